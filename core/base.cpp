@@ -1,0 +1,192 @@
+#include "core/base.h"
+
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+
+TOutputLineHook OutputLineHook;
+int32_t TavikProcessType = 0;
+
+namespace {
+
+struct TSpec {
+  bool LeftAlign = false;
+  int Width = -1;
+  int Precision = -1;
+  char Conv = 0;
+};
+
+[[noreturn]] void FormatError(std::string_view fmt, const char* why) {
+  RaiseTavikException("Format error: " + std::string(why) + " in \"" + std::string(fmt) + "\"");
+}
+
+// Inserts thousands separators into the integer part of a plain decimal text.
+std::string GroupThousands(const std::string& s) {
+  size_t start = (s[0] == '-') ? 1 : 0;
+  size_t dot = s.find('.');
+  size_t intEnd = dot == std::string::npos ? s.size() : dot;
+  std::string out = s.substr(0, start);
+  for (size_t i = start; i < intEnd; ++i) {
+    out += s[i];
+    size_t left = intEnd - i - 1;
+    if (left > 0 && left % 3 == 0) out += ',';
+  }
+  out += s.substr(intEnd);
+  return out;
+}
+
+std::string Pad(std::string s, const TSpec& spec) {
+  if (spec.Width > 0 && static_cast<int>(s.size()) < spec.Width) {
+    std::string fill(spec.Width - s.size(), ' ');
+    s = spec.LeftAlign ? s + fill : fill + s;
+  }
+  return s;
+}
+
+std::string FormatOne(std::string_view fmt, const TSpec& spec, const TFormatArg& a) {
+  using K = TFormatArg::EKind;
+  char buf[512];
+  switch (spec.Conv) {
+    case 'd':
+    case 'u': {
+      if (a.Kind != K::INT && a.Kind != K::UINT) FormatError(fmt, "integer expected");
+      std::string digits = a.Kind == K::INT ? std::to_string(a.Int) : std::to_string(a.UInt);
+      if (spec.Precision > 0) {  // minimum digit count, as in the run-time library
+        bool neg = digits[0] == '-';
+        std::string body = neg ? digits.substr(1) : digits;
+        if (static_cast<int>(body.size()) < spec.Precision) body.insert(0, spec.Precision - body.size(), '0');
+        digits = neg ? "-" + body : body;
+      }
+      return Pad(digits, spec);
+    }
+    case 'x':
+    case 'X': {
+      if (a.Kind != K::INT && a.Kind != K::UINT) FormatError(fmt, "integer expected");
+      uint64_t v = a.Kind == K::INT ? static_cast<uint64_t>(a.Int) : a.UInt;
+      std::snprintf(buf, sizeof buf, spec.Conv == 'x' ? "%llx" : "%llX", static_cast<unsigned long long>(v));
+      std::string digits = buf;
+      if (spec.Precision > static_cast<int>(digits.size())) digits.insert(0, spec.Precision - digits.size(), '0');
+      return Pad(digits, spec);
+    }
+    case 'f':
+    case 'e':
+    case 'g':
+    case 'n': {
+      long double v;
+      if (a.Kind == K::FLOAT) v = a.Float;
+      else FormatError(fmt, "float expected");
+      int prec = spec.Precision >= 0 ? spec.Precision : (spec.Conv == 'g' ? 15 : 2);
+      char conv = spec.Conv == 'n' ? 'f' : spec.Conv;
+      if (!std::isfinite(v)) return Pad(std::isnan(v) ? "Nan" : (v > 0 ? "+Inf" : "-Inf"), spec);
+      char f[16];
+      std::snprintf(f, sizeof f, "%%.%dL%c", prec, conv);
+      std::snprintf(buf, sizeof buf, f, v);
+      std::string s = buf;
+      if (spec.Conv == 'n') s = GroupThousands(s);
+      return Pad(s, spec);
+    }
+    case 's': {
+      if (a.Kind != K::TEXT) FormatError(fmt, "text expected");
+      std::string s(a.Text);
+      if (spec.Precision >= 0 && static_cast<int>(s.size()) > spec.Precision) s.resize(spec.Precision);
+      return Pad(s, spec);
+    }
+    case 'p': {
+      if (a.Kind != K::POINTER) FormatError(fmt, "pointer expected");
+      std::snprintf(buf, sizeof buf, "%016llX", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(a.Ptr)));
+      return Pad(buf, spec);
+    }
+  }
+  FormatError(fmt, "unknown placeholder");
+}
+
+}  // namespace
+
+std::string FormatV(std::string_view fmt, std::initializer_list<TFormatArg> args) {
+  std::string out;
+  auto next = args.begin();
+  for (size_t i = 0; i < fmt.size(); ++i) {
+    char c = fmt[i];
+    if (c != '%') {
+      out += c;
+      continue;
+    }
+    if (++i >= fmt.size()) FormatError(fmt, "unfinished placeholder");
+    if (fmt[i] == '%') {
+      out += '%';
+      continue;
+    }
+    TSpec spec;
+    if (fmt[i] == '-') {
+      spec.LeftAlign = true;
+      ++i;
+    }
+    auto readNumber = [&](int& into) {
+      if (i < fmt.size() && fmt[i] >= '0' && fmt[i] <= '9') {
+        into = 0;
+        while (i < fmt.size() && fmt[i] >= '0' && fmt[i] <= '9') into = into * 10 + (fmt[i++] - '0');
+      }
+    };
+    readNumber(spec.Width);
+    if (i < fmt.size() && fmt[i] == '.') {
+      ++i;
+      spec.Precision = 0;
+      readNumber(spec.Precision);
+    }
+    if (i >= fmt.size()) FormatError(fmt, "unfinished placeholder");
+    spec.Conv = static_cast<char>(std::tolower(static_cast<unsigned char>(fmt[i])));
+    if (fmt[i] == 'X') spec.Conv = 'X';
+    if (next == args.end()) FormatError(fmt, "missing argument");
+    out += FormatOne(fmt, spec, *next++);
+  }
+  return out;
+}
+
+void RaiseTavikException(const std::string& message) { throw ETavikException(message); }
+
+void OutputLine(const std::string& text) {
+  if (OutputLineHook) {
+    OutputLineHook(text);
+    return;
+  }
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+void OutputLine(EOutputLineFlags flags, const std::string& text) {
+  OutputLine(EncodeOutputLineFlags(flags) + text);
+}
+
+void DebugWrite(const std::string& text) {
+  if (OutputLineHook) {
+    OutputLineHook(text);
+    return;
+  }
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+std::string EncodeOutputLineFlags(EOutputLineFlags flags) {
+  char digits[8];
+  std::snprintf(digits, sizeof digits, "%06X", flags & 0xFFFFFFu);
+  return std::string(2, '\0') + digits;
+}
+
+EOutputLineFlags DecodeOutputLineFlags(std::string& line) {
+  if (line.size() < 8 || line[0] != '\0' || line[1] != '\0') return 0;
+  EOutputLineFlags flags = 0;
+  for (int i = 2; i < 8; ++i) {
+    char c = line[i];
+    int d;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else {
+      flags = 0;
+      break;
+    }
+    flags = flags * 16 + d;
+  }
+  line.erase(0, 8);
+  return flags;
+}
