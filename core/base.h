@@ -9,6 +9,17 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
+
+// The library's array types. Native code works on std::vector; the bindings
+// convert to and from the script engine's reference-counted arrays.
+using TStringArray = std::vector<std::string>;
+using TIntegerArray = std::vector<int32_t>;
+using TInt64Array = std::vector<int64_t>;
+using TSingleArray = std::vector<float>;
+using TDoubleArray = std::vector<double>;
+using TByteArray = std::vector<uint8_t>;
+using TBooleanArray = std::vector<bool>;
 
 class ETavikException : public std::exception {
 public:
