@@ -19,7 +19,6 @@ using TInt64Array = std::vector<int64_t>;
 using TSingleArray = std::vector<float>;
 using TDoubleArray = std::vector<double>;
 using TByteArray = std::vector<uint8_t>;
-using TBooleanArray = std::vector<bool>;
 
 class ETavikException : public std::exception {
 public:
