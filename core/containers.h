@@ -241,7 +241,13 @@ struct TTavikStringBuilder {
     Append(text);
     Append("\n", 1);
   }
-  std::string Str() const { return Data.substr(0, Count); }
+  std::string Str() const& { return Data.substr(0, Count); }
+  // A builder about to go away hands its text over instead of copying it.
+  std::string Str() && {
+    Data.resize(Count);
+    Count = 0;
+    return std::move(Data);
+  }
 };
 
 // ---- Hashing ----

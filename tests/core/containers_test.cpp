@@ -213,6 +213,7 @@ TEST(TTavikStringBuilder, GrowsWhenTheTextWouldFillIt) {
   builder.Append(std::string_view("t\0o", 3));
   EXPECT_EQ(builder.Str(), std::string("one\nt\0o", 7));
   EXPECT_EQ(builder.Count, 7);
+  EXPECT_EQ(std::move(builder).Str(), std::string("one\nt\0o", 7));
 }
 
 TEST(Hash32, MatchesXxHash32) {
