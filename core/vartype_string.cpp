@@ -559,6 +559,26 @@ std::string StringPadCenter(std::string_view s, int32_t count, char paddingChar)
 
 TByteArray StringToBytes(std::string_view s) { return TByteArray(s.begin(), s.end()); }
 
+TDateTime StringToDateTime(std::string_view s, std::string_view fmt, TDateTime def) {
+  const std::string kind = StringToLower(fmt);
+  TDateTime value = def;
+  bool ok = false;
+  if (kind.empty()) {
+    ok = TryTextToDateTime(s, value);
+  } else if (kind == "iso") {
+    ok = TryISOTextToDateTime(s, value);
+  } else if (kind == "iso8601") {
+    ok = TryISO8601ToDateTime(s, value);
+  } else if (kind == "unix") {
+    int64_t seconds;
+    ok = StringIsNumeric(s) && TryStringToInt64(s, seconds);
+    if (ok) value = UnixToDateTime(seconds);
+  } else {
+    RaiseTavikException("String.ToDateTime: Fmt \"%s\" not recognized", std::string(fmt));
+  }
+  return ok ? value : def;
+}
+
 std::string BytesToString(const TByteArray& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 std::string StringRepeat(std::string_view s, int32_t count) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/base.h"
+#include "core/datetime.h"
 
 // Character classes.
 bool CharIsUpper(char c);
@@ -110,6 +111,10 @@ std::string StringPadLeft(std::string_view s, int32_t count, char paddingChar = 
 std::string StringPadRight(std::string_view s, int32_t count, char paddingChar = ' ');
 std::string StringPadCenter(std::string_view s, int32_t count, char paddingChar = ' ');
 TByteArray StringToBytes(std::string_view s);
+// Fmt (any case): "" default settings, "iso", "iso8601" (to UTC), "unix"
+// (digits only, seconds to UTC). Def when the text does not convert; an
+// unknown Fmt raises "String.ToDateTime: Fmt "%s" not recognized".
+TDateTime StringToDateTime(std::string_view s, std::string_view fmt, TDateTime def);
 std::string BytesToString(const TByteArray& bytes);
 
 // Operators: Left * Right and Left in Right.
