@@ -11,6 +11,7 @@
 #include <memory>
 #include <unordered_set>
 
+#include "core/containers.h"
 #include "core/vartype_ordarray.h"
 
 namespace {
@@ -260,6 +261,8 @@ double StringSimilarity(std::string_view s, std::string_view other) {
   return static_cast<double>(static_cast<int64_t>(longest) - LevenshteinDistance(s, other)) /
          static_cast<double>(longest);
 }
+
+uint32_t StringHash(std::string_view s, uint32_t seed) { return Hash32(s, seed); }
 
 std::string StringToUpper(std::string_view s) {
   std::string r(s);

@@ -41,6 +41,8 @@ bool StringEquals(std::string_view s, std::string_view other, bool caseSensitive
 int32_t StringCompare(std::string_view s, std::string_view other);
 int32_t LevenshteinDistance(std::string_view a, std::string_view b);
 double StringSimilarity(std::string_view s, std::string_view other);
+// Hash32 (xxHash32) of the text's bytes.
+uint32_t StringHash(std::string_view s, uint32_t seed = 0);
 
 // Case.
 std::string StringToUpper(std::string_view s);

@@ -26,6 +26,8 @@ TEST(StringCompare, FoldsCaseAndFallsBackToLength) {
   EXPECT_EQ(StringCompare("ab", "abc"), -1);
   EXPECT_TRUE(StringEquals("Abc", "aBC", false));
   EXPECT_FALSE(StringEquals("Abc", "aBC"));
+  EXPECT_EQ(StringHash("abc"), 0x32D153FFu);  // xxHash32 reference value
+  EXPECT_NE(StringHash("abc", 1), StringHash("abc"));
 }
 
 TEST(StringSimilarity, UsesEditDistance) {
