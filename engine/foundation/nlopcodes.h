@@ -10,7 +10,7 @@
 // marks the opcodes the runner executes but no emit operation writes. Depth
 // is the change of the value-stack depth the emitter records beyond what the
 // StackInc and ParamSize fields record themselves; it may name the emit
-// operation's operands a1, a2, ... and the emitter's StackDepth.
+// operation's operands a1, a2, ... and the emitter's StackDepth().
 //
 // Operand places of conditional jumps, call results and operator
 // instructions: Ptr (a pointer), Var (frame base + offset), Stack (stack top
@@ -70,7 +70,7 @@ enum ENoltOperandKind : uint8_t {
   /*   5 */ OP(GetCallerAddress, 8) \
   /*   6 */ OP(GetScriptMethodName, 248) \
   /*   7 */ OP(DumpCallStack, -12) \
-  /*   8 */ OP(EnsureStack, a1 - StackDepth, StackOffset) \
+  /*   8 */ OP(EnsureStack, a1 - StackDepth(), StackOffset) \
   /*   9 */ OP(ZeroStackTop, 0, StackOffset) \
   /*  10 */ OP(GrowStack, a1, StackOffset) \
   /*  11 */ OP(PushVarFrame, 0, StackOffset) \
