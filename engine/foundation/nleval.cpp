@@ -10,11 +10,11 @@
 TOperatorRoutineTable OperatorRoutines;
 TOperatorResultTypeTable OperatorResultTypes;
 
-void InvalidEvaluation(void*, const void*, const void*) { NoltException("Invalid evaluation"); }
+void InvalidEvaluation(void*, void*, void*) { NoltException("Invalid evaluation"); }
 
-void TakeAddress(void* Dest, const void* Left, const void*) { StoreAs<const void*>(Dest, Left); }
+void TakeAddress(void* Dest, void* Left, void*) { StoreAs<const void*>(Dest, Left); }
 
-void Dereference(void* Dest, const void* Left, const void*) { std::memcpy(Dest, Left, sizeof(void*)); }
+void Dereference(void* Dest, void* Left, void*) { std::memcpy(Dest, Left, sizeof(void*)); }
 
 ENoltBaseType DefaultOperatorResultType(EOperator Op, ENoltBaseType Left, ENoltBaseType Right) {
   if (Op == op_Addr) return ntPointer;

@@ -11,7 +11,7 @@
 // Every operator routine: Dest receives the result, Left and Right address
 // the operands (Right is nil for unary operators and ignored by assignments).
 // Dest may equal Left or Right, so a routine reads its operands first.
-using TNoltOperatorRoutine = void (*)(void* Dest, const void* Left, const void* Right);
+using TNoltOperatorRoutine = void (*)(void* Dest, void* Left, void* Right);
 
 using TOperatorRoutineTable = TNoltOperatorRoutine[NoltOperatorCount][NoltBaseTypeCount][NoltBaseTypeCount];
 using TOperatorResultTypeTable = ENoltBaseType[NoltOperatorCount][NoltBaseTypeCount][NoltBaseTypeCount];
@@ -20,15 +20,15 @@ extern TOperatorRoutineTable OperatorRoutines;
 extern TOperatorResultTypeTable OperatorResultTypes;
 
 // The routine of every empty cell: raises "Invalid evaluation".
-void InvalidEvaluation(void* Dest, const void* Left, const void* Right);
+void InvalidEvaluation(void* Dest, void* Left, void* Right);
 constexpr TNoltOperatorRoutine InvalidEvaluationRoutine = &InvalidEvaluation;
 // The same routine under the name the run-time routines use for it.
 constexpr TNoltOperatorRoutine InvalidEvalProc = &InvalidEvaluation;
 
 // op_Addr: writes the address Left itself at Dest. op_Deref: copies the
 // pointer stored at Left to Dest.
-void TakeAddress(void* Dest, const void* Left, const void* Right);
-void Dereference(void* Dest, const void* Left, const void* Right);
+void TakeAddress(void* Dest, void* Left, void* Right);
+void Dereference(void* Dest, void* Left, void* Right);
 
 ENoltBaseType DefaultOperatorResultType(EOperator Op, ENoltBaseType Left, ENoltBaseType Right);
 TNoltOperatorRoutine DefaultOperatorRoutine(EOperator Op, ENoltBaseType Left, ENoltBaseType Right);
@@ -45,9 +45,9 @@ void LoadOperatorRoutines(TOperatorRoutineTable& Table);
 
 // Routines of the same shape that are not operators (Length, High, range
 // checked dynamic-array indexing, typed-pointer indexing).
-void StringLengthOf(void* Dest, const void* Left, const void* Right);
-void DynArrayLengthOf(void* Dest, const void* Left, const void* Right);
-void DynArrayHighOf(void* Dest, const void* Left, const void* Right);
+void StringLengthOf(void* Dest, void* Left, void* Right);
+void DynArrayLengthOf(void* Dest, void* Left, void* Right);
+void DynArrayHighOf(void* Dest, void* Left, void* Right);
 TNoltOperatorRoutine GetStringLengthRoutine();
 TNoltOperatorRoutine GetStringHighRoutine();
 TNoltOperatorRoutine GetDynArrayLengthRoutine();

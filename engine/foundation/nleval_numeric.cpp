@@ -148,7 +148,7 @@ template <EOperator Op, ENoltBaseType L, ENoltBaseType R> bool CompareValues(con
   }
 }
 
-template <EOperator Op, ENoltBaseType L, ENoltBaseType R> void Compare(void* Dest, const void* Left, const void* Right) {
+template <EOperator Op, ENoltBaseType L, ENoltBaseType R> void Compare(void* Dest, void* Left, void* Right) {
   StoreAs<int32_t>(Dest, CompareValues<Op, L, R>(Left, Right) ? -1 : 0);
 }
 
@@ -162,7 +162,7 @@ template <EOperator Op, class F> F FloatArith(F A, F B) {
 }
 
 template <EOperator Op, ENoltBaseType Res, ENoltBaseType L, ENoltBaseType R>
-void IntegerArith(void* Dest, const void* Left, const void* Right) {
+void IntegerArith(void* Dest, void* Left, void* Right) {
   const uint64_t A = WidenBits<L>(Left);
   const uint64_t B = WidenBits<R>(Right);
   uint64_t Result;
@@ -201,7 +201,7 @@ template <ENoltBaseType Res> void StoreExtended(void* Dest, long double V) {
   else StoreAs<NativeOf<Res>>(Dest, static_cast<NativeOf<Res>>(V));
 }
 
-template <ENoltBaseType L, ENoltBaseType R> void VariantPower(void* Dest, const void* Left, const void* Right) {
+template <ENoltBaseType L, ENoltBaseType R> void VariantPower(void* Dest, void* Left, void* Right) {
   const long double Exponent = ToExtended<R>(Right);
   const long double Base = ToExtended<L>(Left);
   TVariantTemp Result;
@@ -209,7 +209,7 @@ template <ENoltBaseType L, ENoltBaseType R> void VariantPower(void* Dest, const 
   StoreVariant(Dest, Result.V);
 }
 
-template <EOperator Op, ENoltBaseType L, ENoltBaseType R> void Arith(void* Dest, const void* Left, const void* Right) {
+template <EOperator Op, ENoltBaseType L, ENoltBaseType R> void Arith(void* Dest, void* Left, void* Right) {
   constexpr ENoltBaseType Res = ResultType(Op, L, R);
   if constexpr (Res == ntVariant) {
     if constexpr (Op == op_Power) {
@@ -249,7 +249,7 @@ template <EOperator Op, ENoltBaseType L, ENoltBaseType R> void Arith(void* Dest,
   }
 }
 
-template <EOperator Op, ENoltBaseType L> void Unary(void* Dest, const void* Left, const void*) {
+template <EOperator Op, ENoltBaseType L> void Unary(void* Dest, void* Left, void*) {
   constexpr ENoltBaseType Res = ResultType(Op, L, ntUnknown);
   if constexpr (L == ntVariant) {
     TVariantOperand<L> A(Left);
@@ -270,7 +270,7 @@ template <EOperator Op, ENoltBaseType L> void Unary(void* Dest, const void* Left
 
 // ---- Assignment (Dest of type L := Left of type R) ----------------------
 
-template <ENoltBaseType L, ENoltBaseType R> void Assign(void* Dest, const void* Left, const void*) {
+template <ENoltBaseType L, ENoltBaseType R> void Assign(void* Dest, void* Left, void*) {
   if constexpr (L == ntVariant) {
     TVariantOperand<R> Source(Left);
     StoreVariant(Dest, *Source.V);

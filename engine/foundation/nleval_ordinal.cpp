@@ -24,7 +24,7 @@ template <ENoltBaseType T> bool Truth(const void* P) { return Load<T>(P) != 0; }
 // one routine in every cell where Boolean is only read.
 template <class S> bool TruthOf(const void* P) { return LoadAs<S>(P) != 0; }
 
-template <EOperator Op, class L, class R> void BoolBinary(void* Dest, const void* Left, const void* Right) {
+template <EOperator Op, class L, class R> void BoolBinary(void* Dest, void* Left, void* Right) {
   const bool A = TruthOf<L>(Left), B = TruthOf<R>(Right);
   bool Result;
   if constexpr (Op == op_cmp_Equal) Result = A == B;
@@ -39,17 +39,17 @@ template <EOperator Op, class L, class R> void BoolBinary(void* Dest, const void
   StoreAs<int32_t>(Dest, Result ? -1 : 0);
 }
 
-template <ENoltBaseType D, class S> void BoolAssign(void* Dest, const void* Left, const void*) {
+template <ENoltBaseType D, class S> void BoolAssign(void* Dest, void* Left, void*) {
   StoreAs<NativeOf<D>>(Dest, TruthOf<S>(Left) ? TrueOf<D>() : NativeOf<D>(0));
 }
-template <ENoltBaseType T> void BoolNot(void* Dest, const void* Left, const void*) {
+template <ENoltBaseType T> void BoolNot(void* Dest, void* Left, void*) {
   StoreAs<NativeOf<T>>(Dest, Truth<T>(Left) ? NativeOf<T>(0) : TrueOf<T>());
 }
-template <ENoltBaseType D> void BoolFromVariant(void* Dest, const void* Left, const void*) {
+template <ENoltBaseType D> void BoolFromVariant(void* Dest, void* Left, void*) {
   const bool V = VariantToBool(Load<ntVariant>(Left));
   StoreAs<NativeOf<D>>(Dest, V ? TrueOf<D>() : NativeOf<D>(0));
 }
-template <class S> void VariantFromBool(void* Dest, const void* Left, const void*) {
+template <class S> void VariantFromBool(void* Dest, void* Left, void*) {
   TVariantTemp T;
   VariantMakeBool(T.V, TruthOf<S>(Left));
   TNoltVariant D = Load<ntVariant>(Dest);
@@ -80,7 +80,7 @@ template <size_t... I> void FillBoolSingles(TOperatorRoutineTable& Table, std::i
 
 // ---- Pointers and method references --------------------------------------
 
-template <EOperator Op> void PointerCompare(void* Dest, const void* Left, const void* Right) {
+template <EOperator Op> void PointerCompare(void* Dest, void* Left, void* Right) {
   const uint64_t A = LoadAs<uint64_t>(Left), B = LoadAs<uint64_t>(Right);
   bool Result;
   if constexpr (Op == op_cmp_Equal) Result = A == B;
@@ -92,17 +92,17 @@ template <EOperator Op> void PointerCompare(void* Dest, const void* Left, const 
   StoreAs<int32_t>(Dest, Result ? -1 : 0);
 }
 
-void PointerAssign(void* Dest, const void* Left, const void*) { std::memmove(Dest, Left, 8); }
+void PointerAssign(void* Dest, void* Left, void*) { std::memmove(Dest, Left, 8); }
 
-template <EOperator Op, ENoltBaseType I> void PointerArith(void* Dest, const void* Left, const void* Right) {
+template <EOperator Op, ENoltBaseType I> void PointerArith(void* Dest, void* Left, void* Right) {
   const uint64_t P = LoadAs<uint64_t>(Left), N = WidenBits<I>(Right);
   StoreAs<uint64_t>(Dest, Op == op_Plus ? P + N : P - N);
 }
 
-void PointerFromVariant(void* Dest, const void* Left, const void*) {
+void PointerFromVariant(void* Dest, void* Left, void*) {
   StoreAs<uint64_t>(Dest, VariantToUInt64(Load<ntVariant>(Left)));
 }
-void VariantFromPointer(void* Dest, const void* Left, const void*) {
+void VariantFromPointer(void* Dest, void* Left, void*) {
   TVariantTemp T;
   VariantMakeUInt64(T.V, LoadAs<uint64_t>(Left));
   TNoltVariant D = Load<ntVariant>(Dest);
@@ -112,7 +112,7 @@ void VariantFromPointer(void* Dest, const void* Left, const void*) {
 
 // A new reference to the source array; the dynamic-array type releases the
 // target's old array before it calls this.
-void DynArrayAssign(void* Dest, const void* Left, const void*) {
+void DynArrayAssign(void* Dest, void* Left, void*) {
   void* Source = LoadAs<void*>(Left);
   if (LoadAs<void*>(Dest) == Source) return;
   StoreAs<void*>(Dest, Source);
@@ -124,11 +124,11 @@ struct TMethodPair {
   void* Code;
   void* Data;
 };
-void BuildMethodPair(void* Dest, const void* Left, const void* Right) {
+void BuildMethodPair(void* Dest, void* Left, void* Right) {
   const TMethodPair Pair{Left ? LoadAs<void*>(Left) : nullptr, const_cast<void*>(Right)};
   StoreAs(Dest, Pair);
 }
-void RebindMethodPair(void* Dest, const void* Left, const void* Right) {
+void RebindMethodPair(void* Dest, void* Left, void* Right) {
   const TMethodPair L = LoadAs<TMethodPair>(Left);
   const TMethodPair Pair{L.Code, Right ? LoadAs<TMethodPair>(Right).Data : L.Data};
   StoreAs(Dest, Pair);
@@ -155,7 +155,7 @@ template <ENoltBaseType S> bool HasBit(const uint8_t* Set, int64_t E) {
 }
 
 // Elements outside the set's range test false.
-template <ENoltBaseType E, ENoltBaseType S> void SetIn(void* Dest, const void* Left, const void* Right) {
+template <ENoltBaseType E, ENoltBaseType S> void SetIn(void* Dest, void* Left, void* Right) {
   uint8_t Set[SetBytes<S>];
   std::memcpy(Set, Right, sizeof(Set));
   StoreAs<int32_t>(Dest, HasBit<S>(Set, ElementOf<E>(Left)) ? -1 : 0);
@@ -163,7 +163,7 @@ template <ENoltBaseType E, ENoltBaseType S> void SetIn(void* Dest, const void* L
 
 // A small set takes the element modulo 32; a large set ignores elements
 // outside 0..255.
-template <ENoltBaseType S, ENoltBaseType E> void SetInclude(void* Dest, const void* Left, const void* Right) {
+template <ENoltBaseType S, ENoltBaseType E> void SetInclude(void* Dest, void* Left, void* Right) {
   uint8_t Set[SetBytes<S>];
   std::memcpy(Set, Left, sizeof(Set));
   const int64_t Element = ElementOf<E>(Right);
@@ -176,7 +176,7 @@ template <ENoltBaseType S, ENoltBaseType E> void SetInclude(void* Dest, const vo
   }
 }
 
-template <EOperator Op, ENoltBaseType S> void SetBinary(void* Dest, const void* Left, const void* Right) {
+template <EOperator Op, ENoltBaseType S> void SetBinary(void* Dest, void* Left, void* Right) {
   uint8_t A[SetBytes<S>], B[SetBytes<S>];
   std::memcpy(A, Left, sizeof(A));
   std::memcpy(B, Right, sizeof(B));
@@ -198,7 +198,7 @@ template <EOperator Op, ENoltBaseType S> void SetBinary(void* Dest, const void* 
     std::memcpy(Dest, A, sizeof(A));
   }
 }
-template <ENoltBaseType S> void SetAssign(void* Dest, const void* Left, const void*) {
+template <ENoltBaseType S> void SetAssign(void* Dest, void* Left, void*) {
   std::memmove(Dest, Left, SetBytes<S>);
 }
 
@@ -236,7 +236,7 @@ template <ENoltBaseType S, size_t... I> void FillSetKind(TOperatorRoutineTable& 
 
 // ---- Length, index check, pointer index ---------------------------------
 
-template <ENoltBaseType I> void CheckDynArrayIndex(void*, const void* Left, const void* Right) {
+template <ENoltBaseType I> void CheckDynArrayIndex(void*, void* Left, void* Right) {
   const void* Array = LoadAs<void*>(Left);
   const int64_t High = NoltArrayHigh(Array);
   if constexpr (I == ntUInt64) {
@@ -250,7 +250,7 @@ template <ENoltBaseType I> void CheckDynArrayIndex(void*, const void* Left, cons
   }
 }
 
-template <int64_t Size, ENoltBaseType I> void PointerIndex(void* Dest, const void* Left, const void* Right) {
+template <int64_t Size, ENoltBaseType I> void PointerIndex(void* Dest, void* Left, void* Right) {
   StoreAs<uint64_t>(Dest, LoadAs<uint64_t>(Left) + WidenBits<I>(Right) * static_cast<uint64_t>(Size));
 }
 
@@ -322,13 +322,13 @@ void FillPointerAndSetOperatorRoutines(TOperatorRoutineTable& Table) {
   FillSetKind<ntLargeSet>(Table, std::make_index_sequence<13>());
 }
 
-void StringLengthOf(void* Dest, const void* Left, const void*) {
+void StringLengthOf(void* Dest, void* Left, void*) {
   StoreAs<int64_t>(Dest, NoltStringLength(LoadAs<void*>(Left)));
 }
-void DynArrayLengthOf(void* Dest, const void* Left, const void*) {
+void DynArrayLengthOf(void* Dest, void* Left, void*) {
   StoreAs<int64_t>(Dest, NoltArrayLength(LoadAs<void*>(Left)));
 }
-void DynArrayHighOf(void* Dest, const void* Left, const void*) {
+void DynArrayHighOf(void* Dest, void* Left, void*) {
   StoreAs<int64_t>(Dest, NoltArrayHigh(LoadAs<void*>(Left)));
 }
 

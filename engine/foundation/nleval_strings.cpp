@@ -82,7 +82,7 @@ template <EOperator Op> bool FromOrder(int Order) {
   else return Order >= 0;
 }
 
-template <EOperator Op, ENoltBaseType L, ENoltBaseType R> void TextCompare(void* Dest, const void* Left, const void* Right) {
+template <EOperator Op, ENoltBaseType L, ENoltBaseType R> void TextCompare(void* Dest, void* Left, void* Right) {
   bool Result;
   if constexpr (R == ntVariant) {
     TVariantTemp A;
@@ -101,7 +101,7 @@ template <EOperator Op, ENoltBaseType L, ENoltBaseType R> void TextCompare(void*
 
 // ---- Concatenation ---------------------------------------------------------
 
-template <ENoltBaseType L, ENoltBaseType R> void TextConcat(void* Dest, const void* Left, const void* Right) {
+template <ENoltBaseType L, ENoltBaseType R> void TextConcat(void* Dest, void* Left, void* Right) {
   constexpr ENoltBaseType Res = ResultType(op_Plus, L, R);
   if constexpr (Res == ntVariant) {
     TVariantTemp A;
@@ -128,7 +128,7 @@ template <ENoltBaseType L, ENoltBaseType R> void TextConcat(void* Dest, const vo
 
 // ---- Assignment (Dest of kind L := Left of kind R) -----------------------
 
-template <ENoltBaseType L, ENoltBaseType R> void TextAssign(void* Dest, const void* Left, const void*) {
+template <ENoltBaseType L, ENoltBaseType R> void TextAssign(void* Dest, void* Left, void*) {
   if constexpr (L == ntVariant) {
     TVariantTemp V;
     MakeTextVariant<R>(V.V, Left);
@@ -160,7 +160,7 @@ template <ENoltBaseType L, ENoltBaseType R> void TextAssign(void* Dest, const vo
 }
 
 // ShortString := the first N characters of a ShortString, N the byte at Right.
-void ShortAssignTruncated(void* Dest, const void* Left, const void* Right) {
+void ShortAssignTruncated(void* Dest, void* Left, void* Right) {
   StoreShort(Dest, ShortView(Left).substr(0, LoadAs<uint8_t>(Right)));
 }
 

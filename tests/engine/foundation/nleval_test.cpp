@@ -371,14 +371,14 @@ TEST(OrdinalRoutines, PointersAndSets) {
 
 TEST(OrdinalRoutines, LargeSets) {
   uint8_t Set[32] = {}, Dest[32];
-  const int32_t Element = 200;
+  int32_t Element = 200;
   OperatorRoutineLookup(op_Plus, ntLargeSet, ntInt32)(Dest, Set, &Element);
   for (int I = 0; I < 32; ++I) EXPECT_EQ(Dest[I], I == 25 ? 1 : 0);
   int32_t In = 0;
-  const uint16_t Wide = 200;
+  uint16_t Wide = 200;
   OperatorRoutineLookup(op_IN, ntWideChar, ntLargeSet)(&In, &Wide, Dest);
   EXPECT_EQ(In, -1);
-  const int32_t Outside = 256;
+  int32_t Outside = 256;
   OperatorRoutineLookup(op_IN, ntInt32, ntLargeSet)(&In, &Outside, Dest);
   EXPECT_EQ(In, 0);
 }
@@ -396,7 +396,7 @@ TEST(OrdinalRoutines, MethodPairs) {
   EXPECT_EQ(Pair.Data, &Self);
   OperatorRoutines[op_Dot][ntUnknown][ntPointer](&Pair, nullptr, &Self);
   EXPECT_EQ(Pair.Code, nullptr);
-  const TPair A{Code, &Self}, B{nullptr, &Other};
+  TPair A{Code, &Self}, B{nullptr, &Other};
   TPair Rebound{};
   OperatorRoutines[op_Index][ntUnknown][ntPointer](&Rebound, &A, &B);
   EXPECT_EQ(Rebound.Code, Code);
