@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "geometry/value_hash_map.h"
 #include "geometry/weighted_sort.h"
 
 namespace {
@@ -141,4 +142,59 @@ int32_t ContainsPoint(const TBoxArray& Boxes, TPoint P) {
   for (size_t i = 0; i < Boxes.size(); ++i)
     if (Boxes[i].Contains(P)) return static_cast<int32_t>(i);
   return -1;
+}
+
+TBoxArray Unique(const TBoxArray& Boxes) {
+  TValueHashMap<TBox, uint8_t> seen(Boxes.size());
+  TBoxArray result;
+  for (const TBox& b : Boxes) {
+    bool added;
+    seen.FindOrAdd(b, 1, added);
+    if (added) result.push_back(b);
+  }
+  return result;
+}
+
+TBoxArray Intersection(const TBoxArray& Boxes, const TBoxArray& Other) {
+  const bool otherShorter = Other.size() < Boxes.size();
+  const TBoxArray& shorter = otherShorter ? Other : Boxes;
+  const TBoxArray& longer = otherShorter ? Boxes : Other;
+  TValueHashMap<TBox, uint8_t> remembered(shorter.size());
+  for (const TBox& b : shorter) remembered.FindOrAdd(b, 1);
+  TBoxArray result;
+  for (const TBox& b : longer)
+    if (remembered.Find(b)) result.push_back(b);
+  return result;
+}
+
+TBoxArray Difference(const TBoxArray& Boxes, const TBoxArray& Other) {
+  // 1: in Boxes and not yet appended; 0: in Other or already appended.
+  TValueHashMap<TBox, uint8_t> state(Boxes.size() + Other.size());
+  for (const TBox& b : Boxes) state.FindOrAdd(b, 1);
+  for (const TBox& b : Other) state.FindOrAdd(b, 0) = 0;
+  TBoxArray result;
+  for (const TBox& b : Boxes) {
+    uint8_t& s = *state.Find(b);
+    if (s == 1) {
+      s = 0;
+      result.push_back(b);
+    }
+  }
+  return result;
+}
+
+TBoxArray SymDifference(const TBoxArray& Boxes, const TBoxArray& Other) {
+  enum : uint8_t { IN_BOXES = 1, IN_OTHER = 2, APPENDED = 4 };
+  TValueHashMap<TBox, uint8_t> state(Boxes.size() + Other.size());
+  for (const TBox& b : Boxes) state.FindOrAdd(b, 0) |= IN_BOXES;
+  for (const TBox& b : Other) state.FindOrAdd(b, 0) |= IN_OTHER;
+  TBoxArray result;
+  for (const TBoxArray* arr : {&Boxes, &Other})
+    for (const TBox& b : *arr) {
+      uint8_t& s = *state.Find(b);
+      if ((s & (IN_BOXES | IN_OTHER)) == (IN_BOXES | IN_OTHER) || (s & APPENDED)) continue;
+      s |= APPENDED;
+      result.push_back(b);
+    }
+  return result;
 }

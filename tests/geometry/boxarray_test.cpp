@@ -42,3 +42,13 @@ TEST(BoxArray, MergeContainsAndMaps) {
   EXPECT_EQ(Offset(TBoxArray{{0, 0, 1, 1}}, Point(2, 3)), (TBoxArray{{2, 3, 3, 4}}));
   EXPECT_EQ(Expand(TBoxArray{{0, 0, 1, 1}}, 1, 2), (TBoxArray{{-1, -2, 2, 3}}));
 }
+
+TEST(BoxArray, SetOperations) {
+  const TBox A{0, 0, 1, 1}, B{2, 2, 3, 3}, C{4, 4, 5, 5};
+  EXPECT_EQ(Unique({A, B, A}), (TBoxArray{A, B}));
+  EXPECT_EQ(Intersection({A}, {A, A, C}), (TBoxArray{A, A}));
+  EXPECT_EQ(Intersection({A, A, C}, {A}), (TBoxArray{A, A}));
+  EXPECT_EQ(SymDifference({A, B, B}, {B, C, C}), (TBoxArray{A, C}));
+  EXPECT_EQ(Difference({A, A, C}, {}), (TBoxArray{A, C}));
+  EXPECT_EQ(Difference({A, B, C, B}, {B}), (TBoxArray{A, C}));
+}

@@ -1,0 +1,123 @@
+#include "geometry/pointarray_setops.h"
+
+#include "geometry/box.h"
+#include "geometry/pointarray.h"
+#include "geometry/value_hash_map.h"
+
+namespace {
+
+constexpr int64_t MAX_BITMAP_AREA = 67108864;  // 2^26 positions
+constexpr double MIN_BITMAP_DENSITY = 0.0002;
+
+// One byte per position of the remembered array's bounds.
+class TPointBitmap {
+public:
+  explicit TPointBitmap(const TBox& bounds)
+      : B(bounds), W(int64_t{bounds.X2} - bounds.X1 + 1), Cells(static_cast<size_t>(W * (int64_t{bounds.Y2} - bounds.Y1 + 1)), 0) {}
+
+  bool Inside(TPoint p) const { return B.Contains(p); }
+  uint8_t& At(TPoint p) { return Cells[static_cast<size_t>((int64_t{p.Y} - B.Y1) * W + (int64_t{p.X} - B.X1))]; }
+  // False for points outside the bounds, which are never marked.
+  bool Marked(TPoint p) { return Inside(p) && At(p) != 0; }
+
+private:
+  TBox B;
+  int64_t W;
+  std::vector<uint8_t> Cells;
+};
+
+using TPointHashMap = TValueHashMap<TPoint, uint8_t>;
+
+bool UseBitmap(const TPointArray& remembered, EPointSetMemory memory, TBox& bounds) {
+  bounds = Bounds(remembered);
+  if (memory != EPointSetMemory::AUTO) return memory == EPointSetMemory::BITMAP;
+  const int64_t area = (int64_t{bounds.X2} - bounds.X1 + 1) * (int64_t{bounds.Y2} - bounds.Y1 + 1);
+  return area <= MAX_BITMAP_AREA && static_cast<double>(remembered.size()) / static_cast<double>(area) >= MIN_BITMAP_DENSITY;
+}
+
+// Each point of Points, in order and with its repeats, whose membership in
+// Remembered equals Keep.
+TPointArray Filter(const TPointArray& points, const TPointArray& remembered, bool keep, EPointSetMemory memory) {
+  TPointArray result;
+  result.reserve(points.size());
+  TBox bounds;
+  if (UseBitmap(remembered, memory, bounds)) {
+    TPointBitmap bitmap(bounds);
+    for (TPoint p : remembered) bitmap.At(p) = 1;
+    for (TPoint p : points)
+      if (bitmap.Marked(p) == keep) result.push_back(p);
+  } else {
+    TPointHashMap map(remembered.size());
+    for (TPoint p : remembered) map.FindOrAdd(p, 1);
+    for (TPoint p : points)
+      if ((map.Find(p) != nullptr) == keep) result.push_back(p);
+  }
+  return result;
+}
+
+}  // namespace
+
+TPointArray Unique(const TPointArray& Points, EPointSetMemory Memory) {
+  if (Points.size() < 2) return Points;
+  TPointArray result;
+  result.reserve(Points.size());
+  TBox bounds;
+  if (UseBitmap(Points, Memory, bounds)) {
+    TPointBitmap bitmap(bounds);
+    for (TPoint p : Points) {
+      uint8_t& cell = bitmap.At(p);
+      if (cell) continue;
+      cell = 1;
+      result.push_back(p);
+    }
+  } else {
+    TPointHashMap map(Points.size());
+    for (TPoint p : Points) {
+      bool added;
+      map.FindOrAdd(p, 1, added);
+      if (added) result.push_back(p);
+    }
+  }
+  return result;
+}
+
+TPointArray Intersection(const TPointArray& Points, const TPointArray& Other, EPointSetMemory Memory) {
+  const bool otherShorter = Other.size() < Points.size();
+  const TPointArray& shorter = otherShorter ? Other : Points;
+  const TPointArray& longer = otherShorter ? Points : Other;
+  if (shorter.empty()) return {};
+  return Filter(longer, shorter, true, Memory);
+}
+
+TPointArray Difference(const TPointArray& Points, const TPointArray& Other, EPointSetMemory Memory) {
+  // Every occurrence that Other lacks is kept, whichever memory is chosen.
+  if (Points.empty()) return {};
+  if (Other.empty()) return Points;
+  return Filter(Points, Other, false, Memory);
+}
+
+TPointArray Unique(const TPointArray& Points) { return Unique(Points, EPointSetMemory::AUTO); }
+TPointArray Intersection(const TPointArray& Points, const TPointArray& Other) {
+  return Intersection(Points, Other, EPointSetMemory::AUTO);
+}
+TPointArray Difference(const TPointArray& Points, const TPointArray& Other) {
+  return Difference(Points, Other, EPointSetMemory::AUTO);
+}
+
+TPointArray SymDifference(const TPointArray& Points, const TPointArray& Other) {
+  // State per point: bit 0 in Points, bit 1 in Other, bit 2 already appended.
+  enum : uint8_t { IN_POINTS = 1, IN_OTHER = 2, APPENDED = 4 };
+  TPointHashMap state(Points.size() + Other.size());
+  for (TPoint p : Points) state.FindOrAdd(p, 0) |= IN_POINTS;
+  for (TPoint p : Other) state.FindOrAdd(p, 0) |= IN_OTHER;
+  TPointArray result;
+  result.reserve(Points.size() + Other.size());
+  for (const TPointArray* arr : {&Points, &Other})
+    for (TPoint p : *arr) {
+      uint8_t& s = *state.Find(p);
+      if ((s & (IN_POINTS | IN_OTHER)) == (IN_POINTS | IN_OTHER) || (s & APPENDED)) continue;
+      s |= APPENDED;
+      result.push_back(p);
+    }
+  return result;
+}
