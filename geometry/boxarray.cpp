@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "geometry/value_hash_map.h"
 #include "geometry/weighted_sort.h"
 
 namespace {
@@ -145,12 +144,12 @@ int32_t ContainsPoint(const TBoxArray& Boxes, TPoint P) {
 }
 
 TBoxArray Unique(const TBoxArray& Boxes) {
-  TValueHashMap<TBox, uint8_t> seen(Boxes.size());
+  TDictionary<TBox, bool> seen;
   TBoxArray result;
   for (const TBox& b : Boxes) {
-    bool added;
-    seen.FindOrAdd(b, 1, added);
-    if (added) result.push_back(b);
+    if (seen.Contains(b)) continue;
+    seen.AddOrSet(b, true);
+    result.push_back(b);
   }
   return result;
 }
@@ -159,35 +158,38 @@ TBoxArray Intersection(const TBoxArray& Boxes, const TBoxArray& Other) {
   const bool otherShorter = Other.size() < Boxes.size();
   const TBoxArray& shorter = otherShorter ? Other : Boxes;
   const TBoxArray& longer = otherShorter ? Boxes : Other;
-  TValueHashMap<TBox, uint8_t> remembered(shorter.size());
-  for (const TBox& b : shorter) remembered.FindOrAdd(b, 1);
+  TDictionary<TBox, int32_t> remembered;
+  for (const TBox& b : shorter) remembered.AddOrSet(b, 1);
   TBoxArray result;
   for (const TBox& b : longer)
-    if (remembered.Find(b)) result.push_back(b);
+    if (remembered.Contains(b)) result.push_back(b);
   return result;
 }
 
 TBoxArray Difference(const TBoxArray& Boxes, const TBoxArray& Other) {
-  // 1: in Boxes and not yet appended; 0: in Other or already appended.
-  TValueHashMap<TBox, uint8_t> state(Boxes.size() + Other.size());
-  for (const TBox& b : Boxes) state.FindOrAdd(b, 1);
-  for (const TBox& b : Other) state.FindOrAdd(b, 0) = 0;
+  // True: in Boxes and not yet appended; False: in Other or already appended.
+  TDictionary<TBox, bool> wanted;
+  for (const TBox& b : Boxes) wanted.AddOrSet(b, true);
+  for (const TBox& b : Other) wanted.AddOrSet(b, false);
   TBoxArray result;
   for (const TBox& b : Boxes) {
-    uint8_t& s = *state.Find(b);
-    if (s == 1) {
-      s = 0;
-      result.push_back(b);
-    }
+    bool& w = *wanted.Find(b);
+    if (!w) continue;
+    w = false;
+    result.push_back(b);
   }
   return result;
 }
 
 TBoxArray SymDifference(const TBoxArray& Boxes, const TBoxArray& Other) {
   enum : uint8_t { IN_BOXES = 1, IN_OTHER = 2, APPENDED = 4 };
-  TValueHashMap<TBox, uint8_t> state(Boxes.size() + Other.size());
-  for (const TBox& b : Boxes) state.FindOrAdd(b, 0) |= IN_BOXES;
-  for (const TBox& b : Other) state.FindOrAdd(b, 0) |= IN_OTHER;
+  TDictionary<TBox, uint8_t> state;
+  const auto addFlag = [&state](const TBox& b, uint8_t flag) {
+    if (uint8_t* s = state.Find(b)) *s |= flag;
+    else state.AddOrSet(b, flag);
+  };
+  for (const TBox& b : Boxes) addFlag(b, IN_BOXES);
+  for (const TBox& b : Other) addFlag(b, IN_OTHER);
   TBoxArray result;
   for (const TBoxArray* arr : {&Boxes, &Other})
     for (const TBox& b : *arr) {

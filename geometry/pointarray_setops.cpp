@@ -2,7 +2,6 @@
 
 #include "geometry/box.h"
 #include "geometry/pointarray.h"
-#include "geometry/value_hash_map.h"
 
 namespace {
 
@@ -26,7 +25,13 @@ private:
   std::vector<uint8_t> Cells;
 };
 
-using TPointHashMap = TValueHashMap<TPoint, uint8_t>;
+using TPointHashMap = TDictionary<TPoint, uint8_t>;
+
+// Sets Flag on the key's state, adding the key when absent.
+void AddFlag(TPointHashMap& map, TPoint p, uint8_t flag) {
+  if (uint8_t* state = map.Find(p)) *state |= flag;
+  else map.AddOrSet(p, flag);
+}
 
 bool UseBitmap(const TPointArray& remembered, EPointSetMemory memory, TBox& bounds) {
   bounds = Bounds(remembered);
@@ -47,8 +52,8 @@ TPointArray Filter(const TPointArray& points, const TPointArray& remembered, boo
     for (TPoint p : points)
       if (bitmap.Marked(p) == keep) result.push_back(p);
   } else {
-    TPointHashMap map(remembered.size());
-    for (TPoint p : remembered) map.FindOrAdd(p, 1);
+    TPointHashMap map;
+    for (TPoint p : remembered) map.AddOrSet(p, 1);
     for (TPoint p : points)
       if ((map.Find(p) != nullptr) == keep) result.push_back(p);
   }
@@ -71,11 +76,11 @@ TPointArray Unique(const TPointArray& Points, EPointSetMemory Memory) {
       result.push_back(p);
     }
   } else {
-    TPointHashMap map(Points.size());
+    TPointHashMap map;
     for (TPoint p : Points) {
-      bool added;
-      map.FindOrAdd(p, 1, added);
-      if (added) result.push_back(p);
+      if (map.Contains(p)) continue;
+      map.AddOrSet(p, 1);
+      result.push_back(p);
     }
   }
   return result;
@@ -107,9 +112,9 @@ TPointArray Difference(const TPointArray& Points, const TPointArray& Other) {
 TPointArray SymDifference(const TPointArray& Points, const TPointArray& Other) {
   // State per point: bit 0 in Points, bit 1 in Other, bit 2 already appended.
   enum : uint8_t { IN_POINTS = 1, IN_OTHER = 2, APPENDED = 4 };
-  TPointHashMap state(Points.size() + Other.size());
-  for (TPoint p : Points) state.FindOrAdd(p, 0) |= IN_POINTS;
-  for (TPoint p : Other) state.FindOrAdd(p, 0) |= IN_OTHER;
+  TPointHashMap state;
+  for (TPoint p : Points) AddFlag(state, p, IN_POINTS);
+  for (TPoint p : Other) AddFlag(state, p, IN_OTHER);
   TPointArray result;
   result.reserve(Points.size() + Other.size());
   for (const TPointArray* arr : {&Points, &Other})
