@@ -55,7 +55,10 @@ using TNoltFormatArgs = std::initializer_list<TNoltFormatArg>;
 // An argument of another kind than its placeholder is shown as well as it
 // can be (a number for %s, a text for %d), and a placeholder without an
 // argument stays as written: formatting an error message must not fail.
-std::string NoltFormat(std::string_view fmt, TNoltFormatArgs args);
+std::string NoltFormatV(std::string_view fmt, const TNoltFormatArg* args, size_t count);
+inline std::string NoltFormat(std::string_view fmt, TNoltFormatArgs args) {
+  return NoltFormatV(fmt, args.begin(), args.size());
+}
 
 // The declarations or syntax-tree nodes whose position an error takes: the
 // first one with a known position (nil entries allowed).
