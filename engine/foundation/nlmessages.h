@@ -113,8 +113,10 @@ private:
 [[noreturn]] void NoltReraiseAt(const nlException& e, TNoltDeclArgs decls);
 
 // The error that ends a script run: "Runtime error: "%s"" around the inner
-// text. The first form keeps the position of an engine error; the second
-// takes any exception's message and the position the runner knows.
+// text. The first form keeps the position of an engine error: the runner
+// uses it for an nlException itself (not a subclass) whose position is known.
+// The second, for every other exception, takes its message and the position
+// of the failing instruction when the runner knows it, else EmptyDocPos.
 [[noreturn]] void NoltExceptionRuntime(const nlException& e, const std::string& stackTrace);
 [[noreturn]] void NoltExceptionRuntime(const std::exception& e, const std::string& stackTrace,
                                        const TDocPos& docPos);
