@@ -95,14 +95,14 @@ std::string FormatOne(const TSpec& spec, const TNoltFormatArg& arg) {
         return Pad(std::string(1, static_cast<char>(arg.Kind == EKind::Int ? arg.Int : arg.UInt)),
                    spec);
       break;
-    case 'p':
-      if (arg.Kind == EKind::Pointer || arg.Kind == EKind::UInt || arg.Kind == EKind::Int)
-        return Pad(CFormat("%016llX", static_cast<unsigned long long>(
-                                          arg.Kind == EKind::Pointer
-                                              ? reinterpret_cast<uintptr_t>(arg.Ptr)
-                                              : arg.UInt | static_cast<uint64_t>(arg.Int))),
-                   spec);
+    case 'p': {
+      uint64_t address = arg.Kind == EKind::Pointer ? reinterpret_cast<uintptr_t>(arg.Ptr)
+                         : arg.Kind == EKind::UInt  ? arg.UInt
+                                                    : static_cast<uint64_t>(arg.Int);
+      if (arg.Kind != EKind::Text && arg.Kind != EKind::Float)
+        return Pad(CFormat("%016llX", static_cast<unsigned long long>(address)), spec);
       break;
+    }
     default: break;
   }
   // %s, and every mismatch the cases above leave over.
