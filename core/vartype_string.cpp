@@ -57,15 +57,17 @@ void ForEachOccurrence(std::string_view s, std::string_view v, size_t start, F&&
     }
     return;
   }
+  // glibc's memmem (two-way with vector compares) beat a table-driven
+  // Boyer-Moore-Horspool on every text of bench/core9. After a match the
+  // search resumes one period later: no occurrence can start in between.
   const size_t step = Period(v);
-  std::boyer_moore_horspool_searcher searcher(v.begin(), v.end());
-  auto it = s.begin() + start;
-  while (true) {
-    auto [first, last] = searcher(it, s.end());
-    if (first == s.end()) return;
-    found(static_cast<size_t>(first - s.begin()));
-    if (static_cast<size_t>(s.end() - first) <= step) return;
-    it = first + step;
+  size_t at = start;
+  while (at + v.size() <= s.size()) {
+    const void* hit = memmem(s.data() + at, s.size() - at, v.data(), v.size());
+    if (hit == nullptr) return;
+    const size_t index = static_cast<size_t>(static_cast<const char*>(hit) - s.data());
+    found(index);
+    at = index + step;
   }
 }
 
