@@ -9,7 +9,6 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <unordered_set>
 
 #include "core/containers.h"
 #include "core/vartype_ordarray.h"
@@ -662,10 +661,12 @@ void StringArraySort(TStringArray& a) {
 TStringArray StringArrayUnique(const TStringArray& a) {
   TStringArray result;
   result.reserve(a.size());
-  std::unordered_set<std::string_view> seen;
-  seen.reserve(a.size());
+  TDictionary<std::string, bool> seen;
   for (const std::string& s : a)
-    if (seen.insert(s).second) result.push_back(s);
+    if (!seen.Contains(s)) {
+      seen.AddOrSet(s, true);
+      result.push_back(s);
+    }
   return result;
 }
 
