@@ -8,7 +8,6 @@
 #include <charconv>
 #include <cstring>
 #include <functional>
-#include <memory>
 
 #include "core/containers.h"
 #include "core/vartype_ordarray.h"
