@@ -335,7 +335,8 @@ TDateTime UnixToDateTime(int64_t unixSeconds) {
 int64_t DateTimeToUnix(TDateTime value) {
   int64_t days, ms;
   SplitValue(value, days, ms);
-  const int64_t signedMs = (days - UnixDateDelta) * int64_t(MSecsPerDay) + (value < 0 ? -ms : ms);
+  // The time of day counts forward from its date, also for negative values.
+  const int64_t signedMs = (days - UnixDateDelta) * int64_t(MSecsPerDay) + ms;
   return signedMs >= 0 ? signedMs / 1000 : -((-signedMs + 999) / 1000);
 }
 
