@@ -76,6 +76,9 @@ class TTavikObjectList : public TTavikList<T*> {
 public:
   explicit TTavikObjectList(bool freeObjects) : FreeObjects(freeObjects) {}
   ~TTavikObjectList() override { TTavikObjectList::Clear(); }
+  // A copy would free the same objects twice.
+  TTavikObjectList(const TTavikObjectList&) = delete;
+  TTavikObjectList& operator=(const TTavikObjectList&) = delete;
 
   void Clear() override {
     if (FreeObjects)
