@@ -10,6 +10,7 @@
 #include "core/env.h"
 #include "core/fs.h"
 #include "core/ini.h"
+#include "core/initializations.h"
 
 namespace {
 
@@ -156,8 +157,8 @@ TEST_F(SettingsTest, SingletonLifecycle) {
   } catch (const ETavikException& e) {
     EXPECT_STREQ(e.what(), "Tavik settings have not been created");
   }
-  CreateTavikSettings();
+  RunInitMethods(4);  // the start-up stage creates and loads the store
   EXPECT_TRUE(TavikSettings().FirstLaunch);
-  FreeTavikSettings();
+  RunInitMethods(5);
   EXPECT_THROW(TavikSettings(), ETavikException);
 }
