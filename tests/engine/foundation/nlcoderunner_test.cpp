@@ -613,4 +613,68 @@ TEST(CodeRunner, ReraiseOutsideExceptIsImpossible) {
   }
 }
 
+// ---- Built-in queries ------------------------------------------------------------
+
+TEST(CodeRunner, ScriptMethodQueries) {
+  static int32_t AtZero, PastEnd;
+  static uint8_t Name[256];
+  static void* Trace;
+  static const TDocPos* CallerAtTop;
+  static TCodePos Method;
+  AtZero = PastEnd = 7, Trace = nullptr, CallerAtTop = reinterpret_cast<const TDocPos*>(1);
+  const std::string LongName(300, 'n');
+  const int64_t Assign4 = RoutineField(op_Assign, ntInt32, ntInt32);
+  TAsm A;
+  // Every script method begins with a try frame, so offset 0 is one here.
+  const int32_t Try = A.Try(0, -1);
+  A.Op(ocPopTry);
+  A.Op(ocEnsureStack, {512});
+  A.Op(ocPushVarFrame, {16});
+  static int64_t Zero = 0, Far = 1 << 20, TraceAt, NameOffset;
+  TraceAt = Ptr(&Trace);
+  A.Op(ocEval_Var_Ptr_Ptr, {RoutineField(op_Assign, ntInt64, ntInt64), 0, Ptr(&Zero), 0});
+  A.Op(ocPushVarToStack, {8, 0});
+  A.Op(ocIsScriptMethod);
+  A.Op(ocPopStackToVar, {4, 8});
+  A.Op(ocEval_Ptr_Var_Ptr, {Assign4, Ptr(&AtZero), 8, 0});
+  A.Op(ocEval_Var_Ptr_Ptr, {RoutineField(op_Assign, ntInt64, ntInt64), 0, Ptr(&Far), 0});
+  A.Op(ocPushVarToStack, {8, 0});
+  A.Op(ocIsScriptMethod);
+  A.Op(ocPopStackToVar, {4, 8});
+  A.Op(ocEval_Ptr_Var_Ptr, {Assign4, Ptr(&PastEnd), 8, 0});
+  A.Op(ocGetCallerLocation);
+  A.Op(ocPopStackToVar, {8, 0});
+  A.Op(ocEval_Ptr_Var_Ptr, {RoutineField(op_Assign, ntPointer, ntPointer), Ptr(&CallerAtTop), 0, 0});
+  A.Op(ocInvokeScriptPtr, {Ptr(&Method), 0}, 12);
+  A.Op(ocHalt);
+  A.Patch(Try, 0, 0);
+  Method = TCodePos{static_cast<uint64_t>(A.Here())};
+  // The method names itself and dumps the call stack into Trace.
+  NameOffset = static_cast<int64_t>(Method.Value);
+  A.Op(ocPushVarFrame, {8});
+  A.Op(ocEval_Var_Ptr_Ptr, {RoutineField(op_Assign, ntInt64, ntInt64), 0, Ptr(&NameOffset), 0});
+  A.Op(ocPushVarToStack, {8, 0});
+  A.Op(ocGetScriptMethodName);
+  A.Op(ocEval_Ptr_Stack_Ptr, {RoutineField(op_Assign, ntShortString, ntShortString), Ptr(Name), 256, 0, -256});
+  A.Op(ocEval_Var_Ptr_Ptr, {RoutineField(op_Assign, ntInt64, ntInt64), 0, Ptr(&TraceAt), 0});
+  A.Op(ocZeroStackTop, {4});
+  A.Op(ocGrowStack, {4});  // Skip = 0 in the lower 4 bytes
+  A.Op(ocPushVarToStack, {8, 0});
+  A.Op(ocDumpCallStack, {}, 21);
+  A.Op(ocPopVarFrame);
+  A.Op(ocReturnUnwind);
+  A.E.AddCodePointer(&Method, LongName);
+
+  TNoltCodeRunner Runner(&A.E);
+  Runner.Run(0, {});
+  EXPECT_EQ(AtZero, -1);
+  EXPECT_EQ(PastEnd, 0);
+  EXPECT_EQ(CallerAtTop, nullptr);
+  EXPECT_EQ(std::string(ShortView(Name)), LongName.substr(0, 255));
+  EXPECT_EQ(std::string(AnsiView(Trace)), "Stack Trace:"
+                                          "\n  0) Line 21 in function \"" + LongName + "\" in file \"t.tavik\""
+                                          "\n  1) Line 12 in \"main\" in file \"t.tavik\"");
+  NoltStringRelease(Trace);
+}
+
 }  // namespace
