@@ -1,10 +1,10 @@
 #include "geometry/pointarray_morph.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "geometry/planar.h"
 #include "geometry/pointarray.h"
+#include "geometry/pointarray_sort.h"
 #include "geometry/rounding.h"
 
 namespace {
@@ -226,16 +226,13 @@ TPointArray FloodFill(const TPointArray& Points, TPoint StartPoint, bool EightWa
 TPointArray ShapeFill(const TPointArray& Points) {
   TPointArray result = Points;
   result.reserve(5 * Points.size());
-  // Row by row, each row left to right; repeats only form empty gaps.
-  TPointArray rows = Points;
-  std::sort(rows.begin(), rows.end(), [](TPoint a, TPoint b) { return a.Y != b.Y ? a.Y < b.Y : a.X < b.X; });
-  for (size_t i = 1; i < rows.size(); ++i) {
-    const TPoint a = rows[i - 1], b = rows[i];
-    if (a.Y != b.Y) continue;
-    const TPoint mid{static_cast<int32_t>((int64_t{a.X} + b.X) / 2), a.Y};
-    if (!PointInPolygon(mid, Points)) continue;
-    for (int64_t x = int64_t{a.X} + 1; x < b.X; ++x) result.push_back({static_cast<int32_t>(x), a.Y});
-  }
+  for (const TPointArray& row : Rows(Points))
+    for (size_t i = 1; i < row.size(); ++i) {
+      const TPoint a = row[i - 1], b = row[i];
+      const TPoint mid{static_cast<int32_t>((int64_t{a.X} + b.X) / 2), a.Y};
+      if (!PointInPolygon(mid, Points)) continue;
+      for (int64_t x = int64_t{a.X} + 1; x < b.X; ++x) result.push_back({static_cast<int32_t>(x), a.Y});
+    }
   return result;
 }
 
