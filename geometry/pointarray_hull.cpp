@@ -20,10 +20,30 @@ constexpr long double PI = 3.14159265358979323846264338327950288L;
 
 TPolygon ConvexHull(const TPointArray& Points) {
   if (Points.size() <= 3) return TPolygon(Points);
-  // The chain needs points ordered by X and, on equal X, by Y: ordered by X
-  // alone, a column of points could leave some outside the hull.
-  TPointArray s = Points;
-  std::sort(s.begin(), s.end(), [](TPoint a, TPoint b) { return a.X != b.X ? a.X < b.X : a.Y < b.Y; });
+  // Points strictly inside the quadrilateral of the four extreme points can
+  // be no hull vertex; dropping them first leaves little to sort.
+  TPoint left = Points[0], top = left, right = left, bottom = left;
+  for (TPoint p : Points) {
+    if (p.X < left.X) left = p;
+    if (p.X > right.X) right = p;
+    if (p.Y < top.Y) top = p;
+    if (p.Y > bottom.Y) bottom = p;
+  }
+  std::vector<uint64_t> keys;
+  keys.reserve(Points.size());
+  for (TPoint p : Points) {
+    if (Cross(left, top, p) > 0 && Cross(top, right, p) > 0 && Cross(right, bottom, p) > 0 && Cross(bottom, left, p) > 0)
+      continue;
+    keys.push_back(uint64_t{static_cast<uint32_t>(p.X) ^ 0x80000000u} << 32 | (static_cast<uint32_t>(p.Y) ^ 0x80000000u));
+  }
+  // The chain needs the points ordered by X and, on equal X, by Y (ordered by
+  // X alone, a column of points could leave some outside the hull): one
+  // 64-bit key per point, X then Y, both biased to unsigned.
+  std::sort(keys.begin(), keys.end());
+  TPointArray s(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i)
+    s[i] = {static_cast<int32_t>(static_cast<uint32_t>(keys[i] >> 32) ^ 0x80000000u),
+            static_cast<int32_t>(static_cast<uint32_t>(keys[i]) ^ 0x80000000u)};
   TPointArray h(2 * s.size());
   size_t k = 0;
   for (TPoint p : s) {

@@ -37,18 +37,19 @@ struct TFramedGrid {
 // distance to background, then per row the lower envelope of the parabolas.
 TSingleMatrix ExactDistanceTransform(const TFramedGrid& grid) {
   const int64_t w = grid.W, h = grid.H;
-  std::vector<int64_t> g(static_cast<size_t>(w * h));
+  // Vertical distances stay below w + h, so 32 bits hold them.
+  std::vector<int32_t> g(static_cast<size_t>(w * h));
   // The column pass, run row after row so that memory is read in order.
-  for (int64_t x = 0; x < w; ++x) g[x] = grid.Inside[x] ? w + h : 0;
+  for (int64_t x = 0; x < w; ++x) g[x] = grid.Inside[x] ? static_cast<int32_t>(w + h) : 0;
   for (int64_t y = 1; y < h; ++y) {
-    const int64_t* above = &g[(y - 1) * w];
-    int64_t* row = &g[y * w];
+    const int32_t* above = &g[(y - 1) * w];
+    int32_t* row = &g[y * w];
     const uint8_t* inside = &grid.Inside[y * w];
     for (int64_t x = 0; x < w; ++x) row[x] = inside[x] ? above[x] + 1 : 0;
   }
   for (int64_t y = h - 2; y >= 0; --y) {
-    const int64_t* below = &g[(y + 1) * w];
-    int64_t* row = &g[y * w];
+    const int32_t* below = &g[(y + 1) * w];
+    int32_t* row = &g[y * w];
     for (int64_t x = 0; x < w; ++x)
       if (below[x] < row[x]) row[x] = below[x] + 1;
   }
@@ -56,8 +57,8 @@ TSingleMatrix ExactDistanceTransform(const TFramedGrid& grid) {
   TSingleMatrix result(h, TSingleArray(w));
   std::vector<int64_t> s(w), t(w);
   for (int64_t y = 0; y < h; ++y) {
-    const int64_t* gy = &g[y * w];
-    auto f = [gy](int64_t x, int64_t i) { return (x - i) * (x - i) + gy[i] * gy[i]; };
+    const int32_t* gy = &g[y * w];
+    auto f = [gy](int64_t x, int64_t i) { return (x - i) * (x - i) + int64_t{gy[i]} * gy[i]; };
     int64_t q = 0;
     s[0] = 0;
     t[0] = 0;
@@ -68,7 +69,8 @@ TSingleMatrix ExactDistanceTransform(const TFramedGrid& grid) {
         s[0] = u;
       } else {
         const double quotient =
-            static_cast<double>(u * u - s[q] * s[q] + gy[u] * gy[u] - gy[s[q]] * gy[s[q]]) / static_cast<double>(2 * u - 2 * s[q]);
+            static_cast<double>(u * u - s[q] * s[q] + int64_t{gy[u]} * gy[u] - int64_t{gy[s[q]]} * gy[s[q]]) /
+            static_cast<double>(2 * u - 2 * s[q]);
         const int64_t start = 1 + Trunc(quotient);
         if (start < w) {
           ++q;
