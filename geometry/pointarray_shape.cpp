@@ -14,37 +14,30 @@
 #include "geometry/pointarray_query.h"
 #include "geometry/rounding.h"
 #include "geometry/triangle.h"
+#include "geometry/work_grid.h"
 
 namespace {
 
-// The grid of the distance transform: the bounds with a one-cell frame.
-struct TFramedGrid {
-  explicit TFramedGrid(const TPointArray& points) : B(Bounds(points)) {
-    W = int64_t{B.X2} - B.X1 + 3;
-    H = int64_t{B.Y2} - B.Y1 + 3;
-    Inside.assign(static_cast<size_t>(W * H), 0);
-    for (TPoint p : points) Inside[static_cast<size_t>((p.Y - OriginY()) * W + (p.X - OriginX()))] = 1;
-  }
-  int64_t OriginX() const { return int64_t{B.X1} - 1; }
-  int64_t OriginY() const { return int64_t{B.Y1} - 1; }
-
-  TBox B;
-  int64_t W = 0, H = 0;
-  std::vector<uint8_t> Inside;
-};
+// The grid of the distance transform: the bounds with a one-cell frame of
+// background, 1 at every point.
+TWorkGrid<uint8_t> FramedGrid(const TPointArray& points, const char* operation) {
+  TWorkGrid<uint8_t> grid(Bounds(points), 1, 1, operation);
+  grid.Mark(points, 1);
+  return grid;
+}
 
 // Meijster, Roerdink and Hesselink's exact transform: per column the vertical
 // distance to background, then per row the lower envelope of the parabolas.
-TSingleMatrix ExactDistanceTransform(const TFramedGrid& grid) {
+TSingleMatrix ExactDistanceTransform(const TWorkGrid<uint8_t>& grid) {
   const int64_t w = grid.W, h = grid.H;
   // Vertical distances stay below w + h, so 32 bits hold them.
   std::vector<int32_t> g(static_cast<size_t>(w * h));
   // The column pass, run row after row so that memory is read in order.
-  for (int64_t x = 0; x < w; ++x) g[x] = grid.Inside[x] ? static_cast<int32_t>(w + h) : 0;
+  for (int64_t x = 0; x < w; ++x) g[x] = grid.Row(0)[x] ? static_cast<int32_t>(w + h) : 0;
   for (int64_t y = 1; y < h; ++y) {
     const int32_t* above = &g[(y - 1) * w];
     int32_t* row = &g[y * w];
-    const uint8_t* inside = &grid.Inside[y * w];
+    const uint8_t* inside = grid.Row(y);
     for (int64_t x = 0; x < w; ++x) row[x] = inside[x] ? above[x] + 1 : 0;
   }
   for (int64_t y = h - 2; y >= 0; --y) {
@@ -146,12 +139,12 @@ int64_t TwiceSignedArea(const TPointArray& contour) {
 
 TSingleMatrix DistanceTransform(const TPointArray& Points) {
   if (Points.empty()) return {};
-  return ExactDistanceTransform(TFramedGrid(Points));
+  return ExactDistanceTransform(FramedGrid(Points, "TPointArray.DistanceTransform"));
 }
 
 TPointArray QuickSkeleton(const TPointArray& Points) {
   if (Points.empty()) return {};
-  const TFramedGrid grid(Points);
+  const TWorkGrid<uint8_t> grid = FramedGrid(Points, "TPointArray.QuickSkeleton");
   const TSingleMatrix d = ExactDistanceTransform(grid);
   const TPointArray peaks = ArgExtrema(d, 268435455, true, false);
   const int64_t w = grid.W, h = grid.H;
@@ -197,7 +190,7 @@ TPointArray QuickSkeleton(const TPointArray& Points) {
     }
   }
   result.insert(result.end(), peaks.begin(), peaks.end());
-  const TPoint shift{static_cast<int32_t>(grid.OriginX()), static_cast<int32_t>(grid.OriginY())};
+  const TPoint shift{static_cast<int32_t>(grid.OX), static_cast<int32_t>(grid.OY)};
   for (TPoint& p : result) p += shift;
   return result;
 }

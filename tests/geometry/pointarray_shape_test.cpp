@@ -31,6 +31,10 @@ TEST(PointArrayShapeTest, DistanceTransformSmallShapes) {
                                                                      {0, 0, 0, 0, 0}}));
 }
 
+TEST(PointArrayShapeTest, DistanceTransformOfHugeBoundsRaises) {
+  EXPECT_THROW(DistanceTransform({{0, 0}, {200000, 200000}}), ETavikException);
+}
+
 TEST(PointArrayShapeTest, DistanceTransformIsExact) {
   std::mt19937 gen(8);
   std::uniform_int_distribution<int> coord(0, 39);
