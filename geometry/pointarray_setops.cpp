@@ -27,10 +27,23 @@ private:
 
 using TPointHashMap = TDictionary<TPoint, uint8_t>;
 
-// Sets Flag on the key's state, adding the key when absent.
-void AddFlag(TPointHashMap& map, TPoint p, uint8_t flag) {
-  if (uint8_t* state = map.Find(p)) *state |= flag;
-  else map.AddOrSet(p, flag);
+// First occurrences of the points in exactly one array, the first array's
+// first. StateOf gives each point's state byte, zero before first use.
+template <class StateOf>
+TPointArray SymDifferenceWith(const TPointArray& points, const TPointArray& other, StateOf stateOf) {
+  enum : uint8_t { IN_POINTS = 1, IN_OTHER = 2, APPENDED = 4 };
+  for (TPoint p : points) stateOf(p) |= IN_POINTS;
+  for (TPoint p : other) stateOf(p) |= IN_OTHER;
+  TPointArray result;
+  result.reserve(points.size() + other.size());
+  for (const TPointArray* arr : {&points, &other})
+    for (TPoint p : *arr) {
+      uint8_t& s = stateOf(p);
+      if ((s & (IN_POINTS | IN_OTHER)) == (IN_POINTS | IN_OTHER) || (s & APPENDED)) continue;
+      s |= APPENDED;
+      result.push_back(p);
+    }
+  return result;
 }
 
 bool UseBitmap(const TPointArray& remembered, EPointSetMemory memory, TBox& bounds) {
@@ -110,19 +123,21 @@ TPointArray Difference(const TPointArray& Points, const TPointArray& Other) {
 }
 
 TPointArray SymDifference(const TPointArray& Points, const TPointArray& Other) {
-  // State per point: bit 0 in Points, bit 1 in Other, bit 2 already appended.
-  enum : uint8_t { IN_POINTS = 1, IN_OTHER = 2, APPENDED = 4 };
-  TPointHashMap state;
-  for (TPoint p : Points) AddFlag(state, p, IN_POINTS);
-  for (TPoint p : Other) AddFlag(state, p, IN_OTHER);
-  TPointArray result;
-  result.reserve(Points.size() + Other.size());
-  for (const TPointArray* arr : {&Points, &Other})
-    for (TPoint p : *arr) {
-      uint8_t& s = *state.Find(p);
-      if ((s & (IN_POINTS | IN_OTHER)) == (IN_POINTS | IN_OTHER) || (s & APPENDED)) continue;
-      s |= APPENDED;
-      result.push_back(p);
-    }
-  return result;
+  if (Points.empty()) return Unique(Other);
+  if (Other.empty()) return Unique(Points);
+  // Both arrays are remembered: dense ones in a bitmap over their common
+  // bounds, the rest in the hash map. Either gives the same result.
+  const TBox bounds = Bounds(Points).Combine(Bounds(Other));
+  const int64_t area = (int64_t{bounds.X2} - bounds.X1 + 1) * (int64_t{bounds.Y2} - bounds.Y1 + 1);
+  const double density = static_cast<double>(Points.size() + Other.size()) / static_cast<double>(area);
+  if (area <= MAX_BITMAP_AREA && density >= MIN_BITMAP_DENSITY) {
+    TPointBitmap bitmap(bounds);
+    return SymDifferenceWith(Points, Other, [&bitmap](TPoint p) -> uint8_t& { return bitmap.At(p); });
+  }
+  TPointHashMap map;
+  return SymDifferenceWith(Points, Other, [&map](TPoint p) -> uint8_t& {
+    if (uint8_t* state = map.Find(p)) return *state;
+    map.AddOrSet(p, 0);
+    return *map.Find(p);
+  });
 }

@@ -61,3 +61,15 @@ TEST(PointSetOps, BitmapAndHashAgree) {
     EXPECT_EQ(Difference(a, b), Difference(a, b, EPointSetMemory::HASH));
   }
 }
+
+TEST(PointSetOps, SymDifferenceDenseAndSparseAgree) {
+  // Dense inputs take the bitmap; the same points spread far apart take the
+  // hash map. Spreading is a bijection, so the results must map onto each other.
+  const auto spread = [](TPointArray pts) {
+    for (TPoint& p : pts) p = {p.X * 100000, p.Y * 100000};
+    return pts;
+  };
+  const TPointArray a = RandomPoints(3000, 30, 3), b = RandomPoints(3000, 30, 4);
+  EXPECT_EQ(spread(SymDifference(a, b)), SymDifference(spread(a), spread(b)));
+  EXPECT_FALSE(SymDifference(a, b).empty());
+}
