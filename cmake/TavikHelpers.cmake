@@ -10,7 +10,8 @@ endfunction()
 # tavik_add_unit_tests(LIBS lib... [X11] [LABELS label...])
 #   One GoogleTest executable and one ctest test per *_test.cpp file in the
 #   calling folder. X11 marks tests that need the Xvfb display ./test starts;
-#   they are skipped when no DISPLAY is set.
+#   they are skipped when no DISPLAY is set, and run one at a time because
+#   they share the pointer and the keyboard focus.
 function(tavik_add_unit_tests)
   cmake_parse_arguments(ARG "X11" "" "LIBS;LABELS" ${ARGN})
   file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
@@ -23,10 +24,12 @@ function(tavik_add_unit_tests)
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
     add_test(NAME ${prefix}/${stem} COMMAND ${target})
     set(labels ${prefix} ${ARG_LABELS})
+    set_tests_properties(${prefix}/${stem} PROPERTIES TIMEOUT 300)
     if(ARG_X11)
       list(APPEND labels x11)
+      set_tests_properties(${prefix}/${stem} PROPERTIES RESOURCE_LOCK x11_display)
     endif()
-    set_tests_properties(${prefix}/${stem} PROPERTIES LABELS "${labels}" TIMEOUT 300)
+    set_tests_properties(${prefix}/${stem} PROPERTIES LABELS "${labels}")
   endforeach()
 endfunction()
 

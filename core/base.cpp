@@ -149,8 +149,9 @@ void OutputLine(const std::string& text) {
     OutputLineHook(text);
     return;
   }
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fputc('\n', stdout);
+  // One write per line, so that lines of several threads never interleave.
+  std::string line = text + '\n';
+  std::fwrite(line.data(), 1, line.size(), stdout);
   std::fflush(stdout);
 }
 

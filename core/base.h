@@ -113,6 +113,16 @@ void OutputLine(std::string_view fmt, const A0& a0, const A&... args) {
   OutputLine(Format(fmt, a0, args...));
 }
 
+template <class A0, class... A>
+void OutputLine(EOutputLineFlags flags, std::string_view fmt, const A0& a0, const A&... args) {
+  OutputLine(flags, Format(fmt, a0, args...));
+}
+
+template <class A0, class... A>
+void OutputLine(EOutputLineFlag flag, std::string_view fmt, const A0& a0, const A&... args) {
+  OutputLine(static_cast<EOutputLineFlags>(flag), Format(fmt, a0, args...));
+}
+
 // Writes text without a line end (and without a flush when no hook is set).
 void DebugWrite(const std::string& text);
 

@@ -2,11 +2,15 @@
 // they are, the executable says so and fails rather than pretend to run.
 #include <cstdio>
 
+#include "core/initializations.h"
+
 int main(int argc, char** argv) {
   (void)argv;
+  RunInitMethods(4);
   if (argc <= 1)
     std::fprintf(stderr, "tavik: the IDE is not built yet\n");
   else
     std::fprintf(stderr, "tavik: the script runner is not built yet\n");
+  RunInitMethods(5);
   return 2;
 }

@@ -67,8 +67,10 @@ TEST(OutputLine, HookReceivesLineAndFlagsPrefix) {
   OutputLine(EOutputLineFlag::RED | EOutputLineFlag::FOCUS, "x");
   OutputLine(EOutputLineFlag::YELLOW, "");
   OutputLine("%d-%s", 5, "five");
+  OutputLine(EOutputLineFlag::GREEN, "%s!", "go");
   OutputLineHook = nullptr;
-  ASSERT_EQ(got.size(), 4u);
+  ASSERT_EQ(got.size(), 5u);
+  EXPECT_EQ(got[4], Nul2("000008go!"));
   EXPECT_EQ(got[0], "plain");
   EXPECT_EQ(got[1], Nul2("000014x"));
   EXPECT_EQ(got[2], Nul2("000002"));
