@@ -137,6 +137,26 @@ TEST(ImageDraw, PolygonsAndCrosses) {
   EXPECT_EQ(Drawn(img).size(), 5u);
 }
 
+TEST(ImageDraw, QuadsAndCircleRecords) {
+  TTavikImage img(7, 7);
+  img.DrawColor = WHITE;
+  const TQuad diamond{{3, 1}, {5, 3}, {3, 5}, {1, 3}};
+  img.DrawQuadFilled(diamond);
+  EXPECT_EQ(Picture(img), (std::vector<std::string>{".......", "...#...", "..###..", ".#####.", "..###..", ".......", "......."}));
+  img.Clear();
+  img.DrawQuadInverted(diamond);
+  for (const auto& [x, y] : Drawn(img)) EXPECT_FALSE(diamond.Contains({x, y}));
+  EXPECT_EQ(img.GetPixel(0, 0), WHITE);
+  img.Clear();
+  img.DrawQuadArray({diamond}, false);
+  EXPECT_EQ(img.GetPixel(3, 1), WHITE);
+  EXPECT_EQ(img.GetPixel(3, 3), 0);
+  img.Clear();
+  img.DrawColor = -1;
+  img.DrawCircleFilled(TCircle{3, 3, 1});
+  EXPECT_EQ(img.GetPixel(2, 2), DistinctColors[0]);
+}
+
 TEST(ImageDraw, DrawImageRules) {
   TTavikImage src(3, 3);
   src.Fill(0x00FF00);
