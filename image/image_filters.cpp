@@ -88,7 +88,27 @@ void BoxPass(std::vector<uint8_t>& a, std::vector<uint8_t>& b, int32_t w, int32_
     }
   };
   for (int32_t y = 0; y < h; ++y) run(b, a, int64_t(y) * w, 1, w);
-  for (int32_t x = 0; x < w; ++x) run(a, b, x, w, h);
+  if (h < 2 * r + 1) {
+    for (int32_t x = 0; x < w; ++x) run(a, b, x, w, h);
+    return;
+  }
+  // Every index of a column is then valid: the same sums, row by row over all
+  // columns at once, which reads memory in order instead of by stride.
+  std::vector<double> val(size_t(w), 0);
+  const uint8_t* first = a.data();
+  const uint8_t* last = a.data() + int64_t(h - 1) * w;
+  for (int32_t x = 0; x < w; ++x) val[x] = (r + 1) * double(first[x]);
+  for (int32_t j = 0; j < r; ++j)
+    for (int32_t x = 0; x < w; ++x) val[x] += a[int64_t(j) * w + x];
+  for (int32_t t = 0; t < h; ++t) {
+    const uint8_t* add = t < h - r ? a.data() + int64_t(t + r) * w : last;
+    const uint8_t* sub = t <= r ? first : a.data() + int64_t(t - r - 1) * w;
+    uint8_t* out = b.data() + int64_t(t) * w;
+    for (int32_t x = 0; x < w; ++x) {
+      val[x] += add[x] - double(sub[x]);
+      out[x] = store(val[x] * iarr);
+    }
+  }
 }
 
 std::unique_ptr<TTavikImage> BoxBlur(const TTavikImage& src, int32_t radius) {

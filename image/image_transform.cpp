@@ -87,7 +87,9 @@ std::unique_ptr<TTavikImage> RotateNearest(const TTavikImage& src, float radians
     const float dy = float(y + f.OffsetY) - cy;
     for (int32_t x = 0; x < f.Width; ++x) {
       const float dx = float(x + f.OffsetX) - cx;
-      const int64_t sx = Round(dx * cs - dy * sn + cx), sy = Round(dx * sn + dy * cs + cy);
+      // The positions are bounded by the frame, so a plain float rounding
+      // (ties to even) cannot overflow.
+      const long sx = std::lrint(dx * cs - dy * sn + cx), sy = std::lrint(dx * sn + dy * cs + cy);
       if (sx >= 0 && sy >= 0 && sx < src.Width() && sy < src.Height()) d[x] = src.Row(int32_t(sy))[sx];
     }
   }
