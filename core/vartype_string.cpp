@@ -11,6 +11,7 @@
 #include <memory>
 #include <unordered_set>
 
+#include "core/containers.h"
 #include "core/vartype_ordarray.h"
 
 namespace {
@@ -260,6 +261,8 @@ double StringSimilarity(std::string_view s, std::string_view other) {
   return static_cast<double>(static_cast<int64_t>(longest) - LevenshteinDistance(s, other)) /
          static_cast<double>(longest);
 }
+
+uint32_t StringHash(std::string_view s, uint32_t seed) { return Hash32(s, seed); }
 
 std::string StringToUpper(std::string_view s) {
   std::string r(s);
@@ -558,6 +561,26 @@ std::string StringPadCenter(std::string_view s, int32_t count, char paddingChar)
 }
 
 TByteArray StringToBytes(std::string_view s) { return TByteArray(s.begin(), s.end()); }
+
+TDateTime StringToDateTime(std::string_view s, std::string_view fmt, TDateTime def) {
+  const std::string kind = StringToLower(fmt);
+  TDateTime value = def;
+  bool ok = false;
+  if (kind.empty()) {
+    ok = TryTextToDateTime(s, value);
+  } else if (kind == "iso") {
+    ok = TryISOTextToDateTime(s, value);
+  } else if (kind == "iso8601") {
+    ok = TryISO8601ToDateTime(s, value);
+  } else if (kind == "unix") {
+    int64_t seconds;
+    ok = StringIsNumeric(s) && TryStringToInt64(s, seconds);
+    if (ok) value = UnixToDateTime(seconds);
+  } else {
+    RaiseTavikException("String.ToDateTime: Fmt \"%s\" not recognized", std::string(fmt));
+  }
+  return ok ? value : def;
+}
 
 std::string BytesToString(const TByteArray& bytes) { return std::string(bytes.begin(), bytes.end()); }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/base.h"
+#include "core/datetime.h"
 
 // Character classes.
 bool CharIsUpper(char c);
@@ -40,6 +41,8 @@ bool StringEquals(std::string_view s, std::string_view other, bool caseSensitive
 int32_t StringCompare(std::string_view s, std::string_view other);
 int32_t LevenshteinDistance(std::string_view a, std::string_view b);
 double StringSimilarity(std::string_view s, std::string_view other);
+// Hash32 (xxHash32) of the text's bytes.
+uint32_t StringHash(std::string_view s, uint32_t seed = 0);
 
 // Case.
 std::string StringToUpper(std::string_view s);
@@ -110,6 +113,10 @@ std::string StringPadLeft(std::string_view s, int32_t count, char paddingChar = 
 std::string StringPadRight(std::string_view s, int32_t count, char paddingChar = ' ');
 std::string StringPadCenter(std::string_view s, int32_t count, char paddingChar = ' ');
 TByteArray StringToBytes(std::string_view s);
+// Fmt (any case): "" default settings, "iso", "iso8601" (to UTC), "unix"
+// (digits only, seconds to UTC). Def when the text does not convert; an
+// unknown Fmt raises "String.ToDateTime: Fmt "%s" not recognized".
+TDateTime StringToDateTime(std::string_view s, std::string_view fmt, TDateTime def);
 std::string BytesToString(const TByteArray& bytes);
 
 // Operators: Left * Right and Left in Right.

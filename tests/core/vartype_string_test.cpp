@@ -26,6 +26,8 @@ TEST(StringCompare, FoldsCaseAndFallsBackToLength) {
   EXPECT_EQ(StringCompare("ab", "abc"), -1);
   EXPECT_TRUE(StringEquals("Abc", "aBC", false));
   EXPECT_FALSE(StringEquals("Abc", "aBC"));
+  EXPECT_EQ(StringHash("abc"), 0x32D153FFu);  // xxHash32 reference value
+  EXPECT_NE(StringHash("abc", 1), StringHash("abc"));
 }
 
 TEST(StringSimilarity, UsesEditDistance) {
@@ -183,4 +185,22 @@ TEST(StringArray, NaturalSortUniqueAndSearch) {
   EXPECT_EQ(StringArrayIndexOf("c", {"a"}), -1);
   EXPECT_EQ(StringArrayIndicesOf("b", {"b", "a", "b"}), (Ints{0, 2}));
   EXPECT_TRUE(StringArrayIndicesOf("c", {"a"}).empty());
+}
+
+TEST(StringToDateTime, FormatsAndFallback) {
+  const TDateTime def = -7;
+  EXPECT_EQ(StringToDateTime("not a date", "", def), def);
+  EXPECT_EQ(StringToDateTime("0", "UNIX", def), EncodeDate(1970, 1, 1));
+  EXPECT_EQ(StringToDateTime("-5", "unix", def), def);
+  EXPECT_EQ(StringToDateTime("", "unix", def), def);
+  EXPECT_EQ(StringToDateTime("21-12-2026 10:30:00", "", def), EncodeDate(2026, 12, 21) + EncodeTime(10, 30, 0, 0));
+  EXPECT_EQ(StringToDateTime("2026-12-21T10:30:00", "iso", def), EncodeDate(2026, 12, 21) + EncodeTime(10, 30, 0, 0));
+  EXPECT_NEAR(StringToDateTime("2026-12-21T10:30:00+01:00", "ISO8601", def),
+              EncodeDate(2026, 12, 21) + EncodeTime(9, 30, 0, 0), 1e-9);
+  try {
+    StringToDateTime("x", "xml", def);
+    FAIL();
+  } catch (const ETavikException& e) {
+    EXPECT_STREQ(e.what(), "String.ToDateTime: Fmt \"xml\" not recognized");
+  }
 }
