@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <gif_lib.h>
 #include <zip.h>
 
 #include <filesystem>
@@ -173,6 +174,40 @@ TEST_F(ImageFile, FromZip) {
   EXPECT_TRUE(back.Equals(*img));
   EXPECT_EQ(RaisedBy([&] { back.FromZip(Path("a.zip"), "none.png"); }), "Entry \"none.png\" not found");
   EXPECT_EQ(RaisedBy([&] { back.FromZip(Path("b.zip"), "z.png"); }), "Zip \"" + Path("b.zip") + "\" not found");
+}
+
+// A 3 x 2 GIF on a 4 x 2 screen: a palette of red, green and blue, index 2
+// transparent, the frame one pixel in from the left.
+void WriteGif(const std::string& path) {
+  int err = 0;
+  GifFileType* gif = EGifOpenFileName(path.c_str(), false, &err);
+  ASSERT_NE(gif, nullptr);
+  GifColorType colors[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {0, 0, 0}};
+  ColorMapObject* map = GifMakeMapObject(4, colors);
+  EGifPutScreenDesc(gif, 4, 2, 2, 0, map);
+  GraphicsControlBlock gcb{};
+  gcb.TransparentColor = 2;
+  GifByteType ext[4];
+  const size_t len = EGifGCBToExtension(&gcb, ext);
+  EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(len), ext);
+  EGifPutImageDesc(gif, 1, 0, 3, 2, false, nullptr);
+  GifPixelType rows[2][3] = {{0, 1, 2}, {1, 0, 0}};
+  for (auto& row : rows) EGifPutLine(gif, row, 3);
+  EGifCloseFile(gif, &err);
+  GifFreeMapObject(map);
+}
+
+TEST_F(ImageFile, ReadsGifFirstFrameWithTransparency) {
+  WriteGif(Path("a.gif"));
+  TTavikImage img;
+  img.FromFile(Path("a.gif"));
+  ASSERT_EQ(img.Width(), 4);
+  ASSERT_EQ(img.Height(), 2);
+  EXPECT_EQ(img.GetAlpha(0, 0), 0);  // outside the frame
+  EXPECT_EQ(img.Row(0)[1], (TColorBGRA{0, 0, 255, 255}));
+  EXPECT_EQ(img.Row(0)[2], (TColorBGRA{0, 255, 0, 255}));
+  EXPECT_EQ(img.GetAlpha(3, 0), 0);  // the transparent index
+  EXPECT_EQ(img.GetPixel(3, 1), 0x0000FF);
 }
 
 TEST(ImageString, RoundTripAndHeader) {
