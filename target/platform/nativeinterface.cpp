@@ -21,6 +21,8 @@
 #include <thread>
 
 #include "core/base.h"
+#include "core/initializations.h"
+#include "image/image.h"
 #include "target/platform/xcapture.h"
 #include "target/platform/xlib.h"
 
@@ -264,7 +266,15 @@ public:
 
   TWindowHandle GetWindowAtCursor(const TWindowHandleArray& Exclude) override;
 
-  TWindowHandle GetDesktopWindow() override { return X11().DesktopWindow(); }
+  // 0 without a display, so that a target (which starts on the desktop) can
+  // be made by a headless process that only ever reads images.
+  TWindowHandle GetDesktopWindow() override {
+    try {
+      return X11().DesktopWindow();
+    } catch (const ETavikException&) {
+      return 0;
+    }
+  }
 
   TWindowHandle GetActiveWindow() override {
     return ReadLongProperty(GetDesktopWindow(), X11().NetActiveWindow);
@@ -468,6 +478,22 @@ bool TTavikNativeInterface_Linux::ActivateWindow(TWindowHandle Window) {
   return false;
 }
 
+// Images capture windows through us without depending on the target library.
+void InstallImageWindowCapture(TTavikNativeInterface& ni) {
+  ImageWindowCapture.GetWindowBounds = [&ni](uint64_t window, TBox& bounds) {
+    return ni.GetWindowBounds(window, bounds);
+  };
+  ImageWindowCapture.GetWindowImage = [&ni](uint64_t window, int32_t x, int32_t y, int32_t width, int32_t height,
+                                            std::vector<TColorBGRA>& pixels) {
+    void* buffer = nullptr;
+    if (!ni.GetWindowImage(window, x, y, width, height, buffer)) return false;
+    const auto* data = static_cast<const TColorBGRA*>(buffer);
+    pixels.assign(data, data + static_cast<size_t>(width) * height);
+    std::free(buffer);
+    return true;
+  };
+}
+
 std::mutex InstanceLock;
 std::unique_ptr<TTavikNativeInterface> Instance;
 std::atomic<TTavikNativeInterface*> ReadyInstance{nullptr};
@@ -496,7 +522,10 @@ EKeyCode TTavikNativeInterface::VirtualKeyCodeFromChar(char C) { return KeyCodeF
 TTavikNativeInterface& NativeInterface() {
   if (TTavikNativeInterface* ni = ReadyInstance.load(std::memory_order_acquire)) return *ni;
   std::lock_guard guard(InstanceLock);
-  if (!Instance) Instance = std::make_unique<TTavikNativeInterface_Linux>();
+  if (!Instance) {
+    Instance = std::make_unique<TTavikNativeInterface_Linux>();
+    InstallImageWindowCapture(*Instance);
+  }
   ReadyInstance.store(Instance.get(), std::memory_order_release);
   return *Instance;
 }
@@ -506,5 +535,11 @@ void TavikNativeInterfaceCreate() { NativeInterface(); }
 void TavikNativeInterfaceRelease() {
   std::lock_guard guard(InstanceLock);
   ReadyInstance.store(nullptr, std::memory_order_release);
+  ImageWindowCapture = TImageWindowCapture{};
   Instance.reset();
 }
+
+namespace {
+const TInitMethodRegistration CreateNativeInterface(4, &TavikNativeInterfaceCreate, "TavikNativeInterface", 40);
+const TInitMethodRegistration FreeNativeInterface(5, &TavikNativeInterfaceRelease, "TavikNativeInterface", -40);
+}  // namespace
