@@ -4,6 +4,7 @@
 // hash map with per-key-type default hashes.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -75,6 +76,9 @@ class TTavikObjectList : public TTavikList<T*> {
 public:
   explicit TTavikObjectList(bool freeObjects) : FreeObjects(freeObjects) {}
   ~TTavikObjectList() override { TTavikObjectList::Clear(); }
+  // A copy would free the same objects twice.
+  TTavikObjectList(const TTavikObjectList&) = delete;
+  TTavikObjectList& operator=(const TTavikObjectList&) = delete;
 
   void Clear() override {
     if (FreeObjects)
@@ -171,4 +175,210 @@ private:
 struct TTavikStringPair {
   std::string Name;
   std::string Value;
+};
+
+// ---- Growable buffers ----
+
+// Capacity after growing a buffer of `length` slots by `by`: doubling up to
+// 256000, quadrupling beyond, never below `least`.
+constexpr int64_t GrownCapacity(int64_t length, int64_t by, int64_t least) {
+  int64_t n = length + by;
+  if (n < least) return least;
+  return n <= 256000 ? n * 2 : n * 4;
+}
+
+// A value-type buffer of items for results of unknown size. Length is the
+// number of allocated slots, Count the number in use.
+template <class T>
+struct TTavikArrayBuffer {
+  int32_t Length = 0;
+  int32_t Count = 0;
+  std::vector<T> Items;
+
+  void Init(int32_t initialSize) {
+    Length = std::max(initialSize, 0);
+    Count = 0;
+    Items.assign(Length, T());
+  }
+  // Adopts the array without copying it.
+  void InitWith(std::vector<T> array) {
+    Items = std::move(array);
+    Length = Count = static_cast<int32_t>(Items.size());
+  }
+  void Add(const T& item) {
+    if (Count >= Length) Grow(1);
+    Items[Count++] = item;
+  }
+  void Grow(int32_t by) {
+    Length = static_cast<int32_t>(GrownCapacity(Length, by, 32));
+    Items.resize(Length);
+  }
+  // Keeps the slots allocated.
+  void Clear() { Count = 0; }
+  // With copy, a new array of the items in use. Without, the buffer's own
+  // array is cut to Count and handed over; the buffer is empty afterwards.
+  std::vector<T> ToArray(bool copy) {
+    if (copy) return std::vector<T>(Items.begin(), Items.begin() + Count);
+    Items.resize(Count);
+    std::vector<T> result = std::move(Items);
+    Items.clear();
+    Length = Count = 0;
+    return result;
+  }
+};
+
+// A growable text. Data's length is the capacity, Count the bytes in use.
+struct TTavikStringBuilder {
+  std::string Data;
+  int32_t Count = 0;
+
+  void Append(const void* data, int32_t len) {
+    if (len <= 0) return;
+    if (static_cast<int64_t>(Count) + len >= static_cast<int64_t>(Data.size()))
+      Data.resize(GrownCapacity(static_cast<int64_t>(Data.size()), len, 256));
+    std::memcpy(Data.data() + Count, data, len);
+    Count += len;
+  }
+  void Append(std::string_view text) { Append(text.data(), static_cast<int32_t>(text.size())); }
+  void AppendLine(std::string_view text) {
+    Append(text);
+    Append("\n", 1);
+  }
+  std::string Str() const& { return Data.substr(0, Count); }
+  // A builder about to go away hands its text over instead of copying it.
+  std::string Str() && {
+    Data.resize(Count);
+    Count = 0;
+    return std::move(Data);
+  }
+};
+
+// ---- Hashing ----
+
+// xxHash32 of len bytes. Texts with a seed go through the text form: a
+// character pointer with a seed would be taken for data and length.
+uint32_t Hash32(const void* data, int32_t len, uint32_t seed = 0);
+// xxHash32 of the text's bytes; an empty text gives the seed itself.
+uint32_t Hash32(std::string_view text, uint32_t seed = 0);
+
+// Default hash and equality of a dictionary key type. Key types of other
+// libraries (points, boxes) specialise it beside their own definition, with
+// TRawBytesDictionaryKey or HashInt64Key where those fit.
+template <class K>
+struct TDictionaryKey {};
+
+// Hashes and compares the key's in-memory bytes; for keys without padding.
+template <class K>
+struct TRawBytesDictionaryKey {
+  static uint32_t Hash(const K& key) { return Hash32(&key, sizeof(K), 0); }
+  static bool Equal(const K& a, const K& b) { return &a == &b || std::memcmp(&a, &b, sizeof(K)) == 0; }
+};
+
+// The low 32 bits times 31, exclusive-or the high 32 bits.
+constexpr uint32_t HashInt64Key(uint32_t low, uint32_t high) { return low * 31u ^ high; }
+
+template <>
+struct TDictionaryKey<std::string> {
+  static uint32_t Hash(const std::string& key) { return Hash32(std::string_view(key), 0); }
+  static bool Equal(const std::string& a, const std::string& b) { return a == b; }
+};
+template <>
+struct TDictionaryKey<int32_t> {
+  static uint32_t Hash(const int32_t& key) { return static_cast<uint32_t>(key); }
+  static bool Equal(const int32_t& a, const int32_t& b) { return a == b; }
+};
+template <>
+struct TDictionaryKey<uint32_t> {
+  static uint32_t Hash(const uint32_t& key) { return key; }
+  static bool Equal(const uint32_t& a, const uint32_t& b) { return a == b; }
+};
+template <>
+struct TDictionaryKey<int64_t> {
+  static uint32_t Hash(const int64_t& key) {
+    auto bits = static_cast<uint64_t>(key);
+    return HashInt64Key(static_cast<uint32_t>(bits), static_cast<uint32_t>(bits >> 32));
+  }
+  static bool Equal(const int64_t& a, const int64_t& b) { return a == b; }
+};
+
+// The program's hash map: buckets of elements in insertion order, at most one
+// element per two buckets. Not thread-safe.
+template <class K, class V>
+class TDictionary {
+public:
+  using THashFunc = uint32_t (*)(const K&);
+  using TCompareFunc = bool (*)(const K&, const K&);
+  struct THashElement {
+    K Key;
+    V Value;
+  };
+
+  // Either function may be null to take the key type's default; a key type
+  // without one raises "HashFunc required" or "CompareFunc required".
+  explicit TDictionary(THashFunc hashFunc = nullptr, TCompareFunc compareFunc = nullptr)
+      : FHash(hashFunc), FCompare(compareFunc) {
+    if (!FHash) {
+      if constexpr (requires { &TDictionaryKey<K>::Hash; }) FHash = &TDictionaryKey<K>::Hash;
+      else RaiseTavikException("HashFunc required");
+    }
+    if (!FCompare) {
+      if constexpr (requires { &TDictionaryKey<K>::Equal; }) FCompare = &TDictionaryKey<K>::Equal;
+      else RaiseTavikException("CompareFunc required");
+    }
+    FItems.resize(FMask + 1);
+  }
+
+  V* Find(const K& key) {
+    for (auto& element : FItems[FHash(key) & FMask])
+      if (FCompare(element.Key, key)) return &element.Value;
+    return nullptr;
+  }
+  const V* Find(const K& key) const { return const_cast<TDictionary*>(this)->Find(key); }
+  bool Contains(const K& key) const { return Find(key) != nullptr; }
+  V GetDef(const K& key, const V& def) const {
+    const V* value = Find(key);
+    return value ? *value : def;
+  }
+  void AddOrSet(const K& key, const V& value) {
+    uint32_t bucket = FHash(key) & FMask;
+    for (auto& element : FItems[bucket])
+      if (FCompare(element.Key, key)) {
+        element.Value = value;
+        return;
+      }
+    Insert(bucket, {key, value}, true);
+  }
+
+  int32_t Count() const { return FCount; }
+  uint32_t Mask() const { return FMask; }
+
+private:
+  void Insert(uint32_t bucket, THashElement element, bool allowGrowth) {
+    FItems[bucket].push_back(std::move(element));
+    ++FCount;
+    if (allowGrowth && static_cast<int64_t>(FMask / 2) < FCount) Rehash();
+  }
+
+  void Rehash() {
+    std::vector<THashElement> all;
+    all.reserve(FCount);
+    for (auto& bucket : FItems) {
+      for (auto& element : bucket) all.push_back(std::move(element));
+      bucket.clear();
+    }
+    const uint32_t factor = FCount < 50000 ? 2 : 4;
+    FMask = factor * (FMask + 1) - 1;
+    FItems.resize(FMask + 1);
+    FCount = 0;
+    for (auto& element : all) {
+      uint32_t bucket = FHash(element.Key) & FMask;
+      Insert(bucket, std::move(element), false);
+    }
+  }
+
+  std::vector<std::vector<THashElement>> FItems;
+  uint32_t FMask = 511;
+  int32_t FCount = 0;
+  THashFunc FHash;
+  TCompareFunc FCompare;
 };

@@ -291,10 +291,9 @@ void TWaitableLock::Lock() {
 }
 
 void TWaitableLock::Unlock() {
-  {
-    std::lock_guard<std::mutex> guard(FMutex);
-    FSignalled = true;
-  }
+  // Notified under the mutex: a woken waiter may free the lock at once.
+  std::lock_guard<std::mutex> guard(FMutex);
+  FSignalled = true;
   FChanged.notify_all();
 }
 

@@ -75,3 +75,7 @@ struct TBox {
 
 inline TBox Box(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) { return {X1, Y1, X2, Y2}; }
 inline TBox Box(TPoint Mid, int32_t XRad, int32_t YRad) { return TBox::Create(Mid, XRad, YRad); }
+
+// Hash-map key defaults: the box's 16 bytes.
+template <>
+struct TDictionaryKey<TBox> : TRawBytesDictionaryKey<TBox> {};

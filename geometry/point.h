@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/base.h"
+#include "core/containers.h"
 #include "geometry/rounding.h"
 
 struct TPoint {
@@ -58,3 +59,10 @@ inline TPoint operator/(TPoint l, int32_t n) {
   if (n == 0) RaiseTavikException("TPoint div: Division by zero");
   return {static_cast<int32_t>(int64_t{l.X} / n), static_cast<int32_t>(int64_t{l.Y} / n)};
 }
+
+// Hash-map key defaults: (X * 31) xor Y over the 32-bit coordinates.
+template <>
+struct TDictionaryKey<TPoint> {
+  static uint32_t Hash(const TPoint& p) { return HashInt64Key(static_cast<uint32_t>(p.X), static_cast<uint32_t>(p.Y)); }
+  static bool Equal(const TPoint& a, const TPoint& b) { return a == b; }
+};

@@ -8,6 +8,12 @@
 namespace {
 
 std::atomic<int> Destroyed{0};
+std::atomic<int> ThreadsExited{0};
+
+// Counts at thread exit, after a self-freeing thread has deleted its object.
+struct TExitSignal {
+  ~TExitSignal() { ++ThreadsExited; }
+};
 
 class TLeakProbe : public TTavikBaseClass {
 public:
@@ -28,6 +34,8 @@ public:
 
 protected:
   void Execute() override {
+    thread_local TExitSignal exitSignal;
+    (void)exitSignal;
     if (EndAtOnce) return;
     while (!Terminated() && !Gate.WaitLocked(5)) {
     }
@@ -127,6 +135,8 @@ TEST_F(LeakReport, ThreadsRunningLeakedAndFreeingThemselves) {
                          }));
   EXPECT_EQ(TrackedThreads()->Count(), 0);
   EXPECT_EQ(Destroyed, 3);  // the self-freeing thread is still alive
+  const int exitedBefore = ThreadsExited;
   selfFreeing->Gate.Unlock();
-  EXPECT_TRUE(Eventually([] { return Destroyed == 4; }));
+  EXPECT_TRUE(Eventually([&] { return ThreadsExited == exitedBefore + 1; }));
+  EXPECT_EQ(Destroyed, 4);
 }

@@ -143,3 +143,156 @@ TEST(TTavikStack, PushPopAndEmptyMessage) {
   EXPECT_EQ(stack.Count(), 0);
   EXPECT_THROW(stack.Pop(), ETavikException);
 }
+
+TEST(TTavikArrayBuffer, GrowthDoublesThenQuadruples) {
+  struct Case { int32_t length, by, grown; };
+  const Case cases[] = {{0, 1, 32}, {32, 1, 66}, {10, 21, 32}, {255999, 1, 512000}, {256000, 1, 1024004}};
+  for (const auto& c : cases) {
+    TTavikArrayBuffer<uint8_t> buffer;
+    buffer.Init(c.length);
+    buffer.Grow(c.by);
+    EXPECT_EQ(buffer.Length, c.grown) << c.length << "+" << c.by;
+    EXPECT_EQ(buffer.Items.size(), static_cast<size_t>(c.grown));
+  }
+  TTavikArrayBuffer<int32_t> buffer;
+  EXPECT_EQ(buffer.Length, 0);
+  for (int i = 0; i < 33; ++i) {
+    buffer.Add(i);
+    EXPECT_EQ(buffer.Length, i < 32 ? 32 : 66);
+  }
+  EXPECT_EQ(buffer.Items[32], 32);
+  buffer.Clear();
+  EXPECT_EQ(buffer.Count, 0);
+  EXPECT_EQ(buffer.Length, 66);
+}
+
+TEST(TTavikArrayBuffer, ToArrayCopiesOrHandsOver) {
+  TTavikArrayBuffer<std::string> buffer;
+  for (const char* s : {"a", "b", "c"}) buffer.Add(s);
+  EXPECT_EQ(buffer.ToArray(true), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(buffer.Length, 32);
+  const std::string* storage = buffer.Items.data();
+  std::vector<std::string> handed = buffer.ToArray(false);
+  EXPECT_EQ(handed, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(handed.data(), storage);  // the buffer's own array, not a copy
+  EXPECT_EQ(buffer.Count, 0);
+  buffer.Add("d");  // an emptied buffer is usable again
+  EXPECT_EQ(buffer.ToArray(true), std::vector<std::string>{"d"});
+
+  std::vector<std::string> adopted{"x", "y"};
+  const std::string* adoptedStorage = adopted.data();
+  buffer.InitWith(std::move(adopted));
+  EXPECT_EQ(buffer.Items.data(), adoptedStorage);
+  EXPECT_EQ(buffer.Length, 2);
+  EXPECT_EQ(buffer.Count, 2);
+  buffer.Add("z");
+  EXPECT_EQ(buffer.Length, 32);
+  EXPECT_EQ(buffer.ToArray(true), (std::vector<std::string>{"x", "y", "z"}));
+}
+
+TEST(TTavikStringBuilder, GrowsWhenTheTextWouldFillIt) {
+  struct Case { int32_t capacity, count, append, grown; };
+  const Case cases[] = {
+      {0, 0, 255, 256},     {256, 255, 1, 514},  {0, 0, 256, 512},
+      {512, 0, 100, 512},   {256, 156, 100, 712},  // exactly filling it grows it
+      {200000, 200000, 100000, 1200000},
+  };
+  for (const auto& c : cases) {
+    TTavikStringBuilder builder;
+    builder.Data.resize(c.capacity);
+    builder.Count = c.count;
+    builder.Append(std::string(c.append, 'x'));
+    EXPECT_EQ(builder.Data.size(), static_cast<size_t>(c.grown)) << c.capacity << "+" << c.append;
+  }
+  TTavikStringBuilder builder;
+  builder.Append("");
+  builder.Append("ignored", 0);
+  builder.Append("ignored", -3);
+  EXPECT_EQ(builder.Data.size(), 0u);
+  builder.AppendLine("one");
+  builder.Append(std::string_view("t\0o", 3));
+  EXPECT_EQ(builder.Str(), std::string("one\nt\0o", 7));
+  EXPECT_EQ(builder.Count, 7);
+  EXPECT_EQ(std::move(builder).Str(), std::string("one\nt\0o", 7));
+}
+
+TEST(Hash32, MatchesXxHash32) {
+  EXPECT_EQ(Hash32(nullptr, 0, 0), 0x02CC5D05u);
+  EXPECT_EQ(Hash32(std::string_view(""), 7), 7u);
+  EXPECT_EQ(Hash32(std::string_view("abc")), 0x32D153FFu);
+  EXPECT_EQ(Hash32("abc", 3, 0), 0x32D153FFu);
+  // 39 bytes: the four-lane loop, the 4-byte steps and the single bytes
+  EXPECT_EQ(Hash32(std::string_view("Nobody inspects the spammish repetition")), 0xE2293B2Fu);
+}
+
+namespace {
+struct TBoxKey {
+  int32_t X1, Y1, X2, Y2;
+};
+struct TOpaqueKey {
+  int32_t V;
+};
+uint32_t OpaqueHash(const TOpaqueKey& k) { return static_cast<uint32_t>(k.V); }
+bool OpaqueEqual(const TOpaqueKey& a, const TOpaqueKey& b) { return a.V == b.V; }
+uint32_t ConstantHash(const std::string&) { return 42; }
+}  // namespace
+template <>
+struct TDictionaryKey<TBoxKey> : TRawBytesDictionaryKey<TBoxKey> {};
+
+TEST(TDictionary, GrowsAtOneElementPerTwoBucketsAndQuadruplesFrom50000) {
+  TDictionary<int32_t, int32_t> map;
+  EXPECT_EQ(map.Mask(), 511u);
+  std::vector<std::pair<int32_t, uint32_t>> masks;  // (count, mask) after each growth
+  uint32_t mask = map.Mask();
+  for (int32_t i = 1; i <= 65536; ++i) {
+    map.AddOrSet(i * 7, i);
+    if (map.Mask() != mask) masks.emplace_back(map.Count(), mask = map.Mask());
+    if (i == 255) {
+      EXPECT_EQ(map.Mask(), 511u);
+    }
+  }
+  const std::vector<std::pair<int32_t, uint32_t>> expected = {
+      {256, 1023},    {512, 2047},     {1024, 4095},    {2048, 8191},     {4096, 16383},
+      {8192, 32767},  {16384, 65535},  {32768, 131071}, {65536, 524287}};
+  EXPECT_EQ(masks, expected);
+  for (int32_t i = 1; i <= 65536; i += 997) EXPECT_EQ(map.GetDef(i * 7, -1), i);
+  EXPECT_EQ(map.GetDef(8, -1), -1);
+}
+
+TEST(TDictionary, AddOrSetReplacesAndDefaultsPerKeyType) {
+  TDictionary<std::string, int32_t> names;
+  names.AddOrSet("image", 1);
+  names.AddOrSet("Image", 2);
+  names.AddOrSet("image", 3);
+  EXPECT_EQ(names.Count(), 2);
+  EXPECT_EQ(names.GetDef("image", -1), 3);
+  EXPECT_EQ(names.GetDef("IMAGE", -1), -1);
+
+  TDictionary<std::string, int32_t> colliding(&ConstantHash);  // one bucket, told apart by equality
+  for (const char* s : {"a", "b", "c"}) colliding.AddOrSet(s, s[0]);
+  EXPECT_EQ(colliding.GetDef("b", 0), 'b');
+  EXPECT_EQ(colliding.Count(), 3);
+
+  TDictionary<TBoxKey, bool> boxes;
+  boxes.AddOrSet({1, 2, 3, 4}, true);
+  EXPECT_TRUE(boxes.Contains({1, 2, 3, 4}));
+  EXPECT_FALSE(boxes.Contains({1, 2, 3, 5}));
+
+  TDictionary<int64_t, bool> wide;
+  wide.AddOrSet(int64_t(1) << 40, true);
+  EXPECT_TRUE(wide.Contains(int64_t(1) << 40));
+  EXPECT_FALSE(wide.Contains(0));
+  EXPECT_EQ(TDictionaryKey<int64_t>::Hash((int64_t(5) << 32) | 3), 3u * 31u ^ 5u);
+  EXPECT_EQ(TDictionaryKey<int32_t>::Hash(-1), 0xFFFFFFFFu);
+}
+
+TEST(TDictionary, KeyTypeWithoutDefaultsNeedsFunctions) {
+  using TMap = TDictionary<TOpaqueKey, int32_t>;
+  EXPECT_EQ(MessageOf([] { TMap map; }), "HashFunc required");
+  EXPECT_EQ(MessageOf([] { TMap map(&OpaqueHash); }), "CompareFunc required");
+  TMap map(&OpaqueHash, &OpaqueEqual);
+  map.AddOrSet({3}, 9);
+  ASSERT_NE(map.Find({3}), nullptr);
+  *map.Find({3}) = 10;
+  EXPECT_EQ(map.GetDef({3}, 0), 10);
+}
