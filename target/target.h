@@ -15,6 +15,7 @@
 #include "core/threading.h"
 #include "geometry/box.h"
 #include "geometry/point.h"
+#include "geometry/quad.h"
 #include "image/colormath.h"
 #include "target/platform/keycodes.h"
 #include "target/platform/nativeinterface.h"
@@ -157,7 +158,10 @@ public:
   void SetMouseX(int32_t X);
   void SetMouseY(int32_t Y);
   void MouseMove(TPoint Dest);
+  // To a point crowded toward the centre of the area, unless the pointer is
+  // already inside it and ForcedMove is False.
   void MouseMove(TBox Box, bool ForcedMove = false);
+  void MouseMove(const TQuad& Quad, bool ForcedMove = false);
   void KeyDown(EKeyCode Key);
   void KeyUp(EKeyCode Key);
   void KeyPress(EKeyCode Key);

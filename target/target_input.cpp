@@ -89,6 +89,11 @@ void TTavikTarget::MouseMove(TBox Box, bool ForcedMove) {
   MouseMove(Box.RandomPointCenter());
 }
 
+void TTavikTarget::MouseMove(const TQuad& Quad, bool ForcedMove) {
+  if (!ForcedMove && Quad.Contains(MouseXY())) return;
+  MouseMove(Quad.RandomPointCenter());
+}
+
 void TTavikTarget::KeyDown(EKeyCode Key) {
   CheckOperation(ETargetOperation::KeyDown);
   FocusIfForced();

@@ -106,7 +106,7 @@ TEST(HumanMouse, TimeoutAndBadSpeedRaise) {
   EXPECT_EQ(target.MouseXY(), (TPoint{10, 20}));
 }
 
-TEST(HumanMouse, BoxMoveOnlyWhenOutsideOrForced) {
+TEST(HumanMouse, AreaMovesOnlyWhenOutsideOrForced) {
   TAVIK_REQUIRE_DISPLAY();
   TRecordingTarget rec;
   const TBox box{400, 400, 440, 430};
@@ -119,6 +119,20 @@ TEST(HumanMouse, BoxMoveOnlyWhenOutsideOrForced) {
   rec.Target.MouseTeleport(TPoint{50, 50});
   rec.Target.MouseMove(box);
   EXPECT_TRUE(box.Expand(1).Contains(rec.Target.MouseXY()));
+
+  // A diamond around (600, 300).
+  const TQuad quad{TPoint{600, 260}, TPoint{640, 300}, TPoint{600, 340}, TPoint{560, 300}};
+  rec.Target.MouseTeleport(TPoint{600, 300});
+  rec.Steps.clear();
+  rec.Target.MouseMove(quad);
+  EXPECT_TRUE(rec.Steps.empty());
+  rec.Target.MouseTeleport(TPoint{100, 600});
+  rec.Target.MouseMove(quad);
+  EXPECT_TRUE(quad.Expand(1).Contains(rec.Target.MouseXY()));
+  rec.Target.MouseTeleport(TPoint{600, 262});  // inside, at the top corner
+  rec.Steps.clear();
+  rec.Target.MouseMove(quad, true);
+  EXPECT_FALSE(rec.Steps.empty());
 }
 
 TEST(ASyncMouse, MovesInTheBackgroundAndCanBeRedirected) {
