@@ -43,7 +43,8 @@ void HumanMouseMove(TTavikTarget& Target, TPoint Dest, const TMouseStepCallback&
                      StepCallback);
 }
 
-void HumanMouseMovePath(TTavikTarget& Target, const TMousePath& Path, const TMouseStepCallback& StepCallback) {
+void HumanMouseMovePath(TTavikTarget& Target, const TMousePath& Path,
+                        const TMouseStepCallback& StepCallback) {
   double x = Path.Start.X, y = Path.Start.Y;
   double destX = Path.Dest.X, destY = Path.Dest.Y;
   double vx = 0, vy = 0, wx = 0, wy = 0;
@@ -73,8 +74,10 @@ void HumanMouseMovePath(TTavikTarget& Target, const TMousePath& Path, const TMou
     } else {
       wx /= SQRT3;
       wy /= SQRT3;
-      if (m < 3) m = Random() * 3 + 3;
-      else m /= SQRT5;
+      if (m < 3)
+        m = Random() * 3 + 3;
+      else
+        m /= SQRT5;
     }
 
     vx += wx + Path.Gravity * (destX - x) / d;

@@ -12,7 +12,8 @@ class TTavikTarget;
 
 // Called before every step with the current position and destination; it may
 // move the destination or set Stop to end the move without error.
-using TMouseStepCallback = std::function<void(double& X, double& Y, double& DestX, double& DestY, bool& Stop)>;
+using TMouseStepCallback =
+    std::function<void(double& X, double& Y, double& DestX, double& DestY, bool& Stop)>;
 
 // Moves the target's pointer from where it is to Dest with the speed, gravity,
 // wind and time-out of the target's options. Raises on time-out, and for a

@@ -13,7 +13,8 @@ void GetDimensions(void* target, int32_t& width, int32_t& height) {
 }
 
 // Nothing is copied: later drawing on the image shows in the data.
-bool GetImageData(void* target, int32_t x, int32_t y, int32_t, int32_t, TColorBGRA*& data, int32_t& dataWidth) {
+bool GetImageData(void* target, int32_t x, int32_t y, int32_t, int32_t, TColorBGRA*& data,
+                  int32_t& dataWidth) {
   TTavikImage& image = I(target);
   data = image.Data() + static_cast<size_t>(y) * image.Width() + x;
   dataWidth = image.Width();
@@ -34,7 +35,8 @@ TTargetOperations ImageTargetOperations() {
 
 std::string ImageTargetDescription(const TTavikImage* Image) {
   if (!Image) return "IMAGE: TImage(nil)";
-  return Format("IMAGE: TImage(%p), Size=%dx%d", static_cast<const void*>(Image), Image->Width(), Image->Height());
+  return Format("IMAGE: TImage(%p), Size=%dx%d", static_cast<const void*>(Image), Image->Width(),
+                Image->Height());
 }
 
 void DeleteOwnedImage(TTavikImage* Image) { delete Image; }

@@ -61,8 +61,8 @@ bool TTavikTarget::GetImageData(TBox& Bounds, TColorBGRA*& Data, int32_t& DataWi
 }
 
 void TTavikTarget::FreeImageData(TColorBGRA* Data) {
-  const bool fromFrozen = !FrozenData.empty() && Data >= FrozenData.data() &&
-                          Data < FrozenData.data() + FrozenData.size();
+  const bool fromFrozen =
+      !FrozenData.empty() && Data >= FrozenData.data() && Data < FrozenData.data() + FrozenData.size();
   if (fromFrozen) return;
   // Only the window kind captures into buffers of its own; other kinds hand
   // out memory that belongs to their image or plugin.
@@ -77,8 +77,8 @@ void TTavikTarget::FreezeImage(TBox Bounds) {
   // Built aside: the area may come from the copy being replaced.
   std::vector<TColorBGRA> copy(static_cast<size_t>(height) * dataWidth);
   for (int32_t row = 0; row < height; ++row)
-    std::memcpy(copy.data() + static_cast<size_t>(row) * dataWidth, data + static_cast<size_t>(row) * dataWidth,
-                static_cast<size_t>(width) * sizeof(TColorBGRA));
+    std::memcpy(copy.data() + static_cast<size_t>(row) * dataWidth,
+                data + static_cast<size_t>(row) * dataWidth, static_cast<size_t>(width) * sizeof(TColorBGRA));
   FreeImageData(data);
   FrozenData = std::move(copy);
   FrozenBounds = Bounds;

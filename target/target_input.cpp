@@ -8,7 +8,9 @@
 
 namespace {
 
-int32_t PressTime(int32_t lo, int32_t hi) { return static_cast<int32_t>(RandomLeft(int64_t{lo}, int64_t{hi})); }
+int32_t PressTime(int32_t lo, int32_t hi) {
+  return static_cast<int32_t>(RandomLeft(int64_t{lo}, int64_t{hi}));
+}
 
 }  // namespace
 

@@ -34,7 +34,9 @@ bool Focus(void* target) { return NI().ActivateWindow(W(target)); }
 // Keys and buttons reach whatever has the focus; the window plays no part.
 void KeyDown(void*, EKeyCode key) { NI().KeyDown(key); }
 void KeyUp(void*, EKeyCode key) { NI().KeyUp(key); }
-void KeySend(void*, const char* text, int32_t length, const int32_t* sleeps) { NI().KeySend(text, length, sleeps); }
+void KeySend(void*, const char* text, int32_t length, const int32_t* sleeps) {
+  NI().KeySend(text, length, sleeps);
+}
 bool KeyPressed(void*, EKeyCode key) { return NI().KeyPressed(key); }
 void MouseTeleport(void* target, TPoint p) { NI().MouseTeleport(W(target), p); }
 TPoint MousePosition(void* target) { return NI().MousePosition(W(target)); }

@@ -69,7 +69,8 @@ TEST(HumanMouse, CallbackStopsOrRedirects) {
   TRecordingTarget rec;
   rec.Target.MouseTeleport(TPoint{300, 300});
   rec.Steps.clear();
-  HumanMouseMove(rec.Target, TPoint{800, 300}, [](double&, double&, double&, double&, bool& stop) { stop = true; });
+  HumanMouseMove(rec.Target, TPoint{800, 300},
+                 [](double&, double&, double&, double&, bool& stop) { stop = true; });
   EXPECT_TRUE(rec.Steps.empty());
 
   int calls = 0;

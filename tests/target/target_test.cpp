@@ -31,9 +31,9 @@ TEST(Target, StartsOnTheDesktopWithDefaultOptions) {
   EXPECT_EQ(o.MouseTimeout, 15000);
   EXPECT_EQ(o.KeyPressMin, 20);
   EXPECT_EQ(o.KeyPressMax, 125);
-  EXPECT_TRUE(std::regex_match(target.ToString(),
-                               std::regex("[0-9A-F]{16} - WINDOW: Handle=" + std::to_string(target.Window()) +
-                                          ", Valid: True")));
+  EXPECT_TRUE(std::regex_match(
+      target.ToString(),
+      std::regex("[0-9A-F]{16} - WINDOW: Handle=" + std::to_string(target.Window()) + ", Valid: True")));
 }
 
 TEST(Target, EventEntriesAreReusedAndOwnTheirData) {
@@ -108,8 +108,11 @@ TEST(Target, ResizeEventFiresWhenTheSizeChanges) {
   EXPECT_EQ(target.Bounds(), (TBox{0, 0, 299, 199}));
   target.Bounds();
   NativeInterface().SetWindowBounds(win.Window, TBox{100, 100, 250, 200});
-  WaitUntil([&] { return NativeInterface().GetWindowBounds(win.Window).X2 -
-                             NativeInterface().GetWindowBounds(win.Window).X1 == 150; });
+  WaitUntil([&] {
+    return NativeInterface().GetWindowBounds(win.Window).X2 -
+               NativeInterface().GetWindowBounds(win.Window).X1 ==
+           150;
+  });
   target.Bounds();
   EXPECT_EQ(sizes, (std::vector<std::pair<int, int>>{{300, 200}, {150, 100}}));
 }
@@ -117,7 +120,8 @@ TEST(Target, ResizeEventFiresWhenTheSizeChanges) {
 TEST(Target, AreasResolveAgainstSizeClientAreaAndFrozenCopy) {
   TAVIK_REQUIRE_DISPLAY();
   TTavikTarget target;
-  auto win = std::make_unique<TTestWindow>("Tavik Area Window", std::vector<std::string>{"--width", "100", "--height", "50"});
+  auto win = std::make_unique<TTestWindow>("Tavik Area Window",
+                                           std::vector<std::string>{"--width", "100", "--height", "50"});
   target.SetWindow(win->Window);
   const struct {
     TBox In, Out;
@@ -142,7 +146,9 @@ TEST(Target, AreasResolveAgainstSizeClientAreaAndFrozenCopy) {
   target.CustomClientArea = TBox{10, 10, 59, 39};
   const struct {
     TBox In, Out;
-  } client[] = {{{-1, -1, -1, -1}, {10, 10, 59, 39}}, {{0, 0, 100, 100}, {10, 10, 59, 39}}, {{5, 5, 20, 20}, {15, 15, 30, 30}}};
+  } client[] = {{{-1, -1, -1, -1}, {10, 10, 59, 39}},
+                {{0, 0, 100, 100}, {10, 10, 59, 39}},
+                {{5, 5, 20, 20}, {15, 15, 30, 30}}};
   for (const auto& c : client) {
     TBox b = c.In;
     EXPECT_TRUE(target.ResolveBounds(b));
@@ -151,7 +157,7 @@ TEST(Target, AreasResolveAgainstSizeClientAreaAndFrozenCopy) {
   TBox area{-1, -1, -1, -1};
   ASSERT_TRUE(target.GetImageData(area, data, dataWidth));
   EXPECT_EQ(dataWidth, 50);
-  EXPECT_EQ(RGB(data[0]), 0xFF0000u);                  // (10, 10): top-left quadrant
+  EXPECT_EQ(RGB(data[0]), 0xFF0000u);                    // (10, 10): top-left quadrant
   EXPECT_EQ(RGB(data[29 * dataWidth + 49]), 0xFFFFFFu);  // (59, 39): bottom-right
   target.FreeImageData(data);
   target.CustomClientArea = TBox{0, 0, 0, 0};
@@ -241,11 +247,13 @@ TEST(Target, ImageKindReadsTheImageItOwns) {
   image->Fill(0x0000FF);  // red, as TColor $00BBGGRR
   target.SetImage(image);
   EXPECT_EQ(target.Kind(), ETavikTargetKind::IMAGE);
-  EXPECT_TRUE(std::regex_match(target.ToString(), std::regex("[0-9A-F]{16} - IMAGE: TImage\\([0-9A-F]{16}\\), Size=100x50")));
+  EXPECT_TRUE(std::regex_match(target.ToString(),
+                               std::regex("[0-9A-F]{16} - IMAGE: TImage\\([0-9A-F]{16}\\), Size=100x50")));
   EXPECT_EQ(target.Bounds(), (TBox{0, 0, 99, 49}));
 
   int changes = 0;
-  target.AddEvent(ETargetEvent::TARGET_CHANGE, [&](TTavikTarget&, void*, const TTargetEventData&) { ++changes; });
+  target.AddEvent(ETargetEvent::TARGET_CHANGE,
+                  [&](TTavikTarget&, void*, const TTargetEventData&) { ++changes; });
   target.SetImage(image);
   EXPECT_EQ(changes, 0);
 
@@ -275,8 +283,14 @@ TEST(Target, ImageKindReadsTheImageItOwns) {
   } refused[] = {{"IsFocused", [&] { target.IsFocused(); }},
                  {"Focus", [&] { target.Focus(); }},
                  {"MouseDown", [&] { target.MouseClick(EMouseButton::LEFT); }},
-                 {"MousePosition", [&] { target.MouseMove(TPoint{1, 1}); }},
-                 {"MouseTeleport", [&] { target.MouseTeleport(TPoint{1, 1}); }},
+                 {"MousePosition",
+                  [&] {
+                    target.MouseMove(TPoint{1, 1});
+                  }},
+                 {"MouseTeleport",
+                  [&] {
+                    target.MouseTeleport(TPoint{1, 1});
+                  }},
                  {"MouseScroll", [&] { target.MouseScroll(1); }},
                  {"MousePressed", [&] { target.MousePressed(EMouseButton::LEFT); }},
                  {"KeySend", [&] { target.KeySend(""); }},

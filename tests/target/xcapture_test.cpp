@@ -38,8 +38,8 @@ TEST(XCapture, PaddedRowsOf32BitImagesAreNotOverRead) {
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       char* p = data.data() + y * stride + x * 4;
-      p[0] = static_cast<char>(x);       // blue
-      p[1] = static_cast<char>(y);       // green
+      p[0] = static_cast<char>(x);            // blue
+      p[1] = static_cast<char>(y);            // green
       p[2] = static_cast<char>(x + y + 100);  // red
     }
   XImage image = MakeImage(data, width, height, 32, stride, 0xFF0000, 0xFF00, 0xFF);
@@ -66,7 +66,9 @@ TEST(XCapture, SixteenBitImagesAreScaledToEightBitChannels) {
   XImage image = MakeImage(data, width, height, 16, stride, 0xF800, 0x07E0, 0x001F);
   std::vector<uint8_t> out(width * height * 4);
   ConvertXImageToBGRA(&image, width, height, out.data());
-  const uint8_t expected[6][3] = {{0, 0, 255}, {0, 255, 0}, {255, 0, 0}, {255, 255, 255}, {0, 0, 0}, {132, 130, 132}};
+  const uint8_t expected[6][3] = {{0, 0, 255},     {0, 255, 0}, {255, 0, 0},
+                                  {255, 255, 255}, {0, 0, 0},   {132, 130, 132}};
   for (int i = 0; i < 6; ++i)
-    for (int c = 0; c < 3; ++c) EXPECT_EQ(out[i * 4 + c], expected[i][c]) << "pixel " << i << " channel " << c;
+    for (int c = 0; c < 3; ++c)
+      EXPECT_EQ(out[i * 4 + c], expected[i][c]) << "pixel " << i << " channel " << c;
 }
