@@ -23,7 +23,11 @@ int64_t NowMs() {
 TASyncMouse::TASyncMouse(TTavikTarget& Target)
     : FTarget(Target), FWorker(std::make_unique<TIdleThread>([this] { RunMove(); })) {}
 
-TASyncMouse::~TASyncMouse() { FWorker.reset(); }
+// A running move ends at its next step instead of running to its end.
+TASyncMouse::~TASyncMouse() {
+  FStop = true;
+  FWorker.reset();
+}
 
 void TASyncMouse::Move(TPoint Dest, float Accuracy) {
   FStop = false;

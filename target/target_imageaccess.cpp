@@ -14,6 +14,20 @@ namespace {
 bool IsWholeArea(const TBox& b) { return b.X1 == -1 && b.Y1 == -1 && b.X2 == -1 && b.Y2 == -1; }
 bool IsNone(const TBox& b) { return b.X1 == 0 && b.Y1 == 0 && b.X2 == 0 && b.Y2 == 0; }
 
+// Hands what GetImageData gave out back to the target at the end of a scope,
+// also when the reading in between raises.
+class TImageDataRelease {
+public:
+  TImageDataRelease(TTavikTarget& Target, TColorBGRA* Data) : FTarget(Target), FData(Data) {}
+  ~TImageDataRelease() { FTarget.FreeImageData(FData); }
+  TImageDataRelease(const TImageDataRelease&) = delete;
+  TImageDataRelease& operator=(const TImageDataRelease&) = delete;
+
+private:
+  TTavikTarget& FTarget;
+  TColorBGRA* FData;
+};
+
 }  // namespace
 
 bool TTavikTarget::ResolveBounds(TBox& Bounds) {
@@ -74,12 +88,16 @@ void TTavikTarget::FreezeImage(TBox Bounds) {
   int32_t dataWidth;
   if (!GetImageData(Bounds, data, dataWidth)) return;
   const int32_t width = Bounds.X2 - Bounds.X1 + 1, height = Bounds.Y2 - Bounds.Y1 + 1;
-  // Built aside: the area may come from the copy being replaced.
-  std::vector<TColorBGRA> copy(static_cast<size_t>(height) * dataWidth);
-  for (int32_t row = 0; row < height; ++row)
-    std::memcpy(copy.data() + static_cast<size_t>(row) * dataWidth,
-                data + static_cast<size_t>(row) * dataWidth, static_cast<size_t>(width) * sizeof(TColorBGRA));
-  FreeImageData(data);
+  // Built aside and released before the swap: the area may come from the
+  // copy being replaced.
+  std::vector<TColorBGRA> copy;
+  {
+    TImageDataRelease release(*this, data);
+    copy.resize(static_cast<size_t>(height) * dataWidth);
+    for (int32_t row = 0; row < height; ++row)
+      std::memcpy(copy.data() + static_cast<size_t>(row) * dataWidth,
+                  data + static_cast<size_t>(row) * dataWidth, static_cast<size_t>(width) * sizeof(TColorBGRA));
+  }
   FrozenData = std::move(copy);
   FrozenBounds = Bounds;
   FrozenDataWidth = dataWidth;
@@ -102,12 +120,7 @@ bool TTavikTarget::CaptureImage(TBox& Bounds, std::unique_ptr<TTavikImage>& Imag
   TColorBGRA* data;
   int32_t dataWidth;
   if (!GetImageData(Bounds, data, dataWidth)) return false;
-  // Released even when the copy cannot be made.
-  struct TRelease {
-    TTavikTarget& Target;
-    TColorBGRA* Data;
-    ~TRelease() { Target.FreeImageData(Data); }
-  } release{*this, data};
+  TImageDataRelease release(*this, data);
   Image = TTavikImage::CreateFromData(Bounds.X2 - Bounds.X1 + 1, Bounds.Y2 - Bounds.Y1 + 1, data, dataWidth);
   return true;
 }

@@ -194,4 +194,14 @@ TEST(ASyncMouse, StopAndFailedMovesLeaveItUsable) {
   mouse.Move(TPoint{200, 200});
   EXPECT_TRUE(mouse.Wait(15000));
   EXPECT_LE(Distance(rec.Target.MouseXY(), TPoint{200, 200}), 1.0);
+
+  // Destroyed during a move: the move ends and nothing runs on afterwards.
+  {
+    TASyncMouse leaving(rec.Target);
+    leaving.Move(TPoint{1800, 900});
+    WaitUntil([&] { return rec.StepCount() >= 3; });
+  }
+  const size_t steps = rec.StepCount();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(rec.StepCount(), steps);
 }
