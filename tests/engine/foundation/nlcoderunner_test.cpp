@@ -491,6 +491,66 @@ TEST(CodeRunner, ExceptionRunsFinallyThenExcept) {
   EXPECT_EQ(After, 1);
 }
 
+// A method called from a finally block that runs for a pending exception
+// returns normally into the block; the exception then goes on to the
+// enclosing except block. An exception inside the method itself passes to
+// its caller's frames.
+TEST(CodeRunner, CallFromFinallyReturnsIntoTheBlock) {
+  static void* Raise = reinterpret_cast<void*>(&NativeRaise);
+  static TCodePos Method;
+  static int64_t InMethod, AfterCall, E, One = 1;
+  InMethod = AfterCall = E = 0;
+  const int64_t Assign = RoutineField(op_Assign, ntInt64, ntInt64);
+  TAsm A;
+  const int32_t Outer = A.Try(0, -1);
+  const int32_t Inner = A.Try(0, -2);
+  A.Op(ocInvokeProcPtr, {Ptr(&Raise), 0});
+  A.Op(ocPopTry);
+  const int32_t Finally = A.Op(ocInvokeScriptPtr, {Ptr(&Method), 0});
+  A.Op(ocEval_Ptr_Ptr_Ptr, {Assign, Ptr(&AfterCall), Ptr(&One), 0});
+  A.Op(ocEndTry);
+  A.Op(ocPopTry);
+  const int32_t Over = A.Op(ocJump, {0});
+  const int32_t Except = A.Op(ocCatchException);
+  A.Op(ocEval_Ptr_Ptr_Ptr, {Assign, Ptr(&E), Ptr(&One), 0});
+  const int32_t End = A.Op(ocEndTry);
+  A.Op(ocHalt);
+  Method = TCodePos{static_cast<uint64_t>(A.Here())};
+  A.Op(ocEval_Ptr_Ptr_Ptr, {Assign, Ptr(&InMethod), Ptr(&One), 0});
+  A.Op(ocReturnUnwind);
+  A.Patch(Outer, 0, TAsm::Rel(Outer, Except));
+  A.Patch(Inner, 0, TAsm::Rel(Inner, Finally));
+  A.Patch(Over, 0, TAsm::Rel(Over, End));
+  TNoltCodeRunner Runner(&A.E);
+  Runner.Run(0, {});
+  EXPECT_EQ(InMethod, 1);
+  EXPECT_EQ(AfterCall, 1);
+  EXPECT_EQ(E, 1);
+}
+
+TEST(CodeRunner, ExceptionInsideAMethodReachesTheCallersExcept) {
+  static void* Raise = reinterpret_cast<void*>(&NativeRaise);
+  static TCodePos Method;
+  static int64_t F, E, After;
+  F = E = After = 0;
+  TAsm A;
+  EmitNestedTry(A, &F, &E, &After, [&] { A.Op(ocInvokeScriptPtr, {Ptr(&Method), 0}); });
+  // A compiled method: its own try frame whose handler is the final return,
+  // which hands a pending exception on to the caller.
+  Method = TCodePos{static_cast<uint64_t>(A.Here())};
+  const int32_t Try = A.Try(0, -2);
+  A.Op(ocPushVarFrame, {32});
+  A.Op(ocInvokeProcPtr, {Ptr(&Raise), 0});
+  A.Op(ocPopTry);
+  const int32_t Return = A.Op(ocReturnUnwind);
+  A.Patch(Try, 0, TAsm::Rel(Try, Return));
+  TNoltCodeRunner Runner(&A.E);
+  Runner.Run(0, {});
+  EXPECT_EQ(F, 1);
+  EXPECT_EQ(E, 1);
+  EXPECT_EQ(After, 1);
+}
+
 TEST(CodeRunner, StopBeforeRunIsKept) {
   static int64_t F, E, After;
   F = E = After = 0;
