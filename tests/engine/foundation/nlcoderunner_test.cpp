@@ -551,6 +551,46 @@ TEST(CodeRunner, ExceptionInsideAMethodReachesTheCallersExcept) {
   EXPECT_EQ(After, 1);
 }
 
+// Script threads and export closures run a method from its offset with
+// initial variable data (here a pointer to the result and an argument); the
+// method's final return ends the run, and an exception it does not handle
+// leaves Run as a run-time error.
+TEST(CodeRunner, RunFromAMethodWithInitialData) {
+  static void* Raise = reinterpret_cast<void*>(&NativeRaise);
+  TAsm A;
+  A.Op(ocHalt);
+  const int32_t Method = A.Here();
+  const int32_t Try = A.Try(0, -2);
+  A.Op(ocEval_PtrVar_Var_Ptr, {RoutineField(op_Assign, ntInt64, ntInt64), 0, 0, 8, 0});
+  const int32_t Fail = A.Op(ocJumpIfFalse_Var8, {0, 16});
+  A.Op(ocInvokeProcPtr, {Ptr(&Raise), 0}, 6);
+  const int32_t Pop = A.Op(ocPopTry);
+  const int32_t Return = A.Op(ocReturnUnwind);
+  A.Patch(Try, 0, TAsm::Rel(Try, Return));
+  A.Patch(Fail, 0, TAsm::Rel(Fail, Pop));
+  int64_t Result = 0;
+  auto Data = [&](int64_t Argument, int64_t ShouldRaise) {
+    TByteArray D(24);
+    const int64_t Out = Ptr(&Result);
+    std::memcpy(D.data(), &Out, 8);
+    std::memcpy(D.data() + 8, &Argument, 8);
+    std::memcpy(D.data() + 16, &ShouldRaise, 8);
+    return D;
+  };
+  TNoltCodeRunner Runner(&A.E);
+  Runner.Run(Method, Data(42, 0));
+  EXPECT_EQ(Result, 42);
+  try {
+    Runner.Run(Method, Data(7, 1));
+    FAIL();
+  } catch (const nlException& E) {
+    EXPECT_EQ(E.Error(), "Runtime error: \"boom\"");
+    EXPECT_EQ(E.DocPos().Line, 6u);
+  }
+  Runner.Run(Method, Data(9, 0));  // the runner is usable again
+  EXPECT_EQ(Result, 9);
+}
+
 TEST(CodeRunner, StopBeforeRunIsKept) {
   static int64_t F, E, After;
   F = E = After = 0;
