@@ -119,7 +119,7 @@ void TNoltCodeRunner::ExtendVarFrame(uint32_t Size) {
   }
 }
 
-void TNoltCodeRunner::OpenFrame(uint32_t Size) {
+NOLT_INLINE void TNoltCodeRunner::OpenFrame(uint32_t Size) {
   if (VarStackTop + static_cast<uint64_t>(Size) > VarStack()->size()) {
     PushVarChunk(Size);
   } else {
@@ -128,7 +128,7 @@ void TNoltCodeRunner::OpenFrame(uint32_t Size) {
   }
 }
 
-void TNoltCodeRunner::CloseFrame() {
+NOLT_INLINE void TNoltCodeRunner::CloseFrame() {
   if (FramePos == 0 && VarStackIndex > 0) {
     --VarStackIndex;
     FramePos = VarStacks[VarStackIndex].SavedTop;
@@ -142,8 +142,10 @@ void TNoltCodeRunner::PushTry(uintptr_t Handler, uintptr_t Finally) {
 }
 
 // ---- Calls, returns, unwinding ----------------------------------------------
+// The frame and call operations are inlined into the run loop: script calls
+// are as frequent as any instruction.
 
-void TNoltCodeRunner::CallScript(TRegs& R, uint64_t Target, uint32_t InstructionLength, uint64_t ParamSize) {
+NOLT_INLINE void TNoltCodeRunner::CallScript(TRegs& R, uint64_t Target, uint32_t InstructionLength, uint64_t ParamSize) {
   if (Target == 0) NoltException("Invalid jump");
   if (CallStackPos >= CallStack.size()) CallStack.resize(CallStack.size() + (CallStackSize ? CallStackSize : 1));
   TCallFrame& F = CallStack[CallStackPos];
@@ -165,7 +167,7 @@ void TNoltCodeRunner::CallScript(TRegs& R, uint64_t Target, uint32_t Instruction
   ++CallStackPos;
 }
 
-void TNoltCodeRunner::Return(TRegs& R) {
+NOLT_INLINE void TNoltCodeRunner::Return(TRegs& R) {
   if (CallStackPos == 0) {
     R.IP = EndInstruction;
     return;
@@ -179,14 +181,14 @@ void TNoltCodeRunner::Return(TRegs& R) {
   MergePending(F.SavedPending);
 }
 
-void TNoltCodeRunner::ReturnResume(TRegs& R) {
+NOLT_INLINE void TNoltCodeRunner::ReturnResume(TRegs& R) {
   const TPendingJump Before = Pending;
   Return(R);
   if (Pending.ExceptionInfo && Pending.ExceptionInfo == Before.ExceptionInfo) HandleException(R);
   else if (Pending.JumpTarget && Pending.JumpTarget == Before.JumpTarget) ContinueSafeJump(R);
 }
 
-void TNoltCodeRunner::MergePending(const TPendingJump& Saved) {
+NOLT_INLINE void TNoltCodeRunner::MergePending(const TPendingJump& Saved) {
   if (Saved.ExceptionInfo) {
     if (Pending.ExceptionInfo && Pending.ExceptionInfo != Saved.ExceptionInfo) delete Saved.ExceptionInfo;
     else Pending.ExceptionInfo = Saved.ExceptionInfo;
