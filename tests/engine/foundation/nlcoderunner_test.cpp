@@ -368,6 +368,35 @@ TEST(CodeRunner, StacksGrow) {
   EXPECT_EQ(Kept, 1234);
 }
 
+// A frame that grows past the end of its chunk moves, with its bytes, to
+// a new chunk; closing it returns to the caller's frame in the old chunk.
+TEST(CodeRunner, GrowingFrameMovesToANewChunk) {
+  static TCodePos Method;
+  static int64_t Seven = 7, Nine = 9, MovedValue, FarValue, CallerValue, Eleven = 11;
+  MovedValue = FarValue = CallerValue = 0;
+  const int64_t Assign = RoutineField(op_Assign, ntInt64, ntInt64);
+  TAsm A;
+  A.Op(ocPushVarFrame, {16});
+  A.Op(ocEval_Var_Ptr_Ptr, {Assign, 8, Ptr(&Eleven), 0});
+  A.Op(ocInvokeScriptPtr, {Ptr(&Method), 0});
+  A.Op(ocEval_Ptr_Var_Ptr, {Assign, Ptr(&CallerValue), 8, 0});
+  A.Op(ocHalt);
+  Method = TCodePos{static_cast<uint64_t>(A.Here())};
+  A.Op(ocGrowVarFrame, {8});
+  A.Op(ocEval_Var_Ptr_Ptr, {Assign, 0, Ptr(&Seven), 0});
+  A.Op(ocGrowVarFrameZeroed, {100});
+  A.Op(ocEval_Var_Ptr_Ptr, {Assign, 100, Ptr(&Nine), 0});
+  A.Op(ocEval_Ptr_Var_Ptr, {Assign, Ptr(&MovedValue), 0, 0});
+  A.Op(ocEval_Ptr_Var_Ptr, {Assign, Ptr(&FarValue), 100, 0});
+  A.Op(ocReturnUnwind);
+  TNoltCodeRunner Runner(&A.E);
+  Runner.VarStackSize = 64;
+  Runner.Run(0, {});
+  EXPECT_EQ(MovedValue, 7);
+  EXPECT_EQ(FarValue, 9);
+  EXPECT_EQ(CallerValue, 11);
+}
+
 // ---- Try frames, exits and stop ---------------------------------------------------
 
 void NativeRaise(void*) { NoltException("boom"); }
