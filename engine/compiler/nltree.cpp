@@ -1,0 +1,116 @@
+#include "engine/compiler/nltree.h"
+
+#include <memory>
+#include <typeinfo>
+
+#include "engine/compiler/nltree_value.h"
+#include "engine/types/nlvartypes_pointer.h"
+
+TNoltTree_Base::TNoltTree_Base(TNoltCompilerBase* compiler, const TDocPos* pos)
+    : Compiler(compiler), CompilerOptions(compiler ? compiler->Options : 0), Pos(pos ? *pos : TDocPos{}) {}
+
+TNoltTree_Base::TNoltTree_Base(const TNoltTree_Base* source)
+    : TNoltTree_Base(source->Compiler, &source->Pos) {
+  CompilerOptions = source->CompilerOptions;
+}
+
+TNoltTree_Base::~TNoltTree_Base() { setParent(nullptr); }
+
+void TNoltTree_Base::setParent(TNoltTree_Base* node) {
+  if (Parent != node && Parent != nullptr) Parent->DeleteChild(this);
+  Parent = node;
+}
+
+bool TNoltTree_Base::isEmpty(const TNoltTree_Base* node) {
+  return node == nullptr || typeid(*node) == typeid(TNoltTree_Base) || typeid(*node) == typeid(TNoltTree_ExprBase);
+}
+
+TNoltTree_Base* TNoltTree_Base::FoldConstants(bool) { return this; }
+
+TResVar TNoltTree_Base::Compile(int32_t&) { NoltException("It's impossible!"); }
+
+bool TNoltTree_Base::CompileToTemporary(int32_t& offset, TResVar& v, int32_t lock) {
+  v = Compile(offset).IncLock(lock);
+  return v.Location != vlEvalStack && v.HasType();
+}
+
+void TNoltTree_Base::FreeChild(TNoltTree_Base* child) {
+  if (child != nullptr && child->Parent == this) {
+    child->Parent = nullptr;
+    delete child;
+  }
+}
+
+// --- Expressions.
+
+void TNoltTree_ExprBase::ClearCache() {
+  ConstantState = 0;
+  ResultType = nullptr;
+  ConstantValue = nullptr;
+}
+
+TNoltGlobalVar* TNoltTree_ExprBase::Evaluate() {
+  if (ConstantValue == nullptr) NoltException("Cannot be evaluated as constant", Pos);
+  return ConstantValue;
+}
+
+TNoltTree_Base* TNoltTree_ExprBase::FoldConstants(bool doFree) {
+  if (isEmpty(this) || !isConstant()) return this;
+  TNoltGlobalVar* value = nullptr;
+  try {
+    value = Evaluate();
+  } catch (const nlException&) {
+    // Folding gives up quietly; compiling raises the same error again.
+    ClearCache();
+    return this;
+  }
+  if (value == nullptr) return this;
+  TNoltTree_Base* replacement;
+  if (auto* treeType = dynamic_cast<TNoltTreeType*>(value->VarType)) {
+    replacement = treeType->TakeTree();
+    delete value;
+    delete treeType;
+    if (replacement == nullptr) return this;
+  } else if (auto* typeType = dynamic_cast<TNoltType_Type*>(value->VarType)) {
+    replacement = new TNoltTree_VarType(typeType->TType, this);
+  } else {
+    replacement = new TNoltTree_GlobalVar(value, this);
+  }
+  TNoltTree_Base* parent = Parent;
+  Parent = nullptr;
+  // The parent's slot is re-pointed by the caller; the replacement only
+  // takes the parent so that its own lookups (isAssigning) still work.
+  replacement->Parent = parent;
+  if (doFree) delete this;
+  return replacement;
+}
+
+bool TNoltTree_DestExprBase::CompileToTemporary(int32_t& offset, TResVar& v, int32_t lock) {
+  TResVar saved = Dest;
+  if (Dest.Location != vlStackVar) {
+    Dest = TResVar{};
+    Dest.Location = vlStackVar;
+  }
+  bool result = TNoltTree_ExprBase::CompileToTemporary(offset, v, lock);
+  Dest = saved;
+  return result;
+}
+
+void TNoltTree_DestExprBase::setDest(const TResVar& v) {
+  Dest.Spill(0);
+  Dest = v;
+}
+
+// --- The tree-carrying type.
+
+TNoltTreeType::TNoltTreeType(TNoltTree_Base* tree, TNoltCompilerBase* compiler)
+    : TNoltType(ntUnknown, compiler ? compiler : (tree ? tree->Compiler : nullptr)), Tree(tree) {}
+
+TNoltTreeType::~TNoltTreeType() {
+  if (Tree != nullptr && Tree->Parent == nullptr) delete Tree;
+}
+
+TNoltType* ExprResultType(TNoltTree_Base* node) {
+  auto* expr = dynamic_cast<TNoltTree_ExprBase*>(node);
+  return expr ? expr->GetResultType() : nullptr;
+}

@@ -1,0 +1,51 @@
+// Every unary and binary operator, assignments included. The node does no
+// arithmetic itself: the left operand's type folds the operator on constants
+// or generates its code; the node chooses operand expected types, lets the
+// right side of an assignment write straight into the target, and reports
+// misuse at the operator's position.
+#pragma once
+
+#include "engine/compiler/nltree.h"
+
+class TNoltTree_Operator : public TNoltTree_DestExprBase {
+public:
+  TNoltTree_Operator(EOperator op, TNoltCompilerBase* compiler, const TDocPos* pos);
+  TNoltTree_Operator(EOperator op, const TNoltTree_Base* source);
+  ~TNoltTree_Operator() override;
+
+  int32_t RestructureState = 0;  // 0 unknown, 1 no rewrite, 2 short-circuit rewrite pending
+  EOperator Op;
+  TNoltTree_Base* Left = nullptr;
+  TNoltTree_ExprBase* Right = nullptr;
+  bool UseOverload = false;
+
+  // The left operand when it is an expression.
+  TNoltTree_ExprBase* getLeft() const { return dynamic_cast<TNoltTree_ExprBase*>(Left); }
+  virtual void setLeft(TNoltTree_Base* node);
+  virtual void setRight(TNoltTree_ExprBase* node);
+  virtual bool isAssigning();
+  virtual bool isInvoking();
+  virtual EEvalFlags EvalFlags();
+
+  void setParent(TNoltTree_Base* node) override;
+  void DeleteChild(TNoltTree_Base* node) override;
+  TNoltTree_Base* FoldConstants(bool doFree) override;
+  TNoltTree_Base* setExpectedType(TNoltType* t) override;
+  using TNoltTree_Base::Compile;
+  TResVar Compile(int32_t& offset) override;
+  void ClearCache() override;
+  bool isConstant() override;
+  TNoltType* GetResultType() override;
+  TNoltGlobalVar* Evaluate() override;
+
+protected:
+  int32_t AssigningCache = 0;
+  int32_t InvokingCache = 0;
+  // A type for operands that have none, handed to the compiler.
+  TNoltType* UnknownType();
+  // written: the right operand placed its value in the assignment's target.
+  TResVar CompileRight(const TResVar& left, int32_t& offset, bool& written);
+};
+
+bool IsAssignOperator(EOperator op);
+bool IsBooleanBaseType(ENoltBaseType bt);
