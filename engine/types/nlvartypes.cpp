@@ -8,6 +8,7 @@
 #include "engine/foundation/nleval_runtime.h"
 #include "engine/foundation/nlstrings.h"
 #include "engine/types/nlvartypes_compiler.h"
+#include "engine/types/nlvartypes_enum.h"
 #include "engine/types/nlvartypes_ordinal.h"
 #include "engine/types/nlvartypes_pointer.h"
 #include "engine/types/nlvartypes_string.h"
@@ -906,6 +907,7 @@ void LoadBaseTypes(TNoltBaseTypeTable& table, TNoltCompilerBase* compiler) {
   put(new TNoltType_Single(compiler, named(ntSingle)));
   put(new TNoltType_Double(compiler, named(ntDouble)));
   put(new TNoltType_Currency(compiler, named(ntCurrency)));
+  // The wide booleans copy Boolean, so it comes first.
   put(new TNoltType_Boolean(compiler, named(ntBoolean)));
   put(new TNoltType_ByteBool(compiler, named(ntByteBool)));
   put(new TNoltType_WordBool(compiler, named(ntWordBool)));

@@ -59,6 +59,8 @@ public:
   virtual ENoltBaseType IntegerBaseType();
   virtual int64_t PaddingSize() { return 0; }
   virtual int64_t Size();
+  // Fixes the size a type reports (copies that must read a wider value).
+  void setSize(int64_t size) { SizeCache = size; }
   virtual bool NeedInitialization();
   virtual bool NeedFinalization();
   virtual std::string TypeText();

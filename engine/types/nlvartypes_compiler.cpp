@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "engine/types/nlvartypes_enum.h"
 #include "engine/types/nlvartypes_pointer.h"
 
 namespace {
@@ -488,7 +489,9 @@ TNoltType_Pointer* TNoltCompilerBase::getPointerType(TNoltType* pType, bool pCon
 TNoltGlobalVar* TNoltCompilerBase::getTypeVar(TNoltType* aType) {
   TNoltGlobalVar* cached = TypeVarCache->GetValue(aType);
   if (cached != nullptr) return cached;
-  auto* typeType = addManaged(new TNoltType_Type(aType, this));
+  TNoltType* typeType = dynamic_cast<TNoltType_Enum*>(aType) ? new TNoltType_TypeEnum(aType, this)
+                                                              : new TNoltType_Type(aType, this);
+  addManagedType(typeType);
   TNoltGlobalVar* result = addManaged(typeType->NewGlobalVar());
   TypeVarCache->Add(aType, result);
   return result;

@@ -10,8 +10,6 @@
 
 namespace {
 
-// The platform integer conversion: the whole text, decimal or with a "$"
-// hexadecimal prefix, an optional sign.
 template <class T>
 T ParseInteger(const std::string& text) {
   bool negative = false;
@@ -66,6 +64,8 @@ T CharFromText(const std::u16string& str, const std::string& typeText) {
 
 }  // namespace
 
+int64_t NoltStrToInt64(const std::string& text) { return ParseInteger<int64_t>(text); }
+
 template <ENoltBaseType BT>
 typename TNoltType_Scalar<BT>::T TNoltType_Scalar<BT>::ValueFromText(const std::u16string& str) {
   if constexpr (BT == ntAnsiChar || BT == ntWideChar) {
@@ -75,15 +75,12 @@ typename TNoltType_Scalar<BT>::T TNoltType_Scalar<BT>::ValueFromText(const std::
   } else if constexpr (BT == ntCurrency) {
     // Scaled and rounded to nearest, ties to even.
     return static_cast<int64_t>(std::nearbyintl(StrToFloatDot(UTF16ToUTF8(str)) * 10000.0L));
-  } else if constexpr (BT >= ntUInt8 && BT <= ntInt64) {
+  } else {
     // Parsed at 64 bits, then cut to the type's width without a range check.
     constexpr bool isUnsigned = BT == ntUInt8 || BT == ntUInt16 || BT == ntUInt32 || BT == ntUInt64;
     std::string text = UTF16ToUTF8(str);
     if constexpr (isUnsigned) return static_cast<T>(ParseInteger<uint64_t>(text));
     else return static_cast<T>(ParseInteger<int64_t>(text));
-  } else {
-    // Booleans have no literal of their own: "True" and "False" are constants.
-    NoltRaiseImpossible();
   }
 }
 
@@ -100,10 +97,6 @@ template class TNoltType_Scalar<ntDouble>;
 template class TNoltType_Scalar<ntCurrency>;
 template class TNoltType_Scalar<ntAnsiChar>;
 template class TNoltType_Scalar<ntWideChar>;
-template class TNoltType_Scalar<ntBoolean>;
-template class TNoltType_Scalar<ntByteBool>;
-template class TNoltType_Scalar<ntWordBool>;
-template class TNoltType_Scalar<ntLongBool>;
 
 TNoltType* TNoltType_Variant::Clone(bool deepCopy) {
   TDocPos pos = getDocPos();

@@ -1,5 +1,5 @@
 // The scalar base types: integers, Single, Double, Currency, the two
-// character types, Variant and the four boolean kinds. Their behaviour comes
+// character types and Variant. Their behaviour comes
 // from the base type; what they add is the making of constants from a native
 // value and from literal text.
 #pragma once
@@ -27,10 +27,6 @@ NOLT_NATIVE(ntDouble, double)
 NOLT_NATIVE(ntCurrency, int64_t)  // the amount times 10000
 NOLT_NATIVE(ntAnsiChar, uint8_t)
 NOLT_NATIVE(ntWideChar, char16_t)
-NOLT_NATIVE(ntBoolean, uint8_t)
-NOLT_NATIVE(ntByteBool, uint8_t)
-NOLT_NATIVE(ntWordBool, uint16_t)
-NOLT_NATIVE(ntLongBool, uint32_t)
 #undef NOLT_NATIVE
 
 // A scalar type of one base type with constants from a native value.
@@ -79,10 +75,6 @@ using TNoltType_Double = TNoltType_Scalar<ntDouble>;
 using TNoltType_Currency = TNoltType_Scalar<ntCurrency>;
 using TNoltType_AnsiChar = TNoltType_Scalar<ntAnsiChar>;
 using TNoltType_WideChar = TNoltType_Scalar<ntWideChar>;
-using TNoltType_Boolean = TNoltType_Scalar<ntBoolean>;
-using TNoltType_ByteBool = TNoltType_Scalar<ntByteBool>;
-using TNoltType_WordBool = TNoltType_Scalar<ntWordBool>;
-using TNoltType_LongBool = TNoltType_Scalar<ntLongBool>;
 
 class TNoltType_Variant : public TNoltType {
 public:
@@ -97,3 +89,7 @@ public:
   TNoltGlobalVar* NewGlobalVarOf(const TNoltVariant& value, const std::string& name = "", PDocPos docPos = nullptr);
 };
 
+
+// The platform integer conversion: the whole text, decimal or with a "$"
+// hexadecimal prefix, an optional sign; raises ""%s" is an invalid integer".
+int64_t NoltStrToInt64(const std::string& text);

@@ -1,0 +1,117 @@
+// Subranges, enumerations and the booleans: ordinal types with bounds, whose
+// constants are checked against the bounds when they are made.
+#pragma once
+
+#include <memory>
+
+#include "engine/types/nlvartypes.h"
+
+struct TNoltRange {
+  int64_t Lo = 0;
+  int64_t Hi = 0;
+};
+
+// The integer type a subrange of these bounds is stored as.
+ENoltBaseType DetermineRangeIntType(int64_t lo, int64_t hi);
+
+class TNoltType_SubRange : public TNoltType {
+public:
+  TNoltType_SubRange(TNoltRange range, TNoltCompilerBase* compiler, TNoltType* valueType,
+                     const std::string& name = "", PDocPos docPos = nullptr);
+
+  TNoltRange Range;
+  TNoltType* ValueType;
+
+  std::string TypeText() override;
+  TNoltType* Clone(bool deepCopy) override;
+  std::string ValueToString(const void* value) override;
+  TNoltGlobalVar* LowConstant() override;
+  TNoltGlobalVar* HighConstant() override;
+  using TNoltType::NewGlobalVarFromString;
+  TNoltGlobalVar* NewGlobalVarFromString(const std::u16string& str, const std::string& name = "",
+                                         PDocPos docPos = nullptr) override;
+  // Raises "Out of type range (value:%d, low:%d, high:%d)" outside the bounds.
+  virtual TNoltGlobalVar* NewGlobalVarOf(int64_t value, const std::string& name = "", PDocPos docPos = nullptr);
+
+protected:
+  void CopyInto(TNoltType_SubRange* clone, bool deepCopy);
+};
+
+class TNoltType_Enum : public TNoltType_SubRange {
+public:
+  explicit TNoltType_Enum(TNoltCompilerBase* compiler, TNoltStringList* memberMap = nullptr, bool scoped = false,
+                          const std::string& name = "", PDocPos docPos = nullptr);
+  ~TNoltType_Enum() override;
+
+  TNoltStringList* MemberMap;  // position i holds the member of value Lo + i; "" is a gap
+  bool Scoped;
+  bool Small = true;
+  int32_t GapCount = 0;
+  bool FreeMemberMap;
+
+  std::string TypeText() override;
+  TNoltType* Clone(bool deepCopy) override;
+  bool SameType(TNoltType* other, bool ignoreClass) override;
+  std::string ToStringSource(TNoltGlobalVar* toString) override;
+  std::string ValueToString(const void* value) override;
+  using TNoltType_SubRange::NewGlobalVarFromString;
+  TNoltGlobalVar* NewGlobalVarFromString(const std::u16string& str, const std::string& name = "",
+                                         PDocPos docPos = nullptr) override;
+  using TNoltType::ResultType;
+  TNoltType* ResultType(EOperator op, TNoltType* right, EEvalFlags flags) override;
+  TNoltGlobalVar* EvalConst(EOperator op, TNoltGlobalVar* left, TNoltGlobalVar* right, EEvalFlags flags) override;
+  using TNoltType::Eval;
+  TResVar Eval(EOperator op, TResVar& dest, TResVar left, TResVar right, EEvalFlags flags, int32_t& offset,
+               PDocPos pos) override;
+
+  bool hasMemberName(const std::string& name) const { return MemberIndex(name) >= 0; }
+  // The position of a member name in any letter case; -1 when absent.
+  int32_t MemberIndex(const std::string& name) const;
+  int64_t addMember(int64_t value, const std::string& name);
+  int64_t addMember(const std::string& name) { return addMember(Range.Hi + 1, name); }
+  virtual bool EvalsAsInteger(EOperator op, TNoltType* right);
+  // Sets of this enumeration can hold every position.
+  bool FitsSet() const { return MemberMap->Count() < 256; }
+
+protected:
+  TNoltType* IntegerType(TNoltType* of);
+};
+
+class TNoltType_Boolean : public TNoltType_Enum {
+public:
+  explicit TNoltType_Boolean(TNoltCompilerBase* compiler, const std::string& name = "", PDocPos docPos = nullptr);
+  TNoltType* Clone(bool deepCopy) override;
+  TNoltGlobalVar* NewGlobalVarOf(int64_t value, const std::string& name = "", PDocPos docPos = nullptr) override;
+  bool EvalsAsInteger(EOperator op, TNoltType* right) override;
+};
+
+// ByteBool, WordBool and LongBool: true has every bit set; operators go
+// through a private copy of Boolean of the same width.
+class TNoltType_Bool : public TNoltType_SubRange {
+public:
+  TNoltType_Bool(ENoltBaseType baseType, TNoltCompilerBase* compiler, const std::string& name = "",
+                 PDocPos docPos = nullptr);
+  ~TNoltType_Bool() override;
+
+  TNoltType* Clone(bool deepCopy) override;
+  TNoltGlobalVar* NewGlobalVarOf(int64_t value, const std::string& name = "", PDocPos docPos = nullptr) override;
+  using TNoltType::ResultType;
+  TNoltType* ResultType(EOperator op, TNoltType* right, EEvalFlags flags) override;
+  TNoltGlobalVar* EvalConst(EOperator op, TNoltGlobalVar* left, TNoltGlobalVar* right, EEvalFlags flags) override;
+  using TNoltType::Eval;
+  TResVar Eval(EOperator op, TResVar& dest, TResVar left, TResVar right, EEvalFlags flags, int32_t& offset,
+               PDocPos pos) override;
+};
+
+struct TNoltType_ByteBool : TNoltType_Bool {
+  explicit TNoltType_ByteBool(TNoltCompilerBase* c, const std::string& n = "", PDocPos p = nullptr)
+      : TNoltType_Bool(ntByteBool, c, n, p) {}
+};
+struct TNoltType_WordBool : TNoltType_Bool {
+  explicit TNoltType_WordBool(TNoltCompilerBase* c, const std::string& n = "", PDocPos p = nullptr)
+      : TNoltType_Bool(ntWordBool, c, n, p) {}
+};
+struct TNoltType_LongBool : TNoltType_Bool {
+  explicit TNoltType_LongBool(TNoltCompilerBase* c, const std::string& n = "", PDocPos p = nullptr)
+      : TNoltType_Bool(ntLongBool, c, n, p) {}
+};
