@@ -1,0 +1,59 @@
+// The engine's compiler: it reads a script through a tokenizer, builds the
+// syntax tree with the expression and statement parsers, and compiles the
+// tree through the type system into the code emitter. Hosts declare what a
+// script can see (variables, types) before Compile.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/compiler/nlparser.h"
+#include "engine/compiler/nltree.h"
+
+class TNoltTree_Operator;
+
+class TNoltCompiler : public TNoltCompilerBase {
+public:
+  explicit TNoltCompiler(TNoltCodeEmitter* emitter = nullptr, bool manageEmitter = true);
+  ~TNoltCompiler() override;
+
+  TDocPos getDocPos() const override;
+
+  // --- Documents. The compiler reads from the tokenizer on top.
+  void pushTokenizer(TNoltTokenizerBase* tokenizer);
+  void popTokenizer();
+  TNoltTokenizerBase* Tokenizer() const { return FTokenizers.empty() ? nullptr : FTokenizers.back().get(); }
+  EParserToken Tok() const { return Tokenizer() ? Tokenizer()->Tok : tk_NULL; }
+  EParserToken Next() { return Tokenizer()->NextNoTrivia(); }
+  TDocPos TokenPos() const { return Tokenizer() ? Tokenizer()->DocPos() : TDocPos{}; }
+
+  // --- Host declarations.
+  TNoltGlobalVar* addGlobalVar(TNoltType* varType, const std::string& name, bool constant = false);
+
+  // --- Name resolution: the node a name stands for, nil when it names nothing.
+  virtual TNoltTree_ExprBase* getExpression(const std::string& name, const TDocPos& pos, bool localOnly = false);
+
+  // --- Parsing.
+  // One expression up to a token of returnOn outside parentheses; nil for an
+  // empty expression that stops at such a token. The caller owns the tree.
+  virtual TNoltTree_ExprBase* ParseExpression(const EParserTokenSet& returnOn, bool firstNext = true,
+                                              bool doFold = true);
+  // A missing expression becomes the empty placeholder node.
+  TNoltTree_ExprBase* EnsureExpression(TNoltTree_ExprBase* expr);
+
+  // --- Compiling a whole program: "begin" statements "end" ".".
+  void Compile(const std::string& script, const std::string& fileName = "");
+
+  // Operator levels: 1 binds tightest, 0 for op_Unknown.
+  static int32_t OperatorPrecedence(EOperator op);
+  // 0 left, 1 right, -1 none.
+  static int32_t OperatorAssociativity(EOperator op);
+  static bool IsPrefixOperator(EOperator op);
+
+private:
+  std::vector<std::unique_ptr<TNoltTokenizerBase>> FTokenizers;
+
+  TNoltGlobalVar* AddBooleanConstant(const std::string& name, bool value);
+  void ParseProgram();
+};

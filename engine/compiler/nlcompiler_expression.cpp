@@ -1,0 +1,317 @@
+// The expression parser: an operator-precedence parser over two stacks, one
+// of operand nodes and one of operator nodes (nil marks an open
+// parenthesis). Operands are pushed as they come; an operator first applies
+// the stacked operators that bind at least as tightly, then waits on the
+// stack; applying one pops its operands and pushes the finished node.
+#include <memory>
+
+#include "engine/compiler/nlcompiler.h"
+#include "engine/compiler/nltree_operator.h"
+#include "engine/compiler/nltree_value.h"
+
+namespace {
+
+// The precedence table: level (1 binds tightest) and associativity (0 left,
+// 1 right) per operator.
+struct TOperatorRule {
+  int8_t Level;
+  int8_t Associativity;
+};
+
+constexpr TOperatorRule OperatorRule(EOperator op) {
+  switch (op) {
+    case op_Deref:
+    case op_Dot:
+    case op_Index:
+      return {1, 0};
+    case op_Addr:
+      return {2, 1};
+    case op_NOT:
+    case op_UnaryMinus:
+    case op_UnaryPlus:
+      return {3, 1};
+    case op_Power:
+      return {4, 1};
+    case op_AND:
+    case op_DIV:
+    case op_Divide:
+    case op_MOD:
+    case op_Multiply:
+    case op_SHL:
+    case op_SHR:
+      return {5, 0};
+    case op_Minus:
+    case op_OR:
+    case op_Plus:
+    case op_XOR:
+      return {6, 0};
+    case op_cmp_Equal:
+    case op_cmp_GreaterThan:
+    case op_cmp_GreaterThanOrEqual:
+    case op_cmp_LessThan:
+    case op_cmp_LessThanOrEqual:
+    case op_cmp_NotEqual:
+    case op_IN:
+    case op_IS:
+      return {7, 0};
+    case op_Assign:
+    case op_AssignDiv:
+    case op_AssignMinus:
+    case op_AssignMul:
+    case op_AssignPlus:
+      return {8, 1};
+    default:
+      return {0, -1};
+  }
+}
+
+enum EExpectation : int32_t { exStart, exAfterOperand, exAfterOperator };
+
+class TExpressionState {
+public:
+  TExpressionState(TNoltCompiler* compiler, const EParserTokenSet& returnOn)
+      : C(compiler), ReturnOn(returnOn) {}
+  ~TExpressionState() {
+    for (TNoltTree_ExprBase* node : Operands) delete node;
+    for (TNoltTree_Operator* node : Operators) delete node;
+  }
+
+  TNoltTree_ExprBase* Parse(bool firstNext, bool doFold);
+
+private:
+  TNoltCompiler* C;
+  EParserTokenSet ReturnOn;
+  std::vector<TNoltTree_ExprBase*> Operands;
+  std::vector<TNoltTree_Operator*> Operators;  // nil: an open parenthesis
+  EExpectation State = exStart;
+  int32_t Depth = 0;
+
+  [[noreturn]] void Fail(const char* message) { NoltException(message, C->TokenPos()); }
+
+  void PushOperand(TNoltTree_ExprBase* node);
+  void PushOperator(TNoltTree_Operator* node);
+  void PushMarker() {
+    State = exStart;
+    Operators.push_back(nullptr);
+    ++Depth;
+  }
+  TNoltTree_ExprBase* PopOperand();
+  void ApplyTop();
+  void ApplyBindingAtLeast(EOperator op);
+  void CloseParenthesis();
+  void IdentifierStep();
+  void NumberStep();
+  void StringStep();
+  void OperatorStep();
+  TNoltTree_ExprBase* Finish(bool doFold);
+};
+
+void TExpressionState::PushOperand(TNoltTree_ExprBase* node) {
+  std::unique_ptr<TNoltTree_ExprBase> owned(node);
+  if (State == exAfterOperand) Fail("Operator expected");
+  State = exAfterOperand;
+  Operands.push_back(owned.release());
+}
+
+void TExpressionState::PushOperator(TNoltTree_Operator* node) {
+  std::unique_ptr<TNoltTree_Operator> owned(node);
+  if (IsAssignOperator(node->Op)) {
+    State = exStart;
+  } else if (State == exAfterOperand) {
+    State = node->Op == op_Deref ? exAfterOperand : exAfterOperator;
+  } else if (TNoltCompiler::IsPrefixOperator(node->Op)) {
+    State = node->Op == op_Deref ? exAfterOperand : exAfterOperator;
+  } else {
+    Fail("Expression expected");
+  }
+  Operators.push_back(owned.release());
+}
+
+TNoltTree_ExprBase* TExpressionState::PopOperand() {
+  if (Operands.empty()) return nullptr;
+  TNoltTree_ExprBase* node = Operands.back();
+  Operands.pop_back();
+  return node;
+}
+
+void TExpressionState::ApplyTop() {
+  std::unique_ptr<TNoltTree_Operator> op(Operators.back());
+  Operators.pop_back();
+  if (!TNoltCompiler::IsPrefixOperator(op->Op)) {
+    TNoltTree_ExprBase* right = PopOperand();
+    if (right == nullptr) NoltException("Invalid evaluation", op->Pos);
+    op->setRight(right);
+  }
+  TNoltTree_ExprBase* left = PopOperand();
+  if (left == nullptr) NoltException("Invalid evaluation", op->Pos);
+  op->setLeft(left);
+  Operands.push_back(op.release());
+}
+
+void TExpressionState::ApplyBindingAtLeast(EOperator op) {
+  TOperatorRule rule = OperatorRule(op);
+  if (rule.Associativity < 0) NoltException("It's impossible!");
+  while (!Operators.empty() && Operators.back() != nullptr &&
+         rule.Level >= OperatorRule(Operators.back()->Op).Level + rule.Associativity)
+    ApplyTop();
+}
+
+void TExpressionState::CloseParenthesis() {
+  while (!Operators.empty() && Operators.back() != nullptr) ApplyTop();
+  if (Operators.empty()) Fail("Found closing parenthesis without matching opening parenthesis");
+  Operators.pop_back();
+  --Depth;
+}
+
+void TExpressionState::IdentifierStep() {
+  std::string name = C->Tokenizer()->TokenText();
+  TNoltTree_ExprBase* node = C->getExpression(name, C->TokenPos());
+  if (node == nullptr) NoltExceptionFmt("Unknown declaration \"%s\"", {name}, C->TokenPos());
+  PushOperand(node);
+}
+
+void TExpressionState::NumberStep() {
+  TNoltTokenizerBase* t = C->Tokenizer();
+  TDocPos pos = t->DocPos();
+  EParserToken tok = t->Tok;
+  bool negative = !Operators.empty() && Operators.back() != nullptr && Operators.back()->Op == op_UnaryMinus;
+  // Hexadecimal and binary literals arrive as the decimal text of their value.
+  std::string text = tok == tk_typ_Float || tok == tk_typ_Integer ? t->TokenText() : std::to_string(t->TokenUInt());
+  if (negative) {
+    text = "-" + text;
+    delete Operators.back();
+    Operators.pop_back();
+    // The sign was an operator; the literal takes the operand place it left.
+    State = exAfterOperator;
+  }
+  if (tok == tk_typ_Float) PushOperand(new TNoltTree_Float(text, C, &pos));
+  else PushOperand(new TNoltTree_Integer(text, C, &pos));
+}
+
+void TExpressionState::StringStep() {
+  TNoltTokenizerBase* t = C->Tokenizer();
+  TDocPos pos = t->DocPos();
+  auto pieceOf = [t] {
+    if (t->Tok == tk_typ_Char) return std::string(1, static_cast<char>(t->TokChar()));
+    std::string text = t->TokenText();
+    return text.size() >= 2 ? text.substr(1, text.size() - 2) : std::string();
+  };
+  std::string text = pieceOf();
+  bool joined = false;
+  const EParserTokenSet literals{tk_typ_String, tk_typ_HereString, tk_typ_Char};
+  while (literals.Contains(t->PeekNoTrivia())) {
+    EParserToken before = t->Tok;
+    C->Next();
+    // A doubled quote inside a literal arrives as two adjacent literals.
+    if (before == tk_typ_String && t->Tok == tk_typ_String) text += '\'';
+    else if (before == tk_typ_HereString && t->Tok == tk_typ_HereString) text += '"';
+    text += pieceOf();
+    joined = true;
+  }
+  if (text.size() == 1 && !joined) PushOperand(new TNoltTree_Char(static_cast<uint8_t>(text[0]), C, &pos));
+  else PushOperand(new TNoltTree_String(text, C, &pos));
+}
+
+void TExpressionState::OperatorStep() {
+  TNoltTokenizerBase* t = C->Tokenizer();
+  EOperator op = ParserTokenToOperator(t->Tok);
+  if (op == op_Index && State != exAfterOperand) Fail("Expression expected");
+  // A plus or minus where an operand is due is a sign: at the start, after
+  // an opening parenthesis and after any operator (a or -b, x xor -1).
+  if ((op == op_Minus || op == op_Plus) && State != exAfterOperand) {
+    if (op == op_Plus) return;
+    op = op_UnaryMinus;
+  }
+  if (State != exAfterOperand && !TNoltCompiler::IsPrefixOperator(op)) Fail("Expression expected");
+  for (;;) {
+    ApplyBindingAtLeast(op);
+    TDocPos pos = t->DocPos();
+    PushOperator(new TNoltTree_Operator(op, C, &pos));
+    if (op == op_Dot) {
+      if (C->Next() != tk_Identifier) NoltExceptionFmt("%s expected", {TokenToString(tk_Identifier)}, C->TokenPos());
+      TDocPos fieldPos = t->DocPos();
+      PushOperand(new TNoltTree_Field(t->TokenText(), C, &fieldPos));
+    } else if (op == op_Index) {
+      PushOperand(C->EnsureExpression(C->ParseExpression(EParserTokenSet{}, true, true)));
+      // a[i, j] is a[i][j].
+      if (t->Tok == tk_sym_Comma) continue;
+      t->Expect(tk_sym_BracketClose, false, false);
+    }
+    return;
+  }
+}
+
+TNoltTree_ExprBase* TExpressionState::Finish(bool doFold) {
+  while (!Operators.empty()) {
+    if (Operators.back() == nullptr) Fail("Closing parenthesis expected");
+    ApplyTop();
+  }
+  if (Operands.empty() && ReturnOn.Contains(C->Tok())) return nullptr;
+  if (Operands.size() != 1) Fail("Invalid evaluation");
+  TNoltTree_ExprBase* node = PopOperand();
+  if (doFold && !TNoltTree_Base::isEmpty(node)) {
+    TNoltTree_Base* folded = node->FoldConstants(true);
+    node = dynamic_cast<TNoltTree_ExprBase*>(folded);
+  }
+  return node;
+}
+
+TNoltTree_ExprBase* TExpressionState::Parse(bool firstNext, bool doFold) {
+  bool doNext = firstNext;
+  for (;;) {
+    EParserToken tok = doNext ? C->Next() : C->Tok();
+    doNext = true;
+    if (ReturnOn.Contains(tok) && Depth < 1) break;
+    switch (tok) {
+      case tk_Identifier:
+        IdentifierStep();
+        continue;
+      case tk_sym_ParenthesisClose:
+        CloseParenthesis();
+        continue;
+      case tk_sym_ParenthesisOpen:
+        if (State == exAfterOperand) Fail("Operator expected");
+        PushMarker();
+        continue;
+      case tk_typ_Float:
+      case tk_typ_Integer:
+      case tk_typ_Integer_Hex:
+      case tk_typ_Integer_Bin:
+        NumberStep();
+        continue;
+      case tk_typ_String:
+      case tk_typ_HereString:
+      case tk_typ_Char:
+        StringStep();
+        continue;
+      default:
+        break;
+    }
+    if (tok >= tk_cmp_Equal && tok <= tk_op_XOR) {
+      OperatorStep();
+      continue;
+    }
+    break;
+  }
+  return Finish(doFold);
+}
+
+}  // namespace
+
+int32_t TNoltCompiler::OperatorPrecedence(EOperator op) { return OperatorRule(op).Level; }
+int32_t TNoltCompiler::OperatorAssociativity(EOperator op) { return OperatorRule(op).Associativity; }
+
+bool TNoltCompiler::IsPrefixOperator(EOperator op) {
+  return op == op_Addr || op == op_Deref || op == op_NOT || op == op_UnaryMinus || op == op_UnaryPlus;
+}
+
+TNoltTree_ExprBase* TNoltCompiler::ParseExpression(const EParserTokenSet& returnOn, bool firstNext, bool doFold) {
+  TExpressionState state(this, returnOn);
+  return state.Parse(firstNext, doFold);
+}
+
+TNoltTree_ExprBase* TNoltCompiler::EnsureExpression(TNoltTree_ExprBase* expr) {
+  if (expr != nullptr) return expr;
+  TDocPos pos = TokenPos();
+  return new TNoltTree_ExprBase(this, &pos);
+}
