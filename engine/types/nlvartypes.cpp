@@ -9,6 +9,7 @@
 #include "engine/foundation/nlstrings.h"
 #include "engine/types/nlvartypes_compiler.h"
 #include "engine/types/nlvartypes_enum.h"
+#include "engine/types/nlvartypes_method.h"
 #include "engine/types/nlvartypes_ordinal.h"
 #include "engine/types/nlvartypes_pointer.h"
 #include "engine/types/nlvartypes_string.h"
@@ -98,7 +99,11 @@ bool IsBooleanBase(ENoltBaseType bt) { return bt >= ntBoolean && bt <= ntLongBoo
 
 }  // namespace
 
-bool IsMethodOfObject(const TNoltType*) { return false; }
+bool IsMethodOfObject(const TNoltType* aType) {
+  if (dynamic_cast<const TNoltType_MethodOfObject*>(aType) != nullptr) return true;
+  auto* set = dynamic_cast<const TNoltType_OverloadedMethod*>(aType);
+  return set != nullptr && set->StaticKind != 1;
+}
 
 // --- TNoltType: sizes, texts, identity.
 

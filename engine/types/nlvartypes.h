@@ -313,8 +313,8 @@ bool IsConstantStringResVar(const TResVar& resVar);
 // The string held by a constant string variable.
 std::string ConstantStringValue(const TNoltGlobalVar* var);
 
-// A method bound to an object (it needs the object's data to be called).
-// Plain types answer False; the method types answer for themselves.
+// A method bound to an object (it needs the object's data to be called), or
+// an overload set that is not of plain routines.
 bool IsMethodOfObject(const TNoltType* aType);
 
 // --- The base-type table.
