@@ -5,21 +5,14 @@
 TNoltCompiler::TNoltCompiler(TNoltCodeEmitter* emitter, bool manageEmitter)
     : TNoltCompilerBase(emitter, manageEmitter) {
   setOptions(DefaultCompilerOptions);
-  AddBooleanConstant("True", true);
-  AddBooleanConstant("False", false);
+  RegisterEngineBuiltins(Builtins);
+  InitBaseDefinitions();
 }
 
 TNoltCompiler::~TNoltCompiler() = default;
 
 TDocPos TNoltCompiler::getDocPos() const { return TokenPos(); }
 
-TNoltGlobalVar* TNoltCompiler::AddBooleanConstant(const std::string& name, bool value) {
-  TNoltGlobalVar* var = getBaseType(ntBoolean)->NewGlobalVar(nullptr, name);
-  var->Value<uint8_t>() = value ? 1 : 0;
-  var->setConstant(true);
-  addGlobalDeclUnchecked(var);
-  return var;
-}
 
 void TNoltCompiler::pushTokenizer(TNoltTokenizerBase* tokenizer) { FTokenizers.emplace_back(tokenizer); }
 
@@ -28,10 +21,8 @@ void TNoltCompiler::popTokenizer() {
 }
 
 TNoltGlobalVar* TNoltCompiler::addGlobalVar(TNoltType* varType, const std::string& name, bool constant) {
-  if (hasDeclaration(name, true, false)) NoltExceptionFmt("Duplicate declaration \"%s\"", {name});
-  TNoltGlobalVar* var = varType->NewGlobalVar(nullptr, name);
+  TNoltGlobalVar* var = addGlobalVar(varType->NewGlobalVar(nullptr, name), name);
   var->setConstant(constant);
-  addGlobalDeclUnchecked(var);
   return var;
 }
 
@@ -40,6 +31,7 @@ TNoltTree_ExprBase* TNoltCompiler::getExpression(const std::string& name, const 
   if (auto* global = dynamic_cast<TNoltGlobalVar*>(decl)) return new TNoltTree_GlobalVar(global, this, &pos);
   if (auto* local = dynamic_cast<TNoltStackVar*>(decl)) return new TNoltTree_ResVar(TResVar::New(local), this, &pos);
   if (auto* aType = dynamic_cast<TNoltType*>(decl)) return new TNoltTree_VarType(aType, this, &pos);
+  if (decl == nullptr) return Builtins.Create(name, this, &pos);
   return nullptr;
 }
 

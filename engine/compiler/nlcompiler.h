@@ -10,8 +10,11 @@
 
 #include "engine/compiler/nlparser.h"
 #include "engine/compiler/nltree.h"
+#include "engine/compiler/nltree_builtin.h"
 
 class TNoltTree_Operator;
+class TNoltType_Method;
+class TNoltType_OverloadedMethod;
 
 class TNoltCompiler : public TNoltCompilerBase {
 public:
@@ -30,6 +33,19 @@ public:
 
   // --- Host declarations.
   TNoltGlobalVar* addGlobalVar(TNoltType* varType, const std::string& name, bool constant = false);
+  // Var joins the global list under name (when given) as a writeable variable.
+  TNoltGlobalVar* addGlobalVar(TNoltGlobalVar* var, const std::string& name);
+  TNoltType* addGlobalType(TNoltType* aType, const std::string& name);
+  // A native routine declared by its header text ("procedure P(a: Int32);");
+  // routines of one name form an overload set.
+  TNoltGlobalVar* addGlobalFunc(const std::string& header, void* value);
+
+  // The vocabulary of every script: type aliases, True and False, the
+  // native system routines and the ToString overloads.
+  virtual void InitBaseDefinitions();
+
+  // Built-in routines by name; a declaration of the same name hides one.
+  TNoltBuiltinRegistry Builtins;
 
   // --- Name resolution: the node a name stands for, nil when it names nothing.
   virtual TNoltTree_ExprBase* getExpression(const std::string& name, const TDocPos& pos, bool localOnly = false);
@@ -54,6 +70,12 @@ public:
 private:
   std::vector<std::unique_ptr<TNoltTokenizerBase>> FTokenizers;
 
-  TNoltGlobalVar* AddBooleanConstant(const std::string& name, bool value);
+  TNoltGlobalVar* AddBooleanConstant(TNoltType* boolType, const std::string& name, bool value);
   void ParseProgram();
+  // Reads "procedure|function Name(params)[: Result];" and any directives
+  // after it; gives the routine's name.
+  TNoltType_Method* ParseExternalHeader(std::string& name);
+  TNoltType* ParseTypeName();
+  // The overload set named name, made when missing.
+  TNoltType_OverloadedMethod* OverloadSet(const std::string& name);
 };

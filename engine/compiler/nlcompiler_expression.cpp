@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/compiler/nlcompiler.h"
+#include "engine/compiler/nltree_invoke.h"
 #include "engine/compiler/nltree_operator.h"
 #include "engine/compiler/nltree_value.h"
 
@@ -85,6 +86,8 @@ private:
   std::vector<TNoltTree_Operator*> Operators;  // nil: an open parenthesis
   EExpectation State = exStart;
   int32_t Depth = 0;
+  // A built-in read but not yet pushed: its "(" follows.
+  std::unique_ptr<TNoltTree_Invoke> PendingCall;
 
   [[noreturn]] void Fail(const char* message) { NoltException(message, C->TokenPos()); }
 
@@ -99,7 +102,9 @@ private:
   void ApplyTop();
   void ApplyBindingAtLeast(EOperator op);
   void CloseParenthesis();
-  void IdentifierStep();
+  void IdentifierStep(bool& doNext);
+  void CallStep();
+  void SpecialParameters(TNoltTree_InternalMethod* node);
   void NumberStep();
   void StringStep();
   void OperatorStep();
@@ -163,11 +168,49 @@ void TExpressionState::CloseParenthesis() {
   --Depth;
 }
 
-void TExpressionState::IdentifierStep() {
+void TExpressionState::IdentifierStep(bool& doNext) {
   std::string name = C->Tokenizer()->TokenText();
   TNoltTree_ExprBase* node = C->getExpression(name, C->TokenPos());
   if (node == nullptr) NoltExceptionFmt("Unknown declaration \"%s\"", {name}, C->TokenPos());
+  if (auto* builtin = dynamic_cast<TNoltTree_InternalMethod*>(node)) {
+    doNext = false;
+    if (C->Next() == tk_sym_ParenthesisOpen) {
+      PendingCall.reset(builtin);
+      State = exAfterOperand;
+      return;
+    }
+    std::unique_ptr<TNoltTree_InternalMethod> owned(builtin);
+    SpecialParameters(builtin);
+    PushOperand(owned.release());
+    return;
+  }
   PushOperand(node);
+}
+
+void TExpressionState::SpecialParameters(TNoltTree_InternalMethod* node) {
+  // Write x and friends: one expression follows unless the statement ends.
+  if (node->SpecialParam != spExpression || ReturnOn.Contains(C->Tok())) return;
+  node->addArgument(C->ParseExpression(ReturnOn, false, true));
+}
+
+void TExpressionState::CallStep() {
+  ApplyBindingAtLeast(op_Index);
+  std::unique_ptr<TNoltTree_Invoke> call(PendingCall.release());
+  if (call == nullptr) {
+    TNoltTree_ExprBase* callee = PopOperand();
+    TDocPos pos = C->TokenPos();
+    call = std::make_unique<TNoltTree_Invoke>(callee, C, &pos);
+  }
+  const EParserTokenSet argumentEnd{tk_sym_Comma, tk_sym_ParenthesisClose};
+  if (C->Next() != tk_sym_ParenthesisClose) {
+    call->addArgument(C->EnsureExpression(C->ParseExpression(argumentEnd, false, true)));
+    while (C->Tok() == tk_sym_Comma)
+      call->addArgument(C->EnsureExpression(C->ParseExpression(argumentEnd, true, true)));
+    if (C->Tok() != tk_sym_ParenthesisClose) Fail("Closing parenthesis expected");
+  }
+  // The call stands where its callee stood.
+  Operands.push_back(call.release());
+  State = exAfterOperand;
 }
 
 void TExpressionState::NumberStep() {
@@ -264,14 +307,14 @@ TNoltTree_ExprBase* TExpressionState::Parse(bool firstNext, bool doFold) {
     if (ReturnOn.Contains(tok) && Depth < 1) break;
     switch (tok) {
       case tk_Identifier:
-        IdentifierStep();
+        IdentifierStep(doNext);
         continue;
       case tk_sym_ParenthesisClose:
         CloseParenthesis();
         continue;
       case tk_sym_ParenthesisOpen:
-        if (State == exAfterOperand) Fail("Operator expected");
-        PushMarker();
+        if (State == exAfterOperand) CallStep();
+        else PushMarker();
         continue;
       case tk_typ_Float:
       case tk_typ_Integer:

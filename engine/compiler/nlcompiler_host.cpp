@@ -1,0 +1,115 @@
+// What hosts declare before a compile: variables, types and native
+// routines read from their header text.
+#include <memory>
+
+#include "engine/compiler/nlcompiler.h"
+#include "engine/types/nlvartypes_method.h"
+
+TNoltGlobalVar* TNoltCompiler::addGlobalVar(TNoltGlobalVar* var, const std::string& name) {
+  if (!name.empty()) var->setName(name);
+  if (GlobalDeclarations->Get(var->Name(), cpNone) != nullptr) {
+    std::string duplicate = var->Name();
+    if (var->List() == nullptr) delete var;
+    NoltExceptionFmt("Duplicate declaration \"%s\"", {duplicate});
+  }
+  var->setFlags(false, true);
+  addGlobalDeclUnchecked(var);
+  return var;
+}
+
+TNoltType* TNoltCompiler::addGlobalType(TNoltType* aType, const std::string& name) {
+  if (!name.empty()) aType->setName(name);
+  if (GlobalDeclarations->Get(aType->Name(), cpNone) != nullptr)
+    NoltExceptionFmt("Duplicate declaration \"%s\"", {aType->Name()});
+  addGlobalDeclUnchecked(aType);
+  return aType;
+}
+
+TNoltType* TNoltCompiler::ParseTypeName() {
+  TNoltTokenizerBase* t = Tokenizer();
+  t->Expect(tk_Identifier, false, false);
+  std::string name = t->TokenText();
+  auto* aType = dynamic_cast<TNoltType*>(getDeclaration(name));
+  if (aType == nullptr) NoltExceptionFmt("Unknown type \"%s\"", {name}, t->DocPos());
+  Next();
+  return aType;
+}
+
+TNoltType_Method* TNoltCompiler::ParseExternalHeader(std::string& name) {
+  TNoltTokenizerBase* t = Tokenizer();
+  EParserToken kind = t->ExpectOneOf({tk_kw_Function, tk_kw_Procedure}, true, true);
+  t->Expect(tk_Identifier, false, false);
+  name = t->TokenText();
+  auto* method = addManaged(new TNoltType_Method(this));
+  if (Next() == tk_sym_ParenthesisOpen) {
+    Next();
+    while (Tok() != tk_sym_ParenthesisClose) {
+      EParameterPassing passing = ppNormal;
+      switch (Tok()) {
+        case tk_kw_Const: passing = ppConst; break;
+        case tk_kw_ConstRef: passing = ppConstRef; break;
+        case tk_kw_Var: passing = ppVar; break;
+        case tk_kw_Out: passing = ppOut; break;
+        default: break;
+      }
+      if (passing != ppNormal) Next();
+      int32_t count = 0;
+      for (;;) {
+        t->Expect(tk_Identifier, false, true);
+        ++count;
+        if (Tok() != tk_sym_Comma) break;
+        Next();
+      }
+      TNoltType* paramType = nullptr;
+      if (Tok() == tk_sym_Colon) {
+        Next();
+        paramType = ParseTypeName();
+      }
+      TNoltVar* defaultValue = nullptr;
+      if (Tok() == tk_cmp_Equal) {
+        std::unique_ptr<TNoltTree_ExprBase> value(ParseExpression({tk_sym_SemiColon, tk_sym_ParenthesisClose}));
+        if (value == nullptr) NoltException("Expression expected", TokenPos());
+        defaultValue = value->Evaluate();
+      }
+      for (int32_t i = 0; i < count; ++i) method->addParam({passing, paramType, defaultValue});
+      if (Tok() == tk_sym_SemiColon) Next();
+      else t->Expect(tk_sym_ParenthesisClose, false, false);
+    }
+    Next();
+  }
+  if (kind == tk_kw_Function) {
+    t->Expect(tk_sym_Colon, false, true);
+    method->Res = ParseTypeName();
+  }
+  // Directives such as "overload" follow, each closed by a semicolon.
+  while (Tok() == tk_sym_SemiColon || Tok() == tk_Identifier || Tok() == tk_kw_Overload) Next();
+  t->Expect(tk_NULL, false, false);
+  return method;
+}
+
+TNoltType_OverloadedMethod* TNoltCompiler::OverloadSet(const std::string& name) {
+  if (auto* existing = dynamic_cast<TNoltGlobalVar*>(GlobalDeclarations->Get(name, cpNone)))
+    if (auto* set = dynamic_cast<TNoltType_OverloadedMethod*>(existing->VarType)) return set;
+  auto* set = addManaged(new TNoltType_OverloadedMethod(this, name));
+  TNoltGlobalVar* setVar = set->NewSetVar(name);
+  addGlobalVar(setVar, name);
+  setVar->setFlags(false, false);
+  return set;
+}
+
+TNoltGlobalVar* TNoltCompiler::addGlobalFunc(const std::string& header, void* value) {
+  pushTokenizer(new TNoltTokenizerString(header + ";", "!addGlobalFuncHdr"));
+  std::string name;
+  TNoltType_Method* method;
+  try {
+    method = ParseExternalHeader(name);
+  } catch (const nlException& e) {
+    popTokenizer();
+    TDocPos at{e.DocPos().Line, e.DocPos().Col, ""};
+    NoltExceptionFmt("%s in \"%s\"", {e.Error(), header}, at);
+  }
+  popTokenizer();
+  TNoltGlobalVar* routine = method->NewRoutineVar(value, name);
+  OverloadSet(name)->addMethod(routine);
+  return routine;
+}

@@ -1,0 +1,56 @@
+// Built-in routines: call nodes of their own, looked up by name in the
+// compiler's registry when no declaration of the name is visible. Each
+// checks its arguments and compiles to calls of ordinary routines.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <unordered_map>
+
+#include "engine/compiler/nltree_invoke.h"
+
+enum ESpecialParam : int32_t { spNone, spExpression, spTypeArguments, spGenericTypes };
+
+class TNoltTree_InternalMethod : public TNoltTree_Invoke {
+public:
+  TNoltTree_InternalMethod(TNoltCompilerBase* compiler, const TDocPos* pos);
+
+  ESpecialParam SpecialParam = spNone;
+
+  // Built-ins compute their caches once.
+  void ClearCache() override {}
+};
+
+using TNoltInternalMethodFactory = std::function<TNoltTree_InternalMethod*(TNoltCompilerBase*, const TDocPos*)>;
+
+// Names match without regard to letter case.
+class TNoltBuiltinRegistry {
+public:
+  void Add(const std::string& name, TNoltInternalMethodFactory factory);
+  // Nil when the name is no built-in.
+  TNoltTree_InternalMethod* Create(const std::string& name, TNoltCompilerBase* compiler, const TDocPos* pos) const;
+  bool Has(const std::string& name) const;
+
+private:
+  std::unordered_map<std::string, TNoltInternalMethodFactory> FFactories;  // by lower-case name
+};
+
+// Registers the engine's built-ins.
+void RegisterEngineBuiltins(TNoltBuiltinRegistry& registry);
+
+// Write(a, ...): one "_Write" call per argument, non-strings through
+// "ToString" first.
+class TNoltTree_InternalMethod_Write : public TNoltTree_InternalMethod {
+public:
+  TNoltTree_InternalMethod_Write(TNoltCompilerBase* compiler, const TDocPos* pos);
+  using TNoltTree_Base::Compile;
+  TResVar Compile(int32_t& offset) override;
+};
+
+// WriteLn(a, ...): Write, then "_WriteLn".
+class TNoltTree_InternalMethod_WriteLn : public TNoltTree_InternalMethod_Write {
+public:
+  using TNoltTree_InternalMethod_Write::TNoltTree_InternalMethod_Write;
+  using TNoltTree_Base::Compile;
+  TResVar Compile(int32_t& offset) override;
+};

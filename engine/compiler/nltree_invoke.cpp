@@ -1,0 +1,319 @@
+#include "engine/compiler/nltree_invoke.h"
+
+#include <memory>
+
+#include "engine/compiler/nltree_operator.h"
+#include "engine/compiler/nltree_value.h"
+
+namespace {
+
+TNoltGlobalVar* GlobalNamed(TNoltCompilerBase* compiler, const std::string& name) {
+  return dynamic_cast<TNoltGlobalVar*>(compiler->GlobalDeclarations->Get(name, cpAll));
+}
+
+TNoltTree_ExprBase* MethodNode(TNoltGlobalVar* var, TNoltCompilerBase* compiler, const TDocPos* pos) {
+  return var ? new TNoltTree_GlobalVar(var, compiler, pos) : nullptr;
+}
+
+std::string ArgumentTypeText(TNoltType* t) {
+  if (t == nullptr) return "*unknown*";
+  if (t->BaseType == ntUnknown || t->BaseType == ntScriptMethod || t->BaseType == ntImportedMethod ||
+      t->Name().empty())
+    return t->TypeText();
+  return t->Name();
+}
+
+}  // namespace
+
+TNoltTree_Invoke::TNoltTree_Invoke(TNoltTree_ExprBase* methodExpr, TNoltCompilerBase* compiler, const TDocPos* pos)
+    : TNoltTree_DestExprBase(compiler, pos) {
+  setMethodExpr(methodExpr);
+}
+
+TNoltTree_Invoke::TNoltTree_Invoke(TNoltTree_ExprBase* methodExpr, const TNoltTree_Base* source)
+    : TNoltTree_DestExprBase(source) {
+  setMethodExpr(methodExpr);
+}
+
+TNoltTree_Invoke::TNoltTree_Invoke(const std::string& name, TNoltCompilerBase* compiler, const TDocPos* pos)
+    : TNoltTree_Invoke(MethodNode(GlobalNamed(compiler, name), compiler, pos), compiler, pos) {}
+
+TNoltTree_Invoke::TNoltTree_Invoke(const std::string& name, const TNoltTree_Base* source)
+    : TNoltTree_Invoke(MethodNode(GlobalNamed(source->Compiler, name), source->Compiler, &source->Pos), source) {}
+
+TNoltTree_Invoke::TNoltTree_Invoke(TNoltGlobalVar* method, const TNoltTree_Base* source)
+    : TNoltTree_Invoke(MethodNode(method, source->Compiler, &source->Pos), source) {}
+
+TNoltTree_Invoke::~TNoltTree_Invoke() {
+  setResolvedIdent(nullptr);
+  FreeChild(MethodExpr);
+  MethodExpr = nullptr;
+  for (int32_t i = 0; i < Arguments.Count(); ++i) FreeChild(Arguments[i]);
+}
+
+void TNoltTree_Invoke::setMethodExpr(TNoltTree_ExprBase* node) {
+  if (node == MethodExpr) return;
+  setResolvedIdent(nullptr);
+  ClearCache();
+  SetChild(MethodExpr, node);
+}
+
+void TNoltTree_Invoke::setResolvedIdent(TNoltTree_ExprBase* node) {
+  if (node != nullptr && MethodExpr == nullptr) SetChild(MethodExpr, node);
+  if (ResolvedIdent != nullptr && ResolvedIdent != node && ResolvedIdent != MethodExpr) {
+    // The old resolved expression may hold the method expression as its
+    // operand: take it back before the old one goes.
+    if (MethodExpr != nullptr) MethodExpr->setParent(this);
+    TNoltTree_ExprBase* old = ResolvedIdent;
+    ResolvedIdent = nullptr;
+    FreeChild(old);
+  }
+  ResolvedIdent = node;
+  if (node != nullptr && node != MethodExpr) node->setParent(this);
+}
+
+int32_t TNoltTree_Invoke::addArgument(TNoltTree_ExprBase* node) {
+  int32_t index = Arguments.Add(node);
+  ClearCache();
+  if (node != nullptr) node->setParent(this);
+  return index;
+}
+
+void TNoltTree_Invoke::DeleteChild(TNoltTree_Base* node) {
+  if (node == MethodExpr) {
+    MethodExpr = nullptr;
+  } else if (node == ResolvedIdent) {
+    ResolvedIdent = nullptr;
+  } else {
+    int32_t i = Arguments.IndexOf(static_cast<TNoltTree_ExprBase*>(node));
+    if (i >= 0) Arguments.Delete(i);
+  }
+  ClearCache();
+}
+
+void TNoltTree_Invoke::ClearCache() {
+  setResolvedIdent(nullptr);
+  TNoltTree_DestExprBase::ClearCache();
+  ConstantState = 1;
+}
+
+TNoltTypeArray TNoltTree_Invoke::ArgumentTypes() {
+  TNoltTypeArray types;
+  for (int32_t i = 0; i < Arguments.Count(); ++i) {
+    TNoltTree_ExprBase* arg = Arguments[i];
+    types.push_back(isEmpty(arg) ? nullptr : arg->GetResultType());
+  }
+  return types;
+}
+
+std::string TNoltTree_Invoke::ArgumentTypesText() {
+  std::string text;
+  for (TNoltType* t : ArgumentTypes()) {
+    if (!text.empty()) text += ", ";
+    text += ArgumentTypeText(t);
+  }
+  return text;
+}
+
+void TNoltTree_Invoke::ChooseOverload(TNoltType_OverloadedMethod* set, TNoltType* expected) {
+  TNoltType* objectType = nullptr;
+  if (auto* op = dynamic_cast<TNoltTree_Operator*>(MethodExpr); op != nullptr && op->Left != nullptr)
+    objectType = ExprResultType(op->Left);
+  TDocPos pos = Pos;
+  int32_t index = set->getMethodIndex(ArgumentTypes(), expected, objectType, &pos);
+  if (index < 0) return;
+  auto* indexOp = new TNoltTree_Operator(op_Index, this);
+  indexOp->setLeft(MethodExpr);
+  indexOp->setRight(new TNoltTree_Integer(index, this));
+  indexOp->Parent = this;
+  TNoltTree_Base* folded = indexOp->FoldConstants(false);
+  auto* foldedExpr = dynamic_cast<TNoltTree_ExprBase*>(folded);
+  if (folded != indexOp) {
+    // The chosen overload became a constant: the method expression comes
+    // back to the call and the index node goes.
+    auto* left = dynamic_cast<TNoltTree_ExprBase*>(indexOp->Left);
+    if (left != nullptr) {
+      MethodExpr = left;
+      left->Parent = this;
+    }
+    indexOp->Left = nullptr;
+    delete indexOp;
+    ResolvedIdent = foldedExpr;
+    if (foldedExpr) foldedExpr->Parent = this;
+  } else {
+    MethodExpr = dynamic_cast<TNoltTree_ExprBase*>(indexOp->Left);
+    ResolvedIdent = indexOp;
+  }
+}
+
+TNoltTree_ExprBase* TNoltTree_Invoke::ResolvedExpr(TNoltType* expected) {
+  if (ResolvedIdent == nullptr && !isEmpty(MethodExpr)) {
+    if (auto* set = dynamic_cast<TNoltType_OverloadedMethod*>(MethodExpr->GetResultType()))
+      ChooseOverload(set, expected);
+    else if (expected == nullptr)
+      return MethodExpr;
+  }
+  if (ResolvedIdent != nullptr) return ResolvedIdent;
+  return expected != nullptr ? nullptr : MethodExpr;
+}
+
+TNoltTree_Base* TNoltTree_Invoke::setExpectedType(TNoltType* t) {
+  if (t != nullptr) setResolvedIdent(nullptr);
+  ResolvedExpr(t);
+  return this;
+}
+
+TNoltType* TNoltTree_Invoke::GetResultType() {
+  if (ResultType == nullptr) {
+    TNoltTree_ExprBase* resolved = ResolvedExpr();
+    if (!isEmpty(resolved))
+      if (auto* method = dynamic_cast<TNoltType_Method*>(resolved->GetResultType())) ResultType = method->Res;
+  }
+  return ResultType;
+}
+
+void TNoltTree_Invoke::CheckInvokable(TNoltType* methodType) {
+  TNoltTree_ExprBase* resolved = ResolvedExpr();
+  TDocPos at = resolved ? resolved->Pos : Pos;
+  if (auto* set = dynamic_cast<TNoltType_OverloadedMethod*>(methodType)) {
+    std::string detail;
+    if (set->Count() > 0) {
+      detail = NoltFormat("Available \"%s\" methods:", {MethodOwnerName(set)});
+      for (int32_t i = 0; i < set->Count(); ++i) detail += "\n> " + set->Member(i)->VarType->TypeText();
+    }
+    const char* fmt = set->MethodDef == mdProperty ? "Don't know which property to call with params (%s)"
+                                                    : "Don't know which overloaded method to call with params (%s)";
+    NoltExceptionFmt(fmt, {ArgumentTypesText()}, at, detail);
+  }
+  if (dynamic_cast<TNoltType_Method*>(methodType) == nullptr) NoltException("Cannot invoke identifier", at);
+}
+
+TNoltTree_ExprBase* TNoltTree_Invoke::ArgumentOf(int32_t i, int32_t implicitCount) {
+  return i < implicitCount ? nullptr : Arguments[i - implicitCount];
+}
+
+TResVar TNoltTree_Invoke::ConvertArgument(const TNoltParameter& param, TResVar value, bool toStack,
+                                          TNoltTree_Base* at, int32_t& offset) {
+  TDocPos pos = at ? at->Pos : Pos;
+  if (param.ParType == ppVar || param.ParType == ppOut || param.VarType == nullptr ||
+      !param.VarType->AssignableFrom(value.VarType)) {
+    auto* method = dynamic_cast<TNoltType_Method*>(ExprResultType(ResolvedExpr()));
+    std::string detail = method ? NoltFormat("Expected parameters for \"%s\":", {MethodOwnerName(method)}) + "\n> " +
+                                      method->TypeText()
+                                : "";
+    NoltExceptionFmt("Expected variable of type \"%s\", got \"%s\"",
+                     {param.VarType ? param.VarType->TypeText() : "", value.VarType ? value.VarType->TypeText() : ""},
+                     pos, detail);
+  }
+  TResVar target = toStack ? Compiler->getTempStackVar(param.VarType)
+                           : TResVar::New(Compiler->getTempVar(param.VarType));
+  target.setWriteable(true);
+  TResVar none;
+  try {
+    param.VarType->Eval(op_Assign, none, target, value, 2, offset, &pos);
+  } catch (const nlException& e) {
+    NoltReraiseAt(e, pos);
+  }
+  value.Spill();
+  return target;
+}
+
+void TNoltTree_Invoke::PushAddress(const TResVar& value, int32_t& offset, const TDocPos& pos) {
+  // The raw address routine: a routine reads even a literal through its
+  // address, which the typed address operator refuses.
+  TNoltOperatorRoutine addr = value.VarType->OperatorRoutine(op_Addr, value.VarType->BaseType, ntUnknown);
+  TDocPos at = pos;
+  Compiler->Emitter->EmitEval(addr, offset, &at, Compiler->getTempStackVar(ntPointer), value, NullResVar);
+}
+
+TResVar TNoltTree_Invoke::CompileNativeCall(TNoltType_Method* method, const TResVar& methodValue,
+                                            std::vector<TResVar>& values, int32_t implicitCount, int32_t& offset) {
+  int32_t count = method->Params->Count();
+  for (int32_t i = 0; i < count; ++i) {
+    const TNoltParameter& param = method->Params->getItem(i);
+    TNoltTree_ExprBase* arg = ArgumentOf(i, implicitCount);
+    TDocPos pos = arg ? arg->Pos : Pos;
+    try {
+      if (values[i].Location == vlNone && !values[i].HasType()) arg->CompileToTemporary(offset, values[i], 0);
+      TResVar& v = values[i];
+      if (v.Location == vlEvalStack || (!v.HasType() && param.VarType != nullptr))
+        NoltException("Cannot invoke identifier", pos);
+      if ((param.ParType == ppVar || param.ParType == ppOut) && !v.Writeable())
+        NoltException("Variable expected", pos);
+      if (param.VarType != nullptr && !param.VarType->SameType(v.VarType, false))
+        v = ConvertArgument(param, v, false, arg, offset);
+      PushAddress(v, offset, pos);
+    } catch (const nlException& e) {
+      NoltReraiseAt(e, pos);
+    }
+  }
+  int64_t areaSize = int64_t{count} * 8 + (IsMethodOfObject(method) ? 8 : 0);
+  TDocPos pos = Pos;
+  if (method->Res == nullptr) {
+    Dest = TResVar{};
+    Compiler->Emitter->EmitCallNativeProc(static_cast<uint16_t>(areaSize), offset, &pos, methodValue);
+    return TResVar{};
+  }
+  TResVar result;
+  if (ResultVar.Location != vlNone) {
+    result = ResultVar;
+  } else {
+    result.VarType = method->Res;
+    if (Dest.Location == vlNone) Dest.Location = vlStackVar;
+    Compiler->getDestVar(Dest, result, op_Unknown);
+    if (HasOption(coForeignCallMode)) {
+      bool writeable = result.Writeable();
+      result.setWriteable(true);
+      Compiler->InitializeVar(result, offset, &pos);
+      result.setWriteable(writeable);
+    }
+  }
+  Compiler->Emitter->EmitCallNativeFunc(static_cast<uint16_t>(areaSize), offset, &pos, methodValue, result);
+  return result;
+}
+
+TResVar TNoltTree_Invoke::Compile(int32_t& offset) {
+  TNoltTree_ExprBase* resolved = ResolvedExpr();
+  if (isEmpty(resolved)) NoltException("Invalid evaluation", Pos);
+  TResVar methodValue = resolved->Compile(offset);
+  CheckInvokable(methodValue.VarType);
+  auto* method = static_cast<TNoltType_Method*>(methodValue.VarType);
+  if (HasOption(coForeignCallMode)) Dest = TResVar{};
+  int32_t implicitCount = method->ImplicitParams;
+  int32_t paramCount = method->Params->Count();
+  if (Arguments.Count() + implicitCount > paramCount) {
+    TNoltTree_ExprBase* extra = Arguments[paramCount - implicitCount];
+    NoltException("Too many parameters found", extra ? extra->Pos : Pos);
+  }
+  std::vector<TResVar> values(paramCount);
+  for (int32_t i = implicitCount; i < paramCount; ++i) {
+    const TNoltParameter& param = method->Params->getItem(i);
+    TNoltTree_ExprBase* arg = ArgumentOf(i, implicitCount);
+    if (isEmpty(arg)) {
+      auto* def = dynamic_cast<TNoltGlobalVar*>(param.Default);
+      if (def == nullptr)
+        NoltExceptionFmt("No default value for parameter %d found", {i + 1 - implicitCount}, arg ? arg->Pos : Pos);
+      TDocPos pos = arg ? arg->Pos : Pos;
+      values[i] = TResVar::New(def).InScope(Compiler->StackInfo, &pos);
+      if ((param.ParType == ppVar || param.ParType == ppOut) && !values[i].Writeable())
+        NoltException("Variable expected", pos);
+    } else {
+      auto* replaced = dynamic_cast<TNoltTree_ExprBase*>(arg->setExpectedType(param.VarType));
+      if (replaced != arg && replaced != nullptr) {
+        int32_t at = Arguments.IndexOf(arg);
+        FreeChild(arg);
+        Arguments.setItem(at, replaced);
+        replaced->setParent(this);
+      }
+    }
+  }
+  TResVar result;
+  if (method->BaseType == ntImportedMethod) {
+    result = CompileNativeCall(method, methodValue, values, implicitCount, offset);
+  } else {
+    NoltException("Cannot invoke identifier", Pos);
+  }
+  methodValue.DecLock();
+  for (TResVar& v : values) v.DecLock();
+  return result;
+}

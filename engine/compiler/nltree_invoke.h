@@ -1,0 +1,64 @@
+// The call node: the expression that yields the routine, the arguments, and
+// once chosen the expression of the overload that fits the arguments. Its
+// code places the arguments the way each kind of callee takes them: script
+// routines take value arguments on the value stack and the result's address
+// last, native routines take every argument as an address.
+#pragma once
+
+#include <vector>
+
+#include "engine/compiler/nltree.h"
+
+#include "engine/types/nlvartypes_method.h"
+
+class TNoltType_Method;
+class TNoltType_OverloadedMethod;
+
+class TNoltTree_Invoke : public TNoltTree_DestExprBase {
+public:
+  TNoltTree_Invoke(TNoltTree_ExprBase* methodExpr, TNoltCompilerBase* compiler, const TDocPos* pos);
+  TNoltTree_Invoke(TNoltTree_ExprBase* methodExpr, const TNoltTree_Base* source);
+  // The compiler's global of that name (nil when it is no variable).
+  TNoltTree_Invoke(const std::string& name, TNoltCompilerBase* compiler, const TDocPos* pos);
+  TNoltTree_Invoke(const std::string& name, const TNoltTree_Base* source);
+  TNoltTree_Invoke(TNoltGlobalVar* method, const TNoltTree_Base* source);
+  ~TNoltTree_Invoke() override;
+
+  TNoltTree_ExprBase* MethodExpr = nullptr;
+  TNoltTree_ExprBase* ResolvedIdent = nullptr;
+  TNoltExprList Arguments{nullptr, dpAccept, false};
+  // When set, a function delivers its result here.
+  TResVar ResultVar;
+
+  virtual void setMethodExpr(TNoltTree_ExprBase* node);
+  virtual void setResolvedIdent(TNoltTree_ExprBase* node);
+  // The chosen overload for an expected result type: nil when none fits
+  // and expected was given, the method expression itself when not given.
+  virtual TNoltTree_ExprBase* ResolvedExpr(TNoltType* expected);
+  virtual TNoltTree_ExprBase* ResolvedExpr() { return ResolvedExpr(nullptr); }
+  virtual TNoltTypeArray ArgumentTypes();
+  virtual std::string ArgumentTypesText();
+  virtual int32_t addArgument(TNoltTree_ExprBase* node);
+
+  void DeleteChild(TNoltTree_Base* node) override;
+  TNoltTree_Base* setExpectedType(TNoltType* t) override;
+  using TNoltTree_Base::Compile;
+  TResVar Compile(int32_t& offset) override;
+  void ClearCache() override;
+  bool isConstant() override { return false; }
+  TNoltType* GetResultType() override;
+
+protected:
+  void ChooseOverload(TNoltType_OverloadedMethod* set, TNoltType* expected);
+  // Raises unless the compiled method value can be called.
+  void CheckInvokable(TNoltType* methodType);
+  TResVar CompileNativeCall(TNoltType_Method* method, const TResVar& methodValue, std::vector<TResVar>& values,
+                            int32_t implicitCount, int32_t& offset);
+  // The argument node of parameter i (nil when omitted).
+  TNoltTree_ExprBase* ArgumentOf(int32_t i, int32_t implicitCount);
+  // The value converted into a temporary (or the value stack) of the
+  // parameter's type; "Expected variable of type ..." when it cannot be.
+  TResVar ConvertArgument(const TNoltParameter& param, TResVar value, bool toStack, TNoltTree_Base* at,
+                          int32_t& offset);
+  void PushAddress(const TResVar& value, int32_t& offset, const TDocPos& pos);
+};
