@@ -73,8 +73,8 @@ private:
   TNoltGlobalVar* AddBooleanConstant(TNoltType* boolType, const std::string& name, bool value);
   void ParseProgram();
   // Reads "procedure|function Name(params)[: Result];" and any directives
-  // after it; gives the routine's name.
-  TNoltType_Method* ParseExternalHeader(std::string& name);
+  // after it; gives the routine's name and whether it is one overload.
+  TNoltType_Method* ParseExternalHeader(std::string& name, bool& overload);
   TNoltType* ParseTypeName();
   // The overload set named name, made when missing.
   TNoltType_OverloadedMethod* OverloadSet(const std::string& name);

@@ -51,7 +51,7 @@ void TNoltCompiler::InitBaseDefinitions() {
   TNoltType_OverloadedMethod* toString = OverloadSet("ToString");
   for (int32_t bt = 0; bt < NoltBaseTypeCount; ++bt) {
     if (ToStringProcs[bt] == nullptr || getBaseType(static_cast<ENoltBaseType>(bt)) == nullptr) continue;
-    auto* method = addManaged(new TNoltType_Method(this));
+    auto* method = addManaged(new TNoltType_Method(this, nullptr, nullptr, "ToString"));
     method->addParam({ppConstRef, getBaseType(static_cast<ENoltBaseType>(bt)), nullptr});
     method->Res = text;
     toString->addMethod(method->NewRoutineVar(reinterpret_cast<void*>(ToStringProcs[bt]), "ToString"));

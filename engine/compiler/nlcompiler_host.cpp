@@ -35,12 +35,13 @@ TNoltType* TNoltCompiler::ParseTypeName() {
   return aType;
 }
 
-TNoltType_Method* TNoltCompiler::ParseExternalHeader(std::string& name) {
+TNoltType_Method* TNoltCompiler::ParseExternalHeader(std::string& name, bool& overload) {
   TNoltTokenizerBase* t = Tokenizer();
   EParserToken kind = t->ExpectOneOf({tk_kw_Function, tk_kw_Procedure}, true, true);
   t->Expect(tk_Identifier, false, false);
   name = t->TokenText();
-  auto* method = addManaged(new TNoltType_Method(this));
+  // Messages about the routine name it through its type.
+  auto* method = addManaged(new TNoltType_Method(this, nullptr, nullptr, name));
   if (Next() == tk_sym_ParenthesisOpen) {
     Next();
     while (Tok() != tk_sym_ParenthesisClose) {
@@ -81,8 +82,12 @@ TNoltType_Method* TNoltCompiler::ParseExternalHeader(std::string& name) {
     t->Expect(tk_sym_Colon, false, true);
     method->Res = ParseTypeName();
   }
-  // Directives such as "overload" follow, each closed by a semicolon.
-  while (Tok() == tk_sym_SemiColon || Tok() == tk_Identifier || Tok() == tk_kw_Overload) Next();
+  // Directives follow, each closed by a semicolon.
+  overload = false;
+  while (Tok() == tk_sym_SemiColon || Tok() == tk_kw_Overload) {
+    overload = overload || Tok() == tk_kw_Overload;
+    Next();
+  }
   t->Expect(tk_NULL, false, false);
   return method;
 }
@@ -100,9 +105,10 @@ TNoltType_OverloadedMethod* TNoltCompiler::OverloadSet(const std::string& name) 
 TNoltGlobalVar* TNoltCompiler::addGlobalFunc(const std::string& header, void* value) {
   pushTokenizer(new TNoltTokenizerString(header + ";", "!addGlobalFuncHdr"));
   std::string name;
+  bool overload;
   TNoltType_Method* method;
   try {
-    method = ParseExternalHeader(name);
+    method = ParseExternalHeader(name, overload);
   } catch (const nlException& e) {
     popTokenizer();
     TDocPos at{e.DocPos().Line, e.DocPos().Col, ""};
@@ -110,6 +116,12 @@ TNoltGlobalVar* TNoltCompiler::addGlobalFunc(const std::string& header, void* va
   }
   popTokenizer();
   TNoltGlobalVar* routine = method->NewRoutineVar(value, name);
-  OverloadSet(name)->addMethod(routine);
+  if (overload) {
+    OverloadSet(name)->addMethod(routine);
+  } else {
+    addGlobalVar(routine, name);
+    // A script cannot assign to a routine.
+    routine->setFlags(false, false);
+  }
   return routine;
 }
