@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/compiler/nlcompiler.h"
+#include "engine/compiler/nltree_cast.h"
 #include "engine/compiler/nltree_invoke.h"
 #include "engine/compiler/nltree_operator.h"
 #include "engine/compiler/nltree_value.h"
@@ -104,6 +105,7 @@ private:
   void CloseParenthesis();
   void IdentifierStep(bool& doNext);
   void CallStep();
+  void CastStep(TNoltTree_ExprBase* target);
   void SpecialParameters(TNoltTree_InternalMethod* node);
   void NumberStep();
   void StringStep();
@@ -172,6 +174,11 @@ void TExpressionState::IdentifierStep(bool& doNext) {
   std::string name = C->Tokenizer()->TokenText();
   TNoltTree_ExprBase* node = C->getExpression(name, C->TokenPos());
   if (node == nullptr) NoltExceptionFmt("Unknown declaration \"%s\"", {name}, C->TokenPos());
+  if (TreeIs<TNoltTree_VarType>(node) && C->Tokenizer()->PeekNoTrivia() == tk_sym_ParenthesisOpen) {
+    CastStep(node);
+    doNext = false;
+    return;
+  }
   if (auto* builtin = dynamic_cast<TNoltTree_InternalMethod*>(node)) {
     doNext = false;
     if (C->Next() == tk_sym_ParenthesisOpen) {
@@ -185,6 +192,21 @@ void TExpressionState::IdentifierStep(bool& doNext) {
     return;
   }
   PushOperand(node);
+}
+
+void TExpressionState::CastStep(TNoltTree_ExprBase* target) {
+  std::unique_ptr<TNoltTree_ExprBase> owned(target);
+  if (State == exAfterOperand) Fail("Operator expected");
+  State = exAfterOperand;
+  TNoltTokenizerBase* t = C->Tokenizer();
+  t->Expect(tk_sym_ParenthesisOpen, true, true);
+  TDocPos pos = t->DocPos();
+  auto cast = std::make_unique<TNoltTree_Cast>(C, &pos);
+  cast->setCastTo(owned.release());
+  // A cast takes exactly one argument.
+  cast->setParam(C->EnsureExpression(C->ParseExpression({tk_sym_Comma, tk_sym_ParenthesisClose}, false, true)));
+  Operands.push_back(cast.release());
+  t->Expect(tk_sym_ParenthesisClose, false, true);
 }
 
 void TExpressionState::SpecialParameters(TNoltTree_InternalMethod* node) {

@@ -190,3 +190,48 @@ TEST_F(ExpressionTest, AssigningAConstantFailsAtTheTarget) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ExpressionTest, ConstantCastsRelabelOrConvert) {
+  struct Case {
+    const char* Text;
+    ENoltBaseType Type;
+    const char* Value;
+  };
+  for (const Case& c : {
+           Case{"UInt8('A')", ntUInt8, "65"},         // same size: re-labelled
+           Case{"Int32(UInt8(255))", ntInt32, "255"},  // converted by assignment
+           Case{"AnsiChar(66)", ntAnsiChar, "B"},      // ordinals of other sizes
+           Case{"Int8(255)", ntInt8, "-1"},
+           Case{"UnicodeString('ab')", ntUnicodeString, "ab"},
+       }) {
+    std::unique_ptr<TNoltTree_ExprBase> tree = Parse(c.Text);
+    auto* value = dynamic_cast<TNoltTree_GlobalVar*>(tree.get());
+    ASSERT_NE(value, nullptr) << c.Text;
+    EXPECT_EQ(value->GetResultType()->BaseType, c.Type) << c.Text;
+    EXPECT_EQ(value->Text(), c.Value) << c.Text;
+  }
+  // Folding gives up quietly; compiling reports the cast.
+  std::unique_ptr<TNoltTree_ExprBase> bad = Parse("Int32('abc')");
+  try {
+    bad->Compile();
+    ADD_FAILURE();
+  } catch (const nlException& e) {
+    EXPECT_EQ(std::string(e.what()), "Invalid cast at line 1, column 7");
+  }
+  EXPECT_EQ(ErrorOf("Int32(1, 2)"), "Found unexpected token \",\", expected \"ParenthesisClose\" at line 1, column 8");
+}
+
+TEST_F(ExpressionTest, CastsAtRunTime) {
+  C.addGlobalVar(C.getBaseType(ntInt64), "big");
+  TNoltGlobalVar* small = C.addGlobalVar(C.getBaseType(ntInt32), "small");
+  TNoltGlobalVar* b = C.addGlobalVar(C.getBaseType(ntUInt8), "b");
+  C.Compile("begin big := 4294967297; small := Int32(big) + 1; b := UInt8(small + 255); end.");
+  TNoltCodeRunner runner(C.Emitter);
+  runner.Run(0, {});
+  EXPECT_EQ(small->ValueToInt(), 2);
+  EXPECT_EQ(b->ValueToInt(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+#include "engine/compiler/nltree_cast.h"
+
+#include "engine/compiler/nltree_value.h"
+
+TNoltTree_Cast::~TNoltTree_Cast() {
+  FreeChild(CastTo);
+  FreeChild(Param);
+}
+
+void TNoltTree_Cast::setCastTo(TNoltTree_ExprBase* node) {
+  if (node != CastTo) ClearCache();
+  SetChild(CastTo, node);
+}
+
+void TNoltTree_Cast::setParam(TNoltTree_ExprBase* node) {
+  if (node != Param) ClearCache();
+  SetChild(Param, node);
+}
+
+void TNoltTree_Cast::DeleteChild(TNoltTree_Base* node) {
+  if (node == CastTo) CastTo = nullptr;
+  if (node == Param) Param = nullptr;
+  ClearCache();
+}
+
+TNoltType* TNoltTree_Cast::GetResultType() {
+  if (auto* target = dynamic_cast<TNoltTree_VarType*>(CastTo)) ResultType = target->VarType;
+  return ResultType;
+}
+
+TNoltType* TNoltTree_Cast::TargetType() {
+  auto* target = dynamic_cast<TNoltTree_VarType*>(CastTo);
+  if (target == nullptr) NoltException("It's impossible!", Pos);
+  return target->VarType;
+}
+
+void TNoltTree_Cast::ExpectTarget(TNoltType* target) {
+  auto* replaced = dynamic_cast<TNoltTree_ExprBase*>(Param->setExpectedType(target));
+  if (replaced != Param) setParam(replaced);
+}
+
+bool TNoltTree_Cast::isConstant() {
+  if (ConstantState == 0) {
+    auto* target = dynamic_cast<TNoltTree_VarType*>(CastTo);
+    if (target != nullptr && !isEmpty(Param)) ExpectTarget(target->VarType);
+    SetConstantState(target != nullptr && !isEmpty(Param) && Param->isConstant());
+  }
+  return TNoltTree_DestExprBase::isConstant();
+}
+
+bool TNoltTree_Cast::Relabels(TNoltType* target, TNoltType* source) {
+  if (source == nullptr) return true;
+  if (source->SameType(target, true) || source->Size() == target->Size()) {
+    ENoltBaseType bt = target->BaseType;
+    bool managed = bt == ntAnsiString || bt == ntWideString || bt == ntUnicodeString || bt == ntDynArray;
+    return !(managed && target->AssignableFrom(source));
+  }
+  if (!target->AssignableFrom(source) && !(target->IsOrdinal() && source->IsOrdinal())) NoltException("Invalid cast");
+  return false;
+}
+
+namespace {
+
+// Ordinals that do not accept each other convert as integers of their sizes.
+struct TIntegerView {
+  TNoltType* Target;
+  TNoltType* Source;
+};
+
+TIntegerView IntegerView(TNoltCompilerBase* c, TNoltType* target, TNoltType* source) {
+  if (target->AssignableFrom(source)) return {target, source};
+  return {c->getBaseType(target->IntegerBaseType()), c->getBaseType(source->IntegerBaseType())};
+}
+
+}  // namespace
+
+TNoltGlobalVar* TNoltTree_Cast::Evaluate() {
+  if (ConstantValue != nullptr) return ConstantValue;
+  TNoltType* target = TargetType();
+  try {
+    if (target == nullptr || isEmpty(Param)) NoltException("Invalid cast");
+    ExpectTarget(target);
+    TNoltGlobalVar* value = Param->Evaluate();
+    TNoltGlobalVar* result;
+    if (Relabels(target, value->VarType)) {
+      result = target->NewGlobalVar(value->Ptr);
+    } else {
+      TIntegerView view = IntegerView(Compiler, target, value->VarType);
+      TNoltType* sourceType = value->VarType;
+      result = target->NewGlobalVar();
+      result->VarType = view.Target;
+      value->VarType = view.Source;
+      try {
+        view.Target->EvalConst(op_Assign, result, value, 0);
+      } catch (...) {
+        value->VarType = sourceType;
+        delete result;
+        throw;
+      }
+      value->VarType = sourceType;
+      result->VarType = target;
+    }
+    result->setConstant(true);
+    ConstantValue = Compiler->addManaged(result);
+  } catch (const nlException& e) {
+    NoltReraiseAt(e, Pos);
+  }
+  return ConstantValue;
+}
+
+TResVar TNoltTree_Cast::Compile(int32_t& offset) {
+  TNoltType* target = TargetType();
+  try {
+    if (target == nullptr || isEmpty(Param)) NoltException("Invalid cast");
+    auto* destParam = dynamic_cast<TNoltTree_DestExprBase*>(Param);
+    if (destParam != nullptr) destParam->setDest(Dest);
+    ExpectTarget(target);
+    destParam = dynamic_cast<TNoltTree_DestExprBase*>(Param);
+    TResVar value = Param->Compile(offset);
+    if (Relabels(target, value.VarType)) {
+      if (destParam == nullptr || destParam->Dest.Location == vlNone) Dest = TResVar{};
+      value.VarType = target;
+      return value;
+    }
+    TResVar result;
+    if (Dest.Location != vlNone && Dest.HasType() && Dest.VarType->SameType(target, true)) {
+      result = Dest;
+    } else {
+      Dest = TResVar{};
+      result = TResVar::New(Compiler->getTempVar(target));
+    }
+    TIntegerView view = IntegerView(Compiler, target, value.VarType);
+    TResVar to = result, from = value;
+    to.VarType = view.Target;
+    from.VarType = view.Source;
+    bool writeable = to.Writeable();
+    to.setWriteable(true);
+    TResVar none;
+    TDocPos pos = Pos;
+    view.Target->Eval(op_Assign, none, to, from, 0, offset, &pos);
+    to.setWriteable(writeable);
+    value.Spill();
+    result.VarType = target;
+    if (Dest.Location == vlNone) result.setConstant(true);
+    return result;
+  } catch (const nlException& e) {
+    NoltReraiseAt(e, Pos);
+  }
+}
