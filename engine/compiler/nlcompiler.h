@@ -13,6 +13,7 @@
 #include "engine/compiler/nltree_builtin.h"
 
 class TNoltTree_Operator;
+class TNoltTree_StatementList;
 class TNoltType_Method;
 class TNoltType_OverloadedMethod;
 
@@ -58,7 +59,15 @@ public:
   // A missing expression becomes the empty placeholder node.
   TNoltTree_ExprBase* EnsureExpression(TNoltTree_ExprBase* expr);
 
-  // --- Compiling a whole program: "begin" statements "end" ".".
+  // --- Statements.
+  // One statement ending at a token of exprEnd (consumed); nil for an
+  // empty statement or at the end of a block.
+  virtual TNoltTree_Base* ParseStatement(bool firstNext, const EParserTokenSet& exprEnd);
+  virtual TNoltTree_StatementList* ParseStatementList();
+  virtual TNoltTree_StatementList* ParseBeginEnd(const EParserTokenSet& exprEnd);
+
+  // --- Compiling a whole program: [program Name;] var sections, then
+  // "begin" statements "end" ".".
   void Compile(const std::string& script, const std::string& fileName = "");
 
   // Operator levels: 1 binds tightest, 0 for op_Unknown.
@@ -72,6 +81,10 @@ private:
 
   TNoltGlobalVar* AddBooleanConstant(TNoltType* boolType, const std::string& name, bool value);
   void ParseProgram();
+  // "var a, b: T [= constant];" groups up to the next keyword.
+  void ParseGlobalVarSection();
+  // The current token must be in tokens; after: move past it.
+  void ExpectLoose(const EParserTokenSet& tokens, bool before, bool after);
   // Reads "procedure|function Name(params)[: Result];" and any directives
   // after it; gives the routine's name and whether it is one overload.
   TNoltType_Method* ParseExternalHeader(std::string& name, bool& overload);
