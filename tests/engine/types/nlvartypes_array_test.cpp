@@ -128,7 +128,7 @@ TEST_F(ArrayTest, StaticArraysAssignByPosition) {
     StoreManaged(static_cast<uint8_t*>(src->Ptr) + 8 * k, NewAnsi(std::string(1, static_cast<char>('x' + k))));
   EXPECT_EQ(to->ResultType(op_Assign, from, 0), to);
   to->EvalConst(op_Assign, dst.get(), src.get(), 0);
-  EXPECT_EQ(dst->ValueToString(), "[x, y, z]");
+  EXPECT_EQ(dst->ValueToString(), "[\"x\", \"y\", \"z\"]");
   auto* wide = Static(0, 2, T(ntInt64));
   auto* narrow = Static(0, 2, T(ntInt32));
   TVarPtr w(wide->NewGlobalVar(nullptr, "w")), n(narrow->NewGlobalVar(nullptr, "n"));

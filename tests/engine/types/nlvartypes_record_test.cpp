@@ -64,11 +64,11 @@ TEST_F(RecordTest, FoldingFieldsAssignmentAndEquality) {
   std::unique_ptr<TNoltGlobalVar> xb(r->EvalConst(op_Dot, x.get(), Name("b"), 0));
   T(ntInt32)->EvalConst(op_Assign, xa.get(), C.getConstant("7", ntInt32), 0);
   T(ntAnsiString)->EvalConst(op_Assign, xb.get(), C.getConstant("hi", ntAnsiString), 0);
-  EXPECT_EQ(x->ValueToString(), "{A = 7, B = hi}");
+  EXPECT_EQ(x->ValueToString(), "{A = 7, B = \"hi\"}");
 
   EXPECT_EQ(r->ResultType(op_Assign, r.get(), 0), r.get());
   EXPECT_EQ(r->EvalConst(op_Assign, y.get(), x.get(), 0), y.get());
-  EXPECT_EQ(y->ValueToString(), "{A = 7, B = hi}");
+  EXPECT_EQ(y->ValueToString(), "{A = 7, B = \"hi\"}");
   std::unique_ptr<TNoltGlobalVar> eq(r->EvalConst(op_cmp_Equal, x.get(), y.get(), 0));
   EXPECT_NE(eq->ValueToInt(), 0);
   T(ntInt32)->EvalConst(op_Assign, xa.get(), C.getConstant("8", ntInt32), 0);
