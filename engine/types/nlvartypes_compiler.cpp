@@ -4,6 +4,7 @@
 
 #include "engine/types/nlvartypes_enum.h"
 #include "engine/types/nlvartypes_pointer.h"
+#include "engine/types/nlvartypes_set.h"
 
 namespace {
 
@@ -487,6 +488,8 @@ TNoltType_Pointer* TNoltCompilerBase::getPointerType(TNoltType* pType, bool pCon
 }
 
 TNoltGlobalVar* TNoltCompilerBase::getTypeVar(TNoltType* aType) {
+  // A set type stands for its element range.
+  if (auto* set = dynamic_cast<TNoltType_Set*>(aType)) aType = set->Range;
   TNoltGlobalVar* cached = TypeVarCache->GetValue(aType);
   if (cached != nullptr) return cached;
   TNoltType* typeType = dynamic_cast<TNoltType_Enum*>(aType) ? new TNoltType_TypeEnum(aType, this)
