@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "engine/types/nlvartypes_enum.h"
+#include "engine/types/nlvartypes_object.h"
 #include "engine/types/nlvartypes_pointer.h"
 #include "engine/types/nlvartypes_set.h"
 
@@ -322,7 +323,8 @@ TNoltStackInfo* TNoltCompilerBase::DecStackInfo(int32_t& offset, uint32_t flags,
       if (flags & dsFinalizeGlobals)
         for (int32_t i = 0; i < GlobalDeclarations->getCount(); ++i)
           if (auto* gv = dynamic_cast<TNoltGlobalVar*>(GlobalDeclarations->getItem(i)))
-            if (gv->getDocPos().IsKnown() && gv->NeedFinalization()) FinalizeVar(TResVar::New(gv), offset, pos);
+            if (gv->getDocPos().IsKnown() && !gv->isConstant() && TypeHoldsObject(gv->VarType))
+              FinalizeVar(TResVar::New(gv), offset, nullptr);
     } catch (...) {
       scope->ReuseTemps = reuse;
       throw;
