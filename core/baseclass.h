@@ -1,7 +1,9 @@
 // Tracked objects and threads. Every native object a script can create derives
 // from TTavikBaseClass or TTavikBaseThread and is listed while it lives, so
 // that after a script run the runner can report which threads still run and
-// which threads and objects were not freed, and free them.
+// which threads and objects were not freed, and free them. Tracked objects
+// and threads are heap objects: what is still listed at process exit is
+// deleted then (objects first, then threads).
 #pragma once
 
 #include <string>

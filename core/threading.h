@@ -44,7 +44,8 @@ public:
   void Start();
   // Sets the termination request that Execute polls through Terminated.
   void Terminate() { FTerminated = true; }
-  // Waits until Execute has returned; returns at once for a thread never started.
+  // Waits until Execute has returned; returns at once for a thread never
+  // started. Not for FreeOnTerminate threads, whose object may be gone.
   void WaitFor();
 
   bool Terminated() const { return FTerminated; }

@@ -1,0 +1,540 @@
+#include "core/fs.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <random>
+#include <utility>
+
+#include "core/digest.h"
+#include "core/vartype_string.h"
+
+struct TTavikFileLock {
+  int Fd;
+};
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double BYTES_PER_MEGABYTE = 1048576.0;
+
+std::string Native(const std::string& path) { return TTavikPath::PathSetSeperators(path); }
+
+// Closes a descriptor on every path out of a routine.
+class TFd {
+public:
+  explicit TFd(int fd) : Fd(fd) {}
+  ~TFd() {
+    if (Fd >= 0) close(Fd);
+  }
+  TFd(const TFd&) = delete;
+  TFd& operator=(const TFd&) = delete;
+  int Get() const { return Fd; }
+  int Release() { return std::exchange(Fd, -1); }
+
+private:
+  int Fd;
+};
+
+// Reads count bytes from the offset (the rest of the file for count -1).
+// True only when at least one byte was read.
+bool ReadFileBytes(const std::string& fileName, int64_t count, int64_t offset, std::string& out) {
+  out.clear();
+  if (offset < 0 || count == 0 || count < -1) return false;
+  TFd fd(open(Native(fileName).c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.Get() < 0) return false;
+  struct stat st {};
+  if (fstat(fd.Get(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  // The size is only a hint: files of /proc report 0 and files may grow
+  // while being read, so whole-file reads go on to the end.
+  if (count == -1) {
+    out.reserve(st.st_size > offset ? static_cast<size_t>(st.st_size - offset) : 0);
+  } else if (st.st_size > offset) {
+    out.reserve(static_cast<size_t>(std::min<int64_t>(count, st.st_size - offset)));
+  }
+  char buffer[65536];
+  int64_t at = offset;
+  while (count == -1 || static_cast<int64_t>(out.size()) < count) {
+    size_t want = sizeof(buffer);
+    if (count != -1) want = std::min<size_t>(want, static_cast<size_t>(count - out.size()));
+    ssize_t n = pread(fd.Get(), buffer, want, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      out.clear();
+      return false;
+    }
+    if (n == 0) break;
+    out.append(buffer, static_cast<size_t>(n));
+    at += n;
+  }
+  return !out.empty();
+}
+
+enum class EWriteOrigin { START, END };
+
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = write(fd, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+bool WriteFileBytes(const std::string& fileName, std::string_view data, EWriteOrigin origin, int64_t offset) {
+  if (data.empty()) return false;
+  TFd fd(open(Native(fileName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+  if (fd.Get() < 0) return false;
+  if (origin == EWriteOrigin::START) {
+    if (ftruncate(fd.Get(), 0) != 0 || lseek(fd.Get(), offset, SEEK_SET) < 0) return false;
+  } else if (lseek(fd.Get(), offset, SEEK_END) < 0) {
+    return false;
+  }
+  return WriteAll(fd.Get(), data);
+}
+
+std::string ByteString(const TByteArray& bytes) { return std::string(bytes.begin(), bytes.end()); }
+TByteArray Bytes(const std::string& s) { return TByteArray(s.begin(), s.end()); }
+
+bool StatPath(const std::string& path, struct stat& st) { return stat(Native(path).c_str(), &st) == 0; }
+
+TDateTime LocalDateTimeOf(const struct timespec& ts) {
+  struct tm local {};
+  localtime_r(&ts.tv_sec, &local);
+  return UnixToDateTime(static_cast<int64_t>(ts.tv_sec) + local.tm_gmtoff) + ts.tv_nsec / 1e9 / SecsPerDay;
+}
+
+bool IsHiddenName(const char* name) { return name[0] == '.' && name[1] != '.' && name[1] != '\0'; }
+
+enum class EEntryKind { FILE, FOLDER };
+
+// Calls visit(fullPath, kind, isRealFolder) for each listed entry of a folder
+// in file-system order. Hidden entries, ".", ".." and special files are left
+// out; isRealFolder is false for a link to a folder, which listings show but
+// never descend into, so a link cycle cannot recurse forever.
+template <class F>
+void ForEachEntry(const std::string& folder, F&& visit) {
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (dirent* e = readdir(dir)) {
+    if (std::string_view(e->d_name) == "." || std::string_view(e->d_name) == ".." || IsHiddenName(e->d_name))
+      continue;
+    const std::string full = folder + e->d_name;
+    struct stat st {};
+    if (stat(full.c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      struct stat lst {};
+      const bool real = lstat(full.c_str(), &lst) == 0 && S_ISDIR(lst.st_mode);
+      visit(full, EEntryKind::FOLDER, real);
+    } else if (S_ISREG(st.st_mode)) {
+      visit(full, EEntryKind::FILE, false);
+    }
+  }
+  closedir(dir);
+}
+
+std::string ListingRoot(const std::string& path) {
+  return TTavikPath::PathIncludeTrailingSep(TTavikPath::PathNormalize(path));
+}
+
+enum class EListFilter { ALL, FILES, FOLDERS };
+
+void ListInto(const std::string& folder, bool recursive, EListFilter filter, TStringArray& out) {
+  ForEachEntry(folder, [&](const std::string& full, EEntryKind kind, bool realFolder) {
+    if (kind == EEntryKind::FOLDER) {
+      if (recursive && realFolder) ListInto(full + "/", true, filter, out);
+      if (filter != EListFilter::FILES) out.push_back(full);
+    } else if (filter != EListFilter::FOLDERS) {
+      out.push_back(full);
+    }
+  });
+}
+
+TStringArray List(const std::string& path, bool recursive, EListFilter filter) {
+  TStringArray out;
+  ListInto(ListingRoot(path), recursive, filter, out);
+  return out;
+}
+
+bool MatchesAnyMask(const std::string& name, const TStringArray& masks) {
+  for (const std::string& m : masks)
+    if (m == "*" || m == "*.*" || fnmatch(m.c_str(), name.c_str(), FNM_PERIOD) == 0) return true;
+  return false;
+}
+
+void SearchInto(const std::string& folder, const TStringArray& masks, bool recursive, TStringArray& out) {
+  ForEachEntry(folder, [&](const std::string& full, EEntryKind kind, bool realFolder) {
+    if (kind == EEntryKind::FOLDER) {
+      if (recursive && realFolder) SearchInto(full + "/", masks, true, out);
+    } else if (MatchesAnyMask(TTavikPath::PathExtractName(full), masks)) {
+      out.push_back(full);
+    }
+  });
+}
+
+}  // namespace
+
+// ---- TTavikFile ----
+
+std::string TTavikFile::FileRead(const std::string& fileName) {
+  std::string out;
+  ReadFileBytes(fileName, -1, 0, out);
+  return out;
+}
+
+std::string TTavikFile::FileReadEx(const std::string& fileName, int64_t start, int64_t stop) {
+  std::string out;
+  // A reversed range is empty; it must not turn into the whole-file count -1.
+  if (stop < start) return out;
+  ReadFileBytes(fileName, stop - start + 1, start, out);
+  return out;
+}
+
+TStringArray TTavikFile::FileReadLines(const std::string& fileName) { return StringSplitLines(FileRead(fileName)); }
+
+bool TTavikFile::FileWrite(const std::string& fileName, std::string_view text) {
+  return WriteFileBytes(fileName, text, EWriteOrigin::START, 0);
+}
+
+bool TTavikFile::FileAppend(const std::string& fileName, std::string_view text) {
+  return WriteFileBytes(fileName, text, EWriteOrigin::END, 0);
+}
+
+TByteArray TTavikFile::FileReadBytes(const std::string& fileName) { return Bytes(FileRead(fileName)); }
+
+TByteArray TTavikFile::FileReadBytesEx(const std::string& fileName, int64_t start, int64_t stop) {
+  return Bytes(FileReadEx(fileName, start, stop));
+}
+
+bool TTavikFile::FileWriteBytes(const std::string& fileName, const TByteArray& bytes) {
+  return FileWrite(fileName, ByteString(bytes));
+}
+
+bool TTavikFile::FileAppendBytes(const std::string& fileName, const TByteArray& bytes) {
+  return FileAppend(fileName, ByteString(bytes));
+}
+
+bool TTavikFile::FileWriteAtomic(const std::string& fileName, std::string_view text) {
+  const std::string target = Native(fileName);
+  std::string temp = target + ".tmp";
+  {
+    std::random_device rd;
+    temp += std::to_string(rd() % 1000000);
+  }
+  TFd fd(open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  if (fd.Get() < 0) return false;
+  // Keep the permissions of the file being replaced.
+  struct stat st {};
+  if (stat(target.c_str(), &st) == 0) fchmod(fd.Get(), st.st_mode & 07777);
+  const bool written = WriteAll(fd.Get(), text) && fsync(fd.Get()) == 0;
+  const bool closed = close(fd.Release()) == 0;
+  if (!written || !closed || rename(temp.c_str(), target.c_str()) != 0) {
+    unlink(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool TTavikFile::FileCopy(const std::string& source, const std::string& dest, bool overwriteIfExists) {
+  const std::string from = TTavikPath::PathNormalize(source);
+  const std::string to = TTavikPath::PathNormalize(dest);
+  if (!TTavikPath::PathIsFile(from)) return false;
+  if (!overwriteIfExists && TTavikPath::PathExists(to)) return false;
+  if (!TTavikDir::DirCreate(TTavikPath::PathExtractDir(to))) return false;
+  std::error_code ec;
+  fs::copy_file(from, to, overwriteIfExists ? fs::copy_options::overwrite_existing : fs::copy_options::none, ec);
+  return !ec;
+}
+
+bool TTavikFile::FileRename(const std::string& source, const std::string& dest) {
+  return rename(Native(source).c_str(), Native(dest).c_str()) == 0;
+}
+
+bool TTavikFile::FileDelete(const std::string& fileName) { return unlink(Native(fileName).c_str()) == 0; }
+
+bool TTavikFile::FileCreate(const std::string& fileName) {
+  if (FileExists(fileName)) return true;
+  int fd = open(Native(fileName).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd >= 0) close(fd);
+  return FileExists(fileName);
+}
+
+bool TTavikFile::FileExists(const std::string& fileName) {
+  struct stat st {};
+  return StatPath(fileName, st) && !S_ISDIR(st.st_mode);
+}
+
+TDateTime TTavikFile::FileCreationTime(const std::string& fileName) {
+  struct stat st {};
+  return StatPath(fileName, st) ? LocalDateTimeOf(st.st_ctim) : 0;
+}
+
+TDateTime TTavikFile::FileLastWriteTime(const std::string& fileName) {
+  struct stat st {};
+  return StatPath(fileName, st) ? LocalDateTimeOf(st.st_mtim) : 0;
+}
+
+int64_t TTavikFile::FileSize(const std::string& fileName) {
+  struct stat st {};
+  return StatPath(fileName, st) ? static_cast<int64_t>(st.st_size) : -1;
+}
+
+float TTavikFile::FileSizeInMegaBytes(const std::string& fileName) {
+  return static_cast<float>(FileSize(fileName) / BYTES_PER_MEGABYTE);
+}
+
+std::string TTavikFile::FileHash(const std::string& fileName, EHashAlgo algo) { return HashFile(algo, fileName); }
+
+bool TTavikFile::FileIsText(const std::string& fileName) {
+  std::string sample;
+  if (!ReadFileBytes(fileName, 2048, 0, sample)) return true;  // nothing that says binary
+  std::string_view s = sample;
+  bool utf16 = false;
+  if (s.substr(0, 3) == "\xEF\xBB\xBF") {
+    s.remove_prefix(3);
+  } else if (s.substr(0, 2) == "\xFF\xFE" || s.substr(0, 2) == "\xFE\xFF") {
+    s.remove_prefix(2);
+    utf16 = true;
+  }
+  for (size_t i = 0; i < s.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c == 0) {
+      if (!utf16 && i + 1 != s.size()) return false;
+    } else if ((c >= 1 && c <= 8) || c == 11 || (c >= 14 && c <= 25) || (c >= 27 && c <= 31)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+TTavikFileLock* TTavikFile::FileLock(const std::string& fileName) {
+  TFd fd(open(Native(fileName).c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.Get() < 0 || flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) return nullptr;
+  return new TTavikFileLock{fd.Release()};
+}
+
+void TTavikFile::FileUnlock(TTavikFileLock* lock) {
+  if (lock == nullptr) return;
+  close(lock->Fd);
+  delete lock;
+}
+
+// ---- TTavikPath ----
+
+bool TTavikPath::PathExists(const std::string& path) {
+  struct stat st {};
+  return StatPath(path, st);
+}
+
+std::string TTavikPath::PathNormalize(const std::string& path) {
+  std::string p = PathSetSeperators(path);
+  if (p.empty() || p[0] != '/') {
+    char cwd[4096];
+    if (getcwd(cwd, sizeof(cwd)) == nullptr) return p;
+    p = std::string(cwd) + "/" + p;
+  }
+  const bool trailing = p.size() > 1 && p.back() == '/';
+  TStringArray parts;
+  for (const std::string& part : StringSplit(p, "/", true)) {
+    if (part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.push_back(part);
+  }
+  std::string result = "/" + StringJoin("/", parts);
+  if (trailing && result.size() > 1) result += '/';
+  return result;
+}
+
+bool TTavikPath::PathIsFile(const std::string& path) { return TTavikFile::FileExists(path); }
+
+bool TTavikPath::PathIsDirectory(const std::string& path) {
+  struct stat st {};
+  return StatPath(path, st) && S_ISDIR(st.st_mode);
+}
+
+std::string TTavikPath::PathExtractName(const std::string& path) {
+  const size_t sep = path.find_last_of("/\\");
+  return sep == std::string::npos ? path : path.substr(sep + 1);
+}
+
+std::string TTavikPath::PathExtractNameWithoutExt(const std::string& path) {
+  const std::string name = PathExtractName(path);
+  const std::string ext = PathExtractExt(path);
+  if (ext.empty()) return name;
+  return name.substr(0, name.find(ext));
+}
+
+std::string TTavikPath::PathExtractExt(const std::string& path) {
+  const std::string name = PathExtractName(path);
+  const size_t dot = name.rfind('.');
+  return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
+std::string TTavikPath::PathExtractDir(const std::string& path) {
+  std::string p = PathSetSeperators(path);
+  if (p.size() > 1 && p.back() == '/') p.pop_back();
+  const size_t sep = p.rfind('/');
+  if (sep == std::string::npos) return {};
+  if (sep == 0) return "/";
+  return p.substr(0, sep);
+}
+
+std::string TTavikPath::PathJoin(const TStringArray& paths) {
+  if (paths.empty()) return {};
+  std::string result = PathSetSeperators(paths[0]);
+  for (size_t i = 1; i < paths.size(); ++i) {
+    if (paths[i].empty()) continue;
+    std::string part = PathSetSeperators(paths[i]);
+    if (result.empty()) {
+      result = part;
+      continue;
+    }
+    while (!result.empty() && result.back() == '/') result.pop_back();
+    size_t lead = part.find_first_not_of('/');
+    result += '/';
+    if (lead != std::string::npos) result += part.substr(lead);
+  }
+  return result;
+}
+
+std::string TTavikPath::PathSetSeperators(const std::string& path) {
+  std::string r = path;
+  for (char& c : r)
+    if (c == '\\') c = '/';
+  return r;
+}
+
+std::string TTavikPath::PathExcludeTrailingSep(const std::string& path) {
+  std::string r = PathSetSeperators(path);
+  if (!r.empty() && r.back() == '/') r.pop_back();
+  return r;
+}
+
+std::string TTavikPath::PathIncludeTrailingSep(const std::string& path) {
+  std::string r = PathSetSeperators(path);
+  if (r.empty() || r.back() != '/') r += '/';
+  return r;
+}
+
+std::string TTavikPath::PathExcludeLeadingSep(const std::string& path) {
+  std::string r = PathSetSeperators(path);
+  if (!r.empty() && r.front() == '/') r.erase(0, 1);
+  return r;
+}
+
+std::string TTavikPath::PathIncludeLeadingSep(const std::string& path) {
+  std::string r = PathSetSeperators(path);
+  if (r.empty() || r.front() != '/') r.insert(0, 1, '/');
+  return r;
+}
+
+std::string TTavikPath::PathExtractRelative(const std::string& basePath, const std::string& destPath) {
+  const TStringArray base = StringSplit(PathNormalize(basePath), "/", true);
+  const std::string dest = PathNormalize(destPath);
+  const TStringArray target = StringSplit(dest, "/", true);
+  size_t common = 0;
+  while (common < base.size() && common < target.size() && base[common] == target[common]) ++common;
+  TStringArray parts(base.size() - common, "..");
+  parts.insert(parts.end(), target.begin() + common, target.end());
+  std::string result = StringJoin("/", parts);
+  if (!result.empty() && dest.size() > 1 && dest.back() == '/') result += '/';
+  return result;
+}
+
+std::string TTavikPath::PathChangeExt(const std::string& path, const std::string& newExt) {
+  const std::string p = PathSetSeperators(path);
+  const std::string ext = PathExtractExt(p);
+  return p.substr(0, p.size() - ext.size()) + newExt;
+}
+
+bool TTavikPath::PathIsInDir(const std::string& path, const std::string& directory) {
+  const std::string p = PathIncludeTrailingSep(PathNormalize(path));
+  const std::string d = PathIncludeTrailingSep(PathNormalize(directory));
+  return p.compare(0, d.size(), d) == 0;
+}
+
+bool TTavikPath::PathHasExt(const std::string& path, const TStringArray& exts) {
+  const std::string ext = PathExtractExt(path);
+  return std::find(exts.begin(), exts.end(), ext) != exts.end();
+}
+
+// ---- TTavikDir ----
+
+TStringArray TTavikDir::DirList(const std::string& path, bool recursive) {
+  return List(path, recursive, EListFilter::ALL);
+}
+
+TStringArray TTavikDir::DirListFiles(const std::string& path, bool recursive) {
+  return List(path, recursive, EListFilter::FILES);
+}
+
+TStringArray TTavikDir::DirListDirectories(const std::string& path, bool recursive) {
+  return List(path, recursive, EListFilter::FOLDERS);
+}
+
+TStringArray TTavikDir::DirSearch(const std::string& path, const std::string& mask, bool recursive) {
+  const TStringArray masks = StringSplit(mask, ";", true);
+  TStringArray out;
+  for (const std::string& folder : StringSplit(path, ";", true)) SearchInto(ListingRoot(folder), masks, recursive, out);
+  return out;
+}
+
+bool TTavikDir::DirDelete(const std::string& path, bool onlyChildren) {
+  const std::string root = TTavikPath::PathNormalize(path);
+  if (!TTavikPath::PathIsDirectory(root)) return false;
+  std::error_code ec;
+  if (!onlyChildren) {
+    fs::remove_all(root, ec);
+    return !ec;
+  }
+  bool ok = true;
+  for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code removeError;
+    fs::remove_all(it->path(), removeError);
+    ok = ok && !removeError;
+  }
+  return ok && !ec;
+}
+
+bool TTavikDir::DirCreate(const std::string& path) {
+  const std::string p = Native(path);
+  if (p.empty()) return false;
+  std::error_code ec;
+  fs::create_directories(p, ec);
+  return DirExists(p);
+}
+
+bool TTavikDir::DirExists(const std::string& path) { return TTavikPath::PathIsDirectory(path); }
+
+std::string TTavikDir::DirParent(const std::string& path) {
+  return TTavikPath::PathNormalize(TTavikPath::PathExcludeTrailingSep(path) + "/..");
+}
+
+bool TTavikDir::DirIsEmpty(const std::string& path) {
+  bool empty = true;
+  ForEachEntry(ListingRoot(path), [&](const std::string&, EEntryKind, bool) { empty = false; });
+  return empty;
+}
+
+int64_t TTavikDir::DirSize(const std::string& path) {
+  int64_t total = 0;
+  for (const std::string& entry : DirList(path, true)) total += std::max<int64_t>(TTavikFile::FileSize(entry), 0);
+  return total;
+}
+
+float TTavikDir::DirSizeInMegaBytes(const std::string& path) {
+  return static_cast<float>(DirSize(path) / BYTES_PER_MEGABYTE);
+}

@@ -1,0 +1,104 @@
+// The program's file-system operations: whole files, path text and folders.
+// None of them raises for a file-system failure: reads give empty results,
+// writes and tests give false, times give 0 and sizes -1. Paths accept "/"
+// and "\" as separators and are written with "/".
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/base.h"
+#include "core/datetime.h"
+
+enum class EHashAlgo : uint8_t;
+
+// An open file held with an exclusive lock; see TTavikFile::FileLock.
+struct TTavikFileLock;
+
+class TTavikFile {
+public:
+  TTavikFile() = delete;
+
+  // The whole file; empty text when it cannot be read.
+  static std::string FileRead(const std::string& fileName);
+  // Bytes start..stop inclusive, zero-based; empty when stop < start.
+  static std::string FileReadEx(const std::string& fileName, int64_t start, int64_t stop);
+  static TStringArray FileReadLines(const std::string& fileName);
+  // Replaces the content; false (file untouched) for empty text.
+  static bool FileWrite(const std::string& fileName, std::string_view text);
+  static bool FileAppend(const std::string& fileName, std::string_view text);
+  static TByteArray FileReadBytes(const std::string& fileName);
+  static TByteArray FileReadBytesEx(const std::string& fileName, int64_t start, int64_t stop);
+  static bool FileWriteBytes(const std::string& fileName, const TByteArray& bytes);
+  static bool FileAppendBytes(const std::string& fileName, const TByteArray& bytes);
+  // Writes to a temporary file beside the target and renames it over the
+  // target, so a crash leaves either the old or the new content. Empty
+  // content is written too.
+  static bool FileWriteAtomic(const std::string& fileName, std::string_view text);
+
+  // Creates the destination folder when missing.
+  static bool FileCopy(const std::string& source, const std::string& dest, bool overwriteIfExists = true);
+  static bool FileRename(const std::string& source, const std::string& dest);
+  static bool FileDelete(const std::string& fileName);
+  static bool FileCreate(const std::string& fileName);
+  static bool FileExists(const std::string& fileName);
+  // Status-change and modification times as local date-times; 0 on failure.
+  static TDateTime FileCreationTime(const std::string& fileName);
+  static TDateTime FileLastWriteTime(const std::string& fileName);
+  static int64_t FileSize(const std::string& fileName);
+  static float FileSizeInMegaBytes(const std::string& fileName);
+  static std::string FileHash(const std::string& fileName, EHashAlgo algo);
+  // Looks at the first 2048 bytes for control characters that text lacks.
+  static bool FileIsText(const std::string& fileName);
+  // Opens the file for reading with an exclusive lock; nullptr when another
+  // holder has it or it cannot be opened. Release with FileUnlock.
+  static TTavikFileLock* FileLock(const std::string& fileName);
+  static void FileUnlock(TTavikFileLock* lock);
+};
+
+class TTavikPath {
+public:
+  TTavikPath() = delete;
+
+  static bool PathExists(const std::string& path);
+  // Absolute, with "." and ".." resolved and doubled separators removed.
+  static std::string PathNormalize(const std::string& path);
+  static bool PathIsFile(const std::string& path);
+  static bool PathIsDirectory(const std::string& path);
+  static std::string PathExtractName(const std::string& path);
+  static std::string PathExtractNameWithoutExt(const std::string& path);
+  static std::string PathExtractExt(const std::string& path);
+  static std::string PathExtractDir(const std::string& path);
+  static std::string PathJoin(const TStringArray& paths);
+  static std::string PathSetSeperators(const std::string& path);
+  static std::string PathExcludeTrailingSep(const std::string& path);
+  static std::string PathIncludeTrailingSep(const std::string& path);
+  static std::string PathExcludeLeadingSep(const std::string& path);
+  static std::string PathIncludeLeadingSep(const std::string& path);
+  static std::string PathExtractRelative(const std::string& basePath, const std::string& destPath);
+  static std::string PathChangeExt(const std::string& path, const std::string& newExt);
+  static bool PathIsInDir(const std::string& path, const std::string& directory);
+  static bool PathHasExt(const std::string& path, const TStringArray& exts);
+};
+
+class TTavikDir {
+public:
+  TTavikDir() = delete;
+
+  // Full paths in file-system order; hidden entries and special files are
+  // left out. Recursive listings put a folder's contents before the folder.
+  static TStringArray DirList(const std::string& path, bool recursive = false);
+  static TStringArray DirListFiles(const std::string& path, bool recursive);
+  static TStringArray DirListDirectories(const std::string& path, bool recursive);
+  // Files matching any ";"-separated wildcard mask, in any of the
+  // ";"-separated folders.
+  static TStringArray DirSearch(const std::string& path, const std::string& mask, bool recursive = false);
+  static bool DirDelete(const std::string& path, bool onlyChildren);
+  static bool DirCreate(const std::string& path);
+  static bool DirExists(const std::string& path);
+  static std::string DirParent(const std::string& path);
+  static bool DirIsEmpty(const std::string& path);
+  static int64_t DirSize(const std::string& path);
+  static float DirSizeInMegaBytes(const std::string& path);
+};

@@ -1,0 +1,58 @@
+// The operator evaluation tables: one native routine and one result base type
+// per (operator, left base type, right base type). Constant folding in the
+// compiler and the interpreter's operator instructions call the same routine,
+// so compile-time and run-time results agree.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/foundation/nlbase.h"
+
+// Every operator routine: Dest receives the result, Left and Right address
+// the operands (Right is nil for unary operators and ignored by assignments).
+// Dest may equal Left or Right, so a routine reads its operands first.
+using TNoltOperatorRoutine = void (*)(void* Dest, void* Left, void* Right);
+
+using TOperatorRoutineTable = TNoltOperatorRoutine[NoltOperatorCount][NoltBaseTypeCount][NoltBaseTypeCount];
+using TOperatorResultTypeTable = ENoltBaseType[NoltOperatorCount][NoltBaseTypeCount][NoltBaseTypeCount];
+
+extern TOperatorRoutineTable OperatorRoutines;
+extern TOperatorResultTypeTable OperatorResultTypes;
+
+// The routine of every empty cell: raises "Invalid evaluation".
+void InvalidEvaluation(void* Dest, void* Left, void* Right);
+constexpr TNoltOperatorRoutine InvalidEvaluationRoutine = &InvalidEvaluation;
+// The same routine under the name the run-time routines use for it.
+constexpr TNoltOperatorRoutine InvalidEvalProc = &InvalidEvaluation;
+
+// op_Addr: writes the address Left itself at Dest. op_Deref: copies the
+// pointer stored at Left to Dest.
+void TakeAddress(void* Dest, void* Left, void* Right);
+void Dereference(void* Dest, void* Left, void* Right);
+
+ENoltBaseType DefaultOperatorResultType(EOperator Op, ENoltBaseType Left, ENoltBaseType Right);
+TNoltOperatorRoutine DefaultOperatorRoutine(EOperator Op, ENoltBaseType Left, ENoltBaseType Right);
+
+// The replaceable entry points every consumer goes through; initialised to
+// the two defaults above.
+extern ENoltBaseType (*OperatorResultTypeLookup)(EOperator, ENoltBaseType, ENoltBaseType);
+extern TNoltOperatorRoutine (*OperatorRoutineLookup)(EOperator, ENoltBaseType, ENoltBaseType);
+
+void ClearOperatorResultTypes(TOperatorResultTypeTable& Table);
+void ClearOperatorRoutines(TOperatorRoutineTable& Table);
+void LoadOperatorResultTypes(TOperatorResultTypeTable& Table);
+void LoadOperatorRoutines(TOperatorRoutineTable& Table);
+
+// Routines of the same shape that are not operators (Length, High, range
+// checked dynamic-array indexing, typed-pointer indexing).
+void StringLengthOf(void* Dest, void* Left, void* Right);
+void DynArrayLengthOf(void* Dest, void* Left, void* Right);
+void DynArrayHighOf(void* Dest, void* Left, void* Right);
+TNoltOperatorRoutine GetStringLengthRoutine();
+TNoltOperatorRoutine GetStringHighRoutine();
+TNoltOperatorRoutine GetDynArrayLengthRoutine();
+TNoltOperatorRoutine GetDynArrayHighRoutine();
+// Raise "It's impossible!" for an index type that is no integer, or an
+// element size other than 4, 8, 16, 24 or 32.
+TNoltOperatorRoutine GetIndexCheckRoutine(ENoltBaseType IndexType);
+TNoltOperatorRoutine GetPointerIndexRoutine(int32_t ElementSize, ENoltBaseType IndexType);

@@ -1,0 +1,340 @@
+// Comparison, arithmetic, logic and assignment routines for every pair of the
+// twelve numeric-and-Variant base types. Each cell gets its own instantiation
+// of one template per family, so no routine tests an operand type at run time.
+#include "engine/foundation/nleval_numeric.h"
+
+#include <utility>
+
+#include "engine/foundation/nlmessages.h"
+
+using namespace nlrules;
+
+long double ExtendedIntPower(long double Base, int64_t Exponent) {
+  if (Exponent == 0) return 1.0L;
+  if (Exponent < 0) Base = 1.0L / Base;
+  uint64_t N = Exponent < 0 ? 0 - static_cast<uint64_t>(Exponent) : static_cast<uint64_t>(Exponent);
+  long double Result = 1.0L;
+  while (N > 0) {
+    while ((N & 1) == 0) {
+      N >>= 1;
+      Base *= Base;
+    }
+    --N;
+    Result *= Base;
+  }
+  return Result;
+}
+
+long double ExtendedPower(long double Base, long double Exponent) {
+  if (Exponent == 0) return 1.0L;
+  if (Base == 0 && Exponent > 0) return 0.0L;
+  if (std::fabs(Exponent) <= 2147483647.0L && std::trunc(Exponent) == Exponent)
+    return ExtendedIntPower(Base, static_cast<int64_t>(Exponent));
+  return std::exp(Exponent * std::log(Base));
+}
+
+namespace {
+
+// b ** e modulo 2^64 with the full 64-bit exponent.
+uint64_t WrappingIntPower(uint64_t Base, uint64_t Exponent) {
+  uint64_t Result = 1;
+  while (Exponent > 0) {
+    if (Exponent & 1) Result *= Base;
+    Base *= Base;
+    Exponent >>= 1;
+  }
+  return Result;
+}
+
+[[noreturn]] void RaiseDivisionByZero() { NoltException("Division by zero"); }
+
+constexpr ENoltBaseType NumericTypes[12] = {ntUInt8, ntInt8,   ntUInt16, ntInt16,  ntUInt32,   ntInt32,
+                                            ntUInt64, ntInt64, ntSingle, ntDouble, ntCurrency, ntVariant};
+
+constexpr bool IsFloat(ENoltBaseType T) { return T == ntSingle || T == ntDouble; }
+
+// ---- Variant operands ----------------------------------------------------
+
+template <ENoltBaseType T> constexpr uint16_t VariantCodeOf() {
+  switch (T) {
+    case ntUInt8: return VarByte;
+    case ntInt8: return VarShortInt;
+    case ntUInt16: return VarWord;
+    case ntInt16: return VarSmallInt;
+    case ntUInt32: return VarLongWord;
+    case ntInt32: return VarInteger;
+    case ntInt64: return VarInt64;
+    default: return VarEmpty;
+  }
+}
+
+// Makes a Variant of a number (Single and Double through the extended value).
+template <ENoltBaseType T> void MakeVariantOf(TNoltVariant& V, const void* P) {
+  if constexpr (T == ntUInt64) VariantMakeUInt64(V, Load<T>(P));
+  else if constexpr (IsInteger(T)) VariantMakeInt(V, VariantCodeOf<T>(), static_cast<int64_t>(Load<T>(P)));
+  else if constexpr (T == ntCurrency) VariantMakeCurrency(V, Load<T>(P).Raw);
+  else VariantMakeExtended(V, ToExtended<T>(P));
+}
+
+// A Variant view of an operand: a bitwise copy of a Variant operand (script
+// memory need not be aligned, so it is never referenced in place), or a
+// temporary made from a number and released on every way out.
+template <ENoltBaseType T> struct TVariantOperand {
+  TVariantTemp Temp;
+  TNoltVariant Borrowed;
+  const TNoltVariant* V;
+  explicit TVariantOperand(const void* P) {
+    if constexpr (T == ntVariant) {
+      std::memcpy(&Borrowed, P, sizeof(Borrowed));
+      V = &Borrowed;
+    } else {
+      MakeVariantOf<T>(Temp.V, P);
+      V = &Temp.V;
+    }
+  }
+};
+
+// Dest := Value with the Variant copy, which releases Dest's old content.
+void StoreVariant(void* Dest, const TNoltVariant& Value) {
+  TNoltVariant D;
+  std::memcpy(&D, Dest, sizeof(D));
+  VariantCopy(D, Value);
+  std::memcpy(Dest, &D, sizeof(D));
+}
+
+// ---- Comparisons ---------------------------------------------------------
+
+template <EOperator Op, class A> bool Relation(A L, A R) {
+  if constexpr (Op == op_cmp_Equal) return L == R;
+  else if constexpr (Op == op_cmp_NotEqual) return !(L == R);
+  else if constexpr (Op == op_cmp_LessThan) return L < R;
+  else if constexpr (Op == op_cmp_LessThanOrEqual) return L <= R;
+  else if constexpr (Op == op_cmp_GreaterThan) return L > R;
+  else return L >= R;
+}
+
+template <EOperator Op, class A, class B> bool ExactRelation(A L, B R) {
+  if constexpr (Op == op_cmp_Equal) return std::cmp_equal(L, R);
+  else if constexpr (Op == op_cmp_NotEqual) return std::cmp_not_equal(L, R);
+  else if constexpr (Op == op_cmp_LessThan) return std::cmp_less(L, R);
+  else if constexpr (Op == op_cmp_LessThanOrEqual) return std::cmp_less_equal(L, R);
+  else if constexpr (Op == op_cmp_GreaterThan) return std::cmp_greater(L, R);
+  else return std::cmp_greater_equal(L, R);
+}
+
+template <class F, ENoltBaseType T> F AsFloat(const void* P) {
+  if constexpr (IsInteger(T)) return IntToFloat<F, T>(P);
+  else return static_cast<F>(Load<T>(P));
+}
+
+template <EOperator Op, ENoltBaseType L, ENoltBaseType R> bool CompareValues(const void* Left, const void* Right) {
+  if constexpr (L == ntVariant || R == ntVariant) {
+    TVariantOperand<L> A(Left);
+    TVariantOperand<R> B(Right);
+    if constexpr (Op == op_cmp_NotEqual) return !VariantCompare(*A.V, *B.V, op_cmp_Equal);
+    else return VariantCompare(*A.V, *B.V, Op);
+  } else if constexpr (L == ntCurrency || R == ntCurrency) {
+    return Relation<Op, long double>(ToRawCurrency<L>(Left), ToRawCurrency<R>(Right));
+  } else if constexpr (L == ntDouble || R == ntDouble) {
+    return Relation<Op, double>(AsFloat<double, L>(Left), AsFloat<double, R>(Right));
+  } else if constexpr (L == ntSingle || R == ntSingle) {
+    return Relation<Op, float>(AsFloat<float, L>(Left), AsFloat<float, R>(Right));
+  } else if constexpr ((L == ntUInt64 && R == ntInt64) || (L == ntInt64 && R == ntUInt64)) {
+    return Relation<Op, int64_t>(static_cast<int64_t>(WidenBits<L>(Left)), static_cast<int64_t>(WidenBits<R>(Right)));
+  } else if constexpr ((L == ntUInt64 && IsSigned(R)) || (R == ntUInt64 && IsSigned(L))) {
+    return Relation<Op, uint64_t>(WidenBits<L>(Left), WidenBits<R>(Right));
+  } else {
+    return ExactRelation<Op>(Load<L>(Left), Load<R>(Right));
+  }
+}
+
+template <EOperator Op, ENoltBaseType L, ENoltBaseType R> void Compare(void* Dest, void* Left, void* Right) {
+  StoreAs<int32_t>(Dest, CompareValues<Op, L, R>(Left, Right) ? -1 : 0);
+}
+
+// ---- Arithmetic and logic ------------------------------------------------
+
+template <EOperator Op, class F> F FloatArith(F A, F B) {
+  if constexpr (Op == op_Plus) return A + B;
+  else if constexpr (Op == op_Minus) return A - B;
+  else if constexpr (Op == op_Multiply) return A * B;
+  else return A / B;
+}
+
+template <EOperator Op, ENoltBaseType Res, ENoltBaseType L, ENoltBaseType R>
+void IntegerArith(void* Dest, void* Left, void* Right) {
+  const uint64_t A = WidenBits<L>(Left);
+  const uint64_t B = WidenBits<R>(Right);
+  uint64_t Result;
+  if constexpr (Op == op_Plus) Result = A + B;
+  else if constexpr (Op == op_Minus) Result = A - B;
+  else if constexpr (Op == op_Multiply) Result = A * B;
+  else if constexpr (Op == op_AND) Result = A & B;
+  else if constexpr (Op == op_OR) Result = A | B;
+  else if constexpr (Op == op_XOR) Result = A ^ B;
+  else if constexpr (Op == op_DIV || Op == op_MOD) {
+    if (B == 0) RaiseDivisionByZero();
+    if constexpr (Res == ntUInt64) {
+      Result = Op == op_DIV ? A / B : A % B;
+    } else {
+      const int64_t SA = static_cast<int64_t>(A), SB = static_cast<int64_t>(B);
+      if (SA == std::numeric_limits<int64_t>::min() && SB == -1) RaiseDivisionByZero();
+      Result = static_cast<uint64_t>(Op == op_DIV ? SA / SB : SA % SB);
+    }
+  } else {
+    // Logical shifts at 32 bits for 8..32-bit left operands, else 64; the
+    // count is the right operand modulo the width.
+    if constexpr (IntWidth(Res) == 4) {
+      const uint32_t V = static_cast<uint32_t>(A);
+      const unsigned Count = static_cast<unsigned>(B & 31);
+      Result = Op == op_SHL ? static_cast<uint32_t>(V << Count) : (V >> Count);
+    } else {
+      const unsigned Count = static_cast<unsigned>(B & 63);
+      Result = Op == op_SHL ? (A << Count) : (A >> Count);
+    }
+  }
+  StoreBits<Res>(Dest, Result);
+}
+
+template <ENoltBaseType Res> void StoreExtended(void* Dest, long double V) {
+  if constexpr (Res == ntCurrency) StoreAs<int64_t>(Dest, ExtendedToCurrencyRaw(V * 10000.0L));
+  else StoreAs<NativeOf<Res>>(Dest, static_cast<NativeOf<Res>>(V));
+}
+
+template <ENoltBaseType L, ENoltBaseType R> void VariantPower(void* Dest, void* Left, void* Right) {
+  const long double Exponent = ToExtended<R>(Right);
+  const long double Base = ToExtended<L>(Left);
+  TVariantTemp Result;
+  VariantMakeExtended(Result.V, ExtendedPower(Base, Exponent));
+  StoreVariant(Dest, Result.V);
+}
+
+template <EOperator Op, ENoltBaseType L, ENoltBaseType R> void Arith(void* Dest, void* Left, void* Right) {
+  constexpr ENoltBaseType Res = ResultType(Op, L, R);
+  if constexpr (Res == ntVariant) {
+    if constexpr (Op == op_Power) {
+      VariantPower<L, R>(Dest, Left, Right);
+    } else {
+      TVariantOperand<L> A(Left);
+      TVariantOperand<R> B(Right);
+      TVariantTemp Result;
+      VariantCopy(Result.V, *A.V);
+      VariantBinaryOp(Result.V, *B.V, Op);
+      StoreVariant(Dest, Result.V);
+    }
+  } else if constexpr (Op == op_Power) {
+    if constexpr (IsInteger(L) && IsInteger(R)) {
+      if constexpr (Res == ntDouble) {
+        const int64_t Exponent = static_cast<int64_t>(WidenBits<R>(Right));
+        StoreAs<double>(Dest, static_cast<double>(ExtendedIntPower(ToExtended<L>(Left), Exponent)));
+      } else {
+        StoreBits<Res>(Dest, WrappingIntPower(WidenBits<L>(Left), WidenBits<R>(Right)));
+      }
+    } else {
+      StoreExtended<Res>(Dest, ExtendedPower(ToExtended<L>(Left), ToExtended<R>(Right)));
+    }
+  } else if constexpr (Res == ntCurrency) {
+    const long double A = ToRawCurrency<L>(Left);
+    const long double B = ToRawCurrency<R>(Right);
+    long double V;
+    if constexpr (Op == op_Multiply) V = (A * B) / 10000.0L;
+    else if constexpr (Op == op_Divide) V = (A / B) * 10000.0L;
+    else V = FloatArith<Op, long double>(A, B);
+    StoreAs<int64_t>(Dest, ExtendedToCurrencyRaw(V));
+  } else if constexpr (IsFloat(Res)) {
+    using F = NativeOf<Res>;
+    StoreAs<F>(Dest, FloatArith<Op, F>(AsFloat<F, L>(Left), AsFloat<F, R>(Right)));
+  } else {
+    IntegerArith<Op, Res, L, R>(Dest, Left, Right);
+  }
+}
+
+template <EOperator Op, ENoltBaseType L> void Unary(void* Dest, void* Left, void*) {
+  constexpr ENoltBaseType Res = ResultType(Op, L, ntUnknown);
+  if constexpr (L == ntVariant) {
+    TVariantOperand<L> A(Left);
+    TVariantTemp Result;
+    VariantCopy(Result.V, *A.V);
+    VariantUnaryOp(Result.V, Op);
+    StoreVariant(Dest, Result.V);
+  } else if constexpr (Op == op_NOT) {
+    StoreBits<Res>(Dest, ~WidenBits<L>(Left));
+  } else if constexpr (L == ntCurrency) {
+    StoreAs<uint64_t>(Dest, 0 - Load<ntUInt64>(Left));
+  } else if constexpr (IsFloat(L)) {
+    StoreAs<NativeOf<L>>(Dest, -Load<L>(Left));
+  } else {
+    StoreBits<Res>(Dest, 0 - WidenBits<L>(Left));
+  }
+}
+
+// ---- Assignment (Dest of type L := Left of type R) ----------------------
+
+template <ENoltBaseType L, ENoltBaseType R> void Assign(void* Dest, void* Left, void*) {
+  if constexpr (L == ntVariant) {
+    TVariantOperand<R> Source(Left);
+    StoreVariant(Dest, *Source.V);
+  } else if constexpr (R == ntVariant) {
+    TNoltVariant V;
+    std::memcpy(&V, Left, sizeof(V));
+    if constexpr (L == ntInt64) StoreAs<int64_t>(Dest, VariantToInt64(V));
+    else if constexpr (L == ntUInt64) StoreAs<uint64_t>(Dest, VariantToUInt64(V));
+    else if constexpr (IsInteger(L)) StoreBits<L>(Dest, static_cast<uint64_t>(static_cast<int64_t>(VariantToInt32(V))));
+    else if constexpr (L == ntCurrency) StoreAs<int64_t>(Dest, VariantToCurrency(V));
+    else StoreAs<NativeOf<L>>(Dest, static_cast<NativeOf<L>>(VariantToExtended(V)));
+  } else if constexpr (IsInteger(L)) {
+    StoreBits<L>(Dest, WidenBits<R>(Left));
+  } else if constexpr (L == ntCurrency) {
+    if constexpr (R == ntCurrency) StoreAs<int64_t>(Dest, Load<ntCurrency>(Left).Raw);
+    else StoreAs<int64_t>(Dest, ExtendedToCurrencyRaw(ToRawCurrency<R>(Left)));
+  } else if constexpr (R == ntCurrency) {
+    StoreAs<NativeOf<L>>(Dest, static_cast<NativeOf<L>>(ToExtended<R>(Left)));
+  } else {
+    StoreAs<NativeOf<L>>(Dest, AsFloat<NativeOf<L>, R>(Left));
+  }
+}
+
+// ---- Filling -------------------------------------------------------------
+
+template <EOperator Op, ENoltBaseType L, ENoltBaseType R> constexpr TNoltOperatorRoutine RoutineOf() {
+  if constexpr (ResultType(Op, L, R) == ntUnknown) return nullptr;
+  else if constexpr (IsComparison(Op)) return &Compare<Op, L, R>;
+  else if constexpr (Op == op_Assign) return &Assign<L, R>;
+  else if constexpr (Op == op_NOT || Op == op_UnaryMinus) return &Unary<Op, L>;
+  else return &Arith<Op, L, R>;
+}
+
+template <EOperator Op, size_t... I> void FillPairs(TOperatorRoutineTable& Table, std::index_sequence<I...>) {
+  constexpr TNoltOperatorRoutine Routines[] = {RoutineOf<Op, NumericTypes[I / 12], NumericTypes[I % 12]>()...};
+  for (size_t K = 0; K < sizeof...(I); ++K)
+    if (Routines[K]) Table[Op][NumericTypes[K / 12]][NumericTypes[K % 12]] = Routines[K];
+}
+
+template <EOperator Op, size_t... I> void FillUnary(TOperatorRoutineTable& Table, std::index_sequence<I...>) {
+  constexpr TNoltOperatorRoutine Routines[] = {RoutineOf<Op, NumericTypes[I], ntUnknown>()...};
+  for (size_t K = 0; K < sizeof...(I); ++K)
+    if (Routines[K]) Table[Op][NumericTypes[K]][ntUnknown] = Routines[K];
+}
+
+template <EOperator... Ops> void FillBinary(TOperatorRoutineTable& Table) {
+  (FillPairs<Ops>(Table, std::make_index_sequence<144>()), ...);
+}
+
+}  // namespace
+
+void FillNumericOperatorRoutines(TOperatorRoutineTable& Table) {
+  FillBinary<op_cmp_Equal, op_cmp_NotEqual, op_cmp_LessThan, op_cmp_LessThanOrEqual, op_cmp_GreaterThan,
+             op_cmp_GreaterThanOrEqual, op_Assign, op_Plus, op_Minus, op_Multiply, op_Divide, op_Power, op_AND,
+             op_OR, op_XOR, op_DIV, op_MOD, op_SHL, op_SHR>(Table);
+  FillUnary<op_NOT>(Table, std::make_index_sequence<12>());
+  FillUnary<op_UnaryMinus>(Table, std::make_index_sequence<12>());
+
+  // Characters compare and assign by their codes as unsigned integers.
+  constexpr EOperator CharOps[] = {op_cmp_Equal,          op_cmp_NotEqual,    op_cmp_LessThan, op_cmp_LessThanOrEqual,
+                                   op_cmp_GreaterThan,    op_cmp_GreaterThanOrEqual, op_Assign};
+  constexpr ENoltBaseType Chars[] = {ntAnsiChar, ntWideChar};
+  constexpr ENoltBaseType Codes[] = {ntUInt8, ntUInt16};
+  for (EOperator Op : CharOps)
+    for (int L = 0; L < 2; ++L)
+      for (int R = 0; R < 2; ++R) Table[Op][Chars[L]][Chars[R]] = Table[Op][Codes[L]][Codes[R]];
+}

@@ -1,0 +1,176 @@
+#include "target/platform/xlib.h"
+
+#include <X11/extensions/XShm.h>
+#include <X11/extensions/XTest.h>
+
+#include <atomic>
+#include <memory>
+
+#include "core/base.h"
+#include "core/initializations.h"
+
+namespace {
+
+std::mutex CreateLock;
+std::unique_ptr<TTavikXLib> Instance;
+std::atomic<TTavikXLib*> Ready{nullptr};
+
+// The innermost error trap of the calling thread, if any.
+thread_local TXErrorTrap* ActiveTrap = nullptr;
+
+constexpr const char* ErrorNames[] = {
+    "BadRequest", "BadValue", "BadWindow",   "BadPixmap", "BadAtom",   "BadCursor",
+    "BadFont",    "BadMatch", "BadDrawable", "BadAccess", "BadAlloc",  "BadColor",
+    "BadGC",      "BadIDChoice", "BadName",  "BadLength", "BadImplementation"};
+
+}  // namespace
+
+std::string XErrorCodeName(int code) {
+  constexpr int count = sizeof(ErrorNames) / sizeof(ErrorNames[0]);
+  if (code >= 1 && code <= count) return ErrorNames[code - 1];
+  return std::to_string(code);
+}
+
+int TavikXErrorHandler(Display*, XErrorEvent* event) {
+  if (ActiveTrap) {
+    ++ActiveTrap->ErrorCount;
+    return 0;
+  }
+  OutputLine("Xlib error suppressed: %s", XErrorCodeName(event->error_code));
+  return 0;
+}
+
+TXErrorTrap::TXErrorTrap() : Outer(ActiveTrap) { ActiveTrap = this; }
+TXErrorTrap::~TXErrorTrap() { ActiveTrap = Outer; }
+
+TTavikXLib& TavikXLib() {
+  if (TTavikXLib* lib = Ready.load(std::memory_order_acquire)) return *lib;
+  std::lock_guard guard(CreateLock);
+  if (!Instance) {
+    // Thread support must be switched on before any other Xlib call.
+    static const bool threadsReady = [] {
+      XInitThreads();
+      XSetErrorHandler(TavikXErrorHandler);
+      return true;
+    }();
+    (void)threadsReady;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) RaiseTavikException("TTavikLib.Create: Unable to open display");
+    auto lib = std::make_unique<TTavikXLib>();
+    lib->Connection = display;
+    lib->NetActiveWindow = lib->InternAtom("_NET_ACTIVE_WINDOW");
+    lib->NetWmPid = lib->InternAtom("_NET_WM_PID");
+    lib->WmState = lib->InternAtom("WM_STATE");
+    int major = 0, minor = 0;
+    Bool pixmaps = False;
+    lib->HasShm = XShmQueryVersion(display, &major, &minor, &pixmaps);
+    Instance = std::move(lib);
+  }
+  Ready.store(Instance.get(), std::memory_order_release);
+  return *Instance;
+}
+
+bool TavikXLibLoaded() { return Ready.load(std::memory_order_acquire) != nullptr; }
+
+void TavikXLibCreate() { TavikXLib(); }
+
+// The display is deliberately never closed: other singletons released later
+// in the same stage, and threads still winding down, may hold windows of it.
+void TavikXLibRelease() {}
+
+bool TTavikXLib::GetWindowAttributes(Window w, XWindowAttributes* attr) const {
+  return ::XGetWindowAttributes(Connection, w, attr) != 0;
+}
+
+void TTavikXLib::Flush() const { ::XFlush(Connection); }
+
+bool TTavikXLib::TranslateCoordinates(Window src, Window dest, int srcX, int srcY, int* destX,
+                                      int* destY, Window* child) const {
+  return ::XTranslateCoordinates(Connection, src, dest, srcX, srcY, destX, destY, child) != 0;
+}
+
+bool TTavikXLib::QueryTree(Window w, Window* root, Window* parent, Window** children,
+                           unsigned* count) const {
+  return ::XQueryTree(Connection, w, root, parent, children, count) != 0;
+}
+
+bool TTavikXLib::QueryPointer(Window w, Window* root, Window* child, int* rootX, int* rootY,
+                              int* winX, int* winY, unsigned* mask) const {
+  return ::XQueryPointer(Connection, w, root, child, rootX, rootY, winX, winY, mask) != 0;
+}
+
+void TTavikXLib::WarpPointer(Window src, Window dest, int srcX, int srcY, unsigned srcW,
+                             unsigned srcH, int destX, int destY) const {
+  ::XWarpPointer(Connection, src, dest, srcX, srcY, srcW, srcH, destX, destY);
+}
+
+uint8_t TTavikXLib::KeysymToKeycode(KeySym sym) const {
+  return static_cast<uint8_t>(::XKeysymToKeycode(Connection, sym));
+}
+
+KeySym TTavikXLib::KeycodeToKeysym(uint8_t code, int index) const {
+  // XKeycodeToKeysym is deprecated; XkbKeycodeToKeysym would consult groups,
+  // which the modifier choice must not. The core protocol mapping gives the
+  // same first eight keysyms per key.
+  int perCode = 0;
+  KeySym* syms = ::XGetKeyboardMapping(Connection, code, 1, &perCode);
+  if (!syms) return NoSymbol;
+  KeySym sym = index < perCode ? syms[index] : NoSymbol;
+  ::XFree(syms);
+  return sym;
+}
+
+Window TTavikXLib::DesktopWindow() const { return ::XDefaultRootWindow(Connection); }
+
+XImage* TTavikXLib::GetImage(Window w, int x, int y, unsigned width, unsigned height) const {
+  return ::XGetImage(Connection, w, x, y, width, height, AllPlanes, ZPixmap);
+}
+
+bool TTavikXLib::GetWindowProperty(Window w, Atom property, long offset, long length, bool del,
+                                   Atom reqType, Atom* actualType, int* actualFormat,
+                                   unsigned long* items, unsigned long* bytesAfter,
+                                   unsigned char** value) const {
+  return ::XGetWindowProperty(Connection, w, property, offset, length, del, reqType, actualType,
+                              actualFormat, items, bytesAfter, value) == Success;
+}
+
+KeySym TTavikXLib::StringToKeysym(const char* name) { return ::XStringToKeysym(name); }
+
+void TTavikXLib::MoveResizeWindow(Window w, int x, int y, unsigned width, unsigned height) const {
+  ::XMoveResizeWindow(Connection, w, x, y, width, height);
+}
+
+void TTavikXLib::QueryKeymap(char keys[32]) const { ::XQueryKeymap(Connection, keys); }
+
+bool TTavikXLib::GetWMName(Window w, XTextProperty* prop) const {
+  return ::XGetWMName(Connection, w, prop) != 0;
+}
+
+void TTavikXLib::Free(void* data) { ::XFree(data); }
+
+bool TTavikXLib::GetClassHint(Window w, XClassHint* hint) const {
+  return ::XGetClassHint(Connection, w, hint) != 0;
+}
+
+Atom TTavikXLib::InternAtom(const char* name) const { return ::XInternAtom(Connection, name, False); }
+
+void TTavikXLib::DestroyImage(XImage* image) { XDestroyImage(image); }
+
+bool TTavikXLib::SendEvent(Window w, bool propagate, long mask, XEvent* event) const {
+  return ::XSendEvent(Connection, w, propagate, mask, event) != 0;
+}
+
+void TTavikXLib::Sync(bool discard) const { ::XSync(Connection, discard); }
+
+void TTavikXLib::TestFakeKeyEvent(uint8_t code, bool press, unsigned long delay) const {
+  ::XTestFakeKeyEvent(Connection, code, press, delay);
+}
+
+void TTavikXLib::TestFakeButtonEvent(unsigned button, bool press, unsigned long delay) const {
+  ::XTestFakeButtonEvent(Connection, button, press, delay);
+}
+
+namespace {
+const TInitMethodRegistration CreateXLib(4, &TavikXLibCreate, "TavikXLib", 50);
+const TInitMethodRegistration FreeXLib(5, &TavikXLibRelease, "TavikXLib", -50);
+}  // namespace

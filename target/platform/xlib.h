@@ -1,0 +1,82 @@
+// The one place that talks to the X client library. The display is opened on
+// first use, so a process that never captures or sends input starts without
+// one; every X protocol error becomes an output line instead of ending the
+// process, and the failing call reports failure through its own result.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+struct TTavikXLib {
+  Display* Connection = nullptr;  // shared by every thread (XInitThreads)
+  Atom NetActiveWindow = 0;
+  Atom NetWmPid = 0;
+  Atom WmState = 0;
+  bool HasShm = false;  // MIT-SHM offered by the server and usable from here
+
+  bool GetWindowAttributes(Window w, XWindowAttributes* attr) const;
+  void Flush() const;
+  bool TranslateCoordinates(Window src, Window dest, int srcX, int srcY, int* destX, int* destY,
+                            Window* child) const;
+  bool QueryTree(Window w, Window* root, Window* parent, Window** children, unsigned* count) const;
+  bool QueryPointer(Window w, Window* root, Window* child, int* rootX, int* rootY, int* winX,
+                    int* winY, unsigned* mask) const;
+  void WarpPointer(Window src, Window dest, int srcX, int srcY, unsigned srcW, unsigned srcH,
+                   int destX, int destY) const;
+  uint8_t KeysymToKeycode(KeySym sym) const;
+  KeySym KeycodeToKeysym(uint8_t code, int index) const;
+  Window DesktopWindow() const;  // the default root window
+  XImage* GetImage(Window w, int x, int y, unsigned width, unsigned height) const;
+  bool GetWindowProperty(Window w, Atom property, long offset, long length, bool del, Atom reqType,
+                         Atom* actualType, int* actualFormat, unsigned long* items,
+                         unsigned long* bytesAfter, unsigned char** value) const;
+  static KeySym StringToKeysym(const char* name);
+  void MoveResizeWindow(Window w, int x, int y, unsigned width, unsigned height) const;
+  void QueryKeymap(char keys[32]) const;
+  bool GetWMName(Window w, XTextProperty* prop) const;
+  static void Free(void* data);
+  bool GetClassHint(Window w, XClassHint* hint) const;
+  Atom InternAtom(const char* name) const;
+  static void DestroyImage(XImage* image);
+  bool SendEvent(Window w, bool propagate, long mask, XEvent* event) const;
+  void Sync(bool discard) const;
+  void TestFakeKeyEvent(uint8_t code, bool press, unsigned long delay) const;
+  void TestFakeButtonEvent(unsigned button, bool press, unsigned long delay) const;
+};
+
+// The binding, created on the first call. Raises ETavikException
+// "TTavikLib.Create: Unable to open display" when no display can be opened;
+// a later call tries again (DISPLAY may have been set meanwhile).
+TTavikXLib& TavikXLib();
+
+// True once the binding exists; never opens the display.
+bool TavikXLibLoaded();
+
+// The start-up registry's procedures: stage 4 creates the binding, stage 5
+// releases it (the display stays open until the process ends).
+void TavikXLibCreate();
+void TavikXLibRelease();
+
+// The name the error handler prints for an X error code: "BadWindow" for 3,
+// the decimal number for codes outside 1..17.
+std::string XErrorCodeName(int code);
+
+// Counts X errors raised on the calling thread instead of printing them while
+// alive; used to probe features (MIT-SHM attach) whose failure is expected.
+class TXErrorTrap {
+public:
+  TXErrorTrap();
+  ~TXErrorTrap();
+  TXErrorTrap(const TXErrorTrap&) = delete;
+  TXErrorTrap& operator=(const TXErrorTrap&) = delete;
+  int Count() const { return ErrorCount; }
+
+private:
+  friend int TavikXErrorHandler(Display*, XErrorEvent*);
+  int ErrorCount = 0;
+  TXErrorTrap* Outer;
+};

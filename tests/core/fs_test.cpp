@@ -1,0 +1,211 @@
+#include "core/fs.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "core/digest.h"
+
+namespace {
+
+// A fresh folder under the system's temporary folder, removed afterwards.
+class FsTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Root = (std::filesystem::temp_directory_path() /
+            ("tavik_fs_" + std::to_string(getpid()) + "_" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name()))
+               .string() +
+           "/";
+    std::filesystem::remove_all(Root);
+    std::filesystem::create_directories(Root);
+  }
+  void TearDown() override { std::filesystem::remove_all(Root); }
+  std::string Root;
+};
+
+}  // namespace
+
+TEST_F(FsTest, WriteReadAppend) {
+  const std::string f = Root + "a.txt";
+  EXPECT_TRUE(TTavikFile::FileWrite(f, "hello"));
+  EXPECT_TRUE(TTavikFile::FileAppend(f, " world"));
+  EXPECT_EQ(TTavikFile::FileRead(f), "hello world");
+  EXPECT_TRUE(TTavikFile::FileWrite(f, "hi"));  // replaces, no leftover tail
+  EXPECT_EQ(TTavikFile::FileRead(f), "hi");
+  EXPECT_FALSE(TTavikFile::FileWrite(f, ""));  // empty text leaves the file alone
+  EXPECT_EQ(TTavikFile::FileRead(f), "hi");
+  EXPECT_EQ(TTavikFile::FileReadEx(Root + "missing", 0, 3), "");
+  EXPECT_FALSE(TTavikFile::FileWrite(Root + "no/such/folder/x", "x"));
+  EXPECT_EQ(TTavikFile::FileRead(Root), "");  // a folder is not a file
+}
+
+TEST_F(FsTest, PartialReads) {
+  const std::string f = Root + "digits";
+  TTavikFile::FileWrite(f, "0123456789abcdef");
+  EXPECT_EQ(TTavikFile::FileReadEx(f, 2, 4), "234");
+  EXPECT_EQ(TTavikFile::FileReadEx(f, 10, 5), "");
+  EXPECT_EQ(TTavikFile::FileReadEx(f, 10, 8), "");  // a count of -1 is not "the whole file" here
+  EXPECT_EQ(TTavikFile::FileReadEx(f, 14, 100), "ef");
+  EXPECT_EQ(TTavikFile::FileReadEx(f, 100, 200), "");
+  EXPECT_EQ(TTavikFile::FileReadBytesEx(f, 0, 1), (TByteArray{'0', '1'}));
+  TTavikFile::FileCreate(Root + "empty");
+  EXPECT_TRUE(TTavikFile::FileReadBytes(Root + "empty").empty());
+  TTavikFile::FileWrite(Root + "lines", "a\r\nb\n\nc\n");
+  EXPECT_EQ(TTavikFile::FileReadLines(Root + "lines"), (TStringArray{"a", "b", "", "c"}));
+}
+
+TEST_F(FsTest, ReadsFilesBeyondSixteenMegabytesWhole) {
+  const std::string f = Root + "big";
+  std::string big(16777215 + 1000, 'x');
+  big.back() = 'y';
+  ASSERT_TRUE(TTavikFile::FileWrite(f, big));
+  const std::string back = TTavikFile::FileRead(f);
+  EXPECT_EQ(back.size(), big.size());
+  EXPECT_EQ(back.back(), 'y');
+}
+
+TEST_F(FsTest, AtomicWriteReplacesWithoutLeftovers) {
+  const std::string f = Root + "settings.ini";
+  TTavikFile::FileWrite(f, "old content that is long");
+  chmod(f.c_str(), 0600);
+  EXPECT_TRUE(TTavikFile::FileWriteAtomic(f, "new"));
+  EXPECT_EQ(TTavikFile::FileRead(f), "new");
+  struct stat st {};
+  stat(f.c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(TTavikDir::DirList(Root).size(), 1u);  // no temporary file left
+  EXPECT_FALSE(TTavikFile::FileWriteAtomic(Root + "missing/x.ini", "x"));
+}
+
+TEST_F(FsTest, CopyRenameDeleteCreate) {
+  const std::string a = Root + "a";
+  TTavikFile::FileWrite(a, "data");
+  EXPECT_TRUE(TTavikFile::FileCopy(a, Root + "sub/dir/b"));  // destination folder created
+  EXPECT_EQ(TTavikFile::FileRead(Root + "sub/dir/b"), "data");
+  EXPECT_FALSE(TTavikFile::FileCopy(a, Root + "sub/dir/b", false));
+  EXPECT_FALSE(TTavikFile::FileCopy(Root + "missing", Root + "c"));
+  EXPECT_TRUE(TTavikFile::FileRename(a, Root + "renamed"));
+  EXPECT_FALSE(TTavikFile::FileExists(a));
+  EXPECT_TRUE(TTavikFile::FileDelete(Root + "renamed"));
+  EXPECT_FALSE(TTavikFile::FileDelete(Root + "renamed"));
+  EXPECT_TRUE(TTavikFile::FileCreate(Root + "new"));
+  EXPECT_EQ(TTavikFile::FileSize(Root + "new"), 0);
+  EXPECT_EQ(TTavikFile::FileSize(Root + "missing"), -1);
+  EXPECT_EQ(TTavikFile::FileLastWriteTime(Root + "missing"), 0);
+  EXPECT_NEAR(TTavikFile::FileLastWriteTime(Root + "new"), Now(), 1.0 / 24);
+  EXPECT_FALSE(TTavikFile::FileExists(Root));
+  EXPECT_TRUE(TTavikFile::FileExists(Root + "sub\\dir\\b"));  // either separator
+  EXPECT_EQ(TTavikFile::FileHash(Root + "sub/dir/b", EHashAlgo::MD5), HashString(EHashAlgo::MD5, "data"));
+}
+
+TEST_F(FsTest, TextDetectionAndLocks) {
+  struct Case { std::string content; bool text; };
+  const Case cases[] = {
+      {"plain text\r\n\twith tabs", true},
+      {std::string("ends with zero\0", 15), true},
+      {std::string("zero\0inside", 11), false},
+      {"bell\x07", false},
+      {std::string("\xFF\xFEh\0i\0", 6), true},  // UTF-16 with its mark
+      {"\xEF\xBB\xBFutf-8 \xC3\xA9", true},
+  };
+  for (const Case& c : cases) {
+    TTavikFile::FileWrite(Root + "t", c.content);
+    EXPECT_EQ(TTavikFile::FileIsText(Root + "t"), c.text) << c.content;
+  }
+  TTavikFileLock* lock = TTavikFile::FileLock(Root + "t");
+  ASSERT_NE(lock, nullptr);
+  EXPECT_EQ(TTavikFile::FileLock(Root + "t"), nullptr);  // held exclusively
+  TTavikFile::FileUnlock(lock);
+  TTavikFileLock* again = TTavikFile::FileLock(Root + "t");
+  EXPECT_NE(again, nullptr);
+  TTavikFile::FileUnlock(again);
+  TTavikFile::FileUnlock(nullptr);
+  EXPECT_EQ(TTavikFile::FileLock(Root + "missing"), nullptr);
+}
+
+TEST(Path, TextOperations) {
+  using P = TTavikPath;
+  EXPECT_EQ(P::PathExtractName("/a/b.txt"), "b.txt");
+  EXPECT_EQ(P::PathExtractName("c:\\x\\y.pas"), "y.pas");
+  EXPECT_EQ(P::PathExtractNameWithoutExt("/d/a.txt.txt"), "a");
+  EXPECT_EQ(P::PathExtractNameWithoutExt("/d/noext"), "noext");
+  EXPECT_EQ(P::PathExtractExt("/d.x/file"), "");
+  EXPECT_EQ(P::PathExtractExt("a.tar.gz"), ".gz");
+  EXPECT_EQ(P::PathExtractDir("/a/b/"), "/a");
+  EXPECT_EQ(P::PathExtractDir("/a/b.txt"), "/a");
+  EXPECT_EQ(P::PathExtractDir("/a"), "/");
+  EXPECT_EQ(P::PathExtractDir("name"), "");
+  EXPECT_EQ(P::PathJoin({"a/", "/b"}), "a/b");
+  EXPECT_EQ(P::PathJoin({"a", "", "b\\c"}), "a/b/c");
+  EXPECT_EQ(P::PathJoin({"", "b"}), "b");
+  EXPECT_EQ(P::PathSetSeperators("a\\b/c"), "a/b/c");
+  EXPECT_EQ(P::PathIncludeTrailingSep(""), "/");
+  EXPECT_EQ(P::PathIncludeLeadingSep("a"), "/a");
+  EXPECT_EQ(P::PathExcludeTrailingSep("a/"), "a");
+  EXPECT_EQ(P::PathExcludeLeadingSep("/a"), "a");
+  EXPECT_EQ(P::PathChangeExt("/x/a.txt", ".ini"), "/x/a.ini");
+  EXPECT_EQ(P::PathChangeExt("/x/a", ".ini"), "/x/a.ini");
+  EXPECT_EQ(P::PathNormalize("/a/./b//c/../d"), "/a/b/d");
+  EXPECT_EQ(P::PathNormalize("/../.."), "/");
+  EXPECT_EQ(P::PathNormalize("/a/b/"), "/a/b/");
+  EXPECT_EQ(P::PathExtractRelative("/a/b", "/a/c/d.txt"), "../c/d.txt");
+  EXPECT_EQ(P::PathExtractRelative("/a/b/", "/a/b/c"), "c");
+  EXPECT_TRUE(P::PathIsInDir("/a/b/c", "/a/b"));
+  EXPECT_TRUE(P::PathIsInDir("/a/b", "/a/b/"));  // a folder lies in itself
+  EXPECT_FALSE(P::PathIsInDir("/a/bc", "/a/b"));
+  EXPECT_FALSE(P::PathIsInDir("/a/b/../c", "/a/b"));
+  EXPECT_TRUE(P::PathHasExt("x.PAS", {".pas", ".PAS"}));
+  EXPECT_FALSE(P::PathHasExt("x.Pas", {".pas"}));
+}
+
+TEST_F(FsTest, FolderListings) {
+  TTavikDir::DirCreate(Root + "sub/deeper");
+  TTavikFile::FileWrite(Root + "sub/inner.txt", "x");
+  TTavikFile::FileWrite(Root + "top.pas", "x");
+  TTavikFile::FileWrite(Root + ".hidden", "x");
+  std::filesystem::create_directory_symlink(Root + "sub", Root + "loop");  // never descended into
+  symlink(Root.c_str(), (Root + "sub/back").c_str());
+
+  TStringArray all = TTavikDir::DirList(Root, true);
+  auto pos = [&](const std::string& p) { return std::find(all.begin(), all.end(), Root + p) - all.begin(); };
+  EXPECT_EQ(all.size(), 6u);  // sub, sub/deeper, sub/inner.txt, sub/back, top.pas, loop, and nothing hidden
+  EXPECT_LT(pos("sub/inner.txt"), pos("sub"));  // contents before the folder
+  EXPECT_LT(pos("sub/deeper"), pos("sub"));
+  EXPECT_EQ(std::count(all.begin(), all.end(), Root + ".hidden"), 0);
+
+  TStringArray files = TTavikDir::DirListFiles(Root, true);
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (TStringArray{Root + "sub/inner.txt", Root + "top.pas"}));
+  EXPECT_EQ(TTavikDir::DirListDirectories(Root, false).size(), 2u);  // sub and loop
+  EXPECT_EQ(TTavikDir::DirSearch(Root, "*.txt;*.inc", true), (TStringArray{Root + "sub/inner.txt"}));
+  EXPECT_EQ(TTavikDir::DirSearch(Root + "sub;" + Root, "*.pas", false), (TStringArray{Root + "top.pas"}));
+  EXPECT_EQ(TTavikDir::DirList(Root + "missing").size(), 0u);
+
+  TTavikDir::DirCreate(Root + "onlyhidden");
+  TTavikFile::FileWrite(Root + "onlyhidden/.x", "x");
+  EXPECT_TRUE(TTavikDir::DirIsEmpty(Root + "onlyhidden"));
+  EXPECT_FALSE(TTavikDir::DirIsEmpty(Root + "sub"));
+  EXPECT_GT(TTavikDir::DirSize(Root + "sub"), 0);
+  EXPECT_EQ(TTavikDir::DirParent(Root + "sub/deeper"), Root + "sub");
+  EXPECT_EQ(TTavikDir::DirParent("/"), "/");
+}
+
+TEST_F(FsTest, FolderCreateAndDelete) {
+  EXPECT_TRUE(TTavikDir::DirCreate(Root + "a/b/c"));
+  EXPECT_TRUE(TTavikDir::DirCreate(Root + "a/b/c"));
+  TTavikFile::FileWrite(Root + "a/b/c/f", "x");
+  TTavikFile::FileWrite(Root + "a/.h", "x");
+  EXPECT_TRUE(TTavikDir::DirDelete(Root + "a", true));
+  EXPECT_TRUE(TTavikDir::DirExists(Root + "a"));
+  EXPECT_TRUE(std::filesystem::is_empty(Root + "a"));  // hidden entries go too
+  EXPECT_TRUE(TTavikDir::DirDelete(Root + "a", false));
+  EXPECT_FALSE(TTavikDir::DirExists(Root + "a"));
+  EXPECT_FALSE(TTavikDir::DirDelete(Root + "a", false));
+  TTavikFile::FileWrite(Root + "file", "x");
+  EXPECT_FALSE(TTavikDir::DirCreate(Root + "file/sub"));
+}

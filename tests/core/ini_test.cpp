@@ -1,0 +1,98 @@
+#include "core/ini.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "core/fs.h"
+
+namespace {
+
+class IniTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Dir = (std::filesystem::temp_directory_path() / ("tavik_ini_" + std::to_string(getpid()))).string() + "/";
+    std::filesystem::remove_all(Dir);
+    std::filesystem::create_directories(Dir);
+    File = Dir + "test.ini";
+  }
+  void TearDown() override { std::filesystem::remove_all(Dir); }
+  std::string Dir, File;
+};
+
+}  // namespace
+
+TEST_F(IniTest, RoutinesReadWriteDelete) {
+  EXPECT_EQ(INIFileRead(File, "S", "K", "def"), "def");  // missing file
+  EXPECT_TRUE(INIFileWrite(File, "General", "Name", "Tavik"));
+  EXPECT_TRUE(INIFileWrite(File, "General", "Size", "3"));
+  EXPECT_TRUE(INIFileWrite(File, "Other", "X", "1"));
+  EXPECT_EQ(INIFileRead(File, "general", "NAME", "def"), "Tavik");  // names ignore case
+  EXPECT_EQ(INIFileKeys(File, "General"), (TStringArray{"Name", "Size"}));
+  EXPECT_EQ(INIFileSections(File), (TStringArray{"General", "Other"}));
+  EXPECT_TRUE(INIFileWrite(File, "General", "Name", "Changed"));
+  EXPECT_EQ(INIFileRead(File, "General", "Name", ""), "Changed");
+  EXPECT_TRUE(INIFileDelete(File, "General", "Size"));
+  EXPECT_EQ(INIFileKeys(File, "General"), (TStringArray{"Name"}));
+  EXPECT_TRUE(INIFileDelete(File, "General", ""));  // the whole section
+  EXPECT_EQ(INIFileSections(File), (TStringArray{"Other"}));
+  EXPECT_FALSE(INIFileWrite(Dir + "missing/x.ini", "S", "K", "V"));
+  EXPECT_TRUE(INIFileKeys(Dir + "missing/x.ini", "S").empty());
+}
+
+TEST_F(IniTest, KeepsOrderCommentsAndUnknownLines) {
+  const std::string original =
+      "; leading comment\n"
+      "[B]\n"
+      "z = last one \n"
+      "a=first\n"
+      "\n"
+      "# about C\n"
+      "[C]\n"
+      "not a key line\n"
+      "k=v=w\n";
+  TTavikFile::FileWrite(File, original);
+  EXPECT_EQ(INIFileRead(File, "B", "z", ""), "last one");  // spaces around names and values dropped
+  EXPECT_EQ(INIFileRead(File, "C", "k", ""), "v=w");
+  EXPECT_TRUE(INIFileWrite(File, "B", "new", "1"));
+  EXPECT_TRUE(INIFileWrite(File, "D", "x", "2"));
+  EXPECT_EQ(TTavikFile::FileRead(File),
+            "; leading comment\n"
+            "[B]\n"
+            "z=last one\n"
+            "a=first\n"
+            "new=1\n"
+            "\n"
+            "# about C\n"
+            "[C]\n"
+            "not a key line\n"
+            "k=v=w\n"
+            "\n"
+            "[D]\n"
+            "x=2\n");
+}
+
+TEST_F(IniTest, CachedUpdatesWriteOnFlush) {
+  {
+    TTavikIniFile ini(File, true);
+    EXPECT_TRUE(ini.WriteBool("S", "On", true));
+    EXPECT_FALSE(TTavikFile::FileExists(File));  // still in memory
+    EXPECT_TRUE(ini.ReadBool("S", "On", false));
+  }
+  EXPECT_EQ(INIFileRead(File, "S", "On", ""), "True");
+  EXPECT_TRUE(TTavikIniFile(File).ReadBool("S", "On", false));
+  EXPECT_FALSE(TTavikIniFile(File).ReadBool("S", "Missing", false));
+}
+
+TEST_F(IniTest, UnreadableFileIsNeverOverwritten) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  TTavikFile::FileWrite(File, "[S]\nkeep=me\n");
+  chmod(File.c_str(), 0200);
+  EXPECT_FALSE(INIFileWrite(File, "S", "K", "V"));
+  EXPECT_EQ(INIFileRead(File, "S", "keep", "def"), "");
+  chmod(File.c_str(), 0600);
+  EXPECT_EQ(TTavikFile::FileRead(File), "[S]\nkeep=me\n");
+}

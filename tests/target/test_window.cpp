@@ -1,0 +1,117 @@
+// A small X client the target tests drive: it opens a top-level window with a
+// given title, class and _NET_WM_PID, holding one child window, paints four
+// known quadrant colours, prints "READY <window> <child>" once painted, and
+// appends every key it receives (as typed text) and every button press and
+// release ("<B1D>", "<B1U>") to a log file.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+const char* Arg(int argc, char** argv, const char* name, const char* fallback) {
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], name) == 0) return argv[i + 1];
+  return fallback;
+}
+
+// Quadrant colours, top-left, top-right, bottom-left, bottom-right.
+constexpr unsigned long Colors[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+
+void Paint(Display* d, Window w, GC gc, int width, int height) {
+  const int hw = width / 2, hh = height / 2;
+  const int xs[4] = {0, hw, 0, hw}, ys[4] = {0, 0, hh, hh};
+  const int ws[4] = {hw, width - hw, hw, width - hw}, hs[4] = {hh, hh, height - hh, height - hh};
+  for (int i = 0; i < 4; ++i) {
+    XSetForeground(d, gc, Colors[i]);
+    XFillRectangle(d, w, gc, xs[i], ys[i], ws[i], hs[i]);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string title = Arg(argc, argv, "--title", "Tavik Test Window");
+  const std::string cls = Arg(argc, argv, "--class", "taviktest");
+  const int x = std::atoi(Arg(argc, argv, "--x", "100"));
+  const int y = std::atoi(Arg(argc, argv, "--y", "100"));
+  const int width = std::atoi(Arg(argc, argv, "--width", "300"));
+  const int height = std::atoi(Arg(argc, argv, "--height", "200"));
+  const long pid = std::atol(Arg(argc, argv, "--pid", std::to_string(getpid()).c_str()));
+  FILE* log = std::fopen(Arg(argc, argv, "--log", "/dev/null"), "w");
+
+  Display* d = XOpenDisplay(nullptr);
+  if (!d || !log) return 1;
+  const int screen = DefaultScreen(d);
+  XSetWindowAttributes attr{};
+  attr.background_pixel = BlackPixel(d, screen);
+  attr.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask;
+  Window w = XCreateWindow(d, RootWindow(d, screen), x, y, width, height, 0, CopyFromParent, InputOutput,
+                           CopyFromParent, CWBackPixel | CWEventMask, &attr);
+  XStoreName(d, w, title.c_str());
+  XClassHint hint{const_cast<char*>(cls.c_str()), const_cast<char*>("TavikTest")};
+  XSetClassHint(d, w, &hint);
+  XChangeProperty(d, w, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&pid), 1);
+  // Keep the requested position even under a window manager.
+  XSizeHints size{};
+  size.flags = USPosition | PPosition | USSize;
+  size.x = x;
+  size.y = y;
+  size.width = width;
+  size.height = height;
+  XSetWMNormalHints(d, w, &size);
+
+  // An inner control: a 20 x 20 child in the bottom-right quadrant's corner,
+  // with its own title and class but no _NET_WM_PID.
+  Window child = XCreateSimpleWindow(d, w, width - 30, height - 30, 20, 20, 0, 0, 0x808080);
+  XStoreName(d, child, (title + " Inner").c_str());
+  XClassHint childHint{const_cast<char*>("tavikchild"), const_cast<char*>("TavikChild")};
+  XSetClassHint(d, child, &childHint);
+  XMapWindow(d, child);
+  XMapWindow(d, w);
+
+  GC gc = XCreateGC(d, w, 0, nullptr);
+  bool ready = false;
+  int curW = width, curH = height;
+  for (;;) {
+    XEvent e;
+    XNextEvent(d, &e);
+    switch (e.type) {
+      case ConfigureNotify:
+        curW = e.xconfigure.width;
+        curH = e.xconfigure.height;
+        break;
+      case Expose:
+        if (e.xexpose.count != 0) break;
+        Paint(d, w, gc, curW, curH);
+        XSync(d, False);
+        if (!ready) {
+          ready = true;
+          std::printf("READY %lu %lu\n", w, child);
+          std::fflush(stdout);
+        }
+        break;
+      case KeyPress: {
+        char text[16];
+        KeySym sym;
+        const int n = XLookupString(&e.xkey, text, sizeof(text), &sym, nullptr);
+        if (n > 0) std::fwrite(text, 1, n, log);
+        std::fflush(log);
+        break;
+      }
+      case ButtonPress:
+      case ButtonRelease:
+        std::fprintf(log, "<B%u%c>", e.xbutton.button, e.type == ButtonPress ? 'D' : 'U');
+        std::fflush(log);
+        break;
+    }
+  }
+}
