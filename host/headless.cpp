@@ -1,0 +1,103 @@
+#include "host/headless.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <mutex>
+
+#include "core/base.h"
+
+namespace {
+
+std::atomic<int32_t> ExitCode{0};
+
+class TRunnerThread final : public TThread {
+public:
+  explicit TRunnerThread(TThreadMethod work) : TThread(RUNNER_STACK_SIZE), FWork(std::move(work)) {}
+  ~TRunnerThread() override { TerminateAndWait(); }
+
+protected:
+  void Execute() override {
+    try {
+      FWork();
+    } catch (const std::exception& e) {
+      SetHeadlessExitCode(1);
+      OutputLine(e.what());
+    } catch (...) {
+      SetHeadlessExitCode(1);
+      OutputLine("Unknown exception");
+    }
+    // Whatever happened, the process must not outlive its runner.
+    QuitMainLoop();
+  }
+
+private:
+  TThreadMethod FWork;
+};
+
+}  // namespace
+
+int32_t HeadlessExitCode() { return ExitCode; }
+void SetHeadlessExitCode(int32_t code) { ExitCode = code; }
+
+void RunHeadless(TThreadMethod work) {
+  TRunnerThread runner(std::move(work));
+  runner.Start();
+  RunMainLoop();
+  runner.WaitFor();
+}
+
+bool ReadFully(int fd, void* data, size_t count) {
+  auto* at = static_cast<uint8_t*>(data);
+  while (count > 0) {
+    ssize_t n = ::read(fd, at, count);
+    if (n > 0) {
+      at += n;
+      count -= static_cast<size_t>(n);
+    } else if (n == 0 || errno != EINTR) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Shared by the reader thread and the reader object, so that either may go
+// first.
+struct TStateCodeReader::TShared {
+  std::mutex Lock;
+  TStateCodeHandler Handler;
+  std::atomic<bool> Ended{false};
+};
+
+TStateCodeReader::TStateCodeReader(int fd, TStateCodeHandler handler) : FShared(std::make_shared<TShared>()) {
+  FShared->Handler = std::move(handler);
+  RunInThread(
+      [shared = FShared, fd] {
+        uint8_t bytes[4];
+        while (ReadFully(fd, bytes, sizeof bytes)) {
+          int32_t code = static_cast<int32_t>(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 |
+                                              uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24);
+          // Held while the handler runs, so the destructor waits for a code
+          // being applied rather than letting it reach a freed script.
+          std::lock_guard<std::mutex> guard(shared->Lock);
+          if (!shared->Handler) continue;
+          // A code that fails to apply must not end the reader: later
+          // codes (a stop after a failed pause) still have to arrive.
+          try {
+            shared->Handler(code);
+          } catch (const std::exception& e) {
+            OutputLine(e.what());
+          }
+        }
+        shared->Ended = true;
+      },
+      true);
+}
+
+TStateCodeReader::~TStateCodeReader() {
+  std::lock_guard<std::mutex> guard(FShared->Lock);
+  FShared->Handler = nullptr;
+}
+
+bool TStateCodeReader::Ended() const { return FShared->Ended; }

@@ -1,0 +1,110 @@
+#include "host/headless.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "core/base.h"
+
+namespace {
+
+struct TCodes {
+  std::mutex Lock;
+  std::vector<int32_t> Values;
+  void Add(int32_t v) {
+    std::lock_guard<std::mutex> guard(Lock);
+    Values.push_back(v);
+  }
+  std::vector<int32_t> Get() {
+    std::lock_guard<std::mutex> guard(Lock);
+    return Values;
+  }
+};
+
+void WaitUntil(const std::function<bool()>& done) {
+  for (int i = 0; i < 5000 && !done(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+void WriteAll(int fd, const void* data, size_t n) { ASSERT_EQ(::write(fd, data, n), ssize_t(n)); }
+
+}  // namespace
+
+TEST(StateCodeReader, ReadsCodesThatArriveInPiecesUntilInputEnds) {
+  int fds[2];
+  ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+  TCodes codes;
+  TStateCodeReader reader(fds[0], [&](int32_t code) { codes.Add(code); });
+
+  const uint8_t pause[4] = {0, 0, 0, 0};
+  const uint8_t stopAndRun[8] = {1, 0, 0, 0, 2, 0, 0, 0};
+  const uint8_t minusTwo[4] = {0xFE, 0xFF, 0xFF, 0xFF};
+  WriteAll(fds[1], pause, 4);
+  WriteAll(fds[1], stopAndRun, 8);
+  // One code split in two writes with a pause between: still one code.
+  WriteAll(fds[1], minusTwo, 2);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  WriteAll(fds[1], minusTwo + 2, 2);
+  WaitUntil([&] { return codes.Get().size() == 4; });
+  EXPECT_EQ(codes.Get(), (std::vector<int32_t>{0, 1, 2, -2}));
+  EXPECT_FALSE(reader.Ended());
+
+  // Half a code, then the end of input: nothing more is applied.
+  WriteAll(fds[1], pause, 2);
+  ::close(fds[1]);
+  WaitUntil([&] { return reader.Ended(); });
+  EXPECT_TRUE(reader.Ended());
+  EXPECT_EQ(codes.Get().size(), 4u);
+  ::close(fds[0]);
+}
+
+TEST(StateCodeReader, HandsNothingOverOnceDestroyedAndSurvivesAFailingHandler) {
+  int fds[2];
+  ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+  TCodes codes;
+  const uint8_t seven[4] = {7, 0, 0, 0};
+  {
+    TStateCodeReader reader(fds[0], [&](int32_t code) {
+      codes.Add(code);
+      if (code == 7) throw ETavikException("cannot apply");
+    });
+    OutputLineHook = [](const std::string&) {};
+    WriteAll(fds[1], seven, 4);
+    WriteAll(fds[1], seven, 4);
+    WaitUntil([&] { return codes.Get().size() == 2; });
+    OutputLineHook = nullptr;
+  }
+  WriteAll(fds[1], seven, 4);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(codes.Get().size(), 2u);
+  ::close(fds[1]);
+}
+
+TEST(HeadlessLoop, ServesMainThreadCallsUntilTheWorkEnds) {
+  std::vector<std::string> order;
+  RunHeadless([&] {
+    EXPECT_FALSE(IsMainThread());
+    RunOnMainThread([&] {
+      EXPECT_TRUE(IsMainThread());
+      order.push_back("sync");
+    });
+    // Posted as the work's last act: it still runs before the loop returns.
+    QueueOnMainThread([&] { order.push_back("queued"); });
+  });
+  EXPECT_EQ(order, (std::vector<std::string>{"sync", "queued"}));
+}
+
+TEST(HeadlessLoop, AnEscapingErrorIsPrintedAndFailsTheProcess) {
+  TStringArray lines;
+  OutputLineHook = [&](const std::string& line) { lines.push_back(line); };
+  SetHeadlessExitCode(0);
+  RunHeadless([] { RaiseTavikException("runner failed"); });
+  OutputLineHook = nullptr;
+  EXPECT_EQ(HeadlessExitCode(), 1);
+  EXPECT_EQ(lines, TStringArray{"runner failed"});
+  SetHeadlessExitCode(0);
+}
