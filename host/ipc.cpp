@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -40,12 +41,12 @@ int ParseDescriptor(const std::string& half) {
 // whole process; the channel reports EPIPE as a closed channel instead. The
 // signal is blocked on this thread only for the write and a pending one
 // consumed, so the process's own handling of SIGPIPE stays as it was.
-ssize_t WriteWithoutSigPipe(int fd, const void* data, size_t count) {
+ssize_t WriteWithoutSigPipe(int fd, const iovec* parts, int count) {
   sigset_t pipeSet, old;
   sigemptyset(&pipeSet);
   sigaddset(&pipeSet, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &pipeSet, &old);
-  ssize_t n = ::write(fd, data, count);
+  ssize_t n = ::writev(fd, parts, count);
   int error = errno;
   if (n < 0 && error == EPIPE && !sigismember(&old, SIGPIPE)) {
     timespec zero{};
@@ -91,11 +92,13 @@ std::array<int, 2> DecodeChannelID(const std::string& id) {
 // --- memory stream
 
 void TTavikMemoryStream::Write(const void* data, size_t count) {
+  if (count == 0) return;
   std::memcpy(Reserve(count), data, count);
 }
 
 void TTavikMemoryStream::Read(void* data, size_t count) {
   CheckAvailable(count);
+  if (count == 0) return;
   std::memcpy(data, FData.data() + FPosition, count);
   FPosition += count;
 }
@@ -162,7 +165,8 @@ void TTavikIPCInputStream::ReadInto(TTavikMemoryStream& stream, size_t count) {
 void TTavikIPCOutputStream::Write(const void* data, size_t count) {
   auto* at = static_cast<const uint8_t*>(data);
   while (count > 0) {
-    ssize_t n = WriteWithoutSigPipe(FD, at, count);
+    iovec part{const_cast<uint8_t*>(at), count};
+    ssize_t n = WriteWithoutSigPipe(FD, &part, 1);
     if (n >= 0) {
       at += n;
       count -= static_cast<size_t>(n);
@@ -172,6 +176,29 @@ void TTavikIPCOutputStream::Write(const void* data, size_t count) {
       RaiseSystemError(errno);
     }
   }
+}
+
+void TTavikIPCOutputStream::WriteFrame(const TTavikIPCHeader& header, const void* payload) {
+  uint8_t bytes[TTavikIPCHeader::BYTES];
+  header.Encode(bytes);
+  const size_t size = header.Size > 0 ? static_cast<size_t>(header.Size) : 0;
+  iovec parts[2] = {{bytes, sizeof bytes}, {const_cast<void*>(payload), size}};
+  ssize_t n;
+  do {
+    n = WriteWithoutSigPipe(FD, parts, size > 0 ? 2 : 1);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    if (errno == EPIPE) throw EIPCClosed();
+    RaiseSystemError(errno);
+  }
+  // A short write leaves the rest for the plain loop.
+  size_t done = static_cast<size_t>(n);
+  if (done < sizeof bytes) {
+    Write(bytes + done, sizeof bytes - done);
+    done = sizeof bytes;
+  }
+  const size_t payloadDone = done - sizeof bytes;
+  if (payloadDone < size) Write(static_cast<const uint8_t*>(payload) + payloadDone, size - payloadDone);
 }
 
 // --- server
@@ -251,10 +278,7 @@ void TTavikIPCServer::ServeOne(TTavikMemoryStream& request, TTavikMemoryStream& 
   OnMessage(header.MessageID, request, reply);
 
   CheckPayloadSize(static_cast<int64_t>(reply.Position()));
-  TTavikIPCHeader answer{static_cast<int32_t>(reply.Position()), header.MessageID};
-  answer.Encode(bytes);
-  FReplyWrite.Write(bytes, sizeof bytes);
-  if (answer.Size > 0) FReplyWrite.Write(reply.Data(), static_cast<size_t>(answer.Size));
+  FReplyWrite.WriteFrame({static_cast<int32_t>(reply.Position()), header.MessageID}, reply.Data());
 }
 
 // --- client
@@ -295,11 +319,7 @@ void TTavikIPCClient::Invoke() {
 }
 
 void TTavikIPCClient::BeginStreamed() {
-  Transport([this] {
-    uint8_t bytes[TTavikIPCHeader::BYTES];
-    TTavikIPCHeader{0, MessageID}.Encode(bytes);
-    Output.Write(bytes, sizeof bytes);
-  });
+  Transport([this] { Output.WriteFrame({0, MessageID}, nullptr); });
 }
 
 void TTavikIPCClient::ReadReply() {
@@ -311,10 +331,7 @@ void TTavikIPCClient::EndInvoke() { Lock.Leave(); }
 void TTavikIPCClient::SendParams() {
   int64_t size = static_cast<int64_t>(Params.Position());
   CheckPayloadSize(size);
-  uint8_t bytes[TTavikIPCHeader::BYTES];
-  TTavikIPCHeader{static_cast<int32_t>(size), MessageID}.Encode(bytes);
-  Output.Write(bytes, sizeof bytes);
-  if (size > 0) Output.Write(Params.Data(), static_cast<size_t>(size));
+  Output.WriteFrame({static_cast<int32_t>(size), MessageID}, Params.Data());
 }
 
 void TTavikIPCClient::ReceiveReply() {

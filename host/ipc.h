@@ -171,6 +171,9 @@ class TTavikIPCOutputStream : public TTavikIPCPipe, public TIPCValueStream<TTavi
 public:
   using TTavikIPCPipe::TTavikIPCPipe;
   void Write(const void* data, size_t count);
+  // A frame's header and payload in one system call where the pipe takes
+  // them at once.
+  void WriteFrame(const TTavikIPCHeader& header, const void* payload);
   void Read(void*, size_t) = delete;
 };
 
