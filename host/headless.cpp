@@ -4,9 +4,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <mutex>
 
-#include "core/base.h"
+#include "core/datetime.h"
+#include "host/commandline.h"
+#include "host/entry.h"
 
 namespace {
 
@@ -46,6 +49,28 @@ void RunHeadless(TThreadMethod work) {
   runner.Start();
   RunMainLoop();
   runner.WaitFor();
+}
+
+void RunnerOutput(EOutputLineFlags flags, const std::string& line) {
+  if (ProcessKind() == EProcessKind::SCRIPT_WITH_IDE) {
+    OutputLine(flags, line);
+    return;
+  }
+  if (ProgramCommandLine().Has("silent") &&
+      (HasFlag(flags, EOutputLineFlag::YELLOW) || HasFlag(flags, EOutputLineFlag::GREEN)))
+    return;
+  OutputLine(line);
+}
+
+std::string CompileTimeLine(double milliseconds) {
+  return Format("Succesfully compiled in %.2f milliseconds.", milliseconds);
+}
+
+std::string RunTimeLine(double milliseconds) {
+  if (milliseconds < 10000) return Format("Succesfully executed in %.2f milliseconds.", milliseconds);
+  // The rounding of the default mode sends halves to even.
+  const int64_t whole = !std::isfinite(milliseconds) ? 0 : static_cast<int64_t>(std::nearbyint(milliseconds));
+  return Format("Succesfully executed in %s.", FormatMilliseconds(whole, "\\[hh:mm:ss\\]"));
 }
 
 bool ReadFully(int fd, void* data, size_t count) {

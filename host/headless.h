@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/base.h"
 #include "core/threading.h"
 
 // The runner thread's stack: deep script recursion needs more than the
@@ -23,6 +24,19 @@ void RunHeadless(TThreadMethod work);
 // error was reported.
 int32_t HeadlessExitCode();
 void SetHeadlessExitCode(int32_t code);
+
+// Routes one line of the runner: with an IDE channel the line keeps its
+// flags (the IDE colours it); without one it is printed plain, and under the
+// "silent" option the yellow and green lines are dropped.
+void RunnerOutput(EOutputLineFlags flags, const std::string& line);
+
+// "Succesfully compiled in 3.50 milliseconds." (the spelling is the
+// program's own, and IDE users' tools match it).
+std::string CompileTimeLine(double milliseconds);
+// Below 10 seconds in milliseconds as above; from there (or for a time that
+// is not a number, then as 0) rounded to whole milliseconds and written
+// [hh:mm:ss].
+std::string RunTimeLine(double milliseconds);
 
 // Reads exactly count bytes, repeating partial reads; false when input ends
 // or fails first.

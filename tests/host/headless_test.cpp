@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <mutex>
 #include <thread>
 
 #include "core/base.h"
+#include "host/commandline.h"
+#include "host/entry.h"
 
 namespace {
 
@@ -107,4 +110,50 @@ TEST(HeadlessLoop, AnEscapingErrorIsPrintedAndFailsTheProcess) {
   EXPECT_EQ(HeadlessExitCode(), 1);
   EXPECT_EQ(lines, TStringArray{"runner failed"});
   SetHeadlessExitCode(0);
+}
+
+TEST(RunnerOutput, TimingLines) {
+  const std::pair<double, const char*> runs[] = {
+      {3.5, "Succesfully executed in 3.50 milliseconds."},
+      {9999.994, "Succesfully executed in 9999.99 milliseconds."},
+      {10000, "Succesfully executed in [00:00:10]."},
+      {65000.4, "Succesfully executed in [00:01:05]."},
+      {3725000, "Succesfully executed in [01:02:05]."},
+      {std::nan(""), "Succesfully executed in [00:00:00]."},
+  };
+  for (const auto& [ms, line] : runs) EXPECT_EQ(RunTimeLine(ms), line) << ms;
+  EXPECT_EQ(CompileTimeLine(3.456), "Succesfully compiled in 3.46 milliseconds.");
+}
+
+TEST(RunnerOutput, FlagsOnlyWithAChannelAndSilentDropsYellowAndGreen) {
+  const EOutputLineFlags green = static_cast<EOutputLineFlags>(EOutputLineFlag::GREEN);
+  const EOutputLineFlags hint = EOutputLineFlag::YELLOW | EOutputLineFlag::FOCUS;
+  const EOutputLineFlags error = EOutputLineFlag::RED | EOutputLineFlag::FOCUS;
+  struct Case {
+    EProcessKind Kind;
+    bool Silent;
+    EOutputLineFlags Flags;
+    std::string Printed;  // empty: dropped
+  };
+  const Case cases[] = {
+      {EProcessKind::SCRIPT, false, green, "line"},
+      {EProcessKind::SCRIPT, false, error, "line"},
+      {EProcessKind::SCRIPT, true, green, ""},
+      {EProcessKind::SCRIPT, true, hint, ""},
+      {EProcessKind::SCRIPT, true, error, "line"},
+      {EProcessKind::SCRIPT_WITH_IDE, false, green, EncodeOutputLineFlags(green) + "line"},
+      {EProcessKind::SCRIPT_WITH_IDE, true, hint, EncodeOutputLineFlags(hint) + "line"},
+  };
+  for (const Case& c : cases) {
+    SetProcessKind(c.Kind);
+    SetProgramCommandLine(TCommandLine(c.Silent ? TStringArray{"--silent", "--run"} : TStringArray{"--run"}));
+    TStringArray lines;
+    OutputLineHook = [&](const std::string& line) { lines.push_back(line); };
+    RunnerOutput(c.Flags, "line");
+    OutputLineHook = nullptr;
+    EXPECT_EQ(lines, c.Printed.empty() ? TStringArray{} : TStringArray{c.Printed})
+        << int(c.Kind) << c.Silent << c.Flags;
+  }
+  SetProgramCommandLine(TCommandLine());
+  TavikProcessType = 0;
 }
