@@ -8,8 +8,10 @@
 #include <mutex>
 
 #include "core/datetime.h"
+#include "engine/foundation/nlmessages.h"
 #include "host/commandline.h"
 #include "host/entry.h"
+#include "host/scriptcommunication.h"
 
 namespace {
 
@@ -71,6 +73,31 @@ std::string RunTimeLine(double milliseconds) {
   // The rounding of the default mode sends halves to even.
   const int64_t whole = !std::isfinite(milliseconds) ? 0 : static_cast<int64_t>(std::nearbyint(milliseconds));
   return Format("Succesfully executed in %s.", FormatMilliseconds(whole, "\\[hh:mm:ss\\]"));
+}
+
+void HandleScriptError(const std::exception& error, TTavikScriptCommunication* channel) {
+  SetHeadlessExitCode(1);
+  const EOutputLineFlags red = EOutputLineFlag::RED | EOutputLineFlag::FOCUS;
+  RunnerOutput(red, error.what());
+  const auto* engineError = dynamic_cast<const nlException*>(&error);
+  if (engineError == nullptr) return;
+
+  auto outputLines = [](const std::string& text, EOutputLineFlags flags) {
+    size_t start = 0;
+    while (start <= text.size()) {
+      size_t end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      if (end > start) RunnerOutput(flags, text.substr(start, end - start));
+      start = end + 1;
+    }
+  };
+  outputLines(engineError->StackTrace(), red);
+  outputLines(engineError->Hint(), EOutputLineFlag::YELLOW | EOutputLineFlag::FOCUS);
+  if (channel != nullptr) {
+    const TDocPos& pos = engineError->DocPos();
+    channel->ScriptError(engineError->Message(), static_cast<int32_t>(pos.Line), static_cast<int32_t>(pos.Col),
+                         pos.FileName);
+  }
 }
 
 bool ReadFully(int fd, void* data, size_t count) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -37,6 +38,14 @@ std::string CompileTimeLine(double milliseconds);
 // is not a number, then as 0) rounded to whole milliseconds and written
 // [hh:mm:ss].
 std::string RunTimeLine(double milliseconds);
+
+class TTavikScriptCommunication;
+
+// Reports an error that ended compiling or running: sets the exit code to 1
+// and prints the message in red. An engine error also prints its stack trace
+// (red) and hint (yellow) line by line, and goes to the IDE as SCRIPT_ERROR
+// when there is a channel; other errors print only their message.
+void HandleScriptError(const std::exception& error, TTavikScriptCommunication* channel);
 
 // Reads exactly count bytes, repeating partial reads; false when input ends
 // or fails first.

@@ -13,6 +13,8 @@
 #include "core/base.h"
 #include "host/commandline.h"
 #include "host/entry.h"
+#include "host/scriptcommunication.h"
+#include "engine/foundation/nlmessages.h"
 
 namespace {
 
@@ -155,5 +157,58 @@ TEST(RunnerOutput, FlagsOnlyWithAChannelAndSilentDropsYellowAndGreen) {
         << int(c.Kind) << c.Silent << c.Flags;
   }
   SetProgramCommandLine(TCommandLine());
+  TavikProcessType = 0;
+}
+
+namespace {
+
+class TErrorServer final : public TTavikIPCServer {
+public:
+  ~TErrorServer() override { Stop(); }
+  std::vector<std::pair<int32_t, std::string>> Requests;
+
+protected:
+  void OnMessage(int32_t id, TTavikMemoryStream& params, TTavikMemoryStream&) override {
+    Requests.emplace_back(id, std::string(reinterpret_cast<const char*>(params.Data()), params.Size()));
+  }
+};
+
+}  // namespace
+
+TEST(HandleScriptError, EngineErrorsPrintTraceAndHintAndReachTheIDE) {
+  const EOutputLineFlags red = EOutputLineFlag::RED | EOutputLineFlag::FOCUS;
+  const EOutputLineFlags yellow = EOutputLineFlag::YELLOW | EOutputLineFlag::FOCUS;
+  SetProcessKind(EProcessKind::SCRIPT_WITH_IDE);
+  TErrorServer server;
+  TTavikScriptCommunication channel(
+      EncodeChannelID(::dup(server.ClientDescriptors()[0]), ::dup(server.ClientDescriptors()[1])));
+  TStringArray lines;
+  OutputLineHook = [&](const std::string& line) { lines.push_back(line); };
+
+  nlException engineError("Runtime error: \"Boom\"", TDocPos{3, 5, "a.tavik"}, "\n  at Foo\n\n  at Main\n",
+                          "Did you mean\nBar?");
+  HandleScriptError(engineError, &channel);
+  EXPECT_EQ(HeadlessExitCode(), 1);
+  const std::string message = engineError.Message();
+  EXPECT_EQ(lines, (TStringArray{EncodeOutputLineFlags(red) + message, EncodeOutputLineFlags(red) + "  at Foo",
+                                 EncodeOutputLineFlags(red) + "  at Main",
+                                 EncodeOutputLineFlags(yellow) + "Did you mean", EncodeOutputLineFlags(yellow) + "Bar?"}));
+
+  // Other errors: the message only, and nothing for the IDE.
+  lines.clear();
+  HandleScriptError(ETavikException("disk full"), &channel);
+  EXPECT_EQ(lines, TStringArray{EncodeOutputLineFlags(red) + "disk full"});
+  OutputLineHook = nullptr;
+  server.Stop();
+
+  ASSERT_EQ(server.Requests.size(), 1u);
+  EXPECT_EQ(server.Requests[0].first, static_cast<int32_t>(ETavikScriptMessage::SCRIPT_ERROR));
+  TTavikMemoryStream expected;
+  expected.WriteString(message);
+  expected.WriteString("a.tavik");
+  expected.WriteInt32(3);
+  expected.WriteInt32(5);
+  EXPECT_EQ(server.Requests[0].second, std::string(reinterpret_cast<const char*>(expected.Data()), expected.Size()));
+  SetHeadlessExitCode(0);
   TavikProcessType = 0;
 }
