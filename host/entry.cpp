@@ -67,7 +67,11 @@ EProcessKind ProcessKind() { return static_cast<EProcessKind>(TavikProcessType);
 
 void ApplyFormatSettings() {
   static_assert(TavikFormatSettings.DecimalSeparator == '.', "the C locale's decimal separator");
-  std::locale::global(std::locale(std::locale(), std::locale::classic(), std::locale::numeric));
+  // Only the number category changes: character handling (input methods,
+  // multibyte conversion) keeps the user's locale that the toolkit adopted.
+  const std::locale current;
+  if (current.name() != "C")
+    std::locale::global(std::locale(current, std::locale::classic(), std::locale::numeric));
   std::setlocale(LC_NUMERIC, "C");
 }
 

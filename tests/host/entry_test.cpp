@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <locale>
+#include <sstream>
 
 namespace {
 
@@ -170,10 +172,19 @@ TEST(FormatSettings, PointAsDecimalSeparatorUnderACommaLocale) {
   ::setenv("LOCPATH", dir.Path.c_str(), 1);
   if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "de_DE locale not usable";
   ASSERT_EQ(Format("%.2f", 3.5), "3,50");
+  std::locale::global(std::locale("de_DE.UTF-8"));
+  std::ostringstream before;
+  before << 3.5;
+  ASSERT_EQ(before.str(), "3,5");
 
   ApplyFormatSettings();
   EXPECT_EQ(Format("%.2f", 3.5), "3.50");
   EXPECT_EQ(Format("%.2f", 12345.678), "12345.68");
+  EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "de_DE.UTF-8");
+  std::ostringstream after;
+  after << 3.5;
+  EXPECT_EQ(after.str(), "3.5");
+  std::locale::global(std::locale::classic());
   std::setlocale(LC_ALL, "C");
   ::unsetenv("LOCPATH");
 }
