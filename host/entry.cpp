@@ -8,7 +8,6 @@
 
 #include "core/initializations.h"
 #include "host/commandline.h"
-#include "host/headless.h"
 #include "host/scriptcommunication.h"
 
 namespace {
