@@ -162,29 +162,49 @@ TEST(Entry, RolesNotBuiltYetFailWithExitCode2) {
   }
 }
 
-// A locale with a decimal comma, built for the test when the machine has
-// none installed.
+// Under a locale with a decimal comma, checked in a child process: the
+// locale switches change the whole process, and the C library keeps memory of
+// a LOCPATH locale for the life of the process. Returns 0 when all holds, 77
+// when the locale cannot be used, else the number of the failed check.
+// The C locale alone is what a GUI toolkit sets; a C++ global locale may
+// have been set as well.
+static int CheckPointUnderCommaLocale(bool cppLocaleToo) {
+  if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) return 77;
+  if (Format("%.2f", 3.5) != "3,50") return 1;
+  if (cppLocaleToo) {
+    std::locale::global(std::locale("de_DE.UTF-8"));
+    std::ostringstream before;
+    before << 3.5;
+    if (before.str() != "3,5") return 1;
+  }
+
+  ApplyFormatSettings();
+  if (Format("%.2f", 3.5) != "3.50") return 2;
+  if (Format("%.2f", 12345.678) != "12345.68") return 3;
+  // Character handling keeps the user's locale.
+  if (std::string(std::setlocale(LC_CTYPE, nullptr)) != "de_DE.UTF-8") return 4;
+  std::ostringstream after;
+  after << 3.5;
+  if (after.str() != "3.5") return 5;
+  return 0;
+}
+
 TEST(FormatSettings, PointAsDecimalSeparatorUnderACommaLocale) {
   TTempDir dir;
   std::string command = "localedef -i de_DE -f UTF-8 " + (dir.Path / "de_DE.UTF-8").string() + " >/dev/null 2>&1";
   if (std::system(command.c_str()) != 0 && !std::filesystem::exists(dir.Path / "de_DE.UTF-8"))
     GTEST_SKIP() << "cannot build a de_DE locale";
-  ::setenv("LOCPATH", dir.Path.c_str(), 1);
-  if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "de_DE locale not usable";
-  ASSERT_EQ(Format("%.2f", 3.5), "3,50");
-  std::locale::global(std::locale("de_DE.UTF-8"));
-  std::ostringstream before;
-  before << 3.5;
-  ASSERT_EQ(before.str(), "3,5");
-
-  ApplyFormatSettings();
-  EXPECT_EQ(Format("%.2f", 3.5), "3.50");
-  EXPECT_EQ(Format("%.2f", 12345.678), "12345.68");
-  EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "de_DE.UTF-8");
-  std::ostringstream after;
-  after << 3.5;
-  EXPECT_EQ(after.str(), "3.5");
-  std::locale::global(std::locale::classic());
-  std::setlocale(LC_ALL, "C");
-  ::unsetenv("LOCPATH");
+  for (bool cppLocaleToo : {false, true}) {
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::setenv("LOCPATH", dir.Path.c_str(), 1);
+      ::_exit(CheckPointUnderCommaLocale(cppLocaleToo));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "de_DE locale not usable";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "failed check, C++ locale set: " << cppLocaleToo;
+  }
 }
