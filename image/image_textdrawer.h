@@ -33,12 +33,8 @@ struct TRect {
 class TFreeTypeFont {
 public:
   ~TFreeTypeFont();
-  float SizeInPixels() const { return FSizeInPixels; }
   // At the renderer's resolution of 96 dots per inch.
   float SizeInPoints() const { return FSizeInPixels * 72 / 96; }
-  uint8_t StyleFlags() const { return FStyleFlags; }
-  bool ClearType() const { return FAntialiased; }
-  bool HighQuality() const { return FAntialiased; }
   // Ascent plus descent plus gap.
   float LineHeight() const;
   float Ascent() const;
@@ -102,7 +98,7 @@ private:
   bool SystemFontsLoaded = false;
 };
 
-// The global loader, created on first use and freed at process exit.
+// The global loader of start-up stages 4 and 5.
 TTavikFreeTypeFontLoader& FontLoader();
 
 class TTavikTextDrawerBase {

@@ -1,4 +1,5 @@
 #include "target/platform/nativeinterface.h"
+#include "target/platform/nativeinterface_linux.h"
 
 #include <X11/Xatom.h>
 #include <signal.h>
@@ -21,6 +22,8 @@
 #include <thread>
 
 #include "core/base.h"
+#include "core/initializations.h"
+#include "image/image.h"
 #include "target/platform/xcapture.h"
 #include "target/platform/xlib.h"
 
@@ -47,327 +50,73 @@ void SpawnProgram(const std::vector<std::string>& args, bool wait) {
   }
 }
 
-class TTavikNativeInterface_Linux final : public TTavikNativeInterface {
-public:
-  bool GetWindowImage(TWindowHandle Window, int32_t X, int32_t Y, int32_t Width, int32_t Height,
-                      void*& Buffer) override {
-    if (Width <= 0 || Height <= 0) return false;
-    const size_t bytes = static_cast<size_t>(Width) * Height * 4;
-    // Captured into a buffer of our own first, so a failed capture leaves the
-    // caller's buffer untouched.
-    auto* pixels = static_cast<uint8_t*>(std::malloc(bytes));
-    if (!pixels) return false;
-    if (!XCaptureBGRA(X11(), Window, X, Y, Width, Height, pixels)) {
-      std::free(pixels);
-      return false;
-    }
-    std::free(Buffer);
-    Buffer = pixels;
-    return true;
+const TTavikXLib& X11() { return TavikXLib(); }
+
+std::string ProcDir(int32_t pid) { return "/proc/" + std::to_string(pid); }
+
+uint8_t XKeyCode(const TTavikXLib& x, EKeyCode key) { return x.KeysymToKeycode(KeyCodeToKeysym(key)); }
+
+void FakeButton(EMouseButton button, bool press) {
+  const TTavikXLib& x = X11();
+  x.TestFakeButtonEvent(MouseButtonToXButton(button), press, 0);
+  x.Flush();
+}
+
+void FakeKey(EKeyCode key, bool press) {
+  const TTavikXLib& x = X11();
+  x.TestFakeKeyEvent(XKeyCode(x, key), press, 0);
+  x.Sync(false);
+}
+
+// The pointer relative to a window; false when the query fails.
+bool QueryPointer(TWindowHandle window, TPoint* position, unsigned* mask) {
+  ::Window root, child;
+  int rootX, rootY, winX, winY;
+  unsigned state = 0;
+  if (!X11().QueryPointer(window, &root, &child, &rootX, &rootY, &winX, &winY, &state)) return false;
+  if (position) *position = TPoint{winX, winY};
+  if (mask) *mask = state;
+  return true;
+}
+
+// The first long of a window property, 0 when it is absent.
+uint64_t ReadLongProperty(TWindowHandle window, Atom property) {
+  const TTavikXLib& x = X11();
+  x.Sync(false);
+  Atom type;
+  int format;
+  unsigned long items, after;
+  unsigned char* value = nullptr;
+  if (!x.GetWindowProperty(window, property, 0, 2, false, AnyPropertyType, &type, &format, &items, &after,
+                           &value) ||
+      !value)
+    return 0;
+  uint64_t result = items > 0 ? static_cast<uint64_t>(*reinterpret_cast<unsigned long*>(value)) : 0;
+  TTavikXLib::Free(value);
+  return result;
+}
+
+bool IsClientWindow(TWindowHandle window) { return ReadLongProperty(window, X11().WmState) > 0; }
+
+void CollectChildren(const TTavikXLib& x, TWindowHandle window, bool recursive, TWindowHandleArray& out) {
+  ::Window root, parent;
+  ::Window* children = nullptr;
+  unsigned count = 0;
+  if (!x.QueryTree(window, &root, &parent, &children, &count)) return;
+  for (unsigned i = 0; i < count; ++i) {
+    out.push_back(children[i]);
+    if (recursive) CollectChildren(x, children[i], true, out);
   }
+  if (children) TTavikXLib::Free(children);
+}
 
-  bool GetWindowBounds(TWindowHandle Window, TBox& Bounds) override {
-    const TTavikXLib& x = X11();
-    XWindowAttributes attr;
-    if (!x.GetWindowAttributes(Window, &attr)) return false;
-    int tx = 0, ty = 0;
-    ::Window child;
-    if (!x.TranslateCoordinates(Window, attr.root, -attr.border_width, -attr.border_width, &tx, &ty,
-                                &child))
-      return false;
-    Bounds = TBox{tx, ty, tx + attr.width, ty + attr.height};
-    return true;
-  }
-
-  TBox GetWindowBounds(TWindowHandle Window) override {
-    TBox b{0, 0, 0, 0};
-    if (!GetWindowBounds(Window, b)) return TBox{0, 0, 0, 0};
-    return b;
-  }
-
-  void MouseUp(EMouseButton Button) override { FakeButton(Button, false); }
-  void MouseDown(EMouseButton Button) override { FakeButton(Button, true); }
-
-  void MouseScroll(int32_t Scrolls) override {
-    const EMouseButton button = Scrolls > 0 ? EMouseButton::SCROLL_DOWN : EMouseButton::SCROLL_UP;
-    for (int32_t i = 0, n = std::abs(Scrolls); i < n; ++i) {
-      MouseDown(button);
-      MouseUp(button);
-    }
-  }
-
-  void MouseTeleport(TWindowHandle RelativeWindow, TPoint P) override {
-    const TTavikXLib& x = X11();
-    x.WarpPointer(None, RelativeWindow, 0, 0, 0, 0, P.X, P.Y);
-    x.Flush();
-  }
-
-  bool MousePressed(EMouseButton Button) override {
-    const TTavikXLib& x = X11();
-    x.Sync(false);
-    unsigned mask = 0;
-    if (!QueryPointer(x.DesktopWindow(), nullptr, &mask)) return false;
-    return (mask & ButtonMasks[static_cast<int>(Button)]) != 0;
-  }
-
-  TPoint MousePosition() override { return MousePosition(X11().DesktopWindow()); }
-
-  TPoint MousePosition(TWindowHandle RelativeWindow) override {
-    TPoint p{0, 0};
-    QueryPointer(RelativeWindow, &p, nullptr);
-    return p;
-  }
-
-  void KeySend(const char* Text, int32_t TextLength, const int32_t* SleepTimes) override;
-
-  bool KeyPressed(EKeyCode Key) override {
-    const TTavikXLib& x = X11();
-    x.Sync(false);
-    char keys[32] = {};
-    x.QueryKeymap(keys);
-    const uint8_t code = XKeyCode(x, Key);
-    return (static_cast<uint8_t>(keys[code / 8]) >> (code % 8)) & 1;
-  }
-
-  void KeyDown(EKeyCode Key) override { FakeKey(Key, true); }
-  void KeyUp(EKeyCode Key) override { FakeKey(Key, false); }
-
-  double GetProcessStartTime(int32_t PID) override {
-    struct stat st;
-    if (stat(ProcDir(PID).c_str(), &st) != 0) return 0;
-    // Local wall-clock seconds as if they were UTC, then days since 1899-12-30.
-    const time_t t = st.st_ctime;
-    struct tm local;
-    localtime_r(&t, &local);
-    const double localSeconds = static_cast<double>(timegm(&local));
-    return localSeconds / 86400.0 + 25569.0;
-  }
-
-  int64_t GetProcessMemUsage(int32_t PID) override {
-    struct stat st;
-    if (stat(ProcDir(PID).c_str(), &st) != 0) return 0;
-    std::ifstream file(ProcDir(PID) + "/statm");
-    std::string line;
-    if (!std::getline(file, line)) return 0;
-    std::vector<std::string> fields;
-    std::stringstream parts(line);
-    for (std::string f; std::getline(parts, f, ' ');) fields.push_back(f);
-    if (fields.size() < 3) return 0;
-    const int64_t resident = std::strtoll(fields[1].c_str(), nullptr, 10);
-    const int64_t shared = std::strtoll(fields[2].c_str(), nullptr, 10);
-    return (resident - shared) * sysconf(_SC_PAGESIZE);
-  }
-
-  std::string GetProcessPath(int32_t PID) override {
-    char path[4096];
-    const ssize_t n = readlink((ProcDir(PID) + "/exe").c_str(), path, sizeof(path));
-    if (n <= 0 || n >= static_cast<ssize_t>(sizeof(path))) return "";
-    return std::string(path, n);
-  }
-
-  bool IsProcess64Bit(int32_t PID) override {
-    const std::string path = GetProcessPath(PID);
-    if (path.empty()) return false;
-    std::ifstream file(path, std::ios::binary);
-    unsigned char head[5] = {};
-    if (!file.read(reinterpret_cast<char*>(head), 5)) return false;
-    constexpr unsigned char elf64[5] = {127, 'E', 'L', 'F', 2};
-    return std::memcmp(head, elf64, 5) == 0;
-  }
-
-  // True when the process exists, also when we may not signal it.
-  bool IsProcessRunning(int32_t PID) override { return kill(PID, 0) == 0 || errno == EPERM; }
-
-  void TerminateProcess(int32_t PID) override { kill(PID, SIGKILL); }
-
-  bool IsWindowActive(TWindowHandle Window) override {
-    return GetRootWindow(GetActiveWindow()) == GetRootWindow(Window);
-  }
-
-  bool IsWindowValid(TWindowHandle Window) override {
-    XWindowAttributes attr;
-    return X11().GetWindowAttributes(Window, &attr);
-  }
-
-  int32_t GetWindowPID(TWindowHandle Window) override {
-    return static_cast<int32_t>(ReadLongProperty(GetRootWindow(Window), X11().NetWmPid));
-  }
-
-  bool IsWindowVisible(TWindowHandle Window) override {
-    if (Window == 0) return false;
-    XWindowAttributes attr;
-    return X11().GetWindowAttributes(Window, &attr) && attr.map_state == IsViewable;
-  }
-
-  TWindowHandle GetRootWindow(TWindowHandle Window) override {
-    if (Window == 0) return 0;
-    if (IsClientWindow(Window)) return Window;
-    const TTavikXLib& x = X11();
-    ::Window current = Window;
-    while (true) {
-      ::Window root, parent;
-      ::Window* children = nullptr;
-      unsigned count = 0;
-      if (!x.QueryTree(current, &root, &parent, &children, &count)) break;
-      if (children) TTavikXLib::Free(children);
-      if (parent == 0) break;
-      if (IsClientWindow(parent)) return parent;
-      current = parent;
-    }
-    return Window;
-  }
-
-  std::string GetWindowTitle(TWindowHandle Window) override {
-    if (Window == 0) return "";
-    XTextProperty prop{};
-    if (!X11().GetWMName(Window, &prop)) return "";
-    std::string title;
-    if (prop.value) {
-      title.assign(reinterpret_cast<const char*>(prop.value), prop.nitems);
-      TTavikXLib::Free(prop.value);
-    }
-    return title;
-  }
-
-  std::string GetWindowClass(TWindowHandle Window) override {
-    if (Window == 0) return "";
-    XClassHint hint{};
-    if (!X11().GetClassHint(Window, &hint)) return "";
-    std::string name = hint.res_name ? hint.res_name : "";
-    if (hint.res_name) TTavikXLib::Free(hint.res_name);
-    if (hint.res_class) TTavikXLib::Free(hint.res_class);
-    return name;
-  }
-
-  TWindowHandleArray GetWindowChildren(TWindowHandle Window, bool Recursive) override {
-    TWindowHandleArray result;
-    CollectChildren(X11(), Window, Recursive, result);
-    return result;
-  }
-
-  TWindowHandleArray GetVisibleWindows() override {
-    TWindowHandleArray result;
-    for (TWindowHandle w : GetWindows())
-      if (IsWindowVisible(w)) result.push_back(w);
-    return result;
-  }
-
-  TWindowHandleArray GetWindows() override { return GetWindowChildren(GetDesktopWindow(), true); }
-
-  TWindowHandleArray GetTopWindows() override {
-    TWindowHandleArray result;
-    for (TWindowHandle frame : GetWindowChildren(GetDesktopWindow(), false))
-      for (TWindowHandle w : GetWindowChildren(frame, false))
-        if (IsWindowVisible(w)) result.push_back(w);
-    return result;
-  }
-
-  TWindowHandle GetWindowAtCursor(const TWindowHandleArray& Exclude) override;
-
-  TWindowHandle GetDesktopWindow() override { return X11().DesktopWindow(); }
-
-  TWindowHandle GetActiveWindow() override {
-    return ReadLongProperty(GetDesktopWindow(), X11().NetActiveWindow);
-  }
-
-  void SetWindowBounds(TWindowHandle Window, TBox Bounds) override {
-    const TTavikXLib& x = X11();
-    x.MoveResizeWindow(Window, Bounds.X1, Bounds.Y1, Bounds.X2 - Bounds.X1, Bounds.Y2 - Bounds.Y1);
-    x.Sync(false);
-  }
-
-  bool ActivateWindow(TWindowHandle Window) override;
-
-  double PerformanceTime() override {
-    timespec ts;
-    if (clock_gettime(CLOCK_MONOTONIC, &ts) == 0) return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
-    timeval tv;
-    gettimeofday(&tv, nullptr);
-    return tv.tv_sec * 1000.0 + tv.tv_usec / 1e3;
-  }
-
-  int64_t Time() override {
-    timeval tv;
-    gettimeofday(&tv, nullptr);
-    return static_cast<int64_t>(tv.tv_sec) * 1000 + tv.tv_usec / 1000;
-  }
-
-  void OpenDirectory(const std::string& Path) override { SpawnProgram({"xdg-open", Path}, true); }
-
-private:
-  static const TTavikXLib& X11() { return TavikXLib(); }
-
-  static std::string ProcDir(int32_t pid) { return "/proc/" + std::to_string(pid); }
-
-  static uint8_t XKeyCode(const TTavikXLib& x, EKeyCode key) {
-    return x.KeysymToKeycode(KeyCodeToKeysym(key));
-  }
-
-  static void FakeButton(EMouseButton button, bool press) {
-    const TTavikXLib& x = X11();
-    x.TestFakeButtonEvent(MouseButtonToXButton(button), press, 0);
-    x.Flush();
-  }
-
-  static void FakeKey(EKeyCode key, bool press) {
-    const TTavikXLib& x = X11();
-    x.TestFakeKeyEvent(XKeyCode(x, key), press, 0);
-    x.Sync(false);
-  }
-
-  // The pointer relative to a window; false when the query fails.
-  static bool QueryPointer(TWindowHandle window, TPoint* position, unsigned* mask) {
-    ::Window root, child;
-    int rootX, rootY, winX, winY;
-    unsigned state = 0;
-    if (!X11().QueryPointer(window, &root, &child, &rootX, &rootY, &winX, &winY, &state)) return false;
-    if (position) *position = TPoint{winX, winY};
-    if (mask) *mask = state;
-    return true;
-  }
-
-  // The first long of a window property, 0 when it is absent.
-  static uint64_t ReadLongProperty(TWindowHandle window, Atom property) {
-    const TTavikXLib& x = X11();
-    x.Sync(false);
-    Atom type;
-    int format;
-    unsigned long items, after;
-    unsigned char* value = nullptr;
-    if (!x.GetWindowProperty(window, property, 0, 2, false, AnyPropertyType, &type, &format, &items,
-                             &after, &value) ||
-        !value)
-      return 0;
-    uint64_t result = items > 0 ? static_cast<uint64_t>(*reinterpret_cast<unsigned long*>(value)) : 0;
-    TTavikXLib::Free(value);
-    return result;
-  }
-
-  static bool IsClientWindow(TWindowHandle window) {
-    return ReadLongProperty(window, X11().WmState) > 0;
-  }
-
-  static void CollectChildren(const TTavikXLib& x, TWindowHandle window, bool recursive,
-                              TWindowHandleArray& out) {
-    ::Window root, parent;
-    ::Window* children = nullptr;
-    unsigned count = 0;
-    if (!x.QueryTree(window, &root, &parent, &children, &count)) return;
-    for (unsigned i = 0; i < count; ++i) {
-      out.push_back(children[i]);
-      if (recursive) CollectChildren(x, children[i], true, out);
-    }
-    if (children) TTavikXLib::Free(children);
-  }
-
-  bool IsAcceptableAtCursor(TWindowHandle w, const TWindowHandleArray& exclude) {
-    for (TWindowHandle e : exclude)
-      if (e == w) return false;
-    const TBox b = GetWindowBounds(w);
-    return b.X2 - b.X1 + 1 > 5 && b.Y2 - b.Y1 + 1 > 5 && !GetWindowTitle(w).empty() &&
-           !GetWindowClass(w).empty();
-  }
-};
+bool IsAcceptableAtCursor(TTavikNativeInterface& ni, TWindowHandle w, const TWindowHandleArray& exclude) {
+  for (TWindowHandle e : exclude)
+    if (e == w) return false;
+  const TBox b = ni.GetWindowBounds(w);
+  return b.X2 - b.X1 + 1 > 5 && b.Y2 - b.Y1 + 1 > 5 && !ni.GetWindowTitle(w).empty() &&
+         !ni.GetWindowClass(w).empty();
+}
 
 // The modifiers a keysym needs on its key: its index among the key's first
 // eight keysyms decides (1 shift, 3 control, 4 and beyond or absent alt).
@@ -381,14 +130,292 @@ TModifiers ModifiersFor(const TTavikXLib& x, KeySym sym, uint8_t code) {
   if (code == 0) return m;
   int index = 0;
   while (index < 8 && x.KeycodeToKeysym(code, index) != sym) ++index;
-  if (index == 1) m.Held[0] = true;
-  else if (index == 3) m.Held[1] = true;
-  else if (index >= 4) m.Held[2] = true;
+  if (index == 1)
+    m.Held[0] = true;
+  else if (index == 3)
+    m.Held[1] = true;
+  else if (index >= 4)
+    m.Held[2] = true;
   return m;
 }
 
-void TTavikNativeInterface_Linux::KeySend(const char* Text, int32_t TextLength,
-                                          const int32_t* SleepTimes) {
+// Images capture windows through us without depending on the target library.
+void InstallImageWindowCapture(TTavikNativeInterface& ni) {
+  ImageWindowCapture.GetWindowBounds = [&ni](uint64_t window, TBox& bounds) {
+    return ni.GetWindowBounds(window, bounds);
+  };
+  ImageWindowCapture.GetWindowImage = [&ni](uint64_t window, int32_t x, int32_t y, int32_t width,
+                                            int32_t height, std::vector<TColorBGRA>& pixels) {
+    void* buffer = nullptr;
+    if (!ni.GetWindowImage(window, x, y, width, height, buffer)) return false;
+    const auto* data = static_cast<const TColorBGRA*>(buffer);
+    pixels.assign(data, data + static_cast<size_t>(width) * height);
+    std::free(buffer);
+    return true;
+  };
+}
+
+std::mutex InstanceLock;
+std::unique_ptr<TTavikNativeInterface> Instance;
+std::atomic<TTavikNativeInterface*> ReadyInstance{nullptr};
+
+}  // namespace
+
+bool TTavikNativeInterface_Linux::GetWindowImage(TWindowHandle Window, int32_t X, int32_t Y, int32_t Width,
+                                                 int32_t Height, void*& Buffer) {
+  if (Width <= 0 || Height <= 0) return false;
+  const size_t bytes = static_cast<size_t>(Width) * Height * 4;
+  // Captured into a buffer of our own first, so a failed capture leaves the
+  // caller's buffer untouched.
+  auto* pixels = static_cast<uint8_t*>(std::malloc(bytes));
+  if (!pixels) return false;
+  if (!XCaptureBGRA(X11(), Window, X, Y, Width, Height, pixels)) {
+    std::free(pixels);
+    return false;
+  }
+  std::free(Buffer);
+  Buffer = pixels;
+  return true;
+}
+
+bool TTavikNativeInterface_Linux::GetWindowBounds(TWindowHandle Window, TBox& Bounds) {
+  const TTavikXLib& x = X11();
+  XWindowAttributes attr;
+  if (!x.GetWindowAttributes(Window, &attr)) return false;
+  int tx = 0, ty = 0;
+  ::Window child;
+  if (!x.TranslateCoordinates(Window, attr.root, -attr.border_width, -attr.border_width, &tx, &ty, &child))
+    return false;
+  Bounds = TBox{tx, ty, tx + attr.width, ty + attr.height};
+  return true;
+}
+
+TBox TTavikNativeInterface_Linux::GetWindowBounds(TWindowHandle Window) {
+  TBox b{0, 0, 0, 0};
+  if (!GetWindowBounds(Window, b)) return TBox{0, 0, 0, 0};
+  return b;
+}
+
+void TTavikNativeInterface_Linux::MouseUp(EMouseButton Button) { FakeButton(Button, false); }
+
+void TTavikNativeInterface_Linux::MouseDown(EMouseButton Button) { FakeButton(Button, true); }
+
+void TTavikNativeInterface_Linux::MouseScroll(int32_t Scrolls) {
+  const EMouseButton button = Scrolls > 0 ? EMouseButton::SCROLL_DOWN : EMouseButton::SCROLL_UP;
+  for (int32_t i = 0, n = std::abs(Scrolls); i < n; ++i) {
+    MouseDown(button);
+    MouseUp(button);
+  }
+}
+
+void TTavikNativeInterface_Linux::MouseTeleport(TWindowHandle RelativeWindow, TPoint P) {
+  const TTavikXLib& x = X11();
+  x.WarpPointer(None, RelativeWindow, 0, 0, 0, 0, P.X, P.Y);
+  x.Flush();
+}
+
+bool TTavikNativeInterface_Linux::MousePressed(EMouseButton Button) {
+  const TTavikXLib& x = X11();
+  x.Sync(false);
+  unsigned mask = 0;
+  if (!QueryPointer(x.DesktopWindow(), nullptr, &mask)) return false;
+  return (mask & ButtonMasks[static_cast<int>(Button)]) != 0;
+}
+
+TPoint TTavikNativeInterface_Linux::MousePosition() { return MousePosition(X11().DesktopWindow()); }
+
+TPoint TTavikNativeInterface_Linux::MousePosition(TWindowHandle RelativeWindow) {
+  TPoint p{0, 0};
+  QueryPointer(RelativeWindow, &p, nullptr);
+  return p;
+}
+
+bool TTavikNativeInterface_Linux::KeyPressed(EKeyCode Key) {
+  const TTavikXLib& x = X11();
+  x.Sync(false);
+  char keys[32] = {};
+  x.QueryKeymap(keys);
+  const uint8_t code = XKeyCode(x, Key);
+  return (static_cast<uint8_t>(keys[code / 8]) >> (code % 8)) & 1;
+}
+
+void TTavikNativeInterface_Linux::KeyDown(EKeyCode Key) { FakeKey(Key, true); }
+
+void TTavikNativeInterface_Linux::KeyUp(EKeyCode Key) { FakeKey(Key, false); }
+
+double TTavikNativeInterface_Linux::GetProcessStartTime(int32_t PID) {
+  struct stat st;
+  if (stat(ProcDir(PID).c_str(), &st) != 0) return 0;
+  // Local wall-clock seconds as if they were UTC, then days since 1899-12-30.
+  const time_t t = st.st_ctime;
+  struct tm local;
+  localtime_r(&t, &local);
+  const double localSeconds = static_cast<double>(timegm(&local));
+  return localSeconds / 86400.0 + 25569.0;
+}
+
+int64_t TTavikNativeInterface_Linux::GetProcessMemUsage(int32_t PID) {
+  struct stat st;
+  if (stat(ProcDir(PID).c_str(), &st) != 0) return 0;
+  std::ifstream file(ProcDir(PID) + "/statm");
+  std::string line;
+  if (!std::getline(file, line)) return 0;
+  std::vector<std::string> fields;
+  std::stringstream parts(line);
+  for (std::string f; std::getline(parts, f, ' ');) fields.push_back(f);
+  if (fields.size() < 3) return 0;
+  const int64_t resident = std::strtoll(fields[1].c_str(), nullptr, 10);
+  const int64_t shared = std::strtoll(fields[2].c_str(), nullptr, 10);
+  return (resident - shared) * sysconf(_SC_PAGESIZE);
+}
+
+std::string TTavikNativeInterface_Linux::GetProcessPath(int32_t PID) {
+  char path[4096];
+  const ssize_t n = readlink((ProcDir(PID) + "/exe").c_str(), path, sizeof(path));
+  if (n <= 0 || n >= static_cast<ssize_t>(sizeof(path))) return "";
+  return std::string(path, n);
+}
+
+bool TTavikNativeInterface_Linux::IsProcess64Bit(int32_t PID) {
+  const std::string path = GetProcessPath(PID);
+  if (path.empty()) return false;
+  std::ifstream file(path, std::ios::binary);
+  unsigned char head[5] = {};
+  if (!file.read(reinterpret_cast<char*>(head), 5)) return false;
+  constexpr unsigned char elf64[5] = {127, 'E', 'L', 'F', 2};
+  return std::memcmp(head, elf64, 5) == 0;
+}
+
+// True when the process exists, also when we may not signal it.
+bool TTavikNativeInterface_Linux::IsProcessRunning(int32_t PID) {
+  return kill(PID, 0) == 0 || errno == EPERM;
+}
+
+void TTavikNativeInterface_Linux::TerminateProcess(int32_t PID) { kill(PID, SIGKILL); }
+
+bool TTavikNativeInterface_Linux::IsWindowActive(TWindowHandle Window) {
+  return GetRootWindow(GetActiveWindow()) == GetRootWindow(Window);
+}
+
+bool TTavikNativeInterface_Linux::IsWindowValid(TWindowHandle Window) {
+  XWindowAttributes attr;
+  return X11().GetWindowAttributes(Window, &attr);
+}
+
+int32_t TTavikNativeInterface_Linux::GetWindowPID(TWindowHandle Window) {
+  return static_cast<int32_t>(ReadLongProperty(GetRootWindow(Window), X11().NetWmPid));
+}
+
+bool TTavikNativeInterface_Linux::IsWindowVisible(TWindowHandle Window) {
+  if (Window == 0) return false;
+  XWindowAttributes attr;
+  return X11().GetWindowAttributes(Window, &attr) && attr.map_state == IsViewable;
+}
+
+TWindowHandle TTavikNativeInterface_Linux::GetRootWindow(TWindowHandle Window) {
+  if (Window == 0) return 0;
+  if (IsClientWindow(Window)) return Window;
+  const TTavikXLib& x = X11();
+  ::Window current = Window;
+  while (true) {
+    ::Window root, parent;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    if (!x.QueryTree(current, &root, &parent, &children, &count)) break;
+    if (children) TTavikXLib::Free(children);
+    if (parent == 0) break;
+    if (IsClientWindow(parent)) return parent;
+    current = parent;
+  }
+  return Window;
+}
+
+std::string TTavikNativeInterface_Linux::GetWindowTitle(TWindowHandle Window) {
+  if (Window == 0) return "";
+  XTextProperty prop{};
+  if (!X11().GetWMName(Window, &prop)) return "";
+  std::string title;
+  if (prop.value) {
+    title.assign(reinterpret_cast<const char*>(prop.value), prop.nitems);
+    TTavikXLib::Free(prop.value);
+  }
+  return title;
+}
+
+std::string TTavikNativeInterface_Linux::GetWindowClass(TWindowHandle Window) {
+  if (Window == 0) return "";
+  XClassHint hint{};
+  if (!X11().GetClassHint(Window, &hint)) return "";
+  std::string name = hint.res_name ? hint.res_name : "";
+  if (hint.res_name) TTavikXLib::Free(hint.res_name);
+  if (hint.res_class) TTavikXLib::Free(hint.res_class);
+  return name;
+}
+
+TWindowHandleArray TTavikNativeInterface_Linux::GetWindowChildren(TWindowHandle Window, bool Recursive) {
+  TWindowHandleArray result;
+  CollectChildren(X11(), Window, Recursive, result);
+  return result;
+}
+
+TWindowHandleArray TTavikNativeInterface_Linux::GetVisibleWindows() {
+  TWindowHandleArray result;
+  for (TWindowHandle w : GetWindows())
+    if (IsWindowVisible(w)) result.push_back(w);
+  return result;
+}
+
+TWindowHandleArray TTavikNativeInterface_Linux::GetWindows() {
+  return GetWindowChildren(GetDesktopWindow(), true);
+}
+
+TWindowHandleArray TTavikNativeInterface_Linux::GetTopWindows() {
+  TWindowHandleArray result;
+  for (TWindowHandle frame : GetWindowChildren(GetDesktopWindow(), false))
+    for (TWindowHandle w : GetWindowChildren(frame, false))
+      if (IsWindowVisible(w)) result.push_back(w);
+  return result;
+}
+
+// 0 without a display, so that a target (which starts on the desktop) can
+// be made by a headless process that only ever reads images.
+TWindowHandle TTavikNativeInterface_Linux::GetDesktopWindow() {
+  try {
+    return X11().DesktopWindow();
+  } catch (const ETavikException&) {
+    return 0;
+  }
+}
+
+TWindowHandle TTavikNativeInterface_Linux::GetActiveWindow() {
+  return ReadLongProperty(GetDesktopWindow(), X11().NetActiveWindow);
+}
+
+void TTavikNativeInterface_Linux::SetWindowBounds(TWindowHandle Window, TBox Bounds) {
+  const TTavikXLib& x = X11();
+  x.MoveResizeWindow(Window, Bounds.X1, Bounds.Y1, Bounds.X2 - Bounds.X1, Bounds.Y2 - Bounds.Y1);
+  x.Sync(false);
+}
+
+double TTavikNativeInterface_Linux::PerformanceTime() {
+  timespec ts;
+  if (clock_gettime(CLOCK_MONOTONIC, &ts) == 0) return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+  timeval tv;
+  gettimeofday(&tv, nullptr);
+  return tv.tv_sec * 1000.0 + tv.tv_usec / 1e3;
+}
+
+int64_t TTavikNativeInterface_Linux::Time() {
+  timeval tv;
+  gettimeofday(&tv, nullptr);
+  return static_cast<int64_t>(tv.tv_sec) * 1000 + tv.tv_usec / 1000;
+}
+
+void TTavikNativeInterface_Linux::OpenDirectory(const std::string& Path) {
+  SpawnProgram({"xdg-open", Path}, true);
+}
+
+void TTavikNativeInterface_Linux::KeySend(const char* Text, int32_t TextLength, const int32_t* SleepTimes) {
   const TTavikXLib& x = X11();
   TModifiers held;
   int32_t nextSleep = 0;
@@ -409,8 +436,10 @@ void TTavikNativeInterface_Linux::KeySend(const char* Text, int32_t TextLength,
       for (int m = 0; m < 3; ++m) {
         if (wanted.Held[m] == held.Held[m]) continue;
         held.Held[m] = wanted.Held[m];
-        if (wanted.Held[m]) KeyDown(ModifierKeys[m]);
-        else KeyUp(ModifierKeys[m]);
+        if (wanted.Held[m])
+          KeyDown(ModifierKeys[m]);
+        else
+          KeyUp(ModifierKeys[m]);
         pause();
       }
       x.TestFakeKeyEvent(code, true, 0);
@@ -435,16 +464,15 @@ TWindowHandle TTavikNativeInterface_Linux::GetWindowAtCursor(const TWindowHandle
     ::Window root, child = 0;
     int rootX, rootY, winX, winY;
     unsigned mask;
-    if (!x.QueryPointer(current, &root, &child, &rootX, &rootY, &winX, &winY, &mask) || child == 0)
-      break;
+    if (!x.QueryPointer(current, &root, &child, &rootX, &rootY, &winX, &winY, &mask) || child == 0) break;
     chain.push_back(child);
     current = child;
   }
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    if (IsAcceptableAtCursor(*it, Exclude)) return *it;
+    if (IsAcceptableAtCursor(*this, *it, Exclude)) return *it;
     TWindowHandle top = GetRootWindow(*it);
     if (top == 0) top = *it;
-    if (IsAcceptableAtCursor(top, Exclude)) return top;
+    if (IsAcceptableAtCursor(*this, top, Exclude)) return top;
   }
   return 0;
 }
@@ -468,12 +496,6 @@ bool TTavikNativeInterface_Linux::ActivateWindow(TWindowHandle Window) {
   return false;
 }
 
-std::mutex InstanceLock;
-std::unique_ptr<TTavikNativeInterface> Instance;
-std::atomic<TTavikNativeInterface*> ReadyInstance{nullptr};
-
-}  // namespace
-
 void NativeSleep(uint32_t Milliseconds) {
   timespec ts;
   if (Milliseconds == 0) {
@@ -496,7 +518,10 @@ EKeyCode TTavikNativeInterface::VirtualKeyCodeFromChar(char C) { return KeyCodeF
 TTavikNativeInterface& NativeInterface() {
   if (TTavikNativeInterface* ni = ReadyInstance.load(std::memory_order_acquire)) return *ni;
   std::lock_guard guard(InstanceLock);
-  if (!Instance) Instance = std::make_unique<TTavikNativeInterface_Linux>();
+  if (!Instance) {
+    Instance = std::make_unique<TTavikNativeInterface_Linux>();
+    InstallImageWindowCapture(*Instance);
+  }
   ReadyInstance.store(Instance.get(), std::memory_order_release);
   return *Instance;
 }
@@ -506,5 +531,13 @@ void TavikNativeInterfaceCreate() { NativeInterface(); }
 void TavikNativeInterfaceRelease() {
   std::lock_guard guard(InstanceLock);
   ReadyInstance.store(nullptr, std::memory_order_release);
+  ImageWindowCapture = TImageWindowCapture{};
   Instance.reset();
 }
+
+namespace {
+const TInitMethodRegistration CreateNativeInterface(4, &TavikNativeInterfaceCreate, "TavikNativeInterface",
+                                                    40);
+const TInitMethodRegistration FreeNativeInterface(5, &TavikNativeInterfaceRelease, "TavikNativeInterface",
+                                                  -40);
+}  // namespace

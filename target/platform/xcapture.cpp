@@ -7,11 +7,7 @@
 #include <cstring>
 #include <mutex>
 
-namespace {
-
-// Copies an image of any layout into packed BGRA rows; never reads past a row
-// the image's bytes per line describes.
-void ConvertImage(const XImage* image, int32_t width, int32_t height, uint8_t* dest) {
+void ConvertXImageToBGRA(const XImage* image, int32_t width, int32_t height, uint8_t* dest) {
   const bool directBGRA = image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
                           image->red_mask == 0xFF0000 && image->green_mask == 0xFF00 &&
                           image->blue_mask == 0xFF;
@@ -22,7 +18,7 @@ void ConvertImage(const XImage* image, int32_t width, int32_t height, uint8_t* d
                   rowBytes);
     return;
   }
-  // Other visuals: scale each channel by its mask to 8 bits.
+  // Other visuals: scale each channel by its mask to 8 bits, rounded.
   struct TChannel {
     unsigned long Mask;
     int Shift = 0;
@@ -41,18 +37,20 @@ void ConvertImage(const XImage* image, int32_t width, int32_t height, uint8_t* d
       const unsigned long pixel = XGetPixel(img, x, y);
       for (int i = 0; i < 3; ++i) {
         const TChannel& c = channels[i];
-        out[i] = c.Mask ? static_cast<uint8_t>(((pixel & c.Mask) >> c.Shift) * 255 / c.Max) : 0;
+        out[i] = c.Mask ? static_cast<uint8_t>((((pixel & c.Mask) >> c.Shift) * 255 + c.Max / 2) / c.Max) : 0;
       }
       out[3] = 0;
     }
   }
 }
 
+namespace {
+
 bool CaptureGetImage(const TTavikXLib& lib, Window window, int32_t x, int32_t y, int32_t width,
                      int32_t height, uint8_t* dest) {
   XImage* image = lib.GetImage(window, x, y, width, height);
   if (!image) return false;
-  ConvertImage(image, width, height, dest);
+  ConvertXImageToBGRA(image, width, height, dest);
   TTavikXLib::DestroyImage(image);
   return true;
 }
@@ -155,7 +153,7 @@ bool XCaptureBGRA(const TTavikXLib& Lib, Window Window, int32_t X, int32_t Y, in
       XImage* image = segment.ImageFor(Lib, attr, Width, Height);
       if (!image) return CaptureGetImage(Lib, Window, X, Y, Width, Height, Dest);
       const bool ok = XShmGetImage(Lib.Connection, Window, image, X, Y, AllPlanes);
-      if (ok) ConvertImage(image, Width, Height, Dest);
+      if (ok) ConvertXImageToBGRA(image, Width, Height, Dest);
       image->data = nullptr;  // the segment's memory, not the image's
       XDestroyImage(image);
       return ok;

@@ -7,6 +7,11 @@
 
 #include "target/platform/xlib.h"
 
+// Copies the top-left Width x Height pixels of an image of any layout (depth,
+// masks, byte order, padded rows) into packed BGRA rows, reading each row
+// only as far as the image's bytes per line says.
+void ConvertXImageToBGRA(const XImage* Image, int32_t Width, int32_t Height, uint8_t* Dest);
+
 enum class ECaptureMethod { AUTO, SHM, GET_IMAGE };
 
 // Copies the Width x Height rectangle at (X, Y) of Window into Dest, 4 bytes a

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/base.h"
+#include "core/initializations.h"
 
 namespace {
 
@@ -168,3 +169,8 @@ void TTavikXLib::TestFakeKeyEvent(uint8_t code, bool press, unsigned long delay)
 void TTavikXLib::TestFakeButtonEvent(unsigned button, bool press, unsigned long delay) const {
   ::XTestFakeButtonEvent(Connection, button, press, delay);
 }
+
+namespace {
+const TInitMethodRegistration CreateXLib(4, &TavikXLibCreate, "TavikXLib", 50);
+const TInitMethodRegistration FreeXLib(5, &TavikXLibRelease, "TavikXLib", -50);
+}  // namespace

@@ -96,3 +96,17 @@ TEST(PointArrayMorphTest, SimplePolygonOutlineAndFilling) {
   EXPECT_EQ(Sorted(CreateFromSimplePolygon({0, 0}, 4, 5, true)), Sorted(FilledBox(-5, -5, 5, 5)));
   EXPECT_THROW(CreateFromSimplePolygon({0, 0}, 0, 5, false), ETavikException);
 }
+
+TEST(PointArrayMorphTest, GridsOverHugeBoundsRaiseInsteadOfExhaustingMemory) {
+  const TPointArray far{{0, 0}, {200000, 200000}};
+  EXPECT_THROW(Border(far), ETavikException);
+  EXPECT_THROW(FloodFill(far, {5, 5}, false), ETavikException);
+  EXPECT_THROW(Grow(far, 1), ETavikException);
+  // Edges looks thinly spread points up without a grid: a 3 x 3 square far
+  // from another point still has its interior point.
+  TPointArray spread = FilledBox(0, 0, 2, 2);
+  spread.push_back({300000, 300000});
+  TPointArray expected = spread;
+  expected.erase(expected.begin() + 4);
+  EXPECT_EQ(Edges(spread), expected);
+}

@@ -1,4 +1,5 @@
 #include "target/platform/nativeinterface.h"
+#include "target/platform/nativeinterface_linux.h"
 
 #include <gtest/gtest.h>
 
@@ -89,8 +90,8 @@ TEST(NativeInterface, CapturesKnownColoursThroughBothMethods) {
   const TBox b = NI().GetWindowBounds(win.Window);
   std::vector<uint8_t> shm(301 * 77 * 4), plain(301 * 77 * 4);
   ASSERT_TRUE(XCaptureBGRA(x, x.DesktopWindow(), b.X1 - 1, b.Y1, 301, 77, shm.data(), ECaptureMethod::SHM));
-  ASSERT_TRUE(XCaptureBGRA(x, x.DesktopWindow(), b.X1 - 1, b.Y1, 301, 77, plain.data(),
-                           ECaptureMethod::GET_IMAGE));
+  ASSERT_TRUE(
+      XCaptureBGRA(x, x.DesktopWindow(), b.X1 - 1, b.Y1, 301, 77, plain.data(), ECaptureMethod::GET_IMAGE));
   EXPECT_EQ(shm, plain);
   EXPECT_EQ(RGBAt(shm.data(), 301, 1, 0), 0xFF0000u);
 }
@@ -141,7 +142,10 @@ TEST(NativeInterface, ButtonsAndScrollsReachTheWindow) {
   NI().MouseScroll(0);
   NI().MouseScroll(-3);
   NI().MouseScroll(2);
-  EXPECT_EQ(win.WaitLog(50), "<B1D><B1U>" "<B4D><B4U><B4D><B4U><B4D><B4U>" "<B5D><B5U><B5D><B5U>");
+  EXPECT_EQ(win.WaitLog(50),
+            "<B1D><B1U>"
+            "<B4D><B4U><B4D><B4U><B4D><B4U>"
+            "<B5D><B5U><B5D><B5U>");
 }
 
 TEST(NativeInterface, TypesTextWithShiftAroundCapitals) {
@@ -228,4 +232,48 @@ TEST(NativeInterface, ProcessQueries) {
 TEST(NativeInterface, VirtualKeyCodeFromCharUsesTheKeyTable) {
   EXPECT_EQ(NI().VirtualKeyCodeFromChar('+'), EKeyCode::OEM_PLUS);
   EXPECT_EQ(NI().VirtualKeyCodeFromChar('b'), EKeyCode::B);
+}
+
+namespace {
+
+// Records the typing procedure's modifier presses and sleeps, still sending
+// the keys for real.
+class TRecordingInterface : public TTavikNativeInterface_Linux {
+public:
+  void Sleep(uint32_t Milliseconds) override { Log.push_back("s" + std::to_string(Milliseconds)); }
+  void KeyDown(EKeyCode Key) override {
+    Log.push_back(std::string("+") + std::string(KeyCodeName(Key)));
+    TTavikNativeInterface_Linux::KeyDown(Key);
+  }
+  void KeyUp(EKeyCode Key) override {
+    Log.push_back(std::string("-") + std::string(KeyCodeName(Key)));
+    TTavikNativeInterface_Linux::KeyUp(Key);
+  }
+  std::vector<std::string> Log;
+};
+
+}  // namespace
+
+TEST(NativeInterface, TypingConsumesOneDurationPerKeyEvent) {
+  TAVIK_REQUIRE_DISPLAY();
+  TTestWindow win("Tavik Typing Order Window");
+  ASSERT_TRUE(NI().ActivateWindow(win.Window));
+  const int32_t sleeps[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  const struct {
+    const char* Text;
+    std::vector<std::string> Log;
+  } cases[] = {
+      // a: down, up; B: shift, down, up; shift released at the end.
+      {"aB", {"s1", "s2", "+SHIFT", "s3", "s4", "s5", "-SHIFT", "s6"}},
+      // A: shift, down, up; b: shift released first, down, up; nothing left.
+      {"Ab", {"+SHIFT", "s1", "s2", "s3", "-SHIFT", "s4", "s5", "s6"}},
+      // Bytes of a character outside ASCII press key code 0 but still sleep.
+      {"\xc3\xa9", {"s1", "s2", "s3", "s4"}},
+  };
+  for (const auto& c : cases) {
+    TRecordingInterface ni;
+    ni.KeySend(c.Text, static_cast<int32_t>(std::strlen(c.Text)), sleeps);
+    EXPECT_EQ(ni.Log, c.Log) << c.Text;
+  }
+  EXPECT_EQ(win.WaitLog(4), "aBAb");
 }

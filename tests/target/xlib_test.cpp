@@ -25,8 +25,7 @@ TEST(XLib, MissingDisplayRaisesAndIsRetried) {
         try {
           TavikXLib();
         } catch (const ETavikException& e) {
-          std::exit(std::string(e.what()) == "TTavikLib.Create: Unable to open display" &&
-                            !TavikXLibLoaded()
+          std::exit(std::string(e.what()) == "TTavikLib.Create: Unable to open display" && !TavikXLibLoaded()
                         ? 0
                         : 2);
         }

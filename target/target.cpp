@@ -1,0 +1,205 @@
+#include "target/target.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "core/base.h"
+
+namespace {
+
+constexpr const char* KindNames[] = {"NONE", "IMAGE", "WINDOW", "KOVA", "PLUGIN"};
+
+constexpr const char* OperationNames[] = {
+#define TAVIK_TARGET_OP_NAME(name, ...) #name,
+    TAVIK_TARGET_OPERATIONS(TAVIK_TARGET_OP_NAME)
+#undef TAVIK_TARGET_OP_NAME
+};
+
+constexpr int INVALID_RETRIES = 5;
+constexpr int INVALID_RETRY_WAIT_MS = 100;
+
+}  // namespace
+
+const char* TargetKindName(ETavikTargetKind Kind) { return KindNames[static_cast<int>(Kind)]; }
+
+const char* TargetOperationName(ETargetOperation Op) { return OperationNames[static_cast<int>(Op)]; }
+
+bool TTargetOperations::Has(ETargetOperation Op) const {
+  switch (Op) {
+#define TAVIK_TARGET_OP_HAS(name, ...) \
+  case ETargetOperation::name:         \
+    return name != nullptr;
+    TAVIK_TARGET_OPERATIONS(TAVIK_TARGET_OP_HAS)
+#undef TAVIK_TARGET_OP_HAS
+  }
+  return false;
+}
+
+int32_t TTavikTargetEventManager::AddEvent(ETargetEvent Event, TTargetEventHandler Handler,
+                                           const void* Data, int32_t DataSize) {
+  std::vector<TEntry>& entries = Entries[static_cast<int>(Event)];
+  size_t index = 0;
+  while (index < entries.size() && entries[index].Handler) ++index;
+  if (index == entries.size()) entries.emplace_back();
+  TEntry& entry = entries[index];
+  entry.Handler = std::move(Handler);
+  entry.Data.clear();
+  if (DataSize > 0 && Data) {
+    const auto* bytes = static_cast<const uint8_t*>(Data);
+    entry.Data.assign(bytes, bytes + DataSize);
+  }
+  return static_cast<int32_t>(index);
+}
+
+void TTavikTargetEventManager::RemoveEvent(ETargetEvent Event, int32_t Index) {
+  std::vector<TEntry>& entries = Entries[static_cast<int>(Event)];
+  if (Index < 0 || Index >= static_cast<int32_t>(entries.size())) return;
+  entries[Index].Handler = nullptr;
+  entries[Index].Data.clear();
+  entries[Index].Data.shrink_to_fit();
+}
+
+bool TTavikTargetEventManager::HasHandlers(ETargetEvent Event) const {
+  for (const TEntry& e : Entries[static_cast<int>(Event)])
+    if (e.Handler) return true;
+  return false;
+}
+
+void TTavikTargetEventManager::Fire(TTavikTarget& Target, const TTargetEventData& Event) {
+  std::vector<TEntry>& entries = Entries[static_cast<int>(Event.EventType)];
+  // By index: a handler may add or remove handlers while we walk.
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (!entries[i].Handler) continue;
+    TTargetEventHandler handler = entries[i].Handler;
+    handler(Target, entries[i].Data.empty() ? nullptr : entries[i].Data.data(), Event);
+  }
+}
+
+TTavikTarget::TTavikTarget() { SetDesktop(); }
+
+TTavikTarget::~TTavikTarget() { ChangeKind(ETavikTargetKind::NONE); }
+
+void TTavikTarget::ChangeKind(ETavikTargetKind Kind) {
+  if (FKind == ETavikTargetKind::IMAGE && FImage) {
+    DeleteOwnedImage(FImage);
+    FImage = nullptr;
+  }
+  FOperations = TTargetOperations{};
+  FKind = Kind;
+}
+
+void TTavikTarget::SetDesktop() { SetWindow(NativeInterface().GetDesktopWindow()); }
+
+void TTavikTarget::SetWindow(TWindowHandle Window) {
+  if (FKind == ETavikTargetKind::WINDOW && FWindow == Window) return;
+  ChangeKind(ETavikTargetKind::WINDOW);
+  FWindow = Window;
+  FTarget = &FWindow;
+  FOperations = WindowTargetOperations();
+  TTargetEventData event;
+  event.EventType = ETargetEvent::TARGET_CHANGE;
+  Fire(event);
+}
+
+void TTavikTarget::SetImage(TTavikImage* Image) {
+  if (FKind == ETavikTargetKind::IMAGE && FImage == Image) return;
+  ChangeKind(ETavikTargetKind::IMAGE);
+  FImage = Image;
+  FTarget = Image;
+  FOperations = ImageTargetOperations();
+  TTargetEventData event;
+  event.EventType = ETargetEvent::TARGET_CHANGE;
+  Fire(event);
+}
+
+int32_t TTavikTarget::AddEvent(ETargetEvent Event, TTargetEventHandler Handler, const void* Data,
+                               int32_t DataSize) {
+  return FEvents.AddEvent(Event, std::move(Handler), Data, DataSize);
+}
+
+void TTavikTarget::RemoveEvent(ETargetEvent Event, int32_t Index) { FEvents.RemoveEvent(Event, Index); }
+
+void TTavikTarget::CheckOperation(ETargetOperation Op) const {
+  if (!FOperations.Has(Op))
+    RaiseTavikException("Target \"%s\" cannot %s", TargetKindName(FKind), TargetOperationName(Op));
+}
+
+bool TTavikTarget::IsValid() {
+  CheckOperation(ETargetOperation::IsValid);
+  return FOperations.IsValid(FTarget);
+}
+
+bool TTavikTarget::IsFocused() {
+  CheckOperation(ETargetOperation::IsFocused);
+  return FOperations.IsFocused(FTarget);
+}
+
+bool TTavikTarget::Focus() {
+  CheckOperation(ETargetOperation::Focus);
+  return FOperations.Focus(FTarget);
+}
+
+void TTavikTarget::CheckValidity() {
+  if (IsValid()) return;
+  if (FEvents.HasHandlers(ETargetEvent::TARGET_INVALID)) {
+    TTargetEventData event;
+    event.EventType = ETargetEvent::TARGET_INVALID;
+    for (int i = 0; i < INVALID_RETRIES; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(INVALID_RETRY_WAIT_MS));
+      Fire(event);
+      if (IsValid()) return;
+    }
+  }
+  RaiseTavikException("Target is invalid: %s", ToString());
+}
+
+void TTavikTarget::GetDimensions(int32_t& Width, int32_t& Height) {
+  CheckOperation(ETargetOperation::GetDimensions);
+  CheckValidity();
+  Width = 0;
+  Height = 0;
+  FOperations.GetDimensions(FTarget, Width, Height);
+  if (Width != LastWidth || Height != LastHeight) {
+    LastWidth = Width;
+    LastHeight = Height;
+    TTargetEventData event;
+    event.EventType = ETargetEvent::TARGET_RESIZE;
+    event.TargetResize = {Width, Height};
+    Fire(event);
+  }
+}
+
+int32_t TTavikTarget::Width() {
+  int32_t w, h;
+  GetDimensions(w, h);
+  return w;
+}
+
+int32_t TTavikTarget::Height() {
+  int32_t w, h;
+  GetDimensions(w, h);
+  return h;
+}
+
+TBox TTavikTarget::Bounds() {
+  int32_t w, h;
+  GetDimensions(w, h);
+  return TBox{0, 0, w - 1, h - 1};
+}
+
+std::string TTavikTarget::ToString() {
+  std::string text = Format("%p - ", static_cast<const void*>(this));
+  switch (FKind) {
+    case ETavikTargetKind::NONE:
+      return text + "NONE";
+    case ETavikTargetKind::IMAGE:
+      return text + ImageTargetDescription(FImage);
+    case ETavikTargetKind::WINDOW:
+      return text + Format("WINDOW: Handle=%d, Valid: %s", FWindow, BooleanToString(IsValid()));
+    case ETavikTargetKind::KOVA:
+    case ETavikTargetKind::PLUGIN:
+      break;
+  }
+  return text + TargetKindName(FKind);
+}

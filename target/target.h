@@ -1,0 +1,227 @@
+// What a script reads pixels from and sends input to: the desktop or a window,
+// an image, or a plugin's source. Every kind fills one table of 15 operations;
+// the target adds what all kinds share: the missing-operation error, the
+// validity check with its retries through event handlers, events, input
+// options, a frozen copy of pixels, a custom client area and two locks.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/baseclass.h"
+#include "core/threading.h"
+#include "geometry/box.h"
+#include "geometry/point.h"
+#include "geometry/quad.h"
+#include "image/colormath.h"
+#include "target/platform/keycodes.h"
+#include "target/platform/nativeinterface.h"
+
+class TTavikImage;
+class TTavikTarget;
+
+enum class ETavikTargetKind : uint8_t { NONE, IMAGE, WINDOW, KOVA, PLUGIN };
+const char* TargetKindName(ETavikTargetKind Kind);
+
+// X(name, result, parameters...): the operation table, in slot order. Every
+// operation takes the kind's target pointer first.
+#define TAVIK_TARGET_OPERATIONS(X)                                                              \
+  X(GetDimensions, void, int32_t& Width, int32_t& Height)                                       \
+  X(GetImageData, bool, int32_t X, int32_t Y, int32_t Width, int32_t Height, TColorBGRA*& Data, \
+    int32_t& DataWidth)                                                                         \
+  X(IsValid, bool)                                                                              \
+  X(IsFocused, bool)                                                                            \
+  X(Focus, bool)                                                                                \
+  X(KeyDown, void, EKeyCode Key)                                                                \
+  X(KeyUp, void, EKeyCode Key)                                                                  \
+  X(KeySend, void, const char* Text, int32_t TextLength, const int32_t* SleepTimes)             \
+  X(KeyPressed, bool, EKeyCode Key)                                                             \
+  X(MouseTeleport, void, TPoint P)                                                              \
+  X(MousePosition, TPoint)                                                                      \
+  X(MousePressed, bool, EMouseButton Button)                                                    \
+  X(MouseDown, void, EMouseButton Button)                                                       \
+  X(MouseUp, void, EMouseButton Button)                                                         \
+  X(MouseScroll, void, int32_t Scrolls)
+
+enum class ETargetOperation : uint8_t {
+#define TAVIK_TARGET_OP_ENUM(name, ...) name,
+  TAVIK_TARGET_OPERATIONS(TAVIK_TARGET_OP_ENUM)
+#undef TAVIK_TARGET_OP_ENUM
+};
+
+struct TTargetOperations {
+#define TAVIK_TARGET_OP_FIELD(name, result, ...) result (*name)(void* Target __VA_OPT__(, ) __VA_ARGS__) = nullptr;
+  TAVIK_TARGET_OPERATIONS(TAVIK_TARGET_OP_FIELD)
+#undef TAVIK_TARGET_OP_FIELD
+  bool Has(ETargetOperation Op) const;
+};
+const char* TargetOperationName(ETargetOperation Op);
+
+// Input options; scripts read and write the fields directly.
+struct TTavikTargetOptions {
+  bool ForceFocus = false;
+  int32_t MousePressMin = 40;
+  int32_t MousePressMax = 220;
+  double MouseSpeed = 10.0;
+  double MouseGravity = 12.0;
+  double MouseWind = 4.0;
+  int32_t MouseTimeout = 15000;
+  int32_t KeyPressMin = 20;
+  int32_t KeyPressMax = 125;
+};
+
+enum class ETargetEvent : uint8_t { TARGET_CHANGE, TARGET_INVALID, TARGET_RESIZE, MOUSE_TELEPORT, MOUSE_BUTTON };
+constexpr int TARGET_EVENT_COUNT = 5;
+
+// Only EventType and the sub-record of that event are set; the rest is zero.
+struct TTargetEventData {
+  ETargetEvent EventType{};
+  struct { int32_t Width, Height; } TargetResize{};
+  struct {} TargetChange{};
+  struct {} TargetInvalid{};
+  struct { EMouseButton Button; bool Down; } MouseButton{};
+  struct { int32_t X, Y; } MouseTeleport{};
+};
+
+// Called with the target, the entry's own copy of the data given to AddEvent
+// (nullptr when none) and the event.
+using TTargetEventHandler = std::function<void(TTavikTarget& Target, void* Data, const TTargetEventData& Event)>;
+
+class TTavikTargetEventManager {
+public:
+  // Reuses the lowest free entry of that kind, so indexes stay stable.
+  int32_t AddEvent(ETargetEvent Event, TTargetEventHandler Handler, const void* Data, int32_t DataSize);
+  // Indexes outside the kind's entries are ignored; the list does not shrink.
+  void RemoveEvent(ETargetEvent Event, int32_t Index);
+  bool HasHandlers(ETargetEvent Event) const;
+  // Calls every handler of the event's kind in index order.
+  void Fire(TTavikTarget& Target, const TTargetEventData& Event);
+
+private:
+  struct TEntry {
+    TTargetEventHandler Handler;
+    std::vector<uint8_t> Data;
+  };
+  std::vector<TEntry> Entries[TARGET_EVENT_COUNT];
+};
+
+// Holds a target lock for a scope.
+class TTargetLock {
+public:
+  explicit TTargetLock(TEnterableLock& Lock) : FLock(Lock) { FLock.Enter(); }
+  ~TTargetLock() { FLock.Leave(); }
+  TTargetLock(const TTargetLock&) = delete;
+  TTargetLock& operator=(const TTargetLock&) = delete;
+
+private:
+  TEnterableLock& FLock;
+};
+
+class TTavikTarget : public TTavikBaseClass {
+public:
+  TTavikTarget();
+  ~TTavikTarget() override;
+
+  void SetDesktop();
+  void SetWindow(TWindowHandle Window);
+  // Takes ownership of Image: it is freed when the kind changes again and
+  // with the target.
+  void SetImage(TTavikImage* Image);
+
+  int32_t AddEvent(ETargetEvent Event, TTargetEventHandler Handler, const void* Data = nullptr,
+                   int32_t DataSize = 0);
+  void RemoveEvent(ETargetEvent Event, int32_t Index);
+
+  bool IsValid();
+  bool IsFocused();
+  bool Focus();
+  void GetDimensions(int32_t& Width, int32_t& Height);
+  int32_t Width();
+  int32_t Height();
+  TBox Bounds();  // [0, 0, Width - 1, Height - 1]
+  std::string ToString();
+
+  // Input; each takes the input lock (re-entrant) around its operation.
+  void MouseTeleport(TPoint P);
+  void MouseDown(EMouseButton Button);
+  void MouseUp(EMouseButton Button);
+  void MouseClick(EMouseButton Button);
+  void MouseScroll(int32_t Scrolls);
+  bool MousePressed(EMouseButton Button);
+  TPoint MouseXY();
+  void SetMouseXY(TPoint P);
+  int32_t MouseX() { return MouseXY().X; }
+  int32_t MouseY() { return MouseXY().Y; }
+  void SetMouseX(int32_t X);
+  void SetMouseY(int32_t Y);
+  void MouseMove(TPoint Dest);
+  // To a point crowded toward the centre of the area, unless the pointer is
+  // already inside it and ForcedMove is False.
+  void MouseMove(TBox Box, bool ForcedMove = false);
+  void MouseMove(const TQuad& Quad, bool ForcedMove = false);
+  void KeyDown(EKeyCode Key);
+  void KeyUp(EKeyCode Key);
+  void KeyPress(EKeyCode Key);
+  void KeySend(const std::string& Text);
+  bool KeyPressed(EKeyCode Key);
+  static EKeyCode KeyCodeFromChar(char C);
+
+  // Image access. A True GetImageData must be paired with FreeImageData.
+  bool ResolveBounds(TBox& Bounds);
+  bool GetImageData(TBox& Bounds, TColorBGRA*& Data, int32_t& DataWidth);
+  void FreeImageData(TColorBGRA* Data);
+  void FreezeImage(TBox Bounds = {-1, -1, -1, -1});
+  void UnFreezeImage();
+  bool IsImageFrozen() const { return !FrozenData.empty(); }
+  // The area as a new image with opaque pixels; an empty image when the area
+  // resolves to nothing. Under the image lock.
+  std::unique_ptr<TTavikImage> GetImage(TBox Bounds = {-1, -1, -1, -1});
+  // The area as captured, alpha untouched; no lock of its own.
+  bool CaptureImage(TBox& Bounds, std::unique_ptr<TTavikImage>& Image);
+  // Points (in target coordinates) whose colour changed between two captures
+  // WaitTime milliseconds apart. Holds the image lock throughout.
+  TPointArray GetPixelDifference(int32_t WaitTime, float Tolerance = 0, TBox Bounds = {-1, -1, -1, -1});
+
+  ETavikTargetKind Kind() const { return FKind; }
+  TWindowHandle Window() const { return FWindow; }
+  TTavikImage* Image() const { return FImage; }
+  TTavikTargetOptions& Options() { return FOptions; }
+  const TTargetOperations& Operations() const { return FOperations; }
+
+  // [0, 0, 0, 0] is none; boxes are then taken relative to this area.
+  TBox CustomClientArea{0, 0, 0, 0};
+
+  TEnterableLock InputLock;
+  TEnterableLock ImageLock;
+
+private:
+  void ChangeKind(ETavikTargetKind Kind);
+  // Raises "Target \"%s\" cannot %s" when the kind has no such operation.
+  void CheckOperation(ETargetOperation Op) const;
+  void CheckValidity();
+  void FocusIfForced();
+  void Fire(const TTargetEventData& Event) { FEvents.Fire(*this, Event); }
+
+  ETavikTargetKind FKind = ETavikTargetKind::NONE;
+  TTavikImage* FImage = nullptr;
+  TWindowHandle FWindow = 0;
+  void* FTarget = nullptr;
+  TTargetOperations FOperations;
+  TTavikTargetOptions FOptions;
+  TBox FrozenBounds{0, 0, 0, 0};
+  int32_t FrozenDataWidth = 0;
+  std::vector<TColorBGRA> FrozenData;
+  TTavikTargetEventManager FEvents;
+  int32_t LastWidth = 0;
+  int32_t LastHeight = 0;
+};
+
+// The kinds' operation tables.
+TTargetOperations WindowTargetOperations();
+TTargetOperations ImageTargetOperations();
+// The IMAGE kind's part of ToString, and the release of the image it owns.
+std::string ImageTargetDescription(const TTavikImage* Image);
+void DeleteOwnedImage(TTavikImage* Image);

@@ -1,0 +1,139 @@
+// The target's input methods: the missing-operation check, the optional focus
+// step, events, randomised press times and the input lock, shared by all kinds.
+#include <vector>
+
+#include "geometry/random.h"
+#include "target/mousemove.h"
+#include "target/target.h"
+
+namespace {
+
+int32_t PressTime(int32_t lo, int32_t hi) {
+  return static_cast<int32_t>(RandomLeft(int64_t{lo}, int64_t{hi}));
+}
+
+}  // namespace
+
+void TTavikTarget::FocusIfForced() {
+  if (FOptions.ForceFocus && !IsFocused()) Focus();
+}
+
+void TTavikTarget::MouseTeleport(TPoint P) {
+  CheckOperation(ETargetOperation::MouseTeleport);
+  TTargetLock lock(InputLock);
+  TTargetEventData event;
+  event.EventType = ETargetEvent::MOUSE_TELEPORT;
+  event.MouseTeleport = {P.X, P.Y};
+  Fire(event);
+  FOperations.MouseTeleport(FTarget, P);
+}
+
+void TTavikTarget::MouseDown(EMouseButton Button) {
+  CheckOperation(ETargetOperation::MouseDown);
+  FocusIfForced();
+  TTargetLock lock(InputLock);
+  TTargetEventData event;
+  event.EventType = ETargetEvent::MOUSE_BUTTON;
+  event.MouseButton = {Button, true};
+  Fire(event);
+  FOperations.MouseDown(FTarget, Button);
+}
+
+void TTavikTarget::MouseUp(EMouseButton Button) {
+  CheckOperation(ETargetOperation::MouseUp);
+  FocusIfForced();
+  TTargetLock lock(InputLock);
+  TTargetEventData event;
+  event.EventType = ETargetEvent::MOUSE_BUTTON;
+  event.MouseButton = {Button, false};
+  Fire(event);
+  FOperations.MouseUp(FTarget, Button);
+}
+
+void TTavikTarget::MouseClick(EMouseButton Button) {
+  const int32_t hold = PressTime(FOptions.MousePressMin, FOptions.MousePressMax);
+  TTargetLock lock(InputLock);
+  MouseDown(Button);
+  NativeInterface().Sleep(static_cast<uint32_t>(hold));
+  MouseUp(Button);
+}
+
+void TTavikTarget::MouseScroll(int32_t Scrolls) {
+  CheckOperation(ETargetOperation::MouseScroll);
+  FocusIfForced();
+  TTargetLock lock(InputLock);
+  FOperations.MouseScroll(FTarget, Scrolls);
+}
+
+bool TTavikTarget::MousePressed(EMouseButton Button) {
+  CheckOperation(ETargetOperation::MousePressed);
+  TTargetLock lock(InputLock);
+  return FOperations.MousePressed(FTarget, Button);
+}
+
+TPoint TTavikTarget::MouseXY() {
+  CheckOperation(ETargetOperation::MousePosition);
+  TTargetLock lock(InputLock);
+  return FOperations.MousePosition(FTarget);
+}
+
+void TTavikTarget::SetMouseXY(TPoint P) { MouseTeleport(P); }
+void TTavikTarget::SetMouseX(int32_t X) { MouseTeleport(TPoint{X, MouseY()}); }
+void TTavikTarget::SetMouseY(int32_t Y) { MouseTeleport(TPoint{MouseX(), Y}); }
+
+void TTavikTarget::MouseMove(TPoint Dest) {
+  TTargetLock lock(InputLock);
+  HumanMouseMove(*this, Dest);
+}
+
+void TTavikTarget::MouseMove(TBox Box, bool ForcedMove) {
+  if (!ForcedMove && Box.Contains(MouseXY())) return;
+  MouseMove(Box.RandomPointCenter());
+}
+
+void TTavikTarget::MouseMove(const TQuad& Quad, bool ForcedMove) {
+  if (!ForcedMove && Quad.Contains(MouseXY())) return;
+  MouseMove(Quad.RandomPointCenter());
+}
+
+void TTavikTarget::KeyDown(EKeyCode Key) {
+  CheckOperation(ETargetOperation::KeyDown);
+  FocusIfForced();
+  TTargetLock lock(InputLock);
+  FOperations.KeyDown(FTarget, Key);
+}
+
+void TTavikTarget::KeyUp(EKeyCode Key) {
+  CheckOperation(ETargetOperation::KeyUp);
+  FocusIfForced();
+  TTargetLock lock(InputLock);
+  FOperations.KeyUp(FTarget, Key);
+}
+
+void TTavikTarget::KeyPress(EKeyCode Key) {
+  const int32_t hold = PressTime(FOptions.KeyPressMin, FOptions.KeyPressMax);
+  TTargetLock lock(InputLock);
+  KeyDown(Key);
+  NativeInterface().Sleep(static_cast<uint32_t>(hold));
+  KeyUp(Key);
+}
+
+void TTavikTarget::KeySend(const std::string& Text) {
+  CheckOperation(ETargetOperation::KeySend);
+  FocusIfForced();
+  if (Text.empty()) return;
+  // Four durations a character: at most one modifier released and one
+  // pressed, the key's press and its release.
+  std::vector<int32_t> sleeps(Text.size() * 4);
+  for (int32_t& t : sleeps) t = PressTime(FOptions.KeyPressMin, FOptions.KeyPressMax);
+  TTargetLock lock(InputLock);
+  FOperations.KeySend(FTarget, Text.data(), static_cast<int32_t>(Text.size()), sleeps.data());
+}
+
+bool TTavikTarget::KeyPressed(EKeyCode Key) {
+  CheckOperation(ETargetOperation::KeyPressed);
+  TTargetLock lock(InputLock);
+  return FOperations.KeyPressed(FTarget, Key);
+}
+
+EKeyCode TTavikTarget::KeyCodeFromChar(char C) { return ::KeyCodeFromChar(C); }
