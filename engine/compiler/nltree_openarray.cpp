@@ -130,13 +130,8 @@ bool TNoltTree_OpenArray::canCast() {
     TNoltType* element = ElementTypeOf(i);
     if (element == nullptr) return (CastState = 1) == 2;
     if (auto* expr = AsExpr(Values[i])) {
-      auto* adapted = dynamic_cast<TNoltTree_ExprBase*>(expr->setExpectedType(element));
-      if (adapted != nullptr && adapted != expr) {
-        // Nested constructors adapt and may fold into a constant node.
-        Values.setItem(Values.IndexOf(expr), adapted);
-        adapted->Parent = this;
-        expr = adapted;
-      }
+      // Nested constructors adapt and may fold into a constant node.
+      if (ExpectChild(expr, element)) Values.setItem(i, expr);
       if (!Takes(element, expr->GetResultType())) {
         InvalidIndex = i;
         return (CastState = 1) == 2;

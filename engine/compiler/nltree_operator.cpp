@@ -89,17 +89,10 @@ TNoltType* TNoltTree_Operator::UnknownType() { return Compiler->addManagedType(n
 TNoltTree_Base* TNoltTree_Operator::setExpectedType(TNoltType* t) {
   if (isEmpty(this) || t == nullptr) return this;
   if (!isEmpty(Left)) {
-    TNoltTree_Base* left = Left->setExpectedType(t);
-    if (left != Left) setLeft(left);
-    if (!isEmpty(Right)) {
-      auto* right = dynamic_cast<TNoltTree_ExprBase*>(Right->setExpectedType(ExprResultType(Left)));
-      if (right != Right) setRight(right);
-    }
+    if (ExpectChild(Left, t)) ClearCache();
+    if (!isEmpty(Right) && ExpectChild(Right, ExprResultType(Left))) ClearCache();
   }
-  if (!isEmpty(Right)) {
-    auto* right = dynamic_cast<TNoltTree_ExprBase*>(Right->setExpectedType(t));
-    if (right != Right) setRight(right);
-  }
+  if (!isEmpty(Right) && ExpectChild(Right, t)) ClearCache();
   return this;
 }
 
@@ -108,8 +101,7 @@ TNoltType* TNoltTree_Operator::GetResultType() {
   TNoltType* leftType = ExprResultType(Left);
   TNoltType* rightType = nullptr;
   if (Right != nullptr) {
-    auto* right = dynamic_cast<TNoltTree_ExprBase*>(Right->setExpectedType(leftType));
-    if (right != Right) setRight(right);
+    if (ExpectChild(Right, leftType)) ClearCache();
     rightType = Right ? Right->GetResultType() : nullptr;
   }
   if (leftType == nullptr) leftType = UnknownType();
@@ -157,12 +149,8 @@ TNoltGlobalVar* TNoltTree_Operator::Evaluate() {
   if (IsAssignOperator(Op) && (leftValue == nullptr || !leftValue->Writeable()))
     NoltException("Target cannot be assigned to", Left ? Left->Pos : Pos);
   if (leftValue != nullptr && !isEmpty(Right)) {
-    auto* right = dynamic_cast<TNoltTree_ExprBase*>(Right->setExpectedType(leftValue->VarType));
-    if (right != Right) setRight(right);
-    if (Op == op_Index) {
-      right = dynamic_cast<TNoltTree_ExprBase*>(Right->setExpectedType(Compiler->getBaseType(ntInt64)));
-      if (right != Right) setRight(right);
-    }
+    ExpectChild(Right, leftValue->VarType);
+    if (Op == op_Index && Right != nullptr) ExpectChild(Right, Compiler->getBaseType(ntInt64));
   }
   try {
     if ((Op == op_AND || Op == op_OR) && leftValue != nullptr && Right != nullptr && HasOption(coBoolEval) &&
@@ -192,8 +180,7 @@ TNoltTree_Base* TNoltTree_Operator::FoldConstants(bool doFree) {
   if (!isEmpty(this) && !isEmpty(Left)) {
     FoldChild(Left);
     if (!isEmpty(Right)) {
-      auto* right = dynamic_cast<TNoltTree_ExprBase*>(Right->setExpectedType(ExprResultType(Left)));
-      if (right != Right) setRight(right);
+      ExpectChild(Right, ExprResultType(Left));
       FoldChild(Right);
     }
     ClearCache();
@@ -217,10 +204,7 @@ TResVar TNoltTree_Operator::CompileRight(const TResVar& left, int32_t& offset, b
     default:
       expected = left.VarType;
   }
-  if (expected != nullptr) {
-    auto* right = dynamic_cast<TNoltTree_ExprBase*>(Right->setExpectedType(expected));
-    if (right != Right) setRight(right);
-  }
+  if (expected != nullptr) ExpectChild(Right, expected);
   auto* destRight = dynamic_cast<TNoltTree_DestExprBase*>(Right);
   if (Op == op_Assign && left.Writeable() && destRight != nullptr && destRight->Dest.Location == vlNone) {
     destRight->setDest(left);
