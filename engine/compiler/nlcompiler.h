@@ -68,6 +68,7 @@ public:
   virtual TNoltTree_Base* ParseStatement(bool firstNext, const EParserTokenSet& exprEnd);
   virtual TNoltTree_StatementList* ParseStatementList();
   virtual TNoltTree_StatementList* ParseBeginEnd(const EParserTokenSet& exprEnd);
+  virtual TNoltTree_Base* ParseIf(const EParserTokenSet& exprEnd);
 
   // --- Compiling a whole program: [program Name;] var sections, then
   // "begin" statements "end" ".".
