@@ -59,6 +59,12 @@ public:
   // An expression, or lo..hi as a range node; nil when empty.
   virtual TNoltTree_Base* ParseExpressionOrRange(const EParserTokenSet& exprEnd, bool firstNext = true,
                                                  bool doFold = true);
+  // A finished operand: property reads and writes become property calls,
+  // a routine named alone is called (autoinvoke), and the address of a
+  // routine is the routine. changed: the node was replaced, and propagate
+  // asks parents to resolve themselves again.
+  virtual TNoltTree_ExprBase* ResolveOperand(TNoltTree_ExprBase* node, bool resolve, bool propagate, bool& changed);
+  TNoltTree_ExprBase* ResolveNode(TNoltTree_ExprBase* node);
   // A missing expression becomes the empty placeholder node.
   TNoltTree_ExprBase* EnsureExpression(TNoltTree_ExprBase* expr);
 

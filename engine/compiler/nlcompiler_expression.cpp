@@ -8,6 +8,7 @@
 #include "engine/compiler/nlcompiler.h"
 #include "engine/compiler/nltree_cast.h"
 #include "engine/compiler/nltree_invoke.h"
+#include "engine/compiler/nltree_invokeproperty.h"
 #include "engine/compiler/nltree_openarray.h"
 #include "engine/compiler/nltree_operator.h"
 #include "engine/compiler/nltree_value.h"
@@ -338,7 +339,8 @@ TNoltTree_ExprBase* TExpressionState::Finish(bool doFold) {
   }
   if (Operands.empty() && ReturnOn.Contains(C->Tok())) return nullptr;
   if (Operands.size() != 1) Fail("Invalid evaluation");
-  TNoltTree_ExprBase* node = PopOperand();
+  bool changed;
+  TNoltTree_ExprBase* node = C->ResolveOperand(PopOperand(), true, true, changed);
   if (doFold && !TNoltTree_Base::isEmpty(node)) {
     TNoltTree_Base* folded = node->FoldConstants(true);
     node = dynamic_cast<TNoltTree_ExprBase*>(folded);
@@ -398,6 +400,83 @@ bool TNoltCompiler::IsPrefixOperator(EOperator op) {
 TNoltTree_ExprBase* TNoltCompiler::ParseExpression(const EParserTokenSet& returnOn, bool firstNext, bool doFold) {
   TExpressionState state(this, returnOn);
   return state.Parse(firstNext, doFold);
+}
+
+namespace {
+
+bool IsRoutineType(TNoltType* t) { return IsMethodType(t) && !IsProperty(t); }
+
+// Detaches an operator's operand so that freeing the operator keeps it.
+template <class T>
+T* TakeOperand(TNoltTree_Operator* op, T*& slot) {
+  T* node = slot;
+  slot = nullptr;
+  if (node) node->Parent = nullptr;
+  op->ClearCache();
+  return node;
+}
+
+}  // namespace
+
+TNoltTree_ExprBase* TNoltCompiler::ResolveNode(TNoltTree_ExprBase* node) {
+  TNoltType* t = node->GetResultType();
+  // Folding turns a routine reached through members or indexes into its
+  // constant; other expressions keep the caller's folding choice.
+  if (IsMethodType(t))
+    if (auto* folded = dynamic_cast<TNoltTree_ExprBase*>(node->FoldConstants(true))) node = folded;
+  auto* op = dynamic_cast<TNoltTree_Operator*>(node);
+  TDocPos pos = node->Pos;
+  if (IsProperty(t) && !TreeIs<TNoltTree_Invoke>(node)) return new TNoltTree_InvokeProperty(node, this, &pos);
+  if (op != nullptr && IsAssignOperator(op->Op) && IsProperty(ExprResultType(op->Left))) {
+    std::unique_ptr<TNoltTree_Operator> owned(op);
+    auto* write = new TNoltTree_InvokeProperty(dynamic_cast<TNoltTree_ExprBase*>(TakeOperand(op, op->Left)), this, &pos);
+    write->Kind = 1;
+    write->AssignOp = op->Op;
+    TNoltTree_ExprBase* value = TakeOperand(op, op->Right);
+    bool changed;
+    if (value != nullptr && !IsRoutineType(value->GetResultType())) value = ResolveOperand(value, true, true, changed);
+    write->addArgument(value);
+    return write;
+  }
+  if (node->HasOption(coAutoInvoke) &&
+      !(op != nullptr && IsAssignOperator(op->Op)) && IsRoutineType(t) && !TreeIs<TNoltTree_Invoke>(node))
+    return new TNoltTree_Invoke(node, this, &pos);
+  if (op != nullptr && op->Op == op_Addr && IsRoutineType(ExprResultType(op->Left))) {
+    // The address of a routine is the routine itself, never a call of it.
+    std::unique_ptr<TNoltTree_Operator> owned(op);
+    return dynamic_cast<TNoltTree_ExprBase*>(TakeOperand(op, op->Left));
+  }
+  return node;
+}
+
+TNoltTree_ExprBase* TNoltCompiler::ResolveOperand(TNoltTree_ExprBase* node, bool resolve, bool propagate,
+                                                  bool& changed) {
+  changed = false;
+  if (TNoltTree_Base::isEmpty(node) || TreeIs<TNoltTree_Invoke>(node)) return node;
+  if (resolve) {
+    TNoltTree_ExprBase* resolved = ResolveNode(node);
+    if (resolved != node) {
+      changed = propagate;
+      return resolved;
+    }
+  }
+  auto* op = dynamic_cast<TNoltTree_Operator*>(node);
+  if (op == nullptr) return node;
+  bool leftChanged = false, rightChanged = false;
+  bool routineTarget = IsAssignOperator(op->Op) && IsRoutineType(ExprResultType(op->Left));
+  if (!routineTarget && op->getLeft() != nullptr) {
+    auto* left = dynamic_cast<TNoltTree_ExprBase*>(TakeOperand(op, op->Left));
+    op->setLeft(ResolveOperand(left, true, op->Op != op_Addr && op->Op != op_Assign, leftChanged));
+  }
+  if (op->Right != nullptr) {
+    TNoltTree_ExprBase* right = TakeOperand(op, op->Right);
+    op->setRight(ResolveOperand(right, true, true, rightChanged));
+  }
+  if ((leftChanged || rightChanged) && propagate) {
+    changed = true;
+    return ResolveNode(op);
+  }
+  return op;
 }
 
 TNoltTree_Base* TNoltCompiler::ParseExpressionOrRange(const EParserTokenSet& exprEnd, bool firstNext, bool doFold) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/compiler/nlcompiler.h"
+#include "engine/compiler/nltree_value.h"
 #include "engine/foundation/nlcoderunner.h"
 #include "engine/foundation/nlstrings.h"
 
@@ -137,6 +138,52 @@ TEST(ShortCircuitTest, RightOperandRunsOnlyWhenNeeded) {
     EXPECT_EQ(Touches, c.Touches) << c.Expr;
     EXPECT_EQ(b->ValueToInt() != 0, c.Result) << c.Expr;
   }
+}
+
+}  // namespace
+
+namespace {
+
+int64_t PropertyValue = 0;
+int32_t PropertyReads = 0;
+void ReadValue(void**, void* result) {
+  ++PropertyReads;
+  *static_cast<int64_t*>(result) = PropertyValue;
+}
+void WriteValue(void** params) { PropertyValue = *static_cast<int64_t*>(params[0]); }
+void Seven(void**, void* result) { *static_cast<int64_t*>(result) = 7; }
+
+class PropertyTest : public InvokeTest {
+protected:
+  void SetUp() override {
+    InvokeTest::SetUp();
+    PropertyValue = 0;
+    PropertyReads = 0;
+    C.addGlobalFunc("property Value: Int64;", reinterpret_cast<void*>(&ReadValue));
+    C.addGlobalFunc("property Value(v: Int64);", reinterpret_cast<void*>(&WriteValue));
+    C.addGlobalFunc("function Seven(): Int64;", reinterpret_cast<void*>(&Seven));
+  }
+};
+
+TEST_F(PropertyTest, ReadsWritesAndCompoundWrites) {
+  TNoltGlobalVar* x = C.addGlobalVar(C.getBaseType(ntInt64), "x");
+  Run("Value := 5; x := Value * 10; Value += 3; Value *= 2;");
+  EXPECT_EQ(x->ValueToInt(), 50);
+  EXPECT_EQ(PropertyValue, 16);
+  EXPECT_EQ(PropertyReads, 3);  // the read for x and one per compound write
+}
+
+// With autoinvoke a routine named alone is called; its address is the routine.
+TEST_F(PropertyTest, RoutinesNamedAloneAreCalled) {
+  TNoltGlobalVar* x = C.addGlobalVar(C.getBaseType(ntInt64), "x");
+  Run("x := Seven + Seven * 2;");
+  EXPECT_EQ(x->ValueToInt(), 21);
+
+  C.pushTokenizer(new TNoltTokenizerString("@Seven"));
+  std::unique_ptr<TNoltTree_ExprBase> address(C.ParseExpression(EParserTokenSet{tk_NULL}));
+  C.popTokenizer();
+  EXPECT_TRUE(TreeIs<TNoltTree_GlobalVar>(address.get()));
+  EXPECT_EQ(ExprResultType(address.get())->BaseType, ntImportedMethod);
 }
 
 }  // namespace
