@@ -3,8 +3,10 @@
 #include <cstring>
 
 #include "engine/compiler/nltree_if.h"
+#include "engine/compiler/nltree_invoke.h"
 #include "engine/compiler/nltree_value.h"
 #include "engine/types/nlvartypes_enum.h"
+#include "engine/types/nlvartypes_method.h"
 
 bool IsAssignOperator(EOperator op) {
   return op == op_Assign || op == op_AssignDiv || op == op_AssignMinus || op == op_AssignMul || op == op_AssignPlus;
@@ -133,7 +135,8 @@ TNoltType* TNoltTree_Operator::GetResultType() {
   TNoltType* result = rightVar != nullptr
                           ? leftType->ResultType(Op, static_cast<TNoltVar*>(rightVar->GlobalVar), EvalFlags())
                           : leftType->ResultType(Op, rightType, EvalFlags());
-  if (result != nullptr) {
+  if (result == nullptr && FindOperatorOverload(Compiler, Op, leftType, rightType, result)) UseOverload = true;
+  if (result != nullptr && !UseOverload) {
     bool shortCircuit = Left != nullptr && Right != nullptr && HasOption(coBoolEval) && IsBooleanType(result) &&
                         (Op == op_AND || Op == op_OR) && IsBooleanType(leftType) && IsBooleanType(rightType);
     RestructureState = shortCircuit ? 2 : 1;
@@ -293,12 +296,30 @@ TResVar TNoltTree_Operator::CompileShortCircuit(int32_t& offset) {
   return result;
 }
 
+TResVar TNoltTree_Operator::CompileOverload(int32_t& offset) {
+  Dest = TResVar{};
+  auto call = std::make_unique<TNoltTree_Invoke>(std::string("!op_") + NoltOperatorNames[Op], this);
+  call->addArgument(getLeft());
+  call->addArgument(Right);
+  TResVar result = call->Compile(offset);
+  // The operands (or what the call replaced them with) come back.
+  TNoltTree_ExprBase* left = call->Arguments[0];
+  TNoltTree_ExprBase* right = call->Arguments[1];
+  call->Arguments.Clear();
+  for (TNoltTree_ExprBase* operand : {left, right})
+    if (operand) operand->Parent = nullptr;
+  setLeft(left);
+  setRight(right);
+  return result;
+}
+
 TResVar TNoltTree_Operator::Compile(int32_t& offset) {
   TResVar left;
   if (Left != nullptr) {
     GetResultType();
     if (RestructureState == 2) RewriteShortCircuit();
     if (TreeIs<TNoltTree_If>(Left)) return CompileShortCircuit(offset);
+    if (UseOverload) return CompileOverload(offset);
     left = Left->Compile(offset);
   }
   if (IsAssignOperator(Op) && !left.Writeable()) NoltException("Target cannot be assigned to", Left ? Left->Pos : Pos);

@@ -47,6 +47,8 @@ protected:
   // "and"/"or" of booleans: an if node that stores one operand or a constant.
   void RewriteShortCircuit();
   TResVar CompileShortCircuit(int32_t& offset);
+  // A script overload "!op_" + the operator's name, called with both operands.
+  TResVar CompileOverload(int32_t& offset);
   TResVar CompileRight(const TResVar& left, int32_t& offset, bool& written);
 };
 

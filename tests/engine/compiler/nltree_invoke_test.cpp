@@ -8,6 +8,7 @@
 #include "engine/compiler/nltree_value.h"
 #include "engine/foundation/nlcoderunner.h"
 #include "engine/foundation/nlstrings.h"
+#include "engine/types/nlvartypes_record.h"
 
 namespace {
 
@@ -184,6 +185,38 @@ TEST_F(PropertyTest, RoutinesNamedAloneAreCalled) {
   C.popTokenizer();
   EXPECT_TRUE(TreeIs<TNoltTree_GlobalVar>(address.get()));
   EXPECT_EQ(ExprResultType(address.get())->BaseType, ntImportedMethod);
+}
+
+}  // namespace
+
+namespace {
+
+void AddPairs(void** params, void* result) {
+  auto* a = static_cast<int64_t*>(params[0]);
+  auto* b = static_cast<int64_t*>(params[1]);
+  *static_cast<int64_t*>(result) = *a + *b;
+}
+
+// "+" on a record type without an operator of its own calls the global
+// overload "!op_ADD".
+TEST(OperatorOverloadTest, RecordSumCallsTheScriptOverload) {
+  TNoltCompiler C;
+  auto* pair = new TNoltType_Record(&C);
+  pair->addField(C.getBaseType(ntInt64), "n");
+  C.addGlobalType(C.addManagedType(pair), "TPair");
+  auto* method = C.addManaged(new TNoltType_Method(&C, nullptr, pair, "!op_ADD"));
+  method->addParam({ppConstRef, pair, nullptr});
+  method->addParam({ppConstRef, pair, nullptr});
+  auto* set = C.addManaged(new TNoltType_OverloadedMethod(&C, "!op_ADD"));
+  C.addGlobalVar(set->NewSetVar("!op_ADD"), "!op_ADD");
+  set->addMethod(method->NewRoutineVar(reinterpret_cast<void*>(&AddPairs), "!op_ADD"));
+  TNoltGlobalVar* a = C.addGlobalVar(pair, "a");
+  TNoltGlobalVar* c = C.addGlobalVar(pair, "c");
+  C.Compile("begin a := [20]; c := a + a + [2]; end.");
+  TNoltCodeRunner runner(C.Emitter);
+  runner.Run(0, {});
+  EXPECT_EQ(a->Value<int64_t>(), 20);
+  EXPECT_EQ(c->Value<int64_t>(), 42);
 }
 
 }  // namespace
