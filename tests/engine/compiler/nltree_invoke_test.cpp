@@ -220,3 +220,32 @@ TEST(OperatorOverloadTest, RecordSumCallsTheScriptOverload) {
 }
 
 }  // namespace
+
+namespace {
+
+int64_t Items[4] = {};
+void ReadItem(void** params, void* result) { *static_cast<int64_t*>(result) = Items[*static_cast<int64_t*>(params[0])]; }
+void WriteItem(void** params) { Items[*static_cast<int64_t*>(params[0])] = *static_cast<int64_t*>(params[1]); }
+
+TEST(IndexedPropertyTest, ReadsWritesAndCompoundWrites) {
+  TNoltCompiler C;
+  C.addGlobalFunc("property Item(i: Int64): Int64;", reinterpret_cast<void*>(&ReadItem));
+  C.addGlobalFunc("property Item(i, v: Int64);", reinterpret_cast<void*>(&WriteItem));
+  TNoltGlobalVar* x = C.addGlobalVar(C.getBaseType(ntInt64), "x");
+  C.Compile("begin Item[2] := 5; Item[1] := 4; x := Item[2] * 10 + Item[1]; Item[2] += 1; end.");
+  TNoltCodeRunner runner(C.Emitter);
+  runner.Run(0, {});
+  EXPECT_EQ(x->ValueToInt(), 54);
+  EXPECT_EQ(Items[2], 6);
+
+  TNoltCompiler empty;
+  empty.addGlobalFunc("property Item(i: Int64): Int64;", reinterpret_cast<void*>(&ReadItem));
+  try {
+    empty.Compile("begin WriteLn(Item[]); end.");
+    FAIL();
+  } catch (const nlException& e) {
+    EXPECT_EQ(e.Error(), "Expected at least one index value");
+  }
+}
+
+}  // namespace
