@@ -4,6 +4,7 @@
 
 #include "engine/compiler/nltree_if.h"
 #include "engine/compiler/nltree_invoke.h"
+#include "engine/compiler/nltree_openarray.h"
 #include "engine/compiler/nltree_value.h"
 #include "engine/types/nlvartypes_enum.h"
 #include "engine/types/nlvartypes_method.h"
@@ -131,6 +132,13 @@ TNoltType* TNoltTree_Operator::GetResultType() {
     rightType = Right ? Right->GetResultType() : nullptr;
   }
   if (leftType == nullptr) leftType = UnknownType();
+  if (Op == op_IN && TreeIs<TNoltTree_OpenArray>(Right)) {
+    // "x in [...]" becomes a constant set of x's kind when compiled.
+    TNoltType* overloadResult = nullptr;
+    UseOverload = FindOperatorOverload(Compiler, Op, leftType, rightType, overloadResult);
+    RestructureState = 1;
+    return ResultType = UseOverload ? overloadResult : Compiler->getBaseType(ntLongBool);
+  }
   auto* rightVar = dynamic_cast<TNoltTree_GlobalVar*>(Right);
   TNoltType* result = rightVar != nullptr
                           ? leftType->ResultType(Op, static_cast<TNoltVar*>(rightVar->GlobalVar), EvalFlags())
@@ -224,9 +232,11 @@ TResVar TNoltTree_Operator::CompileRight(const TResVar& left, int32_t& offset, b
       break;
     case op_AssignPlus:
     case op_Plus:
-    case op_IN:
       // Dynamic-array element appends get their element type from the
       // array type itself; other operands are asked for nothing.
+      break;
+    case op_IN:
+      if (auto* array = dynamic_cast<TNoltTree_OpenArray*>(Right)) ToConstantSet(array, left);
       break;
     default:
       expected = left.VarType;
@@ -294,6 +304,20 @@ TResVar TNoltTree_Operator::CompileShortCircuit(int32_t& offset) {
   node->Compile(offset).Spill();
   result.setWriteable(writeable);
   return result;
+}
+
+void TNoltTree_Operator::ToConstantSet(TNoltTree_OpenArray* array, const TResVar& left) {
+  ENoltBaseType bt = left.HasType() ? left.VarType->BaseType : ntUnknown;
+  if (bt >= ntUInt8 && bt <= ntInt64) {
+    if (!array->ToByteSet()) NoltException("Invalid constant (Byte) set", Pos);
+  } else if (bt == ntAnsiChar) {
+    if (!array->ToCharSet()) NoltException("Invalid constant (Char) set", Pos);
+  } else if (bt == ntSmallEnum || bt == ntLargeEnum || IsBooleanBaseType(bt)) {
+    if (!array->ToEnumSet()) NoltException("Invalid constant set", Pos);
+  } else {
+    NoltException("Invalid set", Pos);
+  }
+  FoldChild(Right);
 }
 
 TResVar TNoltTree_Operator::CompileOverload(int32_t& offset) {
