@@ -2,12 +2,14 @@
 
 #include <cstring>
 
+#include "engine/compiler/nltree_cast.h"
 #include "engine/compiler/nltree_if.h"
 #include "engine/compiler/nltree_invoke.h"
 #include "engine/compiler/nltree_openarray.h"
 #include "engine/compiler/nltree_value.h"
 #include "engine/types/nlvartypes_enum.h"
 #include "engine/types/nlvartypes_method.h"
+#include "engine/types/nlvartypes_pointer.h"
 
 bool IsAssignOperator(EOperator op) {
   return op == op_Assign || op == op_AssignDiv || op == op_AssignMinus || op == op_AssignMul || op == op_AssignPlus;
@@ -114,6 +116,19 @@ TNoltType* TNoltTree_Operator::UnknownType() { return Compiler->addManagedType(n
 TNoltTree_Base* TNoltTree_Operator::setExpectedType(TNoltType* t) {
   if (isEmpty(this) || t == nullptr) return this;
   if (!isEmpty(Left)) {
+    auto* pointer = dynamic_cast<TNoltType_Pointer*>(ExprResultType(Left));
+    if (Op == op_Deref && pointer != nullptr && !pointer->HasType()) {
+      // Dereferencing an untyped pointer reads a value of the wanted type.
+      TNoltTree_Base* operand = Left;
+      Left = nullptr;
+      operand->Parent = nullptr;
+      auto* cast = new TNoltTree_Cast(Compiler, &operand->Pos);
+      cast->CompilerOptions = CompilerOptions;
+      cast->setCastTo(new TNoltTree_VarType(Compiler->getPointerType(t, false), this));
+      cast->setParam(dynamic_cast<TNoltTree_ExprBase*>(operand));
+      setLeft(cast);
+      return this;
+    }
     if (ExpectChild(Left, t)) ClearCache();
     if (!isEmpty(Right) && ExpectChild(Right, ExprResultType(Left))) ClearCache();
   }

@@ -249,3 +249,40 @@ TEST(IndexedPropertyTest, ReadsWritesAndCompoundWrites) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MethodLookupTest, FindMethodPointerAndHasMethodOverload) {
+  TNoltCompiler C;
+  C.addGlobalFunc("procedure Take(i: Int32); overload;", reinterpret_cast<void*>(&TakeInt));
+  C.addGlobalFunc("procedure Take(s: string); overload;", reinterpret_cast<void*>(&TakeText));
+  TNoltType* i32 = C.getBaseType(ntInt32);
+  TResVar found = FindMethodPointer(&C, "Take", {i32}, nullptr);
+  ASSERT_NE(found.GlobalVar, nullptr);
+  EXPECT_EQ(found.VarType, C.getBaseType(ntPointer));
+  EXPECT_EQ(*static_cast<void**>(found.GlobalVar->Ptr), reinterpret_cast<void*>(&TakeInt));
+  // No set of that name, or no fitting overload: the nil constant.
+  for (TResVar none : {FindMethodPointer(&C, "Nothing", {i32}, nullptr),
+                       FindMethodPointer(&C, "Take", {i32, i32}, nullptr)}) {
+    ASSERT_NE(none.GlobalVar, nullptr);
+    EXPECT_EQ(*static_cast<void**>(none.GlobalVar->Ptr), nullptr);
+  }
+  EXPECT_TRUE(HasMethodOverload(&C, "Take", {i32}, nullptr));
+  EXPECT_FALSE(HasMethodOverload(&C, "Take", {C.getBaseType(ntInt64)}, nullptr));
+  EXPECT_FALSE(HasMethodOverload(&C, "Take", {i32}, i32));
+}
+
+// An untyped pointer read where an Int64 is wanted reads an Int64.
+TEST(DerefTest, UntypedPointerReadsTheExpectedType) {
+  TNoltCompiler C;
+  int64_t hostValue = 41;
+  TNoltGlobalVar* p = C.addGlobalVar(C.getBaseType(ntPointer), "p");
+  *static_cast<void**>(p->Ptr) = &hostValue;
+  TNoltGlobalVar* x = C.addGlobalVar(C.getBaseType(ntInt64), "x");
+  C.Compile("begin x := p^; x += 1; end.");
+  TNoltCodeRunner runner(C.Emitter);
+  runner.Run(0, {});
+  EXPECT_EQ(x->ValueToInt(), 42);
+}
+
+}  // namespace
