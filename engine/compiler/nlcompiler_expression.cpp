@@ -224,8 +224,17 @@ void TExpressionState::CallStep() {
   std::unique_ptr<TNoltTree_Invoke> call(PendingCall.release());
   if (call == nullptr) {
     TNoltTree_ExprBase* callee = PopOperand();
+    std::unique_ptr<TNoltTree_ExprBase> owned(callee);
+    if (callee == nullptr) Fail("Invalid evaluation");
+    if (IsProperty(callee->GetResultType())) Fail("Cannot invoke property like this");
+    if (auto* folded = dynamic_cast<TNoltTree_ExprBase*>(owned.release()->FoldConstants(true))) callee = folded;
+    owned.reset(callee);
+    bool changed;
+    callee = C->ResolveOperand(owned.release(), false, false, changed);
     TDocPos pos = C->TokenPos();
-    call = std::make_unique<TNoltTree_Invoke>(callee, C, &pos);
+    // System.WriteLn and friends fold into the built-in node itself.
+    if (auto* builtin = dynamic_cast<TNoltTree_InternalMethod*>(callee)) call.reset(builtin);
+    else call = std::make_unique<TNoltTree_Invoke>(callee, C, &pos);
   }
   const EParserTokenSet argumentEnd{tk_sym_Comma, tk_sym_ParenthesisClose};
   if (C->Next() != tk_sym_ParenthesisClose) {

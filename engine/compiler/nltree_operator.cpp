@@ -21,6 +21,8 @@ namespace {
 
 bool IsBooleanType(TNoltType* t) { return t != nullptr && IsBooleanBaseType(t->BaseType); }
 
+bool TreeCarrier(TNoltGlobalVar* value) { return dynamic_cast<TNoltTreeType*>(value->VarType) != nullptr; }
+
 // True is the type's highest value (all bits of the wide booleans, 1 for
 // Boolean), as comparisons produce it.
 TNoltGlobalVar* BooleanConstant(TNoltType* t, bool value) {
@@ -218,7 +220,8 @@ TNoltGlobalVar* TNoltTree_Operator::Evaluate() {
       TNoltType unknown(ntUnknown, Compiler);
       value = unknown.EvalConst(Op, leftValue, rightValue, EvalFlags());
     }
-    if (value != nullptr && value->List() == nullptr) Compiler->addManagedDecl(value);
+    // A constant carrying a node is unwrapped and freed by folding.
+    if (value != nullptr && value->List() == nullptr && !TreeCarrier(value)) Compiler->addManagedDecl(value);
     ConstantValue = value;
   } catch (const nlException& e) {
     NoltReraiseAt(e, Pos);
