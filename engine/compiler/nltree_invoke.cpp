@@ -211,7 +211,17 @@ void TNoltTree_Invoke::CheckInvokable(TNoltType* methodType) {
                                                     : "Don't know which overloaded method to call with params (%s)";
     NoltExceptionFmt(fmt, {ArgumentTypesText()}, at, detail);
   }
-  if (dynamic_cast<TNoltType_Method*>(methodType) == nullptr) NoltException("Cannot invoke identifier", at);
+  auto* method = dynamic_cast<TNoltType_Method*>(methodType);
+  if (method == nullptr) NoltException("Cannot invoke identifier", at);
+  if (!HasOption(coHints)) return;
+  const TNoltDeclarationHints& hints = method->Hints;
+  std::string name = MethodOwnerName(method);
+  if (hints.Has(dhDeprecated)) {
+    if (hints.Message.empty()) Compiler->Hint("Method \"%s\" is deprecated", {name}, at);
+    else Compiler->Hint("Method \"%s\" is deprecated \"%s\"", {name, hints.Message}, at);
+  }
+  if (hints.Has(dhExperimental)) Compiler->Hint("Method \"%s\" is experimental", {name}, at);
+  if (hints.Has(dhUnimplemented)) Compiler->Hint("Method \"%s\" is not implemented", {name}, at);
 }
 
 TNoltTree_ExprBase* TNoltTree_Invoke::ArgumentOf(int32_t i, int32_t implicitCount) {

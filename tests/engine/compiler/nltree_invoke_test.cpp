@@ -320,3 +320,30 @@ TEST(OpenArrayOverloadTest, BracketedArgumentsChooseByElementType) {
 }
 
 }  // namespace
+
+namespace {
+
+// Calls of marked routines give hints in the order of the marks, only
+// while the hints option is on.
+TEST(MethodHintTest, DeprecatedAndExperimentalCallsHint) {
+  for (bool hintsOn : {true, false}) {
+    TNoltCompiler C;
+    if (!hintsOn) C.setOptions(C.Options & ~CompilerOptionBit(coHints));
+    TNoltGlobalVar* old = C.addGlobalFunc("procedure Old();", reinterpret_cast<void*>(&TakeInt));
+    auto* type = static_cast<TNoltType_Method*>(old->VarType);
+    type->addHint(dhDeprecated, "use New");
+    type->addHint(dhExperimental);
+    std::vector<std::string> hints;
+    C.OnHint = [&](TNoltCompilerBase*, const std::string& msg) { hints.push_back(msg); };
+    C.Compile("begin\n  Old();\nend.");
+    if (hintsOn) {
+      ASSERT_EQ(hints.size(), 2u);
+      EXPECT_EQ(hints[0], "Method \"Old\" is deprecated \"use New\" at line 2, column 3");
+      EXPECT_EQ(hints[1], "Method \"Old\" is experimental at line 2, column 3");
+    } else {
+      EXPECT_TRUE(hints.empty());
+    }
+  }
+}
+
+}  // namespace
