@@ -920,9 +920,9 @@ void LoadBaseTypes(TNoltBaseTypeTable& table, TNoltCompilerBase* compiler) {
   put(new TNoltType_AnsiChar(compiler, named(ntAnsiChar)));
   put(new TNoltType_WideChar(compiler, named(ntWideChar)));
   put(new TNoltType_ShortString(compiler, 255, named(ntShortString)));
-  put(new TNoltType_AnsiString(ntAnsiString, compiler, named(ntAnsiString)));
-  put(new TNoltType_WideString(ntWideString, compiler, named(ntWideString)));
-  put(new TNoltType_UnicodeString(ntUnicodeString, compiler, named(ntUnicodeString)));
+  put(new TNoltType_String(ntAnsiString, compiler, named(ntAnsiString)));
+  put(new TNoltType_String(ntWideString, compiler, named(ntWideString)));
+  put(new TNoltType_String(ntUnicodeString, compiler, named(ntUnicodeString)));
   put(new TNoltType_Variant(compiler, named(ntVariant)));
   put(new TNoltType_Pointer(compiler, nullptr, false, named(ntPointer)));
 }
