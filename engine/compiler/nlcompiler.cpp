@@ -48,8 +48,11 @@ void TNoltCompiler::Compile(const std::string& script, const std::string& fileNa
 
 void TNoltCompiler::ParseProgram() {
   TNoltTokenizerBase* t = Tokenizer();
-  t->Expect(tk_kw_Begin, true, false);
+  std::vector<TNoltVarInit> inits;
+  ParseDeclarationBlocks(inits);
+  t->Expect(tk_kw_Begin, false, false);
   IncStackInfo(true);
+  CompileVarInits(inits);
   const EParserTokenSet statementEnd{tk_sym_SemiColon, tk_kw_End};
   for (;;) {
     std::unique_ptr<TNoltTree_ExprBase> statement(ParseExpression(statementEnd));

@@ -11,8 +11,10 @@
 #include "engine/compiler/nlparser.h"
 #include "engine/compiler/nltree.h"
 #include "engine/compiler/nltree_builtin.h"
+#include "engine/types/nlvartypes_enum.h"
 
 class TNoltTree_Operator;
+class TNoltType_Pointer;
 class TNoltType_Method;
 class TNoltType_OverloadedMethod;
 
@@ -67,7 +69,51 @@ public:
   static int32_t OperatorAssociativity(EOperator op);
   static bool IsPrefixOperator(EOperator op);
 
+  // Declarations
+  // Pointer types of a type section that wait for a type declared later.
+  using TNoltTypeForwards = std::vector<std::pair<std::string, TNoltType_Pointer*>>;
+  // A variable whose value is computed when the code runs.
+  struct TNoltVarInit {
+    TNoltVar* Var;
+    std::unique_ptr<TNoltTree_ExprBase> Value;
+    bool ReadOnly;  // made read-only once its value is assigned
+  };
+  // One type; the current token is the one before it, the type's last token
+  // is current afterwards.
+  virtual TNoltType* ParseType(TNoltTypeForwards* typeForwards = nullptr, bool addToStackOwner = false);
+  // A type section; the current token is "type".
+  virtual void ParseTypeBlock();
+  // A label section; the current token is "label".
+  virtual void ParseLabelBlock();
+  // A var or const section; the current token is "var" or "const". Values
+  // computed when the code runs are appended to inits.
+  virtual void ParseVarBlock(bool oneOnly, const EParserTokenSet& returnOn, std::vector<TNoltVarInit>& inits);
+  // Assigns the values of inits in the current frame.
+  void CompileVarInits(std::vector<TNoltVarInit>& inits);
+  // The sections in front of the main block, from the first token on.
+  virtual void ParseDeclarationBlocks(std::vector<TNoltVarInit>& inits);
+  // "procedure|function|operator Name(params)[: Result]"; the current token
+  // is the keyword, the last token of the header is current afterwards.
+  virtual TNoltType_Method* ParseMethodHeader(std::string& name, bool addToScope);
+  // A type identity of its own, so that SameType tells a distinct copy apart.
+  void AssignTypeID(TNoltType* aType) { aType->TypeID = FNextTypeID++; }
+  // An expression or lo..hi (a TNoltTree_Range); the caller owns the tree.
+  TNoltTree_Base* ParseRangeExpression(const EParserTokenSet& returnOn, bool firstNext, bool doFold);
+  // Both bounds of a constant range, or the whole range of an ordinal type.
+  TNoltRange EnsureConstantRange(TNoltTree_Base* node, TNoltType*& rangeType);
+  void ExpectLoose(const EParserTokenSet& tokens, bool nextBefore, bool nextAfter);
+  TStringArray ParseIdentifierList(bool firstNext);
+  void ParseHintDirective(TNoltDeclaration* decl, bool nextBefore, bool nextAfter);
+  bool isNext(const EParserTokenSet& tokens);
+  // Reports the hints a type carries where it is used.
+  void ReportTypeHints(TNoltType* aType);
+  // Outside every routine declarations go to the global list.
+  bool GlobalLevel() const { return StackInfo == nullptr; }
+  // The position constructors give the types they make.
+  TDocPos LastDocPos;
+
 private:
+  int32_t FNextTypeID = 1 << 20;
   std::vector<std::unique_ptr<TNoltTokenizerBase>> FTokenizers;
 
   TNoltGlobalVar* AddBooleanConstant(TNoltType* boolType, const std::string& name, bool value);

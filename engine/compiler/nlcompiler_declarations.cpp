@@ -1,0 +1,194 @@
+// Declaration sections: var, const, label and type sections in front of a
+// block, and the token helpers they share.
+#include <memory>
+
+#include "engine/compiler/nlcompiler.h"
+#include "engine/compiler/nltree_operator.h"
+#include "engine/compiler/nltree_value.h"
+#include "engine/types/nlvartypes_method.h"
+#include "engine/types/nlvartypes_pointer.h"
+
+namespace {
+
+const EParserTokenSet HintTokens{tk_kw_Deprecated, tk_kw_Experimental, tk_kw_UnImplemented};
+
+// Takes the node an expected type turns expr into.
+TNoltTree_ExprBase* Adapted(TNoltTree_ExprBase* expr, TNoltType* expected) {
+  if (expected == nullptr) return expr;
+  auto* adapted = dynamic_cast<TNoltTree_ExprBase*>(expr->setExpectedType(expected));
+  return adapted != nullptr ? adapted : expr;
+}
+
+}  // namespace
+
+// --- Token helpers.
+
+bool TNoltCompiler::isNext(const EParserTokenSet& tokens) {
+  if (!tokens.Contains(Tokenizer()->PeekNoTrivia())) return false;
+  Next();
+  return true;
+}
+
+void TNoltCompiler::ExpectLoose(const EParserTokenSet& tokens, bool nextBefore, bool nextAfter) {
+  if (!HasOption(coLooseSemicolon)) {
+    Tokenizer()->ExpectOneOf(tokens, nextBefore, nextAfter);
+    return;
+  }
+  if (nextBefore) isNext(tokens);
+  if (nextAfter && tokens.Contains(Tok())) Next();
+}
+
+TStringArray TNoltCompiler::ParseIdentifierList(bool firstNext) {
+  TStringArray names;
+  bool nextBefore = firstNext;
+  do {
+    Tokenizer()->Expect(tk_Identifier, nextBefore, false);
+    names.push_back(Tokenizer()->TokenText());
+    nextBefore = true;
+  } while (Next() == tk_sym_Comma);
+  return names;
+}
+
+void TNoltCompiler::ParseHintDirective(TNoltDeclaration* decl, bool nextBefore, bool nextAfter) {
+  if (nextBefore) Next();
+  switch (Tok()) {
+    case tk_kw_Deprecated:
+      if (const EParserToken p = Tokenizer()->PeekNoTrivia(); p == tk_typ_String || p == tk_typ_HereString) {
+        Next();
+        const std::string text = Tokenizer()->TokenText();
+        decl->addHint(dhDeprecated, text.size() >= 2 ? text.substr(1, text.size() - 2) : "");
+      } else {
+        decl->addHint(dhDeprecated);
+      }
+      break;
+    case tk_kw_Experimental: decl->addHint(dhExperimental); break;
+    case tk_kw_UnImplemented: decl->addHint(dhUnimplemented); break;
+    default: return;
+  }
+  if (nextAfter) Next();
+}
+
+void TNoltCompiler::ReportTypeHints(TNoltType* aType) {
+  aType->CheckHints([this](std::string_view fmt, TNoltFormatArgs args, const TDocPos& pos) { Hint(fmt, args, pos); },
+                    TokenPos());
+}
+
+// --- Sections.
+
+void TNoltCompiler::ParseLabelBlock() {
+  TStringArray names = ParseIdentifierList(true);
+  ExpectLoose({tk_sym_SemiColon}, false, true);
+  TNoltType* labelType = getGlobalType("!label");
+  if (labelType == nullptr) labelType = addGlobalType(addManaged(new TNoltType_Label(this)), "!label");
+  for (const std::string& name : names) {
+    if (hasDeclaration(name, true, true)) NoltExceptionFmt("Duplicate declaration \"%s\"", {name}, TokenPos());
+    addLocalDecl(labelType->NewGlobalVar(nullptr, name));
+  }
+}
+
+void TNoltCompiler::ParseVarBlock(bool oneOnly, const EParserTokenSet& returnOn, std::vector<TNoltVarInit>& inits) {
+  TNoltTokenizerBase* t = Tokenizer();
+  EParserTokenSet ends = returnOn;
+  for (EParserToken hint : {tk_kw_Deprecated, tk_kw_Experimental, tk_kw_UnImplemented}) ends.Include(hint);
+  const bool isConst = Tok() == tk_kw_Const;
+  // Constants fold with short-circuit rules; the option comes back afterwards.
+  const bool boolEval = isConst && HasOption(coBoolEval);
+  if (boolEval) Options &= ~CompilerOptionBit(coBoolEval);
+  try {
+    Next();
+    do {
+      TNoltType* varType = nullptr;
+      TNoltGlobalVar* value = nullptr;
+      std::unique_ptr<TNoltTree_ExprBase> init;
+      TStringArray names = ParseIdentifierList(false);
+      EParserToken tok = t->ExpectOneOf({tk_cmp_Equal, tk_op_Assign, tk_sym_Colon}, false, false);
+      if (tok == tk_sym_Colon) {
+        varType = ParseType(nullptr, false);
+        if (isConst) tok = t->ExpectOneOf({tk_cmp_Equal, tk_op_Assign}, true, false);
+        else {
+          EParserTokenSet allowed = ends;
+          allowed.Include(tk_cmp_Equal);
+          allowed.Include(tk_op_Assign);
+          ExpectLoose(allowed, true, false);
+          tok = Tok();
+        }
+      }
+      if (tok == tk_cmp_Equal) {
+        std::unique_ptr<TNoltTree_ExprBase> expr(EnsureExpression(ParseExpression(ends, true, false)));
+        expr.reset(Adapted(expr.release(), varType));
+        if (!expr->isConstant()) NoltException("Constant expression expected", expr->Pos);
+        t->ExpectOneOf(ends, false, false);
+        value = expr->Evaluate();
+        // The value outlives the expression that made it.
+        if (value->List() == nullptr) addManagedDecl(value);
+      } else if (tok == tk_op_Assign) {
+        if (names.size() > 1)
+          NoltException("Runtime default value can only be assigned to one variable", TokenPos());
+        init.reset(ParseExpression({}, true, true));
+        t->ExpectOneOf(ends, false, false);
+      }
+      if (varType == nullptr) {
+        if (value != nullptr) varType = value->VarType;
+        else if (init != nullptr) varType = init->GetResultType();
+        else if (tok == tk_op_Assign) NoltException("Target cannot be assigned to", TokenPos());
+      }
+      if (varType == nullptr) NoltException("Type expected", TokenPos());
+      if (varType != nullptr && HasOption(coHints)) ReportTypeHints(varType);
+      for (const std::string& name : names) {
+        if (hasDeclaration(name, true, true)) NoltExceptionFmt("Duplicate declaration \"%s\"", {name}, TokenPos());
+        TNoltVar* var;
+        TDocPos pos = TokenPos();
+        if (GlobalLevel() || isConst) {
+          TNoltGlobalVar* global = varType->NewGlobalVar(nullptr, name, &pos);
+          addLocalDecl(global, GlobalLevel() ? nullptr : StackInfo);
+          var = global;
+          if (value != nullptr && dynamic_cast<TNoltType_Method*>(varType) == nullptr)
+            varType->EvalConst(op_Assign, global, value, 0);
+          else if (value != nullptr)
+            inits.push_back({var, std::make_unique<TNoltTree_GlobalVar>(value, this, &pos), isConst});
+        } else {
+          var = addStackVar(varType, name);
+          if (value != nullptr)
+            inits.push_back({var, std::make_unique<TNoltTree_GlobalVar>(value, this, &pos), isConst});
+        }
+        if (HasOption(coHints)) var->Used = 0;
+        if (init != nullptr) inits.push_back({var, std::move(init), isConst});
+        // Writeable until its value is assigned when the code runs.
+        var->setFlags(isConst && value != nullptr, !isConst || tok == tk_op_Assign);
+        if (HintTokens.Contains(Tok())) ParseHintDirective(var, false, true);
+      }
+    } while (Next() == tk_Identifier && !oneOnly);
+  } catch (...) {
+    if (boolEval) Options |= CompilerOptionBit(coBoolEval);
+    throw;
+  }
+  if (boolEval) Options |= CompilerOptionBit(coBoolEval);
+}
+
+void TNoltCompiler::ParseDeclarationBlocks(std::vector<TNoltVarInit>& inits) {
+  Next();
+  for (;;) {
+    switch (Tok()) {
+      case tk_kw_Const:
+      case tk_kw_Var: ParseVarBlock(false, {tk_sym_SemiColon}, inits); break;
+      case tk_kw_Label: ParseLabelBlock(); break;
+      case tk_kw_Type: ParseTypeBlock(); break;
+      default: return;
+    }
+  }
+}
+
+void TNoltCompiler::CompileVarInits(std::vector<TNoltVarInit>& inits) {
+  for (TNoltVarInit& init : inits) {
+    TDocPos pos = init.Value->Pos;
+    TNoltTree_ExprBase* target;
+    if (auto* global = dynamic_cast<TNoltGlobalVar*>(init.Var)) target = new TNoltTree_GlobalVar(global, this, &pos);
+    else target = new TNoltTree_ResVar(TResVar::New(static_cast<TNoltStackVar*>(init.Var)), this, &pos);
+    TNoltTree_Operator assign(op_Assign, this, &pos);
+    assign.setLeft(target);
+    assign.setRight(init.Value.release());
+    assign.Compile().Spill();
+    if (init.ReadOnly) init.Var->setFlags(false, false);
+  }
+  inits.clear();
+}
