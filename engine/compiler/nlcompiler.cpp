@@ -1,5 +1,7 @@
 #include "engine/compiler/nlcompiler.h"
 
+#include "engine/compiler/nltree_operator.h"
+#include "engine/compiler/nltree_statement.h"
 #include "engine/compiler/nltree_value.h"
 
 TNoltCompiler::TNoltCompiler(TNoltCodeEmitter* emitter, bool manageEmitter)
@@ -48,19 +50,82 @@ void TNoltCompiler::Compile(const std::string& script, const std::string& fileNa
 
 void TNoltCompiler::ParseProgram() {
   TNoltTokenizerBase* t = Tokenizer();
+  if (Next() == tk_kw_Program) {
+    t->Expect(tk_Identifier, true, false);
+    t->Expect(tk_sym_SemiColon, true, true);
+  }
   std::vector<TNoltVarInit> inits;
   ParseDeclarationBlocks(inits);
   t->Expect(tk_kw_Begin, false, false);
+  std::unique_ptr<TNoltTree_StatementList> body(ParseStatementList());
+  t->Expect(tk_kw_End, false, true);
+  t->Expect(tk_op_Dot, false, false);
   IncStackInfo(true);
   CompileVarInits(inits);
-  const EParserTokenSet statementEnd{tk_sym_SemiColon, tk_kw_End};
-  for (;;) {
-    std::unique_ptr<TNoltTree_ExprBase> statement(ParseExpression(statementEnd));
-    if (statement) statement->Compile().Spill();
-    if (t->Tok == tk_kw_End) break;
-    t->Expect(tk_sym_SemiColon, false, false);
-  }
-  t->Expect(tk_op_Dot, true, false);
+  body->Compile();
   DecStackInfo(dsEmit, true);
   Emitter->EmitOp(ocHalt, nullptr);
+}
+
+void TNoltCompiler::ExpectLoose(const EParserTokenSet& tokens, bool before, bool after) {
+  if (before) Next();
+  if (!tokens.Contains(Tok())) {
+    if (HasOption(coLooseSemicolon)) return;
+    NoltExceptionFmt("Found unexpected token \"%s\"", {TokenKindText(Tok())}, TokenPos());
+  }
+  if (after) Next();
+}
+
+TNoltTree_Base* TNoltCompiler::ParseStatement(bool firstNext, const EParserTokenSet& exprEnd) {
+  static constexpr EParserTokenSet blockEnds{tk_kw_End, tk_kw_Except, tk_kw_Finally, tk_kw_Until};
+  if (firstNext) Next();
+  switch (Tok()) {
+    case tk_NULL:
+      return nullptr;
+    case tk_kw_Begin:
+      return ParseBeginEnd(exprEnd);
+    case tk_kw_Else:
+    case tk_sym_SemiColon:
+      ExpectLoose(exprEnd, false, true);
+      return nullptr;
+    default:
+      break;
+  }
+  if (blockEnds.Contains(Tok())) return nullptr;
+  std::unique_ptr<TNoltTree_ExprBase> statement(ParseExpression(exprEnd, false, true));
+  ExpectLoose(exprEnd, false, true);
+  return statement.release();
+}
+
+TNoltTree_StatementList* TNoltCompiler::ParseStatementList() {
+  TDocPos pos = TokenPos();
+  auto list = std::make_unique<TNoltTree_StatementList>(this, &pos);
+  static constexpr EParserTokenSet semicolon{tk_sym_SemiColon};
+  static constexpr EParserTokenSet blockEnds{tk_NULL, tk_kw_End, tk_kw_Except, tk_kw_Finally, tk_kw_Until};
+  Next();
+  int32_t emptyCount = 0;
+  for (;;) {
+    TNoltTree_Base* statement = ParseStatement(false, semicolon);
+    if (auto* op = dynamic_cast<TNoltTree_Operator*>(statement); op != nullptr && op->Op == op_cmp_Equal) {
+      TDocPos at = op->Pos;
+      delete statement;
+      NoltException("Expected assign operator", at);
+    }
+    if (statement != nullptr) {
+      list->addStatement(statement);
+      emptyCount = 0;
+      continue;
+    }
+    // With loose semicolons a run of up to ten empty statements goes on.
+    bool goesOn = HasOption(coLooseSemicolon) && Tokenizer()->LastTok == tk_sym_SemiColon && !blockEnds.Contains(Tok());
+    if (!goesOn || ++emptyCount > 10) break;
+  }
+  return list.release();
+}
+
+TNoltTree_StatementList* TNoltCompiler::ParseBeginEnd(const EParserTokenSet& exprEnd) {
+  std::unique_ptr<TNoltTree_StatementList> list(ParseStatementList());
+  Tokenizer()->Expect(tk_kw_End, false, true);
+  ExpectLoose(exprEnd, false, true);
+  return list.release();
 }

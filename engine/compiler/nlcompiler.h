@@ -15,6 +15,7 @@
 
 class TNoltTree_Operator;
 class TNoltType_Pointer;
+class TNoltTree_StatementList;
 class TNoltType_Method;
 class TNoltType_OverloadedMethod;
 
@@ -60,7 +61,15 @@ public:
   // A missing expression becomes the empty placeholder node.
   TNoltTree_ExprBase* EnsureExpression(TNoltTree_ExprBase* expr);
 
-  // --- Compiling a whole program: "begin" statements "end" ".".
+  // --- Statements.
+  // One statement ending at a token of exprEnd (consumed); nil for an
+  // empty statement or at the end of a block.
+  virtual TNoltTree_Base* ParseStatement(bool firstNext, const EParserTokenSet& exprEnd);
+  virtual TNoltTree_StatementList* ParseStatementList();
+  virtual TNoltTree_StatementList* ParseBeginEnd(const EParserTokenSet& exprEnd);
+
+  // --- Compiling a whole program: [program Name;] var sections, then
+  // "begin" statements "end" ".".
   void Compile(const std::string& script, const std::string& fileName = "");
 
   // Operator levels: 1 binds tightest, 0 for op_Unknown.
@@ -101,7 +110,6 @@ public:
   TNoltTree_Base* ParseRangeExpression(const EParserTokenSet& returnOn, bool firstNext, bool doFold);
   // Both bounds of a constant range, or the whole range of an ordinal type.
   TNoltRange EnsureConstantRange(TNoltTree_Base* node, TNoltType*& rangeType);
-  void ExpectLoose(const EParserTokenSet& tokens, bool nextBefore, bool nextAfter);
   TStringArray ParseIdentifierList(bool firstNext);
   void ParseHintDirective(TNoltDeclaration* decl, bool nextBefore, bool nextAfter);
   bool isNext(const EParserTokenSet& tokens);
@@ -118,6 +126,8 @@ private:
 
   TNoltGlobalVar* AddBooleanConstant(TNoltType* boolType, const std::string& name, bool value);
   void ParseProgram();
+  // The current token must be in tokens; after: move past it.
+  void ExpectLoose(const EParserTokenSet& tokens, bool before, bool after);
   // Reads "procedure|function Name(params)[: Result];" and any directives
   // after it; gives the routine's name and whether it is one overload.
   TNoltType_Method* ParseExternalHeader(std::string& name, bool& overload);

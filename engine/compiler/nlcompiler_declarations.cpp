@@ -29,15 +29,6 @@ bool TNoltCompiler::isNext(const EParserTokenSet& tokens) {
   return true;
 }
 
-void TNoltCompiler::ExpectLoose(const EParserTokenSet& tokens, bool nextBefore, bool nextAfter) {
-  if (!HasOption(coLooseSemicolon)) {
-    Tokenizer()->ExpectOneOf(tokens, nextBefore, nextAfter);
-    return;
-  }
-  if (nextBefore) isNext(tokens);
-  if (nextAfter && tokens.Contains(Tok())) Next();
-}
-
 TStringArray TNoltCompiler::ParseIdentifierList(bool firstNext) {
   TStringArray names;
   bool nextBefore = firstNext;
@@ -166,7 +157,6 @@ void TNoltCompiler::ParseVarBlock(bool oneOnly, const EParserTokenSet& returnOn,
 }
 
 void TNoltCompiler::ParseDeclarationBlocks(std::vector<TNoltVarInit>& inits) {
-  Next();
   for (;;) {
     switch (Tok()) {
       case tk_kw_Const:

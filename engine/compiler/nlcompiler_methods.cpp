@@ -103,7 +103,7 @@ TNoltType_Method* TNoltCompiler::ParseMethodHeader(std::string& name, bool addTo
         // Only reference parameters may go without a type.
         t->Expect(tk_sym_Colon, false, false);
       }
-      for (const std::string& param : names) result->addParam({passing, paramType, defaultValue});
+      for (size_t i = 0; i < names.size(); ++i) result->addParam({passing, paramType, defaultValue});
       if (Tok() == tk_sym_ParenthesisClose) break;
     }
   } else if (name.empty() || HasOption(coMethodDeclarationParentheses)) {

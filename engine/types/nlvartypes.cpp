@@ -257,7 +257,8 @@ TNoltGlobalVar* TNoltType::NewGlobalVarFromString(const std::u16string&, const s
 // --- Members.
 
 bool TNoltType::MayHaveMembers() {
-  return BaseType == ntRecord || BaseType == ntUnion || ManagedDecls()->getCount() > 0;
+  // Members reached through the parent lists (array helpers) count too.
+  return BaseType == ntRecord || BaseType == ntUnion || ManagedDecls()->getTotalCount() > 0;
 }
 
 bool TNoltType::IsOrdinal(bool orPointer) {

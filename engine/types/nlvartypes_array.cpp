@@ -6,6 +6,7 @@
 #include "engine/foundation/nlmanaged.h"
 #include "engine/foundation/nlstrings.h"
 #include "engine/types/nlvartypes_compiler.h"
+#include "engine/types/nlvartypes_helper.h"
 #include "engine/types/nlvartypes_method.h"
 
 namespace {
@@ -134,6 +135,65 @@ TNoltType* TNoltType_DynArray::ResultType(EOperator op, TNoltType* right, EEvalF
     if (op == op_Plus && (PType->AssignableFrom(right) || (sameFamily && sameElements))) return this;
   }
   return TNoltType_Pointer::ResultType(op, right, flags);
+}
+
+TNoltType* TNoltType_DynArray::ResultType(EOperator op, TNoltVar* right, EEvalFlags flags) {
+  if (op == op_Dot)
+    if (TNoltType_ArrayHelper* helper = ArrayHelperProperty(this, right)) {
+      switch (helper->Info().Result) {
+        case hrE: return PType;
+        case hrInt64: return Compiler->getBaseType(ntInt64);
+        default: return Compiler->getBaseType(ntLongBool);
+      }
+    }
+  return TNoltType_Pointer::ResultType(op, right, flags);
+}
+
+TResVar TNoltType_DynArray::HelperPropertyEval(int32_t helper, TResVar left, int32_t& offset, PDocPos pos) {
+  TNoltType* int64 = Compiler->getBaseType(ntInt64);
+  TResVar none;
+  auto lengthOrHigh = [&](bool high) {
+    if (BaseType == ntStaticArray) {
+      TNoltGlobalVar* c = high ? HighConstantOf(nullptr) : Compiler->getConstant(static_cast<TNoltType_StaticArray*>(this)->Count(), ntInt64);
+      return TResVar::New(c);
+    }
+    TResVar result = TResVar::New(Compiler->getTempVar(int64, 1));
+    Compiler->Emitter->EmitEval(high ? GetDynArrayHighRoutine() : GetDynArrayLengthRoutine(), offset, pos, result, left,
+                                NullResVar);
+    return result;
+  };
+  switch (helper) {
+    case ahpLow: return TResVar::New(LowConstantOf(nullptr));
+    case ahpHigh: return lengthOrHigh(true);
+    case ahpLength: return lengthOrHigh(false);
+    case ahpFirst:
+    case ahpLast: {
+      TResVar index = helper == ahpFirst ? TResVar::New(LowConstantOf(nullptr)) : lengthOrHigh(true);
+      TResVar result = TResVar::New(Compiler->getTempVar(PType, 1));
+      // Always checked at run time: an empty array has no first element.
+      TResVar element = Eval(op_Index, none, left, index, efCheckIndex, offset, pos);
+      PType->Eval(op_Assign, none, result, element, 0, offset, pos);
+      element.Spill(1);
+      if (index.Location == vlStackVar) index.Spill(1);
+      result.setConstant(true);
+      return result;
+    }
+    case ahpIsEmpty: {
+      TResVar result = TResVar::New(Compiler->getTempVar(Compiler->getBaseType(ntLongBool), 1));
+      TResVar pointer = left;
+      pointer.VarType = Compiler->getBaseType(ntPointer);
+      TResVar into = result;
+      TResVar answer = pointer.VarType->Eval(op_cmp_Equal, into, pointer,
+                                             TResVar::New(Compiler->getConstant("nil", ntPointer)), 0, offset, pos);
+      if (!(answer.Location == vlStackVar && answer.StackVar == result.StackVar)) {
+        Compiler->getBaseType(ntLongBool)->Eval(op_Assign, none, result, answer, 0, offset, pos);
+        answer.Spill(1);
+      }
+      result.setConstant(true);
+      return result;
+    }
+    default: NoltRaiseImpossible();
+  }
 }
 
 void TNoltType_DynArray::VarSetLength(void*& ptr, int64_t newLength) {
@@ -312,6 +372,12 @@ TResVar TNoltType_DynArray::IndexEval(TResVar& dest, TResVar left, TResVar right
 TResVar TNoltType_DynArray::Eval(EOperator op, TResVar& dest, TResVar left, TResVar right, EEvalFlags flags,
                                  int32_t& offset, PDocPos pos) {
   if (op == op_Index && PType != nullptr) return IndexEval(dest, left, right, flags, offset, pos);
+  if (op == op_Dot && right.Location == vlGlobalVar)
+    if (TNoltType_ArrayHelper* helper = ArrayHelperProperty(this, right.GlobalVar);
+        helper != nullptr && helper->Helper != ahpPop) {
+      dest = NullResVar;
+      return HelperPropertyEval(helper->Helper, left, offset, pos);
+    }
   if (op == op_Assign && BaseType == ntDynArray && right.HasType() && AssignableFrom(right.VarType) &&
       right.VarType->BaseType == ntDynArray && !IsReadOnlyNil(right)) {
     // The new reference goes into a temporary first, then the old value is

@@ -23,6 +23,8 @@ public:
   virtual TNoltGlobalVar* HighConstantOf(const void* value);
   using TNoltType_Pointer::ResultType;
   TNoltType* ResultType(EOperator op, TNoltType* right, EEvalFlags flags) override;
+  // The helper properties (Length, First, IsEmpty ...) are typed here.
+  TNoltType* ResultType(EOperator op, TNoltVar* right, EEvalFlags flags) override;
   TNoltGlobalVar* EvalConst(EOperator op, TNoltGlobalVar* left, TNoltGlobalVar* right, EEvalFlags flags) override;
   using TNoltType::Eval;
   TResVar Eval(EOperator op, TResVar& dest, TResVar left, TResVar right, EEvalFlags flags, int32_t& offset,
@@ -38,6 +40,8 @@ public:
   virtual void AddArrayHelpers();
 
 protected:
+  // Low, High, Length, First, Last and IsEmpty compiled inline.
+  TResVar HelperPropertyEval(int32_t helper, TResVar left, int32_t& offset, PDocPos pos);
   // The element at index of the array held directly in ptrRes, as a result
   // variable holding the element's address.
   TResVar IndexEval(TResVar& dest, TResVar left, TResVar right, EEvalFlags flags, int32_t& offset, PDocPos pos);

@@ -548,3 +548,7 @@ void TNoltCompilerBase::Hint(std::string_view fmt, TNoltFormatArgs args, const T
   if (OnHint) OnHint(this, msg);
   else Hints += msg + "\n";
 }
+
+TNoltGlobalVar* TNoltCompilerBase::addGlobalFunc(TNoltType_Method*, const std::string&, const std::string&, PDocPos) {
+  NoltRaiseImpossible();
+}

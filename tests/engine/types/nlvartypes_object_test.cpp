@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 #include "engine/foundation/nlcoderunner.h"
@@ -102,7 +103,8 @@ TEST_F(ObjectTest, FieldAccessReadsThroughTheReference) {
   StoreManaged(obj.Ptr, block);
   TVarPtr b(o->EvalConst(op_Dot, &obj, C.getConstant("B", ntAnsiString), 0));
   EXPECT_EQ(b->Ptr, static_cast<uint8_t*>(block) + 4);
-  b->Value<int64_t>() = 123456789012;
+  const int64_t stored = 123456789012;  // packed: the field is not aligned
+  std::memcpy(b->Ptr, &stored, sizeof stored);
 
   TNoltGlobalVar out(T(ntInt64), true, true, "out");
   C.IncStackInfo(true);
@@ -114,7 +116,7 @@ TEST_F(ObjectTest, FieldAccessReadsThroughTheReference) {
   C.Emitter->EmitOp(ocHalt, nullptr);
   TNoltCodeRunner runner(C.Emitter);
   runner.Run(0, {});
-  EXPECT_EQ(out.Value<int64_t>(), 123456789012);
+  EXPECT_EQ(out.Value<int64_t>(), stored);
   NoltArrayRelease(block);
   StoreManaged(obj.Ptr, nullptr);
 }
