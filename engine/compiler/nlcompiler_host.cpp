@@ -25,63 +25,12 @@ TNoltType* TNoltCompiler::addGlobalType(TNoltType* aType, const std::string& nam
   return aType;
 }
 
-TNoltType* TNoltCompiler::ParseTypeName() {
-  TNoltTokenizerBase* t = Tokenizer();
-  t->Expect(tk_Identifier, false, false);
-  std::string name = t->TokenText();
-  auto* aType = dynamic_cast<TNoltType*>(getDeclaration(name));
-  if (aType == nullptr) NoltExceptionFmt("Unknown type \"%s\"", {name}, t->DocPos());
-  Next();
-  return aType;
-}
-
 TNoltType_Method* TNoltCompiler::ParseExternalHeader(std::string& name, bool& overload) {
   TNoltTokenizerBase* t = Tokenizer();
-  EParserToken kind = t->ExpectOneOf({tk_kw_Function, tk_kw_Procedure}, true, true);
-  t->Expect(tk_Identifier, false, false);
-  name = t->TokenText();
-  // Messages about the routine name it through its type.
-  auto* method = addManaged(new TNoltType_Method(this, nullptr, nullptr, name));
-  if (Next() == tk_sym_ParenthesisOpen) {
-    Next();
-    while (Tok() != tk_sym_ParenthesisClose) {
-      EParameterPassing passing = ppNormal;
-      switch (Tok()) {
-        case tk_kw_Const: passing = ppConst; break;
-        case tk_kw_ConstRef: passing = ppConstRef; break;
-        case tk_kw_Var: passing = ppVar; break;
-        case tk_kw_Out: passing = ppOut; break;
-        default: break;
-      }
-      if (passing != ppNormal) Next();
-      int32_t count = 0;
-      for (;;) {
-        t->Expect(tk_Identifier, false, true);
-        ++count;
-        if (Tok() != tk_sym_Comma) break;
-        Next();
-      }
-      TNoltType* paramType = nullptr;
-      if (Tok() == tk_sym_Colon) {
-        Next();
-        paramType = ParseTypeName();
-      }
-      TNoltVar* defaultValue = nullptr;
-      if (Tok() == tk_cmp_Equal) {
-        std::unique_ptr<TNoltTree_ExprBase> value(ParseExpression({tk_sym_SemiColon, tk_sym_ParenthesisClose}));
-        if (value == nullptr) NoltException("Expression expected", TokenPos());
-        defaultValue = value->Evaluate();
-      }
-      for (int32_t i = 0; i < count; ++i) method->addParam({passing, paramType, defaultValue});
-      if (Tok() == tk_sym_SemiColon) Next();
-      else t->Expect(tk_sym_ParenthesisClose, false, false);
-    }
-    Next();
-  }
-  if (kind == tk_kw_Function) {
-    t->Expect(tk_sym_Colon, false, true);
-    method->Res = ParseTypeName();
-  }
+  t->ExpectOneOf({tk_kw_Function, tk_kw_Procedure}, true, false);
+  TNoltType_Method* method = ParseMethodHeader(name, false);
+  if (name.empty()) NoltException("Block expected", TokenPos());
+  Next();
   // Directives follow, each closed by a semicolon.
   overload = false;
   while (Tok() == tk_sym_SemiColon || Tok() == tk_kw_Overload) {

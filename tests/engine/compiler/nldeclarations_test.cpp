@@ -186,3 +186,22 @@ TEST_F(DeclarationTest, ConstSectionRestoresBoolEval) {
 }
 
 }  // namespace
+
+namespace {
+
+// Host headers are read by the same header parser as script routines, so
+// every type form is available to them.
+TEST(HostHeaders, ReadEveryTypeForm) {
+  TNoltCompiler compiler;
+  TNoltGlobalVar* routine =
+      compiler.addGlobalFunc("function Q(a: array of Int32; var r: record X: Int32; end; s: string = 'x'): set of 0..7",
+                             nullptr);
+  auto* method = static_cast<TNoltType_Method*>(routine->VarType);
+  ASSERT_EQ(method->Params->Count(), 3);
+  EXPECT_EQ(method->Params->getItem(0).VarType->BaseType, ntDynArray);
+  EXPECT_EQ(method->Params->getItem(1).ParType, ppVar);
+  EXPECT_NE(method->Params->getItem(2).Default, nullptr);
+  EXPECT_NE(method->Res, nullptr);
+}
+
+}  // namespace
