@@ -124,7 +124,6 @@ void TNoltCompiler::ParseVarBlock(bool oneOnly, const EParserTokenSet& returnOn,
         else if (tok == tk_op_Assign) NoltException("Target cannot be assigned to", TokenPos());
       }
       if (varType == nullptr) NoltException("Type expected", TokenPos());
-      if (varType != nullptr && HasOption(coHints)) ReportTypeHints(varType);
       for (const std::string& name : names) {
         if (hasDeclaration(name, true, true)) NoltExceptionFmt("Duplicate declaration \"%s\"", {name}, TokenPos());
         TNoltVar* var;

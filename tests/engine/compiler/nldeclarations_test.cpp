@@ -205,3 +205,17 @@ TEST(HostHeaders, ReadEveryTypeForm) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DeclarationHints, DeprecatedTypeIsReportedWhereUsedOnce) {
+  TNoltCompiler compiler;
+  compiler.setOptions(compiler.Options | CompilerOptionBit(coHints));
+  std::vector<std::string> hints;
+  compiler.OnHint = [&hints](TNoltCompilerBase*, const std::string& msg) { hints.push_back(msg); };
+  ASSERT_EQ(ErrorOf(compiler, "type TOld = record A: Int32; end deprecated; var x: TOld; begin end."), "");
+  ASSERT_EQ(hints.size(), 1u);
+  EXPECT_NE(hints[0].find("TOld"), std::string::npos) << hints[0];
+}
+
+}  // namespace
