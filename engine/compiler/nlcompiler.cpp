@@ -54,15 +54,9 @@ void TNoltCompiler::ParseProgram() {
     t->Expect(tk_Identifier, true, false);
     t->Expect(tk_sym_SemiColon, true, true);
   }
-  std::vector<TNoltVarInit> inits;
-  ParseDeclarationBlocks(inits);
-  t->Expect(tk_kw_Begin, false, false);
-  std::unique_ptr<TNoltTree_StatementList> body(ParseStatementList());
-  t->Expect(tk_kw_End, false, true);
-  t->Expect(tk_op_Dot, false, false);
+  std::unique_ptr<TNoltTree_StatementList> blocks(ParseBlockList());
   IncStackInfo(true);
-  CompileVarInits(inits);
-  body->Compile();
+  if (blocks) blocks->Compile();
   DecStackInfo(dsEmit, true);
   Emitter->EmitOp(ocHalt, nullptr);
 }

@@ -16,6 +16,7 @@
 class TNoltTree_Operator;
 class TNoltType_Pointer;
 class TNoltTree_StatementList;
+class TNoltTree_VarList;
 class TNoltType_Method;
 class TNoltType_OverloadedMethod;
 
@@ -81,12 +82,6 @@ public:
   // Declarations
   // Pointer types of a type section that wait for a type declared later.
   using TNoltTypeForwards = std::vector<std::pair<std::string, TNoltType_Pointer*>>;
-  // A variable whose value is computed when the code runs.
-  struct TNoltVarInit {
-    TNoltVar* Var;
-    std::unique_ptr<TNoltTree_ExprBase> Value;
-    bool ReadOnly;  // made read-only once its value is assigned
-  };
   // One type; the current token is the one before it, the type's last token
   // is current afterwards.
   virtual TNoltType* ParseType(TNoltTypeForwards* typeForwards = nullptr, bool addToStackOwner = false);
@@ -94,13 +89,14 @@ public:
   virtual void ParseTypeBlock();
   // A label section; the current token is "label".
   virtual void ParseLabelBlock();
-  // A var or const section; the current token is "var" or "const". Values
-  // computed when the code runs are appended to inits.
-  virtual void ParseVarBlock(bool oneOnly, const EParserTokenSet& returnOn, std::vector<TNoltVarInit>& inits);
-  // Assigns the values of inits in the current frame.
-  void CompileVarInits(std::vector<TNoltVarInit>& inits);
-  // The sections in front of the main block, from the first token on.
-  virtual void ParseDeclarationBlocks(std::vector<TNoltVarInit>& inits);
+  // A var or const section (oneOnly: a single declaration); the current
+  // token is "var" or "const", the first token after it is current
+  // afterwards. The caller owns the list.
+  virtual TNoltTree_VarList* ParseVarBlock(bool oneOnly, const EParserTokenSet& returnOn);
+  // A script's blocks in text order up to its end or a block closed by ".":
+  // sections and begin ... end blocks; nil when there is none. The caller
+  // owns the list.
+  virtual TNoltTree_StatementList* ParseBlockList(bool stopAfterBeginEnd = false);
   // "procedure|function|operator Name(params)[: Result]"; the current token
   // is the keyword, the last token of the header is current afterwards.
   virtual TNoltType_Method* ParseMethodHeader(std::string& name, bool addToScope);

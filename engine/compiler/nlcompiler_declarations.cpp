@@ -4,7 +4,9 @@
 
 #include "engine/compiler/nlcompiler.h"
 #include "engine/compiler/nltree_operator.h"
+#include "engine/compiler/nltree_statement.h"
 #include "engine/compiler/nltree_value.h"
+#include "engine/compiler/nltree_varlist.h"
 #include "engine/types/nlvartypes_method.h"
 #include "engine/types/nlvartypes_pointer.h"
 
@@ -77,7 +79,7 @@ void TNoltCompiler::ParseLabelBlock() {
   }
 }
 
-void TNoltCompiler::ParseVarBlock(bool oneOnly, const EParserTokenSet& returnOn, std::vector<TNoltVarInit>& inits) {
+TNoltTree_VarList* TNoltCompiler::ParseVarBlock(bool oneOnly, const EParserTokenSet& returnOn) {
   TNoltTokenizerBase* t = Tokenizer();
   EParserTokenSet ends = returnOn;
   for (EParserToken hint : {tk_kw_Deprecated, tk_kw_Experimental, tk_kw_UnImplemented}) ends.Include(hint);
@@ -85,6 +87,8 @@ void TNoltCompiler::ParseVarBlock(bool oneOnly, const EParserTokenSet& returnOn,
   // Constants fold with short-circuit rules; the option comes back afterwards.
   const bool boolEval = isConst && HasOption(coBoolEval);
   if (boolEval) Options &= ~CompilerOptionBit(coBoolEval);
+  LastDocPos = getDocPos();
+  auto result = std::make_unique<TNoltTree_VarList>(this, &LastDocPos);
   try {
     Next();
     do {
@@ -135,14 +139,14 @@ void TNoltCompiler::ParseVarBlock(bool oneOnly, const EParserTokenSet& returnOn,
           if (value != nullptr && dynamic_cast<TNoltType_Method*>(varType) == nullptr)
             varType->EvalConst(op_Assign, global, value, 0);
           else if (value != nullptr)
-            inits.push_back({var, std::make_unique<TNoltTree_GlobalVar>(value, this, &pos), isConst});
+            result->addVar(var, new TNoltTree_GlobalVar(value, this, &pos), isConst);
         } else {
           var = addStackVar(varType, name);
           if (value != nullptr)
-            inits.push_back({var, std::make_unique<TNoltTree_GlobalVar>(value, this, &pos), isConst});
+            result->addVar(var, new TNoltTree_GlobalVar(value, this, &pos), isConst);
         }
         if (HasOption(coHints)) var->Used = 0;
-        if (init != nullptr) inits.push_back({var, std::move(init), isConst});
+        if (init != nullptr) result->addVar(var, init.release(), isConst);
         // Writeable until its value is assigned when the code runs.
         var->setFlags(isConst && value != nullptr, !isConst || tok == tk_op_Assign);
         if (HintTokens.Contains(Tok())) ParseHintDirective(var, false, true);
@@ -153,31 +157,37 @@ void TNoltCompiler::ParseVarBlock(bool oneOnly, const EParserTokenSet& returnOn,
     throw;
   }
   if (boolEval) Options |= CompilerOptionBit(coBoolEval);
+  return result.release();
 }
 
-void TNoltCompiler::ParseDeclarationBlocks(std::vector<TNoltVarInit>& inits) {
-  for (;;) {
+TNoltTree_StatementList* TNoltCompiler::ParseBlockList(bool stopAfterBeginEnd) {
+  LastDocPos = getDocPos();
+  auto result = std::make_unique<TNoltTree_StatementList>(this, &LastDocPos);
+  const EParserTokenSet blockEnd =
+      stopAfterBeginEnd ? EParserTokenSet{tk_sym_SemiColon} : EParserTokenSet{tk_sym_SemiColon, tk_op_Dot};
+  bool done = false;
+  while (!done) {
+    TNoltTree_Base* node = nullptr;
     switch (Tok()) {
+      case tk_NULL: done = true; break;
+      case tk_kw_Begin:
+        node = ParseBeginEnd(blockEnd);
+        // Text after the closing "." is not read.
+        done = stopAfterBeginEnd || Tokenizer()->LastTok == tk_op_Dot;
+        break;
       case tk_kw_Const:
-      case tk_kw_Var: ParseVarBlock(false, {tk_sym_SemiColon}, inits); break;
+      case tk_kw_Var: node = ParseVarBlock(false, {tk_sym_SemiColon}); break;
       case tk_kw_Label: ParseLabelBlock(); break;
       case tk_kw_Type: ParseTypeBlock(); break;
-      default: return;
+      default: {
+        static constexpr EParserTokenSet blockEnds{tk_kw_End, tk_kw_Except, tk_kw_Finally, tk_kw_Until};
+        if (!HasOption(coExtendedSyntax) || stopAfterBeginEnd || blockEnds.Contains(Tok()))
+          NoltException("Block expected", TokenPos());
+        node = ParseStatement(false, {tk_sym_SemiColon});
+      }
     }
+    if (node != nullptr) result->addStatement(node);
   }
-}
-
-void TNoltCompiler::CompileVarInits(std::vector<TNoltVarInit>& inits) {
-  for (TNoltVarInit& init : inits) {
-    TDocPos pos = init.Value->Pos;
-    TNoltTree_ExprBase* target;
-    if (auto* global = dynamic_cast<TNoltGlobalVar*>(init.Var)) target = new TNoltTree_GlobalVar(global, this, &pos);
-    else target = new TNoltTree_ResVar(TResVar::New(static_cast<TNoltStackVar*>(init.Var)), this, &pos);
-    TNoltTree_Operator assign(op_Assign, this, &pos);
-    assign.setLeft(target);
-    assign.setRight(init.Value.release());
-    assign.Compile().Spill();
-    if (init.ReadOnly) init.Var->setFlags(false, false);
-  }
-  inits.clear();
+  if (result->Statements.Count() == 0) return nullptr;
+  return result.release();
 }

@@ -57,6 +57,8 @@ TEST(DeclarationErrors, EachFormReportsItsFault) {
       {"type P = procedure(a: Int32;); begin end.", "Found unexpected token \")\", expected \"SemiColon\""},
       {"type P = procedure(var x); Q = procedure(); begin end.", ""},
       {"type F = function(a: Int32 = 1): Int32; begin end.", ""},
+      {"WriteLn(1); begin end.", "Block expected"},
+      {"", ""},
   };
   for (const TErrorCase& c : cases) EXPECT_EQ(ErrorOf(c.Source), c.Message) << c.Source;
 }
@@ -177,6 +179,11 @@ TEST_F(DeclarationTest, MethodTypes) {
   Compile("type A = procedure(x: Int32) of object; B = external function: Int32; begin end.");
   EXPECT_NE(dynamic_cast<TNoltType_MethodOfObject*>(Type("A")), nullptr);
   EXPECT_EQ(Type("B")->BaseType, ntImportedMethod);
+}
+
+TEST_F(DeclarationTest, ExtendedSyntaxTakesStatementsBetweenBlocks) {
+  C.setOptions(C.Options | CompilerOptionBit(coExtendedSyntax));
+  Compile("var A: Int32; begin end; A := 2; begin end.");
 }
 
 TEST_F(DeclarationTest, ConstSectionRestoresBoolEval) {
