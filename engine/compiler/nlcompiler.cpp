@@ -42,6 +42,7 @@ void TNoltCompiler::Compile(const std::string& script, const std::string& fileNa
   try {
     ParseProgram();
   } catch (...) {
+    FRoutineBodies.clear();
     popTokenizer();
     throw;
   }
@@ -55,10 +56,12 @@ void TNoltCompiler::ParseProgram() {
     t->Expect(tk_sym_SemiColon, true, true);
   }
   std::unique_ptr<TNoltTree_StatementList> blocks(ParseBlockList());
-  IncStackInfo(true);
+  int32_t offset = -1;
+  IncStackInfo(new TNoltFrameScope(HasOption(coMemoryInit), StackInfo, true), offset, true, nullptr);
   if (blocks) blocks->Compile();
   DecStackInfo(dsEmit, true);
   Emitter->EmitOp(ocHalt, nullptr);
+  CompileRoutineBodies();
 }
 
 void TNoltCompiler::ExpectLoose(const EParserTokenSet& tokens, bool before, bool after) {

@@ -20,6 +20,16 @@ class TNoltTree_VarList;
 class TNoltType_Method;
 class TNoltType_OverloadedMethod;
 
+// The scope of a routine or of the main program: its frame is a whole
+// number of 8-byte words, so that the frame of a routine it calls, which
+// starts right after it, is aligned for the pointers and strings it holds.
+class TNoltFrameScope : public TNoltStackInfo {
+public:
+  using TNoltStackInfo::TNoltStackInfo;
+  int64_t TotalSize() const override { return (TNoltStackInfo::TotalSize() + 7) & ~int64_t{7}; }
+  int64_t TotalNoParamSize() const override { return TotalSize() - TotalParamSize(); }
+};
+
 class TNoltCompiler : public TNoltCompilerBase {
 public:
   explicit TNoltCompiler(TNoltCodeEmitter* emitter = nullptr, bool manageEmitter = true);
@@ -100,6 +110,21 @@ public:
   // "procedure|function|operator Name(params)[: Result]"; the current token
   // is the keyword, the last token of the header is current afterwards.
   virtual TNoltType_Method* ParseMethodHeader(std::string& name, bool addToScope);
+  // Routines declared forward and still waiting for their body.
+  using TNoltForwards = std::vector<TNoltGlobalVar*>;
+  // A whole routine declaration; the current token is its keyword, the
+  // first token after it is current afterwards. The body is compiled after
+  // the main program by CompileRoutineBodies.
+  virtual void ParseMethodDeclaration(TNoltForwards& forwards);
+  void CompileRoutineBodies();
+  // A parameter (or Result) of the routine whose scope is open.
+  void DeclareParameter(const std::string& param, const std::string& routine, EParameterPassing passing,
+                        TNoltType* paramType);
+  // The routine variable in the enclosing scope: a forward's own, one more
+  // overload, or a new routine.
+  TNoltGlobalVar* DeclareRoutine(TNoltType_Method* header, const std::string& name, bool overload,
+                                 TNoltForwards& forwards);
+  static bool GlobalLevelOf(const TNoltStackInfo* scope) { return scope == nullptr; }
   // A type identity of its own, so that SameType tells a distinct copy apart.
   void AssignTypeID(TNoltType* aType) { aType->TypeID = FNextTypeID++; }
   // An expression or lo..hi (a TNoltTree_Range); the caller owns the tree.
@@ -118,6 +143,12 @@ public:
 
 private:
   int32_t FNextTypeID = 1 << 20;
+  struct TRoutineBody {
+    TNoltGlobalVar* Routine;
+    std::unique_ptr<TNoltStackInfo> Scope;
+    std::unique_ptr<TNoltTree_StatementList> Body;
+  };
+  std::vector<TRoutineBody> FRoutineBodies;
   std::vector<std::unique_ptr<TNoltTokenizerBase>> FTokenizers;
 
   TNoltGlobalVar* AddBooleanConstant(TNoltType* boolType, const std::string& name, bool value);

@@ -165,6 +165,7 @@ TNoltTree_StatementList* TNoltCompiler::ParseBlockList(bool stopAfterBeginEnd) {
   auto result = std::make_unique<TNoltTree_StatementList>(this, &LastDocPos);
   const EParserTokenSet blockEnd =
       stopAfterBeginEnd ? EParserTokenSet{tk_sym_SemiColon} : EParserTokenSet{tk_sym_SemiColon, tk_op_Dot};
+  TNoltForwards forwards;
   bool done = false;
   while (!done) {
     TNoltTree_Base* node = nullptr;
@@ -177,6 +178,10 @@ TNoltTree_StatementList* TNoltCompiler::ParseBlockList(bool stopAfterBeginEnd) {
         break;
       case tk_kw_Const:
       case tk_kw_Var: node = ParseVarBlock(false, {tk_sym_SemiColon}); break;
+      case tk_kw_Function:
+      case tk_kw_Operator:
+      case tk_kw_Procedure:
+      case tk_kw_Property: ParseMethodDeclaration(forwards); break;
       case tk_kw_Label: ParseLabelBlock(); break;
       case tk_kw_Type: ParseTypeBlock(); break;
       default: {
@@ -188,6 +193,9 @@ TNoltTree_StatementList* TNoltCompiler::ParseBlockList(bool stopAfterBeginEnd) {
     }
     if (node != nullptr) result->addStatement(node);
   }
+  if (!forwards.empty())
+    NoltExceptionFmt("Forwarded declaration \"%s\" not resolved", {forwards.front()->Name()},
+                     forwards.front()->VarType->getDocPos());
   if (result->Statements.Count() == 0) return nullptr;
   return result.release();
 }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/compiler/nlcompiler.h"
+#include "engine/compiler/nltree_statement.h"
 #include "engine/types/nlvartypes_method.h"
 
 namespace {
@@ -103,7 +104,10 @@ TNoltType_Method* TNoltCompiler::ParseMethodHeader(std::string& name, bool addTo
         // Only reference parameters may go without a type.
         t->Expect(tk_sym_Colon, false, false);
       }
-      for (size_t i = 0; i < names.size(); ++i) result->addParam({passing, paramType, defaultValue});
+      for (const std::string& param : names) {
+        if (addToScope) DeclareParameter(param, name, passing, paramType);
+        result->addParam({passing, paramType, defaultValue});
+      }
       if (Tok() == tk_sym_ParenthesisClose) break;
     }
   } else if (name.empty() || HasOption(coMethodDeclarationParentheses)) {
@@ -125,8 +129,112 @@ TNoltType_Method* TNoltCompiler::ParseMethodHeader(std::string& name, bool addTo
   if (isFunction || (keyword == tk_kw_Property && t->PeekNoTrivia() == tk_sym_Colon)) {
     t->Expect(tk_sym_Colon, true, false);
     result->Res = ParseType(nullptr, false);
+    if (addToScope) DeclareParameter("Result", name, ppOut, result->Res);
   }
-  (void)addToScope;
   result->setName(name);
   return static_cast<TNoltType_Method*>(addManagedType(result.release()));
+}
+
+void TNoltCompiler::DeclareParameter(const std::string& param, const std::string& routine, EParameterPassing passing,
+                                     TNoltType* paramType) {
+  if (StackInfo == nullptr) NoltException("It's impossible!", TokenPos());
+  if (NoltLowerCase(param) == NoltLowerCase(routine) || hasDeclaration(param, true, true))
+    NoltExceptionFmt("Duplicate declaration \"%s\"", {param}, TokenPos());
+  TNoltParameterVar* var = StackInfo->addVar(passing, paramType, param);
+  if (HasOption(coHints)) var->Used = 0;
+}
+
+TNoltGlobalVar* TNoltCompiler::DeclareRoutine(TNoltType_Method* header, const std::string& name, bool overload,
+                                              TNoltForwards& forwards) {
+  TDocPos pos = header->getDocPos();
+  TNoltDeclaration* prev = getDeclaration(name, StackInfo->Owner, true, false);
+  auto* prevVar = dynamic_cast<TNoltGlobalVar*>(prev);
+  // A routine declared forward gets its body.
+  for (auto it = forwards.begin(); it != forwards.end(); ++it) {
+    if (*it != prevVar) continue;
+    auto* prevType = static_cast<TNoltType_Method*>(prevVar->VarType);
+    if (!prevType->EqualParams(header, false, false) || (prevType->Res == nullptr) != (header->Res == nullptr) ||
+        (prevType->Res != nullptr && !prevType->Res->SameType(header->Res, false)))
+      NoltException("Forwarded declaration doesn't match", pos);
+    forwards.erase(it);
+    return prevVar;
+  }
+  TNoltGlobalVar* routine = header->NewRoutineVar(TCodePos{}, name, &pos);
+  routine->setFlags(false, false);
+  if (overload || header->MethodDef != mdUnspecified) {
+    TNoltType_OverloadedMethod* set = OverloadSet(name);
+    try {
+      set->addMethod(routine);
+    } catch (const nlException&) {
+      delete routine;
+      NoltException("Cannot overload function", TokenPos());
+    }
+    return routine;
+  }
+  if (prev != nullptr) {
+    delete routine;
+    NoltExceptionFmt("Duplicate declaration \"%s\"", {name}, TokenPos());
+  }
+  addLocalDecl(routine, StackInfo->Owner);
+  return routine;
+}
+
+void TNoltCompiler::ParseMethodDeclaration(TNoltForwards& forwards) {
+  TNoltTokenizerBase* t = Tokenizer();
+  int32_t offset = -1;
+  TNoltStackInfo* outer = StackInfo;
+  IncStackInfo(new TNoltFrameScope(HasOption(coMemoryInit), StackInfo, true), offset, false, nullptr);
+  std::unique_ptr<TNoltStackInfo> scope(StackInfo);
+  try {
+    std::string name;
+    TNoltType_Method* header = ParseMethodHeader(name, true);
+    if (name.empty() || !GlobalLevelOf(outer)) NoltException("Block expected", TokenPos());
+    ExpectLoose({tk_sym_SemiColon}, true, false);
+    bool overload = false;
+    bool forward = false;
+    while (isNext({tk_kw_Overload, tk_kw_Forward, tk_kw_External})) {
+      if (Tok() == tk_kw_External) NoltException("Block expected", TokenPos());
+      if (Tok() == tk_kw_Overload && header->MethodDef != mdUnspecified)
+        NoltExceptionFmt("Found unexpected token \"%s\"", {TokenKindText(Tok())}, TokenPos());
+      (Tok() == tk_kw_Overload ? overload : forward) = true;
+      ExpectLoose({tk_sym_SemiColon}, true, false);
+    }
+    while (isNext({tk_kw_Deprecated, tk_kw_Experimental, tk_kw_UnImplemented})) {
+      ParseHintDirective(header, false, false);
+      ExpectLoose({tk_sym_SemiColon}, true, false);
+    }
+    TNoltGlobalVar* routine = DeclareRoutine(header, name, overload, forwards);
+    if (forward) {
+      for (TNoltGlobalVar* waiting : forwards)
+        if (waiting == routine) NoltExceptionFmt("Duplicate declaration \"%s\"", {name}, TokenPos());
+      forwards.push_back(routine);
+      StackInfo = outer;
+      Next();
+      return;
+    }
+    Next();
+    std::unique_ptr<TNoltTree_StatementList> body(ParseBlockList(true));
+    const int32_t last = body ? body->Statements.Count() - 1 : -1;
+    if (last < 0 || dynamic_cast<TNoltTree_StatementList*>(body->Statements.getItem(last)) == nullptr)
+      t->Expect(tk_kw_Begin, false, false);
+    StackInfo = outer;
+    FRoutineBodies.push_back({routine, std::move(scope), std::move(body)});
+  } catch (...) {
+    StackInfo = outer;
+    throw;
+  }
+}
+
+void TNoltCompiler::CompileRoutineBodies() {
+  for (TRoutineBody& routine : FRoutineBodies) {
+    // The routine's variable holds where its code starts.
+    TCodePos start{static_cast<uint64_t>(Emitter->CodeLength())};
+    std::memcpy(routine.Routine->Ptr, &start, sizeof start);
+    int32_t offset = -1;
+    TDocPos pos = routine.Routine->getDocPos();
+    IncStackInfo(routine.Scope.release(), offset, true, &pos);
+    routine.Body->Compile();
+    DecStackInfo(dsEmit | dsScriptMethod, true);
+  }
+  FRoutineBodies.clear();
 }

@@ -58,6 +58,17 @@ TEST(DeclarationErrors, EachFormReportsItsFault) {
       {"type P = procedure(var x); Q = procedure(); begin end.", ""},
       {"type F = function(a: Int32 = 1): Int32; begin end.", ""},
       {"WriteLn(1); begin end.", "Block expected"},
+      {"procedure P; forward; begin end.", "Forwarded declaration \"P\" not resolved"},
+      {"procedure P; forward; procedure Q; forward; procedure P; begin end; begin end.",
+       "Forwarded declaration \"Q\" not resolved"},
+      {"procedure P(a: Int32); forward; procedure P(a: Int64); begin end; begin end.",
+       "Forwarded declaration doesn't match"},
+      {"procedure P; begin end; procedure P; begin end; begin end.", "Duplicate declaration \"P\""},
+      {"function F(a: Int32): Int32; overload; begin end; function F(b: Int32): Int32; overload; begin end; begin end.",
+       "Cannot overload function"},
+      {"procedure P(a, a: Int32); begin end; begin end.", "Duplicate declaration \"a\""},
+      {"procedure P; WriteLn(1); begin end.", "Block expected"},
+      {"procedure P; var X: Int32; begin end; begin end.", ""},
       {"", ""},
   };
   for (const TErrorCase& c : cases) EXPECT_EQ(ErrorOf(c.Source), c.Message) << c.Source;
