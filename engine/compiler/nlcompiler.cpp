@@ -57,7 +57,7 @@ void TNoltCompiler::ParseProgram() {
   }
   std::unique_ptr<TNoltTree_StatementList> blocks(ParseBlockList());
   int32_t offset = -1;
-  IncStackInfo(new TNoltFrameScope(HasOption(coMemoryInit), StackInfo, true), offset, true, nullptr);
+  IncStackInfo(new TNoltFrameScope(this, StackInfo), offset, true, nullptr);
   if (blocks) blocks->Compile();
   DecStackInfo(dsEmit, true);
   Emitter->EmitOp(ocHalt, nullptr);

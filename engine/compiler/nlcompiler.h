@@ -23,9 +23,14 @@ class TNoltType_OverloadedMethod;
 // The scope of a routine or of the main program: its frame is a whole
 // number of 8-byte words, so that the frame of a routine it calls, which
 // starts right after it, is aligned for the pointers and strings it holds.
+// Its routines, constants and types outlive it: the code refers to their
+// storage, so the compiler keeps them when the scope closes.
 class TNoltFrameScope : public TNoltStackInfo {
 public:
-  using TNoltStackInfo::TNoltStackInfo;
+  TNoltFrameScope(TNoltCompilerBase* compiler, TNoltStackInfo* owner)
+      : TNoltStackInfo(compiler->HasOption(coMemoryInit), owner, true), Compiler(compiler) {}
+  ~TNoltFrameScope() override;
+  TNoltCompilerBase* Compiler;
   int64_t TotalSize() const override { return (TNoltStackInfo::TotalSize() + 7) & ~int64_t{7}; }
   int64_t TotalNoParamSize() const override { return TotalSize() - TotalParamSize(); }
 };
@@ -124,7 +129,8 @@ public:
   // overload, or a new routine.
   TNoltGlobalVar* DeclareRoutine(TNoltType_Method* header, const std::string& name, bool overload,
                                  TNoltForwards& forwards);
-  static bool GlobalLevelOf(const TNoltStackInfo* scope) { return scope == nullptr; }
+  // A registered copy of header whose first parameters are hidden.
+  TNoltType_Method* WithHiddenParams(TNoltType_Method* header, const std::vector<TNoltParameter>& hidden);
   // A type identity of its own, so that SameType tells a distinct copy apart.
   void AssignTypeID(TNoltType* aType) { aType->TypeID = FNextTypeID++; }
   // An expression or lo..hi (a TNoltTree_Range); the caller owns the tree.

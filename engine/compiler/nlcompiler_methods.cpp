@@ -34,6 +34,15 @@ EParameterPassing PassingOf(EParserToken tok) {
 
 }  // namespace
 
+TNoltFrameScope::~TNoltFrameScope() {
+  for (int32_t i = getCount() - 1; i >= 0; --i) {
+    TNoltDeclaration* decl = getItem(i);
+    if (dynamic_cast<TNoltStackVar*>(decl) != nullptr) continue;
+    decl->setList(nullptr);
+    Compiler->addManagedDecl(decl);
+  }
+}
+
 TNoltType_Method* TNoltCompiler::ParseMethodHeader(std::string& name, bool addToScope) {
   TNoltTokenizerBase* t = Tokenizer();
   name.clear();
@@ -183,12 +192,26 @@ void TNoltCompiler::ParseMethodDeclaration(TNoltForwards& forwards) {
   TNoltTokenizerBase* t = Tokenizer();
   int32_t offset = -1;
   TNoltStackInfo* outer = StackInfo;
-  IncStackInfo(new TNoltFrameScope(HasOption(coMemoryInit), StackInfo, true), offset, false, nullptr);
+  IncStackInfo(new TNoltFrameScope(this, StackInfo), offset, false, nullptr);
   std::unique_ptr<TNoltStackInfo> scope(StackInfo);
   try {
+    // A nested routine reaches the variables of its parent through hidden
+    // leading reference parameters of the same names; calls pass the
+    // parent's variables.
+    std::vector<TNoltParameter> hidden;
+    if (outer != nullptr) {
+      for (int32_t i = 0; i < outer->VarCount(); ++i) {
+        TNoltStackVar* var = outer->Vars(i);
+        if (var->Name().empty() || dynamic_cast<TNoltStackTempVar*>(var) != nullptr) continue;
+        EParameterPassing passing = var->Constant() ? ppConstRef : ppVar;
+        scope->addVar(passing, var->VarType, var->Name());
+        hidden.push_back({passing, var->VarType, var});
+      }
+    }
     std::string name;
     TNoltType_Method* header = ParseMethodHeader(name, true);
-    if (name.empty() || !GlobalLevelOf(outer)) NoltException("Block expected", TokenPos());
+    if (name.empty()) NoltException("Block expected", TokenPos());
+    if (!hidden.empty()) header = WithHiddenParams(header, hidden);
     ExpectLoose({tk_sym_SemiColon}, true, false);
     bool overload = false;
     bool forward = false;
@@ -237,4 +260,14 @@ void TNoltCompiler::CompileRoutineBodies() {
     DecStackInfo(dsEmit | dsScriptMethod, true);
   }
   FRoutineBodies.clear();
+}
+
+TNoltType_Method* TNoltCompiler::WithHiddenParams(TNoltType_Method* header, const std::vector<TNoltParameter>& hidden) {
+  TDocPos pos = header->getDocPos();
+  auto* copy = new TNoltType_Method(this, nullptr, header->Res, header->Name(), &pos);
+  copy->MethodDef = header->MethodDef;
+  for (const TNoltParameter& param : hidden) copy->addParam(param);
+  copy->ImplicitParams = static_cast<int32_t>(hidden.size());
+  for (int32_t i = 0; i < header->Params->Count(); ++i) copy->addParam(header->Params->getItem(i));
+  return static_cast<TNoltType_Method*>(addManagedType(copy));
 }

@@ -235,7 +235,9 @@ TResVar TNoltTree_Invoke::CompileScriptCall(TNoltType_Method* method, const TRes
     TNoltTree_ExprBase* arg = ArgumentOf(i, implicitCount);
     TDocPos pos = arg ? arg->Pos : Pos;
     try {
-      if (values[i].Location == vlNone && !values[i].HasType()) arg->CompileToTemporary(offset, values[i], 0);
+      // Hidden parameters pass the variables they stand for.
+      if (i < implicitCount) values[i] = TResVar::New(param.Default);
+      else if (values[i].Location == vlNone && !values[i].HasType()) arg->CompileToTemporary(offset, values[i], 0);
       TResVar& v = values[i];
       if (v.Location == vlEvalStack || (!v.HasType() && param.VarType != nullptr))
         NoltException("Cannot invoke identifier", pos);

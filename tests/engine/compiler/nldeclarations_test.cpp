@@ -61,6 +61,7 @@ TEST(DeclarationErrors, EachFormReportsItsFault) {
       {"procedure P; forward; begin end.", "Forwarded declaration \"P\" not resolved"},
       {"procedure P; forward; procedure Q; forward; procedure P; begin end; begin end.",
        "Forwarded declaration \"Q\" not resolved"},
+      {"procedure B; forward; procedure A; forward; begin end.", "Forwarded declaration \"B\" not resolved"},
       {"procedure P(a: Int32); forward; procedure P(a: Int64); begin end; begin end.",
        "Forwarded declaration doesn't match"},
       {"procedure P; begin end; procedure P; begin end; begin end.", "Duplicate declaration \"P\""},
