@@ -1,5 +1,6 @@
 #include "engine/compiler/nlcompiler.h"
 
+#include "engine/compiler/nltree_if.h"
 #include "engine/compiler/nltree_operator.h"
 #include "engine/compiler/nltree_statement.h"
 #include "engine/compiler/nltree_value.h"
@@ -13,13 +14,21 @@ TNoltCompiler::TNoltCompiler(TNoltCodeEmitter* emitter, bool manageEmitter)
 
 TNoltCompiler::~TNoltCompiler() = default;
 
-TDocPos TNoltCompiler::getDocPos() const { return TokenPos(); }
+TDocPos TNoltCompiler::getDocPos() const { return TNoltPreprocessor::getDocPos(); }
 
+void TNoltCompiler::Hint(const std::string& message, const TDocPos& docPos) {
+  TNoltCompilerBase::Hint("%s", {message}, docPos);
+}
 
-void TNoltCompiler::pushTokenizer(TNoltTokenizerBase* tokenizer) { FTokenizers.emplace_back(tokenizer); }
+void TNoltCompiler::Reset() {
+  TNoltCompilerBase::Reset();
+  TNoltPreprocessor::Reset();
+}
 
-void TNoltCompiler::popTokenizer() {
-  if (!FTokenizers.empty()) FTokenizers.pop_back();
+bool TNoltCompiler::EvaluateCondition(const TDocPos& pos) {
+  std::unique_ptr<TNoltTree_ExprBase> condition(ParseExpression(EParserTokenSet{tk_NULL}));
+  if (condition == nullptr) NoltException("Invalid evaluation", pos);
+  return condition->Evaluate()->ValueToInt() != 0;
 }
 
 TNoltGlobalVar* TNoltCompiler::addGlobalVar(TNoltType* varType, const std::string& name, bool constant) {
@@ -28,8 +37,36 @@ TNoltGlobalVar* TNoltCompiler::addGlobalVar(TNoltType* varType, const std::strin
   return var;
 }
 
+TNoltDeclaration* TNoltCompiler::getDeclaration(const std::string& name, TNoltStackInfo* stackInfo, bool localOnly,
+                                                bool checkWith) {
+  TNoltDeclaration* found = TNoltCompilerBase::getDeclaration(name, stackInfo, localOnly, checkWith);
+  if (found == nullptr && localOnly && stackInfo != nullptr && stackInfo->Owner == nullptr)
+    found = TNoltCompilerBase::getDeclaration(name, nullptr, localOnly, checkWith);
+  return found;
+}
+
+bool TNoltCompiler::hasDeclaration(const std::string& name, TNoltStackInfo* stackInfo, bool localOnly,
+                                   bool checkWith) {
+  if (TNoltCompilerBase::hasDeclaration(name, stackInfo, localOnly, checkWith)) return true;
+  if (localOnly && stackInfo != nullptr && stackInfo->Owner == nullptr &&
+      TNoltCompilerBase::hasDeclaration(name, nullptr, localOnly, checkWith))
+    return true;
+  return (stackInfo == nullptr || !localOnly) && Builtins.Has(name);
+}
+
 TNoltTree_ExprBase* TNoltCompiler::getExpression(const std::string& name, const TDocPos& pos, bool localOnly) {
-  TNoltDeclaration* decl = getDeclaration(name, localOnly);
+  TNoltDeclaration* decl;
+  try {
+    decl = getDeclaration(name, localOnly);
+  } catch (const nlException& e) {
+    NoltReraiseAt(e, pos);
+  }
+  if (decl != nullptr) {
+    decl->Used = 1;
+    if (HasOption(coHints) && dynamic_cast<TNoltVar*>(decl) != nullptr)
+      decl->CheckHints([this](std::string_view fmt, TNoltFormatArgs args, const TDocPos& at) { Hint(fmt, args, at); },
+                       DocPos());
+  }
   if (auto* global = dynamic_cast<TNoltGlobalVar*>(decl)) return new TNoltTree_GlobalVar(global, this, &pos);
   if (auto* local = dynamic_cast<TNoltStackVar*>(decl)) return new TNoltTree_ResVar(TResVar::New(local), this, &pos);
   if (auto* aType = dynamic_cast<TNoltType*>(decl)) return new TNoltTree_VarType(aType, this, &pos);
@@ -38,22 +75,21 @@ TNoltTree_ExprBase* TNoltCompiler::getExpression(const std::string& name, const 
 }
 
 void TNoltCompiler::Compile(const std::string& script, const std::string& fileName) {
-  pushTokenizer(new TNoltTokenizerString(script, fileName));
+  setTokenizer(new TNoltTokenizerString(script, fileName));
+  Defines = BaseDefines;
   try {
     ParseProgram();
   } catch (...) {
     FRoutineBodies.clear();
-    popTokenizer();
     throw;
   }
-  popTokenizer();
+  CheckConditionalsClosed();
 }
 
 void TNoltCompiler::ParseProgram() {
-  TNoltTokenizerBase* t = Tokenizer();
   if (Next() == tk_kw_Program) {
-    t->Expect(tk_Identifier, true, false);
-    t->Expect(tk_sym_SemiColon, true, true);
+    Expect(tk_Identifier, true, false);
+    Expect(tk_sym_SemiColon, true, true);
   }
   std::unique_ptr<TNoltTree_StatementList> blocks(ParseBlockList());
   int32_t offset = -1;
@@ -64,15 +100,6 @@ void TNoltCompiler::ParseProgram() {
   CompileRoutineBodies();
 }
 
-void TNoltCompiler::ExpectLoose(const EParserTokenSet& tokens, bool before, bool after) {
-  if (before) Next();
-  if (!tokens.Contains(Tok())) {
-    if (HasOption(coLooseSemicolon)) return;
-    NoltExceptionFmt("Found unexpected token \"%s\"", {TokenKindText(Tok())}, TokenPos());
-  }
-  if (after) Next();
-}
-
 TNoltTree_Base* TNoltCompiler::ParseStatement(bool firstNext, const EParserTokenSet& exprEnd) {
   static constexpr EParserTokenSet blockEnds{tk_kw_End, tk_kw_Except, tk_kw_Finally, tk_kw_Until};
   if (firstNext) Next();
@@ -81,6 +108,8 @@ TNoltTree_Base* TNoltCompiler::ParseStatement(bool firstNext, const EParserToken
       return nullptr;
     case tk_kw_Begin:
       return ParseBeginEnd(exprEnd);
+    case tk_kw_If:
+      return ParseIf(exprEnd);
     case tk_kw_Else:
     case tk_sym_SemiColon:
       ExpectLoose(exprEnd, false, true);
@@ -95,7 +124,7 @@ TNoltTree_Base* TNoltCompiler::ParseStatement(bool firstNext, const EParserToken
 }
 
 TNoltTree_StatementList* TNoltCompiler::ParseStatementList() {
-  TDocPos pos = TokenPos();
+  TDocPos pos = DocPos();
   auto list = std::make_unique<TNoltTree_StatementList>(this, &pos);
   static constexpr EParserTokenSet semicolon{tk_sym_SemiColon};
   static constexpr EParserTokenSet blockEnds{tk_NULL, tk_kw_End, tk_kw_Except, tk_kw_Finally, tk_kw_Until};
@@ -114,15 +143,60 @@ TNoltTree_StatementList* TNoltCompiler::ParseStatementList() {
       continue;
     }
     // With loose semicolons a run of up to ten empty statements goes on.
-    bool goesOn = HasOption(coLooseSemicolon) && Tokenizer()->LastTok == tk_sym_SemiColon && !blockEnds.Contains(Tok());
+    bool goesOn = HasOption(coLooseSemicolon) && LastTok() == tk_sym_SemiColon && !blockEnds.Contains(Tok());
     if (!goesOn || ++emptyCount > 10) break;
   }
   return list.release();
 }
 
+TNoltTree_Base* TNoltCompiler::ParseIf(const EParserTokenSet& exprEnd) {
+  TDocPos pos = DocPos();
+  auto node = std::make_unique<TNoltTree_If>(this, &pos);
+  node->setCondition(ParseExpression({tk_kw_Then}, true, true));
+  Expect(tk_kw_Then, false, false);
+  node->setBody(ParseStatement(true, exprEnd + EParserTokenSet{tk_kw_Else}));
+  // The body's statement end consumed an "else".
+  if (LastTok() == tk_kw_Else) node->setElse(ParseStatement(false, exprEnd));
+  return node.release();
+}
+
 TNoltTree_StatementList* TNoltCompiler::ParseBeginEnd(const EParserTokenSet& exprEnd) {
   std::unique_ptr<TNoltTree_StatementList> list(ParseStatementList());
-  Tokenizer()->Expect(tk_kw_End, false, true);
+  Expect(tk_kw_End, false, true);
   ExpectLoose(exprEnd, false, true);
   return list.release();
+}
+
+// --- The System unit.
+
+TNoltType_SystemUnit::TNoltType_SystemUnit(TNoltCompilerBase* compiler) : TNoltType(ntUnknown, compiler) {}
+
+bool TNoltType_SystemUnit::HasMember(const std::string& name) {
+  return Compiler != nullptr && Compiler->hasDeclaration(name, nullptr, false, true);
+}
+
+TNoltType* TNoltType_SystemUnit::ResultType(EOperator op, TNoltVar* right, EEvalFlags flags) {
+  if (op != op_Dot || Compiler == nullptr || right == nullptr || right->BaseType() != ntAnsiString ||
+      !IsConstantStringVar(right))
+    return TNoltType::ResultType(op, right, flags);
+  TNoltDeclaration* decl =
+      Compiler->getDeclaration(ConstantStringValue(static_cast<TNoltGlobalVar*>(right)), nullptr, false, true);
+  if (auto* var = dynamic_cast<TNoltVar*>(decl)) return var->VarType;
+  return dynamic_cast<TNoltType*>(decl);
+}
+
+TNoltGlobalVar* TNoltType_SystemUnit::EvalConst(EOperator op, TNoltGlobalVar* left, TNoltGlobalVar* right,
+                                                EEvalFlags flags) {
+  if (op != op_Dot || right == nullptr || right->BaseType() != ntAnsiString)
+    return TNoltType::EvalConst(op, left, right, flags);
+  std::string name = ConstantStringValue(right);
+  if (TNoltGlobalVar* global = Compiler->getGlobalVar(name)) return global;
+  if (auto* compiler = dynamic_cast<TNoltCompiler*>(Compiler)) {
+    // Built-ins and types come back as a node carried by a constant.
+    if (TNoltTree_ExprBase* node = compiler->getExpression(name, compiler->DocPos(), false)) {
+      auto* carrier = new TNoltTreeType(node, Compiler);
+      return carrier->NewGlobalVar();
+    }
+  }
+  NoltExceptionFmt("Unknown declaration \"%s\"", {name});
 }

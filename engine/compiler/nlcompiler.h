@@ -9,16 +9,32 @@
 #include <vector>
 
 #include "engine/compiler/nlparser.h"
+#include "engine/compiler/nlpreprocessor.h"
 #include "engine/compiler/nltree.h"
 #include "engine/compiler/nltree_builtin.h"
 #include "engine/types/nlvartypes_enum.h"
 
 class TNoltTree_Operator;
-class TNoltType_Pointer;
 class TNoltTree_StatementList;
 class TNoltTree_VarList;
+class TNoltType_Pointer;
 class TNoltType_Method;
 class TNoltType_OverloadedMethod;
+
+// The type of the constant "System": its members are the compiler's global
+// declarations, so System.Name reaches a global that a local one hides.
+class TNoltType_SystemUnit : public TNoltType {
+public:
+  explicit TNoltType_SystemUnit(TNoltCompilerBase* compiler);
+
+  bool MayHaveMembers() override { return Compiler != nullptr; }
+  using TNoltType::HasMember;
+  bool HasMember(const std::string& name) override;
+  bool HasConstantMember(TNoltGlobalVar*, const std::string& name) override { return HasMember(name); }
+  using TNoltType::ResultType;
+  TNoltType* ResultType(EOperator op, TNoltVar* right, EEvalFlags flags) override;
+  TNoltGlobalVar* EvalConst(EOperator op, TNoltGlobalVar* left, TNoltGlobalVar* right, EEvalFlags flags) override;
+};
 
 // The scope of a routine or of the main program: its frame is a whole
 // number of 8-byte words, so that the frame of a routine it calls, which
@@ -35,20 +51,29 @@ public:
   int64_t TotalNoParamSize() const override { return TotalSize() - TotalParamSize(); }
 };
 
-class TNoltCompiler : public TNoltCompilerBase {
+class TNoltCompiler : public TNoltCompilerBase, public TNoltPreprocessor {
 public:
   explicit TNoltCompiler(TNoltCodeEmitter* emitter = nullptr, bool manageEmitter = true);
   ~TNoltCompiler() override;
 
   TDocPos getDocPos() const override;
 
-  // --- Documents. The compiler reads from the tokenizer on top.
-  void pushTokenizer(TNoltTokenizerBase* tokenizer);
-  void popTokenizer();
-  TNoltTokenizerBase* Tokenizer() const { return FTokenizers.empty() ? nullptr : FTokenizers.back().get(); }
-  EParserToken Tok() const { return Tokenizer() ? Tokenizer()->Tok : tk_NULL; }
-  EParserToken Next() { return Tokenizer()->NextNoTrivia(); }
-  TDocPos TokenPos() const { return Tokenizer() ? Tokenizer()->DocPos() : TDocPos{}; }
+  // --- Reading: the token stream and preprocessor the compiler is.
+  using TNoltPreprocessor::DocPos;
+  using TNoltPreprocessor::Hint;
+  using TNoltCompilerBase::Hint;
+  uint32_t getOptions() const override { return Options; }
+  void setOptions(uint32_t options) override { Options = options; }
+  uint32_t getBaseOptions() const override { return BaseOptions; }
+  void setBaseOptions(uint32_t options) override { BaseOptions = options; }
+  uint8_t getAlignment() const override { return Alignment; }
+  void setAlignment(uint8_t alignment) override { Alignment = alignment; }
+  uint8_t getBaseAlignment() const override { return BaseAlignment; }
+  void setBaseAlignment(uint8_t alignment) override { BaseAlignment = alignment; }
+  void Hint(const std::string& message, const TDocPos& docPos) override;
+  void Reset() override;
+  bool hasDeclaration(const std::string& name) override { return hasDeclaration(name, StackInfo, false, true); }
+  bool EvaluateCondition(const TDocPos& pos) override;
 
   // --- Host declarations.
   TNoltGlobalVar* addGlobalVar(TNoltType* varType, const std::string& name, bool constant = false);
@@ -66,7 +91,14 @@ public:
   // Built-in routines by name; a declaration of the same name hides one.
   TNoltBuiltinRegistry Builtins;
 
-  // --- Name resolution: the node a name stands for, nil when it names nothing.
+  // --- Name resolution. At the main program's top level a local-only
+  // lookup also sees the globals; built-in names count as declared.
+  using TNoltCompilerBase::getDeclaration;
+  using TNoltCompilerBase::hasDeclaration;
+  TNoltDeclaration* getDeclaration(const std::string& name, TNoltStackInfo* stackInfo, bool localOnly = false,
+                                   bool checkWith = true) override;
+  bool hasDeclaration(const std::string& name, TNoltStackInfo* stackInfo, bool localOnly, bool checkWith) override;
+  // The node a name stands for, nil when it names nothing.
   virtual TNoltTree_ExprBase* getExpression(const std::string& name, const TDocPos& pos, bool localOnly = false);
 
   // --- Parsing.
@@ -74,6 +106,15 @@ public:
   // empty expression that stops at such a token. The caller owns the tree.
   virtual TNoltTree_ExprBase* ParseExpression(const EParserTokenSet& returnOn, bool firstNext = true,
                                               bool doFold = true);
+  // An expression, or lo..hi as a range node; nil when empty.
+  virtual TNoltTree_Base* ParseExpressionOrRange(const EParserTokenSet& exprEnd, bool firstNext = true,
+                                                 bool doFold = true);
+  // A finished operand: property reads and writes become property calls,
+  // a routine named alone is called (autoinvoke), and the address of a
+  // routine is the routine. changed: the node was replaced, and propagate
+  // asks parents to resolve themselves again.
+  virtual TNoltTree_ExprBase* ResolveOperand(TNoltTree_ExprBase* node, bool resolve, bool propagate, bool& changed);
+  TNoltTree_ExprBase* ResolveNode(TNoltTree_ExprBase* node);
   // A missing expression becomes the empty placeholder node.
   TNoltTree_ExprBase* EnsureExpression(TNoltTree_ExprBase* expr);
 
@@ -83,6 +124,7 @@ public:
   virtual TNoltTree_Base* ParseStatement(bool firstNext, const EParserTokenSet& exprEnd);
   virtual TNoltTree_StatementList* ParseStatementList();
   virtual TNoltTree_StatementList* ParseBeginEnd(const EParserTokenSet& exprEnd);
+  virtual TNoltTree_Base* ParseIf(const EParserTokenSet& exprEnd);
 
   // --- Compiling a whole program: [program Name;] var sections, then
   // "begin" statements "end" ".".
@@ -137,9 +179,6 @@ public:
   TNoltTree_Base* ParseRangeExpression(const EParserTokenSet& returnOn, bool firstNext, bool doFold);
   // Both bounds of a constant range, or the whole range of an ordinal type.
   TNoltRange EnsureConstantRange(TNoltTree_Base* node, TNoltType*& rangeType);
-  TStringArray ParseIdentifierList(bool firstNext);
-  void ParseHintDirective(TNoltDeclaration* decl, bool nextBefore, bool nextAfter);
-  bool isNext(const EParserTokenSet& tokens);
   // Reports the hints a type carries where it is used.
   void ReportTypeHints(TNoltType* aType);
   // Outside every routine declarations go to the global list.
@@ -155,15 +194,13 @@ private:
     std::unique_ptr<TNoltTree_StatementList> Body;
   };
   std::vector<TRoutineBody> FRoutineBodies;
-  std::vector<std::unique_ptr<TNoltTokenizerBase>> FTokenizers;
 
   TNoltGlobalVar* AddBooleanConstant(TNoltType* boolType, const std::string& name, bool value);
   void ParseProgram();
-  // The current token must be in tokens; after: move past it.
-  void ExpectLoose(const EParserTokenSet& tokens, bool before, bool after);
   // Reads "procedure|function Name(params)[: Result];" and any directives
   // after it; gives the routine's name and whether it is one overload.
   TNoltType_Method* ParseExternalHeader(std::string& name, bool& overload);
+  TNoltType* ParseTypeName();
   // The overload set named name, made when missing.
   TNoltType_OverloadedMethod* OverloadSet(const std::string& name);
 };

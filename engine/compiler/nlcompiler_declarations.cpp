@@ -23,47 +23,9 @@ TNoltTree_ExprBase* Adapted(TNoltTree_ExprBase* expr, TNoltType* expected) {
 
 }  // namespace
 
-// --- Token helpers.
-
-bool TNoltCompiler::isNext(const EParserTokenSet& tokens) {
-  if (!tokens.Contains(Tokenizer()->PeekNoTrivia())) return false;
-  Next();
-  return true;
-}
-
-TStringArray TNoltCompiler::ParseIdentifierList(bool firstNext) {
-  TStringArray names;
-  bool nextBefore = firstNext;
-  do {
-    Tokenizer()->Expect(tk_Identifier, nextBefore, false);
-    names.push_back(Tokenizer()->TokenText());
-    nextBefore = true;
-  } while (Next() == tk_sym_Comma);
-  return names;
-}
-
-void TNoltCompiler::ParseHintDirective(TNoltDeclaration* decl, bool nextBefore, bool nextAfter) {
-  if (nextBefore) Next();
-  switch (Tok()) {
-    case tk_kw_Deprecated:
-      if (const EParserToken p = Tokenizer()->PeekNoTrivia(); p == tk_typ_String || p == tk_typ_HereString) {
-        Next();
-        const std::string text = Tokenizer()->TokenText();
-        decl->addHint(dhDeprecated, text.size() >= 2 ? text.substr(1, text.size() - 2) : "");
-      } else {
-        decl->addHint(dhDeprecated);
-      }
-      break;
-    case tk_kw_Experimental: decl->addHint(dhExperimental); break;
-    case tk_kw_UnImplemented: decl->addHint(dhUnimplemented); break;
-    default: return;
-  }
-  if (nextAfter) Next();
-}
-
 void TNoltCompiler::ReportTypeHints(TNoltType* aType) {
   aType->CheckHints([this](std::string_view fmt, TNoltFormatArgs args, const TDocPos& pos) { Hint(fmt, args, pos); },
-                    TokenPos());
+                    DocPos());
 }
 
 // --- Sections.
@@ -74,13 +36,12 @@ void TNoltCompiler::ParseLabelBlock() {
   TNoltType* labelType = getGlobalType("!label");
   if (labelType == nullptr) labelType = addGlobalType(addManaged(new TNoltType_Label(this)), "!label");
   for (const std::string& name : names) {
-    if (hasDeclaration(name, true, true)) NoltExceptionFmt("Duplicate declaration \"%s\"", {name}, TokenPos());
+    if (hasDeclaration(name, true, true)) NoltExceptionFmt("Duplicate declaration \"%s\"", {name}, DocPos());
     addLocalDecl(labelType->NewGlobalVar(nullptr, name));
   }
 }
 
 TNoltTree_VarList* TNoltCompiler::ParseVarBlock(bool oneOnly, const EParserTokenSet& returnOn) {
-  TNoltTokenizerBase* t = Tokenizer();
   EParserTokenSet ends = returnOn;
   for (EParserToken hint : {tk_kw_Deprecated, tk_kw_Experimental, tk_kw_UnImplemented}) ends.Include(hint);
   const bool isConst = Tok() == tk_kw_Const;
@@ -96,10 +57,10 @@ TNoltTree_VarList* TNoltCompiler::ParseVarBlock(bool oneOnly, const EParserToken
       TNoltGlobalVar* value = nullptr;
       std::unique_ptr<TNoltTree_ExprBase> init;
       TStringArray names = ParseIdentifierList(false);
-      EParserToken tok = t->ExpectOneOf({tk_cmp_Equal, tk_op_Assign, tk_sym_Colon}, false, false);
+      EParserToken tok = Expect(EParserTokenSet{tk_cmp_Equal, tk_op_Assign, tk_sym_Colon}, false, false);
       if (tok == tk_sym_Colon) {
         varType = ParseType(nullptr, false);
-        if (isConst) tok = t->ExpectOneOf({tk_cmp_Equal, tk_op_Assign}, true, false);
+        if (isConst) tok = Expect(EParserTokenSet{tk_cmp_Equal, tk_op_Assign}, true, false);
         else {
           EParserTokenSet allowed = ends;
           allowed.Include(tk_cmp_Equal);
@@ -112,26 +73,26 @@ TNoltTree_VarList* TNoltCompiler::ParseVarBlock(bool oneOnly, const EParserToken
         std::unique_ptr<TNoltTree_ExprBase> expr(EnsureExpression(ParseExpression(ends, true, false)));
         expr.reset(Adapted(expr.release(), varType));
         if (!expr->isConstant()) NoltException("Constant expression expected", expr->Pos);
-        t->ExpectOneOf(ends, false, false);
+        Expect(ends, false, false);
         value = expr->Evaluate();
         // The value outlives the expression that made it.
         if (value->List() == nullptr) addManagedDecl(value);
       } else if (tok == tk_op_Assign) {
         if (names.size() > 1)
-          NoltException("Runtime default value can only be assigned to one variable", TokenPos());
+          NoltException("Runtime default value can only be assigned to one variable", DocPos());
         init.reset(ParseExpression({}, true, true));
-        t->ExpectOneOf(ends, false, false);
+        Expect(ends, false, false);
       }
       if (varType == nullptr) {
         if (value != nullptr) varType = value->VarType;
         else if (init != nullptr) varType = init->GetResultType();
-        else if (tok == tk_op_Assign) NoltException("Target cannot be assigned to", TokenPos());
+        else if (tok == tk_op_Assign) NoltException("Target cannot be assigned to", DocPos());
       }
-      if (varType == nullptr) NoltException("Type expected", TokenPos());
+      if (varType == nullptr) NoltException("Type expected", DocPos());
       for (const std::string& name : names) {
-        if (hasDeclaration(name, true, true)) NoltExceptionFmt("Duplicate declaration \"%s\"", {name}, TokenPos());
+        if (hasDeclaration(name, true, true)) NoltExceptionFmt("Duplicate declaration \"%s\"", {name}, DocPos());
         TNoltVar* var;
-        TDocPos pos = TokenPos();
+        TDocPos pos = DocPos();
         if (GlobalLevel() || isConst) {
           TNoltGlobalVar* global = varType->NewGlobalVar(nullptr, name, &pos);
           addLocalDecl(global, GlobalLevel() ? nullptr : StackInfo);
@@ -174,7 +135,7 @@ TNoltTree_StatementList* TNoltCompiler::ParseBlockList(bool stopAfterBeginEnd) {
       case tk_kw_Begin:
         node = ParseBeginEnd(blockEnd);
         // Text after the closing "." is not read.
-        done = stopAfterBeginEnd || Tokenizer()->LastTok == tk_op_Dot;
+        done = stopAfterBeginEnd || LastTok() == tk_op_Dot;
         break;
       case tk_kw_Const:
       case tk_kw_Var: node = ParseVarBlock(false, {tk_sym_SemiColon}); break;
@@ -187,7 +148,7 @@ TNoltTree_StatementList* TNoltCompiler::ParseBlockList(bool stopAfterBeginEnd) {
       default: {
         static constexpr EParserTokenSet blockEnds{tk_kw_End, tk_kw_Except, tk_kw_Finally, tk_kw_Until};
         if (!HasOption(coExtendedSyntax) || stopAfterBeginEnd || blockEnds.Contains(Tok()))
-          NoltException("Block expected", TokenPos());
+          NoltException("Block expected", DocPos());
         node = ParseStatement(false, {tk_sym_SemiColon});
       }
     }

@@ -8,6 +8,8 @@
 #include "engine/compiler/nlcompiler.h"
 #include "engine/compiler/nltree_cast.h"
 #include "engine/compiler/nltree_invoke.h"
+#include "engine/compiler/nltree_invokeproperty.h"
+#include "engine/compiler/nltree_openarray.h"
 #include "engine/compiler/nltree_operator.h"
 #include "engine/compiler/nltree_value.h"
 
@@ -90,7 +92,7 @@ private:
   // A built-in read but not yet pushed: its "(" follows.
   std::unique_ptr<TNoltTree_Invoke> PendingCall;
 
-  [[noreturn]] void Fail(const char* message) { NoltException(message, C->TokenPos()); }
+  [[noreturn]] void Fail(const char* message) { NoltException(message, C->DocPos()); }
 
   void PushOperand(TNoltTree_ExprBase* node);
   void PushOperator(TNoltTree_Operator* node);
@@ -110,6 +112,8 @@ private:
   void NumberStep();
   void StringStep();
   void OperatorStep();
+  void ParseOpenArray();
+  bool ParseIndexedProperty(bool& doNext);
   TNoltTree_ExprBase* Finish(bool doFold);
 };
 
@@ -171,10 +175,10 @@ void TExpressionState::CloseParenthesis() {
 }
 
 void TExpressionState::IdentifierStep(bool& doNext) {
-  std::string name = C->Tokenizer()->TokenText();
-  TNoltTree_ExprBase* node = C->getExpression(name, C->TokenPos());
-  if (node == nullptr) NoltExceptionFmt("Unknown declaration \"%s\"", {name}, C->TokenPos());
-  if (TreeIs<TNoltTree_VarType>(node) && C->Tokenizer()->PeekNoTrivia() == tk_sym_ParenthesisOpen) {
+  std::string name = C->TokString();
+  TNoltTree_ExprBase* node = C->getExpression(name, C->DocPos());
+  if (node == nullptr) NoltExceptionFmt("Unknown declaration \"%s\"", {name}, C->DocPos());
+  if (TreeIs<TNoltTree_VarType>(node) && C->Peek() == tk_sym_ParenthesisOpen) {
     CastStep(node);
     doNext = false;
     return;
@@ -198,15 +202,14 @@ void TExpressionState::CastStep(TNoltTree_ExprBase* target) {
   std::unique_ptr<TNoltTree_ExprBase> owned(target);
   if (State == exAfterOperand) Fail("Operator expected");
   State = exAfterOperand;
-  TNoltTokenizerBase* t = C->Tokenizer();
-  t->Expect(tk_sym_ParenthesisOpen, true, true);
-  TDocPos pos = t->DocPos();
+  C->Expect(tk_sym_ParenthesisOpen, true, true);
+  TDocPos pos = C->DocPos();
   auto cast = std::make_unique<TNoltTree_Cast>(C, &pos);
   cast->setCastTo(owned.release());
   // A cast takes exactly one argument.
   cast->setParam(C->EnsureExpression(C->ParseExpression({tk_sym_Comma, tk_sym_ParenthesisClose}, false, true)));
   Operands.push_back(cast.release());
-  t->Expect(tk_sym_ParenthesisClose, false, true);
+  C->Expect(tk_sym_ParenthesisClose, false, true);
 }
 
 void TExpressionState::SpecialParameters(TNoltTree_InternalMethod* node) {
@@ -220,8 +223,17 @@ void TExpressionState::CallStep() {
   std::unique_ptr<TNoltTree_Invoke> call(PendingCall.release());
   if (call == nullptr) {
     TNoltTree_ExprBase* callee = PopOperand();
-    TDocPos pos = C->TokenPos();
-    call = std::make_unique<TNoltTree_Invoke>(callee, C, &pos);
+    std::unique_ptr<TNoltTree_ExprBase> owned(callee);
+    if (callee == nullptr) Fail("Invalid evaluation");
+    if (IsProperty(callee->GetResultType())) Fail("Cannot invoke property like this");
+    if (auto* folded = dynamic_cast<TNoltTree_ExprBase*>(owned.release()->FoldConstants(true))) callee = folded;
+    owned.reset(callee);
+    bool changed;
+    callee = C->ResolveOperand(owned.release(), false, false, changed);
+    TDocPos pos = C->DocPos();
+    // System.WriteLn and friends fold into the built-in node itself.
+    if (auto* builtin = dynamic_cast<TNoltTree_InternalMethod*>(callee)) call.reset(builtin);
+    else call = std::make_unique<TNoltTree_Invoke>(callee, C, &pos);
   }
   const EParserTokenSet argumentEnd{tk_sym_Comma, tk_sym_ParenthesisClose};
   if (C->Next() != tk_sym_ParenthesisClose) {
@@ -236,12 +248,11 @@ void TExpressionState::CallStep() {
 }
 
 void TExpressionState::NumberStep() {
-  TNoltTokenizerBase* t = C->Tokenizer();
-  TDocPos pos = t->DocPos();
-  EParserToken tok = t->Tok;
+  TDocPos pos = C->DocPos();
+  EParserToken tok = C->Tok();
   bool negative = !Operators.empty() && Operators.back() != nullptr && Operators.back()->Op == op_UnaryMinus;
   // Hexadecimal and binary literals arrive as the decimal text of their value.
-  std::string text = tok == tk_typ_Float || tok == tk_typ_Integer ? t->TokenText() : std::to_string(t->TokenUInt());
+  std::string text = tok == tk_typ_Float || tok == tk_typ_Integer ? C->TokString() : std::to_string(C->Tokenizer()->TokenUInt());
   if (negative) {
     text = "-" + text;
     delete Operators.back();
@@ -254,22 +265,21 @@ void TExpressionState::NumberStep() {
 }
 
 void TExpressionState::StringStep() {
-  TNoltTokenizerBase* t = C->Tokenizer();
-  TDocPos pos = t->DocPos();
-  auto pieceOf = [t] {
-    if (t->Tok == tk_typ_Char) return std::string(1, static_cast<char>(t->TokChar()));
-    std::string text = t->TokenText();
+  TDocPos pos = C->DocPos();
+  auto pieceOf = [this] {
+    if (C->Tok() == tk_typ_Char) return std::string(1, static_cast<char>(C->Tokenizer()->TokChar()));
+    std::string text = C->TokString();
     return text.size() >= 2 ? text.substr(1, text.size() - 2) : std::string();
   };
   std::string text = pieceOf();
   bool joined = false;
   const EParserTokenSet literals{tk_typ_String, tk_typ_HereString, tk_typ_Char};
-  while (literals.Contains(t->PeekNoTrivia())) {
-    EParserToken before = t->Tok;
+  while (literals.Contains(C->Peek())) {
+    EParserToken before = C->Tok();
     C->Next();
     // A doubled quote inside a literal arrives as two adjacent literals.
-    if (before == tk_typ_String && t->Tok == tk_typ_String) text += '\'';
-    else if (before == tk_typ_HereString && t->Tok == tk_typ_HereString) text += '"';
+    if (before == tk_typ_String && C->Tok() == tk_typ_String) text += '\'';
+    else if (before == tk_typ_HereString && C->Tok() == tk_typ_HereString) text += '"';
     text += pieceOf();
     joined = true;
   }
@@ -278,9 +288,11 @@ void TExpressionState::StringStep() {
 }
 
 void TExpressionState::OperatorStep() {
-  TNoltTokenizerBase* t = C->Tokenizer();
-  EOperator op = ParserTokenToOperator(t->Tok);
-  if (op == op_Index && State != exAfterOperand) Fail("Expression expected");
+  EOperator op = ParserTokenToOperator(C->Tok());
+  if (op == op_Index && State != exAfterOperand) {
+    ParseOpenArray();
+    return;
+  }
   // A plus or minus where an operand is due is a sign: at the start, after
   // an opening parenthesis and after any operator (a or -b, x xor -1).
   if ((op == op_Minus || op == op_Plus) && State != exAfterOperand) {
@@ -290,20 +302,77 @@ void TExpressionState::OperatorStep() {
   if (State != exAfterOperand && !TNoltCompiler::IsPrefixOperator(op)) Fail("Expression expected");
   for (;;) {
     ApplyBindingAtLeast(op);
-    TDocPos pos = t->DocPos();
+    TDocPos pos = C->DocPos();
     PushOperator(new TNoltTree_Operator(op, C, &pos));
     if (op == op_Dot) {
-      if (C->Next() != tk_Identifier) NoltExceptionFmt("%s expected", {TokenToString(tk_Identifier)}, C->TokenPos());
-      TDocPos fieldPos = t->DocPos();
-      PushOperand(new TNoltTree_Field(t->TokenText(), C, &fieldPos));
+      if (C->Next() != tk_Identifier) NoltExceptionFmt("%s expected", {TokenToString(tk_Identifier)}, C->DocPos());
+      TDocPos fieldPos = C->DocPos();
+      PushOperand(new TNoltTree_Field(C->TokString(), C, &fieldPos));
     } else if (op == op_Index) {
       PushOperand(C->EnsureExpression(C->ParseExpression(EParserTokenSet{}, true, true)));
       // a[i, j] is a[i][j].
-      if (t->Tok == tk_sym_Comma) continue;
-      t->Expect(tk_sym_BracketClose, false, false);
+      if (C->Tok() == tk_sym_Comma) continue;
+      C->Expect(tk_sym_BracketClose, false, false);
     }
     return;
   }
+}
+
+bool TExpressionState::ParseIndexedProperty(bool& doNext) {
+  if (State != exAfterOperand || Operands.empty()) return false;
+  ApplyBindingAtLeast(op_Index);
+  TNoltTree_ExprBase* top = Operands.back();
+  if (auto* folded = dynamic_cast<TNoltTree_ExprBase*>(top->FoldConstants(true))) top = folded;
+  bool changed;
+  top = C->ResolveOperand(top, false, false, changed);
+  Operands.back() = top;
+  bool hasParameters;
+  if (!IsProperty(top->GetResultType(), hasParameters)) return false;
+  TDocPos pos = C->DocPos();
+  Operands.pop_back();
+  auto node = std::make_unique<TNoltTree_InvokeProperty>(top, C, &pos);
+  if (!hasParameters) {
+    // A property without index: the bracket indexes its value.
+    Operands.push_back(node.release());
+    return false;
+  }
+  if (C->Next() == tk_sym_BracketClose) Fail("Expected at least one index value");
+  const EParserTokenSet indexEnd{tk_sym_BracketClose, tk_sym_Comma};
+  for (bool first = true;; first = false) {
+    node->addArgument(C->EnsureExpression(C->ParseExpression(indexEnd, !first, true)));
+    if (C->Tok() == tk_sym_BracketClose) break;
+    if (C->Tok() != tk_sym_Comma) Fail("Closing bracket expected");
+  }
+  EParserToken after = C->Peek();
+  if (after >= tk_op_Assign && after <= tk_op_AssignPlus) {
+    C->Next();
+    node->Kind = 1;
+    node->AssignOp = ParserTokenToOperator(after);
+    node->addArgument(C->ParseExpression({tk_sym_SemiColon}, true, true));
+    doNext = false;
+  }
+  Operands.push_back(node.release());
+  return true;
+}
+
+void TExpressionState::ParseOpenArray() {
+  TDocPos pos = C->DocPos();
+  auto array = std::make_unique<TNoltTree_OpenArray>(C, &pos);
+  const EParserTokenSet elementEnd{tk_sym_BracketClose, tk_sym_Comma};
+  if (C->Next() != tk_sym_BracketClose) {
+    for (;;) {
+      TNoltTree_Base* element = C->ParseExpressionOrRange(elementEnd, false, true);
+      if (element == nullptr) {
+        // A skipped place, as in [a, , c].
+        TDocPos at = C->DocPos();
+        element = new TNoltTree_Base(C, &at);
+      }
+      array->addValue(element);
+      if (C->Tok() == tk_sym_BracketClose) break;
+      C->Expect(tk_sym_Comma, false, true);
+    }
+  }
+  PushOperand(array.release());
 }
 
 TNoltTree_ExprBase* TExpressionState::Finish(bool doFold) {
@@ -313,7 +382,8 @@ TNoltTree_ExprBase* TExpressionState::Finish(bool doFold) {
   }
   if (Operands.empty() && ReturnOn.Contains(C->Tok())) return nullptr;
   if (Operands.size() != 1) Fail("Invalid evaluation");
-  TNoltTree_ExprBase* node = PopOperand();
+  bool changed;
+  TNoltTree_ExprBase* node = C->ResolveOperand(PopOperand(), true, true, changed);
   if (doFold && !TNoltTree_Base::isEmpty(node)) {
     TNoltTree_Base* folded = node->FoldConstants(true);
     node = dynamic_cast<TNoltTree_ExprBase*>(folded);
@@ -352,6 +422,7 @@ TNoltTree_ExprBase* TExpressionState::Parse(bool firstNext, bool doFold) {
       default:
         break;
     }
+    if (tok == tk_op_Index && ParseIndexedProperty(doNext)) continue;
     if (tok >= tk_cmp_Equal && tok <= tk_op_XOR) {
       OperatorStep();
       continue;
@@ -375,8 +446,96 @@ TNoltTree_ExprBase* TNoltCompiler::ParseExpression(const EParserTokenSet& return
   return state.Parse(firstNext, doFold);
 }
 
+namespace {
+
+bool IsRoutineType(TNoltType* t) { return IsMethodType(t) && !IsProperty(t); }
+
+// Detaches an operator's operand so that freeing the operator keeps it.
+template <class T>
+T* TakeOperand(TNoltTree_Operator* op, T*& slot) {
+  T* node = slot;
+  slot = nullptr;
+  if (node) node->Parent = nullptr;
+  op->ClearCache();
+  return node;
+}
+
+}  // namespace
+
+TNoltTree_ExprBase* TNoltCompiler::ResolveNode(TNoltTree_ExprBase* node) {
+  TNoltType* t = node->GetResultType();
+  // Folding turns a routine reached through members or indexes into its
+  // constant; other expressions keep the caller's folding choice.
+  if (IsMethodType(t))
+    if (auto* folded = dynamic_cast<TNoltTree_ExprBase*>(node->FoldConstants(true))) node = folded;
+  auto* op = dynamic_cast<TNoltTree_Operator*>(node);
+  TDocPos pos = node->Pos;
+  if (IsProperty(t) && !TreeIs<TNoltTree_Invoke>(node)) return new TNoltTree_InvokeProperty(node, this, &pos);
+  if (op != nullptr && IsAssignOperator(op->Op) && IsProperty(ExprResultType(op->Left))) {
+    std::unique_ptr<TNoltTree_Operator> owned(op);
+    auto* write = new TNoltTree_InvokeProperty(dynamic_cast<TNoltTree_ExprBase*>(TakeOperand(op, op->Left)), this, &pos);
+    write->Kind = 1;
+    write->AssignOp = op->Op;
+    TNoltTree_ExprBase* value = TakeOperand(op, op->Right);
+    bool changed;
+    if (value != nullptr && !IsRoutineType(value->GetResultType())) value = ResolveOperand(value, true, true, changed);
+    write->addArgument(value);
+    return write;
+  }
+  if (node->HasOption(coAutoInvoke) &&
+      !(op != nullptr && IsAssignOperator(op->Op)) && IsRoutineType(t) && !TreeIs<TNoltTree_Invoke>(node))
+    return new TNoltTree_Invoke(node, this, &pos);
+  if (op != nullptr && op->Op == op_Addr && IsRoutineType(ExprResultType(op->Left))) {
+    // The address of a routine is the routine itself, never a call of it.
+    std::unique_ptr<TNoltTree_Operator> owned(op);
+    return dynamic_cast<TNoltTree_ExprBase*>(TakeOperand(op, op->Left));
+  }
+  return node;
+}
+
+TNoltTree_ExprBase* TNoltCompiler::ResolveOperand(TNoltTree_ExprBase* node, bool resolve, bool propagate,
+                                                  bool& changed) {
+  changed = false;
+  if (TNoltTree_Base::isEmpty(node) || TreeIs<TNoltTree_Invoke>(node)) return node;
+  if (resolve) {
+    TNoltTree_ExprBase* resolved = ResolveNode(node);
+    if (resolved != node) {
+      changed = propagate;
+      return resolved;
+    }
+  }
+  auto* op = dynamic_cast<TNoltTree_Operator*>(node);
+  if (op == nullptr) return node;
+  bool leftChanged = false, rightChanged = false;
+  bool routineTarget = IsAssignOperator(op->Op) && IsRoutineType(ExprResultType(op->Left));
+  if (!routineTarget && op->getLeft() != nullptr) {
+    auto* left = dynamic_cast<TNoltTree_ExprBase*>(TakeOperand(op, op->Left));
+    op->setLeft(ResolveOperand(left, true, op->Op != op_Addr && op->Op != op_Assign, leftChanged));
+  }
+  if (op->Right != nullptr) {
+    TNoltTree_ExprBase* right = TakeOperand(op, op->Right);
+    op->setRight(ResolveOperand(right, true, true, rightChanged));
+  }
+  if ((leftChanged || rightChanged) && propagate) {
+    changed = true;
+    return ResolveNode(op);
+  }
+  return op;
+}
+
+TNoltTree_Base* TNoltCompiler::ParseExpressionOrRange(const EParserTokenSet& exprEnd, bool firstNext, bool doFold) {
+  EParserTokenSet withRange = exprEnd + EParserTokenSet{tk_sym_DotDot};
+  std::unique_ptr<TNoltTree_ExprBase> lo(ParseExpression(withRange, firstNext, doFold));
+  if (Tok() != tk_sym_DotDot) return lo.release();
+  TDocPos pos = DocPos();
+  auto range = std::make_unique<TNoltTree_Range>(this, &pos);
+  range->setLo(EnsureExpression(lo.release()));
+  range->setHi(EnsureExpression(ParseExpression(exprEnd, true, doFold)));
+  return range.release();
+}
+
 TNoltTree_ExprBase* TNoltCompiler::EnsureExpression(TNoltTree_ExprBase* expr) {
   if (expr != nullptr) return expr;
-  TDocPos pos = TokenPos();
+  TDocPos pos = DocPos();
   return new TNoltTree_ExprBase(this, &pos);
 }

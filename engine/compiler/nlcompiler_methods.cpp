@@ -44,9 +44,8 @@ TNoltFrameScope::~TNoltFrameScope() {
 }
 
 TNoltType_Method* TNoltCompiler::ParseMethodHeader(std::string& name, bool addToScope) {
-  TNoltTokenizerBase* t = Tokenizer();
   name.clear();
-  TDocPos pos = TokenPos();
+  TDocPos pos = DocPos();
   const EParserToken keyword = Tok();
   auto result = std::make_unique<TNoltType_Method>(this, nullptr, nullptr, "", &pos);
   if (keyword == tk_kw_Operator) result->MethodDef = mdOperator;
@@ -54,29 +53,29 @@ TNoltType_Method* TNoltCompiler::ParseMethodHeader(std::string& name, bool addTo
   const bool isFunction = keyword == tk_kw_Function || keyword == tk_kw_Operator;
   EOperator op = op_Unknown;
 
-  const EParserToken peek = t->PeekNoTrivia();
+  const EParserToken peek = Peek();
   const bool operatorName = keyword == tk_kw_Operator && peek >= tk_cmp_Equal && peek <= tk_op_XOR;
   if (peek == tk_Identifier || operatorName) {
     Next();
     if (keyword == tk_kw_Operator) {
       op = ParserTokenToOperator(Tok());
-      if (!IsOverloadable(op)) NoltExceptionFmt("Cannot overload operator \"%s\"", {t->TokenText()}, TokenPos());
+      if (!IsOverloadable(op)) NoltExceptionFmt("Cannot overload operator \"%s\"", {TokString()}, DocPos());
       name = std::string("!op_") + NoltOperatorNames[op];
     } else {
-      name = t->TokenText();
+      name = TokString();
     }
     if (isNext({tk_op_Dot})) {
-      t->Expect(tk_Identifier, true, false);
+      Expect(tk_Identifier, true, false);
       auto* ofType = dynamic_cast<TNoltType*>(getDeclaration(name));
-      if (ofType == nullptr && name != "System") NoltException("Type expected", TokenPos());
-      name = t->TokenText();
+      if (ofType == nullptr && name != "System") NoltException("Type expected", DocPos());
+      name = TokString();
       if (ofType != nullptr) {
         auto method = std::make_unique<TNoltType_MethodOfType>(this, ofType, nullptr, nullptr, "", &pos);
         method->MethodDef = result->MethodDef;
         result.reset(method.release());
       }
     } else if (keyword == tk_kw_Property) {
-      NoltException("Property has to be of a type", TokenPos());
+      NoltException("Property has to be of a type", DocPos());
     }
   }
 
@@ -87,19 +86,19 @@ TNoltType_Method* TNoltCompiler::ParseMethodHeader(std::string& name, bool addTo
       if (tok == tk_NULL) break;
       if (tok == tk_sym_ParenthesisClose) {
         // A ";" just before ")" is refused.
-        if (!first) t->Expect(tk_sym_SemiColon, false, false);
+        if (!first) Expect(tk_sym_SemiColon, false, false);
         break;
       }
       first = false;
       EParameterPassing passing = PassingOf(tok);
       TStringArray names = ParseIdentifierList(passing != ppNormal);
-      EParserToken after = t->ExpectOneOf({tk_sym_Colon, tk_sym_ParenthesisClose, tk_sym_SemiColon}, false, false);
+      EParserToken after = Expect(EParserTokenSet{tk_sym_Colon, tk_sym_ParenthesisClose, tk_sym_SemiColon}, false, false);
       TNoltType* paramType = nullptr;
       TNoltVar* defaultValue = nullptr;
       if (after == tk_sym_Colon) {
         paramType = ParseType(nullptr, true);
-        if (t->ExpectOneOf({tk_cmp_Equal, tk_sym_ParenthesisClose, tk_sym_SemiColon}, true, false) == tk_cmp_Equal) {
-          if (result->MethodDef == mdProperty) NoltException("Properties do not support default parameters", TokenPos());
+        if (Expect(EParserTokenSet{tk_cmp_Equal, tk_sym_ParenthesisClose, tk_sym_SemiColon}, true, false) == tk_cmp_Equal) {
+          if (result->MethodDef == mdProperty) NoltException("Properties do not support default parameters", DocPos());
           std::unique_ptr<TNoltTree_ExprBase> expr(
               EnsureExpression(ParseExpression({tk_sym_ParenthesisClose, tk_sym_SemiColon}, true, false)));
           TNoltGlobalVar* value = expr->Evaluate();
@@ -107,11 +106,11 @@ TNoltType_Method* TNoltCompiler::ParseMethodHeader(std::string& name, bool addTo
             NoltException("Variable expected", expr->Pos);
           if (value->List() == nullptr) addManagedDecl(value);
           defaultValue = value;
-          t->ExpectOneOf({tk_sym_ParenthesisClose, tk_sym_SemiColon}, false, false);
+          Expect(EParserTokenSet{tk_sym_ParenthesisClose, tk_sym_SemiColon}, false, false);
         }
       } else if (passing == ppNormal || passing == ppConst) {
         // Only reference parameters may go without a type.
-        t->Expect(tk_sym_Colon, false, false);
+        Expect(tk_sym_Colon, false, false);
       }
       for (const std::string& param : names) {
         if (addToScope) DeclareParameter(param, name, passing, paramType);
@@ -122,7 +121,7 @@ TNoltType_Method* TNoltCompiler::ParseMethodHeader(std::string& name, bool addTo
   } else if (name.empty() || HasOption(coMethodDeclarationParentheses)) {
     if (HasOption(coMethodDeclarationParentheses)) {
       Next();
-      NoltException("Missing parentheses in function declaration", TokenPos());
+      NoltException("Missing parentheses in function declaration", DocPos());
     }
   }
 
@@ -135,8 +134,8 @@ TNoltType_Method* TNoltCompiler::ParseMethodHeader(std::string& name, bool addTo
       NoltExceptionFmt("Cannot override operator \"%s\" with types \"%s\" and \"%s\"",
                        {std::string(NoltOperatorNames[op]), left->TypeText(), right ? right->TypeText() : ""}, pos);
   }
-  if (isFunction || (keyword == tk_kw_Property && t->PeekNoTrivia() == tk_sym_Colon)) {
-    t->Expect(tk_sym_Colon, true, false);
+  if (isFunction || (keyword == tk_kw_Property && Peek() == tk_sym_Colon)) {
+    Expect(tk_sym_Colon, true, false);
     result->Res = ParseType(nullptr, false);
     if (addToScope) DeclareParameter("Result", name, ppOut, result->Res);
   }
@@ -146,9 +145,9 @@ TNoltType_Method* TNoltCompiler::ParseMethodHeader(std::string& name, bool addTo
 
 void TNoltCompiler::DeclareParameter(const std::string& param, const std::string& routine, EParameterPassing passing,
                                      TNoltType* paramType) {
-  if (StackInfo == nullptr) NoltException("It's impossible!", TokenPos());
+  if (StackInfo == nullptr) NoltException("It's impossible!", DocPos());
   if (NoltLowerCase(param) == NoltLowerCase(routine) || hasDeclaration(param, true, true))
-    NoltExceptionFmt("Duplicate declaration \"%s\"", {param}, TokenPos());
+    NoltExceptionFmt("Duplicate declaration \"%s\"", {param}, DocPos());
   TNoltParameterVar* var = StackInfo->addVar(passing, paramType, param);
   if (HasOption(coHints)) var->Used = 0;
 }
@@ -176,20 +175,19 @@ TNoltGlobalVar* TNoltCompiler::DeclareRoutine(TNoltType_Method* header, const st
       set->addMethod(routine);
     } catch (const nlException&) {
       delete routine;
-      NoltException("Cannot overload function", TokenPos());
+      NoltException("Cannot overload function", DocPos());
     }
     return routine;
   }
   if (prev != nullptr) {
     delete routine;
-    NoltExceptionFmt("Duplicate declaration \"%s\"", {name}, TokenPos());
+    NoltExceptionFmt("Duplicate declaration \"%s\"", {name}, DocPos());
   }
   addLocalDecl(routine, StackInfo->Owner);
   return routine;
 }
 
 void TNoltCompiler::ParseMethodDeclaration(TNoltForwards& forwards) {
-  TNoltTokenizerBase* t = Tokenizer();
   int32_t offset = -1;
   TNoltStackInfo* outer = StackInfo;
   IncStackInfo(new TNoltFrameScope(this, StackInfo), offset, false, nullptr);
@@ -210,15 +208,15 @@ void TNoltCompiler::ParseMethodDeclaration(TNoltForwards& forwards) {
     }
     std::string name;
     TNoltType_Method* header = ParseMethodHeader(name, true);
-    if (name.empty()) NoltException("Block expected", TokenPos());
+    if (name.empty()) NoltException("Block expected", DocPos());
     if (!hidden.empty()) header = WithHiddenParams(header, hidden);
     ExpectLoose({tk_sym_SemiColon}, true, false);
     bool overload = false;
     bool forward = false;
     while (isNext({tk_kw_Overload, tk_kw_Forward, tk_kw_External})) {
-      if (Tok() == tk_kw_External) NoltException("Block expected", TokenPos());
+      if (Tok() == tk_kw_External) NoltException("Block expected", DocPos());
       if (Tok() == tk_kw_Overload && header->MethodDef != mdUnspecified)
-        NoltExceptionFmt("Found unexpected token \"%s\"", {TokenKindText(Tok())}, TokenPos());
+        NoltExceptionFmt("Found unexpected token \"%s\"", {TokenKindText(Tok())}, DocPos());
       (Tok() == tk_kw_Overload ? overload : forward) = true;
       ExpectLoose({tk_sym_SemiColon}, true, false);
     }
@@ -229,7 +227,7 @@ void TNoltCompiler::ParseMethodDeclaration(TNoltForwards& forwards) {
     TNoltGlobalVar* routine = DeclareRoutine(header, name, overload, forwards);
     if (forward) {
       for (TNoltGlobalVar* waiting : forwards)
-        if (waiting == routine) NoltExceptionFmt("Duplicate declaration \"%s\"", {name}, TokenPos());
+        if (waiting == routine) NoltExceptionFmt("Duplicate declaration \"%s\"", {name}, DocPos());
       forwards.push_back(routine);
       StackInfo = outer;
       Next();
@@ -239,7 +237,7 @@ void TNoltCompiler::ParseMethodDeclaration(TNoltForwards& forwards) {
     std::unique_ptr<TNoltTree_StatementList> body(ParseBlockList(true));
     const int32_t last = body ? body->Statements.Count() - 1 : -1;
     if (last < 0 || dynamic_cast<TNoltTree_StatementList*>(body->Statements.getItem(last)) == nullptr)
-      t->Expect(tk_kw_Begin, false, false);
+      Expect(tk_kw_Begin, false, false);
     StackInfo = outer;
     FRoutineBodies.push_back({routine, std::move(scope), std::move(body)});
   } catch (...) {

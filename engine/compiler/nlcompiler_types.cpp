@@ -44,18 +44,17 @@ private:
   bool AddToStackOwner;
 
   void RefuseDuplicate(const std::string& name) {
-    if (Target->HasMember(name)) NoltExceptionFmt("Duplicate declaration \"%s\"", {name}, C->TokenPos());
+    if (Target->HasMember(name)) NoltExceptionFmt("Duplicate declaration \"%s\"", {name}, C->DocPos());
   }
 
   void ReadConstant() {
-    TNoltTokenizerBase* t = C->Tokenizer();
     TStringArray names = C->ParseIdentifierList(true);
     // Every name of the list is declared with the one value.
     for (const std::string& name : names) RefuseDuplicate(name);
-    EParserToken tok = t->ExpectOneOf({tk_cmp_Equal, tk_sym_Colon}, false, false);
+    EParserToken tok = C->Expect(EParserTokenSet{tk_cmp_Equal, tk_sym_Colon}, false, false);
     TNoltType* constType = nullptr;
     if (tok == tk_sym_Colon) constType = C->ParseType(nullptr, false);
-    tok = t->ExpectOneOf({tk_cmp_Equal, tk_sym_SemiColon}, constType != nullptr, false);
+    tok = C->Expect(EParserTokenSet{tk_cmp_Equal, tk_sym_SemiColon}, constType != nullptr, false);
     TNoltGlobalVar* value = nullptr;
     if (tok == tk_cmp_Equal) {
       std::unique_ptr<TNoltTree_ExprBase> expr(C->EnsureExpression(C->ParseExpression({tk_sym_SemiColon}, true, false)));
@@ -68,15 +67,14 @@ private:
       if (auto* record = dynamic_cast<TNoltType_Record*>(Target)) record->addConstant(constType, value, name);
       else static_cast<TNoltType_Object*>(Target)->addConstant(constType, value, name);
     }
-    t->Expect(tk_sym_SemiColon, false, true);
+    C->Expect(tk_sym_SemiColon, false, true);
   }
 
   void ReadFields() {
-    TNoltTokenizerBase* t = C->Tokenizer();
     TStringArray names = C->ParseIdentifierList(false);
-    t->Expect(tk_sym_Colon, false, false);
+    C->Expect(tk_sym_Colon, false, false);
     TNoltType* fieldType = C->ParseType(nullptr, AddToStackOwner);
-    t->Expect(tk_sym_SemiColon, true, false);
+    C->Expect(tk_sym_SemiColon, true, false);
     for (const std::string& name : names) {
       RefuseDuplicate(name);
       if (auto* record = dynamic_cast<TNoltType_Record*>(Target))
@@ -91,7 +89,7 @@ private:
 class TTypeReader {
 public:
   TTypeReader(TNoltCompiler* compiler, TNoltCompiler::TNoltTypeForwards* forwards, bool addToStackOwner)
-      : C(compiler), T(compiler->Tokenizer()), Forwards(forwards), AddToStackOwner(addToStackOwner) {}
+      : C(compiler), Forwards(forwards), AddToStackOwner(addToStackOwner) {}
 
   TNoltType* Read() {
     switch (C->Tok()) {
@@ -106,7 +104,7 @@ public:
       case tk_kw_Property: NoltException("Type expected");
       case tk_kw_Object: return ObjectType();
       case tk_kw_Packed:
-        T->Expect(tk_kw_Record, true, false);
+        C->Expect(tk_kw_Record, true, false);
         return RecordType(true);
       case tk_kw_Record:
       case tk_kw_Union: return RecordType(false);
@@ -120,7 +118,6 @@ public:
 
 private:
   TNoltCompiler* C;
-  TNoltTokenizerBase* T;
   TNoltCompiler::TNoltTypeForwards* Forwards;
   bool AddToStackOwner;
 
@@ -134,15 +131,15 @@ private:
   template <class Read>
   TNoltType* WithExpression(bool firstNext, const EParserTokenSet& ends, Read read) {
     std::unique_ptr<TNoltTree_Base> node(C->ParseRangeExpression(ends, firstNext, true));
-    if (node == nullptr) NoltException("Type expected", C->TokenPos());
+    if (node == nullptr) NoltException("Type expected", C->DocPos());
     TNoltType* result;
     try {
       result = read(node.get());
     } catch (...) {
-      T->StepBack();
+      C->Tokenizer()->StepBack();
       throw;
     }
-    T->StepBack();
+    C->Tokenizer()->StepBack();
     return result;
   }
 
@@ -153,7 +150,7 @@ private:
                             auto* op = dynamic_cast<TNoltTree_Operator*>(node);
                             if (op != nullptr && op->Op == op_Index) return ShortString(op);
                             if (TNoltType* named = NamedType(node)) return named;
-                            NoltException("Type expected", C->TokenPos());
+                            NoltException("Type expected", C->DocPos());
                           });
   }
 
@@ -171,7 +168,7 @@ private:
     int64_t n = capacity != nullptr ? capacity->Evaluate()->ValueToInt() : -1;
     if (n < 0 || n > 255) NoltException("Expression is not a valid range", capacity ? capacity->Pos : C->getDocPos());
     TNoltType* base = NamedType(op->Left);
-    if (base == nullptr || base->BaseType != ntAnsiString) NoltException("Out of type range", C->TokenPos());
+    if (base == nullptr || base->BaseType != ntAnsiString) NoltException("Out of type range", C->DocPos());
     return C->addManagedType(new TNoltType_ShortString(C, static_cast<uint8_t>(n), "", &op->Left->Pos));
   }
 
@@ -179,7 +176,7 @@ private:
     return WithExpression(true, {tk_cmp_Equal, tk_op_Assign, tk_sym_ParenthesisClose, tk_sym_SemiColon},
                           [this](TNoltTree_Base* node) -> TNoltType* {
                             TNoltType* named = NamedType(node);
-                            if (named == nullptr) NoltException("Type expected", C->TokenPos());
+                            if (named == nullptr) NoltException("Type expected", C->DocPos());
                             TNoltType* copy = named->Clone(true);
                             C->AssignTypeID(copy);
                             return C->addManagedType(copy);
@@ -188,25 +185,25 @@ private:
 
   TNoltType* EnumType() {
     bool scoped = C->HasOption(coScopedEnums) || C->Tok() == tk_kw_Enum;
-    if (C->Tok() == tk_kw_Enum) T->Expect(tk_sym_ParenthesisOpen, true, false);
+    if (C->Tok() == tk_kw_Enum) C->Expect(tk_sym_ParenthesisOpen, true, false);
     auto* result = static_cast<TNoltType_Enum*>(C->addManagedType(new TNoltType_Enum(C, nullptr, scoped, "", CurrentPos())));
     TNoltStackInfo* scope = C->StackInfo;
     if (AddToStackOwner && scope != nullptr) scope = scope->Owner;
     do {
-      T->Expect(tk_Identifier, true, false);
-      const std::string name = T->TokenText();
+      C->Expect(tk_Identifier, true, false);
+      const std::string name = C->TokString();
       if (scoped ? result->hasMemberName(name) : C->hasDeclaration(name, scope, true, true))
-        NoltExceptionFmt("Duplicate declaration \"%s\"", {name}, C->TokenPos());
+        NoltExceptionFmt("Duplicate declaration \"%s\"", {name}, C->DocPos());
       int64_t value;
-      if (T->ExpectOneOf({tk_cmp_Equal, tk_sym_Comma, tk_sym_ParenthesisClose}, true, false) == tk_cmp_Equal) {
+      if (C->Expect(EParserTokenSet{tk_cmp_Equal, tk_sym_Comma, tk_sym_ParenthesisClose}, true, false) == tk_cmp_Equal) {
         try {
           std::unique_ptr<TNoltTree_ExprBase> expr(C->ParseExpression({tk_sym_Comma, tk_sym_ParenthesisClose}, true, false));
           TNoltGlobalVar* v = expr ? expr->Evaluate() : nullptr;
           if (v == nullptr || v->VarType == nullptr || !v->VarType->IsOrdinal(false) || !v->isConstant())
-            NoltException("Expression expected", C->TokenPos());
+            NoltException("Expression expected", C->DocPos());
           value = result->addMember(v->ValueToInt(), name);
         } catch (const nlException& e) {
-          NoltException(e.Error(), C->TokenPos());
+          NoltException(e.Error(), C->DocPos());
         }
       } else {
         value = result->addMember(name);
@@ -221,21 +218,21 @@ private:
   }
 
   TNoltType* PointerType() {
-    TDocPos pos = C->TokenPos();
+    TDocPos pos = C->DocPos();
     if (C->Tok() == tk_kw_Strict) {
-      T->Expect(tk_Identifier, true, false);
-      auto* pointer = dynamic_cast<TNoltType_Pointer*>(C->getDeclaration(T->TokenText(), false, false));
+      C->Expect(tk_Identifier, true, false);
+      auto* pointer = dynamic_cast<TNoltType_Pointer*>(C->getDeclaration(C->TokString(), false, false));
       if (pointer == nullptr) NoltException("Pointer type expected", pos);
       if (typeid(*pointer) == typeid(TNoltType_Pointer))
         return C->addManagedType(new TNoltType_StrictPointer(C, pointer->PType, pointer->PConst, "", &pos));
       return C->addManagedType(pointer->Clone(true));
     }
-    bool pConst = T->ExpectOneOf({tk_Identifier, tk_kw_Const}, true, false) == tk_kw_Const;
-    if (pConst) T->Expect(tk_Identifier, true, false);
-    const std::string name = T->TokenText();
+    bool pConst = C->Expect(EParserTokenSet{tk_Identifier, tk_kw_Const}, true, false) == tk_kw_Const;
+    if (pConst) C->Expect(tk_Identifier, true, false);
+    const std::string name = C->TokString();
     TNoltDeclaration* target = C->getDeclaration(name, false, false);
     if ((target == nullptr && Forwards == nullptr) || (target != nullptr && dynamic_cast<TNoltType*>(target) == nullptr))
-      NoltException("Type expected", C->TokenPos());
+      NoltException("Type expected", C->DocPos());
     if (target != nullptr)
       return C->addManagedType(new TNoltType_Pointer(C, static_cast<TNoltType*>(target), pConst, "", &pos));
     // Its target is set when the section ends; until then the list holds it.
@@ -245,7 +242,7 @@ private:
   }
 
   TNoltType* SetType() {
-    T->Expect(tk_kw_Of, true, false);
+    C->Expect(tk_kw_Of, true, false);
     TNoltType* element = C->ParseType(nullptr, AddToStackOwner);
     auto* range = dynamic_cast<TNoltType_SubRange*>(element);
     if (range == nullptr && element->IsOrdinal(false)) {
@@ -255,23 +252,23 @@ private:
       TNoltRange whole = C->EnsureConstantRange(&node, rangeType);
       range = static_cast<TNoltType_SubRange*>(C->addManagedType(new TNoltType_SubRange(whole, C, element)));
     }
-    if (range == nullptr) NoltException("Expression is not a valid range", C->TokenPos());
+    if (range == nullptr) NoltException("Expression is not a valid range", C->DocPos());
     try {
       return C->addManagedType(new TNoltType_Set(range, C, "", CurrentPos()));
     } catch (const nlException& e) {
-      NoltException(e.Error(), C->TokenPos());
+      NoltException(e.Error(), C->DocPos());
     }
   }
 
   TNoltType* ArrayType() {
-    TDocPos pos = C->TokenPos();
-    if (T->ExpectOneOf({tk_kw_Of, tk_op_Index}, true, false) == tk_kw_Of)
+    TDocPos pos = C->DocPos();
+    if (C->Expect(EParserTokenSet{tk_kw_Of, tk_op_Index}, true, false) == tk_kw_Of)
       return C->addManagedType(new TNoltType_DynArray(C->ParseType(nullptr, AddToStackOwner), C, "", &pos));
     std::unique_ptr<TNoltTree_Base> bounds(C->ParseRangeExpression({}, true, true));
     TNoltType* rangeType = nullptr;
     TNoltRange range = C->EnsureConstantRange(bounds.get(), rangeType);
-    T->Expect(tk_sym_BracketClose, false, false);
-    T->Expect(tk_kw_Of, true, false);
+    C->Expect(tk_sym_BracketClose, false, false);
+    C->Expect(tk_kw_Of, true, false);
     TNoltType* element = C->ParseType(nullptr, AddToStackOwner);
     return C->addManagedType(new TNoltType_StaticArray(range.Lo, range.Hi, element, C, "", &pos));
   }
@@ -283,10 +280,10 @@ private:
     if (C->HasOption(coRecordInheritance) && C->Tok() == tk_sym_ParenthesisOpen) {
       auto* parent = dynamic_cast<TNoltType_Record*>(C->ParseType(nullptr, AddToStackOwner));
       if (parent == nullptr || (kind == tk_kw_Record) != (parent->BaseType == ntRecord))
-        NoltException("Cannot find parent declaration", C->TokenPos());
-      T->Expect(tk_sym_ParenthesisClose, true, false);
+        NoltException("Cannot find parent declaration", C->DocPos());
+      C->Expect(tk_sym_ParenthesisClose, true, false);
       result.reset(static_cast<TNoltType_Record*>(parent->Clone(true)));
-      if (T->PeekNoTrivia() == tk_sym_SemiColon) return C->addManagedType(result.release());
+      if (C->Peek() == tk_sym_SemiColon) return C->addManagedType(result.release());
       C->Next();
     } else if (kind == tk_kw_Record) {
       result = std::make_unique<TNoltType_Record>(C, nullptr, "", CurrentPos());
@@ -294,7 +291,7 @@ private:
       result = std::make_unique<TNoltType_Union>(C, nullptr, "", CurrentPos());
     }
     TMemberReader(C, result.get(), packed, AddToStackOwner).Read();
-    T->Expect(tk_kw_End, false, false);
+    C->Expect(tk_kw_End, false, false);
     return C->addManagedType(result.release());
   }
 
@@ -303,7 +300,7 @@ private:
     C->AssignTypeID(result.get());
     C->Next();
     TMemberReader(C, result.get(), false, AddToStackOwner).Read();
-    T->Expect(tk_kw_End, false, false);
+    C->Expect(tk_kw_End, false, false);
     return C->addManagedType(result.release());
   }
 
@@ -311,17 +308,17 @@ private:
     ENoltBaseType baseType = ntPointer;
     if (C->Tok() == tk_kw_External || C->Tok() == tk_kw_Private) {
       baseType = C->Tok() == tk_kw_External ? ntImportedMethod : ntScriptMethod;
-      T->ExpectOneOf({tk_kw_Function, tk_kw_Procedure}, true, false);
+      C->Expect(EParserTokenSet{tk_kw_Function, tk_kw_Procedure}, true, false);
     }
     std::string name;
     TNoltType_Method* header = C->ParseMethodHeader(name, false);
-    if (header == nullptr || !name.empty()) NoltException("Type expected", C->TokenPos());
+    if (header == nullptr || !name.empty()) NoltException("Type expected", C->DocPos());
     TNoltType* result = header->Clone(false);
     result->setBaseType(baseType);
     C->addManagedType(result);
-    if (T->PeekNoTrivia() == tk_kw_Of) {
+    if (C->Peek() == tk_kw_Of) {
       C->Next();
-      T->Expect(tk_kw_Object, true, false);
+      C->Expect(tk_kw_Object, true, false);
       auto* ofObject = new TNoltType_MethodOfObject(C);
       auto* method = static_cast<TNoltType_Method*>(result);
       for (int32_t i = 0; i < method->Params->Count(); ++i) ofObject->addParam(method->Params->getItem(i));
@@ -344,7 +341,6 @@ TNoltType* TNoltCompiler::ParseType(TNoltTypeForwards* typeForwards, bool addToS
 
 void TNoltCompiler::ParseTypeBlock() {
   TNoltTypeForwards forwards;
-  TNoltTokenizerBase* t = Tokenizer();
   auto isWaiting = [&forwards](TNoltType* aType) {
     for (const auto& entry : forwards)
       if (entry.second == aType) return true;
@@ -353,16 +349,16 @@ void TNoltCompiler::ParseTypeBlock() {
   try {
     Next();
     do {
-      t->Expect(tk_Identifier, false, false);
-      const std::string name = t->TokenText();
-      if (hasDeclaration(name, true, true)) NoltExceptionFmt("Duplicate declaration \"%s\"", {name}, TokenPos());
-      t->Expect(tk_cmp_Equal, true, false);
+      Expect(tk_Identifier, false, false);
+      const std::string name = TokString();
+      if (hasDeclaration(name, true, true)) NoltExceptionFmt("Duplicate declaration \"%s\"", {name}, DocPos());
+      Expect(tk_cmp_Equal, true, false);
       TNoltType* aType = ParseType(&forwards, false);
       if ((!aType->Name().empty() || aType->List() != nullptr) && !isWaiting(aType)) aType = aType->Clone(false);
       aType->setName(name);
       // Hints written after the declaration belong to the new name alone,
       // never to a type it copies.
-      if (HintTokens.Contains(t->PeekNoTrivia())) ParseHintDirective(aType, true, false);
+      if (HintTokens.Contains(Peek())) ParseHintDirective(aType, true, false);
       addLocalDecl(aType, GlobalLevel() ? nullptr : StackInfo);
       ExpectLoose({tk_sym_SemiColon}, true, false);
     } while (Next() == tk_Identifier);
@@ -385,7 +381,7 @@ TNoltTree_Base* TNoltCompiler::ParseRangeExpression(const EParserTokenSet& retur
   ends.Include(tk_sym_DotDot);
   std::unique_ptr<TNoltTree_ExprBase> lo(ParseExpression(ends, firstNext, doFold));
   if (Tok() != tk_sym_DotDot) return lo.release();
-  TDocPos pos = TokenPos();
+  TDocPos pos = DocPos();
   auto range = std::make_unique<TNoltTree_Range>(this, &pos);
   range->setLo(EnsureExpression(lo.release()));
   range->setHi(EnsureExpression(ParseExpression(returnOn, true, doFold)));
@@ -394,17 +390,17 @@ TNoltTree_Base* TNoltCompiler::ParseRangeExpression(const EParserTokenSet& retur
 
 TNoltRange TNoltCompiler::EnsureConstantRange(TNoltTree_Base* node, TNoltType*& rangeType) {
   if (TNoltType* named = NamedType(node)) {
-    if (!named->IsOrdinal(false)) NoltException("Expression is not a valid range", TokenPos());
+    if (!named->IsOrdinal(false)) NoltException("Expression is not a valid range", DocPos());
     rangeType = named;
     if (auto* sub = dynamic_cast<TNoltType_SubRange*>(named)) return sub->Range;
     TNoltGlobalVar* lo = named->LowConstant();
     TNoltGlobalVar* hi = named->HighConstant();
-    if (lo == nullptr || hi == nullptr) NoltException("Expression is not a valid range", TokenPos());
+    if (lo == nullptr || hi == nullptr) NoltException("Expression is not a valid range", DocPos());
     return {lo->ValueToInt(), hi->ValueToInt()};
   }
   auto* range = dynamic_cast<TNoltTree_Range*>(node);
   if (range == nullptr || !range->Lo->isConstant() || !range->Hi->isConstant())
-    NoltException("Expression is not a valid range", node ? node->Pos : TokenPos());
+    NoltException("Expression is not a valid range", node ? node->Pos : DocPos());
   TNoltGlobalVar* lo = range->Lo->Evaluate();
   TNoltGlobalVar* hi = range->Hi->Evaluate();
   if (!lo->VarType->IsOrdinal(false) || !hi->VarType->IsOrdinal(false))

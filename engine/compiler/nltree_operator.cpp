@@ -1,6 +1,15 @@
 #include "engine/compiler/nltree_operator.h"
 
+#include <cstring>
+
+#include "engine/compiler/nltree_cast.h"
+#include "engine/compiler/nltree_if.h"
+#include "engine/compiler/nltree_invoke.h"
+#include "engine/compiler/nltree_openarray.h"
 #include "engine/compiler/nltree_value.h"
+#include "engine/types/nlvartypes_enum.h"
+#include "engine/types/nlvartypes_method.h"
+#include "engine/types/nlvartypes_pointer.h"
 
 bool IsAssignOperator(EOperator op) {
   return op == op_Assign || op == op_AssignDiv || op == op_AssignMinus || op == op_AssignMul || op == op_AssignPlus;
@@ -11,6 +20,26 @@ bool IsBooleanBaseType(ENoltBaseType bt) { return bt >= ntBoolean && bt <= ntLon
 namespace {
 
 bool IsBooleanType(TNoltType* t) { return t != nullptr && IsBooleanBaseType(t->BaseType); }
+
+bool TreeCarrier(TNoltGlobalVar* value) { return dynamic_cast<TNoltTreeType*>(value->VarType) != nullptr; }
+
+// True is the type's highest value (all bits of the wide booleans, 1 for
+// Boolean), as comparisons produce it.
+TNoltGlobalVar* BooleanConstant(TNoltType* t, bool value) {
+  TNoltGlobalVar* var = t->Compiler->addManaged(t->NewGlobalVar());
+  int64_t bits = 0;
+  if (value) bits = dynamic_cast<TNoltType_SubRange*>(t) ? dynamic_cast<TNoltType_SubRange*>(t)->Range.Hi : 1;
+  std::memcpy(var->Ptr, &bits, static_cast<size_t>(t->Size()));
+  var->setConstant(true);
+  return var;
+}
+
+TNoltTree_Operator* Assignment(TNoltTree_Base* source, TNoltTree_Base* target, TNoltTree_ExprBase* value) {
+  auto* op = new TNoltTree_Operator(op_Assign, source);
+  op->setLeft(target);
+  op->setRight(value);
+  return op;
+}
 
 }  // namespace
 
@@ -89,35 +118,50 @@ TNoltType* TNoltTree_Operator::UnknownType() { return Compiler->addManagedType(n
 TNoltTree_Base* TNoltTree_Operator::setExpectedType(TNoltType* t) {
   if (isEmpty(this) || t == nullptr) return this;
   if (!isEmpty(Left)) {
-    TNoltTree_Base* left = Left->setExpectedType(t);
-    if (left != Left) setLeft(left);
-    if (!isEmpty(Right)) {
-      auto* right = dynamic_cast<TNoltTree_ExprBase*>(Right->setExpectedType(ExprResultType(Left)));
-      if (right != Right) setRight(right);
+    auto* pointer = dynamic_cast<TNoltType_Pointer*>(ExprResultType(Left));
+    if (Op == op_Deref && pointer != nullptr && !pointer->HasType()) {
+      // Dereferencing an untyped pointer reads a value of the wanted type.
+      TNoltTree_Base* operand = Left;
+      Left = nullptr;
+      operand->Parent = nullptr;
+      auto* cast = new TNoltTree_Cast(Compiler, &operand->Pos);
+      cast->CompilerOptions = CompilerOptions;
+      cast->setCastTo(new TNoltTree_VarType(Compiler->getPointerType(t, false), this));
+      cast->setParam(dynamic_cast<TNoltTree_ExprBase*>(operand));
+      setLeft(cast);
+      return this;
     }
+    if (ExpectChild(Left, t)) ClearCache();
+    if (!isEmpty(Right) && ExpectChild(Right, ExprResultType(Left))) ClearCache();
   }
-  if (!isEmpty(Right)) {
-    auto* right = dynamic_cast<TNoltTree_ExprBase*>(Right->setExpectedType(t));
-    if (right != Right) setRight(right);
-  }
+  if (!isEmpty(Right) && ExpectChild(Right, t)) ClearCache();
   return this;
 }
 
 TNoltType* TNoltTree_Operator::GetResultType() {
   if (ResultType != nullptr) return ResultType;
+  // The short-circuit form is an if node in the left slot.
+  if (TreeIs<TNoltTree_If>(Left)) return ResultType = Compiler->getBaseType(ntLongBool);
   TNoltType* leftType = ExprResultType(Left);
   TNoltType* rightType = nullptr;
   if (Right != nullptr) {
-    auto* right = dynamic_cast<TNoltTree_ExprBase*>(Right->setExpectedType(leftType));
-    if (right != Right) setRight(right);
+    if (ExpectChild(Right, leftType)) ClearCache();
     rightType = Right ? Right->GetResultType() : nullptr;
   }
   if (leftType == nullptr) leftType = UnknownType();
+  if (Op == op_IN && TreeIs<TNoltTree_OpenArray>(Right)) {
+    // "x in [...]" becomes a constant set of x's kind when compiled.
+    TNoltType* overloadResult = nullptr;
+    UseOverload = FindOperatorOverload(Compiler, Op, leftType, rightType, overloadResult);
+    RestructureState = 1;
+    return ResultType = UseOverload ? overloadResult : Compiler->getBaseType(ntLongBool);
+  }
   auto* rightVar = dynamic_cast<TNoltTree_GlobalVar*>(Right);
   TNoltType* result = rightVar != nullptr
                           ? leftType->ResultType(Op, static_cast<TNoltVar*>(rightVar->GlobalVar), EvalFlags())
                           : leftType->ResultType(Op, rightType, EvalFlags());
-  if (result != nullptr) {
+  if (result == nullptr && FindOperatorOverload(Compiler, Op, leftType, rightType, result)) UseOverload = true;
+  if (result != nullptr && !UseOverload) {
     bool shortCircuit = Left != nullptr && Right != nullptr && HasOption(coBoolEval) && IsBooleanType(result) &&
                         (Op == op_AND || Op == op_OR) && IsBooleanType(leftType) && IsBooleanType(rightType);
     RestructureState = shortCircuit ? 2 : 1;
@@ -157,12 +201,8 @@ TNoltGlobalVar* TNoltTree_Operator::Evaluate() {
   if (IsAssignOperator(Op) && (leftValue == nullptr || !leftValue->Writeable()))
     NoltException("Target cannot be assigned to", Left ? Left->Pos : Pos);
   if (leftValue != nullptr && !isEmpty(Right)) {
-    auto* right = dynamic_cast<TNoltTree_ExprBase*>(Right->setExpectedType(leftValue->VarType));
-    if (right != Right) setRight(right);
-    if (Op == op_Index) {
-      right = dynamic_cast<TNoltTree_ExprBase*>(Right->setExpectedType(Compiler->getBaseType(ntInt64)));
-      if (right != Right) setRight(right);
-    }
+    ExpectChild(Right, leftValue->VarType);
+    if (Op == op_Index && Right != nullptr) ExpectChild(Right, Compiler->getBaseType(ntInt64));
   }
   try {
     if ((Op == op_AND || Op == op_OR) && leftValue != nullptr && Right != nullptr && HasOption(coBoolEval) &&
@@ -180,7 +220,8 @@ TNoltGlobalVar* TNoltTree_Operator::Evaluate() {
       TNoltType unknown(ntUnknown, Compiler);
       value = unknown.EvalConst(Op, leftValue, rightValue, EvalFlags());
     }
-    if (value != nullptr && value->List() == nullptr) Compiler->addManagedDecl(value);
+    // A constant carrying a node is unwrapped and freed by folding.
+    if (value != nullptr && value->List() == nullptr && !TreeCarrier(value)) Compiler->addManagedDecl(value);
     ConstantValue = value;
   } catch (const nlException& e) {
     NoltReraiseAt(e, Pos);
@@ -192,8 +233,7 @@ TNoltTree_Base* TNoltTree_Operator::FoldConstants(bool doFree) {
   if (!isEmpty(this) && !isEmpty(Left)) {
     FoldChild(Left);
     if (!isEmpty(Right)) {
-      auto* right = dynamic_cast<TNoltTree_ExprBase*>(Right->setExpectedType(ExprResultType(Left)));
-      if (right != Right) setRight(right);
+      ExpectChild(Right, ExprResultType(Left));
       FoldChild(Right);
     }
     ClearCache();
@@ -210,17 +250,16 @@ TResVar TNoltTree_Operator::CompileRight(const TResVar& left, int32_t& offset, b
       break;
     case op_AssignPlus:
     case op_Plus:
-    case op_IN:
       // Dynamic-array element appends get their element type from the
       // array type itself; other operands are asked for nothing.
+      break;
+    case op_IN:
+      if (auto* array = dynamic_cast<TNoltTree_OpenArray*>(Right)) ToConstantSet(array, left);
       break;
     default:
       expected = left.VarType;
   }
-  if (expected != nullptr) {
-    auto* right = dynamic_cast<TNoltTree_ExprBase*>(Right->setExpectedType(expected));
-    if (right != Right) setRight(right);
-  }
+  if (expected != nullptr) ExpectChild(Right, expected);
   auto* destRight = dynamic_cast<TNoltTree_DestExprBase*>(Right);
   if (Op == op_Assign && left.Writeable() && destRight != nullptr && destRight->Dest.Location == vlNone) {
     destRight->setDest(left);
@@ -236,10 +275,93 @@ TResVar TNoltTree_Operator::CompileRight(const TResVar& left, int32_t& offset, b
   return Right->Compile(offset);
 }
 
+void TNoltTree_Operator::RewriteShortCircuit() {
+  RestructureState = 1;
+  FoldChild(Left);
+  TNoltType* resultType = ResultType;
+  auto* node = new TNoltTree_If(this);
+  TNoltTree_Base* cond = Left;
+  Left = nullptr;
+  cond->Parent = nullptr;
+  node->setCondition(dynamic_cast<TNoltTree_ExprBase*>(cond));
+  TNoltTree_ExprBase* right = Right;
+  Right = nullptr;
+  right->Parent = nullptr;
+  TResVar placeholder;
+  placeholder.VarType = resultType;
+  placeholder.Location = vlEvalStack;
+  placeholder.StackWriteable = true;
+  auto target = [&] { return new TNoltTree_ResVar(placeholder, this); };
+  auto constant = [&](bool value) { return new TNoltTree_GlobalVar(BooleanConstant(resultType, value), this); };
+  // "a and b": b when a holds, else False; "a or b": True when a holds, else b.
+  if (Op == op_AND) {
+    node->setBody(Assignment(this, target(), right));
+    node->setElse(Assignment(this, target(), constant(false)));
+  } else {
+    node->setBody(Assignment(this, target(), constant(true)));
+    node->setElse(Assignment(this, target(), right));
+  }
+  Left = node;
+  node->Parent = this;
+  ResultType = resultType;
+}
+
+TResVar TNoltTree_Operator::CompileShortCircuit(int32_t& offset) {
+  auto* node = static_cast<TNoltTree_If*>(Left);
+  TResVar result;
+  if (Dest.Location != vlNone && Dest.HasType() && Dest.VarType->SameType(ResultType, false)) {
+    result = Dest;
+  } else {
+    Dest = TResVar{};
+    result = TResVar::New(Compiler->getTempVar(ResultType));
+  }
+  bool writeable = result.Writeable();
+  result.setWriteable(true);
+  for (TNoltTree_Base* branch : {node->Body, node->ElseBody})
+    static_cast<TNoltTree_Operator*>(branch)->setLeft(new TNoltTree_ResVar(result.IncLock(), this));
+  node->Compile(offset).Spill();
+  result.setWriteable(writeable);
+  return result;
+}
+
+void TNoltTree_Operator::ToConstantSet(TNoltTree_OpenArray* array, const TResVar& left) {
+  ENoltBaseType bt = left.HasType() ? left.VarType->BaseType : ntUnknown;
+  if (bt >= ntUInt8 && bt <= ntInt64) {
+    if (!array->ToByteSet()) NoltException("Invalid constant (Byte) set", Pos);
+  } else if (bt == ntAnsiChar) {
+    if (!array->ToCharSet()) NoltException("Invalid constant (Char) set", Pos);
+  } else if (bt == ntSmallEnum || bt == ntLargeEnum || IsBooleanBaseType(bt)) {
+    if (!array->ToEnumSet()) NoltException("Invalid constant set", Pos);
+  } else {
+    NoltException("Invalid set", Pos);
+  }
+  FoldChild(Right);
+}
+
+TResVar TNoltTree_Operator::CompileOverload(int32_t& offset) {
+  Dest = TResVar{};
+  auto call = std::make_unique<TNoltTree_Invoke>(std::string("!op_") + NoltOperatorNames[Op], this);
+  call->addArgument(getLeft());
+  call->addArgument(Right);
+  TResVar result = call->Compile(offset);
+  // The operands (or what the call replaced them with) come back.
+  TNoltTree_ExprBase* left = call->Arguments[0];
+  TNoltTree_ExprBase* right = call->Arguments[1];
+  call->Arguments.Clear();
+  for (TNoltTree_ExprBase* operand : {left, right})
+    if (operand) operand->Parent = nullptr;
+  setLeft(left);
+  setRight(right);
+  return result;
+}
+
 TResVar TNoltTree_Operator::Compile(int32_t& offset) {
   TResVar left;
   if (Left != nullptr) {
     GetResultType();
+    if (RestructureState == 2) RewriteShortCircuit();
+    if (TreeIs<TNoltTree_If>(Left)) return CompileShortCircuit(offset);
+    if (UseOverload) return CompileOverload(offset);
     left = Left->Compile(offset);
   }
   if (IsAssignOperator(Op) && !left.Writeable()) NoltException("Target cannot be assigned to", Left ? Left->Pos : Pos);

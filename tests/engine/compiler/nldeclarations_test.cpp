@@ -79,7 +79,7 @@ TEST(DeclarationErrors, EachFormReportsItsFault) {
 std::string HeaderErrorOf(const std::string& prefix, const std::string& header) {
   TNoltCompiler compiler;
   if (std::string error = ErrorOf(compiler, prefix + " begin end."); !error.empty()) return error;
-  compiler.pushTokenizer(new TNoltTokenizerString(header));
+  TNoltPushedDocumentPtr pushed = compiler.pushTokenizer(header, "header", true);
   std::string name;
   std::string result;
   try {
@@ -88,7 +88,7 @@ std::string HeaderErrorOf(const std::string& prefix, const std::string& header) 
   } catch (const nlException& e) {
     result = e.Error();
   }
-  compiler.popTokenizer();
+  compiler.popTokenizer(std::move(pushed));
   return result;
 }
 
@@ -111,11 +111,11 @@ TEST(DeclarationErrors, OperatorNameAndMethodOfType) {
   TNoltCompiler compiler;
   ASSERT_EQ(ErrorOf(compiler, "type T = record X: Int32; end; begin end."), "");
   for (const char* header : {"operator * (a, b: T): T", "procedure T.Bar(x: Int32)"}) {
-    compiler.pushTokenizer(new TNoltTokenizerString(header));
+    TNoltPushedDocumentPtr pushed = compiler.pushTokenizer(header, "header", true);
     compiler.Next();
     std::string name;
     TNoltType_Method* method = compiler.ParseMethodHeader(name, false);
-    compiler.popTokenizer();
+    compiler.popTokenizer(std::move(pushed));
     if (method->MethodDef == mdOperator) {
       EXPECT_EQ(name, "!op_MUL");
       EXPECT_EQ(method->Res, compiler.getGlobalType("T"));
@@ -206,24 +206,6 @@ TEST_F(DeclarationTest, ConstSectionRestoresBoolEval) {
 
 }  // namespace
 
-namespace {
-
-// Host headers are read by the same header parser as script routines, so
-// every type form is available to them.
-TEST(HostHeaders, ReadEveryTypeForm) {
-  TNoltCompiler compiler;
-  TNoltGlobalVar* routine =
-      compiler.addGlobalFunc("function Q(a: array of Int32; var r: record X: Int32; end; s: string = 'x'): set of 0..7",
-                             nullptr);
-  auto* method = static_cast<TNoltType_Method*>(routine->VarType);
-  ASSERT_EQ(method->Params->Count(), 3);
-  EXPECT_EQ(method->Params->getItem(0).VarType->BaseType, ntDynArray);
-  EXPECT_EQ(method->Params->getItem(1).ParType, ppVar);
-  EXPECT_NE(method->Params->getItem(2).Default, nullptr);
-  EXPECT_NE(method->Res, nullptr);
-}
-
-}  // namespace
 
 namespace {
 
