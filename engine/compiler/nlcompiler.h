@@ -4,6 +4,7 @@
 // script can see (variables, types) before Compile.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -159,6 +160,9 @@ public:
   virtual TNoltType_Method* ParseMethodHeader(std::string& name, bool addToScope);
   // Routines declared forward and still waiting for their body.
   using TNoltForwards = std::vector<TNoltGlobalVar*>;
+  // Gives a routine declared external its native address; false refuses
+  // it. Without the hook external declarations are refused.
+  std::function<bool(TNoltCompiler* sender, TNoltGlobalVar* routine)> OnHandleExternal;
   // A whole routine declaration; the current token is its keyword, the
   // first token after it is current afterwards. The body is compiled after
   // the main program by CompileRoutineBodies.

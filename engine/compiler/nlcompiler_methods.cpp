@@ -213,11 +213,12 @@ void TNoltCompiler::ParseMethodDeclaration(TNoltForwards& forwards) {
     ExpectLoose({tk_sym_SemiColon}, true, false);
     bool overload = false;
     bool forward = false;
+    bool external = false;
     while (isNext({tk_kw_Overload, tk_kw_Forward, tk_kw_External})) {
-      if (Tok() == tk_kw_External) NoltException("Block expected", DocPos());
+      if (Tok() == tk_kw_External && !OnHandleExternal) NoltException("Block expected", DocPos());
       if (Tok() == tk_kw_Overload && header->MethodDef != mdUnspecified)
         NoltExceptionFmt("Found unexpected token \"%s\"", {TokenKindText(Tok())}, DocPos());
-      (Tok() == tk_kw_Overload ? overload : forward) = true;
+      (Tok() == tk_kw_Overload ? overload : Tok() == tk_kw_Forward ? forward : external) = true;
       ExpectLoose({tk_sym_SemiColon}, true, false);
     }
     while (isNext({tk_kw_Deprecated, tk_kw_Experimental, tk_kw_UnImplemented})) {
@@ -225,6 +226,14 @@ void TNoltCompiler::ParseMethodDeclaration(TNoltForwards& forwards) {
       ExpectLoose({tk_sym_SemiColon}, true, false);
     }
     TNoltGlobalVar* routine = DeclareRoutine(header, name, overload, forwards);
+    if (external) {
+      // The host gives the routine its native address.
+      header->setImported(routine, true);
+      if (!OnHandleExternal(this, routine)) NoltException("Cannot find parent declaration", DocPos());
+      StackInfo = outer;
+      Next();
+      return;
+    }
     if (forward) {
       for (TNoltGlobalVar* waiting : forwards)
         if (waiting == routine) NoltExceptionFmt("Duplicate declaration \"%s\"", {name}, DocPos());

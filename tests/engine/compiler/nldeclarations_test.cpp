@@ -2,7 +2,10 @@
 // each form, and what the declared types and constants hold.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "engine/compiler/nlcompiler.h"
+#include "engine/foundation/nlcoderunner.h"
 #include "engine/types/nlvartypes_method.h"
 #include "engine/types/nlvartypes_pointer.h"
 #include "engine/types/nlvartypes_record.h"
@@ -217,6 +220,34 @@ TEST(DeclarationHints, DeprecatedTypeIsReportedWhereUsedOnce) {
   ASSERT_EQ(ErrorOf(compiler, "type TOld = record A: Int32; end deprecated; var x: TOld; begin end."), "");
   ASSERT_EQ(hints.size(), 1u);
   EXPECT_NE(hints[0].find("TOld"), std::string::npos) << hints[0];
+}
+
+}  // namespace
+
+namespace {
+
+void NativeAddOne(void** params) { ++*static_cast<int32_t*>(params[0]); }
+
+TEST(ExternalRoutines, TheHostGivesTheAddress) {
+  const char* source = "procedure Inc1(var x: Int32); external; var v: Int32 = 4; begin Inc1(v); end.";
+  EXPECT_EQ(ErrorOf(source), "Block expected");
+  TNoltCompiler refusing;
+  refusing.OnHandleExternal = [](TNoltCompiler*, TNoltGlobalVar*) { return false; };
+  EXPECT_EQ(ErrorOf(refusing, source), "Cannot find parent declaration");
+
+  TNoltCompiler compiler;
+  std::string declared;
+  compiler.OnHandleExternal = [&declared](TNoltCompiler*, TNoltGlobalVar* routine) {
+    declared = routine->Name();
+    void* address = reinterpret_cast<void*>(&NativeAddOne);
+    std::memcpy(routine->Ptr, &address, sizeof address);
+    return true;
+  };
+  ASSERT_EQ(ErrorOf(compiler, source), "");
+  EXPECT_EQ(declared, "Inc1");
+  TNoltCodeRunner runner(compiler.Emitter);
+  runner.Run(0, {});
+  EXPECT_EQ(compiler.getGlobalVar("v")->ValueToInt(), 5);
 }
 
 }  // namespace
