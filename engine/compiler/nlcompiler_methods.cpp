@@ -209,6 +209,8 @@ void TNoltCompiler::ParseMethodDeclaration(TNoltForwards& forwards) {
     std::string name;
     TNoltType_Method* header = ParseMethodHeader(name, true);
     if (name.empty()) NoltException("Block expected", DocPos());
+    // Calls cannot pass Self yet; refusing beats declaring a plain routine.
+    if (IsMethodOfObject(header)) NoltException("Methods of types are not supported yet", header->getDocPos());
     if (!hidden.empty()) header = WithHiddenParams(header, hidden);
     ExpectLoose({tk_sym_SemiColon}, true, false);
     bool overload = false;
