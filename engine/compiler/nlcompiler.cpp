@@ -1,6 +1,7 @@
 #include "engine/compiler/nlcompiler.h"
 
 #include "engine/compiler/nltree_if.h"
+#include "engine/compiler/nltree_loop.h"
 #include "engine/compiler/nltree_operator.h"
 #include "engine/compiler/nltree_statement.h"
 #include "engine/compiler/nltree_value.h"
@@ -110,6 +111,10 @@ TNoltTree_Base* TNoltCompiler::ParseStatement(bool firstNext, const EParserToken
       return ParseBeginEnd(exprEnd);
     case tk_kw_If:
       return ParseIf(exprEnd);
+    case tk_kw_While:
+      return ParseWhile(exprEnd);
+    case tk_kw_Repeat:
+      return ParseRepeat(exprEnd);
     case tk_kw_Else:
     case tk_sym_SemiColon:
       ExpectLoose(exprEnd, false, true);
@@ -157,6 +162,26 @@ TNoltTree_Base* TNoltCompiler::ParseIf(const EParserTokenSet& exprEnd) {
   node->setBody(ParseStatement(true, exprEnd + EParserTokenSet{tk_kw_Else}));
   // The body's statement end consumed an "else".
   if (LastTok() == tk_kw_Else) node->setElse(ParseStatement(false, exprEnd));
+  return node.release();
+}
+
+TNoltTree_Base* TNoltCompiler::ParseWhile(const EParserTokenSet& exprEnd) {
+  TDocPos pos = DocPos();
+  auto node = std::make_unique<TNoltTree_While>(this, &pos);
+  node->setCondition(ParseExpression({tk_kw_Do}, true, true));
+  Expect(tk_kw_Do, false, false);
+  node->setBody(ParseStatement(true, exprEnd + EParserTokenSet{tk_kw_Else}));
+  if (LastTok() == tk_kw_Else) node->setElse(ParseStatement(false, exprEnd));
+  return node.release();
+}
+
+TNoltTree_Base* TNoltCompiler::ParseRepeat(const EParserTokenSet& exprEnd) {
+  TDocPos pos = DocPos();
+  auto node = std::make_unique<TNoltTree_Repeat>(this, &pos);
+  node->setBody(ParseStatementList());
+  Expect(tk_kw_Until, false, false);
+  node->setCondition(ParseExpression(exprEnd, true, true));
+  ExpectLoose(exprEnd, false, true);
   return node.release();
 }
 

@@ -126,6 +126,8 @@ public:
   virtual TNoltTree_StatementList* ParseStatementList();
   virtual TNoltTree_StatementList* ParseBeginEnd(const EParserTokenSet& exprEnd);
   virtual TNoltTree_Base* ParseIf(const EParserTokenSet& exprEnd);
+  virtual TNoltTree_Base* ParseWhile(const EParserTokenSet& exprEnd);
+  virtual TNoltTree_Base* ParseRepeat(const EParserTokenSet& exprEnd);
 
   // --- Compiling a whole program: [program Name;] var sections, then
   // "begin" statements "end" ".".
