@@ -78,7 +78,12 @@ TNoltTree_ExprBase* TNoltCompiler::getExpression(const std::string& name, const 
 void TNoltCompiler::Compile(const std::string& script, const std::string& fileName) {
   setTokenizer(new TNoltTokenizerString(script, fileName));
   Defines = BaseDefines;
-  ParseProgram();
+  try {
+    ParseProgram();
+  } catch (...) {
+    FRoutineBodies.clear();
+    throw;
+  }
   CheckConditionalsClosed();
 }
 
@@ -87,48 +92,13 @@ void TNoltCompiler::ParseProgram() {
     Expect(tk_Identifier, true, false);
     Expect(tk_sym_SemiColon, true, true);
   }
-  while (Tok() == tk_kw_Var) ParseGlobalVarSection();
-  Expect(tk_kw_Begin, false, false);
-  std::unique_ptr<TNoltTree_StatementList> body(ParseStatementList());
-  Expect(tk_kw_End, false, true);
-  Expect(tk_op_Dot, false, false);
-  IncStackInfo(true);
-  body->Compile();
+  std::unique_ptr<TNoltTree_StatementList> blocks(ParseBlockList());
+  int32_t offset = -1;
+  IncStackInfo(new TNoltFrameScope(this, StackInfo), offset, true, nullptr);
+  if (blocks) blocks->Compile();
   DecStackInfo(dsEmit, true);
   Emitter->EmitOp(ocHalt, nullptr);
-}
-
-void TNoltCompiler::ParseGlobalVarSection() {
-  Next();
-  while (Tok() == tk_Identifier) {
-    std::vector<std::pair<std::string, TDocPos>> names;
-    for (;;) {
-      Expect(tk_Identifier, false, false);
-      names.emplace_back(TokString(), DocPos());
-      if (Next() != tk_sym_Comma) break;
-      Next();
-    }
-    Expect(tk_sym_Colon, false, true);
-    TNoltType* varType = ParseTypeName();
-    TNoltGlobalVar* initial = nullptr;
-    std::unique_ptr<TNoltTree_ExprBase> value;
-    if (Tok() == tk_cmp_Equal) {
-      value.reset(ParseExpression({tk_sym_SemiColon}));
-      if (value == nullptr) NoltException("Expression expected", DocPos());
-      initial = value->Evaluate();
-    }
-    for (const auto& [name, pos] : names) {
-      TDocPos at = pos;
-      TNoltGlobalVar* var = varType->NewGlobalVar(nullptr, name, &at);
-      try {
-        addGlobalVar(var, name);
-      } catch (const nlException& e) {
-        NoltReraiseAt(e, pos);
-      }
-      if (initial != nullptr) varType->EvalConst(op_Assign, var, initial, 0);
-    }
-    Expect(tk_sym_SemiColon, false, true);
-  }
+  CompileRoutineBodies();
 }
 
 TNoltTree_Base* TNoltCompiler::ParseStatement(bool firstNext, const EParserTokenSet& exprEnd) {
