@@ -1,11 +1,17 @@
 #include "engine/compiler/nlcompiler.h"
 
+#include "engine/compiler/nltree_builtin_flow.h"
+#include "engine/compiler/nltree_builtin_ordinal.h"
+#include "engine/compiler/nltree_operator.h"
+#include "engine/compiler/nltree_statements.h"
 #include "engine/compiler/nltree_value.h"
 
 TNoltCompiler::TNoltCompiler(TNoltCodeEmitter* emitter, bool manageEmitter)
     : TNoltCompilerBase(emitter, manageEmitter) {
   setOptions(DefaultCompilerOptions);
   RegisterEngineBuiltins(Builtins);
+  RegisterOrdinalBuiltins(Builtins);
+  RegisterFlowBuiltins(Builtins);
   InitBaseDefinitions();
 }
 
@@ -28,6 +34,15 @@ TNoltGlobalVar* TNoltCompiler::addGlobalVar(TNoltType* varType, const std::strin
 
 TNoltTree_ExprBase* TNoltCompiler::getExpression(const std::string& name, const TDocPos& pos, bool localOnly) {
   TNoltDeclaration* decl = getDeclaration(name, localOnly);
+  // A member of a with-target: the lookup made a record just for this answer.
+  if (auto* with = dynamic_cast<TNoltWithDeclaration*>(decl)) {
+    TNoltWithDeclRec rec = with->WithDeclRec;
+    delete with;
+    auto* member = new TNoltTree_Operator(op_Dot, this, &pos);
+    member->setLeft(new TNoltTree_WithVar(rec.WithVar, rec.WithType, this, &pos));
+    member->setRight(new TNoltTree_Field(name, this, &pos));
+    return member;
+  }
   if (auto* global = dynamic_cast<TNoltGlobalVar*>(decl)) return new TNoltTree_GlobalVar(global, this, &pos);
   if (auto* local = dynamic_cast<TNoltStackVar*>(decl)) return new TNoltTree_ResVar(TResVar::New(local), this, &pos);
   if (auto* aType = dynamic_cast<TNoltType*>(decl)) return new TNoltTree_VarType(aType, this, &pos);
@@ -50,14 +65,10 @@ void TNoltCompiler::ParseProgram() {
   TNoltTokenizerBase* t = Tokenizer();
   t->Expect(tk_kw_Begin, true, false);
   IncStackInfo(true);
-  const EParserTokenSet statementEnd{tk_sym_SemiColon, tk_kw_End};
-  for (;;) {
-    std::unique_ptr<TNoltTree_ExprBase> statement(ParseExpression(statementEnd));
-    if (statement) statement->Compile().Spill();
-    if (t->Tok == tk_kw_End) break;
-    t->Expect(tk_sym_SemiColon, false, false);
-  }
+  std::unique_ptr<TNoltTree_StatementList> program(ParseStatementList());
+  t->Expect(tk_kw_End, false, false);
   t->Expect(tk_op_Dot, true, false);
+  program->Compile().Spill();
   DecStackInfo(dsEmit, true);
   Emitter->EmitOp(ocHalt, nullptr);
 }

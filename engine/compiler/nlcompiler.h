@@ -13,6 +13,7 @@
 #include "engine/compiler/nltree_builtin.h"
 
 class TNoltTree_Operator;
+class TNoltTree_StatementList;
 class TNoltType_Method;
 class TNoltType_OverloadedMethod;
 
@@ -66,6 +67,28 @@ public:
   // 0 left, 1 right, -1 none.
   static int32_t OperatorAssociativity(EOperator op);
   static bool IsPrefixOperator(EOperator op);
+
+  // Statements
+  // Each parser builds its node at the current position and frees it again
+  // when anything inside fails. exprEnd: the tokens that may end the
+  // statement; firstNext: read the next token before starting.
+  // An expression, or a TNoltTree_Range for lo..hi.
+  virtual TNoltTree_Base* ParseExpressionOrRange(const EParserTokenSet& exprEnd, bool firstNext = true,
+                                                 bool doFold = true);
+  // Nil for an empty statement or a block end.
+  virtual TNoltTree_Base* ParseStatement(bool firstNext, const EParserTokenSet& exprEnd);
+  virtual TNoltTree_StatementList* ParseStatementList();
+  virtual TNoltTree_Base* ParseBeginEnd(const EParserTokenSet& exprEnd);
+  virtual TNoltTree_Base* ParseCase(const EParserTokenSet& exprEnd);
+  virtual TNoltTree_Base* ParseFor(const EParserTokenSet& exprEnd);
+  virtual TNoltTree_Base* ParseIf(const EParserTokenSet& exprEnd);
+  virtual TNoltTree_Base* ParseRepeat(const EParserTokenSet& exprEnd);
+  virtual TNoltTree_Base* ParseTry(const EParserTokenSet& exprEnd);
+  virtual TNoltTree_Base* ParseWhile(const EParserTokenSet& exprEnd);
+  virtual TNoltTree_Base* ParseWith(const EParserTokenSet& exprEnd);
+  // The current (with before: the next) token must be in tokens, unless
+  // loose semicolons are on; with after the stream moves past it.
+  void CheckStatementEnd(const EParserTokenSet& tokens, bool before, bool after);
 
 private:
   std::vector<std::unique_ptr<TNoltTokenizerBase>> FTokenizers;

@@ -1,0 +1,60 @@
+#include "engine/compiler/nltree_builtin_flow.h"
+
+#include "engine/compiler/nltree_statements.h"
+#include "engine/compiler/nltree_try.h"
+
+namespace {
+
+// The levels-th enclosing node with capability T, and whether a try
+// statement lies on the way (the jump must then run finally blocks).
+template <class T>
+T* NthTarget(TNoltTree_Base* from, int32_t levels, bool& throughTry) {
+  throughTry = false;
+  int32_t found = 0;
+  for (TNoltTree_Base* at = from->Parent; at != nullptr; at = at->Parent) {
+    if (auto* target = dynamic_cast<T*>(at); target && ++found == levels) return target;
+    if (TreeIs<TNoltTree_Try>(at)) throughTry = true;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+TResVar TNoltTree_InternalMethod_Break::Compile(int32_t& offset) {
+  int32_t count = Arguments.Count();
+  if (count > 1) NoltExceptionFmt("Wrong number of parameters found, expected %d", {1}, Pos);
+  int32_t levels = 1;
+  TNoltTree_ExprBase* arg = count == 1 ? Arguments[0] : nullptr;
+  if (arg && !isEmpty(arg)) {
+    TNoltGlobalVar* value = arg->Evaluate();
+    if (value == nullptr || !value->isConstant()) NoltException("Constant expression expected", arg->Pos);
+    int64_t n = value->VarType->ValueToInt(value->Ptr);
+    if (n < 1 || n > INT32_MAX) NoltException("Out of type range", arg->Pos);
+    levels = static_cast<int32_t>(n);
+  }
+  if (!JumpOut(levels, offset)) {
+    if (arg && !isEmpty(arg)) NoltException("Out of type range", arg->Pos);
+    NoltException(NoTargetMessage(), Pos);
+  }
+  return TResVar{};
+}
+
+bool TNoltTree_InternalMethod_Break::JumpOut(int32_t levels, int32_t& offset) {
+  bool safe;
+  IBreakTarget* target = NthTarget<IBreakTarget>(this, levels, safe);
+  if (target) target->AddBreakJump(safe, offset, &Pos);
+  return target != nullptr;
+}
+
+bool TNoltTree_InternalMethod_Continue::JumpOut(int32_t levels, int32_t& offset) {
+  bool safe;
+  IContinueTarget* target = NthTarget<IContinueTarget>(this, levels, safe);
+  if (target) target->AddContinueJump(safe, offset, &Pos);
+  return target != nullptr;
+}
+
+void RegisterFlowBuiltins(TNoltBuiltinRegistry& registry) {
+  registry.Add("Break", [](TNoltCompilerBase* c, const TDocPos* p) { return new TNoltTree_InternalMethod_Break(c, p); });
+  registry.Add("Continue",
+               [](TNoltCompilerBase* c, const TDocPos* p) { return new TNoltTree_InternalMethod_Continue(c, p); });
+}

@@ -1,0 +1,29 @@
+// Break and Continue: written like calls, compiled to jumps to the loop
+// they name, counted outwards (Break(2) leaves two loops).
+#pragma once
+
+#include "engine/compiler/nltree_builtin.h"
+
+class TNoltTree_InternalMethod_Break : public TNoltTree_InternalMethod {
+public:
+  using TNoltTree_InternalMethod::TNoltTree_InternalMethod;
+  TNoltType* GetResultType() override { return nullptr; }
+  using TNoltTree_Base::Compile;
+  TResVar Compile(int32_t& offset) override;
+
+protected:
+  // Jumps to the target levels loops out; false when there are fewer.
+  virtual bool JumpOut(int32_t levels, int32_t& offset);
+  virtual const char* NoTargetMessage() const { return "Cannot break out of this statement"; }
+};
+
+class TNoltTree_InternalMethod_Continue : public TNoltTree_InternalMethod_Break {
+public:
+  using TNoltTree_InternalMethod_Break::TNoltTree_InternalMethod_Break;
+
+protected:
+  bool JumpOut(int32_t levels, int32_t& offset) override;
+  const char* NoTargetMessage() const override { return "Cannot use continue in this context"; }
+};
+
+void RegisterFlowBuiltins(TNoltBuiltinRegistry& registry);
