@@ -2,8 +2,9 @@
 
 #include "engine/compiler/nltree_builtin_flow.h"
 #include "engine/compiler/nltree_builtin_ordinal.h"
+#include "engine/compiler/nltree_if.h"
 #include "engine/compiler/nltree_operator.h"
-#include "engine/compiler/nltree_statements.h"
+#include "engine/compiler/nltree_statement.h"
 #include "engine/compiler/nltree_value.h"
 
 TNoltCompiler::TNoltCompiler(TNoltCodeEmitter* emitter, bool manageEmitter)
@@ -63,12 +64,139 @@ void TNoltCompiler::Compile(const std::string& script, const std::string& fileNa
 
 void TNoltCompiler::ParseProgram() {
   TNoltTokenizerBase* t = Tokenizer();
-  t->Expect(tk_kw_Begin, true, false);
+  if (Next() == tk_kw_Program) {
+    t->Expect(tk_Identifier, true, false);
+    t->Expect(tk_sym_SemiColon, true, true);
+  }
+  while (Tok() == tk_kw_Var) ParseGlobalVarSection();
+  t->Expect(tk_kw_Begin, false, false);
+  std::unique_ptr<TNoltTree_StatementList> body(ParseStatementList());
+  t->Expect(tk_kw_End, false, true);
+  t->Expect(tk_op_Dot, false, false);
   IncStackInfo(true);
-  std::unique_ptr<TNoltTree_StatementList> program(ParseStatementList());
-  t->Expect(tk_kw_End, false, false);
-  t->Expect(tk_op_Dot, true, false);
-  program->Compile().Spill();
+  body->Compile();
   DecStackInfo(dsEmit, true);
   Emitter->EmitOp(ocHalt, nullptr);
+}
+
+void TNoltCompiler::ParseGlobalVarSection() {
+  TNoltTokenizerBase* t = Tokenizer();
+  Next();
+  while (Tok() == tk_Identifier) {
+    std::vector<std::pair<std::string, TDocPos>> names;
+    for (;;) {
+      t->Expect(tk_Identifier, false, false);
+      names.emplace_back(t->TokenText(), t->DocPos());
+      if (Next() != tk_sym_Comma) break;
+      Next();
+    }
+    t->Expect(tk_sym_Colon, false, true);
+    TNoltType* varType = ParseTypeName();
+    TNoltGlobalVar* initial = nullptr;
+    std::unique_ptr<TNoltTree_ExprBase> value;
+    if (Tok() == tk_cmp_Equal) {
+      value.reset(ParseExpression({tk_sym_SemiColon}));
+      if (value == nullptr) NoltException("Expression expected", TokenPos());
+      initial = value->Evaluate();
+    }
+    for (const auto& [name, pos] : names) {
+      TDocPos at = pos;
+      TNoltGlobalVar* var = varType->NewGlobalVar(nullptr, name, &at);
+      try {
+        addGlobalVar(var, name);
+      } catch (const nlException& e) {
+        NoltReraiseAt(e, pos);
+      }
+      if (initial != nullptr) varType->EvalConst(op_Assign, var, initial, 0);
+    }
+    t->Expect(tk_sym_SemiColon, false, true);
+  }
+}
+
+void TNoltCompiler::ExpectLoose(const EParserTokenSet& tokens, bool before, bool after) {
+  if (before) Next();
+  if (!tokens.Contains(Tok())) {
+    if (HasOption(coLooseSemicolon)) return;
+    NoltExceptionFmt("Found unexpected token \"%s\"", {TokenKindText(Tok())}, TokenPos());
+  }
+  if (after) Next();
+}
+
+TNoltTree_Base* TNoltCompiler::ParseStatement(bool firstNext, const EParserTokenSet& exprEnd) {
+  static constexpr EParserTokenSet blockEnds{tk_kw_End, tk_kw_Except, tk_kw_Finally, tk_kw_Until};
+  if (firstNext) Next();
+  switch (Tok()) {
+    case tk_NULL:
+      return nullptr;
+    case tk_kw_Begin:
+      return ParseBeginEnd(exprEnd);
+    case tk_kw_If:
+      return ParseIf(exprEnd);
+    case tk_kw_Case:
+      return ParseCase(exprEnd);
+    case tk_kw_For:
+      return ParseFor(exprEnd);
+    case tk_kw_Repeat:
+      return ParseRepeat(exprEnd);
+    case tk_kw_Try:
+      return ParseTry(exprEnd);
+    case tk_kw_While:
+      return ParseWhile(exprEnd);
+    case tk_kw_With:
+      return ParseWith(exprEnd);
+    case tk_kw_Else:
+    case tk_sym_SemiColon:
+      ExpectLoose(exprEnd, false, true);
+      return nullptr;
+    default:
+      break;
+  }
+  if (blockEnds.Contains(Tok())) return nullptr;
+  std::unique_ptr<TNoltTree_ExprBase> statement(ParseExpression(exprEnd, false, true));
+  ExpectLoose(exprEnd, false, true);
+  return statement.release();
+}
+
+TNoltTree_StatementList* TNoltCompiler::ParseStatementList() {
+  TDocPos pos = TokenPos();
+  auto list = std::make_unique<TNoltTree_StatementList>(this, &pos);
+  static constexpr EParserTokenSet semicolon{tk_sym_SemiColon};
+  static constexpr EParserTokenSet blockEnds{tk_NULL, tk_kw_End, tk_kw_Except, tk_kw_Finally, tk_kw_Until};
+  Next();
+  int32_t emptyCount = 0;
+  for (;;) {
+    TNoltTree_Base* statement = ParseStatement(false, semicolon);
+    if (auto* op = dynamic_cast<TNoltTree_Operator*>(statement); op != nullptr && op->Op == op_cmp_Equal) {
+      TDocPos at = op->Pos;
+      delete statement;
+      NoltException("Expected assign operator", at);
+    }
+    if (statement != nullptr) {
+      list->addStatement(statement);
+      emptyCount = 0;
+      continue;
+    }
+    // With loose semicolons a run of up to ten empty statements goes on.
+    bool goesOn = HasOption(coLooseSemicolon) && Tokenizer()->LastTok == tk_sym_SemiColon && !blockEnds.Contains(Tok());
+    if (!goesOn || ++emptyCount > 10) break;
+  }
+  return list.release();
+}
+
+TNoltTree_Base* TNoltCompiler::ParseIf(const EParserTokenSet& exprEnd) {
+  TDocPos pos = TokenPos();
+  auto node = std::make_unique<TNoltTree_If>(this, &pos);
+  node->setCondition(ParseExpression({tk_kw_Then}, true, true));
+  Tokenizer()->Expect(tk_kw_Then, false, false);
+  node->setBody(ParseStatement(true, exprEnd + EParserTokenSet{tk_kw_Else}));
+  // The body's statement end consumed an "else".
+  if (Tokenizer()->LastTok == tk_kw_Else) node->setElse(ParseStatement(false, exprEnd));
+  return node.release();
+}
+
+TNoltTree_StatementList* TNoltCompiler::ParseBeginEnd(const EParserTokenSet& exprEnd) {
+  std::unique_ptr<TNoltTree_StatementList> list(ParseStatementList());
+  Tokenizer()->Expect(tk_kw_End, false, true);
+  ExpectLoose(exprEnd, false, true);
+  return list.release();
 }

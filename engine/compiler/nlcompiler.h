@@ -56,10 +56,28 @@ public:
   // empty expression that stops at such a token. The caller owns the tree.
   virtual TNoltTree_ExprBase* ParseExpression(const EParserTokenSet& returnOn, bool firstNext = true,
                                               bool doFold = true);
+  // An expression, or lo..hi as a range node; nil when empty.
+  virtual TNoltTree_Base* ParseExpressionOrRange(const EParserTokenSet& exprEnd, bool firstNext = true,
+                                                 bool doFold = true);
+  // A finished operand: property reads and writes become property calls,
+  // a routine named alone is called (autoinvoke), and the address of a
+  // routine is the routine. changed: the node was replaced, and propagate
+  // asks parents to resolve themselves again.
+  virtual TNoltTree_ExprBase* ResolveOperand(TNoltTree_ExprBase* node, bool resolve, bool propagate, bool& changed);
+  TNoltTree_ExprBase* ResolveNode(TNoltTree_ExprBase* node);
   // A missing expression becomes the empty placeholder node.
   TNoltTree_ExprBase* EnsureExpression(TNoltTree_ExprBase* expr);
 
-  // --- Compiling a whole program: "begin" statements "end" ".".
+  // --- Statements.
+  // One statement ending at a token of exprEnd (consumed); nil for an
+  // empty statement or at the end of a block.
+  virtual TNoltTree_Base* ParseStatement(bool firstNext, const EParserTokenSet& exprEnd);
+  virtual TNoltTree_StatementList* ParseStatementList();
+  virtual TNoltTree_StatementList* ParseBeginEnd(const EParserTokenSet& exprEnd);
+  virtual TNoltTree_Base* ParseIf(const EParserTokenSet& exprEnd);
+
+  // --- Compiling a whole program: [program Name;] var sections, then
+  // "begin" statements "end" ".".
   void Compile(const std::string& script, const std::string& fileName = "");
 
   // Operator levels: 1 binds tightest, 0 for op_Unknown.
@@ -69,32 +87,24 @@ public:
   static bool IsPrefixOperator(EOperator op);
 
   // Statements
-  // Each parser builds its node at the current position and frees it again
-  // when anything inside fails. exprEnd: the tokens that may end the
-  // statement; firstNext: read the next token before starting.
-  // An expression, or a TNoltTree_Range for lo..hi.
-  virtual TNoltTree_Base* ParseExpressionOrRange(const EParserTokenSet& exprEnd, bool firstNext = true,
-                                                 bool doFold = true);
-  // Nil for an empty statement or a block end.
-  virtual TNoltTree_Base* ParseStatement(bool firstNext, const EParserTokenSet& exprEnd);
-  virtual TNoltTree_StatementList* ParseStatementList();
-  virtual TNoltTree_Base* ParseBeginEnd(const EParserTokenSet& exprEnd);
+  // The structured statements ParseStatement hands on to. Each builds its
+  // node at the current position and frees it when anything inside fails.
   virtual TNoltTree_Base* ParseCase(const EParserTokenSet& exprEnd);
   virtual TNoltTree_Base* ParseFor(const EParserTokenSet& exprEnd);
-  virtual TNoltTree_Base* ParseIf(const EParserTokenSet& exprEnd);
   virtual TNoltTree_Base* ParseRepeat(const EParserTokenSet& exprEnd);
   virtual TNoltTree_Base* ParseTry(const EParserTokenSet& exprEnd);
   virtual TNoltTree_Base* ParseWhile(const EParserTokenSet& exprEnd);
   virtual TNoltTree_Base* ParseWith(const EParserTokenSet& exprEnd);
-  // The current (with before: the next) token must be in tokens, unless
-  // loose semicolons are on; with after the stream moves past it.
-  void CheckStatementEnd(const EParserTokenSet& tokens, bool before, bool after);
 
 private:
   std::vector<std::unique_ptr<TNoltTokenizerBase>> FTokenizers;
 
   TNoltGlobalVar* AddBooleanConstant(TNoltType* boolType, const std::string& name, bool value);
   void ParseProgram();
+  // "var a, b: T [= constant];" groups up to the next keyword.
+  void ParseGlobalVarSection();
+  // The current token must be in tokens; after: move past it.
+  void ExpectLoose(const EParserTokenSet& tokens, bool before, bool after);
   // Reads "procedure|function Name(params)[: Result];" and any directives
   // after it; gives the routine's name and whether it is one overload.
   TNoltType_Method* ParseExternalHeader(std::string& name, bool& overload);

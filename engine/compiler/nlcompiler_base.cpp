@@ -27,7 +27,13 @@ TNoltGlobalVar* TNoltCompiler::AddBooleanConstant(TNoltType* boolType, const std
 }
 
 void TNoltCompiler::InitBaseDefinitions() {
-  for (const TAlias& alias : BaseAliases) addGlobalType(addManagedType(getBaseType(alias.BaseType)->Clone(false)), alias.Name);
+  for (const TAlias& alias : BaseAliases) {
+    TNoltType* copy = addManagedType(getBaseType(alias.BaseType)->Clone(false));
+    // The copy keeps its base type's text (which SameType compares) under
+    // its new name.
+    copy->TypeText();
+    addGlobalType(copy, alias.Name);
+  }
   TNoltType* evalBool = getGlobalType("EvalBool");
   AddBooleanConstant(evalBool, "True", true);
   AddBooleanConstant(evalBool, "False", false);

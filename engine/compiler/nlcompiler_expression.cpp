@@ -8,6 +8,8 @@
 #include "engine/compiler/nlcompiler.h"
 #include "engine/compiler/nltree_cast.h"
 #include "engine/compiler/nltree_invoke.h"
+#include "engine/compiler/nltree_invokeproperty.h"
+#include "engine/compiler/nltree_openarray.h"
 #include "engine/compiler/nltree_operator.h"
 #include "engine/compiler/nltree_value.h"
 
@@ -110,6 +112,7 @@ private:
   void NumberStep();
   void StringStep();
   void OperatorStep();
+  void ParseOpenArray();
   TNoltTree_ExprBase* Finish(bool doFold);
 };
 
@@ -280,7 +283,10 @@ void TExpressionState::StringStep() {
 void TExpressionState::OperatorStep() {
   TNoltTokenizerBase* t = C->Tokenizer();
   EOperator op = ParserTokenToOperator(t->Tok);
-  if (op == op_Index && State != exAfterOperand) Fail("Expression expected");
+  if (op == op_Index && State != exAfterOperand) {
+    ParseOpenArray();
+    return;
+  }
   // A plus or minus where an operand is due is a sign: at the start, after
   // an opening parenthesis and after any operator (a or -b, x xor -1).
   if ((op == op_Minus || op == op_Plus) && State != exAfterOperand) {
@@ -306,6 +312,26 @@ void TExpressionState::OperatorStep() {
   }
 }
 
+void TExpressionState::ParseOpenArray() {
+  TDocPos pos = C->TokenPos();
+  auto array = std::make_unique<TNoltTree_OpenArray>(C, &pos);
+  const EParserTokenSet elementEnd{tk_sym_BracketClose, tk_sym_Comma};
+  if (C->Next() != tk_sym_BracketClose) {
+    for (;;) {
+      TNoltTree_Base* element = C->ParseExpressionOrRange(elementEnd, false, true);
+      if (element == nullptr) {
+        // A skipped place, as in [a, , c].
+        TDocPos at = C->TokenPos();
+        element = new TNoltTree_Base(C, &at);
+      }
+      array->addValue(element);
+      if (C->Tok() == tk_sym_BracketClose) break;
+      C->Tokenizer()->Expect(tk_sym_Comma, false, true);
+    }
+  }
+  PushOperand(array.release());
+}
+
 TNoltTree_ExprBase* TExpressionState::Finish(bool doFold) {
   while (!Operators.empty()) {
     if (Operators.back() == nullptr) Fail("Closing parenthesis expected");
@@ -313,7 +339,8 @@ TNoltTree_ExprBase* TExpressionState::Finish(bool doFold) {
   }
   if (Operands.empty() && ReturnOn.Contains(C->Tok())) return nullptr;
   if (Operands.size() != 1) Fail("Invalid evaluation");
-  TNoltTree_ExprBase* node = PopOperand();
+  bool changed;
+  TNoltTree_ExprBase* node = C->ResolveOperand(PopOperand(), true, true, changed);
   if (doFold && !TNoltTree_Base::isEmpty(node)) {
     TNoltTree_Base* folded = node->FoldConstants(true);
     node = dynamic_cast<TNoltTree_ExprBase*>(folded);
@@ -373,6 +400,94 @@ bool TNoltCompiler::IsPrefixOperator(EOperator op) {
 TNoltTree_ExprBase* TNoltCompiler::ParseExpression(const EParserTokenSet& returnOn, bool firstNext, bool doFold) {
   TExpressionState state(this, returnOn);
   return state.Parse(firstNext, doFold);
+}
+
+namespace {
+
+bool IsRoutineType(TNoltType* t) { return IsMethodType(t) && !IsProperty(t); }
+
+// Detaches an operator's operand so that freeing the operator keeps it.
+template <class T>
+T* TakeOperand(TNoltTree_Operator* op, T*& slot) {
+  T* node = slot;
+  slot = nullptr;
+  if (node) node->Parent = nullptr;
+  op->ClearCache();
+  return node;
+}
+
+}  // namespace
+
+TNoltTree_ExprBase* TNoltCompiler::ResolveNode(TNoltTree_ExprBase* node) {
+  TNoltType* t = node->GetResultType();
+  // Folding turns a routine reached through members or indexes into its
+  // constant; other expressions keep the caller's folding choice.
+  if (IsMethodType(t))
+    if (auto* folded = dynamic_cast<TNoltTree_ExprBase*>(node->FoldConstants(true))) node = folded;
+  auto* op = dynamic_cast<TNoltTree_Operator*>(node);
+  TDocPos pos = node->Pos;
+  if (IsProperty(t) && !TreeIs<TNoltTree_Invoke>(node)) return new TNoltTree_InvokeProperty(node, this, &pos);
+  if (op != nullptr && IsAssignOperator(op->Op) && IsProperty(ExprResultType(op->Left))) {
+    std::unique_ptr<TNoltTree_Operator> owned(op);
+    auto* write = new TNoltTree_InvokeProperty(dynamic_cast<TNoltTree_ExprBase*>(TakeOperand(op, op->Left)), this, &pos);
+    write->Kind = 1;
+    write->AssignOp = op->Op;
+    TNoltTree_ExprBase* value = TakeOperand(op, op->Right);
+    bool changed;
+    if (value != nullptr && !IsRoutineType(value->GetResultType())) value = ResolveOperand(value, true, true, changed);
+    write->addArgument(value);
+    return write;
+  }
+  if (node->HasOption(coAutoInvoke) &&
+      !(op != nullptr && IsAssignOperator(op->Op)) && IsRoutineType(t) && !TreeIs<TNoltTree_Invoke>(node))
+    return new TNoltTree_Invoke(node, this, &pos);
+  if (op != nullptr && op->Op == op_Addr && IsRoutineType(ExprResultType(op->Left))) {
+    // The address of a routine is the routine itself, never a call of it.
+    std::unique_ptr<TNoltTree_Operator> owned(op);
+    return dynamic_cast<TNoltTree_ExprBase*>(TakeOperand(op, op->Left));
+  }
+  return node;
+}
+
+TNoltTree_ExprBase* TNoltCompiler::ResolveOperand(TNoltTree_ExprBase* node, bool resolve, bool propagate,
+                                                  bool& changed) {
+  changed = false;
+  if (TNoltTree_Base::isEmpty(node) || TreeIs<TNoltTree_Invoke>(node)) return node;
+  if (resolve) {
+    TNoltTree_ExprBase* resolved = ResolveNode(node);
+    if (resolved != node) {
+      changed = propagate;
+      return resolved;
+    }
+  }
+  auto* op = dynamic_cast<TNoltTree_Operator*>(node);
+  if (op == nullptr) return node;
+  bool leftChanged = false, rightChanged = false;
+  bool routineTarget = IsAssignOperator(op->Op) && IsRoutineType(ExprResultType(op->Left));
+  if (!routineTarget && op->getLeft() != nullptr) {
+    auto* left = dynamic_cast<TNoltTree_ExprBase*>(TakeOperand(op, op->Left));
+    op->setLeft(ResolveOperand(left, true, op->Op != op_Addr && op->Op != op_Assign, leftChanged));
+  }
+  if (op->Right != nullptr) {
+    TNoltTree_ExprBase* right = TakeOperand(op, op->Right);
+    op->setRight(ResolveOperand(right, true, true, rightChanged));
+  }
+  if ((leftChanged || rightChanged) && propagate) {
+    changed = true;
+    return ResolveNode(op);
+  }
+  return op;
+}
+
+TNoltTree_Base* TNoltCompiler::ParseExpressionOrRange(const EParserTokenSet& exprEnd, bool firstNext, bool doFold) {
+  EParserTokenSet withRange = exprEnd + EParserTokenSet{tk_sym_DotDot};
+  std::unique_ptr<TNoltTree_ExprBase> lo(ParseExpression(withRange, firstNext, doFold));
+  if (Tok() != tk_sym_DotDot) return lo.release();
+  TDocPos pos = TokenPos();
+  auto range = std::make_unique<TNoltTree_Range>(this, &pos);
+  range->setLo(EnsureExpression(lo.release()));
+  range->setHi(EnsureExpression(ParseExpression(exprEnd, true, doFold)));
+  return range.release();
 }
 
 TNoltTree_ExprBase* TNoltCompiler::EnsureExpression(TNoltTree_ExprBase* expr) {

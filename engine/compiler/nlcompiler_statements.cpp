@@ -6,123 +6,22 @@
 #include "engine/compiler/nlcompiler.h"
 #include "engine/compiler/nltree_loops.h"
 #include "engine/compiler/nltree_operator.h"
+#include "engine/compiler/nltree_statement.h"
 #include "engine/compiler/nltree_try.h"
 #include "engine/compiler/nltree_value.h"
 
 namespace {
 
 const EParserTokenSet SemiColonEnd{tk_sym_SemiColon};
-const EParserTokenSet BlockEnds{tk_NULL, tk_kw_End, tk_kw_Except, tk_kw_Finally, tk_kw_Until};
-
-EParserTokenSet With(EParserTokenSet set, EParserToken extra) {
-  set.Include(extra);
-  return set;
-}
 
 }  // namespace
-
-void TNoltCompiler::CheckStatementEnd(const EParserTokenSet& tokens, bool before, bool after) {
-  TNoltTokenizerBase* t = Tokenizer();
-  if (before) Next();
-  if (tokens.Contains(t->Tok)) {
-    if (after) Next();
-  } else if (!HasOption(coLooseSemicolon)) {
-    NoltExceptionFmt("Found unexpected token \"%s\"", {TokenKindText(t->Tok)}, TokenPos());
-  }
-}
-
-TNoltTree_Base* TNoltCompiler::ParseExpressionOrRange(const EParserTokenSet& exprEnd, bool firstNext,
-                                                      bool doFold) {
-  std::unique_ptr<TNoltTree_ExprBase> lo(ParseExpression(With(exprEnd, tk_sym_DotDot), firstNext, doFold));
-  if (Tok() != tk_sym_DotDot) return lo.release();
-  TDocPos pos = TokenPos();
-  std::unique_ptr<TNoltTree_ExprBase> hi(ParseExpression(exprEnd, true, doFold));
-  TNoltType* hiType = hi ? hi->GetResultType() : nullptr;
-  TNoltType* loType = lo ? lo->GetResultType() : nullptr;
-  if (!lo || !hi || hiType == nullptr || hiType->ResultType(op_Assign, loType, efAssignTarget) == nullptr)
-    NoltException("Expression is not a valid range", pos);
-  auto range = std::make_unique<TNoltTree_Range>(this, &pos);
-  range->setLo(lo.release());
-  range->setHi(hi.release());
-  return range.release();
-}
-
-TNoltTree_Base* TNoltCompiler::ParseStatement(bool firstNext, const EParserTokenSet& exprEnd) {
-  EParserTokenSet starters{tk_NULL,      tk_kw_Begin, tk_kw_Case, tk_kw_Else,  tk_kw_For,        tk_kw_If,
-                           tk_kw_Repeat, tk_kw_Try,   tk_kw_While, tk_kw_With, tk_sym_SemiColon};
-  if (firstNext) Next();
-  EParserToken tok = Tok();
-  if (!starters.Contains(tok)) {
-    if (BlockEnds.Contains(tok)) return nullptr;
-    std::unique_ptr<TNoltTree_ExprBase> expr(ParseExpression(exprEnd, false, true));
-    CheckStatementEnd(exprEnd, false, true);
-    return expr.release();
-  }
-  switch (tok) {
-    case tk_NULL: return nullptr;
-    case tk_kw_Begin: return ParseBeginEnd(exprEnd);
-    case tk_kw_Case: return ParseCase(exprEnd);
-    case tk_kw_For: return ParseFor(exprEnd);
-    case tk_kw_If: return ParseIf(exprEnd);
-    case tk_kw_Repeat: return ParseRepeat(exprEnd);
-    case tk_kw_Try: return ParseTry(exprEnd);
-    case tk_kw_While: return ParseWhile(exprEnd);
-    case tk_kw_With: return ParseWith(exprEnd);
-    default:
-      // else and ";" stand for an empty statement.
-      CheckStatementEnd(exprEnd, false, true);
-      return nullptr;
-  }
-}
-
-TNoltTree_StatementList* TNoltCompiler::ParseStatementList() {
-  TDocPos pos = TokenPos();
-  auto list = std::make_unique<TNoltTree_StatementList>(this, &pos);
-  Next();
-  int32_t emptyInARow = 0;
-  for (;;) {
-    TNoltTree_Base* statement = ParseStatement(false, SemiColonEnd);
-    if (auto* op = TreeAs<TNoltTree_Operator>(statement); op && op->Op == op_cmp_Equal) {
-      delete statement;
-      NoltException("Expected assign operator", pos);
-    }
-    if (statement != nullptr) {
-      list->addStatement(statement);
-      emptyInARow = 0;
-      continue;
-    }
-    // Loose semicolons allow a few empty statements in a row.
-    bool afterSemiColon = Tokenizer()->LastTok == tk_sym_SemiColon;
-    if (HasOption(coLooseSemicolon) && afterSemiColon && !BlockEnds.Contains(Tok()) && ++emptyInARow <= 10)
-      continue;
-    break;
-  }
-  return list.release();
-}
-
-TNoltTree_Base* TNoltCompiler::ParseBeginEnd(const EParserTokenSet& exprEnd) {
-  std::unique_ptr<TNoltTree_StatementList> list(ParseStatementList());
-  Tokenizer()->Expect(tk_kw_End, false, true);
-  CheckStatementEnd(exprEnd, false, true);
-  return list.release();
-}
-
-TNoltTree_Base* TNoltCompiler::ParseIf(const EParserTokenSet& exprEnd) {
-  TDocPos pos = TokenPos();
-  auto node = std::make_unique<TNoltTree_If>(this, &pos);
-  node->setCondition(ParseExpression({tk_kw_Then}, true, true));
-  Tokenizer()->Expect(tk_kw_Then, false, false);
-  node->setBody(ParseStatement(true, With(exprEnd, tk_kw_Else)));
-  if (Tokenizer()->LastTok == tk_kw_Else) node->setElse(ParseStatement(false, exprEnd));
-  return node.release();
-}
 
 TNoltTree_Base* TNoltCompiler::ParseWhile(const EParserTokenSet& exprEnd) {
   TDocPos pos = TokenPos();
   auto node = std::make_unique<TNoltTree_While>(this, &pos);
   node->setCondition(ParseExpression({tk_kw_Do}, true, true));
   Tokenizer()->Expect(tk_kw_Do, false, false);
-  node->setBody(ParseStatement(true, With(exprEnd, tk_kw_Else)));
+  node->setBody(ParseStatement(true, exprEnd + EParserTokenSet{tk_kw_Else}));
   if (Tokenizer()->LastTok == tk_kw_Else) node->setElse(ParseStatement(false, exprEnd));
   return node.release();
 }
@@ -133,7 +32,7 @@ TNoltTree_Base* TNoltCompiler::ParseRepeat(const EParserTokenSet& exprEnd) {
   node->setBody(ParseStatementList());
   Tokenizer()->Expect(tk_kw_Until, false, false);
   node->setCondition(ParseExpression(exprEnd, true, true));
-  CheckStatementEnd(exprEnd, false, true);
+  ExpectLoose(exprEnd, false, true);
   return node.release();
 }
 
@@ -148,7 +47,7 @@ TNoltTree_Base* TNoltCompiler::ParseTry(const EParserTokenSet& exprEnd) {
   }
   if (Tok() == tk_kw_Finally) node->setFinally(ParseStatementList());
   Tokenizer()->Expect(tk_kw_End, false, true);
-  CheckStatementEnd(exprEnd, false, true);
+  ExpectLoose(exprEnd, false, true);
   return node.release();
 }
 
@@ -178,7 +77,7 @@ TNoltTree_Base* TNoltCompiler::ParseCase(const EParserTokenSet& exprEnd) {
     node->setElse(ParseStatement(false, SemiColonEnd));
     Tokenizer()->Expect(tk_kw_End, false, true);
   }
-  CheckStatementEnd(exprEnd, false, true);
+  ExpectLoose(exprEnd, false, true);
   return node.release();
 }
 
@@ -206,7 +105,7 @@ TNoltTree_Base* TNoltCompiler::ParseFor(const EParserTokenSet& exprEnd) {
     node->setStep(ParseExpression({tk_kw_Do}, true, true));
     Tokenizer()->Expect(tk_kw_Do, false, false);
   }
-  node->setBody(ParseStatement(true, With(exprEnd, tk_kw_Else)));
+  node->setBody(ParseStatement(true, exprEnd + EParserTokenSet{tk_kw_Else}));
   if (Tokenizer()->LastTok == tk_kw_Else) node->setElse(ParseStatement(false, exprEnd));
   return node.release();
 }
@@ -214,20 +113,32 @@ TNoltTree_Base* TNoltCompiler::ParseFor(const EParserTokenSet& exprEnd) {
 TNoltTree_Base* TNoltCompiler::ParseWith(const EParserTokenSet& exprEnd) {
   TDocPos pos = TokenPos();
   auto node = std::make_unique<TNoltTree_With>(this, &pos);
+  // The main program's frame opens only when it compiles; until then its
+  // with statements keep their names in a scope of their own.
+  std::unique_ptr<TNoltStackInfo> ownScope;
+  if (StackInfo == nullptr) {
+    ownScope = std::make_unique<TNoltStackInfo>(false);
+    StackInfo = ownScope.get();
+  }
+  TNoltStackInfo* scope = StackInfo;
   int32_t pushed = 0;
+  auto leaveScope = [&] {
+    scope->popWith(pushed);
+    if (ownScope) StackInfo = nullptr;
+  };
   try {
     while (Tok() == tk_kw_With || Tok() == tk_sym_Comma) {
       TNoltWithDeclRec rec = node->addWith(ParseExpression({tk_sym_Comma, tk_kw_Do}, true, true));
-      StackInfo->pushWith(rec);
+      scope->pushWith(rec);
       ++pushed;
     }
     Tokenizer()->Expect(tk_kw_Do, false, false);
     node->setBody(ParseStatement(true, exprEnd));
   } catch (...) {
-    StackInfo->popWith(pushed);
+    leaveScope();
     throw;
   }
   // The targets' members are visible by bare name only inside the body.
-  StackInfo->popWith(pushed);
+  leaveScope();
   return node.release();
 }

@@ -16,6 +16,8 @@ TNoltTokenStream::TNoltTokenStream(TNoltTokenizerBase* tokenizer, bool ownsToken
 }
 
 TNoltTokenStream::~TNoltTokenStream() {
+  // A host's own tokenizer outlives the stream: it must not call back.
+  if (!FTokenizers.empty() && FTokenizers[0] && !FOwnsTokenizer) FTokenizers[0]->OnHandleDirective = nullptr;
   for (int32_t i = static_cast<int32_t>(FTokenizers.size()) - 1; i >= 0; --i) ReleaseSlot(i);
 }
 

@@ -107,6 +107,11 @@ public:
   // nested document popped, level 0 rewound, conditionals and included
   // files emptied.
   virtual void Reset();
+  // New base defines take effect at once: the stream is reset.
+  virtual void setBaseDefines(const TNoltDefines& defines) {
+    BaseDefines = defines;
+    Reset();
+  }
 
   // --- The tokenizer stack.
   TNoltTokenizerBase* Tokenizer() const;

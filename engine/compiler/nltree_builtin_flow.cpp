@@ -1,6 +1,6 @@
 #include "engine/compiler/nltree_builtin_flow.h"
 
-#include "engine/compiler/nltree_statements.h"
+#include "engine/compiler/nltree_jumps.h"
 #include "engine/compiler/nltree_try.h"
 
 namespace {

@@ -35,11 +35,6 @@ std::unique_ptr<TNoltTree_Operator> Comparison(EOperator op, TNoltTree_ExprBase*
   return node;
 }
 
-bool NeedsBooleanTest(ENoltBaseType bt) {
-  return (bt >= ntUInt8 && bt <= ntLargeEnum) || bt == ntPointer || bt == ntRecord || bt == ntDynArray ||
-         bt == ntScriptMethod || bt == ntImportedMethod;
-}
-
 }  // namespace
 
 // --- with.
@@ -89,77 +84,6 @@ TResVar TNoltTree_With::Compile(int32_t& offset) {
     throw;
   }
   for (int32_t i = 0; i < locked; ++i) VarList[i].Spill(1);
-  return result;
-}
-
-// --- if.
-
-TNoltTree_If::~TNoltTree_If() {
-  FreeChild(Condition);
-  FreeChild(Body);
-  FreeChild(ElseBody);
-}
-
-void TNoltTree_If::DeleteChild(TNoltTree_Base* node) {
-  if (node == Condition) Condition = nullptr;
-  if (node == Body) Body = nullptr;
-  if (node == ElseBody) ElseBody = nullptr;
-}
-
-void TNoltTree_If::CheckCondition(const TResVar& cond) {
-  if (!cond.HasType()) NoltException("Invalid condition", Condition ? Condition->Pos : Pos);
-}
-
-void TNoltTree_If::CompileCondition(int32_t& offset, TResVar& cond) {
-  if (Condition == nullptr) {
-    cond = TResVar{};
-    return;
-  }
-  cond = Condition->Compile(offset);
-  ENoltBaseType bt = cond.HasType() ? cond.VarType->BaseType : ntUnknown;
-  if (!NeedsBooleanTest(bt)) {
-    cond = TResVar{};
-    return;
-  }
-  if (IsBooleanBaseType(bt)) return;
-  // Anything else is true when it differs from its type's zero value.
-  TNoltGlobalVar* zero;
-  if ((bt >= ntUInt8 && bt <= ntInt64) || bt == ntPointer) zero = Compiler->getConstant(0);
-  else if (bt == ntVariant) zero = Compiler->getConstant(0, ntLongBool);
-  else zero = Compiler->addManaged(cond.VarType->NewGlobalVar());
-  auto test = Comparison(op_cmp_NotEqual, new TNoltTree_ResVar(cond, this), new TNoltTree_GlobalVar(zero, this), this);
-  cond = test->Compile(offset);
-}
-
-TResVar TNoltTree_If::CompileBody(int32_t& offset) {
-  if (StartBodyOffset < 1) StartBodyOffset = CodePosition(Compiler->Emitter, offset);
-  TResVar result;
-  if (Body) Body->CompileToTemporary(offset, result, 0);
-  return result;
-}
-
-TResVar TNoltTree_If::Compile(int32_t& offset) {
-  TNoltCodeEmitter* e = Compiler->Emitter;
-  TResVar result;
-  StartBodyOffset = 0;
-  TResVar cond;
-  CompileCondition(offset, cond);
-  CheckCondition(cond);
-  int32_t skipBody = EmitCondJumpPlaceholder(e, false, offset, &Pos, cond);
-  int32_t skipElse = -1;
-  if (Body || !ElseBody) {
-    result = CompileBody(offset);
-    if (ElseBody) skipElse = EmitJumpPlaceholder(e, offset, &Pos);
-    PatchCondJump(e, false, skipBody, CodePosition(e, offset), &Pos, cond);
-  }
-  if (ElseBody) {
-    result.Spill(1);
-    ElseBody->CompileToTemporary(offset, result, 0);
-    // Without a body the test alone jumps over the else part.
-    if (!Body) PatchCondJump(e, true, skipBody, CodePosition(e, offset), &Pos, cond);
-    else PatchJump(e, skipElse, CodePosition(e, offset), &Pos);
-  }
-  cond.Spill(1);
   return result;
 }
 

@@ -1,10 +1,10 @@
-// with, if and case. The if node is also the base of the loops: they reuse
-// its condition handling and override CompileBody.
+// with and case, with its branches and their fall-through jumps.
 #pragma once
 
 #include <vector>
 
-#include "engine/compiler/nltree_statements.h"
+#include "engine/compiler/nltree_if.h"
+#include "engine/compiler/nltree_jumps.h"
 
 class TNoltTree_With : public TNoltTree_Base {
 public:
@@ -25,32 +25,6 @@ public:
   void DeleteChild(TNoltTree_Base* node) override;
   using TNoltTree_Base::Compile;
   TResVar Compile(int32_t& offset) override;
-};
-
-class TNoltTree_If : public TNoltTree_Base {
-public:
-  using TNoltTree_Base::TNoltTree_Base;
-  ~TNoltTree_If() override;
-
-  int32_t StartBodyOffset = 0;  // 0 until the body is compiled
-  TNoltTree_ExprBase* Condition = nullptr;
-  TNoltTree_Base* Body = nullptr;
-  TNoltTree_Base* ElseBody = nullptr;
-
-  void setCondition(TNoltTree_ExprBase* node) { SetChild(Condition, node); }
-  void setBody(TNoltTree_Base* node) { SetChild(Body, node); }
-  void setElse(TNoltTree_Base* node) { SetChild(ElseBody, node); }
-  void DeleteChild(TNoltTree_Base* node) override;
-
-  // The condition as a boolean; empty when it has no usable type.
-  virtual void CompileCondition(int32_t& offset, TResVar& cond);
-  virtual TResVar CompileBody(int32_t& offset);
-  using TNoltTree_Base::Compile;
-  TResVar Compile(int32_t& offset) override;
-
-protected:
-  // "Invalid condition" at the condition (or this node) unless cond is typed.
-  void CheckCondition(const TResVar& cond);
 };
 
 class TNoltTree_CaseBranch : public TNoltTree_Base {

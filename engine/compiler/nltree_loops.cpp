@@ -20,7 +20,7 @@ void TNoltTree_While::CompileLoopBack(int32_t& offset) {
   TNoltCodeEmitter* e = Compiler->Emitter;
   TResVar cond;
   CompileCondition(offset, cond);
-  CheckCondition(cond);
+  if (!cond.HasType()) NoltException("Invalid condition", Condition ? Condition->Pos : Pos);
   e->EmitJumpNonZero(static_cast<int64_t>(StartBodyOffset) - CodePosition(e, offset), offset, &Pos, cond);
   cond.Spill(1);
 }
@@ -60,7 +60,7 @@ TResVar TNoltTree_Repeat::CompileBody(int32_t& offset) {
   PatchFlowJumps(e, ContinueStatements, CodePosition(e, offset));
   TResVar cond;
   CompileCondition(offset, cond);
-  CheckCondition(cond);
+  if (!cond.HasType()) NoltException("Invalid condition", Condition ? Condition->Pos : Pos);
   e->EmitJumpZero(static_cast<int64_t>(StartBodyOffset) - CodePosition(e, offset), offset, &Pos, cond);
   cond.Spill(1);
   return result;

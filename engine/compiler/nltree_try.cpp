@@ -1,6 +1,6 @@
 #include "engine/compiler/nltree_try.h"
 
-#include "engine/compiler/nltree_statements.h"
+#include "engine/compiler/nltree_jumps.h"
 
 namespace {
 // The finally operand of a try frame: the handler is an except block with

@@ -257,7 +257,8 @@ TNoltGlobalVar* TNoltType::NewGlobalVarFromString(const std::u16string&, const s
 // --- Members.
 
 bool TNoltType::MayHaveMembers() {
-  return BaseType == ntRecord || BaseType == ntUnion || ManagedDecls()->getCount() > 0;
+  // Members reached through the parent lists (array helpers) count too.
+  return BaseType == ntRecord || BaseType == ntUnion || ManagedDecls()->getTotalCount() > 0;
 }
 
 bool TNoltType::IsOrdinal(bool orPointer) {
@@ -920,9 +921,9 @@ void LoadBaseTypes(TNoltBaseTypeTable& table, TNoltCompilerBase* compiler) {
   put(new TNoltType_AnsiChar(compiler, named(ntAnsiChar)));
   put(new TNoltType_WideChar(compiler, named(ntWideChar)));
   put(new TNoltType_ShortString(compiler, 255, named(ntShortString)));
-  put(new TNoltType_AnsiString(ntAnsiString, compiler, named(ntAnsiString)));
-  put(new TNoltType_WideString(ntWideString, compiler, named(ntWideString)));
-  put(new TNoltType_UnicodeString(ntUnicodeString, compiler, named(ntUnicodeString)));
+  put(new TNoltType_String(ntAnsiString, compiler, named(ntAnsiString)));
+  put(new TNoltType_String(ntWideString, compiler, named(ntWideString)));
+  put(new TNoltType_String(ntUnicodeString, compiler, named(ntUnicodeString)));
   put(new TNoltType_Variant(compiler, named(ntVariant)));
   put(new TNoltType_Pointer(compiler, nullptr, false, named(ntPointer)));
 }

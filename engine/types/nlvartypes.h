@@ -255,6 +255,7 @@ public:
   virtual bool IsZero();
   virtual bool SameValue(TNoltVar* other);
 
+  // The value in place; only for storage aligned for T (not packed fields).
   template <class T>
   T& Value() const {
     return *static_cast<T*>(Ptr);

@@ -3,7 +3,9 @@
 #include <charconv>
 
 #include "engine/types/nlvartypes_enum.h"
+#include "engine/types/nlvartypes_object.h"
 #include "engine/types/nlvartypes_pointer.h"
+#include "engine/types/nlvartypes_set.h"
 
 namespace {
 
@@ -321,7 +323,8 @@ TNoltStackInfo* TNoltCompilerBase::DecStackInfo(int32_t& offset, uint32_t flags,
       if (flags & dsFinalizeGlobals)
         for (int32_t i = 0; i < GlobalDeclarations->getCount(); ++i)
           if (auto* gv = dynamic_cast<TNoltGlobalVar*>(GlobalDeclarations->getItem(i)))
-            if (gv->getDocPos().IsKnown() && gv->NeedFinalization()) FinalizeVar(TResVar::New(gv), offset, pos);
+            if (gv->getDocPos().IsKnown() && !gv->isConstant() && TypeHoldsObject(gv->VarType))
+              FinalizeVar(TResVar::New(gv), offset, nullptr);
     } catch (...) {
       scope->ReuseTemps = reuse;
       throw;
@@ -487,6 +490,8 @@ TNoltType_Pointer* TNoltCompilerBase::getPointerType(TNoltType* pType, bool pCon
 }
 
 TNoltGlobalVar* TNoltCompilerBase::getTypeVar(TNoltType* aType) {
+  // A set type stands for its element range.
+  if (auto* set = dynamic_cast<TNoltType_Set*>(aType)) aType = set->Range;
   TNoltGlobalVar* cached = TypeVarCache->GetValue(aType);
   if (cached != nullptr) return cached;
   TNoltType* typeType = dynamic_cast<TNoltType_Enum*>(aType) ? new TNoltType_TypeEnum(aType, this)
@@ -542,4 +547,8 @@ void TNoltCompilerBase::Hint(std::string_view fmt, TNoltFormatArgs args, const T
   std::string msg = FormatLocation(NoltFormat(fmt, args), docPos);
   if (OnHint) OnHint(this, msg);
   else Hints += msg + "\n";
+}
+
+TNoltGlobalVar* TNoltCompilerBase::addGlobalFunc(TNoltType_Method*, const std::string&, const std::string&, PDocPos) {
+  NoltRaiseImpossible();
 }

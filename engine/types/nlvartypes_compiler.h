@@ -13,6 +13,7 @@
 #include "engine/types/nlvartypes_emitter.h"
 
 class TNoltType_Pointer;
+class TNoltType_Method;
 
 // --- Scopes.
 
@@ -235,6 +236,12 @@ public:
   bool hasDeclaration(TNoltDeclaration* decl, bool localOnly, bool checkWith) {
     return hasDeclaration(decl, StackInfo, localOnly, checkWith);
   }
+
+  // Compiles body as a new global method of the method type named name and
+  // returns its routine variable; the compiler proper parses the body. The
+  // base cannot compile source and raises "It's impossible!".
+  virtual TNoltGlobalVar* addGlobalFunc(TNoltType_Method* methodType, const std::string& name,
+                                        const std::string& body, PDocPos pos);
 
   // Formats, appends the location, and hands the text to OnHint or Hints.
   void Hint(std::string_view fmt, TNoltFormatArgs args, const TDocPos& docPos);

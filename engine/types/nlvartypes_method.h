@@ -121,13 +121,13 @@ public:
   TNoltGlobalVar* Member(int32_t index) const { return static_cast<TNoltGlobalVar*>(ManagedDecls()->getItem(index)); }
   TNoltType_Method* MemberType(int32_t index) const;
 
-  void addMethod(TNoltGlobalVar* method, bool doOverride = false);
-  TNoltGlobalVar* overrideMethod(TNoltGlobalVar* method);
-  int32_t getMethodIndex(TNoltType_Method* aType);
+  virtual void addMethod(TNoltGlobalVar* method, bool doOverride = false);
+  virtual TNoltGlobalVar* overrideMethod(TNoltGlobalVar* method);
+  virtual int32_t getMethodIndex(TNoltType_Method* aType);
   // Overload resolution by argument types: the lowest weight wins; equal
   // lowest weights are ambiguous (-1).
-  int32_t getMethodIndex(const TNoltTypeArray& params, TNoltType* result = nullptr, TNoltType* objectType = nullptr,
-                         PDocPos pos = nullptr);
+  virtual int32_t getMethodIndex(const TNoltTypeArray& params, TNoltType* result = nullptr,
+                                 TNoltType* objectType = nullptr, PDocPos pos = nullptr);
   TNoltGlobalVar* getMethod(TNoltType_Method* aType);
   TNoltGlobalVar* getMethod(const TNoltTypeArray& params, TNoltType* result = nullptr, TNoltType* objectType = nullptr);
   TNoltGlobalVar* NewSetVar(const std::string& name = "", PDocPos docPos = nullptr);

@@ -174,6 +174,7 @@ protected:
     Write("sub/b.inc", "{$I c.inc}b");
     Write("sub/c.inc", "c");
     Write("last.inc", "{$I c.inc}");
+    Write("close.inc", "{$ENDIF}");
   }
   void TearDown() override { std::filesystem::remove_all(Dir); }
   void Write(const std::string& name, const std::string& text) { std::ofstream(Dir / name) << text; }
@@ -191,6 +192,11 @@ TEST_F(PreprocessorFiles, IncludesResolveNextToTheIncluder) {
 
   TTestPreprocessor included("{$I a.inc}{$IF INCLUDED(a.inc)}y{$ENDIF}{$IF FILEEXISTS(sub/c.inc)}f{$ENDIF}", Main());
   EXPECT_EQ(included.ReadAll(), "inc y f");
+
+  // A conditional may open in one file and close in another.
+  TTestPreprocessor split("{$IFDEF NOLT}a{$I close.inc}b", Main());
+  EXPECT_EQ(split.ReadAll(), "a b");
+  EXPECT_NO_THROW(split.CheckConditionalsClosed());
 }
 
 TEST_F(PreprocessorFiles, IncludeEndingWithItsIncluder) {

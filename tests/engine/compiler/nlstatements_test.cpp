@@ -9,6 +9,7 @@
 
 #include "engine/compiler/nlcompiler.h"
 #include "engine/foundation/nlcoderunner.h"
+#include "engine/types/nlvartypes_record.h"
 
 namespace {
 
@@ -33,6 +34,15 @@ std::string RunScript(const std::string& script, const std::string& fileName = "
     compiler.addGlobalVar(compiler.getBaseType(ntUInt8), "u8");
     compiler.addGlobalVar(compiler.getGlobalType("string"), "s");
     compiler.addGlobalVar(compiler.getBaseType(ntBoolean), "ok");
+    // Two records for with-statements: r has x and y, q has x and z.
+    auto* point = compiler.addGlobalType(new TNoltType_Record(&compiler), "TPoint");
+    static_cast<TNoltType_Record*>(point)->addField(compiler.getBaseType(ntInt32), "x");
+    static_cast<TNoltType_Record*>(point)->addField(compiler.getBaseType(ntInt32), "y");
+    auto* other = compiler.addGlobalType(new TNoltType_Record(&compiler), "TOther");
+    static_cast<TNoltType_Record*>(other)->addField(compiler.getBaseType(ntInt32), "x");
+    static_cast<TNoltType_Record*>(other)->addField(compiler.getBaseType(ntInt32), "z");
+    compiler.addGlobalVar(point, "r");
+    compiler.addGlobalVar(other, "q");
     compiler.Compile(script, fileName);
     TNoltCodeRunner runner(compiler.Emitter);
     runner.Run(0, {});
@@ -61,5 +71,38 @@ std::vector<std::string> ScriptNames() {
 
 INSTANTIATE_TEST_SUITE_P(Scripts, StatementScript, testing::ValuesIn(ScriptNames()),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// Compile errors: the script's last line names the error.
+TEST(StatementErrors, AreReportedWithTheirMessages) {
+  const struct {
+    const char* Script;
+    const char* Message;
+  } cases[] = {
+      {"begin i = 1; end.", "Expected assign operator"},
+      {"begin WriteLn(1) end.", "Found unexpected token"},
+      {"begin i := 1;; i := 2; end.", "Found unexpected token"},
+      {"begin case i of 1: i := 1; else i := 2; i := 3; end; end.", "Found unexpected token"},
+      {"begin case i of : i := 1; end; end.", "Invalid case statement"},
+      {"begin try i := 1; finally i := 2; except i := 3; end; end.", "Found unexpected token"},
+      {"begin try i := 1; end; end.", "Found unexpected token"},
+      {"begin for i do i := 1; end.", "Variable expected"},
+      {"begin for s := 'a' to 3 do i := 1; end.", "Variable cannot be used for iteration"},
+      {"begin for i := 1 to s do i := 1; end.", "Invalid evaluation"},
+      {"begin Break; end.", "Cannot break out of this statement"},
+      {"begin if ok then Continue; end.", "Cannot use continue in this context"},
+      {"begin while ok do Break(2); end.", "Out of type range"},
+      {"begin while ok do Break(0); end.", "Out of type range"},
+      {"begin while ok do Break(i); end.", "Constant expression expected"},
+      {"begin while ok do Break(1, 2); end.", "Wrong number of parameters found, expected 1"},
+      {"begin Inc(3); end.", "Variable expected"},
+      {"begin with i do i := 1; end.", "Invalid with-reference"},
+      {"begin with r, r, r, r, r, r, r, r, r do x := 1; end.", "Invalid with-reference"},
+      {"begin with r do x := 1; x := 2; end.", "Unknown declaration"},
+  };
+  for (const auto& c : cases) {
+    std::string output = RunScript(c.Script);
+    EXPECT_NE(output.find(std::string("Error: ") + c.Message), std::string::npos) << c.Script << "\n" << output;
+  }
+}
 
 }  // namespace

@@ -111,6 +111,7 @@ TEST(TokenStream, NestedDocumentsAndTheirOwnership) {
     borrowed.Reset();
   }
   EXPECT_EQ(freed, 1);
+  EXPECT_FALSE(host->OnHandleDirective);  // no call back into the freed stream
   delete host;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/compiler/nlcompiler.h"
+#include "engine/compiler/nltree_value.h"
 #include "engine/foundation/nlcoderunner.h"
 #include "engine/foundation/nlstrings.h"
 
@@ -97,6 +98,92 @@ TEST_F(InvokeTest, BadHeadersNameTheHeader) {
   } catch (const nlException& e) {
     EXPECT_EQ(e.Error(), "Unknown type \"NoSuchType\" in \"procedure P(a: NoSuchType)\"");
   }
+}
+
+}  // namespace
+
+namespace {
+
+int32_t Touches = 0;
+void Touch(void**, void* result) {
+  ++Touches;
+  *static_cast<uint8_t*>(result) = 1;
+}
+
+// With the booleval option "and" and "or" skip the right operand when the
+// left one decides; without it both are always evaluated.
+TEST(ShortCircuitTest, RightOperandRunsOnlyWhenNeeded) {
+  struct Case {
+    const char* Expr;
+    bool BoolEval;
+    int32_t Touches;
+    bool Result;
+  };
+  for (const Case& c : {
+           Case{"(x > 1) and Touch()", true, 0, false},
+           Case{"(x = 1) and Touch()", true, 1, true},
+           Case{"(x = 1) or Touch()", true, 0, true},
+           Case{"(x > 1) or Touch()", true, 1, true},
+           Case{"(x > 1) and Touch()", false, 1, false},
+       }) {
+    TNoltCompiler C;
+    if (!c.BoolEval) C.setOptions(C.Options & ~CompilerOptionBit(coBoolEval));
+    C.addGlobalFunc("function Touch(): Boolean;", reinterpret_cast<void*>(&Touch));
+    C.addGlobalVar(C.getBaseType(ntInt64), "x");
+    TNoltGlobalVar* b = C.addGlobalVar(C.getBaseType(ntBoolean), "b");
+    C.Compile(std::string("begin x := 1; b := ") + c.Expr + "; end.");
+    Touches = 0;
+    TNoltCodeRunner runner(C.Emitter);
+    runner.Run(0, {});
+    EXPECT_EQ(Touches, c.Touches) << c.Expr;
+    EXPECT_EQ(b->ValueToInt() != 0, c.Result) << c.Expr;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+int64_t PropertyValue = 0;
+int32_t PropertyReads = 0;
+void ReadValue(void**, void* result) {
+  ++PropertyReads;
+  *static_cast<int64_t*>(result) = PropertyValue;
+}
+void WriteValue(void** params) { PropertyValue = *static_cast<int64_t*>(params[0]); }
+void Seven(void**, void* result) { *static_cast<int64_t*>(result) = 7; }
+
+class PropertyTest : public InvokeTest {
+protected:
+  void SetUp() override {
+    InvokeTest::SetUp();
+    PropertyValue = 0;
+    PropertyReads = 0;
+    C.addGlobalFunc("property Value: Int64;", reinterpret_cast<void*>(&ReadValue));
+    C.addGlobalFunc("property Value(v: Int64);", reinterpret_cast<void*>(&WriteValue));
+    C.addGlobalFunc("function Seven(): Int64;", reinterpret_cast<void*>(&Seven));
+  }
+};
+
+TEST_F(PropertyTest, ReadsWritesAndCompoundWrites) {
+  TNoltGlobalVar* x = C.addGlobalVar(C.getBaseType(ntInt64), "x");
+  Run("Value := 5; x := Value * 10; Value += 3; Value *= 2;");
+  EXPECT_EQ(x->ValueToInt(), 50);
+  EXPECT_EQ(PropertyValue, 16);
+  EXPECT_EQ(PropertyReads, 3);  // the read for x and one per compound write
+}
+
+// With autoinvoke a routine named alone is called; its address is the routine.
+TEST_F(PropertyTest, RoutinesNamedAloneAreCalled) {
+  TNoltGlobalVar* x = C.addGlobalVar(C.getBaseType(ntInt64), "x");
+  Run("x := Seven + Seven * 2;");
+  EXPECT_EQ(x->ValueToInt(), 21);
+
+  C.pushTokenizer(new TNoltTokenizerString("@Seven"));
+  std::unique_ptr<TNoltTree_ExprBase> address(C.ParseExpression(EParserTokenSet{tk_NULL}));
+  C.popTokenizer();
+  EXPECT_TRUE(TreeIs<TNoltTree_GlobalVar>(address.get()));
+  EXPECT_EQ(ExprResultType(address.get())->BaseType, ntImportedMethod);
 }
 
 }  // namespace

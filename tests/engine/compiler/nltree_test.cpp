@@ -129,7 +129,7 @@ TEST_F(TreeTest, NestedConstantOperatorsFold) {
 }
 
 TEST_F(TreeTest, FoldingThatFailsKeepsTheNode) {
-  auto* tree = Op(op_DIV, Int("1"), Int("0"));
+  auto* tree = Op(op_Minus, new TNoltTree_String("a", &C, &At), Int("1"));
   TNoltTree_Base* folded = tree->FoldConstants(true);
   EXPECT_EQ(folded, tree);
   EXPECT_EQ(tree->ConstantValue, nullptr);

@@ -110,14 +110,17 @@ TEST_F(MethodTest, TextsSizesAndMembershipRules) {
   EXPECT_EQ(ofObject->Size(), 16);
 
   auto* set = Set({Method({P(ntInt32)})});
+  // A refused routine stays with its caller.
+  std::unique_ptr<TNoltGlobalVar> bound(ofObject->NewRoutineVar(nullptr, nullptr));
+  std::unique_ptr<TNoltGlobalVar> twin(Method({P(ntInt32, ppConst)})->NewRoutineVar(nullptr));
   try {
-    set->addMethod(ofObject->NewRoutineVar(nullptr, nullptr));
+    set->addMethod(bound.get());
     ADD_FAILURE();
   } catch (const nlException& e) {
     EXPECT_STREQ(e.what(), "Cannot mix static with non-static method overload");
   }
   try {
-    set->addMethod(Method({P(ntInt32, ppConst)})->NewRoutineVar(nullptr));
+    set->addMethod(twin.get());
     ADD_FAILURE();
   } catch (const nlException& e) {
     EXPECT_STREQ(e.what(), "Duplicate declaration \"procedure(Int32)\"");

@@ -1,6 +1,6 @@
-// Statement lists and the jump bookkeeping every structured statement shares:
-// a jump whose target is not known yet is emitted with distance 0 and
-// rewritten in place once the target is (an instruction keeps its size).
+// The jump bookkeeping every structured statement shares: a jump whose
+// target is not known yet is emitted with distance 0 and rewritten in place
+// once the target is (an instruction keeps its size).
 #pragma once
 
 #include <vector>
@@ -42,29 +42,11 @@ void AddFlowJump(TNoltCodeEmitter* emitter, TNoltFlowJumps& jumps, bool jumpSafe
 // Aims every recorded jump at target.
 void PatchFlowJumps(TNoltCodeEmitter* emitter, TNoltFlowJumps& jumps, int32_t target);
 
-// Placeholders and their rewrite. A conditional jump counts its stack
-// effect when the placeholder is written, so the code between it and the
-// target is compiled with the depth it really runs at.
+// Placeholders and their rewrite. A conditional jump takes its condition
+// off the value stack; that is counted once, when the jump is rewritten.
 int32_t EmitJumpPlaceholder(TNoltCodeEmitter* emitter, int32_t& offset, PDocPos pos);
 void PatchJump(TNoltCodeEmitter* emitter, int32_t at, int32_t target, PDocPos pos);
 int32_t EmitCondJumpPlaceholder(TNoltCodeEmitter* emitter, bool onTrue, int32_t& offset, PDocPos pos,
                                 const TResVar& cond);
 void PatchCondJump(TNoltCodeEmitter* emitter, bool onTrue, int32_t at, int32_t target, PDocPos pos,
                    const TResVar& cond);
-
-// begin ... end: the statements compiled one after the other. An entry may
-// be nil (an empty statement).
-class TNoltTree_StatementList : public TNoltTree_Base {
-public:
-  using TNoltTree_Base::TNoltTree_Base;
-  ~TNoltTree_StatementList() override;
-
-  std::vector<TNoltTree_Base*> Statements;
-
-  // The index the statement was added at.
-  virtual int32_t addStatement(TNoltTree_Base* statement, bool prepend = false);
-  void DeleteChild(TNoltTree_Base* child) override;
-  using TNoltTree_Base::Compile;
-  // The last statement's result, unreleased.
-  TResVar Compile(int32_t& offset) override;
-};

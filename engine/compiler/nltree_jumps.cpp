@@ -1,6 +1,4 @@
-#include "engine/compiler/nltree_statements.h"
-
-#include <algorithm>
+#include "engine/compiler/nltree_jumps.h"
 
 
 int32_t CodePosition(TNoltCodeEmitter* emitter, int32_t offset) {
@@ -36,49 +34,16 @@ void PatchJump(TNoltCodeEmitter* emitter, int32_t at, int32_t target, PDocPos po
 
 int32_t EmitCondJumpPlaceholder(TNoltCodeEmitter* emitter, bool onTrue, int32_t& offset, PDocPos pos,
                                 const TResVar& cond) {
-  return onTrue ? emitter->EmitJumpNonZero(0, offset, pos, cond) : emitter->EmitJumpZero(0, offset, pos, cond);
+  bool tracking = emitter->StackTracking;
+  emitter->StackTracking = false;
+  int32_t at = onTrue ? emitter->EmitJumpNonZero(0, offset, pos, cond) : emitter->EmitJumpZero(0, offset, pos, cond);
+  emitter->StackTracking = tracking;
+  return at;
 }
 
 void PatchCondJump(TNoltCodeEmitter* emitter, bool onTrue, int32_t at, int32_t target, PDocPos pos,
                    const TResVar& cond) {
-  bool tracking = emitter->StackTracking;
-  emitter->StackTracking = false;
   int64_t distance = static_cast<int64_t>(target) - at;
   if (onTrue) emitter->EmitJumpNonZero(distance, at, pos, cond);
   else emitter->EmitJumpZero(distance, at, pos, cond);
-  emitter->StackTracking = tracking;
 }
-
-// --- Statement lists.
-
-TNoltTree_StatementList::~TNoltTree_StatementList() {
-  while (!Statements.empty()) {
-    TNoltTree_Base* last = Statements.back();
-    Statements.pop_back();
-    FreeChild(last);
-  }
-}
-
-int32_t TNoltTree_StatementList::addStatement(TNoltTree_Base* statement, bool prepend) {
-  int32_t index = static_cast<int32_t>(Statements.size());
-  if (prepend) Statements.insert(Statements.begin(), statement);
-  else Statements.push_back(statement);
-  if (statement) statement->setParent(this);
-  return index;
-}
-
-void TNoltTree_StatementList::DeleteChild(TNoltTree_Base* child) {
-  auto it = std::find(Statements.begin(), Statements.end(), child);
-  if (it != Statements.end()) Statements.erase(it);
-}
-
-TResVar TNoltTree_StatementList::Compile(int32_t& offset) {
-  TResVar result;
-  for (TNoltTree_Base* statement : Statements) {
-    if (statement == nullptr) continue;
-    result.Spill(1);
-    statement->CompileToTemporary(offset, result, 0);
-  }
-  return result;
-}
-

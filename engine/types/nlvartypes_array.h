@@ -1,0 +1,79 @@
+// Dynamic arrays (reference-counted, zero-based) and static arrays (elements
+// in place over an arbitrary index range). Both are pointers to their first
+// element, so element access is pointer arithmetic.
+#pragma once
+
+#include "engine/types/nlvartypes_pointer.h"
+
+class TNoltType_DynArray : public TNoltType_Pointer {
+public:
+  TNoltType_DynArray(TNoltType* elementType, TNoltCompilerBase* compiler, const std::string& name = "",
+                     PDocPos docPos = nullptr);
+
+  TNoltType* ElementType() const { return PType; }
+
+  std::string TypeText() override;
+  TNoltType* Clone(bool deepCopy) override;
+  std::string ToStringSource(TNoltGlobalVar* toString) override;
+  std::string ValueToString(const void* value) override;
+  TNoltGlobalVar* LowConstant() override { return LowConstantOf(nullptr); }
+  TNoltGlobalVar* HighConstant() override { return HighConstantOf(nullptr); }
+  // The bounds of the array whose variable is at value; nil when unknown.
+  virtual TNoltGlobalVar* LowConstantOf(const void* value);
+  virtual TNoltGlobalVar* HighConstantOf(const void* value);
+  using TNoltType_Pointer::ResultType;
+  TNoltType* ResultType(EOperator op, TNoltType* right, EEvalFlags flags) override;
+  // The helper properties (Length, First, IsEmpty ...) are typed here.
+  TNoltType* ResultType(EOperator op, TNoltVar* right, EEvalFlags flags) override;
+  TNoltGlobalVar* EvalConst(EOperator op, TNoltGlobalVar* left, TNoltGlobalVar* right, EEvalFlags flags) override;
+  using TNoltType::Eval;
+  TResVar Eval(EOperator op, TResVar& dest, TResVar left, TResVar right, EEvalFlags flags, int32_t& offset,
+               PDocPos pos) override;
+  using TNoltType::FinalizeValue;
+  void FinalizeValue(TResVar value, int32_t& offset, bool useCompiler, PDocPos pos) override;
+
+  // The compile-time length change of a value in compiler memory.
+  virtual void VarSetLength(void*& ptr, int64_t newLength);
+  void VarSetLength(TNoltGlobalVar* var, int64_t newLength);
+  void CheckConstIndex(TNoltGlobalVar* arrayVar, TNoltVar* indexVar, EEvalFlags flags);
+  void RangeCheck(TResVar& arrayRes, TResVar& indexRes, EEvalFlags flags, int32_t& offset, PDocPos pos);
+  virtual void AddArrayHelpers();
+
+protected:
+  // Low, High, Length, First, Last and IsEmpty compiled inline.
+  TResVar HelperPropertyEval(int32_t helper, TResVar left, int32_t& offset, PDocPos pos);
+  // The element at index of the array held directly in ptrRes, as a result
+  // variable holding the element's address.
+  TResVar IndexEval(TResVar& dest, TResVar left, TResVar right, EEvalFlags flags, int32_t& offset, PDocPos pos);
+  TNoltGlobalVar* IndexConst(TNoltGlobalVar* left, TNoltGlobalVar* right, EEvalFlags flags);
+};
+
+class TNoltType_StaticArray : public TNoltType_DynArray {
+public:
+  TNoltType_StaticArray(int64_t lo, int64_t hi, TNoltType* elementType, TNoltCompilerBase* compiler,
+                        const std::string& name = "", PDocPos docPos = nullptr);
+  int64_t Lo, Hi;
+
+  int64_t Count() const { return Hi - Lo + 1; }
+  int64_t PaddingSize() override;
+  int64_t Size() override;
+  std::string TypeText() override;
+  TNoltType* Clone(bool deepCopy) override;
+  std::string ValueToString(const void* value) override;
+  TNoltGlobalVar* LowConstantOf(const void* value) override;
+  TNoltGlobalVar* HighConstantOf(const void* value) override;
+  using TNoltType_Pointer::ResultType;
+  TNoltType* ResultType(EOperator op, TNoltType* right, EEvalFlags flags) override;
+  TNoltGlobalVar* EvalConst(EOperator op, TNoltGlobalVar* left, TNoltGlobalVar* right, EEvalFlags flags) override;
+  using TNoltType::Eval;
+  TResVar Eval(EOperator op, TResVar& dest, TResVar left, TResVar right, EEvalFlags flags, int32_t& offset,
+               PDocPos pos) override;
+  using TNoltType::FinalizeValue;
+  void FinalizeValue(TResVar value, int32_t& offset, bool useCompiler, PDocPos pos) override;
+  void AddArrayHelpers() override;
+
+private:
+  // Element k (counted from 0) of a value described by res, as a result of
+  // the element type; a global value gets a managed view.
+  TResVar ElementAt(const TResVar& res, int64_t k, TNoltType* elementType);
+};

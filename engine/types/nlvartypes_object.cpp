@@ -1,0 +1,147 @@
+#include "engine/types/nlvartypes_object.h"
+
+#include <memory>
+
+#include "engine/foundation/nlstrings.h"
+#include "engine/types/nlvartypes_compiler.h"
+#include "engine/types/nlvartypes_method.h"
+#include "engine/types/nlvartypes_record.h"
+
+namespace {
+
+TObjectFieldMap* NewFieldMap() { return new TObjectFieldMap(TObjectField{}, dpError, false, "", false); }
+
+bool NamesField(const TNoltType_Object* self, TNoltVar* right) {
+  return IsConstantStringVar(right) &&
+         self->Field(ConstantStringValue(static_cast<TNoltGlobalVar*>(right))).FieldType != nullptr;
+}
+
+}  // namespace
+
+TNoltType_Object::TNoltType_Object(TNoltCompilerBase* compiler, TObjectFieldMap* fieldMap, const std::string& name,
+                                   PDocPos docPos)
+    : TNoltType_DynArray(compiler ? compiler->getBaseType(ntUInt8) : nullptr, compiler, name, docPos),
+      FieldMap(fieldMap ? fieldMap : NewFieldMap()),
+      FreeFieldMap(fieldMap == nullptr) {
+  ManagedDecls()->Parent = nullptr;  // objects carry no array helpers
+}
+
+TNoltType_Object::~TNoltType_Object() {
+  if (FreeFieldMap) delete FieldMap;
+}
+
+void TNoltType_Object::addField(TNoltType* fieldType, const std::string& name) {
+  // Offsets are 16-bit: a field past the last representable byte would wrap
+  // onto the start of the object.
+  if (DataSize > 65535) NoltExceptionFmt("Object field \"%s\" lies beyond offset 65535", {name});
+  FieldMap->setItem(NoltUpperCase(name), TObjectField{static_cast<uint16_t>(DataSize), fieldType});
+  DataSize += static_cast<int32_t>(fieldType->Size());
+}
+
+void TNoltType_Object::addConstant(TNoltType* constType, TNoltGlobalVar* value, const std::string& name) {
+  std::unique_ptr<TNoltGlobalVar> member(new TNoltGlobalVar(constType, true, true));
+  member->setName(name);
+  if (value != nullptr) {
+    member->setWriteable(true);
+    constType->EvalConst(op_Assign, member.get(), value, efAssignTarget);
+  }
+  member->setConstant(true);
+  addSubDeclaration(member.get());
+  member.release();
+}
+
+std::string TNoltType_Object::TypeText() {
+  if (TextCache.empty()) {
+    std::string text = "object ";
+    for (int32_t i = 0; i < FieldMap->Count(); ++i) {
+      const TObjectField& f = FieldMap->getItemI(i);
+      text += "[" + std::to_string(f.Offset) + "]" + FieldMap->getKey(i) + ": " + f.FieldType->TypeText() + "; ";
+    }
+    TextCache = text + "end";
+  }
+  return TextCache;
+}
+
+TNoltType* TNoltType_Object::Clone(bool deepCopy) {
+  TNoltType_Object* clone;
+  if (deepCopy) {
+    clone = new TNoltType_Object(Compiler, nullptr, Name());
+    clone->FieldMap->ImportFromArrays(FieldMap->ExportToArrays());
+  } else {
+    clone = new TNoltType_Object(Compiler, FieldMap, Name());
+  }
+  clone->inheritManagedDecls(this, !deepCopy);
+  clone->TypeID = TypeID;
+  clone->DataSize = DataSize;
+  clone->CopyHints(*this);
+  return clone;
+}
+
+std::string TNoltType_Object::ToStringSource(TNoltGlobalVar* toString) {
+  auto* set = toString ? dynamic_cast<TNoltType_OverloadedMethod*>(toString->VarType) : nullptr;
+  std::string text = "begin  if (Param0 = nil) then    Exit(\"nil\");  Result := '{'";
+  for (int32_t i = 0; i < FieldMap->Count(); ++i) {
+    if (i > 0) text += " + ', '";
+    const std::string& name = FieldMap->getKey(i);
+    if (set != nullptr && set->getMethod({FieldMap->getItemI(i).FieldType}) != nullptr)
+      text += " + '" + name + " = ' + System.ToString(Param0." + name + ")";
+  }
+  return text + " + '}'; end;";
+}
+
+bool TNoltType_Object::HasMember(const std::string& name) {
+  return Field(name).FieldType != nullptr || HasSubDeclaration(name, cpAll);
+}
+
+bool TNoltType_Object::HasConstantMember(TNoltGlobalVar* left, const std::string& name) {
+  if (Field(name).FieldType != nullptr) return false;
+  return TNoltType_DynArray::HasConstantMember(left, name);
+}
+
+TNoltType* TNoltType_Object::ResultType(EOperator op, TNoltVar* right, EEvalFlags flags) {
+  if (op == op_Dot && NamesField(this, right))
+    return Field(ConstantStringValue(static_cast<TNoltGlobalVar*>(right))).FieldType;
+  return TNoltType_DynArray::ResultType(op, right, flags);
+}
+
+TNoltGlobalVar* TNoltType_Object::EvalConst(EOperator op, TNoltGlobalVar* left, TNoltGlobalVar* right,
+                                            EEvalFlags flags) {
+  if (op == op_Dot && left != nullptr && NamesField(this, right)) {
+    TObjectField f = Field(ConstantStringValue(right));
+    auto* data = static_cast<uint8_t*>(left->Ptr ? LoadManaged(left->Ptr) : nullptr);
+    TNoltGlobalVar* result = f.FieldType->NewGlobalVar(data ? data + f.Offset : nullptr);
+    result->CopyFlags(left);
+    return result;
+  }
+  return TNoltType_DynArray::EvalConst(op, left, right, flags);
+}
+
+TResVar TNoltType_Object::Eval(EOperator op, TResVar& dest, TResVar left, TResVar right, EEvalFlags flags,
+                               int32_t& offset, PDocPos pos) {
+  if (op == op_Dot && IsConstantStringResVar(right) && Field(ConstantStringValue(right.GlobalVar)).FieldType) {
+    dest = NullResVar;
+    TObjectField f = Field(ConstantStringValue(right.GlobalVar));
+    TResVar reference = left;
+    TNoltType* pointer = Compiler->getBaseType(ntPointer);
+    reference.VarType = pointer;
+    TResVar sum = pointer->Eval(op_Plus, dest, reference, TResVar::New(Compiler->getConstant(f.Offset)), flags,
+                                offset, pos);
+    TResVar result = sum.VarType->Eval(op_Deref, dest, sum, NullResVar, 0, offset, pos);
+    result.CopyFlags(left);
+    result.VarType = f.FieldType;
+    return result;
+  }
+  return TNoltType_DynArray::Eval(op, dest, left, right, flags, offset, pos);
+}
+
+bool TypeHoldsObject(TNoltType* aType) {
+  if (aType == nullptr) return false;
+  if (dynamic_cast<TNoltType_Object*>(aType) != nullptr) return true;
+  if (auto* record = dynamic_cast<TNoltType_Record*>(aType)) {
+    for (int32_t i = 0; i < record->FieldMap->Count(); ++i)
+      if (TypeHoldsObject(record->FieldMap->getItemI(i).FieldType)) return true;
+    return false;
+  }
+  if (auto* array = dynamic_cast<TNoltType_DynArray*>(aType)) return TypeHoldsObject(array->ElementType());
+  return false;
+}

@@ -1,0 +1,120 @@
+#include "host/entry.h"
+
+#include <sys/stat.h>
+
+#include <clocale>
+#include <cstdio>
+#include <locale>
+
+#include "core/initializations.h"
+#include "host/commandline.h"
+#include "host/scriptcommunication.h"
+
+namespace {
+
+// Stage 5 frees what stage 4 created, on every way out of the entry.
+struct TStartupStages {
+  TStartupStages() { RunInitMethods(4); }
+  ~TStartupStages() { RunInitMethods(5); }
+};
+
+constexpr int EXIT_NOT_BUILT = 2;
+
+int NotBuiltYet(const char* what) {
+  std::fprintf(stderr, "tavik: %s is not built yet\n", what);
+  return EXIT_NOT_BUILT;
+}
+
+bool FileExists(const std::string& fileName) {
+  struct stat info;
+  return ::stat(fileName.c_str(), &info) == 0;
+}
+
+int RunHeadlessScript(const TCommandLine& commandLine) {
+  const std::string channelID = commandLine.Value("tavikcommunication");
+  SetProcessKind(commandLine.Has("tavikcommunication") ? EProcessKind::SCRIPT_WITH_IDE : EProcessKind::SCRIPT);
+
+  const std::string last = commandLine.LastArgument();
+  if (last != "--run" && last != "--compile") {
+    // A file that is not there is a failure: a caller that checks the exit
+    // code must not take it for a successful run.
+    if (!FileExists(last)) {
+      OutputLine(Format("Script \"%s\" does not exist.", last));
+      return 1;
+    }
+  } else {
+    // Without a file the script text can only come from the IDE.
+    if (channelID.empty()) {
+      OutputLine("No script file given, and no IDE channel to ask for one.");
+      return 1;
+    }
+    try {
+      TTavikScriptCommunication channel(channelID);
+    } catch (const std::exception& e) {
+      OutputLine(e.what());
+      return 1;
+    }
+  }
+  return NotBuiltYet("the script runner");
+}
+
+}  // namespace
+
+void SetProcessKind(EProcessKind kind) { TavikProcessType = static_cast<int32_t>(kind); }
+
+EProcessKind ProcessKind() { return static_cast<EProcessKind>(TavikProcessType); }
+
+void ApplyFormatSettings() {
+  static_assert(TavikFormatSettings.DecimalSeparator == '.', "the C locale's decimal separator");
+  // Only the number category changes: character handling (input methods,
+  // multibyte conversion) keeps the user's locale that the toolkit adopted.
+  const std::locale current;
+  if (current.name() != "C")
+    std::locale::global(std::locale(current, std::locale::classic(), std::locale::numeric));
+  std::setlocale(LC_NUMERIC, "C");
+}
+
+const TStringArray& UsageText() {
+  static const TStringArray lines = {
+      "Usage:",
+      "  Tavik.exe [options] \"path/to/script.tavik\"",
+      "",
+      "Options:",
+      "  --run       Run a script",
+      "  --compile   Compile a script",
+      "  --open      Open a script in Tavik",
+      "",
+      "Examples:",
+      "  Run a script without opening Tavik:",
+      "    Tavik.exe --run \"script.tavik\"",
+      "",
+      "  Open a script in Tavik",
+      "    Tavik.exe --open \"script.tavik\"",
+      "",
+      "  Open a script in Tavik and run",
+      "    Tavik.exe --open --run \"script.tavik\"",
+      "",
+  };
+  return lines;
+}
+
+int TavikMain(const TStringArray& arguments) {
+  SetProgramCommandLine(TCommandLine(arguments));
+  const TCommandLine& commandLine = ProgramCommandLine();
+  // A headless process has no GUI application object; the IDE creates its
+  // own before this point once it exists.
+  ApplyFormatSettings();
+  TStartupStages stages;
+
+  if (commandLine.Has("help")) {
+    for (const std::string& line : UsageText()) OutputLine(line);
+    return 0;
+  }
+  if (commandLine.Has("dumpcompiler")) return NotBuiltYet("the declaration dump");
+  if (commandLine.Has("dumpplugin")) return NotBuiltYet("the plugin declaration dump");
+  if (!commandLine.Has("open") && (commandLine.Has("run") || commandLine.Has("compile")))
+    return RunHeadlessScript(commandLine);
+
+  SetProcessKind(EProcessKind::IDE);
+  return NotBuiltYet("the IDE");
+}

@@ -1,0 +1,39 @@
+// The program entry: one executable is a help printer, a writer of
+// declaration dumps, a headless script process or the IDE, decided once from
+// the command line.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base.h"
+
+// What this process is; set once by the entry before any other thread
+// starts, and kept in the core's TavikProcessType.
+enum class EProcessKind : int32_t {
+  IDE = 1,
+  SCRIPT = 2,           // headless, without an IDE channel
+  SCRIPT_WITH_IDE = 3,  // headless, started by the IDE with a channel
+};
+void SetProcessKind(EProcessKind kind);
+// 0 (no kind) until the entry has decided.
+EProcessKind ProcessKind();
+
+// Number and date formatting of the whole process, whatever the user's
+// locale: every "%.2f" prints a point.
+struct TTavikFormatSettings {
+  char ThousandSeparator;
+  char DecimalSeparator;
+  char DateSeparator;
+  char TimeSeparator;
+};
+constexpr TTavikFormatSettings TavikFormatSettings{',', '.', '-', ':'};
+// Makes the C and C++ number formatting use the settings' decimal point;
+// called after the GUI toolkit (which adopts the user's locale) starts and
+// before anything formats a number.
+void ApplyFormatSettings();
+
+// The 18 lines "--help" prints.
+const TStringArray& UsageText();
+
+// The whole program; returns the process's exit code.
+int TavikMain(const TStringArray& arguments);
