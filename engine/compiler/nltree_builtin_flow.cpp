@@ -1,5 +1,6 @@
 #include "engine/compiler/nltree_builtin_flow.h"
 
+#include "engine/compiler/nltree_flow.h"
 #include "engine/compiler/nltree_jumps.h"
 #include "engine/compiler/nltree_try.h"
 
@@ -53,7 +54,22 @@ bool TNoltTree_InternalMethod_Continue::JumpOut(int32_t levels, int32_t& offset)
   return target != nullptr;
 }
 
+TResVar TNoltTree_InternalMethod_FallThrough::Compile(int32_t& offset) {
+  bool safe;
+  TNoltTree_CaseBranch* branch = NthTarget<TNoltTree_CaseBranch>(this, 1, safe);
+  if (branch == nullptr) NoltException("Cannot use fallthrough in this context", Pos);
+  TNoltCodeEmitter* e = Compiler->Emitter;
+  bool tracking = e->StackTracking;
+  e->StackTracking = false;
+  int32_t at = safe ? e->EmitJumpSafeRelative(TCodeOffset{0}, offset, &Pos) : e->EmitJump(TCodeOffset{0}, offset, &Pos);
+  e->StackTracking = tracking;
+  branch->addFallThroughStatement(safe, at, &Pos);
+  return TResVar{};
+}
+
 void RegisterFlowBuiltins(TNoltBuiltinRegistry& registry) {
+  registry.Add("FallThrough",
+               [](TNoltCompilerBase* c, const TDocPos* p) { return new TNoltTree_InternalMethod_FallThrough(c, p); });
   registry.Add("Break", [](TNoltCompilerBase* c, const TDocPos* p) { return new TNoltTree_InternalMethod_Break(c, p); });
   registry.Add("Continue",
                [](TNoltCompilerBase* c, const TDocPos* p) { return new TNoltTree_InternalMethod_Continue(c, p); });

@@ -1,5 +1,6 @@
-// Break and Continue: written like calls, compiled to jumps to the loop
-// they name, counted outwards (Break(2) leaves two loops).
+// Break, Continue and FallThrough: written like calls, compiled to jumps.
+// Break and Continue name their loop counted outwards (Break(2) leaves two
+// loops); FallThrough goes on with the next case branch's statement.
 #pragma once
 
 #include "engine/compiler/nltree_builtin.h"
@@ -24,6 +25,14 @@ public:
 protected:
   bool JumpOut(int32_t levels, int32_t& offset) override;
   const char* NoTargetMessage() const override { return "Cannot use continue in this context"; }
+};
+
+class TNoltTree_InternalMethod_FallThrough : public TNoltTree_InternalMethod {
+public:
+  using TNoltTree_InternalMethod::TNoltTree_InternalMethod;
+  TNoltType* GetResultType() override { return nullptr; }
+  using TNoltTree_Base::Compile;
+  TResVar Compile(int32_t& offset) override;
 };
 
 void RegisterFlowBuiltins(TNoltBuiltinRegistry& registry);

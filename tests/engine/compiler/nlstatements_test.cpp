@@ -89,6 +89,7 @@ TEST(StatementErrors, AreReportedWithTheirMessages) {
       {"begin for s := 'a' to 3 do i := 1; end.", "Variable cannot be used for iteration"},
       {"begin for i := 1 to s do i := 1; end.", "Invalid evaluation"},
       {"begin Break; end.", "Cannot break out of this statement"},
+      {"begin while ok do FallThrough; end.", "Cannot use fallthrough in this context"},
       {"begin if ok then Continue; end.", "Cannot use continue in this context"},
       {"begin while ok do Break(2); end.", "Out of type range"},
       {"begin while ok do Break(0); end.", "Out of type range"},
