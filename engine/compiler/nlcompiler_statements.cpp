@@ -9,6 +9,10 @@
 #include "engine/compiler/nltree_statement.h"
 #include "engine/compiler/nltree_try.h"
 #include "engine/compiler/nltree_value.h"
+#include "engine/types/nlvartypes_array.h"
+#include "engine/types/nlvartypes_enum.h"
+#include "engine/types/nlvartypes_pointer.h"
+#include "engine/types/nlvartypes_set.h"
 
 namespace {
 
@@ -96,7 +100,18 @@ TNoltTree_Base* TNoltCompiler::ParseFor(const EParserTokenSet& exprEnd) {
   } else if (auto* in = TreeAs<TNoltTree_Operator>(counter.get()); in && in->Op == op_IN) {
     node->LoopType = ltIn;
     node->setCounter(in->getLeft());
-    node->setLimit(in->Right);
+    TNoltTree_ExprBase* container = in->Right;
+    TNoltType* containerType = container ? container->GetResultType() : nullptr;
+    if (dynamic_cast<TNoltType_Set*>(containerType)) {
+      node->ForInKind = fikSet;
+    } else if (dynamic_cast<TNoltType_SubRange*>(containerType) || dynamic_cast<TNoltType_TypeEnum*>(containerType)) {
+      node->ForInKind = fikOrdinalType;
+    } else if (TNoltType* counterType = node->Counter ? node->Counter->GetResultType() : nullptr) {
+      // [1, 2, 3] becomes an array of the counter's type.
+      auto* arrayType = addManagedType(new TNoltType_DynArray(counterType, this));
+      container = TreeAs<TNoltTree_ExprBase>(container->setExpectedType(arrayType));
+    }
+    node->setLimit(container);
   } else {
     NoltException("Variable expected", TokenPos());
   }

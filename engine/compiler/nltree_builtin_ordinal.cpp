@@ -6,12 +6,13 @@
 void CompileOrdinalStep(TNoltTree_Base* source, const TResVar& var, const TResVar* step, bool up, int32_t& offset) {
   if (!var.HasType() || !var.Writeable()) NoltException("Variable expected", source->Pos);
   // The operands are placed values, so the step leaves the nodes it came
-  // from untouched and a loop can compile it again.
+  // from untouched and a loop can compile it again. The result is var
+  // itself: releasing it would free a loop's own counter temporary.
   TNoltTree_Operator assign(up ? op_AssignPlus : op_AssignMinus, source);
   assign.setLeft(new TNoltTree_ResVar(var, source));
   if (step) assign.setRight(new TNoltTree_ResVar(*step, source));
   else assign.setRight(new TNoltTree_GlobalVar(source->Compiler->getConstant(1), source));
-  assign.Compile(offset).Spill(1);
+  assign.Compile(offset);
 }
 
 TResVar TNoltTree_InternalMethod_Inc::Compile(int32_t& offset) {

@@ -5,6 +5,7 @@
 #include "engine/compiler/nltree_builtin_ordinal.h"
 #include "engine/compiler/nltree_operator.h"
 #include "engine/compiler/nltree_value.h"
+#include "engine/types/nlvartypes_array.h"
 
 // --- while.
 
@@ -93,6 +94,7 @@ void TNoltTree_For::DeleteChild(TNoltTree_Base* node) {
 TResVar TNoltTree_For::CompileBody(int32_t& offset) {
   TNoltCodeEmitter* e = Compiler->Emitter;
   StartBodyOffset = CodePosition(e, offset);
+  if (LoopType == ltIn) CompileElementAssignment(offset);
   TResVar result;
   if (Body) Body->CompileToTemporary(offset, result, 0);
   ContinueCount = static_cast<int32_t>(ContinueStatements.size());
@@ -129,8 +131,68 @@ TResVar TNoltTree_For::CopyToTemporary(TResVar value, int32_t& offset) {
   return copy;
 }
 
+void TNoltTree_For::CompileElementAssignment(int32_t& offset) {
+  TResVar counter;
+  Counter->CompileToTemporary(offset, counter, 0);
+  auto element = std::make_unique<TNoltTree_Operator>(op_Index, this);
+  // The index runs from Low to High: the access needs no range check.
+  element->CompilerOptions &= ~CompilerOptionBit(coRangeChecks);
+  element->setLeft(new TNoltTree_ResVar(Container, this));
+  element->setRight(new TNoltTree_ResVar(FCounterVar, this));
+  TNoltTree_Operator assign(op_Assign, this);
+  assign.setLeft(new TNoltTree_ResVar(counter, this));
+  assign.setRight(element.release());
+  assign.Compile(offset);
+}
+
+// Index := Container.Low (or .High) in a new Int64 temporary; the
+// assignment's result is that temporary, which stays reserved.
+TResVar TNoltTree_For::ContainerBound(const char* bound, int32_t& offset) {
+  TResVar var = TResVar::New(Compiler->getTempVar(ntInt64, 1));
+  auto member = std::make_unique<TNoltTree_Operator>(op_Dot, this);
+  member->setLeft(new TNoltTree_ResVar(Container, this));
+  member->setRight(new TNoltTree_Field(bound, this));
+  TNoltTree_Operator assign(op_Assign, this);
+  assign.setLeft(new TNoltTree_ResVar(var, this));
+  assign.setRight(member.release());
+  assign.Compile(offset);
+  return var;
+}
+
+TResVar TNoltTree_For::CompileIn(int32_t& offset) {
+  TResVar result;
+  Container = TResVar{};
+  // Only containers so far: an enumeration or set needs the constant array
+  // of its type's values.
+  if (Limit == nullptr || ForInKind != fikContainer || !Limit->CompileToTemporary(offset, Container, 0) ||
+      !Container.HasType() || !dynamic_cast<TNoltType_DynArray*>(Container.VarType))
+    NoltException("Invalid evaluation", Limit ? Limit->Pos : Pos);
+  FCounterVar = TResVar{};
+  FLimitVar = TResVar{};
+  try {
+    FCounterVar = ContainerBound("Low", offset);
+    FLimitVar = ContainerBound("High", offset);
+    auto cond = new TNoltTree_Operator(op_cmp_LessThanOrEqual, this);
+    cond->setLeft(new TNoltTree_ResVar(FCounterVar, this));
+    cond->setRight(new TNoltTree_ResVar(FLimitVar, this));
+    setCondition(cond);
+    result = TNoltTree_While::Compile(offset);
+  } catch (...) {
+    setCondition(nullptr);
+    FCounterVar.Spill(1);
+    FLimitVar.Spill(1);
+    Container.Spill(1);
+    throw;
+  }
+  setCondition(nullptr);
+  FCounterVar.Spill(1);
+  FLimitVar.Spill(1);
+  Container.Spill(1);
+  return result;
+}
+
 TResVar TNoltTree_For::Compile(int32_t& offset) {
-  if (LoopType == ltIn) NoltException("Invalid evaluation", Limit ? Limit->Pos : Pos);
+  if (LoopType == ltIn) return CompileIn(offset);
   TResVar result;
   if (Counter == nullptr) NoltException("Variable cannot be used for iteration", Pos);
   FCounterVar = Counter->Compile(offset).IncLock(1);

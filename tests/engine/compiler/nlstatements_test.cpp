@@ -9,6 +9,7 @@
 
 #include "engine/compiler/nlcompiler.h"
 #include "engine/foundation/nlcoderunner.h"
+#include "engine/types/nlvartypes_helper.h"
 #include "engine/types/nlvartypes_record.h"
 
 namespace {
@@ -29,6 +30,8 @@ std::string RunScript(const std::string& script, const std::string& fileName = "
   testing::internal::CaptureStdout();
   try {
     TNoltCompiler compiler;
+    // for-in reads the bounds through the array helper properties.
+    RegisterArrayHelpers(&compiler);
     for (const char* name : {"i", "j", "k", "n"}) compiler.addGlobalVar(compiler.getBaseType(ntInt32), name);
     compiler.addGlobalVar(compiler.getBaseType(ntInt8), "b8");
     compiler.addGlobalVar(compiler.getBaseType(ntUInt8), "u8");
