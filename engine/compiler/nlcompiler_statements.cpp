@@ -101,6 +101,8 @@ TNoltTree_Base* TNoltCompiler::ParseFor(const EParserTokenSet& exprEnd) {
     node->LoopType = ltIn;
     node->setCounter(in->getLeft());
     TNoltTree_ExprBase* container = in->Right;
+    // Out of the operator first: an expected type may replace the node.
+    if (container) container->setParent(nullptr);
     TNoltType* containerType = container ? container->GetResultType() : nullptr;
     if (dynamic_cast<TNoltType_Set*>(containerType)) {
       node->ForInKind = fikSet;

@@ -46,7 +46,13 @@ TNoltTree_With::~TNoltTree_With() {
 
 TNoltWithDeclRec TNoltTree_With::addWith(TNoltTree_ExprBase* target) {
   auto refuse = [&] { NoltException("Invalid with-reference", target ? target->Pos : Pos); };
-  if (static_cast<int32_t>(WithList.size()) >= MaxTargets || target == nullptr) refuse();
+  if (target == nullptr) refuse();
+  if (static_cast<int32_t>(WithList.size()) >= MaxTargets) {
+    // The node owns what it is handed, also a target it turns away.
+    TDocPos at = target->Pos;
+    delete target;
+    NoltException("Invalid with-reference", at);
+  }
   int32_t slot = static_cast<int32_t>(WithList.size());
   WithList.push_back(target);
   target->setParent(this);

@@ -20,7 +20,8 @@ public:
   TNoltTree_Base* Body = nullptr;
 
   void setBody(TNoltTree_Base* node) { SetChild(Body, node); }
-  // The record the parser puts on the scope's with stack.
+  // The record the parser puts on the scope's with stack. Takes target,
+  // also when it refuses it.
   TNoltWithDeclRec addWith(TNoltTree_ExprBase* target);
   void DeleteChild(TNoltTree_Base* node) override;
   using TNoltTree_Base::Compile;
