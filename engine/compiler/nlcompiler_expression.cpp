@@ -113,6 +113,7 @@ private:
   void StringStep();
   void OperatorStep();
   void ParseOpenArray();
+  bool ParseIndexedProperty(bool& doNext);
   TNoltTree_ExprBase* Finish(bool doFold);
 };
 
@@ -223,8 +224,17 @@ void TExpressionState::CallStep() {
   std::unique_ptr<TNoltTree_Invoke> call(PendingCall.release());
   if (call == nullptr) {
     TNoltTree_ExprBase* callee = PopOperand();
+    std::unique_ptr<TNoltTree_ExprBase> owned(callee);
+    if (callee == nullptr) Fail("Invalid evaluation");
+    if (IsProperty(callee->GetResultType())) Fail("Cannot invoke property like this");
+    if (auto* folded = dynamic_cast<TNoltTree_ExprBase*>(owned.release()->FoldConstants(true))) callee = folded;
+    owned.reset(callee);
+    bool changed;
+    callee = C->ResolveOperand(owned.release(), false, false, changed);
     TDocPos pos = C->TokenPos();
-    call = std::make_unique<TNoltTree_Invoke>(callee, C, &pos);
+    // System.WriteLn and friends fold into the built-in node itself.
+    if (auto* builtin = dynamic_cast<TNoltTree_InternalMethod*>(callee)) call.reset(builtin);
+    else call = std::make_unique<TNoltTree_Invoke>(callee, C, &pos);
   }
   const EParserTokenSet argumentEnd{tk_sym_Comma, tk_sym_ParenthesisClose};
   if (C->Next() != tk_sym_ParenthesisClose) {
@@ -312,6 +322,44 @@ void TExpressionState::OperatorStep() {
   }
 }
 
+bool TExpressionState::ParseIndexedProperty(bool& doNext) {
+  if (State != exAfterOperand || Operands.empty()) return false;
+  ApplyBindingAtLeast(op_Index);
+  TNoltTree_ExprBase* top = Operands.back();
+  if (auto* folded = dynamic_cast<TNoltTree_ExprBase*>(top->FoldConstants(true))) top = folded;
+  bool changed;
+  top = C->ResolveOperand(top, false, false, changed);
+  Operands.back() = top;
+  bool hasParameters;
+  if (!IsProperty(top->GetResultType(), hasParameters)) return false;
+  TDocPos pos = C->TokenPos();
+  Operands.pop_back();
+  auto node = std::make_unique<TNoltTree_InvokeProperty>(top, C, &pos);
+  if (!hasParameters) {
+    // A property without index: the bracket indexes its value.
+    Operands.push_back(node.release());
+    return false;
+  }
+  TNoltTokenizerBase* t = C->Tokenizer();
+  if (C->Next() == tk_sym_BracketClose) Fail("Expected at least one index value");
+  const EParserTokenSet indexEnd{tk_sym_BracketClose, tk_sym_Comma};
+  for (bool first = true;; first = false) {
+    node->addArgument(C->EnsureExpression(C->ParseExpression(indexEnd, !first, true)));
+    if (t->Tok == tk_sym_BracketClose) break;
+    if (t->Tok != tk_sym_Comma) Fail("Closing bracket expected");
+  }
+  EParserToken after = t->PeekNoTrivia();
+  if (after >= tk_op_Assign && after <= tk_op_AssignPlus) {
+    C->Next();
+    node->Kind = 1;
+    node->AssignOp = ParserTokenToOperator(after);
+    node->addArgument(C->ParseExpression({tk_sym_SemiColon}, true, true));
+    doNext = false;
+  }
+  Operands.push_back(node.release());
+  return true;
+}
+
 void TExpressionState::ParseOpenArray() {
   TDocPos pos = C->TokenPos();
   auto array = std::make_unique<TNoltTree_OpenArray>(C, &pos);
@@ -379,6 +427,7 @@ TNoltTree_ExprBase* TExpressionState::Parse(bool firstNext, bool doFold) {
       default:
         break;
     }
+    if (tok == tk_op_Index && ParseIndexedProperty(doNext)) continue;
     if (tok >= tk_cmp_Equal && tok <= tk_op_XOR) {
       OperatorStep();
       continue;
