@@ -1,33 +1,195 @@
 #include "engine/compiler/nltree_builtin_ordinal.h"
 
+#include <memory>
+
+#include "engine/compiler/nltree_cast.h"
 #include "engine/compiler/nltree_operator.h"
 #include "engine/compiler/nltree_value.h"
+#include "engine/types/nlvartypes_pointer.h"
+
+namespace {
+
+bool IsSteppable(TNoltType* t) { return t != nullptr && t->IsOrdinal(true); }
+
+// The sum as a value of the argument's own type: booleans, characters and
+// enumerations count as the unsigned integer of their size.
+std::unique_ptr<TNoltTree_Cast> StepTree(TNoltType* ownType, TNoltTree_ExprBase* value, TNoltTree_ExprBase* count,
+                                         const TNoltTree_Base* source) {
+  auto cast = std::make_unique<TNoltTree_Cast>(source->Compiler, nullptr);
+  cast->setCastTo(new TNoltTree_VarType(ownType, source));
+  auto* sum = new TNoltTree_Operator(op_Plus, source);
+  sum->setLeft(value);
+  sum->setRight(count);
+  cast->setParam(sum);
+  return cast;
+}
+
+}  // namespace
+
+void TNoltTree_InternalMethod_Succ::CheckArguments() {
+  int32_t count = Arguments.Count();
+  if (count < 1 || count > 2) NoltExceptionFmt("Wrong number of parameters found, expected %d", {1}, Pos);
+  for (int32_t i = 0; i < count; ++i)
+    if (isEmpty(Arguments[i])) NoltExceptionFmt("No default value for parameter %d found", {i + 1}, Pos);
+}
+
+bool TNoltTree_InternalMethod_Succ::isConstant() {
+  if (ConstantState == 0) {
+    int32_t count = Arguments.Count();
+    bool constant = count >= 1 && count <= 2;
+    for (int32_t i = 0; constant && i < count; ++i)
+      constant = !isEmpty(Arguments[i]) && Arguments[i]->isConstant();
+    SetConstantState(constant);
+  }
+  return ConstantState == 2;
+}
+
+TNoltType* TNoltTree_InternalMethod_Succ::GetResultType() {
+  int32_t count = Arguments.Count();
+  if (ResultType == nullptr && count >= 1 && count <= 2 && !isEmpty(Arguments[0])) {
+    ResultType = Arguments[0]->GetResultType();
+    if (auto* typeType = dynamic_cast<TNoltType_Type*>(ResultType)) ResultType = typeType->TType;
+  }
+  return ResultType;
+}
+
+TNoltGlobalVar* TNoltTree_InternalMethod_Succ::Evaluate() {
+  if (ConstantValue != nullptr) return ConstantValue;
+  CheckArguments();
+  TNoltGlobalVar* count = Arguments.Count() == 2 ? Arguments[1]->Evaluate() : Compiler->getConstant(1);
+  TNoltGlobalVar* value = Arguments[0]->Evaluate();
+  if (value == nullptr || !IsSteppable(value->VarType)) NoltException("Invalid evaluation", Pos);
+  if (value->VarType->BaseType == ntPointer) {
+    TNoltTree_Operator index(op_Index, this);
+    index.setLeft(new TNoltTree_GlobalVar(value, this));
+    index.setRight(new TNoltTree_GlobalVar(count, this));
+    ConstantValue = index.Evaluate();
+    return ConstantValue;
+  }
+  // The same storage read as the integer the type counts in.
+  TNoltType* integer = Compiler->getBaseType(value->VarType->IntegerBaseType());
+  TNoltGlobalVar* asInteger = Compiler->addManaged(integer->NewGlobalVar(value->Ptr));
+  auto step = StepTree(value->VarType, new TNoltTree_GlobalVar(asInteger, this), new TNoltTree_GlobalVar(count, this),
+                       this);
+  ConstantValue = step->Evaluate();
+  return ConstantValue;
+}
+
+TResVar TNoltTree_InternalMethod_Succ::Compile(int32_t& offset) {
+  CheckArguments();
+  TResVar count, value;
+  try {
+    count = Arguments.Count() == 2 ? Arguments[1]->Compile(offset) : TResVar::New(Compiler->getConstant(1));
+    value = Arguments[0]->Compile(offset);
+    if (!IsSteppable(value.VarType)) NoltException("Invalid evaluation", Pos);
+    TResVar result;
+    if (value.VarType->BaseType == ntPointer) {
+      TNoltTree_Operator index(op_Index, this);
+      index.setDest(Dest);
+      index.setLeft(new TNoltTree_ResVar(value.IncLock(), this));
+      index.setRight(new TNoltTree_ResVar(count.IncLock(), this));
+      result = index.Compile(offset);
+      Dest = index.Dest;
+    } else {
+      TResVar asInteger = value;
+      asInteger.VarType = Compiler->getBaseType(value.VarType->IntegerBaseType());
+      auto step = StepTree(value.VarType, new TNoltTree_ResVar(asInteger.IncLock(), this),
+                           new TNoltTree_ResVar(count.IncLock(), this), this);
+      step->setDest(Dest);
+      result = step->Compile(offset);
+      Dest = step->Dest;
+    }
+    value.Spill(1);
+    count.Spill(1);
+    return result;
+  } catch (...) {
+    value.Spill(1);
+    count.Spill(1);
+    throw;
+  }
+}
+
+template <class F>
+auto TNoltTree_InternalMethod_Pred::WithNegatedCount(F&& step) {
+  int32_t count = Arguments.Count();
+  if (count == 1) {
+    auto* minusOne = new TNoltTree_GlobalVar(Compiler->getConstant(-1), this);
+    addArgument(minusOne);
+    struct TRestore {
+      TNoltTree_Base* Node;
+      ~TRestore() {
+        Node->setParent(nullptr);  // out of the list while still whole
+        delete Node;
+      }
+    } restore{minusOne};
+    return step();
+  }
+  if (count != 2 || isEmpty(Arguments[1])) return step();
+  TNoltTree_ExprBase* parsed = Arguments[1];
+  auto negate = std::make_unique<TNoltTree_Operator>(op_UnaryMinus, this);
+  negate->setLeft(parsed);  // leaves the argument list
+  TNoltTree_ExprBase* negated = TreeAs<TNoltTree_ExprBase>(negate->FoldConstants(false));
+  addArgument(negated);
+  struct TRestore {
+    TNoltTree_InternalMethod_Pred* Self;
+    TNoltTree_ExprBase* Parsed;
+    TNoltTree_ExprBase* Negated;
+    std::unique_ptr<TNoltTree_Operator>& Negate;
+    ~TRestore() {
+      Negated->setParent(nullptr);
+      if (Negated != Negate.get()) delete Negated;
+      Self->addArgument(Parsed);  // taken from the operator back into the list
+    }
+  } restore{this, parsed, negated, negate};
+  return step();
+}
+
+TNoltGlobalVar* TNoltTree_InternalMethod_Pred::Evaluate() {
+  if (ConstantValue != nullptr) return ConstantValue;
+  return WithNegatedCount([this] { return TNoltTree_InternalMethod_Succ::Evaluate(); });
+}
+
+TResVar TNoltTree_InternalMethod_Pred::Compile(int32_t& offset) {
+  return WithNegatedCount([&] { return TNoltTree_InternalMethod_Succ::Compile(offset); });
+}
 
 void CompileOrdinalStep(TNoltTree_Base* source, const TResVar& var, const TResVar* step, bool up, int32_t& offset) {
   if (!var.HasType() || !var.Writeable()) NoltException("Variable expected", source->Pos);
-  // The operands are placed values, so the step leaves the nodes it came
-  // from untouched and a loop can compile it again. The result is var
-  // itself: releasing it would free a loop's own counter temporary.
-  TNoltTree_Operator assign(up ? op_AssignPlus : op_AssignMinus, source);
+  TNoltTree_InternalMethod_Succ* next = up ? new TNoltTree_InternalMethod_Succ(source->Compiler, &source->Pos)
+                                           : new TNoltTree_InternalMethod_Pred(source->Compiler, &source->Pos);
+  TNoltTree_Operator assign(op_Assign, source);
+  assign.setRight(next);
+  // Succ releases what it is handed: each value comes with a lock of its own.
+  next->addArgument(new TNoltTree_ResVar(var.IncLock(), source));
+  if (step) next->addArgument(new TNoltTree_ResVar(step->IncLock(), source));
   assign.setLeft(new TNoltTree_ResVar(var, source));
-  if (step) assign.setRight(new TNoltTree_ResVar(*step, source));
-  else assign.setRight(new TNoltTree_GlobalVar(source->Compiler->getConstant(1), source));
+  // The result is var itself: releasing it would free a loop's own counter.
   assign.Compile(offset);
 }
 
 TResVar TNoltTree_InternalMethod_Inc::Compile(int32_t& offset) {
   int32_t count = Arguments.Count();
-  if (count < 1 || count > 2) NoltExceptionFmt("Wrong number of parameters found, expected %d", {count < 1 ? 1 : 2}, Pos);
+  if (count < 1 || count > 2) NoltExceptionFmt("Wrong number of parameters found, expected %d", {1}, Pos);
+  // The variable is read once: in Inc(A[F()]) F runs once.
   TResVar var = Arguments[0]->Compile(offset);
   TResVar step;
-  if (count == 2) step = Arguments[1]->Compile(offset);
-  CompileOrdinalStep(this, var, count == 2 ? &step : nullptr, Up(), offset);
+  try {
+    if (count == 2) step = Arguments[1]->Compile(offset);
+    if (!IsSteppable(var.VarType)) NoltException("Invalid evaluation", Pos);
+    CompileOrdinalStep(this, var, count == 2 ? &step : nullptr, Up(), offset);
+  } catch (...) {
+    step.Spill(1);
+    var.Spill(1);
+    throw;
+  }
   step.Spill(1);
   var.Spill(1);
   return TResVar{};
 }
 
 void RegisterOrdinalBuiltins(TNoltBuiltinRegistry& registry) {
+  registry.Add("Succ", [](TNoltCompilerBase* c, const TDocPos* p) { return new TNoltTree_InternalMethod_Succ(c, p); });
+  registry.Add("Pred", [](TNoltCompilerBase* c, const TDocPos* p) { return new TNoltTree_InternalMethod_Pred(c, p); });
   registry.Add("Inc", [](TNoltCompilerBase* c, const TDocPos* p) { return new TNoltTree_InternalMethod_Inc(c, p); });
   registry.Add("Dec", [](TNoltCompilerBase* c, const TDocPos* p) { return new TNoltTree_InternalMethod_Dec(c, p); });
 }

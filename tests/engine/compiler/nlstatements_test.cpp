@@ -37,6 +37,7 @@ std::string RunScript(const std::string& script, const std::string& fileName = "
     compiler.addGlobalVar(compiler.getBaseType(ntUInt8), "u8");
     compiler.addGlobalVar(compiler.getGlobalType("string"), "s");
     compiler.addGlobalVar(compiler.getBaseType(ntBoolean), "ok");
+    compiler.addGlobalVar(compiler.getGlobalType("Char"), "c");
     // Two records for with-statements: r has x and y, q has x and z.
     auto* point = compiler.addGlobalType(new TNoltType_Record(&compiler), "TPoint");
     static_cast<TNoltType_Record*>(point)->addField(compiler.getBaseType(ntInt32), "x");
@@ -99,6 +100,11 @@ TEST(StatementErrors, AreReportedWithTheirMessages) {
       {"begin while ok do Break(i); end.", "Constant expression expected"},
       {"begin while ok do Break(1, 2); end.", "Wrong number of parameters found, expected 1"},
       {"begin Inc(3); end.", "Variable expected"},
+      {"begin i := Succ(); end.", "Wrong number of parameters found, expected 1"},
+      {"begin i := Pred(1, 2, 3); end.", "Wrong number of parameters found, expected 1"},
+      {"begin Inc(); end.", "Wrong number of parameters found, expected 1"},
+      {"begin WriteLn(Succ(1.5)); end.", "Invalid evaluation"},
+      {"begin Inc(s); end.", "Invalid evaluation"},
       {"begin with i do i := 1; end.", "Invalid with-reference"},
       {"begin with r, r, r, r, r, r, r, r, r do x := 1; end.", "Invalid with-reference"},
       {"begin with r do x := 1; x := 2; end.", "Unknown declaration"},
