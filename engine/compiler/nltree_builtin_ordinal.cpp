@@ -5,11 +5,19 @@
 #include "engine/compiler/nltree_cast.h"
 #include "engine/compiler/nltree_operator.h"
 #include "engine/compiler/nltree_value.h"
+#include "engine/foundation/nleval.h"
+#include "engine/types/nlvartypes_array.h"
+#include "engine/types/nlvartypes_enum.h"
 #include "engine/types/nlvartypes_pointer.h"
 
 namespace {
 
 bool IsSteppable(TNoltType* t) { return t != nullptr && t->IsOrdinal(true); }
+
+bool IsStringBaseType(ENoltBaseType bt) { return bt >= ntShortString && bt <= ntUnicodeString; }
+bool HasOrdinalBounds(ENoltBaseType bt) { return (bt >= ntUInt8 && bt <= ntInt64) || (bt >= ntBoolean && bt <= ntWideChar) || bt == ntSmallEnum || bt == ntLargeEnum; }
+// Read while the script runs: the length or high index stored with the value.
+bool IsRunTimeSized(ENoltBaseType bt) { return (IsStringBaseType(bt) && bt != ntShortString) || bt == ntDynArray; }
 
 // The sum as a value of the argument's own type: booleans, characters and
 // enumerations count as the unsigned integer of their size.
@@ -25,6 +33,174 @@ std::unique_ptr<TNoltTree_Cast> StepTree(TNoltType* ownType, TNoltTree_ExprBase*
 }
 
 }  // namespace
+
+// --- The type questions.
+
+void TNoltTree_InternalMethod_TypeQuery::CheckArgument() {
+  if (Arguments.Count() != 1 || isEmpty(Arguments[0]))
+    NoltExceptionFmt("Wrong number of parameters found, expected %d", {1}, Pos);
+}
+
+TNoltType* TNoltTree_InternalMethod_TypeQuery::ArgumentType() {
+  if (Arguments.Count() != 1 || isEmpty(Arguments[0])) return nullptr;
+  TNoltType* t = Arguments[0]->GetResultType();
+  if (auto* typeType = dynamic_cast<TNoltType_Type*>(t)) return typeType->TType;
+  return t;
+}
+
+bool TNoltTree_InternalMethod_TypeQuery::ArgumentIsType() {
+  return Arguments.Count() == 1 && dynamic_cast<TNoltType_Type*>(Arguments[0]->GetResultType()) != nullptr;
+}
+
+void TNoltTree_InternalMethod_TypeQuery::NotAtRuntime() { NoltException("Cannot be evaluated at runtime", Pos); }
+
+TNoltGlobalVar* TNoltTree_InternalMethod_TypeQuery::Evaluate() {
+  if (ConstantValue == nullptr) {
+    CheckArgument();
+    ConstantValue = Answer();
+  }
+  return ConstantValue;
+}
+
+TResVar TNoltTree_InternalMethod_TypeQuery::Compile(int32_t&) {
+  CheckArgument();
+  // Folding gave up quietly; the reason it could not answer is the error.
+  Evaluate();
+  NotAtRuntime();
+}
+
+TNoltGlobalVar* TNoltTree_InternalMethod_SizeOf::Answer() {
+  // The argument is never compiled: SizeOf(F()) does not call F.
+  TNoltType* t = ArgumentType();
+  if (t == nullptr) NoltException("Invalid evaluation", Pos);
+  return Compiler->getConstant(t->Size(), ntInt64);
+}
+
+bool TNoltTree_InternalMethod_Ord::isConstant() {
+  if (ConstantState == 0) SetConstantState(Arguments.Count() == 1 && !isEmpty(Arguments[0]) && Arguments[0]->isConstant());
+  return ConstantState == 2;
+}
+
+TNoltType* TNoltTree_InternalMethod_Ord::GetResultType() {
+  TNoltType* t = ArgumentType();
+  ENoltBaseType integer = t ? t->IntegerBaseType() : ntUnknown;
+  return integer == ntUnknown ? nullptr : Compiler->getBaseType(integer);
+}
+
+TNoltGlobalVar* TNoltTree_InternalMethod_Ord::Answer() {
+  TNoltType* target = GetResultType();
+  if (target == nullptr) NoltException("Invalid evaluation", Pos);
+  TNoltTree_Cast cast(Compiler, &Pos);
+  cast.setCastTo(new TNoltTree_VarType(target, this));
+  cast.setParam(new TNoltTree_GlobalVar(Arguments[0]->Evaluate(), this));
+  return cast.Evaluate();
+}
+
+TResVar TNoltTree_InternalMethod_Ord::Compile(int32_t& offset) {
+  CheckArgument();
+  TNoltType* target = GetResultType();
+  if (target == nullptr) NoltException("Invalid evaluation", Pos);
+  TResVar value = Arguments[0]->Compile(offset);
+  TNoltTree_Cast cast(Compiler, &Pos);
+  cast.setDest(Dest);
+  cast.setCastTo(new TNoltTree_VarType(target, this));
+  cast.setParam(new TNoltTree_ResVar(value, this));
+  TResVar result = cast.Compile(offset);
+  Dest = cast.Dest;
+  return result;
+}
+
+TNoltType* TNoltTree_InternalMethod_Low::BoundedType() {
+  TNoltType* t = ArgumentType();
+  ENoltBaseType bt = t ? t->BaseType : ntUnknown;
+  if (!HasOrdinalBounds(bt) && !IsStringBaseType(bt) && bt != ntDynArray && bt != ntStaticArray)
+    NoltException("Invalid evaluation", Pos);
+  return t;
+}
+
+TNoltType* TNoltTree_InternalMethod_Low::GetResultType() {
+  TNoltType* t = ArgumentType();
+  if (t == nullptr) return nullptr;
+  return HasOrdinalBounds(t->BaseType) ? t : Compiler->getBaseType(ntInt64);
+}
+
+TNoltGlobalVar* TNoltTree_InternalMethod_Low::Answer() { return BoundedType()->LowConstant(); }
+
+bool TNoltTree_InternalMethod_High::isConstant() {
+  if (ConstantState == 0) {
+    TNoltType* t = ArgumentType();
+    SetConstantState(!(t && !ArgumentIsType() && IsRunTimeSized(t->BaseType)));
+  }
+  return ConstantState == 2;
+}
+
+TNoltType* TNoltTree_InternalMethod_High::GetResultType() {
+  TNoltType* t = ArgumentType();
+  if (t != nullptr && t->BaseType == ntShortString) return Compiler->getBaseType(ntUInt8);
+  return TNoltTree_InternalMethod_Low::GetResultType();
+}
+
+TNoltGlobalVar* TNoltTree_InternalMethod_High::Answer() { return BoundedType()->HighConstant(); }
+
+namespace {
+
+// The run-time length or high index of a string or dynamic array; a
+// ShortString's length is its first byte.
+TResVar RunTimeSize(TNoltTree_InternalMethod* node, TResVar value, bool high, int32_t& offset) {
+  TNoltCompilerBase* compiler = node->Compiler;
+  ENoltBaseType bt = value.VarType->BaseType;
+  if (bt == ntShortString) {
+    value.VarType = compiler->getBaseType(ntUInt8);
+    return value;
+  }
+  TResVar result = TResVar::New(compiler->getTempVar(ntInt64, 1));
+  TNoltOperatorRoutine routine = bt == ntDynArray ? (high ? GetDynArrayHighRoutine() : GetDynArrayLengthRoutine())
+                                                  : GetStringLengthRoutine();
+  compiler->Emitter->EmitEval(routine, offset, &node->Pos, result, value, NullResVar);
+  value.Spill(1);
+  return result;
+}
+
+}  // namespace
+
+TResVar TNoltTree_InternalMethod_High::Compile(int32_t& offset) {
+  if (isConstant() || GetResultType() == nullptr) TNoltTree_InternalMethod_TypeQuery::Compile(offset);
+  CheckArgument();
+  TResVar value = Arguments[0]->Compile(offset);
+  return RunTimeSize(this, value, true, offset);
+}
+
+bool TNoltTree_InternalMethod_Length::isConstant() {
+  if (ConstantState == 0) {
+    TNoltType* t = ArgumentType();
+    SetConstantState(t && (t->BaseType == ntSmallEnum || t->BaseType == ntLargeEnum || t->BaseType == ntStaticArray));
+  }
+  return ConstantState == 2;
+}
+
+TNoltType* TNoltTree_InternalMethod_Length::GetResultType() {
+  TNoltType* t = ArgumentType();
+  return Compiler->getBaseType(t && t->BaseType == ntShortString ? ntUInt8 : ntInt64);
+}
+
+TNoltGlobalVar* TNoltTree_InternalMethod_Length::Answer() {
+  if (!isConstant()) NotAtRuntime();
+  TNoltType* t = ArgumentType();
+  if (auto* e = dynamic_cast<TNoltType_Enum*>(t))
+    return Compiler->getConstant(static_cast<int64_t>(e->MemberMap->Count()) - e->GapCount, ntInt64);
+  if (auto* a = dynamic_cast<TNoltType_StaticArray*>(t)) return Compiler->getConstant(a->Count(), ntInt64);
+  NoltException("Invalid evaluation", Pos);
+}
+
+TResVar TNoltTree_InternalMethod_Length::Compile(int32_t& offset) {
+  CheckArgument();
+  TResVar value = Arguments[0]->Compile(offset);
+  if (!value.HasType() || !(IsStringBaseType(value.VarType->BaseType) || value.VarType->BaseType == ntDynArray))
+    NoltException("Invalid evaluation", Pos);
+  return RunTimeSize(this, value, false, offset);
+}
+
+// --- Succ and Pred.
 
 void TNoltTree_InternalMethod_Succ::CheckArguments() {
   int32_t count = Arguments.Count();
@@ -187,9 +363,21 @@ TResVar TNoltTree_InternalMethod_Inc::Compile(int32_t& offset) {
   return TResVar{};
 }
 
+namespace {
+template <class T>
+TNoltInternalMethodFactory Make() {
+  return [](TNoltCompilerBase* c, const TDocPos* p) { return new T(c, p); };
+}
+}  // namespace
+
 void RegisterOrdinalBuiltins(TNoltBuiltinRegistry& registry) {
-  registry.Add("Succ", [](TNoltCompilerBase* c, const TDocPos* p) { return new TNoltTree_InternalMethod_Succ(c, p); });
-  registry.Add("Pred", [](TNoltCompilerBase* c, const TDocPos* p) { return new TNoltTree_InternalMethod_Pred(c, p); });
-  registry.Add("Inc", [](TNoltCompilerBase* c, const TDocPos* p) { return new TNoltTree_InternalMethod_Inc(c, p); });
-  registry.Add("Dec", [](TNoltCompilerBase* c, const TDocPos* p) { return new TNoltTree_InternalMethod_Dec(c, p); });
+  registry.Add("SizeOf", Make<TNoltTree_InternalMethod_SizeOf>());
+  registry.Add("Ord", Make<TNoltTree_InternalMethod_Ord>());
+  registry.Add("Low", Make<TNoltTree_InternalMethod_Low>());
+  registry.Add("High", Make<TNoltTree_InternalMethod_High>());
+  registry.Add("Length", Make<TNoltTree_InternalMethod_Length>());
+  registry.Add("Succ", Make<TNoltTree_InternalMethod_Succ>());
+  registry.Add("Pred", Make<TNoltTree_InternalMethod_Pred>());
+  registry.Add("Inc", Make<TNoltTree_InternalMethod_Inc>());
+  registry.Add("Dec", Make<TNoltTree_InternalMethod_Dec>());
 }
