@@ -106,7 +106,10 @@ TNoltTree_Base* TNoltCompiler::ParseFor(const EParserTokenSet& exprEnd) {
     TNoltType* containerType = container ? container->GetResultType() : nullptr;
     if (dynamic_cast<TNoltType_Set*>(containerType)) {
       node->ForInKind = fikSet;
-    } else if (dynamic_cast<TNoltType_SubRange*>(containerType) || dynamic_cast<TNoltType_TypeEnum*>(containerType)) {
+    } else if (auto* named = dynamic_cast<TNoltType_Type*>(containerType);
+               dynamic_cast<TNoltType_SubRange*>(containerType) || dynamic_cast<TNoltType_TypeEnum*>(containerType) ||
+               (named && dynamic_cast<TNoltType_SubRange*>(named->TType))) {
+      // An enumeration, subrange or boolean type, written as a type name.
       node->ForInKind = fikOrdinalType;
     } else if (TNoltType* counterType = node->Counter ? node->Counter->GetResultType() : nullptr) {
       // [1, 2, 3] becomes an array of the counter's type.

@@ -5,7 +5,10 @@
 #include "engine/compiler/nltree_builtin_ordinal.h"
 #include "engine/compiler/nltree_operator.h"
 #include "engine/compiler/nltree_value.h"
+#include "engine/compiler/nltree_builtin_flow.h"
 #include "engine/types/nlvartypes_array.h"
+#include "engine/types/nlvartypes_enum.h"
+#include "engine/types/nlvartypes_set.h"
 
 // --- while.
 
@@ -143,6 +146,17 @@ void TNoltTree_For::CompileElementAssignment(int32_t& offset) {
   assign.setLeft(new TNoltTree_ResVar(counter, this));
   assign.setRight(element.release());
   assign.Compile(offset);
+  if (SetVar.Location == vlNone) return;
+  // A value of the member type that is not in the set skips the body.
+  TNoltTree_If skip(Limit);
+  skip.Parent = this;  // so that the Continue finds this loop
+  auto* member = new TNoltTree_Operator(op_IN, Limit);
+  member->setLeft(new TNoltTree_ResVar(counter, this));
+  member->setRight(new TNoltTree_ResVar(SetVar, this));
+  skip.setCondition(member);
+  skip.setElse(new TNoltTree_InternalMethod_Continue(Compiler, &Limit->Pos));
+  skip.Compile(offset);
+  skip.Parent = nullptr;
 }
 
 // Index := Container.Low (or .High) in a new Int64 temporary; the
@@ -162,11 +176,24 @@ TResVar TNoltTree_For::ContainerBound(const char* bound, int32_t& offset) {
 TResVar TNoltTree_For::CompileIn(int32_t& offset) {
   TResVar result;
   Container = TResVar{};
-  // Only containers so far: an enumeration or set needs the constant array
-  // of its type's values.
-  if (Limit == nullptr || ForInKind != fikContainer || !Limit->CompileToTemporary(offset, Container, 0) ||
-      !Container.HasType() || !dynamic_cast<TNoltType_DynArray*>(Container.VarType))
-    NoltException("Invalid evaluation", Limit ? Limit->Pos : Pos);
+  SetVar = TResVar{};
+  auto invalid = [&] { NoltException("Invalid evaluation", Limit ? Limit->Pos : Pos); };
+  if (Limit == nullptr || !Limit->CompileToTemporary(offset, Container, 0) || !Container.HasType()) invalid();
+  // An ordinal type or a set runs over the constant array of all values of
+  // its type, in ascending order.
+  if (ForInKind == fikOrdinalType) {
+    TNoltType* named = Container.VarType;
+    if (auto* typeType = dynamic_cast<TNoltType_Type*>(named)) named = typeType->TType;
+    auto* range = dynamic_cast<TNoltType_SubRange*>(named);
+    if (range == nullptr) invalid();
+    Container = TResVar::New(range->ValueArray());
+  } else if (ForInKind == fikSet) {
+    auto* set = dynamic_cast<TNoltType_Set*>(Container.VarType);
+    if (set == nullptr || set->Range == nullptr) invalid();
+    SetVar = Container;
+    Container = TResVar::New(set->Range->ValueArray());
+  }
+  if (!dynamic_cast<TNoltType_DynArray*>(Container.VarType)) invalid();
   FCounterVar = TResVar{};
   FLimitVar = TResVar{};
   try {
@@ -182,12 +209,14 @@ TResVar TNoltTree_For::CompileIn(int32_t& offset) {
     FCounterVar.Spill(1);
     FLimitVar.Spill(1);
     Container.Spill(1);
+    SetVar.Spill(1);
     throw;
   }
   setCondition(nullptr);
   FCounterVar.Spill(1);
   FLimitVar.Spill(1);
   Container.Spill(1);
+  SetVar.Spill(1);
   return result;
 }
 

@@ -68,8 +68,10 @@ private:
   // A locked temporary holding value; value is released.
   TResVar CopyToTemporary(TResVar value, int32_t& offset);
   // Valid while the loop compiles: the counter (for in: the index), the
-  // limit (for in: the container's High) and the container.
+  // limit (for in: the container's High), the container, and for a set
+  // the set itself.
   TResVar FCounterVar;
   TResVar FLimitVar;
   TResVar Container;
+  TResVar SetVar;
 };

@@ -10,7 +10,9 @@
 #include "engine/compiler/nlcompiler.h"
 #include "engine/foundation/nlcoderunner.h"
 #include "engine/types/nlvartypes_helper.h"
+#include "engine/types/nlvartypes_enum.h"
 #include "engine/types/nlvartypes_record.h"
+#include "engine/types/nlvartypes_set.h"
 
 namespace {
 
@@ -46,6 +48,10 @@ std::string RunScript(const std::string& script, const std::string& fileName = "
     static_cast<TNoltType_Record*>(other)->addField(compiler.getBaseType(ntInt32), "x");
     static_cast<TNoltType_Record*>(other)->addField(compiler.getBaseType(ntInt32), "z");
     compiler.addGlobalVar(point, "r");
+    // A set over 0..9 for for-in.
+    auto* digit = compiler.addGlobalType(new TNoltType_SubRange({0, 9}, &compiler, compiler.getBaseType(ntUInt8)), "TDigit");
+    compiler.addGlobalVar(compiler.addGlobalType(new TNoltType_Set(static_cast<TNoltType_SubRange*>(digit), &compiler), "TDigits"), "digits");
+    compiler.addGlobalVar(digit, "d");
     compiler.addGlobalVar(other, "q");
     compiler.Compile(script, fileName);
     TNoltCodeRunner runner(compiler.Emitter);
