@@ -2,6 +2,8 @@
 
 #include "engine/compiler/nltree_flow.h"
 #include "engine/compiler/nltree_jumps.h"
+#include "engine/compiler/nltree_operator.h"
+#include "engine/compiler/nltree_value.h"
 #include "engine/compiler/nltree_try.h"
 
 namespace {
@@ -18,6 +20,10 @@ T* NthTarget(TNoltTree_Base* from, int32_t levels, bool& throughTry) {
   }
   return nullptr;
 }
+
+// The end of the program as a safe-jump target: every try frame is left,
+// its finally block run, and the program ends.
+constexpr TCodePos EndJump{~uint64_t{0}};
 
 }  // namespace
 
@@ -67,7 +73,35 @@ TResVar TNoltTree_InternalMethod_FallThrough::Compile(int32_t& offset) {
   return TResVar{};
 }
 
+TResVar TNoltTree_InternalMethod_Exit::Compile(int32_t& offset) {
+  int32_t count = Arguments.Count();
+  if (count == 1 && isEmpty(Arguments[0])) NoltExceptionFmt("No default value for parameter %d found", {1}, Pos);
+  if (count > 1) NoltExceptionFmt("Wrong number of parameters found, expected %d", {1}, Pos);
+  if (count == 1) {
+    TNoltTree_ExprBase* value = Arguments[0];
+    auto* result = dynamic_cast<TNoltParameterVar*>(Compiler->getDeclaration("Result"));
+    if (result == nullptr) NoltExceptionFmt("Wrong number of parameters found, expected %d", {0}, value->Pos);
+    result->Used = 1;
+    TNoltTree_Operator assign(op_Assign, value);
+    assign.setLeft(new TNoltTree_ResVar(TResVar::New(result), value));
+    assign.setRight(TreeAs<TNoltTree_ExprBase>(value->setExpectedType(result->VarType)));
+    assign.Compile(offset);
+  }
+  bool throughTry;
+  if (IExitTarget* target = NthTarget<IExitTarget>(this, 1, throughTry)) target->AddExitJump(true, offset, &Pos);
+  else Compiler->Emitter->EmitJumpSafe(EndJump, offset, &Pos);
+  return TResVar{};
+}
+
+TResVar TNoltTree_InternalMethod_Halt::Compile(int32_t& offset) {
+  if (Arguments.Count() > 0) NoltException("Too many parameters found", Pos);
+  Compiler->Emitter->EmitJumpSafe(EndJump, offset, &Pos);
+  return TResVar{};
+}
+
 void RegisterFlowBuiltins(TNoltBuiltinRegistry& registry) {
+  registry.Add("Exit", [](TNoltCompilerBase* c, const TDocPos* p) { return new TNoltTree_InternalMethod_Exit(c, p); });
+  registry.Add("Halt", [](TNoltCompilerBase* c, const TDocPos* p) { return new TNoltTree_InternalMethod_Halt(c, p); });
   registry.Add("FallThrough",
                [](TNoltCompilerBase* c, const TDocPos* p) { return new TNoltTree_InternalMethod_FallThrough(c, p); });
   registry.Add("Break", [](TNoltCompilerBase* c, const TDocPos* p) { return new TNoltTree_InternalMethod_Break(c, p); });

@@ -1,6 +1,8 @@
-// Break, Continue and FallThrough: written like calls, compiled to jumps.
-// Break and Continue name their loop counted outwards (Break(2) leaves two
-// loops); FallThrough goes on with the next case branch's statement.
+// Break, Continue, FallThrough, Exit and Halt: written like calls, compiled
+// to jumps. Break and Continue name their loop counted outwards (Break(2)
+// leaves two loops); FallThrough goes on with the next case branch's
+// statement; Exit leaves the routine (or the program), Halt the program,
+// both running the finally blocks on the way.
 #pragma once
 
 #include "engine/compiler/nltree_builtin.h"
@@ -28,6 +30,23 @@ protected:
 };
 
 class TNoltTree_InternalMethod_FallThrough : public TNoltTree_InternalMethod {
+public:
+  using TNoltTree_InternalMethod::TNoltTree_InternalMethod;
+  TNoltType* GetResultType() override { return nullptr; }
+  using TNoltTree_Base::Compile;
+  TResVar Compile(int32_t& offset) override;
+};
+
+// Exit and Exit(value): value becomes the function's Result.
+class TNoltTree_InternalMethod_Exit : public TNoltTree_InternalMethod {
+public:
+  using TNoltTree_InternalMethod::TNoltTree_InternalMethod;
+  TNoltType* GetResultType() override { return nullptr; }
+  using TNoltTree_Base::Compile;
+  TResVar Compile(int32_t& offset) override;
+};
+
+class TNoltTree_InternalMethod_Halt : public TNoltTree_InternalMethod {
 public:
   using TNoltTree_InternalMethod::TNoltTree_InternalMethod;
   TNoltType* GetResultType() override { return nullptr; }
