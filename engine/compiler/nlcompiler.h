@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/compiler/nlparser.h"
+#include "engine/compiler/nlpreprocessor.h"
 #include "engine/compiler/nltree.h"
 #include "engine/compiler/nltree_builtin.h"
 
@@ -32,20 +33,29 @@ public:
   TNoltGlobalVar* EvalConst(EOperator op, TNoltGlobalVar* left, TNoltGlobalVar* right, EEvalFlags flags) override;
 };
 
-class TNoltCompiler : public TNoltCompilerBase {
+class TNoltCompiler : public TNoltCompilerBase, public TNoltPreprocessor {
 public:
   explicit TNoltCompiler(TNoltCodeEmitter* emitter = nullptr, bool manageEmitter = true);
   ~TNoltCompiler() override;
 
   TDocPos getDocPos() const override;
 
-  // --- Documents. The compiler reads from the tokenizer on top.
-  void pushTokenizer(TNoltTokenizerBase* tokenizer);
-  void popTokenizer();
-  TNoltTokenizerBase* Tokenizer() const { return FTokenizers.empty() ? nullptr : FTokenizers.back().get(); }
-  EParserToken Tok() const { return Tokenizer() ? Tokenizer()->Tok : tk_NULL; }
-  EParserToken Next() { return Tokenizer()->NextNoTrivia(); }
-  TDocPos TokenPos() const { return Tokenizer() ? Tokenizer()->DocPos() : TDocPos{}; }
+  // --- Reading: the token stream and preprocessor the compiler is.
+  using TNoltPreprocessor::DocPos;
+  using TNoltPreprocessor::Hint;
+  using TNoltCompilerBase::Hint;
+  uint32_t getOptions() const override { return Options; }
+  void setOptions(uint32_t options) override { Options = options; }
+  uint32_t getBaseOptions() const override { return BaseOptions; }
+  void setBaseOptions(uint32_t options) override { BaseOptions = options; }
+  uint8_t getAlignment() const override { return Alignment; }
+  void setAlignment(uint8_t alignment) override { Alignment = alignment; }
+  uint8_t getBaseAlignment() const override { return BaseAlignment; }
+  void setBaseAlignment(uint8_t alignment) override { BaseAlignment = alignment; }
+  void Hint(const std::string& message, const TDocPos& docPos) override;
+  void Reset() override;
+  bool hasDeclaration(const std::string& name) override { return hasDeclaration(name, StackInfo, false, true); }
+  bool EvaluateCondition(const TDocPos& pos) override;
 
   // --- Host declarations.
   TNoltGlobalVar* addGlobalVar(TNoltType* varType, const std::string& name, bool constant = false);
@@ -97,6 +107,8 @@ public:
   virtual TNoltTree_StatementList* ParseStatementList();
   virtual TNoltTree_StatementList* ParseBeginEnd(const EParserTokenSet& exprEnd);
   virtual TNoltTree_Base* ParseIf(const EParserTokenSet& exprEnd);
+  virtual TNoltTree_Base* ParseWhile(const EParserTokenSet& exprEnd);
+  virtual TNoltTree_Base* ParseRepeat(const EParserTokenSet& exprEnd);
 
   // --- Compiling a whole program: [program Name;] var sections, then
   // "begin" statements "end" ".".
@@ -113,20 +125,14 @@ public:
   // node at the current position and frees it when anything inside fails.
   virtual TNoltTree_Base* ParseCase(const EParserTokenSet& exprEnd);
   virtual TNoltTree_Base* ParseFor(const EParserTokenSet& exprEnd);
-  virtual TNoltTree_Base* ParseRepeat(const EParserTokenSet& exprEnd);
   virtual TNoltTree_Base* ParseTry(const EParserTokenSet& exprEnd);
-  virtual TNoltTree_Base* ParseWhile(const EParserTokenSet& exprEnd);
   virtual TNoltTree_Base* ParseWith(const EParserTokenSet& exprEnd);
 
 private:
-  std::vector<std::unique_ptr<TNoltTokenizerBase>> FTokenizers;
-
   TNoltGlobalVar* AddBooleanConstant(TNoltType* boolType, const std::string& name, bool value);
   void ParseProgram();
   // "var a, b: T [= constant];" groups up to the next keyword.
   void ParseGlobalVarSection();
-  // The current token must be in tokens; after: move past it.
-  void ExpectLoose(const EParserTokenSet& tokens, bool before, bool after);
   // Reads "procedure|function Name(params)[: Result];" and any directives
   // after it; gives the routine's name and whether it is one overload.
   TNoltType_Method* ParseExternalHeader(std::string& name, bool& overload);

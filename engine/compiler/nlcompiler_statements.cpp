@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "engine/compiler/nlcompiler.h"
-#include "engine/compiler/nltree_loops.h"
+#include "engine/compiler/nltree_loop.h"
 #include "engine/compiler/nltree_operator.h"
 #include "engine/compiler/nltree_statement.h"
 #include "engine/compiler/nltree_try.h"
@@ -20,73 +20,53 @@ const EParserTokenSet SemiColonEnd{tk_sym_SemiColon};
 
 }  // namespace
 
-TNoltTree_Base* TNoltCompiler::ParseWhile(const EParserTokenSet& exprEnd) {
-  TDocPos pos = TokenPos();
-  auto node = std::make_unique<TNoltTree_While>(this, &pos);
-  node->setCondition(ParseExpression({tk_kw_Do}, true, true));
-  Tokenizer()->Expect(tk_kw_Do, false, false);
-  node->setBody(ParseStatement(true, exprEnd + EParserTokenSet{tk_kw_Else}));
-  if (Tokenizer()->LastTok == tk_kw_Else) node->setElse(ParseStatement(false, exprEnd));
-  return node.release();
-}
-
-TNoltTree_Base* TNoltCompiler::ParseRepeat(const EParserTokenSet& exprEnd) {
-  TDocPos pos = TokenPos();
-  auto node = std::make_unique<TNoltTree_Repeat>(this, &pos);
-  node->setBody(ParseStatementList());
-  Tokenizer()->Expect(tk_kw_Until, false, false);
-  node->setCondition(ParseExpression(exprEnd, true, true));
-  ExpectLoose(exprEnd, false, true);
-  return node.release();
-}
-
 TNoltTree_Base* TNoltCompiler::ParseTry(const EParserTokenSet& exprEnd) {
-  TDocPos pos = TokenPos();
+  TDocPos pos = DocPos();
   auto node = std::make_unique<TNoltTree_Try>(this, &pos);
   node->setBody(ParseStatementList());
-  Tokenizer()->ExpectOneOf({tk_kw_Except, tk_kw_Finally}, false, false);
+  Expect({tk_kw_Except, tk_kw_Finally}, false, false);
   if (Tok() == tk_kw_Except) {
     node->setExcept(ParseStatementList());
-    Tokenizer()->ExpectOneOf({tk_kw_End, tk_kw_Finally}, false, false);
+    Expect({tk_kw_End, tk_kw_Finally}, false, false);
   }
   if (Tok() == tk_kw_Finally) node->setFinally(ParseStatementList());
-  Tokenizer()->Expect(tk_kw_End, false, true);
+  Expect(tk_kw_End, false, true);
   ExpectLoose(exprEnd, false, true);
   return node.release();
 }
 
 TNoltTree_Base* TNoltCompiler::ParseCase(const EParserTokenSet& exprEnd) {
-  TDocPos pos = TokenPos();
+  TDocPos pos = DocPos();
   auto node = std::make_unique<TNoltTree_Case>(this, &pos);
   node->setCondition(ParseExpression({tk_kw_Of}, true, true));
-  Tokenizer()->Expect(tk_kw_Of, false, true);
+  Expect(tk_kw_Of, false, true);
   const EParserTokenSet labelEnd{tk_sym_Colon, tk_sym_Comma};
   while (Tok() != tk_NULL && Tok() != tk_kw_Else && Tok() != tk_kw_End) {
     std::unique_ptr<TNoltTree_Base> label(ParseExpressionOrRange(labelEnd, false, true));
-    if (!label) NoltException("Invalid case statement", TokenPos());
+    if (!label) NoltException("Invalid case statement", DocPos());
     auto branch = std::make_unique<TNoltTree_CaseBranch>(this, &label->Pos);
     for (;;) {
       branch->addValue(label.release());
-      Tokenizer()->ExpectOneOf(labelEnd, false, false);
+      Expect(labelEnd, false, false);
       if (Tok() == tk_sym_Colon) break;
       label.reset(ParseExpressionOrRange(labelEnd, true, true));
-      if (!label) NoltException("Invalid case statement", TokenPos());
+      if (!label) NoltException("Invalid case statement", DocPos());
     }
     branch->setStatement(ParseStatement(true, SemiColonEnd));
     node->addField(branch.release());
   }
-  EParserToken closing = Tokenizer()->ExpectOneOf({tk_kw_Else, tk_kw_End}, false, true);
+  EParserToken closing = Expect({tk_kw_Else, tk_kw_End}, false, true);
   if (closing == tk_kw_Else) {
     // The else part is one statement.
     node->setElse(ParseStatement(false, SemiColonEnd));
-    Tokenizer()->Expect(tk_kw_End, false, true);
+    Expect(tk_kw_End, false, true);
   }
   ExpectLoose(exprEnd, false, true);
   return node.release();
 }
 
 TNoltTree_Base* TNoltCompiler::ParseFor(const EParserTokenSet& exprEnd) {
-  TDocPos pos = TokenPos();
+  TDocPos pos = DocPos();
   auto node = std::make_unique<TNoltTree_For>(this, &pos);
   const EParserTokenSet headerEnd{tk_kw_To, tk_kw_DownTo, tk_kw_Do, tk_kw_With};
   std::unique_ptr<TNoltTree_ExprBase> counter(ParseExpression(headerEnd, true, true));
@@ -118,20 +98,20 @@ TNoltTree_Base* TNoltCompiler::ParseFor(const EParserTokenSet& exprEnd) {
     }
     node->setLimit(container);
   } else {
-    NoltException("Variable expected", TokenPos());
+    NoltException("Variable expected", DocPos());
   }
-  Tokenizer()->ExpectOneOf({tk_kw_Do, tk_kw_With}, false, false);
+  Expect({tk_kw_Do, tk_kw_With}, false, false);
   if (Tok() == tk_kw_With) {
     node->setStep(ParseExpression({tk_kw_Do}, true, true));
-    Tokenizer()->Expect(tk_kw_Do, false, false);
+    Expect(tk_kw_Do, false, false);
   }
   node->setBody(ParseStatement(true, exprEnd + EParserTokenSet{tk_kw_Else}));
-  if (Tokenizer()->LastTok == tk_kw_Else) node->setElse(ParseStatement(false, exprEnd));
+  if (LastTok() == tk_kw_Else) node->setElse(ParseStatement(false, exprEnd));
   return node.release();
 }
 
 TNoltTree_Base* TNoltCompiler::ParseWith(const EParserTokenSet& exprEnd) {
-  TDocPos pos = TokenPos();
+  TDocPos pos = DocPos();
   auto node = std::make_unique<TNoltTree_With>(this, &pos);
   // The main program's frame opens only when it compiles; until then its
   // with statements keep their names in a scope of their own.
@@ -152,7 +132,7 @@ TNoltTree_Base* TNoltCompiler::ParseWith(const EParserTokenSet& exprEnd) {
       scope->pushWith(rec);
       ++pushed;
     }
-    Tokenizer()->Expect(tk_kw_Do, false, false);
+    Expect(tk_kw_Do, false, false);
     node->setBody(ParseStatement(true, exprEnd));
   } catch (...) {
     leaveScope();

@@ -1,6 +1,8 @@
-// while, repeat and for. Each is a Break and Continue target: the jumps are
-// recorded while the body compiles and aimed once the loop's end and its
-// continue point are known.
+// Loops: while C do B [else E], repeat B until C, and for with to, downto
+// and in, a step after "with" and an else part. All reuse the if node's
+// condition handling and body compilation. Each is a Break and Continue
+// target: the jumps are recorded while the body compiles and aimed once the
+// loop's end and its continue point are known.
 #pragma once
 
 #include "engine/compiler/nltree_flow.h"

@@ -1,4 +1,4 @@
-#include "engine/compiler/nltree_loops.h"
+#include "engine/compiler/nltree_loop.h"
 
 #include <memory>
 
