@@ -1,6 +1,5 @@
-// The statement parsers: statement lists, begin-end blocks and the
-// structured statements. Every parser owns its node until it returns it, so
-// a failed parse leaves no partial tree behind.
+// The parsers of try, case, for and with. Every parser owns its node until
+// it returns it, so a failed parse leaves no partial tree behind.
 #include <memory>
 
 #include "engine/compiler/nlcompiler.h"
