@@ -100,7 +100,9 @@ TResVar TNoltTree_InternalMethod_Ord::Compile(int32_t& offset) {
   CheckArgument();
   TNoltType* target = GetResultType();
   if (target == nullptr) NoltException("Invalid evaluation", Pos);
-  TResVar value = Arguments[0]->Compile(offset);
+  // In a temporary, not on the value stack: the cast re-labels it in place.
+  TResVar value;
+  Arguments[0]->CompileToTemporary(offset, value, 0);
   TNoltTree_Cast cast(Compiler, &Pos);
   cast.setDest(Dest);
   cast.setCastTo(new TNoltTree_VarType(target, this));
@@ -255,8 +257,11 @@ TResVar TNoltTree_InternalMethod_Succ::Compile(int32_t& offset) {
   CheckArguments();
   TResVar count, value;
   try {
-    count = Arguments.Count() == 2 ? Arguments[1]->Compile(offset) : TResVar::New(Compiler->getConstant(1));
-    value = Arguments[0]->Compile(offset);
+    // Both in temporaries: on the value stack they would lie in the wrong
+    // order for the sum.
+    if (Arguments.Count() == 2) Arguments[1]->CompileToTemporary(offset, count, 0);
+    else count = TResVar::New(Compiler->getConstant(1));
+    Arguments[0]->CompileToTemporary(offset, value, 0);
     if (!IsSteppable(value.VarType)) NoltException("Invalid evaluation", Pos);
     TResVar result;
     if (value.VarType->BaseType == ntPointer) {
