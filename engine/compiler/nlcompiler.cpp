@@ -1,5 +1,7 @@
 #include "engine/compiler/nlcompiler.h"
 
+#include "engine/compiler/nltree_builtin_flow.h"
+#include "engine/compiler/nltree_builtin_ordinal.h"
 #include "engine/compiler/nltree_if.h"
 #include "engine/compiler/nltree_loop.h"
 #include "engine/compiler/nltree_operator.h"
@@ -10,6 +12,8 @@ TNoltCompiler::TNoltCompiler(TNoltCodeEmitter* emitter, bool manageEmitter)
     : TNoltCompilerBase(emitter, manageEmitter) {
   setOptions(DefaultCompilerOptions);
   RegisterEngineBuiltins(Builtins);
+  RegisterOrdinalBuiltins(Builtins);
+  RegisterFlowBuiltins(Builtins);
   InitBaseDefinitions();
 }
 
@@ -61,6 +65,15 @@ TNoltTree_ExprBase* TNoltCompiler::getExpression(const std::string& name, const 
     decl = getDeclaration(name, localOnly);
   } catch (const nlException& e) {
     NoltReraiseAt(e, pos);
+  }
+  // A member of a with-target: the lookup made a record just for this answer.
+  if (auto* with = dynamic_cast<TNoltWithDeclaration*>(decl)) {
+    TNoltWithDeclRec rec = with->WithDeclRec;
+    delete with;
+    auto* member = new TNoltTree_Operator(op_Dot, this, &pos);
+    member->setLeft(new TNoltTree_WithVar(rec.WithVar, rec.WithType, this, &pos));
+    member->setRight(new TNoltTree_Field(name, this, &pos));
+    return member;
   }
   if (decl != nullptr) {
     decl->Used = 1;
@@ -115,6 +128,14 @@ TNoltTree_Base* TNoltCompiler::ParseStatement(bool firstNext, const EParserToken
       return ParseWhile(exprEnd);
     case tk_kw_Repeat:
       return ParseRepeat(exprEnd);
+    case tk_kw_Case:
+      return ParseCase(exprEnd);
+    case tk_kw_For:
+      return ParseFor(exprEnd);
+    case tk_kw_Try:
+      return ParseTry(exprEnd);
+    case tk_kw_With:
+      return ParseWith(exprEnd);
     case tk_kw_Else:
     case tk_sym_SemiColon:
       ExpectLoose(exprEnd, false, true);

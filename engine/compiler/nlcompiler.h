@@ -192,6 +192,14 @@ public:
   // The position constructors give the types they make.
   TDocPos LastDocPos;
 
+  // Statements
+  // The structured statements ParseStatement hands on to. Each builds its
+  // node at the current position and frees it when anything inside fails.
+  virtual TNoltTree_Base* ParseCase(const EParserTokenSet& exprEnd);
+  virtual TNoltTree_Base* ParseFor(const EParserTokenSet& exprEnd);
+  virtual TNoltTree_Base* ParseTry(const EParserTokenSet& exprEnd);
+  virtual TNoltTree_Base* ParseWith(const EParserTokenSet& exprEnd);
+
 private:
   int32_t FNextTypeID = 1 << 20;
   struct TRoutineBody {

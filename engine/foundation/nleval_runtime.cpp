@@ -119,7 +119,8 @@ void _LocationToStr(void** Params, void* Result) {
 }
 void _Write(void** Params) {
   const std::string_view S = AnsiArg(Params, 0);
-  std::fwrite(S.data(), 1, S.size(), stdout);
+  // An empty string has no buffer, and fwrite must not be given none.
+  if (!S.empty()) std::fwrite(S.data(), 1, S.size(), stdout);
 }
 void _WriteLn(void**) {
   std::fputc('\n', stdout);
