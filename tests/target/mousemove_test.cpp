@@ -197,9 +197,10 @@ TEST(ASyncMouse, StopAndFailedMovesLeaveItUsable) {
 
   // Destroyed during a move: the move ends and nothing runs on afterwards.
   {
+    const size_t before = rec.StepCount();
     TASyncMouse leaving(rec.Target);
     leaving.Move(TPoint{1800, 900});
-    WaitUntil([&] { return rec.StepCount() >= 3; });
+    WaitUntil([&] { return rec.StepCount() >= before + 3; });
   }
   const size_t steps = rec.StepCount();
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
