@@ -301,8 +301,10 @@ struct TDictionaryKey<int64_t> {
   static bool Equal(const int64_t& a, const int64_t& b) { return a == b; }
 };
 
-// The program's hash map: buckets of elements in insertion order, at most one
-// element per two buckets. Not thread-safe.
+// The program's hash map, at most one element per two buckets. Keys are
+// unique, so the order inside a bucket is never seen: buckets are chains of
+// indexes into one element array, which spares an allocation per bucket and
+// lets a rehash relink elements instead of moving them. Not thread-safe.
 template <class K, class V>
 class TDictionary {
 public:
@@ -325,13 +327,12 @@ public:
       if constexpr (requires { &TDictionaryKey<K>::Equal; }) FCompare = &TDictionaryKey<K>::Equal;
       else RaiseTavikException("CompareFunc required");
     }
-    FItems.resize(FMask + 1);
+    FHeads.assign(FMask + 1, NONE);
   }
 
   V* Find(const K& key) {
-    for (auto& element : FItems[FHash(key) & FMask])
-      if (FCompare(element.Key, key)) return &element.Value;
-    return nullptr;
+    int32_t index = IndexOf(key, FHash(key));
+    return index == NONE ? nullptr : &FElements[index].Value;
   }
   const V* Find(const K& key) const { return const_cast<TDictionary*>(this)->Find(key); }
   bool Contains(const K& key) const { return Find(key) != nullptr; }
@@ -340,45 +341,52 @@ public:
     return value ? *value : def;
   }
   void AddOrSet(const K& key, const V& value) {
-    uint32_t bucket = FHash(key) & FMask;
-    for (auto& element : FItems[bucket])
-      if (FCompare(element.Key, key)) {
-        element.Value = value;
-        return;
-      }
-    Insert(bucket, {key, value}, true);
+    const uint32_t hash = FHash(key);
+    int32_t index = IndexOf(key, hash);
+    if (index != NONE) {
+      FElements[index].Value = value;
+      return;
+    }
+    FElements.push_back({key, value});
+    FLinks.push_back({hash, NONE});
+    Link(static_cast<int32_t>(FElements.size()) - 1);
+    if (static_cast<int64_t>(FMask / 2) < Count()) Rehash();
   }
 
-  int32_t Count() const { return FCount; }
+  int32_t Count() const { return static_cast<int32_t>(FElements.size()); }
   uint32_t Mask() const { return FMask; }
 
 private:
-  void Insert(uint32_t bucket, THashElement element, bool allowGrowth) {
-    FItems[bucket].push_back(std::move(element));
-    ++FCount;
-    if (allowGrowth && static_cast<int64_t>(FMask / 2) < FCount) Rehash();
+  static constexpr int32_t NONE = -1;
+  struct TLink {
+    uint32_t Hash;
+    int32_t Next;  // the next element of the same bucket
+  };
+
+  int32_t IndexOf(const K& key, uint32_t hash) const {
+    for (int32_t i = FHeads[hash & FMask]; i != NONE; i = FLinks[i].Next)
+      if (FLinks[i].Hash == hash && FCompare(FElements[i].Key, key)) return i;
+    return NONE;
   }
 
+  void Link(int32_t index) {
+    int32_t& head = FHeads[FLinks[index].Hash & FMask];
+    FLinks[index].Next = head;
+    head = index;
+  }
+
+  // Doubles the buckets, or quadruples them from 50000 elements on.
   void Rehash() {
-    std::vector<THashElement> all;
-    all.reserve(FCount);
-    for (auto& bucket : FItems) {
-      for (auto& element : bucket) all.push_back(std::move(element));
-      bucket.clear();
-    }
-    const uint32_t factor = FCount < 50000 ? 2 : 4;
+    const uint32_t factor = Count() < 50000 ? 2 : 4;
     FMask = factor * (FMask + 1) - 1;
-    FItems.resize(FMask + 1);
-    FCount = 0;
-    for (auto& element : all) {
-      uint32_t bucket = FHash(element.Key) & FMask;
-      Insert(bucket, std::move(element), false);
-    }
+    FHeads.assign(FMask + 1, NONE);
+    for (int32_t i = 0; i < Count(); ++i) Link(i);
   }
 
-  std::vector<std::vector<THashElement>> FItems;
+  std::vector<THashElement> FElements;
+  std::vector<TLink> FLinks;
+  std::vector<int32_t> FHeads;
   uint32_t FMask = 511;
-  int32_t FCount = 0;
   THashFunc FHash;
   TCompareFunc FCompare;
 };

@@ -222,20 +222,30 @@ void FormatPattern(std::string& out, const TDateTimeParts& p, std::string_view f
   }
 }
 
-// One unit of FormatMilliseconds: its pattern letter and its length.
+// One unit of FormatMilliseconds: its pattern letter, its length, and how
+// many steps of the divisor chain 1000, 60, 60, 24, days it takes to reach it.
 struct TDurationUnit {
   char Letter;
   double Milliseconds;
+  int Steps;
+  double Days;  // the last divisor of the day-based units
 };
 constexpr double DAY_MS = 86400000.0;
-constexpr std::array<TDurationUnit, 8> DURATION_UNITS = {{{'Y', 365 * DAY_MS},
-                                                          {'M', 30.5 * DAY_MS},
-                                                          {'W', 7 * DAY_MS},
-                                                          {'D', DAY_MS},
-                                                          {'h', 3600000.0},
-                                                          {'m', 60000.0},
-                                                          {'s', 1000.0},
-                                                          {'u', 1.0}}};
+constexpr std::array<TDurationUnit, 8> DURATION_UNITS = {{{'Y', 365 * DAY_MS, 5, 365},
+                                                          {'M', 30.5 * DAY_MS, 5, 30.5},
+                                                          {'W', 7 * DAY_MS, 5, 7},
+                                                          {'D', DAY_MS, 5, 1},
+                                                          {'h', 3600000.0, 3, 0},
+                                                          {'m', 60000.0, 2, 0},
+                                                          {'s', 1000.0, 1, 0},
+                                                          {'u', 1.0, 0, 0}}};
+
+// The count of a unit in t, divided step by step as the pattern counts are.
+double DivideDown(double t, const TDurationUnit& unit) {
+  static constexpr double CHAIN[] = {1000, 60, 60, 24};
+  for (int i = 0; i < unit.Steps; ++i) t /= i < 4 ? CHAIN[i] : unit.Days;
+  return t;
+}
 
 int UnitIndex(char c) {
   for (size_t i = 0; i < DURATION_UNITS.size(); ++i)
@@ -325,7 +335,8 @@ TDateTime UnixToDateTime(int64_t unixSeconds) {
 int64_t DateTimeToUnix(TDateTime value) {
   int64_t days, ms;
   SplitValue(value, days, ms);
-  const int64_t signedMs = (days - UnixDateDelta) * int64_t(MSecsPerDay) + (value < 0 ? -ms : ms);
+  // The time of day counts forward from its date, also for negative values.
+  const int64_t signedMs = (days - UnixDateDelta) * int64_t(MSecsPerDay) + ms;
   return signedMs >= 0 ? signedMs / 1000 : -((-signedMs + 999) / 1000);
 }
 
@@ -521,9 +532,8 @@ std::string FormatMilliseconds(int64_t time, std::string_view format) {
   double t = static_cast<double>(time);
   for (size_t u = 0; u < DURATION_UNITS.size(); ++u) {
     if (!used[u]) continue;
-    const double length = DURATION_UNITS[u].Milliseconds;
-    counts[u] = static_cast<int64_t>(u + 1 == DURATION_UNITS.size() ? t : t / length);
-    t -= static_cast<double>(counts[u]) * length;
+    counts[u] = static_cast<int64_t>(DivideDown(t, DURATION_UNITS[u]));
+    t -= static_cast<double>(counts[u]) * DURATION_UNITS[u].Milliseconds;
   }
 
   // Third pass: the text.
@@ -572,7 +582,7 @@ std::string FormatMilliseconds(int64_t time, bool timeSymbols) {
   size_t largest = DURATION_UNITS.size() - 1;
   double t = static_cast<double>(time);
   for (size_t u = 0; u + 1 < DURATION_UNITS.size(); ++u) {
-    const int64_t count = static_cast<int64_t>(t / DURATION_UNITS[u].Milliseconds);
+    const int64_t count = static_cast<int64_t>(DivideDown(t, DURATION_UNITS[u]));
     if (count >= 1) {
       largest = u;
       break;

@@ -194,6 +194,8 @@ std::string TTavikFile::FileRead(const std::string& fileName) {
 
 std::string TTavikFile::FileReadEx(const std::string& fileName, int64_t start, int64_t stop) {
   std::string out;
+  // A reversed range is empty; it must not turn into the whole-file count -1.
+  if (stop < start) return out;
   ReadFileBytes(fileName, stop - start + 1, start, out);
   return out;
 }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
-#include <unordered_set>
+
+#include "core/containers.h"
 
 namespace {
 
@@ -36,10 +36,12 @@ template <class T>
 std::vector<T> UniqueExact(const std::vector<T>& a) {
   std::vector<T> result;
   result.reserve(a.size());
-  std::unordered_set<T> seen;
-  seen.reserve(a.size());
+  TDictionary<T, bool> seen;
   for (const T& v : a)
-    if (seen.insert(v).second) result.push_back(v);
+    if (!seen.Contains(v)) {
+      seen.AddOrSet(v, true);
+      result.push_back(v);
+    }
   return result;
 }
 
@@ -62,14 +64,14 @@ template <class T>
 std::vector<T> IntersectionOf(const std::vector<T>& a, const std::vector<T>& b) {
   const std::vector<T>& shorter = b.size() < a.size() ? b : a;
   const std::vector<T>& longer = b.size() < a.size() ? a : b;
-  std::unordered_map<T, int64_t> remaining;
-  for (const T& v : shorter) ++remaining[v];
+  TDictionary<T, int32_t> remaining;
+  for (const T& v : shorter) remaining.AddOrSet(v, remaining.GetDef(v, 0) + 1);
   std::vector<T> result;
   result.reserve(shorter.size());
   for (const T& v : longer) {
-    auto it = remaining.find(v);
-    if (it != remaining.end() && it->second > 0) {
-      --it->second;
+    int32_t* left = remaining.Find(v);
+    if (left != nullptr && *left > 0) {
+      --*left;
       result.push_back(v);
     }
   }
@@ -78,15 +80,15 @@ std::vector<T> IntersectionOf(const std::vector<T>& a, const std::vector<T>& b) 
 
 template <class T>
 std::vector<T> DifferenceOf(const std::vector<T>& a, const std::vector<T>& b) {
-  std::unordered_map<T, bool> wanted;
-  for (const T& v : a) wanted[v] = true;
-  for (const T& v : b) wanted[v] = false;
+  TDictionary<T, bool> wanted;
+  for (const T& v : a) wanted.AddOrSet(v, true);
+  for (const T& v : b) wanted.AddOrSet(v, false);
   std::vector<T> result;
   for (const T& v : a) {
-    bool& w = wanted[v];
-    if (w) {
+    bool* w = wanted.Find(v);
+    if (*w) {
       result.push_back(v);
-      w = false;
+      *w = false;
     }
   }
   return result;
@@ -94,20 +96,23 @@ std::vector<T> DifferenceOf(const std::vector<T>& a, const std::vector<T>& b) {
 
 template <class T>
 std::vector<T> SymDifferenceOf(const std::vector<T>& a, const std::vector<T>& b) {
-  constexpr int64_t TAKEN = 0xFFFFFF;
-  std::unordered_map<T, int64_t> count;
-  for (const T& v : a) count[v] = 1;
-  std::unordered_set<T> countedInB;
+  constexpr int32_t TAKEN = 0xFFFFFF;
+  TDictionary<T, int32_t> count;
+  for (const T& v : a) count.AddOrSet(v, 1);
+  TDictionary<T, bool> countedInB;
   for (const T& v : b)
-    if (countedInB.insert(v).second) ++count[v];
+    if (!countedInB.Contains(v)) {
+      countedInB.AddOrSet(v, true);
+      count.AddOrSet(v, count.GetDef(v, 0) + 1);
+    }
   std::vector<T> result;
   result.reserve(a.size() + b.size());
   for (const std::vector<T>* side : {&a, &b}) {
     for (const T& v : *side) {
-      int64_t& c = count[v];
-      if (c == 1) {
+      int32_t* c = count.Find(v);
+      if (*c == 1) {
         result.push_back(v);
-        c = TAKEN;
+        *c = TAKEN;
       }
     }
   }

@@ -8,8 +8,6 @@
 #include <charconv>
 #include <cstring>
 #include <functional>
-#include <memory>
-#include <unordered_set>
 
 #include "core/containers.h"
 #include "core/vartype_ordarray.h"
@@ -57,15 +55,17 @@ void ForEachOccurrence(std::string_view s, std::string_view v, size_t start, F&&
     }
     return;
   }
+  // glibc's memmem (two-way with vector compares) beat a table-driven
+  // Boyer-Moore-Horspool on every text of bench/core9. After a match the
+  // search resumes one period later: no occurrence can start in between.
   const size_t step = Period(v);
-  std::boyer_moore_horspool_searcher searcher(v.begin(), v.end());
-  auto it = s.begin() + start;
-  while (true) {
-    auto [first, last] = searcher(it, s.end());
-    if (first == s.end()) return;
-    found(static_cast<size_t>(first - s.begin()));
-    if (static_cast<size_t>(s.end() - first) <= step) return;
-    it = first + step;
+  size_t at = start;
+  while (at + v.size() <= s.size()) {
+    const void* hit = memmem(s.data() + at, s.size() - at, v.data(), v.size());
+    if (hit == nullptr) return;
+    const size_t index = static_cast<size_t>(static_cast<const char*>(hit) - s.data());
+    found(index);
+    at = index + step;
   }
 }
 
@@ -660,10 +660,12 @@ void StringArraySort(TStringArray& a) {
 TStringArray StringArrayUnique(const TStringArray& a) {
   TStringArray result;
   result.reserve(a.size());
-  std::unordered_set<std::string_view> seen;
-  seen.reserve(a.size());
+  TDictionary<std::string, bool> seen;
   for (const std::string& s : a)
-    if (seen.insert(s).second) result.push_back(s);
+    if (!seen.Contains(s)) {
+      seen.AddOrSet(s, true);
+      result.push_back(s);
+    }
   return result;
 }
 

@@ -26,8 +26,11 @@ TBoxArray CreateBoxArray(TPoint Start, int32_t Columns, int32_t Rows, int32_t Wi
   result.reserve(size_t(Columns) * size_t(Rows));
   for (int32_t row = 0; row < Rows; ++row)
     for (int32_t col = 0; col < Columns; ++col) {
-      const int32_t x1 = Start.X + col * (Width + Spacing.X), y1 = Start.Y + row * (Height + Spacing.Y);
-      result.push_back({x1, y1, x1 + Width, y1 + Height});
+      // Coordinates wrap in 32 bits like the integer arithmetic of a box.
+      const int64_t x1 = Start.X + int64_t{col} * (int64_t{Width} + Spacing.X);
+      const int64_t y1 = Start.Y + int64_t{row} * (int64_t{Height} + Spacing.Y);
+      result.push_back({static_cast<int32_t>(x1), static_cast<int32_t>(y1), static_cast<int32_t>(x1 + Width),
+                        static_cast<int32_t>(y1 + Height)});
     }
   return result;
 }

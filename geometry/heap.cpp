@@ -5,7 +5,7 @@
 namespace {
 
 // An equal item stays below its parent; a NaN comparison stops the sift.
-bool RisesAbove(float item, float parent, bool hiLo) { return hiLo ? !(item >= parent) : item > parent; }
+bool RisesAbove(float item, float parent, bool hiLo) { return hiLo ? item < parent : item > parent; }
 
 void SiftUp(std::vector<THeapArrayItem>& data, size_t p, bool hiLo) {
   const THeapArrayItem item = data[p];

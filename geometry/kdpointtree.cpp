@@ -13,11 +13,13 @@ constexpr uint8_t FINISHED = 2;
 inline int32_t AxisOf(TPoint p, int32_t depth) { return (depth & 1) ? p.Y : p.X; }
 
 // Hoare partitioning until position k holds the point that belongs there on
-// the axis; coordinates compare as 32-bit floats.
-TPoint QuickSelect(TPointArray& a, int32_t k, int32_t lo, int32_t hi, int32_t axis) {
-  auto coord = [axis](TPoint p) { return static_cast<float>(axis ? p.Y : p.X); };
+// the axis. Coordinates compare as 32-bit floats; Key is float, or int32_t
+// when every coordinate converts to float exactly and the order is the same.
+template <int Axis, class Key>
+TPoint QuickSelect(TPointArray& a, int32_t k, int32_t lo, int32_t hi) {
+  auto coord = [](TPoint p) { return static_cast<Key>(Axis ? p.Y : p.X); };
   while (lo < hi) {
-    const float pivot = coord(a[(lo + hi) >> 1]);
+    const Key pivot = coord(a[(lo + hi) >> 1]);
     int32_t i = lo, j = hi;
     while (i <= j) {
       while (pivot > coord(a[i])) ++i;
@@ -35,9 +37,17 @@ TPoint QuickSelect(TPointArray& a, int32_t k, int32_t lo, int32_t hi, int32_t ax
   return a[k];
 }
 
+bool FloatExact(const TPointArray& points) {
+  constexpr int32_t LIMIT = 1 << 24;
+  return std::all_of(points.begin(), points.end(), [](TPoint p) {
+    return -LIMIT <= p.X && p.X <= LIMIT && -LIMIT <= p.Y && p.Y <= LIMIT;
+  });
+}
+
 class TPointTreeBuilder {
 public:
-  TPointTreeBuilder(TKDPointTree& tree, TPointArray& points) : Tree(tree), Points(points) {}
+  TPointTreeBuilder(TKDPointTree& tree, TPointArray& points)
+      : Tree(tree), Points(points), Exact(FloatExact(points)) {}
 
   int32_t Allocate() {
     Tree.Data[Tree.Size] = TKDPointNode{};
@@ -47,7 +57,7 @@ public:
   void Build(int32_t node, int32_t lo, int32_t hi, int32_t depth) {
     if (hi < lo) return;
     const int32_t mid = (lo + hi) >> 1;
-    Tree.Data[node].Split = QuickSelect(Points, mid, lo, hi, depth & 1);
+    Tree.Data[node].Split = Select(mid, lo, hi, depth & 1);
     if (lo < mid) {
       const int32_t left = Allocate();
       Tree.Data[node].L = left;
@@ -61,8 +71,14 @@ public:
   }
 
 private:
+  TPoint Select(int32_t k, int32_t lo, int32_t hi, int32_t axis) {
+    if (Exact) return axis ? QuickSelect<1, int32_t>(Points, k, lo, hi) : QuickSelect<0, int32_t>(Points, k, lo, hi);
+    return axis ? QuickSelect<1, float>(Points, k, lo, hi) : QuickSelect<0, float>(Points, k, lo, hi);
+  }
+
   TKDPointTree& Tree;
   TPointArray& Points;
+  bool Exact;
 };
 
 class TNearestSearch {

@@ -97,8 +97,11 @@ TPointArray CreateFromEllipse(TPoint Center, int32_t RadiusX, int32_t RadiusY, b
   const int32_t y1 = Center.Y - RadiusY, y2 = Center.Y + RadiusY;
   int32_t a = static_cast<int32_t>((int64_t{x2} - x1) / 2);
   const int32_t b = static_cast<int32_t>((int64_t{y2} - y1) / 2);
-  const int32_t ym = y1 + b, a2 = a * a, b2 = b * b;
-  int32_t err = a * b * b, dx = err, dy = 0;
+  const int32_t ym = y1 + b;
+  // The error terms grow with a * b * b, which leaves 32 bits from radii of
+  // about 1300 on; 64 bits keep large ellipses whole.
+  const int64_t a2 = int64_t{a} * a, b2 = int64_t{b} * b;
+  int64_t err = int64_t{a} * b2, dx = err, dy = 0;
   int32_t y = ym, yb = ym;
   const auto step = [&] {
     if (err > 0) {

@@ -6,6 +6,7 @@
 
 #include "geometry/pointarray.h"
 #include "geometry/rounding.h"
+#include "geometry/work_grid.h"
 
 namespace {
 
@@ -30,28 +31,17 @@ private:
 // later searches skip it (points are only ever removed).
 class TClusterGrid {
 public:
-  TClusterGrid(const TPointArray& points, float xRad, float yRad) : Test(xRad, yRad) {
-    const TBox b = Bounds(points);
-    const int64_t w = int64_t{b.X2} - b.X1 + 1, h = int64_t{b.Y2} - b.Y1 + 1;
-    // Points further apart than the bounds never meet, so the windows need
-    // not be wider than the bounds.
-    RX = std::min<int64_t>(Round(std::fabs(xRad)), w);
-    RY = std::min<int64_t>(Round(std::fabs(yRad)), h);
-    OX = b.X1 - RX;
-    OY = b.Y1 - RY;
-    Cols = w + 2 * RX;
-    Cells.assign(static_cast<size_t>(Cols * (h + 2 * RY)), 0);
-    for (TPoint p : points) Cells[Cell(p.X - OX, p.Y - OY)] = PRESENT;
-  }
+  TClusterGrid(const TPointArray& points, float xRad, float yRad) : TClusterGrid(points, xRad, yRad, Bounds(points)) {}
 
   T2DPointArray Run(const TPointArray& points) {
     T2DPointArray groups;
     std::vector<std::pair<int64_t, int64_t>> stack;
     for (TPoint p : points) {
-      const int64_t gx = p.X - OX, gy = p.Y - OY;
-      if (!(Cells[Cell(gx, gy)] & PRESENT)) continue;
+      const int64_t gx = Grid.GX(p), gy = Grid.GY(p);
+      uint8_t& cell = Grid.At(gx, gy);
+      if (!(cell & PRESENT)) continue;
       TPointArray group{p};
-      Cells[Cell(gx, gy)] &= ~PRESENT;
+      cell &= ~PRESENT;
       stack.push_back({gx, gy});
       while (!stack.empty()) {
         const auto [qx, qy] = stack.back();
@@ -67,18 +57,29 @@ private:
   static constexpr uint8_t PRESENT = 1;
   static constexpr uint8_t SPAN_DONE = 2;
 
-  size_t Cell(int64_t x, int64_t y) const { return static_cast<size_t>(y * Cols + x); }
+  TClusterGrid(const TPointArray& points, float xRad, float yRad, const TBox& b)
+      : Test(xRad, yRad), RX(Margin(xRad, b.X1, b.X2)), RY(Margin(yRad, b.Y1, b.Y2)),
+        Grid(b.X1 - RX, b.Y1 - RY, Span(b.X1, b.X2) + 2 * RX, Span(b.Y1, b.Y2) + 2 * RY, "TPointArray.Cluster") {
+    Grid.Mark(points, PRESENT);
+  }
+
+  static int64_t Span(int32_t lo, int32_t hi) { return int64_t{hi} - lo + 1; }
+  // The search window's half-size on an axis. Points further apart than the
+  // bounds never meet, so the window need not be wider than the bounds.
+  static int64_t Margin(float radius, int32_t lo, int32_t hi) {
+    return std::min<int64_t>(Round(std::fabs(radius)), Span(lo, hi));
+  }
 
   void Collect(int64_t qx, int64_t qy, TPointArray& group, std::vector<std::pair<int64_t, int64_t>>& stack) {
     for (int64_t r = qy - RY; r <= qy + RY; ++r) {
-      uint8_t& spanDone = Cells[Cell(qx + RX, r)];
+      uint8_t* row = Grid.Row(r);
+      uint8_t& spanDone = row[qx + RX];
       if (spanDone & SPAN_DONE) continue;
       bool allTaken = true;
-      uint8_t* row = &Cells[Cell(0, r)];
       for (int64_t c = qx - RX; c <= qx + RX; ++c) {
         if (!(row[c] & PRESENT)) continue;
         if (Test.Near(c - qx, r - qy)) {
-          group.push_back({static_cast<int32_t>(c + OX), static_cast<int32_t>(r + OY)});
+          group.push_back(Grid.ToPoint(c, r));
           row[c] &= ~PRESENT;
           stack.push_back({c, r});
         } else {
@@ -90,8 +91,8 @@ private:
   }
 
   TNearTest Test;
-  int64_t RX = 0, RY = 0, OX = 0, OY = 0, Cols = 0;
-  std::vector<uint8_t> Cells;
+  int64_t RX, RY;
+  TWorkGrid<uint8_t> Grid;
 };
 
 // Partition's groups: each keeps its anchor, the first point it received.

@@ -1,51 +1,14 @@
 #include "geometry/pointarray_morph.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "geometry/planar.h"
 #include "geometry/pointarray.h"
+#include "geometry/pointarray_sort.h"
 #include "geometry/rounding.h"
+#include "geometry/work_grid.h"
 
 namespace {
-
-// A work grid over a box of positions: cell (x, y) is position
-// (x + OX, y + OY).
-template <class T>
-class TWorkGrid {
-public:
-  TWorkGrid(int64_t ox, int64_t oy, int64_t width, int64_t height)
-      : OX(ox), OY(oy), W(width), H(height), Cells(static_cast<size_t>(width * height), T{}) {}
-
-  bool Inside(int64_t x, int64_t y) const { return x >= 0 && y >= 0 && x < W && y < H; }
-  T& At(int64_t x, int64_t y) { return Cells[static_cast<size_t>(y * W + x)]; }
-  const T& At(int64_t x, int64_t y) const { return Cells[static_cast<size_t>(y * W + x)]; }
-  // The grid cell of a position, and back.
-  int64_t GX(TPoint p) const { return p.X - OX; }
-  int64_t GY(TPoint p) const { return p.Y - OY; }
-  TPoint ToPoint(int64_t x, int64_t y) const {
-    return {static_cast<int32_t>(x + OX), static_cast<int32_t>(y + OY)};
-  }
-
-  void Mark(const TPointArray& points, T value) {
-    for (TPoint p : points) At(GX(p), GY(p)) = value;
-  }
-
-  // Every cell for which keep(value) holds, row by row.
-  template <class Keep>
-  TPointArray Collect(Keep keep) const {
-    TPointArray result;
-    for (int64_t y = 0; y < H; ++y)
-      for (int64_t x = 0; x < W; ++x)
-        if (keep(At(x, y))) result.push_back(ToPoint(x, y));
-    return result;
-  }
-
-  int64_t OX, OY, W, H;
-
-private:
-  std::vector<T> Cells;
-};
 
 struct TOffset {
   int dx, dy;
@@ -56,16 +19,6 @@ constexpr TOffset WNES_ORDER[8] = {{-1, 0}, {0, -1}, {1, 0}, {0, 1}, {-1, -1}, {
 constexpr TOffset LAYER_ORDER[8] = {{-1, 0}, {0, -1}, {1, 0}, {0, 1}, {-1, 1}, {-1, -1}, {1, -1}, {1, 1}};
 // N, NE, E, SE, S, SW, W, NW: the ring of the thinning's transition count.
 constexpr TOffset RING_ORDER[8] = {{0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}};
-
-int64_t Span(int32_t lo, int32_t hi) { return int64_t{hi} - lo + 1; }
-
-// Grid over the bounds with `before` cells left of and above them and `after`
-// cells right of and below them.
-template <class T>
-TWorkGrid<T> GridAround(const TBox& b, int64_t before, int64_t after) {
-  return TWorkGrid<T>(int64_t{b.X1} - before, int64_t{b.Y1} - before, Span(b.X1, b.X2) + before + after,
-                      Span(b.Y1, b.Y2) + before + after);
-}
 
 // One turn of the border trace: Previous turned about Current by 45 degrees,
 // slightly shrunk, with the products in extended precision and the results
@@ -97,7 +50,7 @@ void CheckIterations(int32_t iterations, const char* method) {
 
 TPointArray Edges(const TPointArray& Points) {
   if (Points.empty()) return {};
-  auto grid = GridAround<uint8_t>(Bounds(Points), 0, 0);
+  TWorkGrid<uint8_t> grid(Bounds(Points), 0, 0, "TPointArray.Edges");
   grid.Mark(Points, 1);
   TPointArray result;
   result.reserve(1024);
@@ -112,7 +65,7 @@ TPointArray Edges(const TPointArray& Points) {
 
 TPointArray Border(const TPointArray& Points) {
   if (Points.empty()) return {};
-  auto grid = GridAround<int8_t>(Bounds(Points), 1, 1);
+  TWorkGrid<int8_t> grid(Bounds(Points), 1, 1, "TPointArray.Border");
   grid.Mark(Points, 1);
 
   TPoint start{};
@@ -157,7 +110,7 @@ TPointArray Border(const TPointArray& Points) {
 
 TPointArray Skeleton(const TPointArray& Points, int32_t FMin, int32_t FMax) {
   if (Points.size() < 2) return {};
-  auto grid = GridAround<uint8_t>(Bounds(Points), 2, 2);
+  TWorkGrid<uint8_t> grid(Bounds(Points), 2, 2, "TPointArray.Skeleton");
   grid.Mark(Points, 1);
   std::vector<std::pair<int64_t, int64_t>> active;
   active.reserve(Points.size());
@@ -199,7 +152,7 @@ TPointArray FloodFill(const TPointArray& Points, TPoint StartPoint, bool EightWa
   if (Points.empty()) return {};
   const TBox b = Bounds(Points);
   if (!b.Contains(StartPoint)) return {};
-  auto grid = GridAround<uint8_t>(b, 0, 0);
+  TWorkGrid<uint8_t> grid(b, 0, 0, "TPointArray.FloodFill");
   grid.Mark(Points, 1);
   const int neighbours = EightWay ? 8 : 4;
   std::vector<std::pair<int64_t, int64_t>> stack;
@@ -226,23 +179,20 @@ TPointArray FloodFill(const TPointArray& Points, TPoint StartPoint, bool EightWa
 TPointArray ShapeFill(const TPointArray& Points) {
   TPointArray result = Points;
   result.reserve(5 * Points.size());
-  // Row by row, each row left to right; repeats only form empty gaps.
-  TPointArray rows = Points;
-  std::sort(rows.begin(), rows.end(), [](TPoint a, TPoint b) { return a.Y != b.Y ? a.Y < b.Y : a.X < b.X; });
-  for (size_t i = 1; i < rows.size(); ++i) {
-    const TPoint a = rows[i - 1], b = rows[i];
-    if (a.Y != b.Y) continue;
-    const TPoint mid{static_cast<int32_t>((int64_t{a.X} + b.X) / 2), a.Y};
-    if (!PointInPolygon(mid, Points)) continue;
-    for (int64_t x = int64_t{a.X} + 1; x < b.X; ++x) result.push_back({static_cast<int32_t>(x), a.Y});
-  }
+  for (const TPointArray& row : Rows(Points))
+    for (size_t i = 1; i < row.size(); ++i) {
+      const TPoint a = row[i - 1], b = row[i];
+      const TPoint mid{static_cast<int32_t>((int64_t{a.X} + b.X) / 2), a.Y};
+      if (!PointInPolygon(mid, Points)) continue;
+      for (int64_t x = int64_t{a.X} + 1; x < b.X; ++x) result.push_back({static_cast<int32_t>(x), a.Y});
+    }
   return result;
 }
 
 TPointArray Erode(const TPointArray& Points, int32_t Iterations) {
   CheckIterations(Iterations, "Erode");
   if (Points.empty() || Iterations == 0) return {};
-  auto grid = GridAround<uint8_t>(Bounds(Points), int64_t{Iterations} + 1, Iterations);
+  TWorkGrid<uint8_t> grid(Bounds(Points), int64_t{Iterations} + 1, Iterations, "TPointArray.Erode");
   grid.Mark(Points, 1);
   constexpr uint8_t FRONT = 2;
   std::vector<std::pair<int64_t, int64_t>> front;
@@ -268,7 +218,7 @@ TPointArray Erode(const TPointArray& Points, int32_t Iterations) {
 TPointArray Grow(const TPointArray& Points, int32_t Iterations) {
   CheckIterations(Iterations, "Grow");
   if (Points.empty() || Iterations == 0) return {};
-  auto grid = GridAround<uint8_t>(Bounds(Points), int64_t{Iterations} + 1, Iterations);
+  TWorkGrid<uint8_t> grid(Bounds(Points), int64_t{Iterations} + 1, Iterations, "TPointArray.Grow");
   grid.Mark(Points, 1);
   std::vector<std::pair<int64_t, int64_t>> front;
   for (TPoint p : Edges(Points)) front.push_back({grid.GX(p), grid.GY(p)});

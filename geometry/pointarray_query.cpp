@@ -5,6 +5,7 @@
 #include "geometry/kdpointtree.h"
 #include "geometry/pointarray.h"
 #include "geometry/pointarray_setops.h"
+#include "geometry/same_value.h"
 
 namespace {
 
@@ -21,12 +22,6 @@ TPointArray Filter(const TPointArray& points, Keep keep) {
 inline int64_t SquaredDistance(TPoint a, TPoint b) {
   const int64_t dx = int64_t{a.X} - b.X, dy = int64_t{a.Y} - b.Y;
   return dx * dx + dy * dy;
-}
-
-// The run-time library's Double equality tolerance.
-bool SameDouble(double a, double b) {
-  const double tolerance = std::max(1e-12 * std::min(std::fabs(a), std::fabs(b)), 1e-12);
-  return std::fabs(a - b) <= tolerance;
 }
 
 // An angle wrapped into [0, 360): the quotient in Single, the rest in extended

@@ -11,10 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "core/baseclass.h"
 #include "geometry/box.h"
+#include "geometry/circle.h"
+#include "geometry/matrix.h"
 #include "geometry/point.h"
+#include "geometry/polygon.h"
+#include "geometry/quad.h"
 #include "image/colormath.h"
-#include "image/image_types.h"
 
 class TTavikTextDrawer;
 
@@ -40,11 +44,14 @@ struct TImageWindowCapture {
 };
 extern TImageWindowCapture ImageWindowCapture;
 
-class TTavikImage {
+// Tracked: every live image is listed by the base (the script routine
+// GetLoadedImages and the leak report read that list). The base's Name is the
+// name the string form carries.
+class TTavikImage : public TTavikBaseClass {
 public:
   TTavikImage();
   TTavikImage(int32_t AWidth, int32_t AHeight);
-  ~TTavikImage();
+  ~TTavikImage() override;
   TTavikImage(const TTavikImage&) = delete;
   TTavikImage& operator=(const TTavikImage&) = delete;
 
@@ -54,8 +61,6 @@ public:
                                                      int32_t DataWidth);
   static std::unique_ptr<TTavikImage> CreateFromWindow(uint64_t Window);
 
-  // The tracked-object name; the string form carries it.
-  std::string Name;
   // The value of every pixel an operation creates without content.
   TColorBGRA DefaultPixel{0, 0, 0, 255};
   // -1: automatic colour (DistinctColors).
@@ -131,14 +136,21 @@ public:
   void DrawBox(const TBox& B);
   void DrawBoxFilled(const TBox& B);
   void DrawBoxInverted(const TBox& B);
-  void DrawPolygon(const TPointArray& Points);
-  void DrawPolygonFilled(const TPointArray& Points);
-  void DrawPolygonInverted(const TPointArray& Points);
+  void DrawPolygon(const TPolygon& Points);
+  void DrawPolygonFilled(const TPolygon& Points);
+  void DrawPolygonInverted(const TPolygon& Points);
+  void DrawQuad(const TQuad& Quad);
+  void DrawQuadFilled(const TQuad& Quad);
+  void DrawQuadInverted(const TQuad& Quad);
   void DrawCircle(TPoint ACenter, int32_t Radius);
   void DrawCircleFilled(TPoint ACenter, int32_t Radius);
   void DrawCircleInverted(TPoint ACenter, int32_t Radius);
+  void DrawCircle(const TCircle& Circle) { DrawCircle({Circle.X, Circle.Y}, Circle.Radius); }
+  void DrawCircleFilled(const TCircle& Circle) { DrawCircleFilled({Circle.X, Circle.Y}, Circle.Radius); }
+  void DrawCircleInverted(const TCircle& Circle) { DrawCircleInverted({Circle.X, Circle.Y}, Circle.Radius); }
+  void DrawQuadArray(const TQuadArray& Quads, bool Filled);
   void DrawBoxArray(const TBoxArray& Boxes, bool Filled);
-  void DrawPolygonArray(const T2DPointArray& Polygons, bool Filled);
+  void DrawPolygonArray(const TPolygonArray& Polygons, bool Filled);
   void DrawCircleArray(const TPointArray& Centers, int32_t Radius, bool Filled);
   void DrawCrossArray(const TPointArray& Points, int32_t Radius);
   void DrawImage(const TTavikImage& Image, TPoint Position);
@@ -146,6 +158,9 @@ public:
   void DrawLineAA(TPoint Start, TPoint Stop, float Thickness = 1.5f);
   void DrawEllipseAA(TPoint ACenter, int32_t XRadius, int32_t YRadius, float Thickness = 1.5f);
   void DrawCircleAA(TPoint ACenter, int32_t Radius, float Thickness = 1.5f);
+  void DrawCircleAA(const TCircle& Circle, float Thickness = 1.5f) {
+    DrawCircleAA({Circle.X, Circle.Y}, Circle.Radius, Thickness);
+  }
 
   // Text (image_textdrawer.cpp).
   TTavikTextDrawer& TextDrawer() const { return *FTextDrawer; }
@@ -222,6 +237,10 @@ private:
   // Writes a detached picture back with the opaque copy rule, then frees it.
   void PlaceTaken(PColorBGRA Old, int32_t OldW, int32_t OldH, TPoint At);
   void DrawImageRule(const TColorBGRA* Src, int32_t SrcW, int32_t SrcH, TPoint Position, bool Opaque);
+  // Inverted shapes: the eight boxes around the shape's clamped bounds, then
+  // every pixel of those bounds that Inside rejects.
+  template <class F>
+  void DrawInvertedShape(TBox Bounds, F&& Inside);
 
   int32_t FWidth = 0;
   int32_t FHeight = 0;

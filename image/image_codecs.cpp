@@ -188,15 +188,45 @@ TDecodedImage DecodeTIFF(const std::string& Bytes) {
   TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
   TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
   CheckDecodedSize("TIFF", w, h);
-  std::vector<uint32_t> raster(size_t(w) * h);
-  if (!TIFFReadRGBAImageOriented(tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 0)) RaiseTavikException(TiffLastError);
   TDecodedImage out;
   out.Width = int32_t(w);
   out.Height = int32_t(h);
-  out.Pixels.resize(raster.size());
-  for (size_t i = 0; i < raster.size(); ++i)
-    out.Pixels[i] = {uint8_t(TIFFGetB(raster[i])), uint8_t(TIFFGetG(raster[i])), uint8_t(TIFFGetR(raster[i])),
-                     uint8_t(TIFFGetA(raster[i]))};
+  out.Pixels.resize(size_t(w) * h);
+  uint16_t bits = 0, samples = 0, photometric = 0, planar = PLANARCONFIG_CONTIG, extraCount = 0;
+  uint16_t* extra = nullptr;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
+  TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+  const bool unassociated = extraCount > 0 && extra && extra[0] == EXTRASAMPLE_UNASSALPHA;
+  // Plain 8-bit RGB(A) strips are read as they are: the general reader
+  // premultiplies unassociated alpha, which would not round-trip.
+  if (bits == 8 && photometric == PHOTOMETRIC_RGB && planar == PLANARCONFIG_CONTIG && (samples == 3 || samples == 4) &&
+      !TIFFIsTiled(tif) && TIFFScanlineSize(tif) >= tmsize_t(w) * samples) {
+    std::vector<uint8_t> row(size_t(TIFFScanlineSize(tif)));
+    for (uint32_t y = 0; y < h; ++y) {
+      if (TIFFReadScanline(tif, row.data(), y, 0) < 0) RaiseTavikException(TiffLastError);
+      TColorBGRA* dst = out.Pixels.data() + size_t(y) * w;
+      for (uint32_t x = 0; x < w; ++x) {
+        const uint8_t* p = row.data() + size_t(x) * samples;
+        dst[x] = {p[2], p[1], p[0], samples == 4 ? p[3] : uint8_t(255)};
+      }
+    }
+    return out;
+  }
+  std::vector<uint32_t> raster(size_t(w) * h);
+  if (!TIFFReadRGBAImageOriented(tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 0)) RaiseTavikException(TiffLastError);
+  for (size_t i = 0; i < raster.size(); ++i) {
+    TColorBGRA p{uint8_t(TIFFGetB(raster[i])), uint8_t(TIFFGetG(raster[i])), uint8_t(TIFFGetR(raster[i])),
+                 uint8_t(TIFFGetA(raster[i]))};
+    if (unassociated && p.A != 0 && p.A != 255) {
+      p.R = uint8_t(std::min(255, p.R * 255 / p.A));
+      p.G = uint8_t(std::min(255, p.G * 255 / p.A));
+      p.B = uint8_t(std::min(255, p.B * 255 / p.A));
+    }
+    out.Pixels[i] = p;
+  }
   return out;
 }
 

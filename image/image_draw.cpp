@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "geometry/planar.h"
+#include "geometry/pointarray.h"
 #include "geometry/rounding.h"
 #include "image/image.h"
 #include "image/image_utils.h"
@@ -79,21 +79,6 @@ void StepLine(TPoint a, TPoint b, F&& Visit) {
     y += sy;
     Visit(RoundToInt32(x), RoundToInt32(y), i, n);
   }
-}
-
-// The closed outline through the points, each pixel once.
-TPointArray ConnectPolygon(const TPointArray& pts) {
-  TPointArray out;
-  for (size_t i = 0; i < pts.size(); ++i) {
-    const TPoint a = pts[i], b = pts[(i + 1) % pts.size()];
-    StepLine(a, b, [&](int32_t x, int32_t y, int32_t step, int32_t) {
-      if (step == 0 && !out.empty()) return;  // the previous edge ended here
-      out.push_back({x, y});
-    });
-  }
-  // The last edge ends on the first point.
-  if (out.size() > 1 && out.back() == out.front()) out.pop_back();
-  return out;
 }
 
 // Remembers DrawColor and gives element i its automatic colour when it is -1.
@@ -192,12 +177,22 @@ void TTavikImage::DrawBoxFilled(const TBox& B) { FilledBox(TPixelWriter(*this), 
 
 void TTavikImage::DrawBoxInverted(const TBox& B) { InvertedBox(TPixelWriter(*this), B); }
 
-void TTavikImage::DrawPolygon(const TPointArray& Points) {
-  if (Points.size() < 3) return;
-  DrawTPA(ConnectPolygon(Points));
+template <class F>
+void TTavikImage::DrawInvertedShape(TBox B, F&& Inside) {
+  B = B.Clip(Bounds());
+  const TPixelWriter w(*this);
+  InvertedBox(w, B);
+  for (int32_t y = B.Y1; y <= B.Y2; ++y)
+    for (int32_t x = B.X1; x <= B.X2; ++x)
+      if (!Inside(TPoint{x, y})) w.Put(x, y);
 }
 
-void TTavikImage::DrawPolygonFilled(const TPointArray& Points) {
+void TTavikImage::DrawPolygon(const TPolygon& Points) {
+  if (Points.size() < 3) return;
+  DrawTPA(Connect(Points));
+}
+
+void TTavikImage::DrawPolygonFilled(const TPolygon& Points) {
   if (Points.size() < 3) return;
   TPointArray p = Points;
   if (!(p.back() == p.front())) p.push_back(p.front());
@@ -215,21 +210,19 @@ void TTavikImage::DrawPolygonFilled(const TPointArray& Points) {
   }
 }
 
-void TTavikImage::DrawPolygonInverted(const TPointArray& Points) {
+void TTavikImage::DrawPolygonInverted(const TPolygon& Points) {
   if (Points.size() < 3) return;
-  TBox b{Points[0].X, Points[0].Y, Points[0].X, Points[0].Y};
-  for (const TPoint& p : Points) {
-    b.X1 = std::min(b.X1, p.X);
-    b.Y1 = std::min(b.Y1, p.Y);
-    b.X2 = std::max(b.X2, p.X);
-    b.Y2 = std::max(b.Y2, p.Y);
-  }
-  b = b.Clip(Bounds());
-  const TPixelWriter w(*this);
-  InvertedBox(w, b);
-  for (int32_t y = b.Y1; y <= b.Y2; ++y)
-    for (int32_t x = b.X1; x <= b.X2; ++x)
-      if (!PointInPolygon({x, y}, Points)) w.Put(x, y);
+  DrawInvertedShape(Points.Bounds(), [&](TPoint p) { return Points.Contains(p); });
+}
+
+void TTavikImage::DrawQuad(const TQuad& Quad) { DrawPolygon(TPolygon{Quad.Top, Quad.Right, Quad.Bottom, Quad.Left}); }
+
+void TTavikImage::DrawQuadFilled(const TQuad& Quad) {
+  DrawPolygonFilled(TPolygon{Quad.Top, Quad.Right, Quad.Bottom, Quad.Left});
+}
+
+void TTavikImage::DrawQuadInverted(const TQuad& Quad) {
+  DrawInvertedShape(Quad.Bounds(), [&](TPoint p) { return Quad.Contains(p); });
 }
 
 void TTavikImage::DrawCircle(TPoint ACenter, int32_t Radius) {
@@ -269,22 +262,22 @@ void TTavikImage::DrawCircleFilled(TPoint ACenter, int32_t Radius) {
 
 void TTavikImage::DrawCircleInverted(TPoint ACenter, int32_t Radius) {
   if (Radius <= 0) return;
-  const TPixelWriter w(*this);
   const int32_t X = ACenter.X, Y = ACenter.Y;
-  const TBox b{std::max(X - Radius, 0), std::max(Y - Radius, 0), std::min(X + Radius, FWidth - 1),
-               std::min(Y + Radius, FHeight - 1)};
-  InvertedBox(w, b);
   const int64_t r2 = int64_t(Radius) * Radius;
-  for (int32_t y = b.Y1; y <= b.Y2; ++y)
-    for (int32_t x = b.X1; x <= b.X2; ++x)
-      if (int64_t(x - X) * (x - X) + int64_t(y - Y) * (y - Y) > r2) w.Put(x, y);
+  DrawInvertedShape({X - Radius, Y - Radius, X + Radius, Y + Radius}, [&](TPoint p) {
+    return int64_t(p.X - X) * (p.X - X) + int64_t(p.Y - Y) * (p.Y - Y) <= r2;
+  });
 }
 
 void TTavikImage::DrawBoxArray(const TBoxArray& Boxes, bool Filled) {
   WithAutoColors(*this, Boxes.size(), [&](size_t i) { Filled ? DrawBoxFilled(Boxes[i]) : DrawBox(Boxes[i]); });
 }
 
-void TTavikImage::DrawPolygonArray(const T2DPointArray& Polygons, bool Filled) {
+void TTavikImage::DrawQuadArray(const TQuadArray& Quads, bool Filled) {
+  WithAutoColors(*this, Quads.size(), [&](size_t i) { Filled ? DrawQuadFilled(Quads[i]) : DrawQuad(Quads[i]); });
+}
+
+void TTavikImage::DrawPolygonArray(const TPolygonArray& Polygons, bool Filled) {
   WithAutoColors(*this, Polygons.size(),
                  [&](size_t i) { Filled ? DrawPolygonFilled(Polygons[i]) : DrawPolygon(Polygons[i]); });
 }

@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 
+#include "core/initializations.h"
 #include "image/image_utils.h"
 
 namespace {
@@ -188,9 +189,31 @@ TTavikFreeTypeFontLoader::~TTavikFreeTypeFontLoader() {
   FT_Done_FreeType(static_cast<FT_Library>(FLibrary));
 }
 
+namespace {
+
+std::mutex LoaderCreation;
+std::unique_ptr<TTavikFreeTypeFontLoader> Loader;
+
+void CreateFontLoader() {
+  std::lock_guard guard(LoaderCreation);
+  if (!Loader) Loader = std::make_unique<TTavikFreeTypeFontLoader>();
+}
+
+void FreeFontLoader() {
+  std::lock_guard guard(LoaderCreation);
+  Loader.reset();
+}
+
+const TInitMethodRegistration CreateLoader(4, &CreateFontLoader, "TavikFreeTypeFontLoader", 0),
+    FreeLoader(5, &FreeFontLoader, "TavikFreeTypeFontLoader", 0);
+
+}  // namespace
+
+// Created by start-up stage 4; code that runs without the start-up stages
+// (tools, tests) gets it on first use.
 TTavikFreeTypeFontLoader& FontLoader() {
-  static TTavikFreeTypeFontLoader loader;
-  return loader;
+  if (!Loader) CreateFontLoader();
+  return *Loader;
 }
 
 bool TTavikFreeTypeFontLoader::AddFile(const std::string& Path) {

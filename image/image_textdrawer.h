@@ -102,7 +102,7 @@ private:
   bool SystemFontsLoaded = false;
 };
 
-// The global loader, created on first use and freed at process exit.
+// The global loader of start-up stages 4 and 5.
 TTavikFreeTypeFontLoader& FontLoader();
 
 class TTavikTextDrawerBase {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "geometry/point.h"
+#include "geometry/pointarray.h"
 
 void FillDWord(void* Dest, int64_t Count, uint32_t Value) {
   if (Count <= 0) return;
@@ -107,14 +107,7 @@ double TTavikIntegralImageF::Query(int32_t X1, int32_t Y1, int32_t X2, int32_t Y
 
 TBox GetRotatedSize(int32_t Width, int32_t Height, float Angle) {
   const TPoint center{Width / 2, Height / 2};
-  const TPoint corners[4] = {{0, Height}, {Width, Height}, {Width, 0}, {0, 0}};
-  TBox b{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-  for (const TPoint& c : corners) {
-    const TPoint r = c.Rotate(Angle, center);
-    b.X1 = std::min(b.X1, r.X);
-    b.Y1 = std::min(b.Y1, r.Y);
-    b.X2 = std::max(b.X2, r.X);
-    b.Y2 = std::max(b.Y2, r.Y);
-  }
-  return b;
+  TPointArray corners{{0, Height}, {Width, Height}, {Width, 0}, {0, 0}};
+  for (TPoint& c : corners) c = c.Rotate(Angle, center);
+  return Bounds(corners);
 }

@@ -8,7 +8,7 @@
 
 #include "geometry/box.h"
 #include "image/colormath.h"
-#include "image/image_types.h"
+#include "geometry/matrix.h"
 
 // Writes Value into Count consecutive 32-bit cells; nothing for Count <= 0.
 void FillDWord(void* Dest, int64_t Count, uint32_t Value);

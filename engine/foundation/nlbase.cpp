@@ -2,7 +2,8 @@
 
 #include <cstdio>
 
-const TDocPos EmptyDocPos{};
+// Constant-initialised, so code running during static initialisation can use it.
+constinit const TDocPos EmptyDocPos{};
 
 const char* const NoltOperatorSymbols[NoltOperatorCount] = {
 #define NOLT_SYMBOL(name, symbol, text) symbol,

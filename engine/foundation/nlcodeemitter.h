@@ -36,6 +36,12 @@
   X(PointerOffset, TPointerOffset, )                    \
   X(ParamSize, TParamSize, DecStack(static_cast<int32_t>(value)))
 
+// What a routine variable holds until its method's code is emitted. It is
+// 0, the position no call accepts ("Invalid jump"), so a call that runs too
+// early fails cleanly, and a deletion never moves it (only positions above
+// the deleted start move).
+constexpr TCodePos PlaceholderCodePosition{0};
+
 class TNoltCodeEmitterBase : public TNoltBaseClass {
 public:
   // A new emitter already holds a 32768-byte buffer, with depth tracking on.

@@ -7,8 +7,11 @@
 #include "engine/foundation/nleval_runtime.h"
 #include "engine/foundation/nlmessages.h"
 
+// The three tables live with their start-up filling below, so that every
+// program using one of them links the filling too.
 TOperatorRoutineTable OperatorRoutines;
 TOperatorResultTypeTable OperatorResultTypes;
+TNoltImportedFunc ToStringProcs[NoltBaseTypeCount];
 
 void InvalidEvaluation(void*, void*, void*) { NoltException("Invalid evaluation"); }
 
@@ -76,6 +79,7 @@ struct TEvalTablesLifetime {
   }
 };
 
-const TEvalTablesLifetime EvalTablesLifetime;
+// Filled before the static objects of other units, which may fold constants.
+__attribute__((init_priority(101))) const TEvalTablesLifetime EvalTablesLifetime;
 
 }  // namespace

@@ -393,8 +393,6 @@ std::string LocationToText(const TDocPos* DocPos) {
 
 void UnknownToString(void**, void* Result) { ResultAnsi(Result, "*UNKNOWN*"); }
 
-TNoltImportedFunc ToStringProcs[NoltBaseTypeCount];
-
 void ClearToStringProcs() {
   for (auto& P : ToStringProcs) P = nullptr;
 }

@@ -95,14 +95,14 @@ std::string FormatOne(const TSpec& spec, const TNoltFormatArg& arg) {
         return Pad(std::string(1, static_cast<char>(arg.Kind == EKind::Int ? arg.Int : arg.UInt)),
                    spec);
       break;
-    case 'p':
-      if (arg.Kind == EKind::Pointer || arg.Kind == EKind::UInt || arg.Kind == EKind::Int)
-        return Pad(CFormat("%016llX", static_cast<unsigned long long>(
-                                          arg.Kind == EKind::Pointer
-                                              ? reinterpret_cast<uintptr_t>(arg.Ptr)
-                                              : arg.UInt | static_cast<uint64_t>(arg.Int))),
-                   spec);
+    case 'p': {
+      uint64_t address = arg.Kind == EKind::Pointer ? reinterpret_cast<uintptr_t>(arg.Ptr)
+                         : arg.Kind == EKind::UInt  ? arg.UInt
+                                                    : static_cast<uint64_t>(arg.Int);
+      if (arg.Kind != EKind::Text && arg.Kind != EKind::Float)
+        return Pad(CFormat("%016llX", static_cast<unsigned long long>(address)), spec);
       break;
+    }
     default: break;
   }
   // %s, and every mismatch the cases above leave over.
@@ -128,10 +128,11 @@ std::string FormatOne(const TSpec& spec, const TNoltFormatArg& arg) {
 
 }  // namespace
 
-std::string NoltFormat(std::string_view fmt, TNoltFormatArgs args) {
+std::string NoltFormatV(std::string_view fmt, const TNoltFormatArg* args, size_t count) {
   std::string out;
-  out.reserve(fmt.size() + 16 * args.size());
-  auto next = args.begin();
+  out.reserve(fmt.size() + 16 * count);
+  const TNoltFormatArg* next = args;
+  const TNoltFormatArg* const end = args + count;
   size_t i = 0;
   while (i < fmt.size()) {
     size_t percent = fmt.find('%', i);
@@ -146,16 +147,16 @@ std::string NoltFormat(std::string_view fmt, TNoltFormatArgs args) {
       continue;
     }
     TSpec spec;
-    size_t end = ParseSpec(fmt, percent + 1, spec);
-    if (end == std::string_view::npos || next == args.end()) {
+    size_t after = ParseSpec(fmt, percent + 1, spec);
+    if (after == std::string_view::npos || next == end) {
       // Nothing to put there: keep the placeholder as written.
-      size_t stop = end == std::string_view::npos ? fmt.size() : end;
+      size_t stop = after == std::string_view::npos ? fmt.size() : after;
       out.append(fmt.substr(percent, stop - percent));
       i = stop;
       continue;
     }
     out += FormatOne(spec, *next++);
-    i = end;
+    i = after;
   }
   return out;
 }

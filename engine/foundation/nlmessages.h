@@ -55,7 +55,10 @@ using TNoltFormatArgs = std::initializer_list<TNoltFormatArg>;
 // An argument of another kind than its placeholder is shown as well as it
 // can be (a number for %s, a text for %d), and a placeholder without an
 // argument stays as written: formatting an error message must not fail.
-std::string NoltFormat(std::string_view fmt, TNoltFormatArgs args);
+std::string NoltFormatV(std::string_view fmt, const TNoltFormatArg* args, size_t count);
+inline std::string NoltFormat(std::string_view fmt, TNoltFormatArgs args) {
+  return NoltFormatV(fmt, args.begin(), args.size());
+}
 
 // The declarations or syntax-tree nodes whose position an error takes: the
 // first one with a known position (nil entries allowed).
@@ -110,8 +113,10 @@ private:
 [[noreturn]] void NoltReraiseAt(const nlException& e, TNoltDeclArgs decls);
 
 // The error that ends a script run: "Runtime error: "%s"" around the inner
-// text. The first form keeps the position of an engine error; the second
-// takes any exception's message and the position the runner knows.
+// text. The first form keeps the position of an engine error: the runner
+// uses it for an nlException itself (not a subclass) whose position is known.
+// The second, for every other exception, takes its message and the position
+// of the failing instruction when the runner knows it, else EmptyDocPos.
 [[noreturn]] void NoltExceptionRuntime(const nlException& e, const std::string& stackTrace);
 [[noreturn]] void NoltExceptionRuntime(const std::exception& e, const std::string& stackTrace,
                                        const TDocPos& docPos);

@@ -150,6 +150,41 @@ std::string TNoltStringList::Implode(const std::string& glue) const {
   return result;
 }
 
+// --- TVarRecList
+
+void TVarRecList::Clear() {
+  for (TNoltVariant& v : FContainers) VariantClear(v);
+  FContainers.clear();
+  FTexts.clear();
+  FVarRecs.clear();
+}
+
+void TVarRecList::Fill(const TNoltVariant* variants, size_t count) {
+  Clear();
+  FContainers.resize(count);
+  FVarRecs.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    TNoltVariant& v = FContainers[i];
+    VariantCopy(v, variants[i]);
+    auto text = [&](std::string t) -> TNoltFormatArg { return std::string_view(FTexts.emplace_back(std::move(t))); };
+    switch (v.VType & ~(VarArray | VarByRef)) {
+      case VarSmallInt: case VarInteger: case VarDecimal: case VarShortInt: case VarByte:
+      case VarWord: case VarLongWord:
+        FVarRecs.push_back(static_cast<int32_t>(VariantToInt64(v)));
+        break;
+      case VarSingle: case VarDouble: FVarRecs.push_back(VariantToExtended(v)); break;
+      case VarCurrency: FVarRecs.push_back(static_cast<long double>(v.VCurrency) / 10000.0L); break;
+      case VarInt64: FVarRecs.push_back(VariantToInt64(v)); break;
+      case VarUInt64: FVarRecs.push_back(VariantToUInt64(v)); break;
+      case VarBoolean: FVarRecs.push_back(text(v.VBoolean ? "True" : "False")); break;
+      // An 8-bit string travels as a short string: at most 255 characters.
+      case VarString: FVarRecs.push_back(text(VariantToUTF8(v).substr(0, 255))); break;
+      // Unicode and OLE strings, and every other kind as the Variant's text.
+      default: FVarRecs.push_back(text(VariantToUTF8(v))); break;
+    }
+  }
+}
+
 // --- Perfect-hash seeds and array reversal
 
 const uint32_t NoltPerfectHashSeeds[26] = {

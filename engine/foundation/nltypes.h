@@ -10,6 +10,7 @@
 #include <concepts>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@
 
 #include "engine/foundation/nlbase.h"
 #include "engine/foundation/nlmessages.h"
+#include "engine/foundation/nlvariant.h"
 
 // The published 32-bit MurmurHash2 (4-byte blocks read little-endian).
 uint32_t MurmurHash2(const void* data, uint32_t len, uint32_t seed);
@@ -420,6 +422,29 @@ public:
 private:
   TNoltList<K> FKeyList;
   TNoltList<V> FValueList;
+};
+
+// Formatting arguments made from script Variants, one per Variant in order,
+// for NoltFormatV. The list keeps the Variant copies and converted texts the
+// arguments point into, so it must live until the text is made.
+class TVarRecList {
+public:
+  TVarRecList() = default;
+  TVarRecList(const TVarRecList&) = delete;
+  TVarRecList& operator=(const TVarRecList&) = delete;
+  ~TVarRecList() { Clear(); }
+
+  void Fill(const TNoltVariant* variants, size_t count);
+  void Clear();
+  const std::vector<TNoltFormatArg>& VarRecs() const { return FVarRecs; }
+  std::string Format(std::string_view fmt) const {
+    return NoltFormatV(fmt, FVarRecs.data(), FVarRecs.size());
+  }
+
+private:
+  std::vector<TNoltVariant> FContainers;  // copies of the Variants, one reference each
+  std::deque<std::string> FTexts;         // a deque keeps texts in place as it grows
+  std::vector<TNoltFormatArg> FVarRecs;
 };
 
 [[noreturn]] void NoltRaiseOutOfStackRange();

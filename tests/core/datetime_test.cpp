@@ -76,6 +76,8 @@ TEST(DateTime, UnixAndIso) {
   EXPECT_EQ(DateTimeToUnix(UnixToDateTime(1700000000)), 1700000000);
   EXPECT_EQ(DateTimeToUnix(UnixToDateTime(1700000000) + 999.0 / MSecsPerDay), 1700000000);  // ms dropped
   EXPECT_EQ(DateTimeToUnix(UnixToDateTime(-1)), -1);
+  // -1.25 is 29 December 1899, 06:00: the time of day runs forward from the date.
+  EXPECT_EQ(DateTimeToUnix(-1.25), DateTimeToUnix(EncodeDate(1899, 12, 29)) + 6 * 3600);
   TDateTime v = EncodeDate(2026, 12, 21) + EncodeTime(1, 2, 3, 45);
   EXPECT_EQ(DateTimeToISO(v), "2026-12-21T01:02:03.045Z");
   {

@@ -49,6 +49,7 @@ TEST_F(FsTest, PartialReads) {
   TTavikFile::FileWrite(f, "0123456789abcdef");
   EXPECT_EQ(TTavikFile::FileReadEx(f, 2, 4), "234");
   EXPECT_EQ(TTavikFile::FileReadEx(f, 10, 5), "");
+  EXPECT_EQ(TTavikFile::FileReadEx(f, 10, 8), "");  // a count of -1 is not "the whole file" here
   EXPECT_EQ(TTavikFile::FileReadEx(f, 14, 100), "ef");
   EXPECT_EQ(TTavikFile::FileReadEx(f, 100, 200), "");
   EXPECT_EQ(TTavikFile::FileReadBytesEx(f, 0, 1), (TByteArray{'0', '1'}));

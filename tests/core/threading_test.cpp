@@ -129,11 +129,21 @@ TEST(RunInThread, ReportsExceptionsAndUsesTwoMiBStack) {
   EXPECT_EQ(out.Lines(), std::vector<std::string>{"RunInThread exception: Not called on main thread: TScriptTab.Run"});
 }
 
+std::atomic<bool> WorkerExited{false};
+// Set at thread exit, after a self-freeing thread has deleted its object.
+struct TExitSignal {
+  ~TExitSignal() { WorkerExited = true; }
+};
+
 TEST(RunInThread, FreeOnTerminateThreadFreesItself) {
-  // A leak or double free here shows under the sanitizer build.
-  std::atomic<bool> done{false};
-  RunInThread([&] { done = true; }, true);
-  EXPECT_TRUE(Eventually([&] { return done.load(); }));
+  // Once the thread is gone, a leak or double free shows under the sanitizer build.
+  RunInThread(
+      [] {
+        thread_local TExitSignal exitSignal;
+        (void)exitSignal;
+      },
+      true);
+  EXPECT_TRUE(Eventually([] { return WorkerExited.load(); }));
 }
 
 TEST(TIdleThread, RunsOncePerWakeAndIsBusyUntilTheMethodReturns) {

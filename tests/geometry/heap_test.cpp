@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 #include <stdexcept>
 
@@ -55,4 +56,13 @@ TEST(Heap, PeekOnEmptyRaises) {
   }
   heap.Pop(true);  // a caller error, but harmless
   EXPECT_EQ(heap.Count(), 0u);
+}
+
+TEST(Heap, NaNStopsWhereItStands) {
+  for (bool hiLo : {true, false}) {
+    TTavikHeapArray heap;
+    heap.Push(1, 0, hiLo);
+    heap.Push(std::numeric_limits<float>::quiet_NaN(), 1, hiLo);
+    EXPECT_EQ(heap.Peek().Index, 0);
+  }
 }

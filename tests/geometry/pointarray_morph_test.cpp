@@ -96,3 +96,13 @@ TEST(PointArrayMorphTest, SimplePolygonOutlineAndFilling) {
   EXPECT_EQ(Sorted(CreateFromSimplePolygon({0, 0}, 4, 5, true)), Sorted(FilledBox(-5, -5, 5, 5)));
   EXPECT_THROW(CreateFromSimplePolygon({0, 0}, 0, 5, false), ETavikException);
 }
+
+TEST(PointArrayMorphTest, GridsOverHugeBoundsRaiseInsteadOfExhaustingMemory) {
+  const TPointArray far{{0, 0}, {200000, 200000}};
+  EXPECT_THROW(Edges(far), ETavikException);
+  EXPECT_THROW(Border(far), ETavikException);
+  EXPECT_THROW(FloodFill(far, {5, 5}, false), ETavikException);
+  EXPECT_THROW(Grow(far, 1), ETavikException);
+  // A long thin shape is fine.
+  EXPECT_EQ(Edges({{0, 0}, {1000000, 0}}).size(), 2u);
+}

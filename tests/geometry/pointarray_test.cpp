@@ -35,8 +35,10 @@ TEST(PointArrayCreate, Ellipses) {
   EXPECT_EQ(plus, (TPointArray{{5, 4}, {4, 5}, {5, 5}, {6, 5}, {5, 6}}));
   EXPECT_EQ(CreateFromEllipse({2, 2}, 0, 0, false), (TPointArray(4, {2, 2})));
   // A wide filled ellipse stays within its radii.
-  const TBox b = Bounds(CreateFromEllipse({0, 0}, 10, 5, true));
-  EXPECT_EQ(b, Box(-10, -5, 10, 5));
+  for (int32_t r : {5, 3000}) {
+    const TBox b = Bounds(CreateFromEllipse({0, 0}, 2 * r, r, true));
+    EXPECT_EQ(b, Box(-2 * r, -r, 2 * r, r)) << r;
+  }
 }
 
 TEST(PointArrayCreate, Boxes) {

@@ -208,6 +208,18 @@ TEST(TavikImage, BlendTakesMeanOfUnmarkedNeighbours) {
   EXPECT_EQ(img.Blend({{1, 0}}, 1, {{0, 0}})->GetPixel(1, 0), 0xFFFFFF);
 }
 
+TEST(TavikImage, LiveImagesAreTracked) {
+  const size_t before = GetTrackedObjects<TTavikImage>().size();
+  {
+    auto img = std::make_unique<TTavikImage>(1, 1);
+    img->Name = "probe";
+    const auto live = GetTrackedObjects<TTavikImage>();
+    ASSERT_EQ(live.size(), before + 1);
+    EXPECT_EQ(live.back()->Name, "probe");
+  }
+  EXPECT_EQ(GetTrackedObjects<TTavikImage>().size(), before);
+}
+
 TEST(TavikImage, CaptureGoesThroughTheInstalledHook) {
   EXPECT_EQ(TTavikImage::CreateFromWindow(1)->Width(), 0);  // no hook: empty
   ImageWindowCapture.GetWindowBounds = [](uint64_t, TBox& b) {

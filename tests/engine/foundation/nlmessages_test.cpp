@@ -102,6 +102,7 @@ TEST(NlMessages, FormatterSpecifiers) {
       {NoltFormat("%.2f %s", {1.005e3, "ms"}), "1005.00 ms"},
       {NoltFormat("%s|%6s|%-6s|%.2s", {"ab", "ab", "ab", "abc"}), "ab|    ab|ab    |ab"},
       {NoltFormat("100%% %c", {'A'}), "100% A"},
+      {NoltFormat("%p", {reinterpret_cast<const void*>(uintptr_t(255))}), "00000000000000FF"},
       // Mismatched kinds and missing arguments never fail.
       {NoltFormat("%s and %d", {42, "text"}), "42 and text"},
       {NoltFormat("%s and %d", {"only"}), "only and %d"},

@@ -1,5 +1,7 @@
 #include "engine/foundation/nltypes.h"
 
+#include "engine/foundation/nlmanaged.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -243,6 +245,35 @@ TEST(NlReverseArray, AllElementSizes) {
   ReverseArray(text, 2, 2);
   EXPECT_STREQ(text, "efcdab");
   ReverseArray(nullptr, 4, 10);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NlVarRecList, VariantsBecomeTypedArguments) {
+  std::string longText(300, 'x');
+  std::u16string longWide(300, u'y');
+  void* ansi = NoltAnsiStringFrom(longText.data(), 300);
+  void* wide = NoltUnicodeStringFrom(longWide.data(), 300);
+  TVariantTemp v[7];
+  VariantMakeInt(v[0].V, VarByte, 200);
+  VariantMakeInt(v[1].V, VarInt64, -5000000000);
+  VariantMakeExtended(v[2].V, 2.5);
+  VariantMakeCurrency(v[3].V, 12345);  // 1.2345
+  VariantMakeBool(v[4].V, true);
+  VariantMakeAnsi(v[5].V, ansi);
+  VariantMakeUnicode(v[6].V, wide);
+  NoltStringRelease(ansi);
+  NoltStringRelease(wide);
+
+  TVarRecList list;
+  TNoltVariant raw[7];
+  for (int i = 0; i < 7; ++i) raw[i] = v[i].V;
+  list.Fill(raw, 7);
+  EXPECT_EQ(list.Format("%d %d %.1f %.4f %s"), "200 -5000000000 2.5 1.2345 True");
+  EXPECT_EQ(list.VarRecs()[5].Text, longText.substr(0, 255));
+  EXPECT_EQ(list.VarRecs()[6].Text, std::string(300, 'y'));
 }
 
 }  // namespace

@@ -1,0 +1,62 @@
+#include "core/script_pluginloader.h"
+
+#include <dlfcn.h>
+
+#include <mutex>
+#include <vector>
+
+#include "core/env.h"
+#include "core/fs.h"
+#include "core/vartype_string.h"
+
+namespace {
+
+struct TLoadedPlugin {
+  std::string RequestedName;
+  std::string FileName;
+  void* Handle;
+};
+
+// Plugins are loaded while scripts compile, possibly on several script
+// threads at once, so the cache takes a lock.
+std::mutex CacheLock;
+std::vector<TLoadedPlugin> LoadedPlugins;
+
+std::string BaseName(const std::string& path) { return TTavikPath::PathExtractNameWithoutExt(path); }
+
+}  // namespace
+
+void* LoadPlugin(std::string& name, const TStringArray& extraPaths) {
+  const std::string requested = name;
+  name = TavikEnv::FindPlugin(requested, extraPaths);
+  if (name.empty()) RaiseTavikException("Plugin \"%s\" not found", requested);
+
+  std::lock_guard<std::mutex> guard(CacheLock);
+  for (const TLoadedPlugin& p : LoadedPlugins)
+    if (p.RequestedName == requested) return p.Handle;
+
+  void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    const char* error = dlerror();
+    OutputLine("Loading plugin failed: " + name);
+    OutputLine(std::string("Error: ") + (error ? error : ""));
+    RaiseTavikException("Loading plugin failed. Architecture mismatch? (expected a 64 bit plugin)");
+  }
+  LoadedPlugins.push_back({requested, name, handle});
+  return handle;
+}
+
+std::string FindLoadedPlugin(const std::string& name) {
+  const std::string wanted = BaseName(name);
+  std::lock_guard<std::mutex> guard(CacheLock);
+  for (const TLoadedPlugin& p : LoadedPlugins)
+    if (StringEquals(BaseName(p.RequestedName), wanted, false)) return p.FileName;
+  return {};
+}
+
+TStringArray GetLoadedPlugins() {
+  std::lock_guard<std::mutex> guard(CacheLock);
+  TStringArray names;
+  for (const TLoadedPlugin& p : LoadedPlugins) names.push_back(p.RequestedName);
+  return names;
+}

@@ -1,0 +1,297 @@
+#include "core/settings.h"
+
+#include <algorithm>
+
+#include "core/base.h"
+#include "core/encoding.h"
+#include "core/env.h"
+#include "core/fs.h"
+#include "core/ini.h"
+#include "core/initializations.h"
+#include "core/vartype_string.h"
+
+TTavikSettingsPlatform TavikSettingsPlatform;
+std::string TavikEditorDefaultFontName;
+int32_t TavikEditorDefaultFontSize = 10;
+
+namespace {
+
+// Used where no theme exists, as in headless script processes.
+constexpr int32_t FALLBACK_SCROLLBAR_SIZE = 16;
+constexpr int32_t FALLBACK_SCROLLBAR_ARROW_SIZE = 16;
+const char* const PREFERRED_EDITOR_FONT = "Cascadia Code Semilight";
+
+std::unique_ptr<TTavikSettings> TheSettings;
+
+bool IsOrdinal(const TTavikSettingValue& v) {
+  return std::holds_alternative<int64_t>(v) || std::holds_alternative<bool>(v);
+}
+
+}  // namespace
+
+// ---- TTavikSetting ----
+
+TTavikSetting::TTavikSetting(TTavikSettings* owner, std::string section, std::string name,
+                             TTavikSettingValue defaultValue)
+    : Owner(owner),
+      Section(std::move(section)),
+      Name(std::move(name)),
+      DefaultValue(std::move(defaultValue)),
+      CurrentValue(DefaultValue) {}
+
+void TTavikSetting::SetValue(const TTavikSettingValue& value) {
+  TTavikSettingValue checked = CheckValue(value);
+  {
+    std::lock_guard<std::mutex> guard(Lock);
+    if (checked == CurrentValue) return;
+    CurrentValue = std::move(checked);
+  }
+  CallChangeHandlers();
+}
+
+void TTavikSetting::LoadValue(TTavikSettingValue value) {
+  std::lock_guard<std::mutex> guard(Lock);
+  CurrentValue = std::move(value);
+}
+
+bool TTavikSetting::IsDefault() const {
+  std::lock_guard<std::mutex> guard(Lock);
+  return CurrentValue == DefaultValue;
+}
+
+TTavikSettingValue TTavikSetting::Value() const {
+  std::lock_guard<std::mutex> guard(Lock);
+  return CurrentValue;
+}
+
+bool TTavikSetting::AsBoolean() const {
+  const TTavikSettingValue v = Value();
+  if (const bool* b = std::get_if<bool>(&v)) return *b;
+  if (const int64_t* i = std::get_if<int64_t>(&v)) return *i != 0;
+  RaiseTavikException("%s.%s: Value is not a Boolean", Section, Name);
+}
+
+int64_t TTavikSetting::AsInteger() const {
+  const TTavikSettingValue v = Value();
+  if (const int64_t* i = std::get_if<int64_t>(&v)) return *i;
+  if (const bool* b = std::get_if<bool>(&v)) return *b ? 1 : 0;
+  RaiseTavikException("%s.%s: Value is not an Integer", Section, Name);
+}
+
+std::string TTavikSetting::AsString() const {
+  const TTavikSettingValue v = Value();
+  if (const std::string* s = std::get_if<std::string>(&v)) return *s;
+  RaiseTavikException("%s.%s: Value is not a String", Section, Name);
+}
+
+void TTavikSetting::CallChangeHandlers() {
+  std::vector<TTavikSettingChangeHandler> handlers;
+  {
+    std::lock_guard<std::mutex> guard(Lock);
+    handlers = ChangeHandlers;  // a handler may register or remove handlers
+  }
+  for (auto it = handlers.rbegin(); it != handlers.rend(); ++it) it->Call(*this);
+}
+
+void TTavikSetting::AddChangeHandler(TTavikSettingChangeHandler handler) {
+  std::lock_guard<std::mutex> guard(Lock);
+  std::erase_if(ChangeHandlers, [&](const TTavikSettingChangeHandler& h) { return h.Key == handler.Key; });
+  ChangeHandlers.push_back(std::move(handler));
+}
+
+void TTavikSetting::RemoveChangeHandler(const void* key) {
+  std::lock_guard<std::mutex> guard(Lock);
+  std::erase_if(ChangeHandlers, [&](const TTavikSettingChangeHandler& h) { return h.Key == key; });
+}
+
+// ---- the four kinds ----
+
+TTavikSettingValue TTavikSetting_Boolean::CheckValue(const TTavikSettingValue& value) const {
+  if (!std::holds_alternative<bool>(value)) RaiseTavikException("TTavikSetting_Boolean: Value is not a Boolean");
+  return value;
+}
+
+void TTavikSetting_Boolean::Load(const TTavikIniFile& ini) {
+  const std::string text = ini.ReadString(Section, Name, "");
+  if (StringEquals(text, "True", false)) LoadValue(true);
+  else if (StringEquals(text, "False", false)) LoadValue(false);
+}
+
+void TTavikSetting_Boolean::Save(TTavikIniFile& ini) const { ini.WriteBool(Section, Name, AsBoolean()); }
+
+TTavikSettingValue TTavikSetting_String::CheckValue(const TTavikSettingValue& value) const {
+  if (!std::holds_alternative<std::string>(value)) RaiseTavikException("TTavikSetting_String: Value is not a String");
+  return value;
+}
+
+void TTavikSetting_String::Load(const TTavikIniFile& ini) { LoadValue(ini.ReadString(Section, Name, "")); }
+
+void TTavikSetting_String::Save(TTavikIniFile& ini) const { ini.WriteString(Section, Name, AsString()); }
+
+TTavikSettingValue TTavikSetting_BinaryString::CheckValue(const TTavikSettingValue& value) const {
+  if (!std::holds_alternative<std::string>(value))
+    RaiseTavikException("TTavikSetting_BinaryString: Value is not a String");
+  return value;
+}
+
+void TTavikSetting_BinaryString::Load(const TTavikIniFile& ini) {
+  LoadValue(BaseDecode(EBaseEncoding::b64, ini.ReadString(Section, Name, "")));
+}
+
+void TTavikSetting_BinaryString::Save(TTavikIniFile& ini) const {
+  ini.WriteString(Section, Name, BaseEncode(EBaseEncoding::b64, AsString()));
+}
+
+TTavikSettingValue TTavikSetting_Integer::CheckValue(const TTavikSettingValue& value) const {
+  if (!IsOrdinal(value)) RaiseTavikException("TTavikSetting_Integer: Value is not an Integer");
+  if (const bool* b = std::get_if<bool>(&value)) return int64_t(*b ? 1 : 0);
+  return value;
+}
+
+void TTavikSetting_Integer::Load(const TTavikIniFile& ini) {
+  int64_t v;
+  if (TryStringToInt64(ini.ReadString(Section, Name, ""), v)) LoadValue(v);
+}
+
+void TTavikSetting_Integer::Save(TTavikIniFile& ini) const {
+  ini.WriteString(Section, Name, std::to_string(AsInteger()));
+}
+
+TManagedTavikSetting::~TManagedTavikSetting() {
+  if (Setting) Setting->RemoveChangeHandler(Key);
+}
+
+// ---- TTavikSettings ----
+
+int32_t TTavikSettings::DefaultScrollBarSize() {
+  return TavikSettingsPlatform.ScrollBarSize ? TavikSettingsPlatform.ScrollBarSize() : FALLBACK_SCROLLBAR_SIZE;
+}
+
+int32_t TTavikSettings::DefaultScrollBarArrowSize() {
+  return TavikSettingsPlatform.ScrollBarArrowSize ? TavikSettingsPlatform.ScrollBarArrowSize()
+                                                  : FALLBACK_SCROLLBAR_ARROW_SIZE;
+}
+
+template <class T, class V>
+T* TTavikSettings::Add(const char* section, const char* name, V defaultValue) {
+  auto setting = std::make_unique<T>(this, section, name, defaultValue);
+  T* raw = setting.get();
+  Settings.push_back(std::move(setting));
+  return raw;
+}
+
+TTavikSettings::TTavikSettings() {
+  if (TavikSettingsPlatform.ScreenHasFont && TavikSettingsPlatform.ScreenHasFont(PREFERRED_EDITOR_FONT))
+    TavikEditorDefaultFontName = PREFERRED_EDITOR_FONT;
+  TavikEditorDefaultFontSize += 1;
+
+#define TAVIK_SETTING_CREATE(field, key, kind, def) \
+  section.field = Add<TTavikSetting_##kind>(sectionName, key, def);
+#define TAVIK_SETTING_SECTION_CREATE(name)         \
+  {                                                \
+    auto& section = name;                          \
+    const char* sectionName = #name;               \
+    TAVIK_SETTINGS_##name(TAVIK_SETTING_CREATE)    \
+  }
+  TAVIK_SETTING_SECTIONS(TAVIK_SETTING_SECTION_CREATE)
+#undef TAVIK_SETTING_SECTION_CREATE
+#undef TAVIK_SETTING_CREATE
+}
+
+TTavikSetting* TTavikSettings::Find(const std::string& section, const std::string& name) const {
+  for (const auto& s : Settings)
+    if (StringEquals(s->Section, section, false) && StringEquals(s->Name, name, false)) return s.get();
+  return nullptr;
+}
+
+std::string TTavikSettings::FileName() { return TavikEnv::DataPath + "settings.ini"; }
+
+void TTavikSettings::Load() {
+  try {
+    TTavikIniFile ini(FileName(), true);
+    if (!ini.Readable()) RaiseTavikException("Cannot read \"%s\"", FileName());
+    if (TTavikFile::FileExists(FileName())) {
+      FirstLaunch = false;
+      for (const auto& s : Settings)
+        if (ini.ValueExists(s->Section, s->Name)) s->Load(ini);
+    }
+  } catch (const std::exception& e) {
+    OutputLine("TTavikSettings.Load: %s", e.what());
+  }
+}
+
+void TTavikSettings::Save() {
+  try {
+    TTavikIniFile ini(FileName(), true);
+    if (!ini.Readable()) RaiseTavikException("Cannot read \"%s\"", FileName());
+    for (const auto& s : Settings) s->Save(ini);
+    if (!ini.UpdateFile()) RaiseTavikException("Cannot write \"%s\"", FileName());
+  } catch (const std::exception& e) {
+    // The IDE is closing; the user can only learn of lost options this way.
+    OutputLine("TTavikSettings.Save: %s", e.what());
+  }
+}
+
+std::unique_ptr<TManagedTavikSetting> TTavikSettings::RegisterChangeHandler(TTavikSetting* setting,
+                                                                            TTavikSettingChangeHandler handler,
+                                                                            bool callNow) {
+  auto guard = std::make_unique<TManagedTavikSetting>(setting, handler.Key);
+  auto call = handler.Call;
+  setting->AddChangeHandler(std::move(handler));
+  if (callNow) call(*setting);
+  return guard;
+}
+
+void TTavikSettings::UnRegisterChangeHandler(TTavikSetting* setting, const void* key) {
+  setting->RemoveChangeHandler(key);
+}
+
+std::string TTavikSettings::GetSetting(const std::string& section, const std::string& name, const std::string& def) {
+  try {
+    TTavikIniFile ini(FileName(), true);
+    return ini.Readable() ? ini.ReadString(section, name, def) : std::string();
+  } catch (...) {
+    return {};
+  }
+}
+
+void TTavikSettings::SetSetting(const std::string& section, const std::string& name, const std::string& value) {
+  try {
+    TTavikIniFile ini(FileName(), true);
+    ini.WriteString(section, name, value);
+    ini.UpdateFile();
+  } catch (...) {
+  }
+}
+
+void TTavikSettings::RemoveSetting(const std::string& section, const std::string& name) {
+  try {
+    TTavikIniFile ini(FileName(), true);
+    if (name.empty()) ini.EraseSection(section);
+    else ini.DeleteKey(section, name);
+    ini.UpdateFile();
+  } catch (...) {
+  }
+}
+
+TTavikSettings& TavikSettings() {
+  if (!TheSettings) RaiseTavikException("Tavik settings have not been created");
+  return *TheSettings;
+}
+
+void CreateTavikSettings() {
+  // The start-up registry drops exceptions; report them so a broken store is noticed.
+  try {
+    TheSettings = std::make_unique<TTavikSettings>();
+    TheSettings->Load();
+  } catch (const std::exception& e) {
+    OutputLine("TavikSettings: %s", e.what());
+  }
+}
+
+void FreeTavikSettings() { TheSettings.reset(); }
+
+namespace {
+const TInitMethodRegistration CREATE_SETTINGS(4, &CreateTavikSettings, "TavikSettings", 10);
+const TInitMethodRegistration FREE_SETTINGS(5, &FreeTavikSettings, "TavikSettings", -10);
+}  // namespace

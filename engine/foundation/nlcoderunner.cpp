@@ -1,0 +1,645 @@
+#include "engine/foundation/nlcoderunner.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <unordered_set>
+
+#include "engine/foundation/nlmessages.h"
+#include "engine/foundation/nlstrings.h"
+
+#define NOLT_INLINE inline __attribute__((always_inline))
+
+namespace {
+
+// Aimed at to end a run: a zero-filled ocHalt without a position.
+alignas(16) uint8_t EndInstruction[16] = {};
+
+template <class T> NOLT_INLINE T Read(const uint8_t* P) {
+  T V;
+  std::memcpy(&V, P, sizeof(T));
+  return V;
+}
+template <class T> NOLT_INLINE void Write(uint8_t* P, T V) { std::memcpy(P, &V, sizeof(T)); }
+
+// Operand field I (0-based) of the instruction at IP.
+template <class T> NOLT_INLINE T Field(const uint8_t* IP, uint32_t I) { return Read<T>(IP + NoltOperandOffset(I)); }
+
+const TDocPos* DocPosOf(uintptr_t Instruction) {
+  return Instruction ? Read<const TDocPos*>(reinterpret_cast<const uint8_t*>(Instruction) + 4) : nullptr;
+}
+
+// Operand places of the conditional jumps and operator instructions.
+enum EPlace { plPtr, plVar, plStack, plPtrVar, plPStack };
+// Conditional jumps order their places differently.
+constexpr EPlace JumpPlaces[] = {plStack, plVar, plPtr, plPStack, plPtrVar};
+
+constexpr uint32_t FieldCount(EPlace P) { return P == plPtrVar ? 2 : (P == plPStack ? 0 : 1); }
+
+std::string StackTraceLine(uint32_t K, const std::string& Name, const TDocPos* Pos) {
+  const std::string NamePart = Name == "main" ? "\"main\"" : "function \"" + Name + "\"";
+  std::string Line = "\n  " + std::to_string(K) + ") ";
+  if (Pos && Pos->IsKnown()) {
+    Line += "Line " + std::to_string(Pos->Line) + " in " + NamePart;
+    if (!Pos->FileName.empty()) Line += " in file \"" + Pos->FileName + "\"";
+  } else {
+    Line += NamePart;
+  }
+  return Line;
+}
+
+}  // namespace
+
+TNoltCodeRunner::TNoltCodeRunner(TNoltCodeEmitterBase* AEmitter) : Emitter(AEmitter) {}
+
+TNoltCodeRunner::~TNoltCodeRunner() { FreePendingExceptions(); }
+
+void TNoltCodeRunner::GetStackTrace(std::string& Text, const TNoltCodeEmitterBase* AEmitter, const TStackTraceInfo& Info,
+                                    const TDocPos* DocPos) {
+  auto NameOf = [&](uint64_t Target) { return AEmitter->GetCodePointerName(TCodePos{Target}); };
+  Text = "Stack Trace:";
+  Text += StackTraceLine(0, Info.empty() ? std::string("main") : NameOf(Info.back().Target), DocPos);
+  uint32_t K = 1;
+  for (size_t I = Info.size(); I-- > 0; ++K) {
+    const std::string Caller = I == 0 ? std::string("main") : NameOf(Info[I - 1].Target);
+    Text += StackTraceLine(K, Caller, DocPosOf(Info[I].CallSite));
+  }
+}
+
+// ---- Stacks ----------------------------------------------------------------
+
+void TNoltCodeRunner::AllocateStacks() {
+  ValueStack.assign(ValueStackSize, 0);
+  TryStack.resize(TryStackSize);
+  CallStack.resize(CallStackSize);
+  VarStacks.resize(VarStackStackSize ? VarStackStackSize : 1);
+  VarStacks[0].Stack.assign(VarStackSize, 0);
+  StacksReady = true;
+}
+
+void TNoltCodeRunner::ReserveValueStack(TRegs& R, uint64_t Size) {
+  if (ValueStack.size() < R.SP + Size) {
+    ValueStack.resize(R.SP + Size + ValueStackSize);
+    R.VS = ValueStack.data();
+  }
+}
+
+void TNoltCodeRunner::PushVarChunk(uint32_t Size) {
+  VarStacks[VarStackIndex].SavedTop = VarStackTop;
+  ++VarStackIndex;
+  if (VarStackIndex >= VarStacks.size()) VarStacks.resize(VarStacks.size() + (VarStackStackSize ? VarStackStackSize : 1));
+  FramePos = 0;
+  VarStackTop = Size;
+  TByteArray& Chunk = VarStacks[VarStackIndex].Stack;
+  if (Chunk.size() < Size) Chunk.resize(Size > VarStackSize ? Size : VarStackSize);
+}
+
+void TNoltCodeRunner::ExtendVarFrame(uint32_t Size) {
+  if (FramePos == 0) {
+    VarStack()->resize(VarStackTop + Size);
+    VarStackTop += Size;
+  } else if (VarStackTop == FramePos) {
+    PushVarChunk(Size);
+  } else {
+    const uint32_t S = VarStackTop - FramePos;
+    const uint32_t From = FramePos;
+    PushVarChunk(Size + S);
+    TVarChunk& Previous = VarStacks[VarStackIndex - 1];
+    Previous.SavedTop -= S;
+    std::memcpy(VarStack()->data(), Previous.Stack.data() + From, S);
+  }
+}
+
+void TNoltCodeRunner::OpenFrame(uint32_t Size) {
+  if (VarStackTop + static_cast<uint64_t>(Size) > VarStack()->size()) {
+    PushVarChunk(Size);
+  } else {
+    FramePos = VarStackTop;
+    VarStackTop += Size;
+  }
+}
+
+void TNoltCodeRunner::CloseFrame() {
+  if (FramePos == 0 && VarStackIndex > 0) {
+    --VarStackIndex;
+    FramePos = VarStacks[VarStackIndex].SavedTop;
+  }
+  VarStackTop = FramePos;
+}
+
+void TNoltCodeRunner::PushTry(uintptr_t Handler, uintptr_t Finally) {
+  if (TryStackPos >= TryStack.size()) TryStack.resize(TryStack.size() + (TryStackSize ? TryStackSize : 1));
+  TryStack[TryStackPos++] = TTryFrame{Handler, Finally};
+}
+
+// ---- Calls, returns, unwinding ----------------------------------------------
+
+void TNoltCodeRunner::CallScript(TRegs& R, uint64_t Target, uint32_t InstructionLength, uint64_t ParamSize) {
+  if (Target == 0) NoltException("Invalid jump");
+  if (CallStackPos >= CallStack.size()) CallStack.resize(CallStack.size() + (CallStackSize ? CallStackSize : 1));
+  TCallFrame& F = CallStack[CallStackPos];
+  F.Target = Target;
+  F.CallSite = reinterpret_cast<uintptr_t>(R.IP);
+  F.ReturnTo = F.CallSite + InstructionLength;
+  F.SavedFramePos = FramePos;
+  const uint32_t P = static_cast<uint32_t>(ParamSize);
+  OpenFrame(P);
+  if (P > 0) {
+    R.SP -= P;
+    std::memcpy(FrameBase(), R.VS + R.SP, P);
+  }
+  F.SavedStackPos = R.SP;
+  F.SavedPending = Pending;
+  Pending = TPendingJump{};
+  R.IP = CodeBase + Target;
+  R.VF = FrameBase();
+  ++CallStackPos;
+}
+
+void TNoltCodeRunner::Return(TRegs& R) {
+  if (CallStackPos == 0) {
+    R.IP = EndInstruction;
+    return;
+  }
+  CloseFrame();
+  const TCallFrame& F = CallStack[--CallStackPos];
+  R.IP = reinterpret_cast<uint8_t*>(F.ReturnTo);
+  FramePos = F.SavedFramePos;
+  R.SP = F.SavedStackPos;
+  R.VF = FrameBase();
+  MergePending(F.SavedPending);
+}
+
+void TNoltCodeRunner::ReturnResume(TRegs& R) {
+  const TPendingJump Before = Pending;
+  Return(R);
+  if (Pending.ExceptionInfo && Pending.ExceptionInfo == Before.ExceptionInfo) HandleException(R);
+  else if (Pending.JumpTarget && Pending.JumpTarget == Before.JumpTarget) ContinueSafeJump(R);
+}
+
+void TNoltCodeRunner::MergePending(const TPendingJump& Saved) {
+  if (Saved.ExceptionInfo) {
+    if (Pending.ExceptionInfo && Pending.ExceptionInfo != Saved.ExceptionInfo) delete Saved.ExceptionInfo;
+    else Pending.ExceptionInfo = Saved.ExceptionInfo;
+  }
+  if (Saved.JumpTarget > Pending.JumpTarget) Pending.JumpTarget = Saved.JumpTarget;
+}
+
+void TNoltCodeRunner::SafeJump(TRegs& R, uintptr_t Target) {
+  Pending.JumpTarget = Target;
+  ContinueSafeJump(R);
+}
+
+void TNoltCodeRunner::HandleException(TRegs& R) {
+  if (TryStackPos == 0) std::rethrow_exception(Pending.ExceptionInfo->ExceptObject);
+  R.IP = reinterpret_cast<uint8_t*>(TryStack[--TryStackPos].Handler);
+}
+
+void TNoltCodeRunner::ContinueSafeJump(TRegs& R) {
+  const uintptr_t T = Pending.JumpTarget;
+  const bool ToEnd = T == EndJumpTarget;
+  while (TryStackPos > 0) {
+    const TTryFrame& F = TryStack[TryStackPos - 1];
+    if ((!ToEnd && F.Handler >= T) || F.Finally) break;
+    --TryStackPos;
+  }
+  if (TryStackPos > 0) {
+    const TTryFrame& F = TryStack[TryStackPos - 1];
+    if ((ToEnd || F.Handler < T) && F.Finally) {
+      --TryStackPos;
+      R.IP = reinterpret_cast<uint8_t*>(F.Finally);
+      return;
+    }
+  }
+  if (ToEnd) {
+    R.IP = EndInstruction;
+  } else {
+    R.IP = reinterpret_cast<uint8_t*>(T);
+    Pending.JumpTarget = 0;
+  }
+}
+
+// Every finally block of every active try frame runs, innermost first, and
+// the run ends.
+void TNoltCodeRunner::ServeStop(TRegs& R) {
+  StopRequested.store(false, std::memory_order_relaxed);
+  State.store(StateRunning, std::memory_order_relaxed);
+  SafeJump(R, EndJumpTarget);
+}
+
+void TNoltCodeRunner::Catch() {
+  TJumpException* Info = Pending.ExceptionInfo;
+  if (!Info) return;
+  Handled.Active = true;
+  try {
+    std::rethrow_exception(Info->ExceptObject);
+  } catch (const nlException& E) {
+    if (E.DocPos().IsKnown()) {
+      Handled.Message = E.Error();
+      Handled.DocPos = E.DocPos();
+    } else {
+      Handled.Message = E.Message();
+      if (Info->DocPos) Handled.DocPos = *Info->DocPos;
+    }
+  } catch (const std::exception& E) {
+    Handled.Message = E.what();
+    if (Info->DocPos) Handled.DocPos = *Info->DocPos;
+  } catch (...) {
+    Handled.Message.clear();
+    if (Info->DocPos) Handled.DocPos = *Info->DocPos;
+  }
+  delete Info;
+  Pending.ExceptionInfo = nullptr;
+}
+
+TStackTraceInfo TNoltCodeRunner::StackTraceOf(uint32_t Frames) const {
+  TStackTraceInfo Info(Frames);
+  for (uint32_t I = 0; I < Frames; ++I) Info[I] = TStackTraceEntry{CallStack[I].Target, CallStack[I].CallSite};
+  return Info;
+}
+
+void TNoltCodeRunner::CaptureException(TRegs& R, const std::exception_ptr& E) {
+  if (!(Pending.ExceptionInfo && Pending.ExceptionInfo->ExceptObject == E)) {
+    if (!Pending.ExceptionInfo) Pending.ExceptionInfo = new TJumpException();
+    Pending.ExceptionInfo->StackTrace = StackTraceOf(CallStackPos);
+    Pending.ExceptionInfo->DocPos = DocPosOf(reinterpret_cast<uintptr_t>(R.IP));
+  }
+  Pending.ExceptionInfo->ExceptObject = E;
+}
+
+void TNoltCodeRunner::DumpCallStack(TRegs& R) {
+  const int32_t Skip = Read<int32_t>(R.VS + R.SP - 12);
+  uint8_t* Slot = Read<uint8_t*>(R.VS + R.SP - 8);
+  R.SP -= 12;
+  if (Skip < 0 || static_cast<uint32_t>(Skip) > CallStackPos) return;
+  const uint32_t Frames = CallStackPos - static_cast<uint32_t>(Skip);
+  const TDocPos* Pos = Skip < 1 ? DocPosOf(reinterpret_cast<uintptr_t>(R.IP)) : DocPosOf(CallStack[Frames].CallSite);
+  std::string Text;
+  GetStackTrace(Text, Emitter, StackTraceOf(Frames), Pos);
+  MoveManaged(Slot, NewAnsi(Text));
+}
+
+void TNoltCodeRunner::FreePendingExceptions() {
+  std::unordered_set<TJumpException*> Infos;
+  if (Pending.ExceptionInfo) Infos.insert(Pending.ExceptionInfo);
+  for (uint32_t I = 0; I < CallStackPos && I < CallStack.size(); ++I)
+    if (CallStack[I].SavedPending.ExceptionInfo) Infos.insert(CallStack[I].SavedPending.ExceptionInfo);
+  for (TJumpException* Info : Infos) delete Info;
+  Pending = TPendingJump{};
+  CallStackPos = 0;
+}
+
+// ---- Instructions ---------------------------------------------------------------
+
+// The address of an operand at a place, its fields starting at field I.
+// Addresses are formed from the stack top before the call.
+template <uint32_t Op> NOLT_INLINE void TNoltCodeRunner::ExecuteEval(TRegs& R) {
+  constexpr uint32_t N = Op - ocEval_Ptr_Ptr_Ptr;
+  constexpr EPlace D = EPlace(N / 25), L = EPlace(N / 5 % 5), Rt = EPlace(N % 5);
+  constexpr bool LeftCarriesOffset = L == plPStack && Rt == plStack;
+  // A destination on the stack has no fields of its own.
+  constexpr uint32_t DI = 1, LI = DI + (D == plStack ? 0 : FieldCount(D)), RI = LI + FieldCount(L) + (LeftCarriesOffset ? 1 : 0);
+  constexpr uint32_t IncI = RI + FieldCount(Rt);
+  constexpr bool HasInc = D == plStack || L == plStack || Rt == plStack;
+  uint8_t* const IP = R.IP;
+  uint8_t* const Top = R.VS + R.SP;
+
+  auto Address = [&](EPlace P, uint32_t I, uint8_t* PStackSlot) -> uint8_t* {
+    switch (P) {
+      case plPtr: return Field<uint8_t*>(IP, I);
+      case plVar: return R.VF + Field<int64_t>(IP, I);
+      case plStack: return Top - Field<int64_t>(IP, I);
+      case plPtrVar: return Read<uint8_t*>(R.VF + Field<int64_t>(IP, I)) + Field<int64_t>(IP, I + 1);
+      default: return Read<uint8_t*>(PStackSlot);
+    }
+  };
+  uint8_t* LeftSlot = nullptr;  // the stack slot of a stack-held left operand
+  if constexpr (L == plStack) LeftSlot = Top - Field<int64_t>(IP, LI);
+  else if constexpr (LeftCarriesOffset) LeftSlot = Top - Field<int64_t>(IP, LI);
+  else if constexpr (L == plPStack) LeftSlot = Rt == plPStack ? Top - 16 : Top - 8;
+  uint8_t* RightSlot = nullptr;
+  if constexpr (Rt == plStack) RightSlot = Top - Field<int64_t>(IP, RI);
+  else if constexpr (Rt == plPStack) RightSlot = Top - 8;
+
+  uint8_t* const Left = L == plStack ? LeftSlot : Address(L, LI, LeftSlot);
+  uint8_t* const Right = Rt == plStack ? RightSlot : Address(Rt, RI, RightSlot);
+  uint8_t* Dest;
+  if constexpr (D == plStack) Dest = LeftSlot ? LeftSlot : (RightSlot ? RightSlot : Top);
+  else Dest = Address(D, DI, nullptr);
+
+  Field<TNoltOperatorRoutine>(IP, 0)(Dest, Left, Right);
+
+  if constexpr (HasInc) R.SP += static_cast<uint32_t>(static_cast<int32_t>(Field<int64_t>(IP, IncI)));
+  else R.SP -= 8 * ((L == plPStack) + (Rt == plPStack));
+  R.IP = IP + NoltOpcodeLength(ENoltOpcode(Op));
+}
+
+template <uint32_t Op> NOLT_INLINE void TNoltCodeRunner::ExecuteJump(TRegs& R) {
+  constexpr uint32_t N = Op - ocJumpIfTrue_Stack1;
+  constexpr bool OnZero = N >= 20;
+  constexpr EPlace P = JumpPlaces[N % 20 / 4];
+  constexpr uint32_t Width = 1u << (N % 4);
+  uint8_t* const IP = R.IP;
+  const uint8_t* Value;
+  if constexpr (P == plStack) {
+    R.SP -= Width;
+    Value = R.VS + R.SP;
+  } else if constexpr (P == plPStack) {
+    R.SP -= 8;
+    Value = Read<uint8_t*>(R.VS + R.SP);
+  } else if constexpr (P == plVar) {
+    Value = R.VF + Field<int64_t>(IP, 1);
+  } else if constexpr (P == plPtr) {
+    Value = Field<uint8_t*>(IP, 1);
+  } else {
+    Value = Read<uint8_t*>(R.VF + Field<int64_t>(IP, 1)) + Field<int64_t>(IP, 2);
+  }
+  bool NonZero;
+  if constexpr (Width == 1) NonZero = Read<uint8_t>(Value) != 0;
+  else if constexpr (Width == 2) NonZero = Read<uint16_t>(Value) != 0;
+  else if constexpr (Width == 4) NonZero = Read<uint32_t>(Value) != 0;
+  else NonZero = Read<uint64_t>(Value) != 0;
+  R.IP = NonZero != OnZero ? IP + Field<int64_t>(IP, 0) : IP + NoltOpcodeLength(ENoltOpcode(Op));
+}
+
+// Native calls: the routine from its place, the result to its place.
+template <uint32_t Op> NOLT_INLINE void TNoltCodeRunner::ExecuteNative(TRegs& R) {
+  uint8_t* const IP = R.IP;
+  constexpr const TNoltOpcodeInfo& Info = NoltOpcodeInfo[Op];
+  constexpr uint32_t Count = Info.OperandCount;
+  // The routine place: Var (one field), PtrVar (VarOff, PtrOff) or Ptr.
+  constexpr bool RoutineInPtrVar = (Op >= ocInvokeFuncPtrVar_Stack && Op <= ocInvokeFuncPtrVar_Ptr) || Op == ocInvokeProcPtrVar;
+  constexpr bool RoutineInPtr = Op == ocInvokeProcPtr || Op >= ocInvokeFuncPtr_Stack;
+  // PtrVar_Var and PtrVar_PtrVar put the result's variable before the
+  // routine's pointer offset.
+  constexpr bool ResultBeforeRoutineOffset = Op == ocInvokeFuncPtrVar_Var || Op == ocInvokeFuncPtrVar_PtrVar;
+  void* Routine;
+  if constexpr (RoutineInPtr) Routine = Read<void*>(Field<uint8_t*>(IP, 0));
+  else if constexpr (RoutineInPtrVar)
+    Routine = Read<void*>(Read<uint8_t*>(R.VF + Field<int64_t>(IP, 0)) + Field<int64_t>(IP, ResultBeforeRoutineOffset ? 2 : 1));
+  else Routine = Read<void*>(R.VF + Field<int64_t>(IP, 0));
+  if (Routine == nullptr) NoltException("Call of a nil native routine");
+
+  constexpr bool IsProc = Op <= ocInvokeProcPtr;
+  constexpr bool ResultOnStack = Op == ocInvokeFuncVar_Stack || Op == ocInvokeFuncPtrVar_Stack || Op == ocInvokeFuncPtr_Stack;
+  const uint64_t ParamSize = Field<uint64_t>(IP, ResultOnStack ? Count - 2 : Count - 1);
+  uint8_t* const Params = R.VS + R.SP - ParamSize;
+  if constexpr (IsProc) {
+    reinterpret_cast<void (*)(void*)>(Routine)(Params);
+    R.SP -= static_cast<uint32_t>(ParamSize);
+  } else {
+    uint8_t* Result;
+    constexpr uint32_t RoutineFields = RoutineInPtrVar ? 2 : 1;
+    constexpr uint32_t ResI = ResultBeforeRoutineOffset ? 1 : RoutineFields;
+    if constexpr (ResultOnStack) Result = Params;
+    else if constexpr (Op == ocInvokeFuncVar_PStack || Op == ocInvokeFuncPtrVar_PStack || Op == ocInvokeFuncPtr_PStack)
+      Result = Read<uint8_t*>(Params);
+    else if constexpr (Op == ocInvokeFuncVar_Var || Op == ocInvokeFuncPtrVar_Var || Op == ocInvokeFuncPtr_Var)
+      Result = R.VF + Field<int64_t>(IP, ResI);
+    else if constexpr (Op == ocInvokeFuncVar_PtrVar || Op == ocInvokeFuncPtrVar_PtrVar || Op == ocInvokeFuncPtr_PtrVar)
+      Result = Read<uint8_t*>(R.VF + Field<int64_t>(IP, ResI)) + Field<int64_t>(IP, ResultBeforeRoutineOffset ? 3 : ResI + 1);
+    else Result = Field<uint8_t*>(IP, ResI);
+    reinterpret_cast<void (*)(void*, void*)>(Routine)(Params, Result);
+    R.SP -= static_cast<uint32_t>(ParamSize);
+    if constexpr (ResultOnStack) R.SP += static_cast<uint32_t>(static_cast<int32_t>(Field<int64_t>(IP, Count - 1)));
+  }
+  R.IP = IP + Info.Length();
+}
+
+template <uint32_t Op> NOLT_INLINE void TNoltCodeRunner::Execute(TRegs& R) {
+  uint8_t* const IP = R.IP;
+  constexpr uint32_t Length = NoltOpcodeLength(ENoltOpcode(Op));
+  if constexpr (Op >= ocEval_Ptr_Ptr_Ptr) {
+    ExecuteEval<Op>(R);
+  } else if constexpr (Op >= ocJumpIfTrue_Stack1) {
+    ExecuteJump<Op>(R);
+  } else if constexpr (Op >= ocInvokeProcVar && Op <= ocInvokeFuncPtr_Ptr) {
+    ExecuteNative<Op>(R);
+  } else if constexpr (Op == ocIsScriptMethod) {
+    R.SP -= 8;
+    const uint64_t V = Read<uint64_t>(R.VS + R.SP);
+    const uintptr_t Base = reinterpret_cast<uintptr_t>(CodeBase), At = Base + V;
+    const bool Inside = At >= Base && At + 4 >= At && At + 4 <= reinterpret_cast<uintptr_t>(CodeEnd);
+    Write<int32_t>(R.VS + R.SP, Inside && Read<uint32_t>(CodeBase + V) == ocPushTry ? -1 : 0);
+    R.SP += 4;
+    R.IP = IP + Length;
+  } else if constexpr (Op == ocGetExceptionMessage) {
+    R.SP -= 8;
+    MoveManaged(Read<uint8_t*>(R.VS + R.SP), NewAnsi(Handled.Active ? Handled.Message : std::string()));
+    R.IP = IP + Length;
+  } else if constexpr (Op == ocGetExceptionLocation) {
+    Write<const TDocPos*>(R.VS + R.SP, Handled.Active ? &Handled.DocPos : nullptr);
+    R.SP += 8;
+    R.IP = IP + Length;
+  } else if constexpr (Op == ocGetCallerLocation) {
+    Write<const TDocPos*>(R.VS + R.SP, CallStackPos > 0 ? DocPosOf(CallStack[CallStackPos - 1].CallSite) : nullptr);
+    R.SP += 8;
+    R.IP = IP + Length;
+  } else if constexpr (Op == ocGetCallerAddress) {
+    Write<uint64_t>(R.VS + R.SP, CallStackPos >= 2 ? CallStack[CallStackPos - 2].Target : 0);
+    R.SP += 8;
+    R.IP = IP + Length;
+  } else if constexpr (Op == ocGetScriptMethodName) {
+    uint8_t* Slot = R.VS + R.SP - 8;
+    StoreShort(Slot, Emitter->GetCodePointerName(TCodePos{Read<uint64_t>(Slot)}));
+    R.SP += 248;
+    R.IP = IP + Length;
+  } else if constexpr (Op == ocDumpCallStack) {
+    DumpCallStack(R);
+    R.IP = IP + Length;
+  } else if constexpr (Op == ocEnsureStack || Op == ocZeroStackTop || Op == ocGrowStack) {
+    const uint64_t Size = Field<uint64_t>(IP, 0);
+    ReserveValueStack(R, Size);
+    if constexpr (Op == ocZeroStackTop) std::memset(R.VS + R.SP, 0, Size);
+    if constexpr (Op == ocGrowStack) R.SP += static_cast<uint32_t>(Size);
+    R.IP = IP + Length;
+  } else if constexpr (Op >= ocPushVarFrame && Op <= ocGrowVarFrameZeroed) {
+    const uint32_t Size = static_cast<uint32_t>(Field<uint64_t>(IP, 0));
+    constexpr bool Opens = Op == ocPushVarFrame || Op == ocPushVarFrameZeroed;
+    if constexpr (Opens) {
+      OpenFrame(Size);
+    } else if (VarStackTop + static_cast<uint64_t>(Size) > VarStack()->size()) {
+      ExtendVarFrame(Size);
+    } else {
+      VarStackTop += Size;
+    }
+    if constexpr (Op == ocPushVarFrameZeroed) std::memset(FrameBase(), 0, Size);
+    if constexpr (Op == ocGrowVarFrameZeroed) std::memset(VarStack()->data() + VarStackTop - Size, 0, Size);
+    R.VF = FrameBase();
+    R.IP = IP + Length;
+  } else if constexpr (Op == ocPopStackToVar) {
+    const uint64_t Size = Field<uint64_t>(IP, 0);
+    R.SP -= static_cast<uint32_t>(Size);
+    std::memcpy(R.VF + Field<int64_t>(IP, 1), R.VS + R.SP, Size);
+    R.IP = IP + Length;
+  } else if constexpr (Op == ocPushVarToStack) {
+    const uint64_t Size = Field<uint64_t>(IP, 0);
+    uint8_t* Var = R.VF + Field<int64_t>(IP, 1);
+    std::memcpy(R.VS + R.SP, Var, Size);
+    std::memset(Var, 0, Size);
+    R.SP += static_cast<uint32_t>(Size);
+    R.IP = IP + Length;
+  } else if constexpr (Op == ocPopVarFrame) {
+    CloseFrame();
+    R.VF = FrameBase();
+    R.IP = IP + Length;
+  } else if constexpr (Op == ocJumpFromStack) {
+    const uint64_t Target = Read<uint64_t>(R.VS + R.SP - 8);
+    if (Target == 0) NoltException("Invalid jump");
+    R.SP -= 8;
+    SafeJump(R, reinterpret_cast<uintptr_t>(CodeBase + Target));
+  } else if constexpr (Op == ocJumpSafe) {
+    SafeJump(R, reinterpret_cast<uintptr_t>(CodeBase + Field<uint64_t>(IP, 0)));
+  } else if constexpr (Op == ocJumpSafeRelative) {
+    SafeJump(R, reinterpret_cast<uintptr_t>(IP + Field<int64_t>(IP, 0)));
+  } else if constexpr (Op == ocPushTry) {
+    const uintptr_t Handler = reinterpret_cast<uintptr_t>(IP + Field<int64_t>(IP, 0));
+    const int32_t FinallyRel = Read<int32_t>(IP + NoltOperandOffset(1));
+    PushTry(Handler, FinallyRel == -1 ? 0 : FinallyRel == -2 ? Handler : Handler + FinallyRel);
+    R.IP = IP + Length;
+  } else if constexpr (Op == ocPopTry) {
+    --TryStackPos;
+    R.IP = IP + Length;
+  } else if constexpr (Op == ocEndTry) {
+    R.IP = IP + Length;
+    if (Pending.ExceptionInfo) HandleException(R);
+    else if (Pending.JumpTarget) ContinueSafeJump(R);
+    Handled.Active = false;
+  } else if constexpr (Op == ocCatchException) {
+    Catch();
+    R.IP = IP + Length;
+  } else if constexpr (Op == ocReraise) {
+    R.IP = IP + Length;
+    if (!Handled.Active) NoltException("It's impossible!");
+    NoltException(Handled.Message, Handled.DocPos);
+  } else if constexpr (Op == ocReturn) {
+    Return(R);
+  } else if constexpr (Op == ocReturnUnwind) {
+    ReturnResume(R);
+  } else if constexpr (Op == ocInvokeScriptVar) {
+    CallScript(R, Read<uint64_t>(R.VF + Field<int64_t>(IP, 0)), Length, Field<uint64_t>(IP, 1));
+  } else if constexpr (Op == ocInvokeScriptPtrVar) {
+    CallScript(R, Read<uint64_t>(Read<uint8_t*>(R.VF + Field<int64_t>(IP, 0)) + Field<int64_t>(IP, 1)), Length,
+               Field<uint64_t>(IP, 2));
+  } else if constexpr (Op == ocInvokeScriptPtr) {
+    CallScript(R, Read<uint64_t>(Field<uint8_t*>(IP, 0)), Length, Field<uint64_t>(IP, 1));
+  } else if constexpr (Op == ocJumpAbsolute) {
+    const uint64_t Target = Field<uint64_t>(IP, 0);
+    if (Target == 0) NoltException("Invalid jump");
+    R.IP = CodeBase + Target;
+  } else if constexpr (Op == ocJump) {
+    R.IP = IP + Field<int64_t>(IP, 0);
+  } else {
+    static_assert(Op == ocHalt, "every opcode has a handler");
+  }
+}
+
+// Executes instructions while the state is running; returns false when an
+// ocHalt was reached. Dispatch goes through one table of label addresses
+// generated from the opcode list.
+bool TNoltCodeRunner::RunLoop(TRegs& R) {
+#define NOLT_LABEL_ADDRESS(name, ...) &&Op_##name,
+  static void* const Handlers[NoltOpcodeCount] = {NOLT_OPCODES(NOLT_LABEL_ADDRESS, NOLT_LABEL_ADDRESS)};
+#undef NOLT_LABEL_ADDRESS
+#define NOLT_DISPATCH()                                                             \
+  do {                                                                              \
+    if (State.load(std::memory_order_relaxed) != StateRunning) return true;        \
+    const uint32_t Opcode = Read<uint32_t>(R.IP);                                   \
+    if (Opcode >= NoltOpcodeCount) NoltException("It's impossible!");             \
+    goto* Handlers[Opcode];                                                         \
+  } while (0)
+
+  NOLT_DISPATCH();
+#define NOLT_HANDLER(name, ...)          \
+  Op_##name:                             \
+  if constexpr (oc##name == ocHalt) {    \
+    return false;                        \
+  } else {                               \
+    Execute<oc##name>(R);                \
+    NOLT_DISPATCH();                     \
+  }
+  NOLT_OPCODES(NOLT_HANDLER, NOLT_HANDLER)
+#undef NOLT_HANDLER
+#undef NOLT_DISPATCH
+}
+
+// ---- Run ------------------------------------------------------------------
+
+void TNoltCodeRunner::RaiseRuntimeError(const std::exception_ptr& E) {
+  State.store(StateStopped, std::memory_order_relaxed);
+  std::string Trace;
+  const TJumpException* Info = Pending.ExceptionInfo;
+  GetStackTrace(Trace, Emitter, Info ? Info->StackTrace : TStackTraceInfo(), Info ? Info->DocPos : nullptr);
+  const bool IsPending = Info && Info->ExceptObject == E;
+  const TDocPos Pos = IsPending && Info->DocPos ? *Info->DocPos : TDocPos();
+  FreePendingExceptions();
+  try {
+    std::rethrow_exception(E);
+  } catch (const nlException& X) {
+    if (X.DocPos().IsKnown()) NoltExceptionRuntime(X, Trace);
+    NoltExceptionRuntime(X, Trace, Pos);
+  } catch (const std::exception& X) {
+    NoltExceptionRuntime(X, Trace, Pos);
+  }
+}
+
+void TNoltCodeRunner::RunGuarded(TRegs& R) {
+  for (;;) {
+    bool HandledHere = false;
+    bool Halted = false;
+    try {
+      Halted = !RunLoop(R);
+    } catch (...) {
+      CaptureException(R, std::current_exception());
+      HandleException(R);
+      HandledHere = true;
+    }
+    const int32_t S = State.load(std::memory_order_relaxed);
+    if (S == StatePaused) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } else if (S == StateStopped) {
+      ServeStop(R);
+    } else if (!HandledHere && Halted) {
+      return;
+    }
+  }
+}
+
+void TNoltCodeRunner::Run(uint64_t StartOffset, const TByteArray& InitialVarData) {
+  State.store(StopRequested.load(std::memory_order_relaxed) ? StateStopped : StateRunning, std::memory_order_relaxed);
+  CodeBase = Emitter->CodeAddress();
+  CodeEnd = CodeBase + Emitter->CodeLength();
+  EndJumpTarget = reinterpret_cast<uintptr_t>(CodeBase) - 1;
+  if (!StacksReady) AllocateStacks();
+  VarStackIndex = 0;
+  VarStackTop = static_cast<uint32_t>(InitialVarData.size());
+  if (!InitialVarData.empty()) {
+    if (VarStacks[0].Stack.size() < InitialVarData.size()) VarStacks[0].Stack.resize(InitialVarData.size());
+    std::memcpy(VarStacks[0].Stack.data(), InitialVarData.data(), InitialVarData.size());
+  }
+  Handled = THandledException{};
+  ValueStackPos = FramePos = TryStackPos = CallStackPos = 0;
+  Pending = TPendingJump{};
+
+  TRegs R{CodeBase + StartOffset, ValueStack.data(), 0, FrameBase()};
+  try {
+    RunGuarded(R);
+  } catch (...) {
+    ValueStackPos = R.SP;
+    std::exception_ptr E = std::current_exception();
+    bool IsError = false;
+    try {
+      std::rethrow_exception(E);
+    } catch (const std::exception&) {
+      IsError = true;
+    } catch (...) {
+    }
+    if (IsError) RaiseRuntimeError(E);
+    State.store(StateStopped, std::memory_order_relaxed);
+    FreePendingExceptions();
+    throw;
+  }
+  ValueStackPos = R.SP;
+  State.store(StateStopped, std::memory_order_relaxed);
+  FreePendingExceptions();
+}

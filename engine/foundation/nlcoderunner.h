@@ -1,0 +1,152 @@
+// The bytecode interpreter. One runner executes one thread of script code
+// with its own value stack, variable stack (a list of chunks holding the
+// frames of script methods), try stack and call stack; several runners may
+// run the same code at once and share its global variables. Another thread
+// may pause, resume and stop a running runner: each is one relaxed store to
+// State, which the run loop reads before every instruction.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/nlbase.h"
+#include "engine/foundation/nlcodeemitter.h"
+
+struct TStackTraceEntry {
+  uint64_t Target;    // code offset of the called method
+  uintptr_t CallSite; // address of the call instruction
+};
+using TStackTraceInfo = std::vector<TStackTraceEntry>;
+
+class TNoltCodeRunner : public TNoltBaseClass {
+public:
+  enum : int32_t { StatePaused = 0, StateStopped = 1, StateRunning = 2 };
+
+  explicit TNoltCodeRunner(TNoltCodeEmitterBase* Emitter);
+  ~TNoltCodeRunner() override;
+
+  // Runs from StartOffset until an ocHalt is reached or a stop has been
+  // served. A non-empty InitialVarData is copied to the start of the variable
+  // stack and forms the frame of the script method that begins there. Errors
+  // no script try frame handles leave as "Runtime error: "%s"" with the
+  // failing position and a stack trace.
+  void Run(uint64_t StartOffset = 0, const TByteArray& InitialVarData = {});
+
+  // Callable from any thread.
+  void Pause() { State.store(StatePaused, std::memory_order_relaxed); }
+  void Resume() { State.store(StateRunning, std::memory_order_relaxed); }
+  // A stop made before Run starts (while the script still compiles) is kept
+  // and served as soon as the run begins.
+  void Stop() {
+    StopRequested.store(true, std::memory_order_relaxed);
+    State.store(StateStopped, std::memory_order_relaxed);
+  }
+  int32_t GetState() const { return State.load(std::memory_order_relaxed); }
+
+  // "Stack Trace:" and one line per frame, innermost first.
+  static void GetStackTrace(std::string& Text, const TNoltCodeEmitterBase* Emitter, const TStackTraceInfo& Info,
+                            const TDocPos* DocPos);
+
+  // Initial size and growth step of each stack; may be changed until the
+  // first Run.
+  uint64_t ValueStackSize = 0x2000;
+  uint64_t VarStackSize = 0x4000;
+  uint64_t VarStackStackSize = 0x40;
+  uint64_t TryStackSize = 0x80;
+  uint64_t CallStackSize = 0x80;
+
+private:
+  struct TJumpException {
+    std::exception_ptr ExceptObject;
+    const TDocPos* DocPos = nullptr;
+    TStackTraceInfo StackTrace;
+  };
+  struct TPendingJump {
+    TJumpException* ExceptionInfo = nullptr;
+    uintptr_t JumpTarget = 0;  // code address, 0 = none
+  };
+  struct TTryFrame {
+    uintptr_t Handler;
+    uintptr_t Finally;  // 0 = no finally block
+  };
+  struct TCallFrame {
+    uint64_t Target;
+    uintptr_t CallSite;
+    uintptr_t ReturnTo;
+    uint32_t SavedStackPos;
+    uint32_t SavedFramePos;
+    TPendingJump SavedPending;
+  };
+  struct TVarChunk {
+    TByteArray Stack;
+    uint32_t SavedTop = 0;
+  };
+  struct THandledException {
+    bool Active = false;
+    std::string Message;
+    TDocPos DocPos;
+  };
+  // The registers of the run loop, kept in locals while it runs.
+  struct TRegs {
+    uint8_t* IP;
+    uint8_t* VS;   // value stack base
+    uint32_t SP;   // value stack top
+    uint8_t* VF;   // current frame base
+  };
+
+  template <uint32_t Op> void Execute(TRegs& R);
+  template <uint32_t Op> void ExecuteJump(TRegs& R);
+  template <uint32_t Op> void ExecuteEval(TRegs& R);
+  template <uint32_t Op> void ExecuteNative(TRegs& R);
+  bool RunLoop(TRegs& R);
+  void RunGuarded(TRegs& R);
+  [[noreturn]] void RaiseRuntimeError(const std::exception_ptr& E);
+
+  void AllocateStacks();
+  uint8_t* FrameBase() { return VarStack()->data() + FramePos; }
+  TByteArray* VarStack() { return &VarStacks[VarStackIndex].Stack; }
+  void ReserveValueStack(TRegs& R, uint64_t Size);
+  void PushVarChunk(uint32_t Size);
+  void ExtendVarFrame(uint32_t Size);
+  void OpenFrame(uint32_t Size);
+  void CloseFrame();
+  void PushTry(uintptr_t Handler, uintptr_t Finally);
+  void CallScript(TRegs& R, uint64_t Target, uint32_t InstructionLength, uint64_t ParamSize);
+  void Return(TRegs& R);
+  void ReturnResume(TRegs& R);
+  void SafeJump(TRegs& R, uintptr_t Target);
+  void HandleException(TRegs& R);
+  void ContinueSafeJump(TRegs& R);
+  void MergePending(const TPendingJump& Saved);
+  void ServeStop(TRegs& R);
+  void Catch();
+  void CaptureException(TRegs& R, const std::exception_ptr& E);
+  TStackTraceInfo StackTraceOf(uint32_t Frames) const;
+  void DumpCallStack(TRegs& R);
+  void FreePendingExceptions();
+
+  TNoltCodeEmitterBase* Emitter;
+  std::atomic<int32_t> State{StatePaused};
+  std::atomic<bool> StopRequested{false};
+
+  uint8_t* CodeBase = nullptr;
+  uint8_t* CodeEnd = nullptr;
+  uintptr_t EndJumpTarget = 0;  // the code base minus one: the end of the code as a jump target
+
+  TByteArray ValueStack;
+  uint32_t ValueStackPos = 0;
+  uint32_t VarStackIndex = 0;
+  uint32_t FramePos = 0;
+  uint32_t VarStackTop = 0;
+  std::vector<TVarChunk> VarStacks;
+  std::vector<TTryFrame> TryStack;
+  uint32_t TryStackPos = 0;
+  TPendingJump Pending;
+  std::vector<TCallFrame> CallStack;
+  uint32_t CallStackPos = 0;
+  bool StacksReady = false;
+  THandledException Handled;
+};

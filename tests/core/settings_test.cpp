@@ -1,0 +1,164 @@
+#include "core/settings.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "core/base.h"
+#include "core/encoding.h"
+#include "core/env.h"
+#include "core/fs.h"
+#include "core/ini.h"
+#include "core/initializations.h"
+
+namespace {
+
+// Points the data folder at a scratch folder so "settings.ini" is the test's own.
+class SettingsTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    SavedData = TavikEnv::DataPath;
+    TavikEnv::DataPath = (std::filesystem::temp_directory_path() / ("tavik_settings_" + std::to_string(getpid()))).string() + "/";
+    std::filesystem::remove_all(TavikEnv::DataPath);
+    std::filesystem::create_directories(TavikEnv::DataPath);
+    TavikEditorDefaultFontSize = 10;
+    TavikEditorDefaultFontName.clear();
+    File = TTavikSettings::FileName();
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(TavikEnv::DataPath);
+    TavikEnv::DataPath = SavedData;
+    TavikSettingsPlatform = {};
+    OutputLineHook = nullptr;
+  }
+  std::string SavedData, File;
+};
+
+}  // namespace
+
+TEST_F(SettingsTest, FiftySixSettingsWithTheirDefaults) {
+  TavikSettingsPlatform.ScrollBarSize = [] { return 13; };
+  TavikSettingsPlatform.ScreenHasFont = [](const std::string& name) { return name == "Cascadia Code Semilight"; };
+  TTavikSettings s;
+  EXPECT_EQ(s.List().size(), 56u);
+  EXPECT_EQ(s.List().front()->Name, "TrayIconVisible");
+  EXPECT_EQ(s.List().back()->Section, "Compiler");
+  EXPECT_TRUE(s.General.TrayIconVisible->AsBoolean());
+  EXPECT_EQ(s.General.ToolbarPosition->AsString(), "Top");
+  EXPECT_EQ(s.General.ScrollBarSize->AsInteger(), 13);
+  EXPECT_EQ(s.Editor.FontSize->AsInteger(), 11);  // the editor default, one larger
+  EXPECT_EQ(s.Editor.FontName->AsString(), "Cascadia Code Semilight");
+  EXPECT_EQ(s.OutputBox.FontSize->AsInteger(), 11);
+  EXPECT_EQ(s.OutputBox.FontName->AsString(), "Cascadia Code Semilight");
+  EXPECT_EQ(s.Editor.DefaultScript->AsString(), "begin\n  WriteLn('Hello World');\nend.");
+  EXPECT_EQ(s.ScriptBackup.Interval->AsInteger(), 3);
+  EXPECT_EQ(s.Find("editor", "fontsize"), s.Editor.FontSize);
+  EXPECT_TRUE(s.FirstLaunch);
+}
+
+TEST_F(SettingsTest, ValuesAreCheckedAndHandlersRunNewestFirst) {
+  TTavikSettings s;
+  TTavikSetting* setting = s.General.ToolbarSize;
+  std::string calls;
+  int a = 0, b = 0;
+  auto guardA = TTavikSettings::RegisterChangeHandler(setting, {&a, [&](TTavikSetting&) { calls += 'a'; }}, false);
+  auto guardB = TTavikSettings::RegisterChangeHandler(setting, {&b, [&](TTavikSetting&) { calls += 'b'; }}, true);
+  EXPECT_EQ(calls, "b");  // called at once
+  calls.clear();
+  setting->SetValue(int64_t(30));
+  EXPECT_EQ(calls, "ba");
+  calls.clear();
+  setting->SetValue(int64_t(30));  // equal value: nothing
+  EXPECT_EQ(calls, "");
+  setting->AddChangeHandler({&a, [&](TTavikSetting&) { calls += 'A'; }});  // re-adding moves to the front
+  setting->SetValue(true);  // an ordinal: kept as 1
+  EXPECT_EQ(calls, "Ab");
+  EXPECT_EQ(setting->AsInteger(), 1);
+  guardB.reset();  // the owner went away
+  calls.clear();
+  setting->SetDefault();
+  EXPECT_EQ(calls, "A");
+  EXPECT_TRUE(setting->IsDefault());
+
+  try {
+    s.General.LockLayout->SetValue(std::string("yes"));
+    FAIL();
+  } catch (const ETavikException& e) {
+    EXPECT_STREQ(e.what(), "TTavikSetting_Boolean: Value is not a Boolean");
+  }
+  EXPECT_THROW(s.General.Layout->SetValue(int64_t(1)), ETavikException);
+  EXPECT_THROW(s.Editor.FontName->SetValue(false), ETavikException);
+  EXPECT_THROW(s.General.ToolbarSize->SetValue(std::string("1")), ETavikException);
+  EXPECT_FALSE(s.General.LockLayout->AsBoolean());  // the value stays
+}
+
+TEST_F(SettingsTest, SaveLoadRoundTripKeepsUnknownKeys) {
+  TTavikSettings::SetSetting("MyScript", "Counter", "7");
+  TTavikFile::FileAppend(File, "[General]\nFromANewerVersion=1\n");
+  {
+    TTavikSettings s;
+    s.Load();
+    EXPECT_FALSE(s.FirstLaunch);
+    s.General.Notes->SetValue(std::string("line 1\nline 2\0binary", 20));
+    s.General.ToolbarSize->SetValue(int64_t(-5));
+    s.Editor.AntiAliased->SetValue(false);
+    s.Save();
+  }
+  TTavikSettings loaded;
+  loaded.Load();
+  EXPECT_EQ(loaded.General.Notes->AsString(), std::string("line 1\nline 2\0binary", 20));
+  EXPECT_EQ(loaded.General.ToolbarSize->AsInteger(), -5);
+  EXPECT_FALSE(loaded.Editor.AntiAliased->AsBoolean());
+  EXPECT_EQ(TTavikSettings::GetSetting("MyScript", "Counter", ""), "7");
+  EXPECT_EQ(INIFileRead(File, "General", "FromANewerVersion", ""), "1");
+  EXPECT_EQ(INIFileRead(File, "Editor", "AntiAliased", ""), "False");
+  EXPECT_EQ(INIFileRead(File, "General", "Notes", ""), BaseEncode(EBaseEncoding::b64, loaded.General.Notes->AsString()));
+}
+
+TEST_F(SettingsTest, LoadRules) {
+  TTavikFile::FileWrite(File,
+                        "[General]\nToolbarPosition=\nLayout=\nToolbarSize=abc\nLockLayout=maybe\n"
+                        "[editor]\nrightmargin=120\n");
+  TTavikSettings s;
+  s.Load();
+  EXPECT_EQ(s.General.ToolbarPosition->AsString(), "");  // present but empty
+  EXPECT_EQ(s.General.Layout->AsString(), "");
+  EXPECT_EQ(s.General.ToolbarSize->AsInteger(), 24);  // does not parse: kept
+  EXPECT_FALSE(s.General.LockLayout->AsBoolean());
+  EXPECT_EQ(s.Editor.RightMargin->AsInteger(), 120);  // names ignore case
+  EXPECT_TRUE(s.General.TrayIconVisible->AsBoolean());  // absent: default
+}
+
+TEST_F(SettingsTest, ScriptKeysAndFailures) {
+  EXPECT_EQ(TTavikSettings::GetSetting("S", "K", "def"), "def");
+  TTavikSettings::SetSetting("S", "K", "v");
+  TTavikSettings::SetSetting("S", "K2", "v2");
+  TTavikSettings::RemoveSetting("S", "K");
+  EXPECT_EQ(TTavikSettings::GetSetting("S", "K", "def"), "def");
+  TTavikSettings::RemoveSetting("S", "");
+  EXPECT_EQ(TTavikSettings::GetSetting("S", "K2", "def"), "def");
+
+  TStringArray lines;
+  OutputLineHook = [&](const std::string& l) { lines.push_back(l); };
+  TavikEnv::DataPath += "missing/";
+  TTavikSettings s;
+  s.Save();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(lines[0].starts_with("TTavikSettings.Save: ")) << lines[0];
+  TavikEnv::DataPath.resize(TavikEnv::DataPath.size() - 8);
+}
+
+TEST_F(SettingsTest, SingletonLifecycle) {
+  FreeTavikSettings();
+  try {
+    TavikSettings();
+    FAIL();
+  } catch (const ETavikException& e) {
+    EXPECT_STREQ(e.what(), "Tavik settings have not been created");
+  }
+  RunInitMethods(4);  // the start-up stage creates and loads the store
+  EXPECT_TRUE(TavikSettings().FirstLaunch);
+  RunInitMethods(5);
+  EXPECT_THROW(TavikSettings(), ETavikException);
+}
