@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <utility>
+
+#include "core/fs.h"
 
 namespace {
 
@@ -338,24 +339,6 @@ float GetSingle(const uint8_t* p) {
   return v;
 }
 
-bool ReadWholeFile(const std::string& fileName, TByteArray& bytes) {
-  std::FILE* f = std::fopen(fileName.c_str(), "rb");
-  if (!f) return false;
-  uint8_t chunk[65536];
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
-  const bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
-}
-
-bool WriteWholeFile(const std::string& fileName, const TByteArray& bytes) {
-  std::FILE* f = std::fopen(fileName.c_str(), "wb");
-  if (!f) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return (std::fclose(f) == 0) && written;
-}
-
 [[noreturn]] void RaiseBadFile(const std::string& fileName, const char* reason) {
   RaiseTavikException("TKDTree.Create: \"%s\" is not a valid kd-tree file: %s", fileName, reason);
 }
@@ -403,8 +386,8 @@ TKDTree TKDTree::Create(const TKDItems& AData) {
 }
 
 TKDTree TKDTree::Create(const std::string& FileName) {
-  TByteArray bytes;
-  if (!ReadWholeFile(FileName, bytes)) RaiseBadFile(FileName, "it cannot be read");
+  const TByteArray bytes = TTavikFile::FileReadBytes(FileName);
+  if (bytes.empty()) RaiseBadFile(FileName, "it is missing, unreadable or empty");
   if (static_cast<int64_t>(bytes.size()) < HEADER_SIZE) RaiseBadFile(FileName, "it is shorter than its header");
 
   TKDTree tree;
@@ -452,7 +435,7 @@ bool TKDTree::SaveToFile(const std::string& FileName) const {
     for (int32_t i = 0; i < Dimensions; ++i)
       PutSingle(out, i < static_cast<int32_t>(node.Split.Vector.size()) ? node.Split.Vector[i] : 0.0f);
   }
-  return WriteWholeFile(FileName, out);
+  return TTavikFile::FileWriteBytes(FileName, out);
 }
 
 TKDTree TKDTree::Copy() const { return *this; }

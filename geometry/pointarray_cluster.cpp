@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numeric>
+#include <set>
 
 #include "geometry/pointarray.h"
 #include "geometry/rounding.h"
@@ -12,6 +14,8 @@ namespace {
 
 // Below this many points the quadratic list walk beats building a grid.
 constexpr size_t CLUSTER_GRID_THRESHOLD = 700;
+// A grid up to this many cells (or 64 per point) beats the sorted set.
+constexpr int64_t MAX_DENSE_CLUSTER_CELLS = int64_t{1} << 24;
 
 class TNearTest {
 public:
@@ -25,6 +29,14 @@ public:
 private:
   float XX, YY, XY;
 };
+
+int64_t Span(int32_t lo, int32_t hi) { return int64_t{hi} - lo + 1; }
+
+// The search window's half-size on an axis. Points further apart than the
+// bounds never meet, so the window need not be wider than the bounds.
+int64_t ClusterMargin(float radius, int32_t lo, int32_t hi) {
+  return std::min<int64_t>(Round(std::fabs(radius)), Span(lo, hi));
+}
 
 // The grid flood fill of Cluster. Each cell has a "present" flag and a "span
 // done" flag; the latter marks a window span of a row as emptied for good, so
@@ -58,16 +70,9 @@ private:
   static constexpr uint8_t SPAN_DONE = 2;
 
   TClusterGrid(const TPointArray& points, float xRad, float yRad, const TBox& b)
-      : Test(xRad, yRad), RX(Margin(xRad, b.X1, b.X2)), RY(Margin(yRad, b.Y1, b.Y2)),
+      : Test(xRad, yRad), RX(ClusterMargin(xRad, b.X1, b.X2)), RY(ClusterMargin(yRad, b.Y1, b.Y2)),
         Grid(b.X1 - RX, b.Y1 - RY, Span(b.X1, b.X2) + 2 * RX, Span(b.Y1, b.Y2) + 2 * RY, "TPointArray.Cluster") {
     Grid.Mark(points, PRESENT);
-  }
-
-  static int64_t Span(int32_t lo, int32_t hi) { return int64_t{hi} - lo + 1; }
-  // The search window's half-size on an axis. Points further apart than the
-  // bounds never meet, so the window need not be wider than the bounds.
-  static int64_t Margin(float radius, int32_t lo, int32_t hi) {
-    return std::min<int64_t>(Round(std::fabs(radius)), Span(lo, hi));
   }
 
   void Collect(int64_t qx, int64_t qy, TPointArray& group, std::vector<std::pair<int64_t, int64_t>>& stack) {
@@ -93,6 +98,73 @@ private:
   TNearTest Test;
   int64_t RX, RY;
   TWorkGrid<uint8_t> Grid;
+};
+
+// The same flood fill over a sorted set of the present positions, for points
+// spread so thinly that a grid over their bounds would be mostly empty or too
+// large to hold. It visits the present points of each window row by row, left
+// to right, exactly as the grid does, so both give the same groups in the same
+// order.
+class TClusterSparse {
+public:
+  TClusterSparse(const TPointArray& points, float xRad, float yRad)
+      : Test(xRad, yRad), B(Bounds(points)), RX(ClusterMargin(xRad, B.X1, B.X2)), RY(ClusterMargin(yRad, B.Y1, B.Y2)) {
+    for (TPoint p : points) Present.insert(Key(p.X, p.Y));
+  }
+
+  T2DPointArray Run(const TPointArray& points) {
+    T2DPointArray groups;
+    std::vector<TPoint> stack;
+    for (TPoint p : points) {
+      if (Present.erase(Key(p.X, p.Y)) == 0) continue;
+      TPointArray group{p};
+      stack.push_back(p);
+      while (!stack.empty()) {
+        const TPoint q = stack.back();
+        stack.pop_back();
+        Collect(q, group, stack);
+      }
+      groups.push_back(std::move(group));
+    }
+    return groups;
+  }
+
+private:
+  // Row-major order: Y, then X, both biased to unsigned.
+  static uint64_t Key(int64_t x, int64_t y) {
+    return static_cast<uint64_t>(y + 2147483648LL) << 32 | static_cast<uint64_t>(x + 2147483648LL);
+  }
+  static int64_t KeyX(uint64_t key) { return static_cast<int64_t>(key & 0xffffffffu) - 2147483648LL; }
+  static int64_t KeyY(uint64_t key) { return static_cast<int64_t>(key >> 32) - 2147483648LL; }
+
+  void Collect(TPoint q, TPointArray& group, std::vector<TPoint>& stack) {
+    // Windows are cut to the bounds, outside which nothing is present.
+    const int64_t xLo = std::max<int64_t>(q.X - RX, B.X1), xHi = std::min<int64_t>(q.X + RX, B.X2);
+    const int64_t yLo = std::max<int64_t>(q.Y - RY, B.Y1), yHi = std::min<int64_t>(q.Y + RY, B.Y2);
+    auto it = Present.lower_bound(Key(xLo, yLo));
+    while (it != Present.end()) {
+      const int64_t x = KeyX(*it), y = KeyY(*it);
+      if (y > yHi) break;
+      if (x < xLo) {
+        it = Present.lower_bound(Key(xLo, y));
+      } else if (x > xHi) {
+        if (y == yHi) break;
+        it = Present.lower_bound(Key(xLo, y + 1));
+      } else if (Test.Near(x - q.X, y - q.Y)) {
+        const TPoint p{static_cast<int32_t>(x), static_cast<int32_t>(y)};
+        group.push_back(p);
+        stack.push_back(p);
+        it = Present.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  TNearTest Test;
+  TBox B;
+  int64_t RX, RY;
+  std::set<uint64_t> Present;
 };
 
 // Partition's groups: each keeps its anchor, the first point it received.
@@ -142,8 +214,20 @@ T2DPointArray Split(const TPointArray& Points, float xRad, float yRad) {
 T2DPointArray Split(const TPointArray& Points, float Rad) { return Split(Points, Rad, Rad); }
 
 T2DPointArray Cluster(const TPointArray& Points, float xRad, float yRad) {
+  return Cluster(Points, xRad, yRad, EClusterMemory::AUTO);
+}
+
+T2DPointArray Cluster(const TPointArray& Points, float xRad, float yRad, EClusterMemory Memory) {
   if (Points.size() < CLUSTER_GRID_THRESHOLD) return Split(Points, xRad, yRad);
-  return TClusterGrid(Points, xRad, yRad).Run(Points);
+  if (Memory == EClusterMemory::AUTO) {
+    const TBox b = Bounds(Points);
+    const int64_t w = Span(b.X1, b.X2) + 2 * ClusterMargin(xRad, b.X1, b.X2);
+    const int64_t h = Span(b.Y1, b.Y2) + 2 * ClusterMargin(yRad, b.Y1, b.Y2);
+    const int64_t cells = std::max<int64_t>(MAX_DENSE_CLUSTER_CELLS, 64 * static_cast<int64_t>(Points.size()));
+    Memory = w <= std::min(cells, MAX_WORK_GRID_CELLS) / h ? EClusterMemory::GRID : EClusterMemory::SPARSE;
+  }
+  if (Memory == EClusterMemory::GRID) return TClusterGrid(Points, xRad, yRad).Run(Points);
+  return TClusterSparse(Points, xRad, yRad).Run(Points);
 }
 
 T2DPointArray Cluster(const TPointArray& Points, float Rad) { return Cluster(Points, Rad, Rad); }

@@ -18,6 +18,12 @@ T2DPointArray Split(const TPointArray& Points, float Rad);
 // Round(radius) on each axis; a negative radius counts as its magnitude.
 T2DPointArray Cluster(const TPointArray& Points, float xRad, float yRad);
 T2DPointArray Cluster(const TPointArray& Points, float Rad);
+// Where the fill from 700 points on keeps the present points: a grid over the
+// bounds, or a sorted set for points spread thinly over a large area. Both
+// give the same result; AUTO picks by the bounds' area. Exposed so the two can
+// be tested against each other.
+enum class EClusterMemory { AUTO, GRID, SPARSE };
+T2DPointArray Cluster(const TPointArray& Points, float xRad, float yRad, EClusterMemory Memory);
 
 // Each point joins the first group whose first point (the anchor) lies within
 // the box of half-sizes Width, Height (or the circle of radius Dist) around

@@ -1,6 +1,8 @@
 #include "geometry/pointarray_morph.h"
 
+#include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "geometry/planar.h"
 #include "geometry/pointarray.h"
@@ -9,6 +11,9 @@
 #include "geometry/work_grid.h"
 
 namespace {
+
+// A grid up to this many cells (or 64 per point) beats a hash set in Edges.
+constexpr int64_t MAX_DENSE_EDGES_CELLS = int64_t{1} << 24;
 
 struct TOffset {
   int dx, dy;
@@ -50,16 +55,32 @@ void CheckIterations(int32_t iterations, const char* method) {
 
 TPointArray Edges(const TPointArray& Points) {
   if (Points.empty()) return {};
-  TWorkGrid<uint8_t> grid(Bounds(Points), 0, 0, "TPointArray.Edges");
-  grid.Mark(Points, 1);
+  const TBox b = Bounds(Points);
+  const int64_t w = int64_t{b.X2} - b.X1 + 1, h = int64_t{b.Y2} - b.Y1 + 1;
+  auto interior = [&](auto isSet, TPoint p) {
+    if (p.X <= b.X1 || p.Y <= b.Y1 || p.X >= b.X2 || p.Y >= b.Y2) return false;
+    for (const TOffset& o : RING_ORDER)
+      if (!isSet(p.X + o.dx, p.Y + o.dy)) return false;
+    return true;
+  };
   TPointArray result;
   result.reserve(1024);
-  for (TPoint p : Points) {
-    const int64_t x = grid.GX(p), y = grid.GY(p);
-    bool interior = x > 0 && y > 0 && x < grid.W - 1 && y < grid.H - 1;
-    for (int k = 0; interior && k < 8; ++k) interior = grid.At(x + RING_ORDER[k].dx, y + RING_ORDER[k].dy);
-    if (!interior) result.push_back(p);
+  // Points spread thinly over a large area are looked up in a hash set
+  // instead of a grid over their bounds.
+  if (w > std::max<int64_t>(MAX_DENSE_EDGES_CELLS, 64 * static_cast<int64_t>(Points.size())) / h) {
+    std::unordered_set<uint64_t> set;
+    set.reserve(Points.size());
+    for (TPoint p : Points) set.insert(PointOrderKey(p));
+    auto isSet = [&](int32_t x, int32_t y) { return set.count(PointOrderKey({x, y})) != 0; };
+    for (TPoint p : Points)
+      if (!interior(isSet, p)) result.push_back(p);
+    return result;
   }
+  TWorkGrid<uint8_t> grid(b, 0, 0, "TPointArray.Edges");
+  grid.Mark(Points, 1);
+  auto isSet = [&](int32_t x, int32_t y) { return grid.At(int64_t{x} - grid.OX, int64_t{y} - grid.OY) != 0; };
+  for (TPoint p : Points)
+    if (!interior(isSet, p)) result.push_back(p);
   return result;
 }
 

@@ -1,5 +1,6 @@
 #include "geometry/pointarray_query.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "geometry/kdpointtree.h"

@@ -25,7 +25,9 @@ void CheckDecodedSize(const char* format, int64_t w, int64_t h) {
 
 // --- PNG ---------------------------------------------------------------------
 
-TDecodedImage DecodePNGImpl(const std::string& Bytes) {
+}  // namespace
+
+TDecodedImage DecodePNG(const std::string& Bytes) {
   png_image img;
   std::memset(&img, 0, sizeof img);
   img.version = PNG_IMAGE_VERSION;
@@ -48,6 +50,8 @@ TDecodedImage DecodePNGImpl(const std::string& Bytes) {
   }
   return out;
 }
+
+namespace {
 
 // --- JPEG --------------------------------------------------------------------
 
@@ -538,8 +542,6 @@ const TImageFormat FORMATS[] = {
 };
 
 }  // namespace
-
-TDecodedImage DecodePNG(const std::string& Bytes) { return DecodePNGImpl(Bytes); }
 
 // 8 bits per channel with alpha, always.
 std::string EncodePNG(const TTavikImage& Image, const std::string&) {

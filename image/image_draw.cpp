@@ -69,12 +69,13 @@ void InvertedBox(const TPixelWriter& w, const TBox& B) {
 // every stepped point, the start included.
 template <class F>
 void StepLine(TPoint a, TPoint b, F&& Visit) {
-  const int32_t dx = b.X - a.X, dy = b.Y - a.Y;
-  const int32_t n = std::max(std::abs(dx), std::abs(dy));
-  const float sx = n ? float(double(dx) / n) : 0, sy = n ? float(double(dy) / n) : 0;
+  // 64-bit differences: the ends may lie anywhere in the 32-bit plane.
+  const int64_t dx = int64_t(b.X) - a.X, dy = int64_t(b.Y) - a.Y;
+  const int64_t n = std::max(std::abs(dx), std::abs(dy));
+  const float sx = n ? float(double(dx) / double(n)) : 0, sy = n ? float(double(dy) / double(n)) : 0;
   float x = float(a.X), y = float(a.Y);
   Visit(RoundToInt32(x), RoundToInt32(y), 0, n);
-  for (int32_t i = 1; i <= n; ++i) {
+  for (int64_t i = 1; i <= n; ++i) {
     x += sx;
     y += sy;
     Visit(RoundToInt32(x), RoundToInt32(y), i, n);
@@ -126,13 +127,13 @@ void TTavikImage::DrawATPA(const T2DPointArray& ATPA) {
 
 void TTavikImage::DrawLine(TPoint Start, TPoint Stop) {
   const TPixelWriter w(*this);
-  StepLine(Start, Stop, [&](int32_t x, int32_t y, int32_t, int32_t) { w.Put(x, y); });
+  StepLine(Start, Stop, [&](int32_t x, int32_t y, int64_t, int64_t) { w.Put(x, y); });
 }
 
 void TTavikImage::DrawLineGap(TPoint Start, TPoint Stop, int32_t GapSize) {
   const TPixelWriter w(*this);
   int32_t j = 0, lastX = Start.X, lastY = Start.Y;
-  StepLine(Start, Stop, [&](int32_t x, int32_t y, int32_t step, int32_t) {
+  StepLine(Start, Stop, [&](int32_t x, int32_t y, int64_t step, int64_t) {
     lastX = x;
     lastY = y;
     if (step == 0) {
@@ -292,8 +293,10 @@ void TTavikImage::DrawCrossArray(const TPointArray& Points, int32_t Radius) {
 }
 
 void TTavikImage::DrawImageRule(const TColorBGRA* Src, int32_t SrcW, int32_t SrcH, TPoint Position, bool Opaque) {
-  const int32_t x1 = std::max(0, -Position.X), y1 = std::max(0, -Position.Y);
-  const int32_t x2 = std::min(SrcW, FWidth - Position.X), y2 = std::min(SrcH, FHeight - Position.Y);
+  const int32_t x1 = int32_t(std::clamp<int64_t>(-int64_t(Position.X), 0, SrcW));
+  const int32_t y1 = int32_t(std::clamp<int64_t>(-int64_t(Position.Y), 0, SrcH));
+  const int32_t x2 = int32_t(std::clamp<int64_t>(int64_t(FWidth) - Position.X, 0, SrcW));
+  const int32_t y2 = int32_t(std::clamp<int64_t>(int64_t(FHeight) - Position.Y, 0, SrcH));
   for (int32_t j = y1; j < y2; ++j) {
     const TColorBGRA* s = Src + int64_t(j) * SrcW;
     TColorBGRA* d = FRowTable[Position.Y + j] + Position.X;

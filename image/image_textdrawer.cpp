@@ -212,7 +212,8 @@ const TInitMethodRegistration CreateLoader(4, &CreateFontLoader, "TavikFreeTypeF
 // Created by start-up stage 4; code that runs without the start-up stages
 // (tools, tests) gets it on first use.
 TTavikFreeTypeFontLoader& FontLoader() {
-  if (!Loader) CreateFontLoader();
+  std::lock_guard guard(LoaderCreation);
+  if (!Loader) Loader = std::make_unique<TTavikFreeTypeFontLoader>();
   return *Loader;
 }
 

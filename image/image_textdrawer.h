@@ -33,12 +33,8 @@ struct TRect {
 class TFreeTypeFont {
 public:
   ~TFreeTypeFont();
-  float SizeInPixels() const { return FSizeInPixels; }
   // At the renderer's resolution of 96 dots per inch.
   float SizeInPoints() const { return FSizeInPixels * 72 / 96; }
-  uint8_t StyleFlags() const { return FStyleFlags; }
-  bool ClearType() const { return FAntialiased; }
-  bool HighQuality() const { return FAntialiased; }
   // Ascent plus descent plus gap.
   float LineHeight() const;
   float Ascent() const;

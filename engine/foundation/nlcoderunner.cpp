@@ -36,6 +36,15 @@ constexpr EPlace JumpPlaces[] = {plStack, plVar, plPtr, plPStack, plPtrVar};
 
 constexpr uint32_t FieldCount(EPlace P) { return P == plPtrVar ? 2 : (P == plPStack ? 0 : 1); }
 
+// The address of an operand outside the value stack whose fields start at
+// field I; a PStack operand's pointer is read from its stack slot.
+template <EPlace P> NOLT_INLINE uint8_t* OperandAddress(const uint8_t* IP, uint32_t I, uint8_t* VF, uint8_t* PStackSlot) {
+  if constexpr (P == plPtr) return Field<uint8_t*>(IP, I);
+  else if constexpr (P == plVar) return VF + Field<int64_t>(IP, I);
+  else if constexpr (P == plPtrVar) return Read<uint8_t*>(VF + Field<int64_t>(IP, I)) + Field<int64_t>(IP, I + 1);
+  else return Read<uint8_t*>(PStackSlot);
+}
+
 std::string StackTraceLine(uint32_t K, const std::string& Name, const TDocPos* Pos) {
   const std::string NamePart = Name == "main" ? "\"main\"" : "function \"" + Name + "\"";
   std::string Line = "\n  " + std::to_string(K) + ") ";
@@ -110,7 +119,7 @@ void TNoltCodeRunner::ExtendVarFrame(uint32_t Size) {
   }
 }
 
-void TNoltCodeRunner::OpenFrame(uint32_t Size) {
+NOLT_INLINE void TNoltCodeRunner::OpenFrame(uint32_t Size) {
   if (VarStackTop + static_cast<uint64_t>(Size) > VarStack()->size()) {
     PushVarChunk(Size);
   } else {
@@ -119,7 +128,7 @@ void TNoltCodeRunner::OpenFrame(uint32_t Size) {
   }
 }
 
-void TNoltCodeRunner::CloseFrame() {
+NOLT_INLINE void TNoltCodeRunner::CloseFrame() {
   if (FramePos == 0 && VarStackIndex > 0) {
     --VarStackIndex;
     FramePos = VarStacks[VarStackIndex].SavedTop;
@@ -133,8 +142,10 @@ void TNoltCodeRunner::PushTry(uintptr_t Handler, uintptr_t Finally) {
 }
 
 // ---- Calls, returns, unwinding ----------------------------------------------
+// The frame and call operations are inlined into the run loop: script calls
+// are as frequent as any instruction.
 
-void TNoltCodeRunner::CallScript(TRegs& R, uint64_t Target, uint32_t InstructionLength, uint64_t ParamSize) {
+NOLT_INLINE void TNoltCodeRunner::CallScript(TRegs& R, uint64_t Target, uint32_t InstructionLength, uint64_t ParamSize) {
   if (Target == 0) NoltException("Invalid jump");
   if (CallStackPos >= CallStack.size()) CallStack.resize(CallStack.size() + (CallStackSize ? CallStackSize : 1));
   TCallFrame& F = CallStack[CallStackPos];
@@ -156,7 +167,7 @@ void TNoltCodeRunner::CallScript(TRegs& R, uint64_t Target, uint32_t Instruction
   ++CallStackPos;
 }
 
-void TNoltCodeRunner::Return(TRegs& R) {
+NOLT_INLINE void TNoltCodeRunner::Return(TRegs& R) {
   if (CallStackPos == 0) {
     R.IP = EndInstruction;
     return;
@@ -170,14 +181,14 @@ void TNoltCodeRunner::Return(TRegs& R) {
   MergePending(F.SavedPending);
 }
 
-void TNoltCodeRunner::ReturnResume(TRegs& R) {
+NOLT_INLINE void TNoltCodeRunner::ReturnResume(TRegs& R) {
   const TPendingJump Before = Pending;
   Return(R);
   if (Pending.ExceptionInfo && Pending.ExceptionInfo == Before.ExceptionInfo) HandleException(R);
   else if (Pending.JumpTarget && Pending.JumpTarget == Before.JumpTarget) ContinueSafeJump(R);
 }
 
-void TNoltCodeRunner::MergePending(const TPendingJump& Saved) {
+NOLT_INLINE void TNoltCodeRunner::MergePending(const TPendingJump& Saved) {
   if (Saved.ExceptionInfo) {
     if (Pending.ExceptionInfo && Pending.ExceptionInfo != Saved.ExceptionInfo) delete Saved.ExceptionInfo;
     else Pending.ExceptionInfo = Saved.ExceptionInfo;
@@ -293,7 +304,7 @@ void TNoltCodeRunner::FreePendingExceptions() {
 
 // The address of an operand at a place, its fields starting at field I.
 // Addresses are formed from the stack top before the call.
-template <uint32_t Op> NOLT_INLINE void TNoltCodeRunner::ExecuteEval(TRegs& R) {
+template <uint32_t Op> NOLT_INLINE void TNoltCodeRunner::ExecuteEval(TRegs& R, uint8_t*& Ip) {
   constexpr uint32_t N = Op - ocEval_Ptr_Ptr_Ptr;
   constexpr EPlace D = EPlace(N / 25), L = EPlace(N / 5 % 5), Rt = EPlace(N % 5);
   constexpr bool LeftCarriesOffset = L == plPStack && Rt == plStack;
@@ -301,18 +312,9 @@ template <uint32_t Op> NOLT_INLINE void TNoltCodeRunner::ExecuteEval(TRegs& R) {
   constexpr uint32_t DI = 1, LI = DI + (D == plStack ? 0 : FieldCount(D)), RI = LI + FieldCount(L) + (LeftCarriesOffset ? 1 : 0);
   constexpr uint32_t IncI = RI + FieldCount(Rt);
   constexpr bool HasInc = D == plStack || L == plStack || Rt == plStack;
-  uint8_t* const IP = R.IP;
+  uint8_t* const IP = Ip;
   uint8_t* const Top = R.VS + R.SP;
 
-  auto Address = [&](EPlace P, uint32_t I, uint8_t* PStackSlot) -> uint8_t* {
-    switch (P) {
-      case plPtr: return Field<uint8_t*>(IP, I);
-      case plVar: return R.VF + Field<int64_t>(IP, I);
-      case plStack: return Top - Field<int64_t>(IP, I);
-      case plPtrVar: return Read<uint8_t*>(R.VF + Field<int64_t>(IP, I)) + Field<int64_t>(IP, I + 1);
-      default: return Read<uint8_t*>(PStackSlot);
-    }
-  };
   uint8_t* LeftSlot = nullptr;  // the stack slot of a stack-held left operand
   if constexpr (L == plStack) LeftSlot = Top - Field<int64_t>(IP, LI);
   else if constexpr (LeftCarriesOffset) LeftSlot = Top - Field<int64_t>(IP, LI);
@@ -321,25 +323,25 @@ template <uint32_t Op> NOLT_INLINE void TNoltCodeRunner::ExecuteEval(TRegs& R) {
   if constexpr (Rt == plStack) RightSlot = Top - Field<int64_t>(IP, RI);
   else if constexpr (Rt == plPStack) RightSlot = Top - 8;
 
-  uint8_t* const Left = L == plStack ? LeftSlot : Address(L, LI, LeftSlot);
-  uint8_t* const Right = Rt == plStack ? RightSlot : Address(Rt, RI, RightSlot);
+  uint8_t* const Left = L == plStack ? LeftSlot : OperandAddress<L>(IP, LI, R.VF, LeftSlot);
+  uint8_t* const Right = Rt == plStack ? RightSlot : OperandAddress<Rt>(IP, RI, R.VF, RightSlot);
   uint8_t* Dest;
   if constexpr (D == plStack) Dest = LeftSlot ? LeftSlot : (RightSlot ? RightSlot : Top);
-  else Dest = Address(D, DI, nullptr);
+  else Dest = OperandAddress<D>(IP, DI, R.VF, nullptr);
 
   Field<TNoltOperatorRoutine>(IP, 0)(Dest, Left, Right);
 
   if constexpr (HasInc) R.SP += static_cast<uint32_t>(static_cast<int32_t>(Field<int64_t>(IP, IncI)));
   else R.SP -= 8 * ((L == plPStack) + (Rt == plPStack));
-  R.IP = IP + NoltOpcodeLength(ENoltOpcode(Op));
+  Ip = IP + NoltOpcodeLength(ENoltOpcode(Op));
 }
 
-template <uint32_t Op> NOLT_INLINE void TNoltCodeRunner::ExecuteJump(TRegs& R) {
+template <uint32_t Op> NOLT_INLINE void TNoltCodeRunner::ExecuteJump(TRegs& R, uint8_t*& Ip) {
   constexpr uint32_t N = Op - ocJumpIfTrue_Stack1;
   constexpr bool OnZero = N >= 20;
   constexpr EPlace P = JumpPlaces[N % 20 / 4];
   constexpr uint32_t Width = 1u << (N % 4);
-  uint8_t* const IP = R.IP;
+  uint8_t* const IP = Ip;
   const uint8_t* Value;
   if constexpr (P == plStack) {
     R.SP -= Width;
@@ -359,12 +361,12 @@ template <uint32_t Op> NOLT_INLINE void TNoltCodeRunner::ExecuteJump(TRegs& R) {
   else if constexpr (Width == 2) NonZero = Read<uint16_t>(Value) != 0;
   else if constexpr (Width == 4) NonZero = Read<uint32_t>(Value) != 0;
   else NonZero = Read<uint64_t>(Value) != 0;
-  R.IP = NonZero != OnZero ? IP + Field<int64_t>(IP, 0) : IP + NoltOpcodeLength(ENoltOpcode(Op));
+  Ip = NonZero != OnZero ? IP + Field<int64_t>(IP, 0) : IP + NoltOpcodeLength(ENoltOpcode(Op));
 }
 
 // Native calls: the routine from its place, the result to its place.
-template <uint32_t Op> NOLT_INLINE void TNoltCodeRunner::ExecuteNative(TRegs& R) {
-  uint8_t* const IP = R.IP;
+template <uint32_t Op> NOLT_INLINE void TNoltCodeRunner::ExecuteNative(TRegs& R, uint8_t*& Ip) {
+  uint8_t* const IP = Ip;
   constexpr const TNoltOpcodeInfo& Info = NoltOpcodeInfo[Op];
   constexpr uint32_t Count = Info.OperandCount;
   // The routine place: Var (one field), PtrVar (VarOff, PtrOff) or Ptr.
@@ -403,18 +405,18 @@ template <uint32_t Op> NOLT_INLINE void TNoltCodeRunner::ExecuteNative(TRegs& R)
     R.SP -= static_cast<uint32_t>(ParamSize);
     if constexpr (ResultOnStack) R.SP += static_cast<uint32_t>(static_cast<int32_t>(Field<int64_t>(IP, Count - 1)));
   }
-  R.IP = IP + Info.Length();
+  Ip = IP + Info.Length();
 }
 
-template <uint32_t Op> NOLT_INLINE void TNoltCodeRunner::Execute(TRegs& R) {
-  uint8_t* const IP = R.IP;
+template <uint32_t Op> NOLT_INLINE void TNoltCodeRunner::Execute(TRegs& R, uint8_t*& Ip) {
+  uint8_t* const IP = Ip;
   constexpr uint32_t Length = NoltOpcodeLength(ENoltOpcode(Op));
   if constexpr (Op >= ocEval_Ptr_Ptr_Ptr) {
-    ExecuteEval<Op>(R);
+    ExecuteEval<Op>(R, Ip);
   } else if constexpr (Op >= ocJumpIfTrue_Stack1) {
-    ExecuteJump<Op>(R);
+    ExecuteJump<Op>(R, Ip);
   } else if constexpr (Op >= ocInvokeProcVar && Op <= ocInvokeFuncPtr_Ptr) {
-    ExecuteNative<Op>(R);
+    ExecuteNative<Op>(R, Ip);
   } else if constexpr (Op == ocIsScriptMethod) {
     R.SP -= 8;
     const uint64_t V = Read<uint64_t>(R.VS + R.SP);
@@ -422,37 +424,39 @@ template <uint32_t Op> NOLT_INLINE void TNoltCodeRunner::Execute(TRegs& R) {
     const bool Inside = At >= Base && At + 4 >= At && At + 4 <= reinterpret_cast<uintptr_t>(CodeEnd);
     Write<int32_t>(R.VS + R.SP, Inside && Read<uint32_t>(CodeBase + V) == ocPushTry ? -1 : 0);
     R.SP += 4;
-    R.IP = IP + Length;
+    Ip = IP + Length;
   } else if constexpr (Op == ocGetExceptionMessage) {
     R.SP -= 8;
     MoveManaged(Read<uint8_t*>(R.VS + R.SP), NewAnsi(Handled.Active ? Handled.Message : std::string()));
-    R.IP = IP + Length;
+    Ip = IP + Length;
   } else if constexpr (Op == ocGetExceptionLocation) {
     Write<const TDocPos*>(R.VS + R.SP, Handled.Active ? &Handled.DocPos : nullptr);
     R.SP += 8;
-    R.IP = IP + Length;
+    Ip = IP + Length;
   } else if constexpr (Op == ocGetCallerLocation) {
     Write<const TDocPos*>(R.VS + R.SP, CallStackPos > 0 ? DocPosOf(CallStack[CallStackPos - 1].CallSite) : nullptr);
     R.SP += 8;
-    R.IP = IP + Length;
+    Ip = IP + Length;
   } else if constexpr (Op == ocGetCallerAddress) {
     Write<uint64_t>(R.VS + R.SP, CallStackPos >= 2 ? CallStack[CallStackPos - 2].Target : 0);
     R.SP += 8;
-    R.IP = IP + Length;
+    Ip = IP + Length;
   } else if constexpr (Op == ocGetScriptMethodName) {
     uint8_t* Slot = R.VS + R.SP - 8;
     StoreShort(Slot, Emitter->GetCodePointerName(TCodePos{Read<uint64_t>(Slot)}));
     R.SP += 248;
-    R.IP = IP + Length;
+    Ip = IP + Length;
   } else if constexpr (Op == ocDumpCallStack) {
+    R.IP = IP;
     DumpCallStack(R);
-    R.IP = IP + Length;
+    Ip = R.IP;
+    Ip = IP + Length;
   } else if constexpr (Op == ocEnsureStack || Op == ocZeroStackTop || Op == ocGrowStack) {
     const uint64_t Size = Field<uint64_t>(IP, 0);
     ReserveValueStack(R, Size);
     if constexpr (Op == ocZeroStackTop) std::memset(R.VS + R.SP, 0, Size);
     if constexpr (Op == ocGrowStack) R.SP += static_cast<uint32_t>(Size);
-    R.IP = IP + Length;
+    Ip = IP + Length;
   } else if constexpr (Op >= ocPushVarFrame && Op <= ocGrowVarFrameZeroed) {
     const uint32_t Size = static_cast<uint32_t>(Field<uint64_t>(IP, 0));
     constexpr bool Opens = Op == ocPushVarFrame || Op == ocPushVarFrameZeroed;
@@ -466,69 +470,84 @@ template <uint32_t Op> NOLT_INLINE void TNoltCodeRunner::Execute(TRegs& R) {
     if constexpr (Op == ocPushVarFrameZeroed) std::memset(FrameBase(), 0, Size);
     if constexpr (Op == ocGrowVarFrameZeroed) std::memset(VarStack()->data() + VarStackTop - Size, 0, Size);
     R.VF = FrameBase();
-    R.IP = IP + Length;
+    Ip = IP + Length;
   } else if constexpr (Op == ocPopStackToVar) {
     const uint64_t Size = Field<uint64_t>(IP, 0);
     R.SP -= static_cast<uint32_t>(Size);
     std::memcpy(R.VF + Field<int64_t>(IP, 1), R.VS + R.SP, Size);
-    R.IP = IP + Length;
+    Ip = IP + Length;
   } else if constexpr (Op == ocPushVarToStack) {
     const uint64_t Size = Field<uint64_t>(IP, 0);
     uint8_t* Var = R.VF + Field<int64_t>(IP, 1);
     std::memcpy(R.VS + R.SP, Var, Size);
     std::memset(Var, 0, Size);
     R.SP += static_cast<uint32_t>(Size);
-    R.IP = IP + Length;
+    Ip = IP + Length;
   } else if constexpr (Op == ocPopVarFrame) {
     CloseFrame();
     R.VF = FrameBase();
-    R.IP = IP + Length;
+    Ip = IP + Length;
   } else if constexpr (Op == ocJumpFromStack) {
     const uint64_t Target = Read<uint64_t>(R.VS + R.SP - 8);
     if (Target == 0) NoltException("Invalid jump");
     R.SP -= 8;
+    R.IP = IP;
     SafeJump(R, reinterpret_cast<uintptr_t>(CodeBase + Target));
+    Ip = R.IP;
   } else if constexpr (Op == ocJumpSafe) {
+    R.IP = IP;
     SafeJump(R, reinterpret_cast<uintptr_t>(CodeBase + Field<uint64_t>(IP, 0)));
+    Ip = R.IP;
   } else if constexpr (Op == ocJumpSafeRelative) {
+    R.IP = IP;
     SafeJump(R, reinterpret_cast<uintptr_t>(IP + Field<int64_t>(IP, 0)));
+    Ip = R.IP;
   } else if constexpr (Op == ocPushTry) {
     const uintptr_t Handler = reinterpret_cast<uintptr_t>(IP + Field<int64_t>(IP, 0));
     const int32_t FinallyRel = Read<int32_t>(IP + NoltOperandOffset(1));
     PushTry(Handler, FinallyRel == -1 ? 0 : FinallyRel == -2 ? Handler : Handler + FinallyRel);
-    R.IP = IP + Length;
+    Ip = IP + Length;
   } else if constexpr (Op == ocPopTry) {
     --TryStackPos;
-    R.IP = IP + Length;
+    Ip = IP + Length;
   } else if constexpr (Op == ocEndTry) {
     R.IP = IP + Length;
     if (Pending.ExceptionInfo) HandleException(R);
     else if (Pending.JumpTarget) ContinueSafeJump(R);
+    Ip = R.IP;
     Handled.Active = false;
   } else if constexpr (Op == ocCatchException) {
     Catch();
-    R.IP = IP + Length;
+    Ip = IP + Length;
   } else if constexpr (Op == ocReraise) {
-    R.IP = IP + Length;
+    Ip = IP + Length;
     if (!Handled.Active) NoltException("It's impossible!");
     NoltException(Handled.Message, Handled.DocPos);
   } else if constexpr (Op == ocReturn) {
+    R.IP = IP;
     Return(R);
+    Ip = R.IP;
   } else if constexpr (Op == ocReturnUnwind) {
+    R.IP = IP;
     ReturnResume(R);
+    Ip = R.IP;
   } else if constexpr (Op == ocInvokeScriptVar) {
+    R.IP = IP;
     CallScript(R, Read<uint64_t>(R.VF + Field<int64_t>(IP, 0)), Length, Field<uint64_t>(IP, 1));
+    Ip = R.IP;
   } else if constexpr (Op == ocInvokeScriptPtrVar) {
     CallScript(R, Read<uint64_t>(Read<uint8_t*>(R.VF + Field<int64_t>(IP, 0)) + Field<int64_t>(IP, 1)), Length,
                Field<uint64_t>(IP, 2));
   } else if constexpr (Op == ocInvokeScriptPtr) {
+    R.IP = IP;
     CallScript(R, Read<uint64_t>(Field<uint8_t*>(IP, 0)), Length, Field<uint64_t>(IP, 1));
+    Ip = R.IP;
   } else if constexpr (Op == ocJumpAbsolute) {
     const uint64_t Target = Field<uint64_t>(IP, 0);
     if (Target == 0) NoltException("Invalid jump");
-    R.IP = CodeBase + Target;
+    Ip = CodeBase + Target;
   } else if constexpr (Op == ocJump) {
-    R.IP = IP + Field<int64_t>(IP, 0);
+    Ip = IP + Field<int64_t>(IP, 0);
   } else {
     static_assert(Op == ocHalt, "every opcode has a handler");
   }
@@ -536,15 +555,22 @@ template <uint32_t Op> NOLT_INLINE void TNoltCodeRunner::Execute(TRegs& R) {
 
 // Executes instructions while the state is running; returns false when an
 // ocHalt was reached. Dispatch goes through one table of label addresses
-// generated from the opcode list.
+// generated from the opcode list. The instruction pointer lives in a local
+// whose address is never taken, so it stays in a machine register; R.IP
+// receives it on every way out and around the slow operations.
 bool TNoltCodeRunner::RunLoop(TRegs& R) {
+  uint8_t* IP = R.IP;
+  try {
 #define NOLT_LABEL_ADDRESS(name, ...) &&Op_##name,
   static void* const Handlers[NoltOpcodeCount] = {NOLT_OPCODES(NOLT_LABEL_ADDRESS, NOLT_LABEL_ADDRESS)};
 #undef NOLT_LABEL_ADDRESS
 #define NOLT_DISPATCH()                                                             \
   do {                                                                              \
-    if (State.load(std::memory_order_relaxed) != StateRunning) return true;        \
-    const uint32_t Opcode = Read<uint32_t>(R.IP);                                   \
+    if (State.load(std::memory_order_relaxed) != StateRunning) {                   \
+      R.IP = IP;                                                                    \
+      return true;                                                                  \
+    }                                                                               \
+    const uint32_t Opcode = Read<uint32_t>(IP);                                     \
     if (Opcode >= NoltOpcodeCount) NoltException("It's impossible!");             \
     goto* Handlers[Opcode];                                                         \
   } while (0)
@@ -553,14 +579,19 @@ bool TNoltCodeRunner::RunLoop(TRegs& R) {
 #define NOLT_HANDLER(name, ...)          \
   Op_##name:                             \
   if constexpr (oc##name == ocHalt) {    \
+    R.IP = IP;                           \
     return false;                        \
   } else {                               \
-    Execute<oc##name>(R);                \
+    Execute<oc##name>(R, IP);            \
     NOLT_DISPATCH();                     \
   }
   NOLT_OPCODES(NOLT_HANDLER, NOLT_HANDLER)
 #undef NOLT_HANDLER
 #undef NOLT_DISPATCH
+  } catch (...) {
+    R.IP = IP;
+    throw;
+  }
 }
 
 // ---- Run ------------------------------------------------------------------

@@ -97,10 +97,10 @@ private:
     uint8_t* VF;   // current frame base
   };
 
-  template <uint32_t Op> void Execute(TRegs& R);
-  template <uint32_t Op> void ExecuteJump(TRegs& R);
-  template <uint32_t Op> void ExecuteEval(TRegs& R);
-  template <uint32_t Op> void ExecuteNative(TRegs& R);
+  template <uint32_t Op> void Execute(TRegs& R, uint8_t*& IP);
+  template <uint32_t Op> void ExecuteJump(TRegs& R, uint8_t*& IP);
+  template <uint32_t Op> void ExecuteEval(TRegs& R, uint8_t*& IP);
+  template <uint32_t Op> void ExecuteNative(TRegs& R, uint8_t*& IP);
   bool RunLoop(TRegs& R);
   void RunGuarded(TRegs& R);
   [[noreturn]] void RaiseRuntimeError(const std::exception_ptr& E);

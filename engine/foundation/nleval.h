@@ -38,6 +38,14 @@ TNoltOperatorRoutine DefaultOperatorRoutine(EOperator Op, ENoltBaseType Left, EN
 extern ENoltBaseType (*OperatorResultTypeLookup)(EOperator, ENoltBaseType, ENoltBaseType);
 extern TNoltOperatorRoutine (*OperatorRoutineLookup)(EOperator, ENoltBaseType, ENoltBaseType);
 
+// The same two lookups under the names the run-time routines use.
+inline ENoltBaseType GetOperatorResultType(EOperator Op, ENoltBaseType Left, ENoltBaseType Right) {
+  return OperatorResultTypeLookup(Op, Left, Right);
+}
+inline TNoltOperatorRoutine GetOperatorRoutine(EOperator Op, ENoltBaseType Left, ENoltBaseType Right) {
+  return OperatorRoutineLookup(Op, Left, Right);
+}
+
 void ClearOperatorResultTypes(TOperatorResultTypeTable& Table);
 void ClearOperatorRoutines(TOperatorRoutineTable& Table);
 void LoadOperatorResultTypes(TOperatorResultTypeTable& Table);

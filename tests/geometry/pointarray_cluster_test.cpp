@@ -95,6 +95,29 @@ TEST(PointArrayClusterTest, GridClusterOrderAndRepeats) {
   EXPECT_EQ(Cluster(grid, 0).size(), 2u);
 }
 
+TEST(PointArrayClusterTest, GridAndSortedSetFillsAgreeExactly) {
+  std::mt19937 gen(21);
+  std::uniform_int_distribution<int> coord(-40, 40);
+  TPointArray points(1500);
+  for (TPoint& p : points) p = {coord(gen), coord(gen)};  // many repeats
+  for (auto [rx, ry] : {std::pair{0.0f, 0.0f}, {1.0f, 1.0f}, {2.5f, 1.0f}, {0.0f, 3.0f}, {6.0f, 6.0f}, {200.0f, 1.0f}})
+    EXPECT_EQ(Cluster(points, rx, ry, EClusterMemory::SPARSE), Cluster(points, rx, ry, EClusterMemory::GRID))
+        << rx << "," << ry;
+}
+
+TEST(PointArrayClusterTest, ThinlySpreadPointsNeedNoHugeGrid) {
+  TPointArray points;
+  for (int i = 0; i < 400; ++i) {  // 400 pairs of neighbours, far apart
+    const TPoint p{(i % 20) * 50000, (i / 20) * 90000};
+    points.push_back(p);
+    points.push_back({p.X + 1, p.Y});
+  }
+  const T2DPointArray groups = Cluster(points, 2);
+  EXPECT_EQ(AsSets(groups), AsSets(Split(points, 2)));
+  EXPECT_EQ(groups.size(), 400u);
+  EXPECT_THROW(Cluster(points, 2, 2, EClusterMemory::GRID), ETavikException);
+}
+
 TEST(PointArrayClusterTest, PartitionKeepsAnchors) {
   EXPECT_EQ(Partition({{0, 0}, {1, 1}, {2, 2}}, 1, 1), (T2DPointArray{{{0, 0}, {1, 1}}, {{2, 2}}}));
   EXPECT_EQ(Partition({{0, 0}, {9, 0}, {3, 4}, {8, 1}}, 5),

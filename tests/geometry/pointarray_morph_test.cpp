@@ -99,10 +99,14 @@ TEST(PointArrayMorphTest, SimplePolygonOutlineAndFilling) {
 
 TEST(PointArrayMorphTest, GridsOverHugeBoundsRaiseInsteadOfExhaustingMemory) {
   const TPointArray far{{0, 0}, {200000, 200000}};
-  EXPECT_THROW(Edges(far), ETavikException);
   EXPECT_THROW(Border(far), ETavikException);
   EXPECT_THROW(FloodFill(far, {5, 5}, false), ETavikException);
   EXPECT_THROW(Grow(far, 1), ETavikException);
-  // A long thin shape is fine.
-  EXPECT_EQ(Edges({{0, 0}, {1000000, 0}}).size(), 2u);
+  // Edges looks thinly spread points up without a grid: a 3 x 3 square far
+  // from another point still has its interior point.
+  TPointArray spread = FilledBox(0, 0, 2, 2);
+  spread.push_back({300000, 300000});
+  TPointArray expected = spread;
+  expected.erase(expected.begin() + 4);
+  EXPECT_EQ(Edges(spread), expected);
 }

@@ -42,6 +42,9 @@ TEST(ImageDraw, LinesAndDashes) {
   img.DrawLineGap({0, 0}, {10, 0}, 2);
   EXPECT_EQ(Picture(img)[0], "####..###.#.");
   img.Clear();
+  img.DrawLineGap({0, 0}, {10, 0}, 0);
+  EXPECT_EQ(Picture(img)[0], "###########.");
+  img.Clear();
   img.DrawLine({-5, 1}, {20, 1});  // both ends outside
   EXPECT_EQ(Picture(img)[1], "############");
 }

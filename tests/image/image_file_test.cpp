@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "core/base.h"
+#include "core/encoding.h"
 #include "image/image.h"
 
 namespace {
@@ -225,6 +226,17 @@ TEST(ImageString, RoundTripAndHeader) {
   EXPECT_EQ(back->Name, std::string(128, 'n'));
   for (int y = 0; y < 5; ++y)
     for (int x = 0; x < 20; ++x) EXPECT_EQ(back->Row(y)[x], img.Row(y)[x]);
+}
+
+TEST(ImageString, PngSizeCountsNotHeaderSize) {
+  TTavikImage img(20, 5);
+  const std::string text = img.SaveToString();
+  std::string bytes = BaseDecode(EBaseEncoding::b64, text.substr(4));
+  bytes[4] = 10;  // header width
+  bytes[8] = 10;  // header height
+  auto back = TTavikImage::CreateFromString("IMG:" + BaseEncode(EBaseEncoding::b64, bytes));
+  EXPECT_EQ(back->Width(), 20);
+  EXPECT_EQ(back->Height(), 5);
 }
 
 TEST(ImageString, Rejections) {

@@ -368,6 +368,35 @@ TEST(CodeRunner, StacksGrow) {
   EXPECT_EQ(Kept, 1234);
 }
 
+// A frame that grows past the end of its chunk moves, with its bytes, to
+// a new chunk; closing it returns to the caller's frame in the old chunk.
+TEST(CodeRunner, GrowingFrameMovesToANewChunk) {
+  static TCodePos Method;
+  static int64_t Seven = 7, Nine = 9, MovedValue, FarValue, CallerValue, Eleven = 11;
+  MovedValue = FarValue = CallerValue = 0;
+  const int64_t Assign = RoutineField(op_Assign, ntInt64, ntInt64);
+  TAsm A;
+  A.Op(ocPushVarFrame, {16});
+  A.Op(ocEval_Var_Ptr_Ptr, {Assign, 8, Ptr(&Eleven), 0});
+  A.Op(ocInvokeScriptPtr, {Ptr(&Method), 0});
+  A.Op(ocEval_Ptr_Var_Ptr, {Assign, Ptr(&CallerValue), 8, 0});
+  A.Op(ocHalt);
+  Method = TCodePos{static_cast<uint64_t>(A.Here())};
+  A.Op(ocGrowVarFrame, {8});
+  A.Op(ocEval_Var_Ptr_Ptr, {Assign, 0, Ptr(&Seven), 0});
+  A.Op(ocGrowVarFrameZeroed, {100});
+  A.Op(ocEval_Var_Ptr_Ptr, {Assign, 100, Ptr(&Nine), 0});
+  A.Op(ocEval_Ptr_Var_Ptr, {Assign, Ptr(&MovedValue), 0, 0});
+  A.Op(ocEval_Ptr_Var_Ptr, {Assign, Ptr(&FarValue), 100, 0});
+  A.Op(ocReturnUnwind);
+  TNoltCodeRunner Runner(&A.E);
+  Runner.VarStackSize = 64;
+  Runner.Run(0, {});
+  EXPECT_EQ(MovedValue, 7);
+  EXPECT_EQ(FarValue, 9);
+  EXPECT_EQ(CallerValue, 11);
+}
+
 // ---- Try frames, exits and stop ---------------------------------------------------
 
 void NativeRaise(void*) { NoltException("boom"); }
@@ -489,6 +518,106 @@ TEST(CodeRunner, ExceptionRunsFinallyThenExcept) {
   EXPECT_EQ(F, 1);
   EXPECT_EQ(E, 1);
   EXPECT_EQ(After, 1);
+}
+
+// A method called from a finally block that runs for a pending exception
+// returns normally into the block; the exception then goes on to the
+// enclosing except block. An exception inside the method itself passes to
+// its caller's frames.
+TEST(CodeRunner, CallFromFinallyReturnsIntoTheBlock) {
+  static void* Raise = reinterpret_cast<void*>(&NativeRaise);
+  static TCodePos Method;
+  static int64_t InMethod, AfterCall, E, One = 1;
+  InMethod = AfterCall = E = 0;
+  const int64_t Assign = RoutineField(op_Assign, ntInt64, ntInt64);
+  TAsm A;
+  const int32_t Outer = A.Try(0, -1);
+  const int32_t Inner = A.Try(0, -2);
+  A.Op(ocInvokeProcPtr, {Ptr(&Raise), 0});
+  A.Op(ocPopTry);
+  const int32_t Finally = A.Op(ocInvokeScriptPtr, {Ptr(&Method), 0});
+  A.Op(ocEval_Ptr_Ptr_Ptr, {Assign, Ptr(&AfterCall), Ptr(&One), 0});
+  A.Op(ocEndTry);
+  A.Op(ocPopTry);
+  const int32_t Over = A.Op(ocJump, {0});
+  const int32_t Except = A.Op(ocCatchException);
+  A.Op(ocEval_Ptr_Ptr_Ptr, {Assign, Ptr(&E), Ptr(&One), 0});
+  const int32_t End = A.Op(ocEndTry);
+  A.Op(ocHalt);
+  Method = TCodePos{static_cast<uint64_t>(A.Here())};
+  A.Op(ocEval_Ptr_Ptr_Ptr, {Assign, Ptr(&InMethod), Ptr(&One), 0});
+  A.Op(ocReturnUnwind);
+  A.Patch(Outer, 0, TAsm::Rel(Outer, Except));
+  A.Patch(Inner, 0, TAsm::Rel(Inner, Finally));
+  A.Patch(Over, 0, TAsm::Rel(Over, End));
+  TNoltCodeRunner Runner(&A.E);
+  Runner.Run(0, {});
+  EXPECT_EQ(InMethod, 1);
+  EXPECT_EQ(AfterCall, 1);
+  EXPECT_EQ(E, 1);
+}
+
+TEST(CodeRunner, ExceptionInsideAMethodReachesTheCallersExcept) {
+  static void* Raise = reinterpret_cast<void*>(&NativeRaise);
+  static TCodePos Method;
+  static int64_t F, E, After;
+  F = E = After = 0;
+  TAsm A;
+  EmitNestedTry(A, &F, &E, &After, [&] { A.Op(ocInvokeScriptPtr, {Ptr(&Method), 0}); });
+  // A compiled method: its own try frame whose handler is the final return,
+  // which hands a pending exception on to the caller.
+  Method = TCodePos{static_cast<uint64_t>(A.Here())};
+  const int32_t Try = A.Try(0, -2);
+  A.Op(ocPushVarFrame, {32});
+  A.Op(ocInvokeProcPtr, {Ptr(&Raise), 0});
+  A.Op(ocPopTry);
+  const int32_t Return = A.Op(ocReturnUnwind);
+  A.Patch(Try, 0, TAsm::Rel(Try, Return));
+  TNoltCodeRunner Runner(&A.E);
+  Runner.Run(0, {});
+  EXPECT_EQ(F, 1);
+  EXPECT_EQ(E, 1);
+  EXPECT_EQ(After, 1);
+}
+
+// Script threads and export closures run a method from its offset with
+// initial variable data (here a pointer to the result and an argument); the
+// method's final return ends the run, and an exception it does not handle
+// leaves Run as a run-time error.
+TEST(CodeRunner, RunFromAMethodWithInitialData) {
+  static void* Raise = reinterpret_cast<void*>(&NativeRaise);
+  TAsm A;
+  A.Op(ocHalt);
+  const int32_t Method = A.Here();
+  const int32_t Try = A.Try(0, -2);
+  A.Op(ocEval_PtrVar_Var_Ptr, {RoutineField(op_Assign, ntInt64, ntInt64), 0, 0, 8, 0});
+  const int32_t Fail = A.Op(ocJumpIfFalse_Var8, {0, 16});
+  A.Op(ocInvokeProcPtr, {Ptr(&Raise), 0}, 6);
+  const int32_t Pop = A.Op(ocPopTry);
+  const int32_t Return = A.Op(ocReturnUnwind);
+  A.Patch(Try, 0, TAsm::Rel(Try, Return));
+  A.Patch(Fail, 0, TAsm::Rel(Fail, Pop));
+  int64_t Result = 0;
+  auto Data = [&](int64_t Argument, int64_t ShouldRaise) {
+    TByteArray D(24);
+    const int64_t Out = Ptr(&Result);
+    std::memcpy(D.data(), &Out, 8);
+    std::memcpy(D.data() + 8, &Argument, 8);
+    std::memcpy(D.data() + 16, &ShouldRaise, 8);
+    return D;
+  };
+  TNoltCodeRunner Runner(&A.E);
+  Runner.Run(Method, Data(42, 0));
+  EXPECT_EQ(Result, 42);
+  try {
+    Runner.Run(Method, Data(7, 1));
+    FAIL();
+  } catch (const nlException& E) {
+    EXPECT_EQ(E.Error(), "Runtime error: \"boom\"");
+    EXPECT_EQ(E.DocPos().Line, 6u);
+  }
+  Runner.Run(Method, Data(9, 0));  // the runner is usable again
+  EXPECT_EQ(Result, 9);
 }
 
 TEST(CodeRunner, StopBeforeRunIsKept) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/foundation/nlmanaged.h"
 #include "engine/foundation/nlmessages.h"
 #include "engine/foundation/nlvariant.h"
 
@@ -403,6 +404,78 @@ TEST(OrdinalRoutines, MethodPairs) {
   EXPECT_EQ(Rebound.Data, &Other);
   OperatorRoutines[op_Index][ntUnknown][ntPointer](&Rebound, &A, nullptr);
   EXPECT_EQ(Rebound.Data, &Self);
+}
+
+// ---- Length, index check, pointer index -------------------------------------
+
+TEST(LengthAndIndexRoutines, LengthsOfNilAndFilledValues) {
+  void* Nil = nullptr;
+  void* Array = NoltArrayAllocate(3, 4);
+  void* Text = NoltAnsiStringFrom("abcd", 4);
+  int64_t Out = 99;
+  GetDynArrayLengthRoutine()(&Out, &Nil, nullptr);
+  EXPECT_EQ(Out, 0);
+  GetDynArrayHighRoutine()(&Out, &Nil, nullptr);
+  EXPECT_EQ(Out, -1);
+  GetStringHighRoutine()(&Out, &Nil, nullptr);
+  EXPECT_EQ(Out, 0);
+  GetDynArrayLengthRoutine()(&Out, &Array, nullptr);
+  EXPECT_EQ(Out, 3);
+  GetDynArrayHighRoutine()(&Out, &Array, nullptr);
+  EXPECT_EQ(Out, 2);
+  GetStringLengthRoutine()(&Out, &Text, nullptr);
+  EXPECT_EQ(Out, 4);
+  NoltArrayRelease(Array);
+  NoltStringRelease(Text);
+}
+
+TEST(LengthAndIndexRoutines, IndexChecks) {
+  void* Nil = nullptr;
+  void* Array = NoltArrayAllocate(3, 4);
+  auto Check = [](void* A, ENoltBaseType T, uint64_t Index) -> std::string {
+    try {
+      GetIndexCheckRoutine(T)(nullptr, &A, &Index);
+      return "";
+    } catch (const nlException& E) {
+      return E.Message();
+    }
+  };
+  EXPECT_EQ(Check(Nil, ntInt32, 0), "Index out of range (index:0, low:0, high:-1)");
+  for (uint64_t I : {0, 1, 2}) EXPECT_EQ(Check(Array, ntUInt8, I), "");
+  EXPECT_EQ(Check(Array, ntInt64, 3), "Index out of range (index:3, low:0, high:2)");
+  EXPECT_EQ(Check(Array, ntInt8, 0xFF), "Index out of range (index:-1, low:0, high:2)");
+  EXPECT_EQ(Check(Array, ntUInt64, ~0ull), "Index out of range (index:18446744073709551615, low:0, high:2)");
+  EXPECT_THROW(GetIndexCheckRoutine(ntDouble), nlException);
+  NoltArrayRelease(Array);
+}
+
+TEST(LengthAndIndexRoutines, PointerIndex) {
+  uint8_t Block[256];
+  void* P = Block + 128;
+  void* Out = nullptr;
+  int16_t Index = -2;
+  GetPointerIndexRoutine(24, ntInt16)(&Out, &P, &Index);
+  EXPECT_EQ(Out, Block + 128 - 48);
+  uint8_t Up = 3;
+  GetPointerIndexRoutine(8, ntUInt8)(&Out, &P, &Up);
+  EXPECT_EQ(Out, Block + 128 + 24);
+  try {
+    GetPointerIndexRoutine(12, ntInt32);
+    FAIL();
+  } catch (const nlException& E) {
+    EXPECT_EQ(E.Message(), "It's impossible!");
+  }
+}
+
+TEST(OrdinalRoutines, DynamicArrayAssignmentTakesAReference) {
+  void* Array = NoltArrayAllocate(2, 8);
+  void* Target = nullptr;
+  OperatorRoutines[op_Assign][ntDynArray][ntDynArray](&Target, &Array, nullptr);
+  EXPECT_EQ(NoltRefCount(Array), 2);
+  OperatorRoutines[op_Assign][ntDynArray][ntDynArray](&Target, &Array, nullptr);
+  EXPECT_EQ(NoltRefCount(Array), 2);  // already held: unchanged
+  NoltArrayRelease(Target);
+  NoltArrayRelease(Array);
 }
 
 }  // namespace
