@@ -161,7 +161,7 @@ TEST(ASyncMouse, MovesInTheBackgroundAndCanBeRedirected) {
 
   // Accuracy ends the move early.
   mouse.Move(TPoint{600, 100}, 50);
-  mouse.Wait();
+  ASSERT_TRUE(mouse.Wait(15000));
   const double left = Distance(rec.Target.MouseXY(), TPoint{600, 100});
   EXPECT_LE(left, 51.0);
   EXPECT_GT(left, 10.0);
