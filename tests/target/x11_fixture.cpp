@@ -21,6 +21,22 @@ unsigned long WindowLongProperty(TWindowHandle window, const char* name) {
   return result;
 }
 
+std::vector<TWindowHandle> ManagedWindows() {
+  const TTavikXLib& x = TavikXLib();
+  Atom type;
+  int format;
+  unsigned long items = 0, after;
+  unsigned char* value = nullptr;
+  if (!x.GetWindowProperty(x.DesktopWindow(), x.InternAtom("_NET_CLIENT_LIST"), 0, 4096, false, XA_WINDOW, &type,
+                           &format, &items, &after, &value) ||
+      !value)
+    return {};
+  const auto* windows = reinterpret_cast<const unsigned long*>(value);
+  std::vector<TWindowHandle> result(windows, windows + items);
+  TTavikXLib::Free(value);
+  return result;
+}
+
 bool WindowManagerRunning() {
   static const bool running = WaitUntil(
       [] {

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -84,6 +85,9 @@ inline std::string ReadLine(int fd, int timeoutMs) {
 // The first long of a window property, 0 when absent.
 unsigned long WindowLongProperty(TWindowHandle window, const char* name);
 
+// The windows the window manager holds as clients (_NET_CLIENT_LIST).
+std::vector<TWindowHandle> ManagedWindows();
+
 // True once a window manager announces itself on the root window. The
 // display's window manager may still be starting when the first test runs:
 // windows mapped meanwhile would be framed in the middle of a test, so each
@@ -129,11 +133,22 @@ public:
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
   }
 
+  // The server hands the next helper the same window id, so the window
+  // manager must be done with this one first: a late resize or placement
+  // meant for it would land on the next test's window.
   ~TTestWindow() {
     if (Pid > 0) {
       kill(Pid, SIGKILL);
-      waitpid(Pid, nullptr, 0);
+      WaitForExit(Pid, nullptr);
     }
+    if (Window != 0)
+      WaitUntil(
+          [&] {
+            const std::vector<TWindowHandle> managed = ManagedWindows();
+            return std::find(managed.begin(), managed.end(), Window) == managed.end() &&
+                   !NativeInterface().IsWindowValid(Window);
+          },
+          10000);
     std::remove(LogPath.c_str());
   }
 
