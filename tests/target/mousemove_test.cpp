@@ -161,7 +161,7 @@ TEST(ASyncMouse, MovesInTheBackgroundAndCanBeRedirected) {
 
   // Accuracy ends the move early.
   mouse.Move(TPoint{600, 100}, 50);
-  mouse.Wait();
+  ASSERT_TRUE(mouse.Wait(15000));
   const double left = Distance(rec.Target.MouseXY(), TPoint{600, 100});
   EXPECT_LE(left, 51.0);
   EXPECT_GT(left, 10.0);
@@ -197,9 +197,10 @@ TEST(ASyncMouse, StopAndFailedMovesLeaveItUsable) {
 
   // Destroyed during a move: the move ends and nothing runs on afterwards.
   {
+    const size_t before = rec.StepCount();
     TASyncMouse leaving(rec.Target);
     leaving.Move(TPoint{1800, 900});
-    WaitUntil([&] { return rec.StepCount() >= 3; });
+    WaitUntil([&] { return rec.StepCount() >= before + 3; });
   }
   const size_t steps = rec.StepCount();
   std::this_thread::sleep_for(std::chrono::milliseconds(50));

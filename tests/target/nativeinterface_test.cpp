@@ -142,10 +142,11 @@ TEST(NativeInterface, ButtonsAndScrollsReachTheWindow) {
   NI().MouseScroll(0);
   NI().MouseScroll(-3);
   NI().MouseScroll(2);
-  EXPECT_EQ(win.WaitLog(50),
-            "<B1D><B1U>"
-            "<B4D><B4U><B4D><B4U><B4D><B4U>"
-            "<B5D><B5U><B5D><B5U>");
+  const std::string expected =
+      "<B1D><B1U>"
+      "<B4D><B4U><B4D><B4U><B4D><B4U>"
+      "<B5D><B5U><B5D><B5U>";
+  EXPECT_EQ(win.WaitLog(expected.size()), expected);
 }
 
 TEST(NativeInterface, TypesTextWithShiftAroundCapitals) {

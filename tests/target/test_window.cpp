@@ -2,7 +2,8 @@
 // given title, class and _NET_WM_PID, holding one child window, paints four
 // known quadrant colours, prints "READY <window> <child>" once painted, and
 // appends every key it receives (as typed text) and every button press and
-// release ("<B1D>", "<B1U>") to a log file.
+// release ("<B1D>", "<B1U>") to a log file. It ends with the test process
+// that started it, so a test killed on a time-out leaves no window behind.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -12,6 +13,9 @@
 #include <cstring>
 #include <string>
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
@@ -38,6 +42,9 @@ void Paint(Display* d, Window w, GC gc, int width, int height) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const pid_t parent = getppid();
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) return 1;  // the test ended before the line above
   const std::string title = Arg(argc, argv, "--title", "Tavik Test Window");
   const std::string cls = Arg(argc, argv, "--class", "taviktest");
   const int x = std::atoi(Arg(argc, argv, "--x", "100"));
@@ -79,12 +86,25 @@ int main(int argc, char** argv) {
   XMapWindow(d, w);
 
   GC gc = XCreateGC(d, w, 0, nullptr);
-  bool ready = false;
+  bool ready = false, mapped = false;
   int curW = width, curH = height;
   for (;;) {
+    // A window manager that is still starting up may drop the map request:
+    // ask again until the window is mapped.
+    if (!mapped && XPending(d) == 0) {
+      pollfd p{ConnectionNumber(d), POLLIN, 0};
+      if (poll(&p, 1, 500) == 0) {
+        XMapWindow(d, w);
+        XFlush(d);
+        continue;
+      }
+    }
     XEvent e;
     XNextEvent(d, &e);
     switch (e.type) {
+      case MapNotify:
+        if (e.xmap.window == w) mapped = true;
+        break;
       case ConfigureNotify:
         curW = e.xconfigure.width;
         curH = e.xconfigure.height;

@@ -56,7 +56,7 @@ TEST(WindowHandle, KillRefusesPidsThatAreNotAnotherProgram) {
   ASSERT_EQ(WindowGetPID(victim.Window), static_cast<uint32_t>(victim.Pid));
   WindowKill(victim.Child);  // through the top-level window's pid
   int status = 0;
-  ASSERT_EQ(waitpid(victim.Pid, &status, 0), victim.Pid);
+  ASSERT_EQ(WaitForExit(victim.Pid, &status), victim.Pid);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
   victim.Pid = 0;
 }

@@ -1,17 +1,23 @@
 // Shared by the X11 tests: a helper window process of our own, and running
 // the independent X tools (xdotool, xwininfo) to check results against.
+// Every wait here is bounded: on a starved machine a test must fail with a
+// message, never hang until the test runner kills it.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -22,10 +28,11 @@
 #define TAVIK_REQUIRE_DISPLAY() \
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display"
 
-// Output of a shell command line built from fixed text and numbers only.
+// Output of a shell command line built from fixed text and numbers only; a
+// tool stuck on the display is stopped after ten seconds.
 inline std::string RunTool(const std::string& command) {
   std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
+  if (FILE* p = popen(("timeout 10 " + command).c_str(), "r")) {
     char buf[512];
     while (size_t n = fread(buf, 1, sizeof(buf), p)) out.append(buf, n);
     pclose(p);
@@ -39,10 +46,53 @@ inline int ToolValue(const std::string& output, const std::string& key) {
   return at == std::string::npos ? -99999 : std::atoi(output.c_str() + at + key.size());
 }
 
-inline void WaitUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
-  for (int waited = 0; waited < timeoutMs && !done(); waited += 10)
+// Polls until done() holds or the time is up (measured on the clock, since
+// on a loaded machine each sleep may last far longer than asked); returns
+// done()'s last answer.
+inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
 }
+
+// Reaps a child within the time; its pid, or 0 while it is still running.
+inline pid_t WaitForExit(pid_t pid, int* status, int timeoutMs = 10000) {
+  pid_t reaped = 0;
+  WaitUntil([&] { return (reaped = waitpid(pid, status, WNOHANG)) != 0; }, timeoutMs);
+  return reaped;
+}
+
+// The first line a child writes to the pipe, "" when it ends or stays silent
+// for longer than the time.
+inline std::string ReadLine(int fd, int timeoutMs) {
+  std::string line;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (line.find('\n') == std::string::npos) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    pollfd p{fd, POLLIN, 0};
+    if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) return "";
+    char buf[128];
+    const ssize_t n = read(fd, buf, sizeof(buf));
+    if (n <= 0) return "";
+    line.append(buf, n);
+  }
+  return line.substr(0, line.find('\n'));
+}
+
+// The first long of a window property, 0 when absent.
+unsigned long WindowLongProperty(TWindowHandle window, const char* name);
+
+// The windows the window manager holds as clients (_NET_CLIENT_LIST).
+std::vector<TWindowHandle> ManagedWindows();
+
+// True once a window manager announces itself on the root window. The
+// display's window manager may still be starting when the first test runs:
+// windows mapped meanwhile would be framed in the middle of a test, so each
+// process waits for it once (and goes on without one after the time).
+bool WindowManagerRunning();
 
 class TTestWindow {
 public:
@@ -53,32 +103,52 @@ public:
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    const bool managed = WindowManagerRunning();
+    // Close-on-exec, so no other child (a tool, the next helper) keeps the
+    // pipe open; the dup onto the helper's stdout clears the flag there.
     int fds[2];
-    if (pipe(fds) != 0) return;
+    if (pipe2(fds, O_CLOEXEC) != 0) return;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn(&Pid, argv[0], &actions, nullptr, argv.data(), environ);
+    if (posix_spawn(&Pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) Pid = 0;
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
-    FILE* out = fdopen(fds[0], "r");
+    const std::string ready = ReadLine(fds[0], 20000);
+    close(fds[0]);
     unsigned long w = 0, c = 0;
-    if (std::fscanf(out, "READY %lu %lu", &w, &c) == 2) {
+    if (std::sscanf(ready.c_str(), "READY %lu %lu", &w, &c) == 2) {
       Window = w;
       Child = c;
+    } else {
+      ADD_FAILURE() << "the helper window \"" << title << "\" did not report READY";
+      return;
     }
-    std::fclose(out);
-    // Give the window manager a moment to frame and place the window.
-    WaitUntil([&] { return NativeInterface().GetRootWindow(Window) == Window && Window != 0; }, 2000);
+    // The window manager frames the window and then marks it managed
+    // (WM_STATE); tests start on a managed window, after a moment for the
+    // manager to place it.
+    if (managed && !WaitUntil([&] { return WindowLongProperty(Window, "WM_STATE") != 0; }, 10000))
+      ADD_FAILURE() << "the window manager did not manage \"" << title << "\"";
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
   }
 
+  // The server hands the next helper the same window id, so the window
+  // manager must be done with this one first: a late resize or placement
+  // meant for it would land on the next test's window.
   ~TTestWindow() {
     if (Pid > 0) {
       kill(Pid, SIGKILL);
-      waitpid(Pid, nullptr, 0);
+      WaitForExit(Pid, nullptr);
     }
+    if (Window != 0)
+      WaitUntil(
+          [&] {
+            const std::vector<TWindowHandle> managed = ManagedWindows();
+            return std::find(managed.begin(), managed.end(), Window) == managed.end() &&
+                   !NativeInterface().IsWindowValid(Window);
+          },
+          10000);
     std::remove(LogPath.c_str());
   }
 
