@@ -1,0 +1,162 @@
+// The headless runner end to end: the real executable compiles and runs
+// small scripts as a terminal user or the IDE starts it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "tests/host/recordingserver.h"
+#include "tests/host/tavikprocess.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TScriptDir {
+  fs::path Path;
+  TScriptDir() {
+    char name[] = "/tmp/tavik_runner_XXXXXX";
+    Path = ::mkdtemp(name);
+  }
+  ~TScriptDir() { fs::remove_all(Path); }
+  std::string Add(const std::string& name, const std::string& text) {
+    std::ofstream(Path / name) << text;
+    return (Path / name).string();
+  }
+};
+
+const char* GoodScript = "begin\n  WriteLn('one');\n  WriteLn(1 + 1);\nend.\n";
+const char* CompileErrorScript = "begin\n  WriteLn(1 +);\nend.\n";
+const char* RunErrorScript = "var a: Int32;\nbegin\n  WriteLn('before');\n  a := 0;\n  WriteLn(10 div a);\nend.\n";
+
+// Timing lines with their times made comparable: "%.2f" with a point.
+std::string MaskTimes(const std::string& out) {
+  static const std::regex time(R"(in [0-9]+\.[0-9]{2} milliseconds\.)");
+  return std::regex_replace(out, time, "in T milliseconds.");
+}
+
+std::string ErrorAt(const std::string& what, int line, int column, const std::string& file) {
+  return Format("%s at line %d, column %d in file \"%s\"", what, line, column, file);
+}
+
+}  // namespace
+
+TEST(ScriptRunner, RunsCompilesAndFailsWithTheirLines) {
+  TScriptDir dir;
+  const std::string good = dir.Add("good.tavik", GoodScript);
+  const std::string bad = dir.Add("bad.tavik", CompileErrorScript);
+  const std::string failing = dir.Add("failing.tavik", RunErrorScript);
+  const std::string compiled = "Succesfully compiled in T milliseconds.\n";
+  const std::string executed = "Succesfully executed in T milliseconds.\n";
+  struct Case {
+    std::vector<std::string> Args;
+    std::string Out;
+    int ExitCode;
+  };
+  const Case cases[] = {
+      {{"--run", good}, compiled + "one\n2\n" + executed, 0},
+      // Compile only: the script's own lines never appear.
+      {{"--compile", good}, compiled, 0},
+      {{"--run", "--compile", good}, compiled, 0},
+      // A compile error: no timing line, no leak report.
+      {{"--run", bad}, ErrorAt("Invalid evaluation", 2, 13, bad) + "\n", 1},
+      // A run error keeps what the script printed, and no run-time line.
+      {{"--run", failing},
+       compiled + "before\n" + ErrorAt("Runtime error: \"Division by zero\"", 5, 14, failing) +
+           "\nStack Trace:\n  0) Line 5 in \"main\" in file \"" + failing + "\"\n",
+       1},
+      // Silent drops the green lines only; errors still print.
+      {{"--run", "--silent", good}, "one\n2\n", 0},
+      {{"--run", "--silent", bad}, ErrorAt("Invalid evaluation", 2, 13, bad) + "\n", 1},
+  };
+  for (const Case& c : cases) {
+    TTavikRun run = RunTavik(c.Args);
+    EXPECT_EQ(run.ExitCode, c.ExitCode) << c.Args[1];
+    EXPECT_EQ(MaskTimes(run.Out), c.Out) << c.Args[1];
+    EXPECT_EQ(run.Err, "");
+  }
+}
+
+TEST(ScriptRunner, TimesUseAPointUnderACommaLocale) {
+  TScriptDir dir;
+  const std::string good = dir.Add("good.tavik", GoodScript);
+  const fs::path locales = dir.Path / "locales";
+  fs::create_directory(locales);
+  std::string command = "localedef -i de_DE -f UTF-8 " + (locales / "de_DE.UTF-8").string() + " >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0 && !fs::exists(locales / "de_DE.UTF-8"))
+    GTEST_SKIP() << "cannot build a de_DE locale";
+  TTavikRun run = RunTavik({"--run", good}, {{"LOCPATH=" + locales.string(), "LC_ALL=de_DE.UTF-8"}, {}, nullptr});
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(MaskTimes(run.Out), "Succesfully compiled in T milliseconds.\none\n2\nSuccesfully executed in T milliseconds.\n")
+      << run.Out;
+}
+
+// State codes before the script runs reach no code runner, and input that
+// ends in the middle of a code neither stops the script nor fails the run.
+TEST(ScriptRunner, StandardInputThatEndsEarlyLeavesTheRunAlone) {
+  TScriptDir dir;
+  const std::string good = dir.Add("good.tavik", GoodScript);
+  for (const std::string& input : {std::string("\x01\x00\x00\x00", 4), std::string("\x01\x00", 2), std::string()}) {
+    TTavikRunOptions options;
+    options.FeedInput = [&input](int in, int, std::string&) {
+      EXPECT_EQ(::write(in, input.data(), input.size()), ssize_t(input.size()));
+    };
+    TTavikRun run = RunTavik({"--run", good}, options);
+    EXPECT_EQ(run.ExitCode, 0) << input.size();
+    EXPECT_EQ(MaskTimes(run.Out), "Succesfully compiled in T milliseconds.\none\n2\nSuccesfully executed in T milliseconds.\n");
+  }
+}
+
+// The IDE's way: no file, the text comes over the channel, errors go back as
+// SCRIPT_ERROR, and every line the runner prints carries its flag prefix.
+TEST(ScriptRunner, ScriptFromTheIDEReportsOverTheChannel) {
+  const std::string red = EncodeOutputLineFlags(EOutputLineFlag::RED | EOutputLineFlag::FOCUS);
+  const std::string green = EncodeOutputLineFlags(static_cast<EOutputLineFlags>(EOutputLineFlag::GREEN));
+  struct Case {
+    std::string Text;
+    std::vector<std::string> Flags;
+    std::string Out;
+    int ExitCode;
+    std::vector<int32_t> Messages;
+  };
+  const Case cases[] = {
+      {GoodScript, {}, green + "Succesfully compiled in T milliseconds.\none\n2\n" + green +
+                           "Succesfully executed in T milliseconds.\n",
+       0, {int32_t(ETavikScriptMessage::GET_SCRIPT)}},
+      // Silent does not drop the green lines of a process with a channel.
+      {GoodScript, {"--silent"}, green + "Succesfully compiled in T milliseconds.\none\n2\n" + green +
+                                     "Succesfully executed in T milliseconds.\n",
+       0, {int32_t(ETavikScriptMessage::GET_SCRIPT)}},
+      {CompileErrorScript, {}, red + ErrorAt("Invalid evaluation", 2, 13, "Tab 1") + "\n", 1,
+       {int32_t(ETavikScriptMessage::GET_SCRIPT), int32_t(ETavikScriptMessage::SCRIPT_ERROR)}},
+  };
+  for (const Case& c : cases) {
+    TRecordingServer server;
+    server.ScriptName = "Tab 1";
+    server.ScriptText = c.Text;
+    auto client = server.ClientDescriptors();
+    std::vector<std::string> args = {"--tavikcommunication=" + server.ClientID()};
+    args.insert(args.end(), c.Flags.begin(), c.Flags.end());
+    args.push_back("--run");
+    TTavikRunOptions options;
+    options.Inherit = {client[0], client[1]};
+    // Released once the child holds its copies, so that its exit ends the
+    // channel's reader.
+    options.FeedInput = [&server](int, int, std::string&) { server.ReleaseClientDescriptors(); };
+    TTavikRun run = RunTavik(args, options);
+    server.Stop();
+    EXPECT_EQ(run.ExitCode, c.ExitCode);
+    EXPECT_EQ(MaskTimes(run.Out), c.Out);
+
+    std::vector<TRecord> records = server.Records();
+    std::vector<int32_t> ids;
+    for (const TRecord& r : records) ids.push_back(r.ID);
+    EXPECT_EQ(ids, c.Messages);
+    if (records.size() == 2) {
+      // The message as the output shows it, then file, line and column.
+      EXPECT_EQ(records[1].Payload, StringBytes(ErrorAt("Invalid evaluation", 2, 13, "Tab 1")) + StringBytes("Tab 1") +
+                                        Int32Bytes(2) + Int32Bytes(13));
+    }
+  }
+}
