@@ -1,5 +1,6 @@
 #include "engine/compiler/nlcompiler.h"
 
+#include "engine/compiler/nltree_if.h"
 #include "engine/compiler/nltree_operator.h"
 #include "engine/compiler/nltree_statement.h"
 #include "engine/compiler/nltree_value.h"
@@ -116,6 +117,8 @@ TNoltTree_Base* TNoltCompiler::ParseStatement(bool firstNext, const EParserToken
       return nullptr;
     case tk_kw_Begin:
       return ParseBeginEnd(exprEnd);
+    case tk_kw_If:
+      return ParseIf(exprEnd);
     case tk_kw_Else:
     case tk_sym_SemiColon:
       ExpectLoose(exprEnd, false, true);
@@ -153,6 +156,17 @@ TNoltTree_StatementList* TNoltCompiler::ParseStatementList() {
     if (!goesOn || ++emptyCount > 10) break;
   }
   return list.release();
+}
+
+TNoltTree_Base* TNoltCompiler::ParseIf(const EParserTokenSet& exprEnd) {
+  TDocPos pos = TokenPos();
+  auto node = std::make_unique<TNoltTree_If>(this, &pos);
+  node->setCondition(ParseExpression({tk_kw_Then}, true, true));
+  Tokenizer()->Expect(tk_kw_Then, false, false);
+  node->setBody(ParseStatement(true, exprEnd + EParserTokenSet{tk_kw_Else}));
+  // The body's statement end consumed an "else".
+  if (Tokenizer()->LastTok == tk_kw_Else) node->setElse(ParseStatement(false, exprEnd));
+  return node.release();
 }
 
 TNoltTree_StatementList* TNoltCompiler::ParseBeginEnd(const EParserTokenSet& exprEnd) {

@@ -56,6 +56,9 @@ public:
   // empty expression that stops at such a token. The caller owns the tree.
   virtual TNoltTree_ExprBase* ParseExpression(const EParserTokenSet& returnOn, bool firstNext = true,
                                               bool doFold = true);
+  // An expression, or lo..hi as a range node; nil when empty.
+  virtual TNoltTree_Base* ParseExpressionOrRange(const EParserTokenSet& exprEnd, bool firstNext = true,
+                                                 bool doFold = true);
   // A missing expression becomes the empty placeholder node.
   TNoltTree_ExprBase* EnsureExpression(TNoltTree_ExprBase* expr);
 
@@ -65,6 +68,7 @@ public:
   virtual TNoltTree_Base* ParseStatement(bool firstNext, const EParserTokenSet& exprEnd);
   virtual TNoltTree_StatementList* ParseStatementList();
   virtual TNoltTree_StatementList* ParseBeginEnd(const EParserTokenSet& exprEnd);
+  virtual TNoltTree_Base* ParseIf(const EParserTokenSet& exprEnd);
 
   // --- Compiling a whole program: [program Name;] var sections, then
   // "begin" statements "end" ".".

@@ -8,6 +8,7 @@
 #include "engine/compiler/nlcompiler.h"
 #include "engine/compiler/nltree_cast.h"
 #include "engine/compiler/nltree_invoke.h"
+#include "engine/compiler/nltree_openarray.h"
 #include "engine/compiler/nltree_operator.h"
 #include "engine/compiler/nltree_value.h"
 
@@ -110,6 +111,7 @@ private:
   void NumberStep();
   void StringStep();
   void OperatorStep();
+  void ParseOpenArray();
   TNoltTree_ExprBase* Finish(bool doFold);
 };
 
@@ -280,7 +282,10 @@ void TExpressionState::StringStep() {
 void TExpressionState::OperatorStep() {
   TNoltTokenizerBase* t = C->Tokenizer();
   EOperator op = ParserTokenToOperator(t->Tok);
-  if (op == op_Index && State != exAfterOperand) Fail("Expression expected");
+  if (op == op_Index && State != exAfterOperand) {
+    ParseOpenArray();
+    return;
+  }
   // A plus or minus where an operand is due is a sign: at the start, after
   // an opening parenthesis and after any operator (a or -b, x xor -1).
   if ((op == op_Minus || op == op_Plus) && State != exAfterOperand) {
@@ -304,6 +309,26 @@ void TExpressionState::OperatorStep() {
     }
     return;
   }
+}
+
+void TExpressionState::ParseOpenArray() {
+  TDocPos pos = C->TokenPos();
+  auto array = std::make_unique<TNoltTree_OpenArray>(C, &pos);
+  const EParserTokenSet elementEnd{tk_sym_BracketClose, tk_sym_Comma};
+  if (C->Next() != tk_sym_BracketClose) {
+    for (;;) {
+      TNoltTree_Base* element = C->ParseExpressionOrRange(elementEnd, false, true);
+      if (element == nullptr) {
+        // A skipped place, as in [a, , c].
+        TDocPos at = C->TokenPos();
+        element = new TNoltTree_Base(C, &at);
+      }
+      array->addValue(element);
+      if (C->Tok() == tk_sym_BracketClose) break;
+      C->Tokenizer()->Expect(tk_sym_Comma, false, true);
+    }
+  }
+  PushOperand(array.release());
 }
 
 TNoltTree_ExprBase* TExpressionState::Finish(bool doFold) {
@@ -373,6 +398,17 @@ bool TNoltCompiler::IsPrefixOperator(EOperator op) {
 TNoltTree_ExprBase* TNoltCompiler::ParseExpression(const EParserTokenSet& returnOn, bool firstNext, bool doFold) {
   TExpressionState state(this, returnOn);
   return state.Parse(firstNext, doFold);
+}
+
+TNoltTree_Base* TNoltCompiler::ParseExpressionOrRange(const EParserTokenSet& exprEnd, bool firstNext, bool doFold) {
+  EParserTokenSet withRange = exprEnd + EParserTokenSet{tk_sym_DotDot};
+  std::unique_ptr<TNoltTree_ExprBase> lo(ParseExpression(withRange, firstNext, doFold));
+  if (Tok() != tk_sym_DotDot) return lo.release();
+  TDocPos pos = TokenPos();
+  auto range = std::make_unique<TNoltTree_Range>(this, &pos);
+  range->setLo(EnsureExpression(lo.release()));
+  range->setHi(EnsureExpression(ParseExpression(exprEnd, true, doFold)));
+  return range.release();
 }
 
 TNoltTree_ExprBase* TNoltCompiler::EnsureExpression(TNoltTree_ExprBase* expr) {

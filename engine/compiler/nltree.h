@@ -45,6 +45,17 @@ public:
   virtual bool CompileToTemporary(int32_t& offset, TResVar& v, int32_t lock = 1);
 
 protected:
+  // Points slot at the node a child's setExpectedType answered with. A
+  // different answer has already freed or detached the old child.
+  template <class T>
+  bool ExpectChild(T*& slot, TNoltType* t) {
+    if (slot == nullptr) return false;
+    TNoltTree_Base* answer = slot->setExpectedType(t);
+    if (answer == slot) return false;
+    slot = dynamic_cast<T*>(answer);
+    if (answer) answer->Parent = this;
+    return true;
+  }
   // Replaces a child slot by the child's folded form; the old child is freed
   // by folding when it is replaced.
   template <class T>

@@ -35,8 +35,7 @@ TNoltType* TNoltTree_Cast::TargetType() {
 }
 
 void TNoltTree_Cast::ExpectTarget(TNoltType* target) {
-  auto* replaced = dynamic_cast<TNoltTree_ExprBase*>(Param->setExpectedType(target));
-  if (replaced != Param) setParam(replaced);
+  if (ExpectChild(Param, target)) ClearCache();
 }
 
 bool TNoltTree_Cast::isConstant() {

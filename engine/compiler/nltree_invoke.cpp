@@ -298,13 +298,10 @@ TResVar TNoltTree_Invoke::Compile(int32_t& offset) {
       if ((param.ParType == ppVar || param.ParType == ppOut) && !values[i].Writeable())
         NoltException("Variable expected", pos);
     } else {
-      auto* replaced = dynamic_cast<TNoltTree_ExprBase*>(arg->setExpectedType(param.VarType));
-      if (replaced != arg && replaced != nullptr) {
-        int32_t at = Arguments.IndexOf(arg);
-        FreeChild(arg);
-        Arguments.setItem(at, replaced);
-        replaced->setParent(this);
-      }
+      int32_t at = Arguments.IndexOf(arg);
+      TNoltTree_ExprBase* slot = arg;
+      // The old argument is gone or detached once the answer differs.
+      if (ExpectChild(slot, param.VarType)) Arguments.setItem(at, slot);
     }
   }
   TResVar result;

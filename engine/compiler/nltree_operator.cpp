@@ -1,6 +1,10 @@
 #include "engine/compiler/nltree_operator.h"
 
+#include <cstring>
+
+#include "engine/compiler/nltree_if.h"
 #include "engine/compiler/nltree_value.h"
+#include "engine/types/nlvartypes_enum.h"
 
 bool IsAssignOperator(EOperator op) {
   return op == op_Assign || op == op_AssignDiv || op == op_AssignMinus || op == op_AssignMul || op == op_AssignPlus;
@@ -11,6 +15,24 @@ bool IsBooleanBaseType(ENoltBaseType bt) { return bt >= ntBoolean && bt <= ntLon
 namespace {
 
 bool IsBooleanType(TNoltType* t) { return t != nullptr && IsBooleanBaseType(t->BaseType); }
+
+// True is the type's highest value (all bits of the wide booleans, 1 for
+// Boolean), as comparisons produce it.
+TNoltGlobalVar* BooleanConstant(TNoltType* t, bool value) {
+  TNoltGlobalVar* var = t->Compiler->addManaged(t->NewGlobalVar());
+  int64_t bits = 0;
+  if (value) bits = dynamic_cast<TNoltType_SubRange*>(t) ? dynamic_cast<TNoltType_SubRange*>(t)->Range.Hi : 1;
+  std::memcpy(var->Ptr, &bits, static_cast<size_t>(t->Size()));
+  var->setConstant(true);
+  return var;
+}
+
+TNoltTree_Operator* Assignment(TNoltTree_Base* source, TNoltTree_Base* target, TNoltTree_ExprBase* value) {
+  auto* op = new TNoltTree_Operator(op_Assign, source);
+  op->setLeft(target);
+  op->setRight(value);
+  return op;
+}
 
 }  // namespace
 
@@ -89,27 +111,21 @@ TNoltType* TNoltTree_Operator::UnknownType() { return Compiler->addManagedType(n
 TNoltTree_Base* TNoltTree_Operator::setExpectedType(TNoltType* t) {
   if (isEmpty(this) || t == nullptr) return this;
   if (!isEmpty(Left)) {
-    TNoltTree_Base* left = Left->setExpectedType(t);
-    if (left != Left) setLeft(left);
-    if (!isEmpty(Right)) {
-      auto* right = dynamic_cast<TNoltTree_ExprBase*>(Right->setExpectedType(ExprResultType(Left)));
-      if (right != Right) setRight(right);
-    }
+    if (ExpectChild(Left, t)) ClearCache();
+    if (!isEmpty(Right) && ExpectChild(Right, ExprResultType(Left))) ClearCache();
   }
-  if (!isEmpty(Right)) {
-    auto* right = dynamic_cast<TNoltTree_ExprBase*>(Right->setExpectedType(t));
-    if (right != Right) setRight(right);
-  }
+  if (!isEmpty(Right) && ExpectChild(Right, t)) ClearCache();
   return this;
 }
 
 TNoltType* TNoltTree_Operator::GetResultType() {
   if (ResultType != nullptr) return ResultType;
+  // The short-circuit form is an if node in the left slot.
+  if (TreeIs<TNoltTree_If>(Left)) return ResultType = Compiler->getBaseType(ntLongBool);
   TNoltType* leftType = ExprResultType(Left);
   TNoltType* rightType = nullptr;
   if (Right != nullptr) {
-    auto* right = dynamic_cast<TNoltTree_ExprBase*>(Right->setExpectedType(leftType));
-    if (right != Right) setRight(right);
+    if (ExpectChild(Right, leftType)) ClearCache();
     rightType = Right ? Right->GetResultType() : nullptr;
   }
   if (leftType == nullptr) leftType = UnknownType();
@@ -157,12 +173,8 @@ TNoltGlobalVar* TNoltTree_Operator::Evaluate() {
   if (IsAssignOperator(Op) && (leftValue == nullptr || !leftValue->Writeable()))
     NoltException("Target cannot be assigned to", Left ? Left->Pos : Pos);
   if (leftValue != nullptr && !isEmpty(Right)) {
-    auto* right = dynamic_cast<TNoltTree_ExprBase*>(Right->setExpectedType(leftValue->VarType));
-    if (right != Right) setRight(right);
-    if (Op == op_Index) {
-      right = dynamic_cast<TNoltTree_ExprBase*>(Right->setExpectedType(Compiler->getBaseType(ntInt64)));
-      if (right != Right) setRight(right);
-    }
+    ExpectChild(Right, leftValue->VarType);
+    if (Op == op_Index && Right != nullptr) ExpectChild(Right, Compiler->getBaseType(ntInt64));
   }
   try {
     if ((Op == op_AND || Op == op_OR) && leftValue != nullptr && Right != nullptr && HasOption(coBoolEval) &&
@@ -192,8 +204,7 @@ TNoltTree_Base* TNoltTree_Operator::FoldConstants(bool doFree) {
   if (!isEmpty(this) && !isEmpty(Left)) {
     FoldChild(Left);
     if (!isEmpty(Right)) {
-      auto* right = dynamic_cast<TNoltTree_ExprBase*>(Right->setExpectedType(ExprResultType(Left)));
-      if (right != Right) setRight(right);
+      ExpectChild(Right, ExprResultType(Left));
       FoldChild(Right);
     }
     ClearCache();
@@ -217,10 +228,7 @@ TResVar TNoltTree_Operator::CompileRight(const TResVar& left, int32_t& offset, b
     default:
       expected = left.VarType;
   }
-  if (expected != nullptr) {
-    auto* right = dynamic_cast<TNoltTree_ExprBase*>(Right->setExpectedType(expected));
-    if (right != Right) setRight(right);
-  }
+  if (expected != nullptr) ExpectChild(Right, expected);
   auto* destRight = dynamic_cast<TNoltTree_DestExprBase*>(Right);
   if (Op == op_Assign && left.Writeable() && destRight != nullptr && destRight->Dest.Location == vlNone) {
     destRight->setDest(left);
@@ -236,10 +244,61 @@ TResVar TNoltTree_Operator::CompileRight(const TResVar& left, int32_t& offset, b
   return Right->Compile(offset);
 }
 
+void TNoltTree_Operator::RewriteShortCircuit() {
+  RestructureState = 1;
+  FoldChild(Left);
+  TNoltType* resultType = ResultType;
+  auto* node = new TNoltTree_If(this);
+  TNoltTree_Base* cond = Left;
+  Left = nullptr;
+  cond->Parent = nullptr;
+  node->setCondition(dynamic_cast<TNoltTree_ExprBase*>(cond));
+  TNoltTree_ExprBase* right = Right;
+  Right = nullptr;
+  right->Parent = nullptr;
+  TResVar placeholder;
+  placeholder.VarType = resultType;
+  placeholder.Location = vlEvalStack;
+  placeholder.StackWriteable = true;
+  auto target = [&] { return new TNoltTree_ResVar(placeholder, this); };
+  auto constant = [&](bool value) { return new TNoltTree_GlobalVar(BooleanConstant(resultType, value), this); };
+  // "a and b": b when a holds, else False; "a or b": True when a holds, else b.
+  if (Op == op_AND) {
+    node->setBody(Assignment(this, target(), right));
+    node->setElse(Assignment(this, target(), constant(false)));
+  } else {
+    node->setBody(Assignment(this, target(), constant(true)));
+    node->setElse(Assignment(this, target(), right));
+  }
+  Left = node;
+  node->Parent = this;
+  ResultType = resultType;
+}
+
+TResVar TNoltTree_Operator::CompileShortCircuit(int32_t& offset) {
+  auto* node = static_cast<TNoltTree_If*>(Left);
+  TResVar result;
+  if (Dest.Location != vlNone && Dest.HasType() && Dest.VarType->SameType(ResultType, false)) {
+    result = Dest;
+  } else {
+    Dest = TResVar{};
+    result = TResVar::New(Compiler->getTempVar(ResultType));
+  }
+  bool writeable = result.Writeable();
+  result.setWriteable(true);
+  for (TNoltTree_Base* branch : {node->Body, node->ElseBody})
+    static_cast<TNoltTree_Operator*>(branch)->setLeft(new TNoltTree_ResVar(result.IncLock(), this));
+  node->Compile(offset).Spill();
+  result.setWriteable(writeable);
+  return result;
+}
+
 TResVar TNoltTree_Operator::Compile(int32_t& offset) {
   TResVar left;
   if (Left != nullptr) {
     GetResultType();
+    if (RestructureState == 2) RewriteShortCircuit();
+    if (TreeIs<TNoltTree_If>(Left)) return CompileShortCircuit(offset);
     left = Left->Compile(offset);
   }
   if (IsAssignOperator(Op) && !left.Writeable()) NoltException("Target cannot be assigned to", Left ? Left->Pos : Pos);

@@ -44,6 +44,9 @@ protected:
   // A type for operands that have none, handed to the compiler.
   TNoltType* UnknownType();
   // written: the right operand placed its value in the assignment's target.
+  // "and"/"or" of booleans: an if node that stores one operand or a constant.
+  void RewriteShortCircuit();
+  TResVar CompileShortCircuit(int32_t& offset);
   TResVar CompileRight(const TResVar& left, int32_t& offset, bool& written);
 };
 

@@ -7,6 +7,7 @@
 #include "engine/compiler/nltree_operator.h"
 #include "engine/compiler/nltree_value.h"
 #include "engine/foundation/nlcoderunner.h"
+#include "engine/foundation/nlstrings.h"
 
 namespace {
 
@@ -113,7 +114,8 @@ TEST_F(ExpressionTest, LiteralsJoinAndTakeTheirTypes) {
     auto* value = dynamic_cast<TNoltTree_GlobalVar*>(tree.get());
     ASSERT_NE(value, nullptr) << c.Text;
     EXPECT_EQ(value->GetResultType()->BaseType, c.Type) << c.Text;
-    EXPECT_EQ(value->Text(), c.Value) << c.Text;
+    std::string text = c.Type == ntAnsiString ? ConstantStringValue(value->GlobalVar) : value->Text();
+    EXPECT_EQ(text, c.Value) << c.Text;
   }
 }
 
@@ -176,7 +178,7 @@ TEST_F(ExpressionTest, ProgramOfAssignmentsRuns) {
   TNoltCodeRunner runner(C.Emitter);
   runner.Run(0, {});
   EXPECT_EQ(x->ValueToInt(), 21);
-  EXPECT_EQ(s->ValueToString(), "abc");
+  EXPECT_EQ(AnsiView(LoadManaged(s->Ptr)), "abc");
   EXPECT_EQ(b->ValueToInt(), 1);
 }
 
@@ -204,7 +206,7 @@ TEST_F(ExpressionTest, ConstantCastsRelabelOrConvert) {
            Case{"Int32(UInt8(255))", ntInt32, "255"},  // converted by assignment
            Case{"AnsiChar(66)", ntAnsiChar, "B"},      // ordinals of other sizes
            Case{"Int8(255)", ntInt8, "-1"},
-           Case{"UnicodeString('ab')", ntUnicodeString, "ab"},
+           Case{"UnicodeString('ab')", ntUnicodeString, "\"ab\""},
        }) {
     std::unique_ptr<TNoltTree_ExprBase> tree = Parse(c.Text);
     auto* value = dynamic_cast<TNoltTree_GlobalVar*>(tree.get());

@@ -100,3 +100,43 @@ TEST_F(InvokeTest, BadHeadersNameTheHeader) {
 }
 
 }  // namespace
+
+namespace {
+
+int32_t Touches = 0;
+void Touch(void**, void* result) {
+  ++Touches;
+  *static_cast<uint8_t*>(result) = 1;
+}
+
+// With the booleval option "and" and "or" skip the right operand when the
+// left one decides; without it both are always evaluated.
+TEST(ShortCircuitTest, RightOperandRunsOnlyWhenNeeded) {
+  struct Case {
+    const char* Expr;
+    bool BoolEval;
+    int32_t Touches;
+    bool Result;
+  };
+  for (const Case& c : {
+           Case{"(x > 1) and Touch()", true, 0, false},
+           Case{"(x = 1) and Touch()", true, 1, true},
+           Case{"(x = 1) or Touch()", true, 0, true},
+           Case{"(x > 1) or Touch()", true, 1, true},
+           Case{"(x > 1) and Touch()", false, 1, false},
+       }) {
+    TNoltCompiler C;
+    if (!c.BoolEval) C.setOptions(C.Options & ~CompilerOptionBit(coBoolEval));
+    C.addGlobalFunc("function Touch(): Boolean;", reinterpret_cast<void*>(&Touch));
+    C.addGlobalVar(C.getBaseType(ntInt64), "x");
+    TNoltGlobalVar* b = C.addGlobalVar(C.getBaseType(ntBoolean), "b");
+    C.Compile(std::string("begin x := 1; b := ") + c.Expr + "; end.");
+    Touches = 0;
+    TNoltCodeRunner runner(C.Emitter);
+    runner.Run(0, {});
+    EXPECT_EQ(Touches, c.Touches) << c.Expr;
+    EXPECT_EQ(b->ValueToInt() != 0, c.Result) << c.Expr;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,40 @@
+// The bracketed list [a, b, lo..hi]: a dynamic or static array, a set or a
+// record value, by the type the context expects or, without one, by the
+// element types. Folds to a constant when every element is constant.
+#pragma once
+
+#include "engine/compiler/nltree.h"
+
+class TNoltTree_OpenArray : public TNoltTree_DestExprBase {
+public:
+  using TNoltTree_DestExprBase::TNoltTree_DestExprBase;
+  ~TNoltTree_OpenArray() override;
+
+  int32_t CastState = 0;  // 0 unknown, 1 cannot be built as ToType, 2 can
+  int32_t InvalidIndex = -1;
+  TNoltType* ToType = nullptr;
+  // Expression nodes, range nodes, or bare base nodes for skipped places.
+  TNoltStatementList Values{nullptr, dpAccept, false};
+  struct {
+    int64_t Lo = 0;
+    int64_t Hi = -1;
+  } Range;  // index range of the constant elements; Lo -1 when unknown
+
+  virtual void setToType(TNoltType* t);
+  virtual int32_t addValue(TNoltTree_Base* node);
+  virtual bool canCast();
+
+  void DeleteChild(TNoltTree_Base* node) override;
+  TNoltTree_Base* setExpectedType(TNoltType* t) override;
+  using TNoltTree_Base::Compile;
+  TResVar Compile(int32_t& offset) override;
+  void ClearCache() override;
+  bool isConstant() override;
+  TNoltType* GetResultType() override;
+  TNoltGlobalVar* Evaluate() override;
+
+private:
+  TNoltType* ElementTypeOf(int32_t index);
+  void FillConstant(TNoltGlobalVar* value);
+  void FillCompiled(const TResVar& result, int32_t& offset);
+};
