@@ -1,5 +1,8 @@
 #include "host/scriptcompiler.h"
 
+#include <chrono>
+#include <thread>
+
 #include "core/base.h"
 #include "engine/foundation/nlffiwrappers.h"
 #include "engine/foundation/nlstrings.h"
@@ -13,11 +16,22 @@ std::string_view AnsiParam(void** params) { return AnsiView(LoadManaged(params[0
 void ProgramWrite(void** params) { DebugWrite(std::string(AnsiParam(params))); }
 void ProgramWriteLn(void**) { OutputLine(""); }
 
+void ScriptSleep(void** params) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(*static_cast<const uint32_t*>(params[0])));
+}
+
 }  // namespace
 
 TScriptCompiler::TScriptCompiler(std::string text, std::string fileName)
     : FText(std::move(text)), FFileName(std::move(fileName)) {
   OverrideOutputRoutines();
+  DeclareTiming();
+}
+
+void TScriptCompiler::DeclareTiming() {
+  DumpSection = "Timing";
+  addGlobalFunc("procedure Sleep(MilliSeconds: UInt32);", reinterpret_cast<void*>(&ScriptSleep));
+  DumpSection.clear();
 }
 
 void TScriptCompiler::OverrideOutputRoutines() {

@@ -29,4 +29,6 @@ private:
   // Write and WriteLn go through the program's output routine, so that the
   // IDE's output window (or a test's hook) sees what a script prints.
   void OverrideOutputRoutines();
+  // Sleep, the one routine of the base date-time set the engine lacks.
+  void DeclareTiming();
 };
