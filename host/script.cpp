@@ -2,6 +2,7 @@
 
 #include "core/datetime.h"
 #include "core/fs.h"
+#include "host/headless.h"
 
 namespace {
 
@@ -41,6 +42,11 @@ bool TTavikScript::Compile() {
   // setOptions sets the default options too, so that they survive the
   // compiler's reset at the start of compiling.
   FCompiler->setOptions((options | ScriptOptionsOn) & ~ScriptOptionsOff);
+  // Hints go out as the runner's yellow lines: flagged for the IDE, plain on
+  // a terminal (which must never see the flag bytes), dropped under silent.
+  FCompiler->OnHint = [](TNoltCompilerBase*, const std::string& message) {
+    RunnerOutput(static_cast<EOutputLineFlags>(EOutputLineFlag::YELLOW), message);
+  };
 
   const double start = HighResolutionTime();
   FCompiler->Compile();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/base.h"
+#include "host/entry.h"
 #include "engine/foundation/nlffiwrappers.h"
 
 namespace {
@@ -34,6 +35,22 @@ TEST(TavikScript, WriteAndWriteLnGoThroughTheProgramOutput) {
   script->Run();
   // Write hands over its text, and each line end is one empty output line.
   EXPECT_EQ(output.Text, "a|1|b|||");
+}
+
+// Terminals must never get the flag bytes: a hint is a plain line there and
+// a yellow flagged one for the IDE.
+TEST(TavikScript, HintsAreYellowOnlyForTheIDE) {
+  auto script = ScriptOf("begin\nend.");
+  ASSERT_TRUE(script->Compile());
+  TCapturedOutput output;
+  for (EProcessKind kind : {EProcessKind::SCRIPT, EProcessKind::SCRIPT_WITH_IDE}) {
+    SetProcessKind(kind);
+    script->Compiler()->OnHint(script->Compiler(), "Variable \"x\" never used");
+  }
+  SetProcessKind(static_cast<EProcessKind>(0));
+  EXPECT_EQ(output.Text, "Variable \"x\" never used|" +
+                             EncodeOutputLineFlags(static_cast<EOutputLineFlags>(EOutputLineFlag::YELLOW)) +
+                             "Variable \"x\" never used|");
 }
 
 TEST(TavikScript, StateCodesReachOnlyAnExistingCodeRunner) {

@@ -86,7 +86,11 @@ TEST(ScriptRunner, TimesUseAPointUnderACommaLocale) {
   std::string command = "localedef -i de_DE -f UTF-8 " + (locales / "de_DE.UTF-8").string() + " >/dev/null 2>&1";
   if (std::system(command.c_str()) != 0 && !fs::exists(locales / "de_DE.UTF-8"))
     GTEST_SKIP() << "cannot build a de_DE locale";
-  TTavikRun run = RunTavik({"--run", good}, {{"LOCPATH=" + locales.string(), "LC_ALL=de_DE.UTF-8"}, {}, nullptr});
+  // The C library keeps a LOCPATH locale's search path until the process
+  // ends, which a leak checker reports as the child's own leak.
+  TTavikRun run = RunTavik(
+      {"--run", good},
+      {{"LOCPATH=" + locales.string(), "LC_ALL=de_DE.UTF-8", "ASAN_OPTIONS=detect_leaks=0"}, {}, nullptr});
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(MaskTimes(run.Out), "Succesfully compiled in T milliseconds.\none\n2\nSuccesfully executed in T milliseconds.\n")
       << run.Out;
