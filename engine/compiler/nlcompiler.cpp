@@ -29,8 +29,36 @@ TNoltGlobalVar* TNoltCompiler::addGlobalVar(TNoltType* varType, const std::strin
   return var;
 }
 
+TNoltDeclaration* TNoltCompiler::getDeclaration(const std::string& name, TNoltStackInfo* stackInfo, bool localOnly,
+                                                bool checkWith) {
+  TNoltDeclaration* found = TNoltCompilerBase::getDeclaration(name, stackInfo, localOnly, checkWith);
+  if (found == nullptr && localOnly && stackInfo != nullptr && stackInfo->Owner == nullptr)
+    found = TNoltCompilerBase::getDeclaration(name, nullptr, localOnly, checkWith);
+  return found;
+}
+
+bool TNoltCompiler::hasDeclaration(const std::string& name, TNoltStackInfo* stackInfo, bool localOnly,
+                                   bool checkWith) {
+  if (TNoltCompilerBase::hasDeclaration(name, stackInfo, localOnly, checkWith)) return true;
+  if (localOnly && stackInfo != nullptr && stackInfo->Owner == nullptr &&
+      TNoltCompilerBase::hasDeclaration(name, nullptr, localOnly, checkWith))
+    return true;
+  return (stackInfo == nullptr || !localOnly) && Builtins.Has(name);
+}
+
 TNoltTree_ExprBase* TNoltCompiler::getExpression(const std::string& name, const TDocPos& pos, bool localOnly) {
-  TNoltDeclaration* decl = getDeclaration(name, localOnly);
+  TNoltDeclaration* decl;
+  try {
+    decl = getDeclaration(name, localOnly);
+  } catch (const nlException& e) {
+    NoltReraiseAt(e, pos);
+  }
+  if (decl != nullptr) {
+    decl->Used = 1;
+    if (HasOption(coHints) && dynamic_cast<TNoltVar*>(decl) != nullptr)
+      decl->CheckHints([this](std::string_view fmt, TNoltFormatArgs args, const TDocPos& at) { Hint(fmt, args, at); },
+                       TokenPos());
+  }
   if (auto* global = dynamic_cast<TNoltGlobalVar*>(decl)) return new TNoltTree_GlobalVar(global, this, &pos);
   if (auto* local = dynamic_cast<TNoltStackVar*>(decl)) return new TNoltTree_ResVar(TResVar::New(local), this, &pos);
   if (auto* aType = dynamic_cast<TNoltType*>(decl)) return new TNoltTree_VarType(aType, this, &pos);
@@ -174,4 +202,38 @@ TNoltTree_StatementList* TNoltCompiler::ParseBeginEnd(const EParserTokenSet& exp
   Tokenizer()->Expect(tk_kw_End, false, true);
   ExpectLoose(exprEnd, false, true);
   return list.release();
+}
+
+// --- The System unit.
+
+TNoltType_SystemUnit::TNoltType_SystemUnit(TNoltCompilerBase* compiler) : TNoltType(ntUnknown, compiler) {}
+
+bool TNoltType_SystemUnit::HasMember(const std::string& name) {
+  return Compiler != nullptr && Compiler->hasDeclaration(name, nullptr, false, true);
+}
+
+TNoltType* TNoltType_SystemUnit::ResultType(EOperator op, TNoltVar* right, EEvalFlags flags) {
+  if (op != op_Dot || Compiler == nullptr || right == nullptr || right->BaseType() != ntAnsiString ||
+      !IsConstantStringVar(right))
+    return TNoltType::ResultType(op, right, flags);
+  TNoltDeclaration* decl =
+      Compiler->getDeclaration(ConstantStringValue(static_cast<TNoltGlobalVar*>(right)), nullptr, false, true);
+  if (auto* var = dynamic_cast<TNoltVar*>(decl)) return var->VarType;
+  return dynamic_cast<TNoltType*>(decl);
+}
+
+TNoltGlobalVar* TNoltType_SystemUnit::EvalConst(EOperator op, TNoltGlobalVar* left, TNoltGlobalVar* right,
+                                                EEvalFlags flags) {
+  if (op != op_Dot || right == nullptr || right->BaseType() != ntAnsiString)
+    return TNoltType::EvalConst(op, left, right, flags);
+  std::string name = ConstantStringValue(right);
+  if (TNoltGlobalVar* global = Compiler->getGlobalVar(name)) return global;
+  if (auto* compiler = dynamic_cast<TNoltCompiler*>(Compiler)) {
+    // Built-ins and types come back as a node carried by a constant.
+    if (TNoltTree_ExprBase* node = compiler->getExpression(name, compiler->TokenPos(), false)) {
+      auto* carrier = new TNoltTreeType(node, Compiler);
+      return carrier->NewGlobalVar();
+    }
+  }
+  NoltExceptionFmt("Unknown declaration \"%s\"", {name});
 }

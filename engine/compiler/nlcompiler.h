@@ -17,6 +17,21 @@ class TNoltTree_StatementList;
 class TNoltType_Method;
 class TNoltType_OverloadedMethod;
 
+// The type of the constant "System": its members are the compiler's global
+// declarations, so System.Name reaches a global that a local one hides.
+class TNoltType_SystemUnit : public TNoltType {
+public:
+  explicit TNoltType_SystemUnit(TNoltCompilerBase* compiler);
+
+  bool MayHaveMembers() override { return Compiler != nullptr; }
+  using TNoltType::HasMember;
+  bool HasMember(const std::string& name) override;
+  bool HasConstantMember(TNoltGlobalVar*, const std::string& name) override { return HasMember(name); }
+  using TNoltType::ResultType;
+  TNoltType* ResultType(EOperator op, TNoltVar* right, EEvalFlags flags) override;
+  TNoltGlobalVar* EvalConst(EOperator op, TNoltGlobalVar* left, TNoltGlobalVar* right, EEvalFlags flags) override;
+};
+
 class TNoltCompiler : public TNoltCompilerBase {
 public:
   explicit TNoltCompiler(TNoltCodeEmitter* emitter = nullptr, bool manageEmitter = true);
@@ -48,7 +63,14 @@ public:
   // Built-in routines by name; a declaration of the same name hides one.
   TNoltBuiltinRegistry Builtins;
 
-  // --- Name resolution: the node a name stands for, nil when it names nothing.
+  // --- Name resolution. At the main program's top level a local-only
+  // lookup also sees the globals; built-in names count as declared.
+  using TNoltCompilerBase::getDeclaration;
+  using TNoltCompilerBase::hasDeclaration;
+  TNoltDeclaration* getDeclaration(const std::string& name, TNoltStackInfo* stackInfo, bool localOnly = false,
+                                   bool checkWith = true) override;
+  bool hasDeclaration(const std::string& name, TNoltStackInfo* stackInfo, bool localOnly, bool checkWith) override;
+  // The node a name stands for, nil when it names nothing.
   virtual TNoltTree_ExprBase* getExpression(const std::string& name, const TDocPos& pos, bool localOnly = false);
 
   // --- Parsing.
@@ -59,6 +81,12 @@ public:
   // An expression, or lo..hi as a range node; nil when empty.
   virtual TNoltTree_Base* ParseExpressionOrRange(const EParserTokenSet& exprEnd, bool firstNext = true,
                                                  bool doFold = true);
+  // A finished operand: property reads and writes become property calls,
+  // a routine named alone is called (autoinvoke), and the address of a
+  // routine is the routine. changed: the node was replaced, and propagate
+  // asks parents to resolve themselves again.
+  virtual TNoltTree_ExprBase* ResolveOperand(TNoltTree_ExprBase* node, bool resolve, bool propagate, bool& changed);
+  TNoltTree_ExprBase* ResolveNode(TNoltTree_ExprBase* node);
   // A missing expression becomes the empty placeholder node.
   TNoltTree_ExprBase* EnsureExpression(TNoltTree_ExprBase* expr);
 

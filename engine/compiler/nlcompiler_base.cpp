@@ -34,6 +34,9 @@ void TNoltCompiler::InitBaseDefinitions() {
     copy->TypeText();
     addGlobalType(copy, alias.Name);
   }
+  TNoltGlobalVar* system = addManagedType(new TNoltType_SystemUnit(this))->NewGlobalVar(nullptr, "System");
+  addGlobalVar(system, "System");
+  system->setConstant(true);
   TNoltType* evalBool = getGlobalType("EvalBool");
   AddBooleanConstant(evalBool, "True", true);
   AddBooleanConstant(evalBool, "False", false);

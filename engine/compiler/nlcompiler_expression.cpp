@@ -8,6 +8,7 @@
 #include "engine/compiler/nlcompiler.h"
 #include "engine/compiler/nltree_cast.h"
 #include "engine/compiler/nltree_invoke.h"
+#include "engine/compiler/nltree_invokeproperty.h"
 #include "engine/compiler/nltree_openarray.h"
 #include "engine/compiler/nltree_operator.h"
 #include "engine/compiler/nltree_value.h"
@@ -112,6 +113,7 @@ private:
   void StringStep();
   void OperatorStep();
   void ParseOpenArray();
+  bool ParseIndexedProperty(bool& doNext);
   TNoltTree_ExprBase* Finish(bool doFold);
 };
 
@@ -222,8 +224,17 @@ void TExpressionState::CallStep() {
   std::unique_ptr<TNoltTree_Invoke> call(PendingCall.release());
   if (call == nullptr) {
     TNoltTree_ExprBase* callee = PopOperand();
+    std::unique_ptr<TNoltTree_ExprBase> owned(callee);
+    if (callee == nullptr) Fail("Invalid evaluation");
+    if (IsProperty(callee->GetResultType())) Fail("Cannot invoke property like this");
+    if (auto* folded = dynamic_cast<TNoltTree_ExprBase*>(owned.release()->FoldConstants(true))) callee = folded;
+    owned.reset(callee);
+    bool changed;
+    callee = C->ResolveOperand(owned.release(), false, false, changed);
     TDocPos pos = C->TokenPos();
-    call = std::make_unique<TNoltTree_Invoke>(callee, C, &pos);
+    // System.WriteLn and friends fold into the built-in node itself.
+    if (auto* builtin = dynamic_cast<TNoltTree_InternalMethod*>(callee)) call.reset(builtin);
+    else call = std::make_unique<TNoltTree_Invoke>(callee, C, &pos);
   }
   const EParserTokenSet argumentEnd{tk_sym_Comma, tk_sym_ParenthesisClose};
   if (C->Next() != tk_sym_ParenthesisClose) {
@@ -311,6 +322,44 @@ void TExpressionState::OperatorStep() {
   }
 }
 
+bool TExpressionState::ParseIndexedProperty(bool& doNext) {
+  if (State != exAfterOperand || Operands.empty()) return false;
+  ApplyBindingAtLeast(op_Index);
+  TNoltTree_ExprBase* top = Operands.back();
+  if (auto* folded = dynamic_cast<TNoltTree_ExprBase*>(top->FoldConstants(true))) top = folded;
+  bool changed;
+  top = C->ResolveOperand(top, false, false, changed);
+  Operands.back() = top;
+  bool hasParameters;
+  if (!IsProperty(top->GetResultType(), hasParameters)) return false;
+  TDocPos pos = C->TokenPos();
+  Operands.pop_back();
+  auto node = std::make_unique<TNoltTree_InvokeProperty>(top, C, &pos);
+  if (!hasParameters) {
+    // A property without index: the bracket indexes its value.
+    Operands.push_back(node.release());
+    return false;
+  }
+  TNoltTokenizerBase* t = C->Tokenizer();
+  if (C->Next() == tk_sym_BracketClose) Fail("Expected at least one index value");
+  const EParserTokenSet indexEnd{tk_sym_BracketClose, tk_sym_Comma};
+  for (bool first = true;; first = false) {
+    node->addArgument(C->EnsureExpression(C->ParseExpression(indexEnd, !first, true)));
+    if (t->Tok == tk_sym_BracketClose) break;
+    if (t->Tok != tk_sym_Comma) Fail("Closing bracket expected");
+  }
+  EParserToken after = t->PeekNoTrivia();
+  if (after >= tk_op_Assign && after <= tk_op_AssignPlus) {
+    C->Next();
+    node->Kind = 1;
+    node->AssignOp = ParserTokenToOperator(after);
+    node->addArgument(C->ParseExpression({tk_sym_SemiColon}, true, true));
+    doNext = false;
+  }
+  Operands.push_back(node.release());
+  return true;
+}
+
 void TExpressionState::ParseOpenArray() {
   TDocPos pos = C->TokenPos();
   auto array = std::make_unique<TNoltTree_OpenArray>(C, &pos);
@@ -338,7 +387,8 @@ TNoltTree_ExprBase* TExpressionState::Finish(bool doFold) {
   }
   if (Operands.empty() && ReturnOn.Contains(C->Tok())) return nullptr;
   if (Operands.size() != 1) Fail("Invalid evaluation");
-  TNoltTree_ExprBase* node = PopOperand();
+  bool changed;
+  TNoltTree_ExprBase* node = C->ResolveOperand(PopOperand(), true, true, changed);
   if (doFold && !TNoltTree_Base::isEmpty(node)) {
     TNoltTree_Base* folded = node->FoldConstants(true);
     node = dynamic_cast<TNoltTree_ExprBase*>(folded);
@@ -377,6 +427,7 @@ TNoltTree_ExprBase* TExpressionState::Parse(bool firstNext, bool doFold) {
       default:
         break;
     }
+    if (tok == tk_op_Index && ParseIndexedProperty(doNext)) continue;
     if (tok >= tk_cmp_Equal && tok <= tk_op_XOR) {
       OperatorStep();
       continue;
@@ -398,6 +449,83 @@ bool TNoltCompiler::IsPrefixOperator(EOperator op) {
 TNoltTree_ExprBase* TNoltCompiler::ParseExpression(const EParserTokenSet& returnOn, bool firstNext, bool doFold) {
   TExpressionState state(this, returnOn);
   return state.Parse(firstNext, doFold);
+}
+
+namespace {
+
+bool IsRoutineType(TNoltType* t) { return IsMethodType(t) && !IsProperty(t); }
+
+// Detaches an operator's operand so that freeing the operator keeps it.
+template <class T>
+T* TakeOperand(TNoltTree_Operator* op, T*& slot) {
+  T* node = slot;
+  slot = nullptr;
+  if (node) node->Parent = nullptr;
+  op->ClearCache();
+  return node;
+}
+
+}  // namespace
+
+TNoltTree_ExprBase* TNoltCompiler::ResolveNode(TNoltTree_ExprBase* node) {
+  TNoltType* t = node->GetResultType();
+  // Folding turns a routine reached through members or indexes into its
+  // constant; other expressions keep the caller's folding choice.
+  if (IsMethodType(t))
+    if (auto* folded = dynamic_cast<TNoltTree_ExprBase*>(node->FoldConstants(true))) node = folded;
+  auto* op = dynamic_cast<TNoltTree_Operator*>(node);
+  TDocPos pos = node->Pos;
+  if (IsProperty(t) && !TreeIs<TNoltTree_Invoke>(node)) return new TNoltTree_InvokeProperty(node, this, &pos);
+  if (op != nullptr && IsAssignOperator(op->Op) && IsProperty(ExprResultType(op->Left))) {
+    std::unique_ptr<TNoltTree_Operator> owned(op);
+    auto* write = new TNoltTree_InvokeProperty(dynamic_cast<TNoltTree_ExprBase*>(TakeOperand(op, op->Left)), this, &pos);
+    write->Kind = 1;
+    write->AssignOp = op->Op;
+    TNoltTree_ExprBase* value = TakeOperand(op, op->Right);
+    bool changed;
+    if (value != nullptr && !IsRoutineType(value->GetResultType())) value = ResolveOperand(value, true, true, changed);
+    write->addArgument(value);
+    return write;
+  }
+  if (node->HasOption(coAutoInvoke) &&
+      !(op != nullptr && IsAssignOperator(op->Op)) && IsRoutineType(t) && !TreeIs<TNoltTree_Invoke>(node))
+    return new TNoltTree_Invoke(node, this, &pos);
+  if (op != nullptr && op->Op == op_Addr && IsRoutineType(ExprResultType(op->Left))) {
+    // The address of a routine is the routine itself, never a call of it.
+    std::unique_ptr<TNoltTree_Operator> owned(op);
+    return dynamic_cast<TNoltTree_ExprBase*>(TakeOperand(op, op->Left));
+  }
+  return node;
+}
+
+TNoltTree_ExprBase* TNoltCompiler::ResolveOperand(TNoltTree_ExprBase* node, bool resolve, bool propagate,
+                                                  bool& changed) {
+  changed = false;
+  if (TNoltTree_Base::isEmpty(node) || TreeIs<TNoltTree_Invoke>(node)) return node;
+  if (resolve) {
+    TNoltTree_ExprBase* resolved = ResolveNode(node);
+    if (resolved != node) {
+      changed = propagate;
+      return resolved;
+    }
+  }
+  auto* op = dynamic_cast<TNoltTree_Operator*>(node);
+  if (op == nullptr) return node;
+  bool leftChanged = false, rightChanged = false;
+  bool routineTarget = IsAssignOperator(op->Op) && IsRoutineType(ExprResultType(op->Left));
+  if (!routineTarget && op->getLeft() != nullptr) {
+    auto* left = dynamic_cast<TNoltTree_ExprBase*>(TakeOperand(op, op->Left));
+    op->setLeft(ResolveOperand(left, true, op->Op != op_Addr && op->Op != op_Assign, leftChanged));
+  }
+  if (op->Right != nullptr) {
+    TNoltTree_ExprBase* right = TakeOperand(op, op->Right);
+    op->setRight(ResolveOperand(right, true, true, rightChanged));
+  }
+  if ((leftChanged || rightChanged) && propagate) {
+    changed = true;
+    return ResolveNode(op);
+  }
+  return op;
 }
 
 TNoltTree_Base* TNoltCompiler::ParseExpressionOrRange(const EParserTokenSet& exprEnd, bool firstNext, bool doFold) {

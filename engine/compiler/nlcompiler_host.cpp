@@ -37,11 +37,12 @@ TNoltType* TNoltCompiler::ParseTypeName() {
 
 TNoltType_Method* TNoltCompiler::ParseExternalHeader(std::string& name, bool& overload) {
   TNoltTokenizerBase* t = Tokenizer();
-  EParserToken kind = t->ExpectOneOf({tk_kw_Function, tk_kw_Procedure}, true, true);
+  EParserToken kind = t->ExpectOneOf({tk_kw_Function, tk_kw_Procedure, tk_kw_Property}, true, true);
   t->Expect(tk_Identifier, false, false);
   name = t->TokenText();
   // Messages about the routine name it through its type.
   auto* method = addManaged(new TNoltType_Method(this, nullptr, nullptr, name));
+  overload = false;
   if (Next() == tk_sym_ParenthesisOpen) {
     Next();
     while (Tok() != tk_sym_ParenthesisClose) {
@@ -78,12 +79,16 @@ TNoltType_Method* TNoltCompiler::ParseExternalHeader(std::string& name, bool& ov
     }
     Next();
   }
-  if (kind == tk_kw_Function) {
+  // A property with a result reads, one without writes.
+  if (kind == tk_kw_Function || (kind == tk_kw_Property && Tok() == tk_sym_Colon)) {
     t->Expect(tk_sym_Colon, false, true);
     method->Res = ParseTypeName();
   }
+  if (kind == tk_kw_Property) {
+    method->MethodDef = mdProperty;
+    overload = true;
+  }
   // Directives follow, each closed by a semicolon.
-  overload = false;
   while (Tok() == tk_sym_SemiColon || Tok() == tk_kw_Overload) {
     overload = overload || Tok() == tk_kw_Overload;
     Next();
@@ -117,7 +122,9 @@ TNoltGlobalVar* TNoltCompiler::addGlobalFunc(const std::string& header, void* va
   popTokenizer();
   TNoltGlobalVar* routine = method->NewRoutineVar(value, name);
   if (overload) {
-    OverloadSet(name)->addMethod(routine);
+    TNoltType_OverloadedMethod* set = OverloadSet(name);
+    if (method->MethodDef == mdProperty) set->MethodDef = mdProperty;
+    set->addMethod(routine);
   } else {
     addGlobalVar(routine, name);
     // A script cannot assign to a routine.

@@ -4,6 +4,7 @@
 #include <typeinfo>
 
 #include "engine/compiler/nltree_value.h"
+#include "engine/types/nlvartypes_method.h"
 #include "engine/types/nlvartypes_pointer.h"
 
 TNoltTree_Base::TNoltTree_Base(TNoltCompilerBase* compiler, const TDocPos* pos)
@@ -113,4 +114,46 @@ TNoltTreeType::~TNoltTreeType() {
 TNoltType* ExprResultType(TNoltTree_Base* node) {
   auto* expr = dynamic_cast<TNoltTree_ExprBase*>(node);
   return expr ? expr->GetResultType() : nullptr;
+}
+
+namespace {
+
+TNoltType_OverloadedMethod* GlobalOverloadSet(TNoltCompilerBase* compiler, const std::string& name) {
+  TNoltGlobalVar* var = compiler ? compiler->getGlobalVar(name) : nullptr;
+  return var ? dynamic_cast<TNoltType_OverloadedMethod*>(var->VarType) : nullptr;
+}
+
+// The same object, or equal types.
+bool TypesMatch(TNoltType* a, TNoltType* b) {
+  if (a == b) return true;
+  return a != nullptr && b != nullptr && a->SameType(b, false);
+}
+
+}  // namespace
+
+TResVar FindMethodPointer(TNoltCompilerBase* compiler, const std::string& name, const TNoltTypeArray& paramTypes,
+                          TNoltType* resultType) {
+  if (compiler == nullptr) return TResVar{};
+  TNoltGlobalVar* method = nullptr;
+  if (TNoltType_OverloadedMethod* set = GlobalOverloadSet(compiler, name))
+    method = set->getMethod(paramTypes, resultType);
+  if (method == nullptr) method = compiler->getConstant("nil", ntPointer);
+  TResVar result = TResVar::New(method);
+  result.VarType = compiler->getBaseType(ntPointer);
+  return result;
+}
+
+bool HasMethodOverload(TNoltCompilerBase* compiler, const std::string& name, const TNoltTypeArray& paramTypes,
+                       TNoltType* resultType) {
+  TNoltType_OverloadedMethod* set = GlobalOverloadSet(compiler, name);
+  if (set == nullptr) return false;
+  for (int32_t i = 0; i < set->Count(); ++i) {
+    TNoltType_Method* m = set->MemberType(i);
+    if (m == nullptr || m->Params->Count() != static_cast<int32_t>(paramTypes.size())) continue;
+    if (resultType == nullptr ? m->Res != nullptr : !TypesMatch(m->Res, resultType)) continue;
+    bool all = true;
+    for (size_t p = 0; p < paramTypes.size() && all; ++p) all = TypesMatch(m->Params->getItem(p).VarType, paramTypes[p]);
+    if (all) return true;
+  }
+  return false;
 }

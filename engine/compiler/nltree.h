@@ -151,3 +151,13 @@ bool TreeIs(const TNoltTree_Base* node) {
 
 // The result type of an expression node; nil for anything else.
 TNoltType* ExprResultType(TNoltTree_Base* node);
+
+// The overload of the global routine set name that the overload choice
+// picks for these argument and result types, typed as a plain pointer; the
+// nil constant when there is no such set or nothing fits.
+TResVar FindMethodPointer(TNoltCompilerBase* compiler, const std::string& name, const TNoltTypeArray& paramTypes,
+                          TNoltType* resultType);
+// Whether the global set name has an overload with exactly these parameter
+// types and this result type.
+bool HasMethodOverload(TNoltCompilerBase* compiler, const std::string& name, const TNoltTypeArray& paramTypes,
+                       TNoltType* resultType);

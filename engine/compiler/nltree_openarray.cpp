@@ -339,3 +339,88 @@ TResVar TNoltTree_OpenArray::Compile(int32_t& offset) {
   result.setConstant(true);
   return result;
 }
+
+// --- Sets for "in".
+
+bool TNoltTree_OpenArray::ConstantOrdinals(bool (*accept)(ENoltBaseType), std::vector<int64_t>& values, bool& allOf,
+                                           ENoltBaseType exact, TNoltType*& firstType) {
+  allOf = true;
+  firstType = nullptr;
+  if (Values.Count() == 0 || Values.Count() > 256) return false;
+  auto constantOf = [&](TNoltTree_ExprBase* expr, int64_t& value) {
+    if (expr == nullptr || !expr->isConstant()) return false;
+    TNoltType* t = expr->GetResultType();
+    if (t == nullptr || !accept(t->BaseType)) return false;
+    if (firstType == nullptr) firstType = t;
+    allOf = allOf && t->BaseType == exact;
+    value = expr->Evaluate()->ValueToInt();
+    return true;
+  };
+  for (int32_t i = 0; i < Values.Count(); ++i) {
+    int64_t lo, hi;
+    if (TNoltTree_Range* range = AsRange(Values[i])) {
+      if (!constantOf(range->Lo, lo) || !constantOf(range->Hi, hi)) return false;
+    } else if (!constantOf(AsExpr(Values[i]), lo)) {
+      return false;
+    } else {
+      hi = lo;
+    }
+    for (int64_t v = lo; v <= hi; ++v) values.push_back(v);
+  }
+  return true;
+}
+
+bool TNoltTree_OpenArray::ToSmallSet(bool (*accept)(ENoltBaseType), ENoltBaseType elementBase) {
+  std::vector<int64_t> values;
+  bool allOf;
+  TNoltType* firstType;
+  try {
+    if (!ConstantOrdinals(accept, values, allOf, elementBase, firstType)) return false;
+  } catch (const nlException&) {
+    return false;
+  }
+  for (int64_t v : values)
+    if (v < 0 || v > 255) return false;
+  TDocPos pos = Pos;
+  auto* range = Compiler->addManaged(
+      new TNoltType_SubRange(TNoltRange{0, 255}, Compiler, Compiler->getBaseType(elementBase), "", &pos));
+  setToType(Compiler->addManagedType(new TNoltType_Set(range, Compiler, "", &pos)));
+  if (!allOf) {
+    // Elements of other types are rebuilt as constants of the set's base.
+    std::vector<TNoltTree_Base*> old = Values.ExportToArray();
+    Values.Clear();
+    for (TNoltTree_Base* node : old) FreeChild(node);
+    for (int64_t v : values) {
+      TNoltGlobalVar* constant = elementBase == ntAnsiChar
+                                     ? Compiler->getConstant("#" + std::to_string(v), ntAnsiChar)
+                                     : Compiler->getConstant(v, ntUInt8);
+      addValue(new TNoltTree_GlobalVar(constant, this));
+    }
+  }
+  return true;
+}
+
+namespace {
+bool IsIntegerBase(ENoltBaseType bt) { return bt >= ntUInt8 && bt <= ntInt64; }
+bool IsCharBase(ENoltBaseType bt) { return bt == ntAnsiChar || bt == ntWideChar; }
+bool IsEnumBase(ENoltBaseType bt) { return (bt >= ntBoolean && bt <= ntLongBool) || bt == ntSmallEnum || bt == ntLargeEnum; }
+}  // namespace
+
+bool TNoltTree_OpenArray::ToByteSet() { return ToSmallSet(IsIntegerBase, ntUInt8); }
+bool TNoltTree_OpenArray::ToCharSet() { return ToSmallSet(IsCharBase, ntAnsiChar); }
+
+bool TNoltTree_OpenArray::ToEnumSet() {
+  std::vector<int64_t> values;
+  bool allOf;
+  TNoltType* firstType;
+  try {
+    if (!ConstantOrdinals(IsEnumBase, values, allOf, ntUnknown, firstType)) return false;
+  } catch (const nlException&) {
+    return false;
+  }
+  auto* sub = dynamic_cast<TNoltType_SubRange*>(firstType);
+  if (sub == nullptr) return false;
+  TDocPos pos = Pos;
+  setToType(Compiler->addManagedType(new TNoltType_Set(sub, Compiler, "", &pos)));
+  return true;
+}

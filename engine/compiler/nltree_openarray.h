@@ -24,6 +24,12 @@ public:
   virtual int32_t addValue(TNoltTree_Base* node);
   virtual bool canCast();
 
+  // For "x in [...]": rewrite into a constant set of bytes, characters or
+  // the elements' enumeration when every element allows it.
+  bool ToByteSet();
+  bool ToCharSet();
+  bool ToEnumSet();
+
   void DeleteChild(TNoltTree_Base* node) override;
   TNoltTree_Base* setExpectedType(TNoltType* t) override;
   using TNoltTree_Base::Compile;
@@ -35,6 +41,11 @@ public:
 
 private:
   TNoltType* ElementTypeOf(int32_t index);
+  // The constant values of all elements (ranges expanded) when each is a
+  // constant whose base type passes accept; false otherwise.
+  bool ConstantOrdinals(bool (*accept)(ENoltBaseType), std::vector<int64_t>& values, bool& allOf,
+                        ENoltBaseType exact, TNoltType*& firstType);
+  bool ToSmallSet(bool (*accept)(ENoltBaseType), ENoltBaseType elementBase);
   void FillConstant(TNoltGlobalVar* value);
   void FillCompiled(const TResVar& result, int32_t& offset);
 };

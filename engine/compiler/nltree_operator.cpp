@@ -2,9 +2,14 @@
 
 #include <cstring>
 
+#include "engine/compiler/nltree_cast.h"
 #include "engine/compiler/nltree_if.h"
+#include "engine/compiler/nltree_invoke.h"
+#include "engine/compiler/nltree_openarray.h"
 #include "engine/compiler/nltree_value.h"
 #include "engine/types/nlvartypes_enum.h"
+#include "engine/types/nlvartypes_method.h"
+#include "engine/types/nlvartypes_pointer.h"
 
 bool IsAssignOperator(EOperator op) {
   return op == op_Assign || op == op_AssignDiv || op == op_AssignMinus || op == op_AssignMul || op == op_AssignPlus;
@@ -15,6 +20,8 @@ bool IsBooleanBaseType(ENoltBaseType bt) { return bt >= ntBoolean && bt <= ntLon
 namespace {
 
 bool IsBooleanType(TNoltType* t) { return t != nullptr && IsBooleanBaseType(t->BaseType); }
+
+bool TreeCarrier(TNoltGlobalVar* value) { return dynamic_cast<TNoltTreeType*>(value->VarType) != nullptr; }
 
 // True is the type's highest value (all bits of the wide booleans, 1 for
 // Boolean), as comparisons produce it.
@@ -111,6 +118,19 @@ TNoltType* TNoltTree_Operator::UnknownType() { return Compiler->addManagedType(n
 TNoltTree_Base* TNoltTree_Operator::setExpectedType(TNoltType* t) {
   if (isEmpty(this) || t == nullptr) return this;
   if (!isEmpty(Left)) {
+    auto* pointer = dynamic_cast<TNoltType_Pointer*>(ExprResultType(Left));
+    if (Op == op_Deref && pointer != nullptr && !pointer->HasType()) {
+      // Dereferencing an untyped pointer reads a value of the wanted type.
+      TNoltTree_Base* operand = Left;
+      Left = nullptr;
+      operand->Parent = nullptr;
+      auto* cast = new TNoltTree_Cast(Compiler, &operand->Pos);
+      cast->CompilerOptions = CompilerOptions;
+      cast->setCastTo(new TNoltTree_VarType(Compiler->getPointerType(t, false), this));
+      cast->setParam(dynamic_cast<TNoltTree_ExprBase*>(operand));
+      setLeft(cast);
+      return this;
+    }
     if (ExpectChild(Left, t)) ClearCache();
     if (!isEmpty(Right) && ExpectChild(Right, ExprResultType(Left))) ClearCache();
   }
@@ -129,11 +149,19 @@ TNoltType* TNoltTree_Operator::GetResultType() {
     rightType = Right ? Right->GetResultType() : nullptr;
   }
   if (leftType == nullptr) leftType = UnknownType();
+  if (Op == op_IN && TreeIs<TNoltTree_OpenArray>(Right)) {
+    // "x in [...]" becomes a constant set of x's kind when compiled.
+    TNoltType* overloadResult = nullptr;
+    UseOverload = FindOperatorOverload(Compiler, Op, leftType, rightType, overloadResult);
+    RestructureState = 1;
+    return ResultType = UseOverload ? overloadResult : Compiler->getBaseType(ntLongBool);
+  }
   auto* rightVar = dynamic_cast<TNoltTree_GlobalVar*>(Right);
   TNoltType* result = rightVar != nullptr
                           ? leftType->ResultType(Op, static_cast<TNoltVar*>(rightVar->GlobalVar), EvalFlags())
                           : leftType->ResultType(Op, rightType, EvalFlags());
-  if (result != nullptr) {
+  if (result == nullptr && FindOperatorOverload(Compiler, Op, leftType, rightType, result)) UseOverload = true;
+  if (result != nullptr && !UseOverload) {
     bool shortCircuit = Left != nullptr && Right != nullptr && HasOption(coBoolEval) && IsBooleanType(result) &&
                         (Op == op_AND || Op == op_OR) && IsBooleanType(leftType) && IsBooleanType(rightType);
     RestructureState = shortCircuit ? 2 : 1;
@@ -192,7 +220,8 @@ TNoltGlobalVar* TNoltTree_Operator::Evaluate() {
       TNoltType unknown(ntUnknown, Compiler);
       value = unknown.EvalConst(Op, leftValue, rightValue, EvalFlags());
     }
-    if (value != nullptr && value->List() == nullptr) Compiler->addManagedDecl(value);
+    // A constant carrying a node is unwrapped and freed by folding.
+    if (value != nullptr && value->List() == nullptr && !TreeCarrier(value)) Compiler->addManagedDecl(value);
     ConstantValue = value;
   } catch (const nlException& e) {
     NoltReraiseAt(e, Pos);
@@ -221,9 +250,11 @@ TResVar TNoltTree_Operator::CompileRight(const TResVar& left, int32_t& offset, b
       break;
     case op_AssignPlus:
     case op_Plus:
-    case op_IN:
       // Dynamic-array element appends get their element type from the
       // array type itself; other operands are asked for nothing.
+      break;
+    case op_IN:
+      if (auto* array = dynamic_cast<TNoltTree_OpenArray*>(Right)) ToConstantSet(array, left);
       break;
     default:
       expected = left.VarType;
@@ -293,12 +324,44 @@ TResVar TNoltTree_Operator::CompileShortCircuit(int32_t& offset) {
   return result;
 }
 
+void TNoltTree_Operator::ToConstantSet(TNoltTree_OpenArray* array, const TResVar& left) {
+  ENoltBaseType bt = left.HasType() ? left.VarType->BaseType : ntUnknown;
+  if (bt >= ntUInt8 && bt <= ntInt64) {
+    if (!array->ToByteSet()) NoltException("Invalid constant (Byte) set", Pos);
+  } else if (bt == ntAnsiChar) {
+    if (!array->ToCharSet()) NoltException("Invalid constant (Char) set", Pos);
+  } else if (bt == ntSmallEnum || bt == ntLargeEnum || IsBooleanBaseType(bt)) {
+    if (!array->ToEnumSet()) NoltException("Invalid constant set", Pos);
+  } else {
+    NoltException("Invalid set", Pos);
+  }
+  FoldChild(Right);
+}
+
+TResVar TNoltTree_Operator::CompileOverload(int32_t& offset) {
+  Dest = TResVar{};
+  auto call = std::make_unique<TNoltTree_Invoke>(std::string("!op_") + NoltOperatorNames[Op], this);
+  call->addArgument(getLeft());
+  call->addArgument(Right);
+  TResVar result = call->Compile(offset);
+  // The operands (or what the call replaced them with) come back.
+  TNoltTree_ExprBase* left = call->Arguments[0];
+  TNoltTree_ExprBase* right = call->Arguments[1];
+  call->Arguments.Clear();
+  for (TNoltTree_ExprBase* operand : {left, right})
+    if (operand) operand->Parent = nullptr;
+  setLeft(left);
+  setRight(right);
+  return result;
+}
+
 TResVar TNoltTree_Operator::Compile(int32_t& offset) {
   TResVar left;
   if (Left != nullptr) {
     GetResultType();
     if (RestructureState == 2) RewriteShortCircuit();
     if (TreeIs<TNoltTree_If>(Left)) return CompileShortCircuit(offset);
+    if (UseOverload) return CompileOverload(offset);
     left = Left->Compile(offset);
   }
   if (IsAssignOperator(Op) && !left.Writeable()) NoltException("Target cannot be assigned to", Left ? Left->Pos : Pos);

@@ -7,6 +7,8 @@
 
 #include "engine/compiler/nltree.h"
 
+class TNoltTree_OpenArray;
+
 class TNoltTree_Operator : public TNoltTree_DestExprBase {
 public:
   TNoltTree_Operator(EOperator op, TNoltCompilerBase* compiler, const TDocPos* pos);
@@ -47,6 +49,10 @@ protected:
   // "and"/"or" of booleans: an if node that stores one operand or a constant.
   void RewriteShortCircuit();
   TResVar CompileShortCircuit(int32_t& offset);
+  // The open array right of "in" as a constant set of the left value's kind.
+  void ToConstantSet(TNoltTree_OpenArray* array, const TResVar& left);
+  // A script overload "!op_" + the operator's name, called with both operands.
+  TResVar CompileOverload(int32_t& offset);
   TResVar CompileRight(const TResVar& left, int32_t& offset, bool& written);
 };
 

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/compiler/nlcompiler.h"
+#include "engine/compiler/nltree_value.h"
 #include "engine/foundation/nlcoderunner.h"
 #include "engine/foundation/nlstrings.h"
+#include "engine/types/nlvartypes_record.h"
 
 namespace {
 
@@ -137,6 +139,150 @@ TEST(ShortCircuitTest, RightOperandRunsOnlyWhenNeeded) {
     EXPECT_EQ(Touches, c.Touches) << c.Expr;
     EXPECT_EQ(b->ValueToInt() != 0, c.Result) << c.Expr;
   }
+}
+
+}  // namespace
+
+namespace {
+
+int64_t PropertyValue = 0;
+int32_t PropertyReads = 0;
+void ReadValue(void**, void* result) {
+  ++PropertyReads;
+  *static_cast<int64_t*>(result) = PropertyValue;
+}
+void WriteValue(void** params) { PropertyValue = *static_cast<int64_t*>(params[0]); }
+void Seven(void**, void* result) { *static_cast<int64_t*>(result) = 7; }
+
+class PropertyTest : public InvokeTest {
+protected:
+  void SetUp() override {
+    InvokeTest::SetUp();
+    PropertyValue = 0;
+    PropertyReads = 0;
+    C.addGlobalFunc("property Value: Int64;", reinterpret_cast<void*>(&ReadValue));
+    C.addGlobalFunc("property Value(v: Int64);", reinterpret_cast<void*>(&WriteValue));
+    C.addGlobalFunc("function Seven(): Int64;", reinterpret_cast<void*>(&Seven));
+  }
+};
+
+TEST_F(PropertyTest, ReadsWritesAndCompoundWrites) {
+  TNoltGlobalVar* x = C.addGlobalVar(C.getBaseType(ntInt64), "x");
+  Run("Value := 5; x := Value * 10; Value += 3; Value *= 2;");
+  EXPECT_EQ(x->ValueToInt(), 50);
+  EXPECT_EQ(PropertyValue, 16);
+  EXPECT_EQ(PropertyReads, 3);  // the read for x and one per compound write
+}
+
+// With autoinvoke a routine named alone is called; its address is the routine.
+TEST_F(PropertyTest, RoutinesNamedAloneAreCalled) {
+  TNoltGlobalVar* x = C.addGlobalVar(C.getBaseType(ntInt64), "x");
+  Run("x := Seven + Seven * 2;");
+  EXPECT_EQ(x->ValueToInt(), 21);
+
+  C.pushTokenizer(new TNoltTokenizerString("@Seven"));
+  std::unique_ptr<TNoltTree_ExprBase> address(C.ParseExpression(EParserTokenSet{tk_NULL}));
+  C.popTokenizer();
+  EXPECT_TRUE(TreeIs<TNoltTree_GlobalVar>(address.get()));
+  EXPECT_EQ(ExprResultType(address.get())->BaseType, ntImportedMethod);
+}
+
+}  // namespace
+
+namespace {
+
+void AddPairs(void** params, void* result) {
+  auto* a = static_cast<int64_t*>(params[0]);
+  auto* b = static_cast<int64_t*>(params[1]);
+  *static_cast<int64_t*>(result) = *a + *b;
+}
+
+// "+" on a record type without an operator of its own calls the global
+// overload "!op_ADD".
+TEST(OperatorOverloadTest, RecordSumCallsTheScriptOverload) {
+  TNoltCompiler C;
+  auto* pair = new TNoltType_Record(&C);
+  pair->addField(C.getBaseType(ntInt64), "n");
+  C.addGlobalType(C.addManagedType(pair), "TPair");
+  auto* method = C.addManaged(new TNoltType_Method(&C, nullptr, pair, "!op_ADD"));
+  method->addParam({ppConstRef, pair, nullptr});
+  method->addParam({ppConstRef, pair, nullptr});
+  auto* set = C.addManaged(new TNoltType_OverloadedMethod(&C, "!op_ADD"));
+  C.addGlobalVar(set->NewSetVar("!op_ADD"), "!op_ADD");
+  set->addMethod(method->NewRoutineVar(reinterpret_cast<void*>(&AddPairs), "!op_ADD"));
+  TNoltGlobalVar* a = C.addGlobalVar(pair, "a");
+  TNoltGlobalVar* c = C.addGlobalVar(pair, "c");
+  C.Compile("begin a := [20]; c := a + a + [2]; end.");
+  TNoltCodeRunner runner(C.Emitter);
+  runner.Run(0, {});
+  EXPECT_EQ(a->Value<int64_t>(), 20);
+  EXPECT_EQ(c->Value<int64_t>(), 42);
+}
+
+}  // namespace
+
+namespace {
+
+int64_t Items[4] = {};
+void ReadItem(void** params, void* result) { *static_cast<int64_t*>(result) = Items[*static_cast<int64_t*>(params[0])]; }
+void WriteItem(void** params) { Items[*static_cast<int64_t*>(params[0])] = *static_cast<int64_t*>(params[1]); }
+
+TEST(IndexedPropertyTest, ReadsWritesAndCompoundWrites) {
+  TNoltCompiler C;
+  C.addGlobalFunc("property Item(i: Int64): Int64;", reinterpret_cast<void*>(&ReadItem));
+  C.addGlobalFunc("property Item(i, v: Int64);", reinterpret_cast<void*>(&WriteItem));
+  TNoltGlobalVar* x = C.addGlobalVar(C.getBaseType(ntInt64), "x");
+  C.Compile("begin Item[2] := 5; Item[1] := 4; x := Item[2] * 10 + Item[1]; Item[2] += 1; end.");
+  TNoltCodeRunner runner(C.Emitter);
+  runner.Run(0, {});
+  EXPECT_EQ(x->ValueToInt(), 54);
+  EXPECT_EQ(Items[2], 6);
+
+  TNoltCompiler empty;
+  empty.addGlobalFunc("property Item(i: Int64): Int64;", reinterpret_cast<void*>(&ReadItem));
+  try {
+    empty.Compile("begin WriteLn(Item[]); end.");
+    FAIL();
+  } catch (const nlException& e) {
+    EXPECT_EQ(e.Error(), "Expected at least one index value");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MethodLookupTest, FindMethodPointerAndHasMethodOverload) {
+  TNoltCompiler C;
+  C.addGlobalFunc("procedure Take(i: Int32); overload;", reinterpret_cast<void*>(&TakeInt));
+  C.addGlobalFunc("procedure Take(s: string); overload;", reinterpret_cast<void*>(&TakeText));
+  TNoltType* i32 = C.getBaseType(ntInt32);
+  TResVar found = FindMethodPointer(&C, "Take", {i32}, nullptr);
+  ASSERT_NE(found.GlobalVar, nullptr);
+  EXPECT_EQ(found.VarType, C.getBaseType(ntPointer));
+  EXPECT_EQ(*static_cast<void**>(found.GlobalVar->Ptr), reinterpret_cast<void*>(&TakeInt));
+  // No set of that name, or no fitting overload: the nil constant.
+  for (TResVar none : {FindMethodPointer(&C, "Nothing", {i32}, nullptr),
+                       FindMethodPointer(&C, "Take", {i32, i32}, nullptr)}) {
+    ASSERT_NE(none.GlobalVar, nullptr);
+    EXPECT_EQ(*static_cast<void**>(none.GlobalVar->Ptr), nullptr);
+  }
+  EXPECT_TRUE(HasMethodOverload(&C, "Take", {i32}, nullptr));
+  EXPECT_FALSE(HasMethodOverload(&C, "Take", {C.getBaseType(ntInt64)}, nullptr));
+  EXPECT_FALSE(HasMethodOverload(&C, "Take", {i32}, i32));
+}
+
+// An untyped pointer read where an Int64 is wanted reads an Int64.
+TEST(DerefTest, UntypedPointerReadsTheExpectedType) {
+  TNoltCompiler C;
+  int64_t hostValue = 41;
+  TNoltGlobalVar* p = C.addGlobalVar(C.getBaseType(ntPointer), "p");
+  *static_cast<void**>(p->Ptr) = &hostValue;
+  TNoltGlobalVar* x = C.addGlobalVar(C.getBaseType(ntInt64), "x");
+  C.Compile("begin x := p^; x += 1; end.");
+  TNoltCodeRunner runner(C.Emitter);
+  runner.Run(0, {});
+  EXPECT_EQ(x->ValueToInt(), 42);
 }
 
 }  // namespace
