@@ -113,27 +113,45 @@ TEST(ScriptRunner, StandardInputThatEndsEarlyLeavesTheRunAlone) {
 }
 
 // The IDE's way: no file, the text comes over the channel, errors go back as
-// SCRIPT_ERROR, and every line the runner prints carries its flag prefix.
+// SCRIPT_ERROR, every state code is reported back, and every line the runner
+// prints carries its flag prefix.
 TEST(ScriptRunner, ScriptFromTheIDEReportsOverTheChannel) {
   const std::string red = EncodeOutputLineFlags(EOutputLineFlag::RED | EOutputLineFlag::FOCUS);
   const std::string green = EncodeOutputLineFlags(static_cast<EOutputLineFlags>(EOutputLineFlag::GREEN));
+  const std::string compiled = green + "Succesfully compiled in T milliseconds.\n";
+  const std::string executed = green + "Succesfully executed in T milliseconds.\n";
+  const TRecord getScript{int32_t(ETavikScriptMessage::GET_SCRIPT), ""};
+  auto stateChanged = [](int32_t state) {
+    return TRecord{int32_t(ETavikScriptMessage::SCRIPT_STATE_CHANGED), Int32Bytes(state)};
+  };
+  auto scriptError = [](const std::string& message, int32_t line, int32_t column) {
+    // The message as the output shows it, then file, line and column.
+    return TRecord{int32_t(ETavikScriptMessage::SCRIPT_ERROR),
+                   StringBytes(message) + StringBytes("Tab 1") + Int32Bytes(line) + Int32Bytes(column)};
+  };
+  const std::string sleepy = "begin\n  WriteLn('started');\n  Sleep(300);\n  WriteLn('finished');\nend.\n";
   struct Case {
     std::string Text;
     std::vector<std::string> Flags;
+    // State codes written once the script has printed its first line.
+    std::vector<int32_t> Codes;
     std::string Out;
     int ExitCode;
-    std::vector<int32_t> Messages;
+    std::vector<TRecord> Messages;
   };
   const Case cases[] = {
-      {GoodScript, {}, green + "Succesfully compiled in T milliseconds.\none\n2\n" + green +
-                           "Succesfully executed in T milliseconds.\n",
-       0, {int32_t(ETavikScriptMessage::GET_SCRIPT)}},
+      {GoodScript, {}, {}, compiled + "one\n2\n" + executed, 0, {getScript}},
       // Silent does not drop the green lines of a process with a channel.
-      {GoodScript, {"--silent"}, green + "Succesfully compiled in T milliseconds.\none\n2\n" + green +
-                                     "Succesfully executed in T milliseconds.\n",
-       0, {int32_t(ETavikScriptMessage::GET_SCRIPT)}},
-      {CompileErrorScript, {}, red + ErrorAt("Invalid evaluation", 2, 13, "Tab 1") + "\n", 1,
-       {int32_t(ETavikScriptMessage::GET_SCRIPT), int32_t(ETavikScriptMessage::SCRIPT_ERROR)}},
+      {GoodScript, {"--silent"}, {}, compiled + "one\n2\n" + executed, 0, {getScript}},
+      {CompileErrorScript, {}, {}, red + ErrorAt("Invalid evaluation", 2, 13, "Tab 1") + "\n", 1,
+       {getScript, scriptError(ErrorAt("Invalid evaluation", 2, 13, "Tab 1"), 2, 13)}},
+      {RunErrorScript, {}, {},
+       compiled + "before\n" + red + ErrorAt("Runtime error: \"Division by zero\"", 5, 14, "Tab 1") + "\n" + red +
+           "Stack Trace:\n" + red + "  0) Line 5 in \"main\" in file \"Tab 1\"\n",
+       1, {getScript, scriptError(ErrorAt("Runtime error: \"Division by zero\"", 5, 14, "Tab 1"), 5, 14)}},
+      // Every code is reported, also one that changes nothing.
+      {sleepy, {}, {0, 7, 2}, compiled + "started\nfinished\n" + executed, 0,
+       {getScript, stateChanged(0), stateChanged(7), stateChanged(2)}},
   };
   for (const Case& c : cases) {
     TRecordingServer server;
@@ -145,22 +163,24 @@ TEST(ScriptRunner, ScriptFromTheIDEReportsOverTheChannel) {
     args.push_back("--run");
     TTavikRunOptions options;
     options.Inherit = {client[0], client[1]};
-    // Released once the child holds its copies, so that its exit ends the
-    // channel's reader.
-    options.FeedInput = [&server](int, int, std::string&) { server.ReleaseClientDescriptors(); };
+    options.FeedInput = [&server, &c](int in, int out, std::string& soFar) {
+      // Released once the child holds its copies, so that its exit ends the
+      // channel's reader.
+      server.ReleaseClientDescriptors();
+      if (c.Codes.empty()) return;
+      ASSERT_TRUE(WaitForOutput(out, soFar, "started\n"));
+      for (int32_t code : c.Codes) ASSERT_EQ(::write(in, Int32Bytes(code).data(), 4), 4);
+    };
     TTavikRun run = RunTavik(args, options);
     server.Stop();
     EXPECT_EQ(run.ExitCode, c.ExitCode);
     EXPECT_EQ(MaskTimes(run.Out), c.Out);
 
     std::vector<TRecord> records = server.Records();
-    std::vector<int32_t> ids;
-    for (const TRecord& r : records) ids.push_back(r.ID);
-    EXPECT_EQ(ids, c.Messages);
-    if (records.size() == 2) {
-      // The message as the output shows it, then file, line and column.
-      EXPECT_EQ(records[1].Payload, StringBytes(ErrorAt("Invalid evaluation", 2, 13, "Tab 1")) + StringBytes("Tab 1") +
-                                        Int32Bytes(2) + Int32Bytes(13));
+    ASSERT_EQ(records.size(), c.Messages.size()) << c.Text;
+    for (size_t i = 0; i < records.size(); ++i) {
+      EXPECT_EQ(records[i].ID, c.Messages[i].ID) << i;
+      EXPECT_EQ(records[i].Payload, c.Messages[i].Payload) << i;
     }
   }
 }
