@@ -1,6 +1,7 @@
 #include "engine/compiler/nlcompiler.h"
 
 #include "engine/compiler/nltree_if.h"
+#include "engine/compiler/nltree_loop.h"
 #include "engine/compiler/nltree_operator.h"
 #include "engine/compiler/nltree_statement.h"
 #include "engine/compiler/nltree_value.h"
@@ -14,13 +15,21 @@ TNoltCompiler::TNoltCompiler(TNoltCodeEmitter* emitter, bool manageEmitter)
 
 TNoltCompiler::~TNoltCompiler() = default;
 
-TDocPos TNoltCompiler::getDocPos() const { return TokenPos(); }
+TDocPos TNoltCompiler::getDocPos() const { return TNoltPreprocessor::getDocPos(); }
 
+void TNoltCompiler::Hint(const std::string& message, const TDocPos& docPos) {
+  TNoltCompilerBase::Hint("%s", {message}, docPos);
+}
 
-void TNoltCompiler::pushTokenizer(TNoltTokenizerBase* tokenizer) { FTokenizers.emplace_back(tokenizer); }
+void TNoltCompiler::Reset() {
+  TNoltCompilerBase::Reset();
+  TNoltPreprocessor::Reset();
+}
 
-void TNoltCompiler::popTokenizer() {
-  if (!FTokenizers.empty()) FTokenizers.pop_back();
+bool TNoltCompiler::EvaluateCondition(const TDocPos& pos) {
+  std::unique_ptr<TNoltTree_ExprBase> condition(ParseExpression(EParserTokenSet{tk_NULL}));
+  if (condition == nullptr) NoltException("Invalid evaluation", pos);
+  return condition->Evaluate()->ValueToInt() != 0;
 }
 
 TNoltGlobalVar* TNoltCompiler::addGlobalVar(TNoltType* varType, const std::string& name, bool constant) {
@@ -57,7 +66,7 @@ TNoltTree_ExprBase* TNoltCompiler::getExpression(const std::string& name, const 
     decl->Used = 1;
     if (HasOption(coHints) && dynamic_cast<TNoltVar*>(decl) != nullptr)
       decl->CheckHints([this](std::string_view fmt, TNoltFormatArgs args, const TDocPos& at) { Hint(fmt, args, at); },
-                       TokenPos());
+                       DocPos());
   }
   if (auto* global = dynamic_cast<TNoltGlobalVar*>(decl)) return new TNoltTree_GlobalVar(global, this, &pos);
   if (auto* local = dynamic_cast<TNoltStackVar*>(decl)) return new TNoltTree_ResVar(TResVar::New(local), this, &pos);
@@ -67,74 +76,29 @@ TNoltTree_ExprBase* TNoltCompiler::getExpression(const std::string& name, const 
 }
 
 void TNoltCompiler::Compile(const std::string& script, const std::string& fileName) {
-  pushTokenizer(new TNoltTokenizerString(script, fileName));
+  setTokenizer(new TNoltTokenizerString(script, fileName));
+  Defines = BaseDefines;
   try {
     ParseProgram();
   } catch (...) {
-    popTokenizer();
+    FRoutineBodies.clear();
     throw;
   }
-  popTokenizer();
+  CheckConditionalsClosed();
 }
 
 void TNoltCompiler::ParseProgram() {
-  TNoltTokenizerBase* t = Tokenizer();
   if (Next() == tk_kw_Program) {
-    t->Expect(tk_Identifier, true, false);
-    t->Expect(tk_sym_SemiColon, true, true);
+    Expect(tk_Identifier, true, false);
+    Expect(tk_sym_SemiColon, true, true);
   }
-  while (Tok() == tk_kw_Var) ParseGlobalVarSection();
-  t->Expect(tk_kw_Begin, false, false);
-  std::unique_ptr<TNoltTree_StatementList> body(ParseStatementList());
-  t->Expect(tk_kw_End, false, true);
-  t->Expect(tk_op_Dot, false, false);
-  IncStackInfo(true);
-  body->Compile();
+  std::unique_ptr<TNoltTree_StatementList> blocks(ParseBlockList());
+  int32_t offset = -1;
+  IncStackInfo(new TNoltFrameScope(this, StackInfo), offset, true, nullptr);
+  if (blocks) blocks->Compile();
   DecStackInfo(dsEmit, true);
   Emitter->EmitOp(ocHalt, nullptr);
-}
-
-void TNoltCompiler::ParseGlobalVarSection() {
-  TNoltTokenizerBase* t = Tokenizer();
-  Next();
-  while (Tok() == tk_Identifier) {
-    std::vector<std::pair<std::string, TDocPos>> names;
-    for (;;) {
-      t->Expect(tk_Identifier, false, false);
-      names.emplace_back(t->TokenText(), t->DocPos());
-      if (Next() != tk_sym_Comma) break;
-      Next();
-    }
-    t->Expect(tk_sym_Colon, false, true);
-    TNoltType* varType = ParseTypeName();
-    TNoltGlobalVar* initial = nullptr;
-    std::unique_ptr<TNoltTree_ExprBase> value;
-    if (Tok() == tk_cmp_Equal) {
-      value.reset(ParseExpression({tk_sym_SemiColon}));
-      if (value == nullptr) NoltException("Expression expected", TokenPos());
-      initial = value->Evaluate();
-    }
-    for (const auto& [name, pos] : names) {
-      TDocPos at = pos;
-      TNoltGlobalVar* var = varType->NewGlobalVar(nullptr, name, &at);
-      try {
-        addGlobalVar(var, name);
-      } catch (const nlException& e) {
-        NoltReraiseAt(e, pos);
-      }
-      if (initial != nullptr) varType->EvalConst(op_Assign, var, initial, 0);
-    }
-    t->Expect(tk_sym_SemiColon, false, true);
-  }
-}
-
-void TNoltCompiler::ExpectLoose(const EParserTokenSet& tokens, bool before, bool after) {
-  if (before) Next();
-  if (!tokens.Contains(Tok())) {
-    if (HasOption(coLooseSemicolon)) return;
-    NoltExceptionFmt("Found unexpected token \"%s\"", {TokenKindText(Tok())}, TokenPos());
-  }
-  if (after) Next();
+  CompileRoutineBodies();
 }
 
 TNoltTree_Base* TNoltCompiler::ParseStatement(bool firstNext, const EParserTokenSet& exprEnd) {
@@ -147,6 +111,10 @@ TNoltTree_Base* TNoltCompiler::ParseStatement(bool firstNext, const EParserToken
       return ParseBeginEnd(exprEnd);
     case tk_kw_If:
       return ParseIf(exprEnd);
+    case tk_kw_While:
+      return ParseWhile(exprEnd);
+    case tk_kw_Repeat:
+      return ParseRepeat(exprEnd);
     case tk_kw_Else:
     case tk_sym_SemiColon:
       ExpectLoose(exprEnd, false, true);
@@ -161,7 +129,7 @@ TNoltTree_Base* TNoltCompiler::ParseStatement(bool firstNext, const EParserToken
 }
 
 TNoltTree_StatementList* TNoltCompiler::ParseStatementList() {
-  TDocPos pos = TokenPos();
+  TDocPos pos = DocPos();
   auto list = std::make_unique<TNoltTree_StatementList>(this, &pos);
   static constexpr EParserTokenSet semicolon{tk_sym_SemiColon};
   static constexpr EParserTokenSet blockEnds{tk_NULL, tk_kw_End, tk_kw_Except, tk_kw_Finally, tk_kw_Until};
@@ -180,26 +148,46 @@ TNoltTree_StatementList* TNoltCompiler::ParseStatementList() {
       continue;
     }
     // With loose semicolons a run of up to ten empty statements goes on.
-    bool goesOn = HasOption(coLooseSemicolon) && Tokenizer()->LastTok == tk_sym_SemiColon && !blockEnds.Contains(Tok());
+    bool goesOn = HasOption(coLooseSemicolon) && LastTok() == tk_sym_SemiColon && !blockEnds.Contains(Tok());
     if (!goesOn || ++emptyCount > 10) break;
   }
   return list.release();
 }
 
 TNoltTree_Base* TNoltCompiler::ParseIf(const EParserTokenSet& exprEnd) {
-  TDocPos pos = TokenPos();
+  TDocPos pos = DocPos();
   auto node = std::make_unique<TNoltTree_If>(this, &pos);
   node->setCondition(ParseExpression({tk_kw_Then}, true, true));
-  Tokenizer()->Expect(tk_kw_Then, false, false);
+  Expect(tk_kw_Then, false, false);
   node->setBody(ParseStatement(true, exprEnd + EParserTokenSet{tk_kw_Else}));
   // The body's statement end consumed an "else".
-  if (Tokenizer()->LastTok == tk_kw_Else) node->setElse(ParseStatement(false, exprEnd));
+  if (LastTok() == tk_kw_Else) node->setElse(ParseStatement(false, exprEnd));
+  return node.release();
+}
+
+TNoltTree_Base* TNoltCompiler::ParseWhile(const EParserTokenSet& exprEnd) {
+  TDocPos pos = DocPos();
+  auto node = std::make_unique<TNoltTree_While>(this, &pos);
+  node->setCondition(ParseExpression({tk_kw_Do}, true, true));
+  Expect(tk_kw_Do, false, false);
+  node->setBody(ParseStatement(true, exprEnd + EParserTokenSet{tk_kw_Else}));
+  if (LastTok() == tk_kw_Else) node->setElse(ParseStatement(false, exprEnd));
+  return node.release();
+}
+
+TNoltTree_Base* TNoltCompiler::ParseRepeat(const EParserTokenSet& exprEnd) {
+  TDocPos pos = DocPos();
+  auto node = std::make_unique<TNoltTree_Repeat>(this, &pos);
+  node->setBody(ParseStatementList());
+  Expect(tk_kw_Until, false, false);
+  node->setCondition(ParseExpression(exprEnd, true, true));
+  ExpectLoose(exprEnd, false, true);
   return node.release();
 }
 
 TNoltTree_StatementList* TNoltCompiler::ParseBeginEnd(const EParserTokenSet& exprEnd) {
   std::unique_ptr<TNoltTree_StatementList> list(ParseStatementList());
-  Tokenizer()->Expect(tk_kw_End, false, true);
+  Expect(tk_kw_End, false, true);
   ExpectLoose(exprEnd, false, true);
   return list.release();
 }
@@ -230,7 +218,7 @@ TNoltGlobalVar* TNoltType_SystemUnit::EvalConst(EOperator op, TNoltGlobalVar* le
   if (TNoltGlobalVar* global = Compiler->getGlobalVar(name)) return global;
   if (auto* compiler = dynamic_cast<TNoltCompiler*>(Compiler)) {
     // Built-ins and types come back as a node carried by a constant.
-    if (TNoltTree_ExprBase* node = compiler->getExpression(name, compiler->TokenPos(), false)) {
+    if (TNoltTree_ExprBase* node = compiler->getExpression(name, compiler->DocPos(), false)) {
       auto* carrier = new TNoltTreeType(node, Compiler);
       return carrier->NewGlobalVar();
     }

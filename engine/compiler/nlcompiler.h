@@ -4,16 +4,21 @@
 // script can see (variables, types) before Compile.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/compiler/nlparser.h"
+#include "engine/compiler/nlpreprocessor.h"
 #include "engine/compiler/nltree.h"
 #include "engine/compiler/nltree_builtin.h"
+#include "engine/types/nlvartypes_enum.h"
 
 class TNoltTree_Operator;
 class TNoltTree_StatementList;
+class TNoltTree_VarList;
+class TNoltType_Pointer;
 class TNoltType_Method;
 class TNoltType_OverloadedMethod;
 
@@ -32,20 +37,44 @@ public:
   TNoltGlobalVar* EvalConst(EOperator op, TNoltGlobalVar* left, TNoltGlobalVar* right, EEvalFlags flags) override;
 };
 
-class TNoltCompiler : public TNoltCompilerBase {
+// The scope of a routine or of the main program: its frame is a whole
+// number of 8-byte words, so that the frame of a routine it calls, which
+// starts right after it, is aligned for the pointers and strings it holds.
+// Its routines, constants and types outlive it: the code refers to their
+// storage, so the compiler keeps them when the scope closes.
+class TNoltFrameScope : public TNoltStackInfo {
+public:
+  TNoltFrameScope(TNoltCompilerBase* compiler, TNoltStackInfo* owner)
+      : TNoltStackInfo(compiler->HasOption(coMemoryInit), owner, true), Compiler(compiler) {}
+  ~TNoltFrameScope() override;
+  TNoltCompilerBase* Compiler;
+  int64_t TotalSize() const override { return (TNoltStackInfo::TotalSize() + 7) & ~int64_t{7}; }
+  int64_t TotalNoParamSize() const override { return TotalSize() - TotalParamSize(); }
+};
+
+class TNoltCompiler : public TNoltCompilerBase, public TNoltPreprocessor {
 public:
   explicit TNoltCompiler(TNoltCodeEmitter* emitter = nullptr, bool manageEmitter = true);
   ~TNoltCompiler() override;
 
   TDocPos getDocPos() const override;
 
-  // --- Documents. The compiler reads from the tokenizer on top.
-  void pushTokenizer(TNoltTokenizerBase* tokenizer);
-  void popTokenizer();
-  TNoltTokenizerBase* Tokenizer() const { return FTokenizers.empty() ? nullptr : FTokenizers.back().get(); }
-  EParserToken Tok() const { return Tokenizer() ? Tokenizer()->Tok : tk_NULL; }
-  EParserToken Next() { return Tokenizer()->NextNoTrivia(); }
-  TDocPos TokenPos() const { return Tokenizer() ? Tokenizer()->DocPos() : TDocPos{}; }
+  // --- Reading: the token stream and preprocessor the compiler is.
+  using TNoltPreprocessor::DocPos;
+  using TNoltPreprocessor::Hint;
+  using TNoltCompilerBase::Hint;
+  uint32_t getOptions() const override { return Options; }
+  void setOptions(uint32_t options) override { Options = options; }
+  uint32_t getBaseOptions() const override { return BaseOptions; }
+  void setBaseOptions(uint32_t options) override { BaseOptions = options; }
+  uint8_t getAlignment() const override { return Alignment; }
+  void setAlignment(uint8_t alignment) override { Alignment = alignment; }
+  uint8_t getBaseAlignment() const override { return BaseAlignment; }
+  void setBaseAlignment(uint8_t alignment) override { BaseAlignment = alignment; }
+  void Hint(const std::string& message, const TDocPos& docPos) override;
+  void Reset() override;
+  bool hasDeclaration(const std::string& name) override { return hasDeclaration(name, StackInfo, false, true); }
+  bool EvaluateCondition(const TDocPos& pos) override;
 
   // --- Host declarations.
   TNoltGlobalVar* addGlobalVar(TNoltType* varType, const std::string& name, bool constant = false);
@@ -97,6 +126,8 @@ public:
   virtual TNoltTree_StatementList* ParseStatementList();
   virtual TNoltTree_StatementList* ParseBeginEnd(const EParserTokenSet& exprEnd);
   virtual TNoltTree_Base* ParseIf(const EParserTokenSet& exprEnd);
+  virtual TNoltTree_Base* ParseWhile(const EParserTokenSet& exprEnd);
+  virtual TNoltTree_Base* ParseRepeat(const EParserTokenSet& exprEnd);
 
   // --- Compiling a whole program: [program Name;] var sections, then
   // "begin" statements "end" ".".
@@ -108,15 +139,70 @@ public:
   static int32_t OperatorAssociativity(EOperator op);
   static bool IsPrefixOperator(EOperator op);
 
+  // Declarations
+  // Pointer types of a type section that wait for a type declared later.
+  using TNoltTypeForwards = std::vector<std::pair<std::string, TNoltType_Pointer*>>;
+  // One type; the current token is the one before it, the type's last token
+  // is current afterwards.
+  virtual TNoltType* ParseType(TNoltTypeForwards* typeForwards = nullptr, bool addToStackOwner = false);
+  // A type section; the current token is "type".
+  virtual void ParseTypeBlock();
+  // A label section; the current token is "label".
+  virtual void ParseLabelBlock();
+  // A var or const section (oneOnly: a single declaration); the current
+  // token is "var" or "const", the first token after it is current
+  // afterwards. The caller owns the list.
+  virtual TNoltTree_VarList* ParseVarBlock(bool oneOnly, const EParserTokenSet& returnOn);
+  // A script's blocks in text order up to its end or a block closed by ".":
+  // sections and begin ... end blocks; nil when there is none. The caller
+  // owns the list.
+  virtual TNoltTree_StatementList* ParseBlockList(bool stopAfterBeginEnd = false);
+  // "procedure|function|operator Name(params)[: Result]"; the current token
+  // is the keyword, the last token of the header is current afterwards.
+  virtual TNoltType_Method* ParseMethodHeader(std::string& name, bool addToScope);
+  // Routines declared forward and still waiting for their body.
+  using TNoltForwards = std::vector<TNoltGlobalVar*>;
+  // Gives a routine declared external its native address; false refuses
+  // it. Without the hook external declarations are refused.
+  std::function<bool(TNoltCompiler* sender, TNoltGlobalVar* routine)> OnHandleExternal;
+  // A whole routine declaration; the current token is its keyword, the
+  // first token after it is current afterwards. The body is compiled after
+  // the main program by CompileRoutineBodies.
+  virtual void ParseMethodDeclaration(TNoltForwards& forwards);
+  void CompileRoutineBodies();
+  // A parameter (or Result) of the routine whose scope is open.
+  void DeclareParameter(const std::string& param, const std::string& routine, EParameterPassing passing,
+                        TNoltType* paramType);
+  // The routine variable in the enclosing scope: a forward's own, one more
+  // overload, or a new routine.
+  TNoltGlobalVar* DeclareRoutine(TNoltType_Method* header, const std::string& name, bool overload,
+                                 TNoltForwards& forwards);
+  // A registered copy of header whose first parameters are hidden.
+  TNoltType_Method* WithHiddenParams(TNoltType_Method* header, const std::vector<TNoltParameter>& hidden);
+  // A type identity of its own, so that SameType tells a distinct copy apart.
+  void AssignTypeID(TNoltType* aType) { aType->TypeID = FNextTypeID++; }
+  // An expression or lo..hi (a TNoltTree_Range); the caller owns the tree.
+  TNoltTree_Base* ParseRangeExpression(const EParserTokenSet& returnOn, bool firstNext, bool doFold);
+  // Both bounds of a constant range, or the whole range of an ordinal type.
+  TNoltRange EnsureConstantRange(TNoltTree_Base* node, TNoltType*& rangeType);
+  // Reports the hints a type carries where it is used.
+  void ReportTypeHints(TNoltType* aType);
+  // Outside every routine declarations go to the global list.
+  bool GlobalLevel() const { return StackInfo == nullptr; }
+  // The position constructors give the types they make.
+  TDocPos LastDocPos;
+
 private:
-  std::vector<std::unique_ptr<TNoltTokenizerBase>> FTokenizers;
+  int32_t FNextTypeID = 1 << 20;
+  struct TRoutineBody {
+    TNoltGlobalVar* Routine;
+    std::unique_ptr<TNoltStackInfo> Scope;
+    std::unique_ptr<TNoltTree_StatementList> Body;
+  };
+  std::vector<TRoutineBody> FRoutineBodies;
 
   TNoltGlobalVar* AddBooleanConstant(TNoltType* boolType, const std::string& name, bool value);
   void ParseProgram();
-  // "var a, b: T [= constant];" groups up to the next keyword.
-  void ParseGlobalVarSection();
-  // The current token must be in tokens; after: move past it.
-  void ExpectLoose(const EParserTokenSet& tokens, bool before, bool after);
   // Reads "procedure|function Name(params)[: Result];" and any directives
   // after it; gives the routine's name and whether it is one overload.
   TNoltType_Method* ParseExternalHeader(std::string& name, bool& overload);

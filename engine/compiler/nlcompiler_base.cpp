@@ -27,6 +27,9 @@ TNoltGlobalVar* TNoltCompiler::AddBooleanConstant(TNoltType* boolType, const std
 }
 
 void TNoltCompiler::InitBaseDefinitions() {
+  for (const char* define : {"Nolt", "Vuzovudozazire", "Nolt_CaseInsensitive", "Nolt_PascalLabels", "Nolt_Ansi",
+                             "Nolt_NoExtended"})
+    addBaseDefine(define);
   for (const TAlias& alias : BaseAliases) {
     TNoltType* copy = addManagedType(getBaseType(alias.BaseType)->Clone(false));
     // The copy keeps its base type's text (which SameType compares) under

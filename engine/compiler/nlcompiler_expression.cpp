@@ -92,7 +92,7 @@ private:
   // A built-in read but not yet pushed: its "(" follows.
   std::unique_ptr<TNoltTree_Invoke> PendingCall;
 
-  [[noreturn]] void Fail(const char* message) { NoltException(message, C->TokenPos()); }
+  [[noreturn]] void Fail(const char* message) { NoltException(message, C->DocPos()); }
 
   void PushOperand(TNoltTree_ExprBase* node);
   void PushOperator(TNoltTree_Operator* node);
@@ -175,10 +175,10 @@ void TExpressionState::CloseParenthesis() {
 }
 
 void TExpressionState::IdentifierStep(bool& doNext) {
-  std::string name = C->Tokenizer()->TokenText();
-  TNoltTree_ExprBase* node = C->getExpression(name, C->TokenPos());
-  if (node == nullptr) NoltExceptionFmt("Unknown declaration \"%s\"", {name}, C->TokenPos());
-  if (TreeIs<TNoltTree_VarType>(node) && C->Tokenizer()->PeekNoTrivia() == tk_sym_ParenthesisOpen) {
+  std::string name = C->TokString();
+  TNoltTree_ExprBase* node = C->getExpression(name, C->DocPos());
+  if (node == nullptr) NoltExceptionFmt("Unknown declaration \"%s\"", {name}, C->DocPos());
+  if (TreeIs<TNoltTree_VarType>(node) && C->Peek() == tk_sym_ParenthesisOpen) {
     CastStep(node);
     doNext = false;
     return;
@@ -202,15 +202,14 @@ void TExpressionState::CastStep(TNoltTree_ExprBase* target) {
   std::unique_ptr<TNoltTree_ExprBase> owned(target);
   if (State == exAfterOperand) Fail("Operator expected");
   State = exAfterOperand;
-  TNoltTokenizerBase* t = C->Tokenizer();
-  t->Expect(tk_sym_ParenthesisOpen, true, true);
-  TDocPos pos = t->DocPos();
+  C->Expect(tk_sym_ParenthesisOpen, true, true);
+  TDocPos pos = C->DocPos();
   auto cast = std::make_unique<TNoltTree_Cast>(C, &pos);
   cast->setCastTo(owned.release());
   // A cast takes exactly one argument.
   cast->setParam(C->EnsureExpression(C->ParseExpression({tk_sym_Comma, tk_sym_ParenthesisClose}, false, true)));
   Operands.push_back(cast.release());
-  t->Expect(tk_sym_ParenthesisClose, false, true);
+  C->Expect(tk_sym_ParenthesisClose, false, true);
 }
 
 void TExpressionState::SpecialParameters(TNoltTree_InternalMethod* node) {
@@ -231,7 +230,7 @@ void TExpressionState::CallStep() {
     owned.reset(callee);
     bool changed;
     callee = C->ResolveOperand(owned.release(), false, false, changed);
-    TDocPos pos = C->TokenPos();
+    TDocPos pos = C->DocPos();
     // System.WriteLn and friends fold into the built-in node itself.
     if (auto* builtin = dynamic_cast<TNoltTree_InternalMethod*>(callee)) call.reset(builtin);
     else call = std::make_unique<TNoltTree_Invoke>(callee, C, &pos);
@@ -249,12 +248,11 @@ void TExpressionState::CallStep() {
 }
 
 void TExpressionState::NumberStep() {
-  TNoltTokenizerBase* t = C->Tokenizer();
-  TDocPos pos = t->DocPos();
-  EParserToken tok = t->Tok;
+  TDocPos pos = C->DocPos();
+  EParserToken tok = C->Tok();
   bool negative = !Operators.empty() && Operators.back() != nullptr && Operators.back()->Op == op_UnaryMinus;
   // Hexadecimal and binary literals arrive as the decimal text of their value.
-  std::string text = tok == tk_typ_Float || tok == tk_typ_Integer ? t->TokenText() : std::to_string(t->TokenUInt());
+  std::string text = tok == tk_typ_Float || tok == tk_typ_Integer ? C->TokString() : std::to_string(C->Tokenizer()->TokenUInt());
   if (negative) {
     text = "-" + text;
     delete Operators.back();
@@ -267,22 +265,21 @@ void TExpressionState::NumberStep() {
 }
 
 void TExpressionState::StringStep() {
-  TNoltTokenizerBase* t = C->Tokenizer();
-  TDocPos pos = t->DocPos();
-  auto pieceOf = [t] {
-    if (t->Tok == tk_typ_Char) return std::string(1, static_cast<char>(t->TokChar()));
-    std::string text = t->TokenText();
+  TDocPos pos = C->DocPos();
+  auto pieceOf = [this] {
+    if (C->Tok() == tk_typ_Char) return std::string(1, static_cast<char>(C->Tokenizer()->TokChar()));
+    std::string text = C->TokString();
     return text.size() >= 2 ? text.substr(1, text.size() - 2) : std::string();
   };
   std::string text = pieceOf();
   bool joined = false;
   const EParserTokenSet literals{tk_typ_String, tk_typ_HereString, tk_typ_Char};
-  while (literals.Contains(t->PeekNoTrivia())) {
-    EParserToken before = t->Tok;
+  while (literals.Contains(C->Peek())) {
+    EParserToken before = C->Tok();
     C->Next();
     // A doubled quote inside a literal arrives as two adjacent literals.
-    if (before == tk_typ_String && t->Tok == tk_typ_String) text += '\'';
-    else if (before == tk_typ_HereString && t->Tok == tk_typ_HereString) text += '"';
+    if (before == tk_typ_String && C->Tok() == tk_typ_String) text += '\'';
+    else if (before == tk_typ_HereString && C->Tok() == tk_typ_HereString) text += '"';
     text += pieceOf();
     joined = true;
   }
@@ -291,8 +288,7 @@ void TExpressionState::StringStep() {
 }
 
 void TExpressionState::OperatorStep() {
-  TNoltTokenizerBase* t = C->Tokenizer();
-  EOperator op = ParserTokenToOperator(t->Tok);
+  EOperator op = ParserTokenToOperator(C->Tok());
   if (op == op_Index && State != exAfterOperand) {
     ParseOpenArray();
     return;
@@ -306,17 +302,17 @@ void TExpressionState::OperatorStep() {
   if (State != exAfterOperand && !TNoltCompiler::IsPrefixOperator(op)) Fail("Expression expected");
   for (;;) {
     ApplyBindingAtLeast(op);
-    TDocPos pos = t->DocPos();
+    TDocPos pos = C->DocPos();
     PushOperator(new TNoltTree_Operator(op, C, &pos));
     if (op == op_Dot) {
-      if (C->Next() != tk_Identifier) NoltExceptionFmt("%s expected", {TokenToString(tk_Identifier)}, C->TokenPos());
-      TDocPos fieldPos = t->DocPos();
-      PushOperand(new TNoltTree_Field(t->TokenText(), C, &fieldPos));
+      if (C->Next() != tk_Identifier) NoltExceptionFmt("%s expected", {TokenToString(tk_Identifier)}, C->DocPos());
+      TDocPos fieldPos = C->DocPos();
+      PushOperand(new TNoltTree_Field(C->TokString(), C, &fieldPos));
     } else if (op == op_Index) {
       PushOperand(C->EnsureExpression(C->ParseExpression(EParserTokenSet{}, true, true)));
       // a[i, j] is a[i][j].
-      if (t->Tok == tk_sym_Comma) continue;
-      t->Expect(tk_sym_BracketClose, false, false);
+      if (C->Tok() == tk_sym_Comma) continue;
+      C->Expect(tk_sym_BracketClose, false, false);
     }
     return;
   }
@@ -332,7 +328,7 @@ bool TExpressionState::ParseIndexedProperty(bool& doNext) {
   Operands.back() = top;
   bool hasParameters;
   if (!IsProperty(top->GetResultType(), hasParameters)) return false;
-  TDocPos pos = C->TokenPos();
+  TDocPos pos = C->DocPos();
   Operands.pop_back();
   auto node = std::make_unique<TNoltTree_InvokeProperty>(top, C, &pos);
   if (!hasParameters) {
@@ -340,15 +336,14 @@ bool TExpressionState::ParseIndexedProperty(bool& doNext) {
     Operands.push_back(node.release());
     return false;
   }
-  TNoltTokenizerBase* t = C->Tokenizer();
   if (C->Next() == tk_sym_BracketClose) Fail("Expected at least one index value");
   const EParserTokenSet indexEnd{tk_sym_BracketClose, tk_sym_Comma};
   for (bool first = true;; first = false) {
     node->addArgument(C->EnsureExpression(C->ParseExpression(indexEnd, !first, true)));
-    if (t->Tok == tk_sym_BracketClose) break;
-    if (t->Tok != tk_sym_Comma) Fail("Closing bracket expected");
+    if (C->Tok() == tk_sym_BracketClose) break;
+    if (C->Tok() != tk_sym_Comma) Fail("Closing bracket expected");
   }
-  EParserToken after = t->PeekNoTrivia();
+  EParserToken after = C->Peek();
   if (after >= tk_op_Assign && after <= tk_op_AssignPlus) {
     C->Next();
     node->Kind = 1;
@@ -361,7 +356,7 @@ bool TExpressionState::ParseIndexedProperty(bool& doNext) {
 }
 
 void TExpressionState::ParseOpenArray() {
-  TDocPos pos = C->TokenPos();
+  TDocPos pos = C->DocPos();
   auto array = std::make_unique<TNoltTree_OpenArray>(C, &pos);
   const EParserTokenSet elementEnd{tk_sym_BracketClose, tk_sym_Comma};
   if (C->Next() != tk_sym_BracketClose) {
@@ -369,12 +364,12 @@ void TExpressionState::ParseOpenArray() {
       TNoltTree_Base* element = C->ParseExpressionOrRange(elementEnd, false, true);
       if (element == nullptr) {
         // A skipped place, as in [a, , c].
-        TDocPos at = C->TokenPos();
+        TDocPos at = C->DocPos();
         element = new TNoltTree_Base(C, &at);
       }
       array->addValue(element);
       if (C->Tok() == tk_sym_BracketClose) break;
-      C->Tokenizer()->Expect(tk_sym_Comma, false, true);
+      C->Expect(tk_sym_Comma, false, true);
     }
   }
   PushOperand(array.release());
@@ -532,7 +527,7 @@ TNoltTree_Base* TNoltCompiler::ParseExpressionOrRange(const EParserTokenSet& exp
   EParserTokenSet withRange = exprEnd + EParserTokenSet{tk_sym_DotDot};
   std::unique_ptr<TNoltTree_ExprBase> lo(ParseExpression(withRange, firstNext, doFold));
   if (Tok() != tk_sym_DotDot) return lo.release();
-  TDocPos pos = TokenPos();
+  TDocPos pos = DocPos();
   auto range = std::make_unique<TNoltTree_Range>(this, &pos);
   range->setLo(EnsureExpression(lo.release()));
   range->setHi(EnsureExpression(ParseExpression(exprEnd, true, doFold)));
@@ -541,6 +536,6 @@ TNoltTree_Base* TNoltCompiler::ParseExpressionOrRange(const EParserTokenSet& exp
 
 TNoltTree_ExprBase* TNoltCompiler::EnsureExpression(TNoltTree_ExprBase* expr) {
   if (expr != nullptr) return expr;
-  TDocPos pos = TokenPos();
+  TDocPos pos = DocPos();
   return new TNoltTree_ExprBase(this, &pos);
 }

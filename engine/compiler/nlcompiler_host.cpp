@@ -26,20 +26,18 @@ TNoltType* TNoltCompiler::addGlobalType(TNoltType* aType, const std::string& nam
 }
 
 TNoltType* TNoltCompiler::ParseTypeName() {
-  TNoltTokenizerBase* t = Tokenizer();
-  t->Expect(tk_Identifier, false, false);
-  std::string name = t->TokenText();
+  Expect(tk_Identifier, false, false);
+  std::string name = TokString();
   auto* aType = dynamic_cast<TNoltType*>(getDeclaration(name));
-  if (aType == nullptr) NoltExceptionFmt("Unknown type \"%s\"", {name}, t->DocPos());
+  if (aType == nullptr) NoltExceptionFmt("Unknown type \"%s\"", {name}, DocPos());
   Next();
   return aType;
 }
 
 TNoltType_Method* TNoltCompiler::ParseExternalHeader(std::string& name, bool& overload) {
-  TNoltTokenizerBase* t = Tokenizer();
-  EParserToken kind = t->ExpectOneOf({tk_kw_Function, tk_kw_Procedure, tk_kw_Property}, true, true);
-  t->Expect(tk_Identifier, false, false);
-  name = t->TokenText();
+  EParserToken kind = Expect(EParserTokenSet{tk_kw_Function, tk_kw_Procedure, tk_kw_Property}, true, true);
+  Expect(tk_Identifier, false, false);
+  name = TokString();
   // Messages about the routine name it through its type.
   auto* method = addManaged(new TNoltType_Method(this, nullptr, nullptr, name));
   overload = false;
@@ -57,7 +55,7 @@ TNoltType_Method* TNoltCompiler::ParseExternalHeader(std::string& name, bool& ov
       if (passing != ppNormal) Next();
       int32_t count = 0;
       for (;;) {
-        t->Expect(tk_Identifier, false, true);
+        Expect(tk_Identifier, false, true);
         ++count;
         if (Tok() != tk_sym_Comma) break;
         Next();
@@ -70,18 +68,18 @@ TNoltType_Method* TNoltCompiler::ParseExternalHeader(std::string& name, bool& ov
       TNoltVar* defaultValue = nullptr;
       if (Tok() == tk_cmp_Equal) {
         std::unique_ptr<TNoltTree_ExprBase> value(ParseExpression({tk_sym_SemiColon, tk_sym_ParenthesisClose}));
-        if (value == nullptr) NoltException("Expression expected", TokenPos());
+        if (value == nullptr) NoltException("Expression expected", DocPos());
         defaultValue = value->Evaluate();
       }
       for (int32_t i = 0; i < count; ++i) method->addParam({passing, paramType, defaultValue});
       if (Tok() == tk_sym_SemiColon) Next();
-      else t->Expect(tk_sym_ParenthesisClose, false, false);
+      else Expect(tk_sym_ParenthesisClose, false, false);
     }
     Next();
   }
   // A property with a result reads, one without writes.
   if (kind == tk_kw_Function || (kind == tk_kw_Property && Tok() == tk_sym_Colon)) {
-    t->Expect(tk_sym_Colon, false, true);
+    Expect(tk_sym_Colon, false, true);
     method->Res = ParseTypeName();
   }
   if (kind == tk_kw_Property) {
@@ -93,7 +91,7 @@ TNoltType_Method* TNoltCompiler::ParseExternalHeader(std::string& name, bool& ov
     overload = overload || Tok() == tk_kw_Overload;
     Next();
   }
-  t->Expect(tk_NULL, false, false);
+  Expect(tk_NULL, false, false);
   return method;
 }
 
@@ -108,18 +106,18 @@ TNoltType_OverloadedMethod* TNoltCompiler::OverloadSet(const std::string& name) 
 }
 
 TNoltGlobalVar* TNoltCompiler::addGlobalFunc(const std::string& header, void* value) {
-  pushTokenizer(new TNoltTokenizerString(header + ";", "!addGlobalFuncHdr"));
+  TNoltPushedDocumentPtr pushed = pushTokenizer(header + ";", "!addGlobalFuncHdr", true);
   std::string name;
   bool overload;
   TNoltType_Method* method;
   try {
     method = ParseExternalHeader(name, overload);
   } catch (const nlException& e) {
-    popTokenizer();
+    popTokenizer(std::move(pushed));
     TDocPos at{e.DocPos().Line, e.DocPos().Col, ""};
     NoltExceptionFmt("%s in \"%s\"", {e.Error(), header}, at);
   }
-  popTokenizer();
+  popTokenizer(std::move(pushed));
   TNoltGlobalVar* routine = method->NewRoutineVar(value, name);
   if (overload) {
     TNoltType_OverloadedMethod* set = OverloadSet(name);

@@ -226,6 +226,53 @@ void TNoltTree_Invoke::PushAddress(const TResVar& value, int32_t& offset, const 
   Compiler->Emitter->EmitEval(addr, offset, &at, Compiler->getTempStackVar(ntPointer), value, NullResVar);
 }
 
+TResVar TNoltTree_Invoke::CompileScriptCall(TNoltType_Method* method, const TResVar& methodValue,
+                                            std::vector<TResVar>& values, int32_t implicitCount, int32_t& offset) {
+  int32_t count = method->Params->Count();
+  int64_t areaSize = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const TNoltParameter& param = method->Params->getItem(i);
+    TNoltTree_ExprBase* arg = ArgumentOf(i, implicitCount);
+    TDocPos pos = arg ? arg->Pos : Pos;
+    try {
+      // Hidden parameters pass the variables they stand for.
+      if (i < implicitCount) values[i] = TResVar::New(param.Default);
+      else if (values[i].Location == vlNone && !values[i].HasType()) arg->CompileToTemporary(offset, values[i], 0);
+      TResVar& v = values[i];
+      if (v.Location == vlEvalStack || (!v.HasType() && param.VarType != nullptr))
+        NoltException("Cannot invoke identifier", pos);
+      if (IsByReference(param.ParType) || param.VarType == nullptr) {
+        if ((param.ParType == ppVar || param.ParType == ppOut) && !v.Writeable())
+          NoltException("Variable expected", pos);
+        if (param.VarType != nullptr && !param.VarType->SameType(v.VarType, false)) {
+          if (param.ParType != ppConstRef) NoltException("Variable expected", pos);
+          v = ConvertArgument(param, v, false, arg, offset);
+        }
+        PushAddress(v, offset, pos);
+        areaSize += 8;
+      } else {
+        ConvertArgument(param, v, true, arg, offset);
+        areaSize += param.VarType->Size();
+      }
+    } catch (const nlException& e) {
+      NoltReraiseAt(e, pos);
+    }
+  }
+  TDocPos pos = Pos;
+  TResVar result;
+  if (method->Res != nullptr) {
+    result.VarType = method->Res;
+    if (Dest.Location == vlNone) Dest.Location = vlStackVar;
+    Compiler->getDestVar(Dest, result, op_Unknown);
+    PushAddress(result, offset, pos);
+    areaSize += 8;
+  } else {
+    Dest = TResVar{};
+  }
+  Compiler->Emitter->EmitCallScriptMethod(static_cast<uint16_t>(areaSize), offset, &pos, methodValue);
+  return result;
+}
+
 TResVar TNoltTree_Invoke::CompileNativeCall(TNoltType_Method* method, const TResVar& methodValue,
                                             std::vector<TResVar>& values, int32_t implicitCount, int32_t& offset) {
   int32_t count = method->Params->Count();
@@ -307,6 +354,8 @@ TResVar TNoltTree_Invoke::Compile(int32_t& offset) {
   TResVar result;
   if (method->BaseType == ntImportedMethod) {
     result = CompileNativeCall(method, methodValue, values, implicitCount, offset);
+  } else if (method->BaseType == ntScriptMethod) {
+    result = CompileScriptCall(method, methodValue, values, implicitCount, offset);
   } else {
     NoltException("Cannot invoke identifier", Pos);
   }

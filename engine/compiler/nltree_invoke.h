@@ -52,6 +52,10 @@ protected:
   void ChooseOverload(TNoltType_OverloadedMethod* set, TNoltType* expected);
   // Raises unless the compiled method value can be called.
   void CheckInvokable(TNoltType* methodType);
+  // Arguments go on the value stack in parameter order (values by value,
+  // the others and the result by address), where the callee's frame starts.
+  TResVar CompileScriptCall(TNoltType_Method* method, const TResVar& methodValue, std::vector<TResVar>& values,
+                            int32_t implicitCount, int32_t& offset);
   TResVar CompileNativeCall(TNoltType_Method* method, const TResVar& methodValue, std::vector<TResVar>& values,
                             int32_t implicitCount, int32_t& offset);
   // The argument node of parameter i (nil when omitted).

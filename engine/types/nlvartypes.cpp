@@ -355,7 +355,9 @@ TNoltGlobalVar* TNoltType::MemberConst(TNoltGlobalVar* left, const std::string& 
     NoltException("Variable expected");
   }
   // A bound method: the code pointer of the member and the object's data.
-  TNoltGlobalVar* bound = Compiler->getGlobalType("TMethod")->NewGlobalVar();
+  TNoltType* methodRecord = Compiler->getGlobalType("TMethod");
+  if (methodRecord == nullptr) NoltRaiseImpossible();
+  TNoltGlobalVar* bound = methodRecord->NewGlobalVar();
   bound->VarType = member->VarType;
   auto* pair = static_cast<void**>(bound->Ptr);
   if (member->Ptr != nullptr) std::memcpy(&pair[0], member->Ptr, sizeof(void*));
@@ -488,7 +490,9 @@ TResVar TNoltType::MemberEval(TResVar& dest, const TResVar& left, const std::str
   if (!IsMethodOfObject(answer.VarType) || answer.isConstant() || answer.Writeable()) return answer;
 
   TNoltType* methodType = answer.VarType;
-  TResVar bound = TResVar::New(Compiler->getTempVar(Compiler->getGlobalType("TMethod"), 1));
+  TNoltType* methodRecord = Compiler->getGlobalType("TMethod");
+  if (methodRecord == nullptr) NoltRaiseImpossible();
+  TResVar bound = TResVar::New(Compiler->getTempVar(methodRecord, 1));
   bound.VarType = methodType;
   if (!(flags & efCallTarget) && !left.Writeable()) NoltException("Variable expected");
   Compiler->Emitter->EmitEval(OperatorRoutine(op_Dot, ntUnknown, ntPointer), offset, pos, bound, answer,

@@ -533,9 +533,9 @@ TResVar TNoltType_StaticArray::Eval(EOperator op, TResVar& dest, TResVar left, T
       address = Compiler->getPointerType(this, false)->Eval(op_Addr, none, left, NullResVar, 0, offset, pos);
       address.VarType = Compiler->getPointerType(PType, PConst);
     }
-    TNoltType_DynArray* viewType = static_cast<TNoltType_DynArray*>(Compiler->addManagedType(
-        new TNoltType_DynArray(PType, Compiler)));
-    TResVar result = viewType->Eval(op_Index, dest, address, index, flags & ~efCheckIndex & ~efCheckConstIndex,
+    if (ViewType == nullptr)
+      ViewType = static_cast<TNoltType_DynArray*>(Compiler->addManagedType(new TNoltType_DynArray(PType, Compiler)));
+    TResVar result = ViewType->Eval(op_Index, dest, address, index, flags & ~efCheckIndex & ~efCheckConstIndex,
                                     offset, pos);
     if (!reuse) address.Spill(1);
     if (index.Location != right.Location || index.StackVar != right.StackVar) index.Spill(1);

@@ -73,6 +73,8 @@ public:
   void AddArrayHelpers() override;
 
 private:
+  // The dynamic-array view through which an element address is indexed.
+  TNoltType_DynArray* ViewType = nullptr;
   // Element k (counted from 0) of a value described by res, as a result of
   // the element type; a global value gets a managed view.
   TResVar ElementAt(const TResVar& res, int64_t k, TNoltType* elementType);

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "engine/types/nlvartypes_enum.h"
+#include "engine/types/nlvartypes_method.h"
 #include "engine/types/nlvartypes_object.h"
 #include "engine/types/nlvartypes_pointer.h"
 #include "engine/types/nlvartypes_set.h"
@@ -229,6 +230,7 @@ void TNoltCompilerBase::Clear() {
   for (TNoltDeclarationList* list :
        {static_cast<TNoltDeclarationList*>(GlobalDeclarations.get()), static_cast<TNoltDeclarationList*>(ManagedDeclarations.get())}) {
     list->Delete(&NoltIsA<TNoltVar>, true);
+    list->Delete(&NoltIsA<TNoltType_OverloadedMethod>, true);
   }
   GlobalDeclarations->Clear();
   ManagedDeclarations->Clear();
@@ -420,6 +422,7 @@ TNoltGlobalVar* TNoltCompilerBase::getConstant(const std::string& str, ENoltBase
   }
   TNoltGlobalVar* cached = ConstantCache[effective]->getItem(str);
   if (cached != nullptr) return cached;
+  if (BaseTypes[effective] == nullptr) NoltRaiseImpossible();  // no literal of this kind (empty text)
   TNoltGlobalVar* result = addManaged(BaseTypes[effective]->NewGlobalVarFromString(str));
   ConstantCache[effective]->Add(str, result);
   return result;

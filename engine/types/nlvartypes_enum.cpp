@@ -3,8 +3,11 @@
 #include <cctype>
 #include <cstring>
 
+#include "engine/foundation/nlmanaged.h"
 #include "engine/foundation/nlstrings.h"
+#include "engine/types/nlvartypes_array.h"
 #include "engine/types/nlvartypes_compiler.h"
+#include "engine/types/nlvartypes_method.h"
 #include "engine/types/nlvartypes_ordinal.h"
 
 namespace {
@@ -65,6 +68,45 @@ TNoltType* TNoltType_SubRange::Clone(bool deepCopy) {
   auto* clone = new TNoltType_SubRange(Range, Compiler, ValueType, Name(), &pos);
   CopyInto(clone, deepCopy);
   return clone;
+}
+
+void TNoltType_SubRange::ClearCache() {
+  TNoltType::ClearCache();
+  // The array is the compiler's managed declaration; it is only forgotten.
+  ValueArrayCache = nullptr;
+}
+
+std::string TNoltType_SubRange::ToStringSource(TNoltGlobalVar* toString) {
+  auto* set = toString ? dynamic_cast<TNoltType_OverloadedMethod*>(toString->VarType) : nullptr;
+  if (set == nullptr || Compiler == nullptr || ValueType == nullptr) return "";
+  const int32_t i = set->getMethodIndex({ValueType}, Compiler->getBaseType(ntAnsiString));
+  return i >= 0 ? "begin Result := System.ToString[" + std::to_string(i) + "](Param0); end;" : "";
+}
+
+TNoltGlobalVar* TNoltType_SubRange::MakeValueArray(TNoltType* elementType, const std::vector<int64_t>& values) {
+  auto* arrayType = static_cast<TNoltType_DynArray*>(Compiler->addManagedType(new TNoltType_DynArray(elementType, Compiler)));
+  TNoltGlobalVar* array = Compiler->addManaged(arrayType->NewGlobalVar());
+  arrayType->VarSetLength(array, static_cast<int64_t>(values.size()));
+  auto* data = static_cast<uint8_t*>(LoadManaged(array->Ptr));
+  const int64_t width = elementType->Size();
+  for (size_t k = 0; k < values.size(); ++k)
+    std::memcpy(data + k * width, &values[k], static_cast<size_t>(std::min<int64_t>(width, 8)));
+  return ValueArrayCache = array;
+}
+
+TNoltGlobalVar* TNoltType_SubRange::ValueArray() {
+  if (ValueArrayCache != nullptr || Compiler == nullptr || ValueType == nullptr) return ValueArrayCache;
+  std::vector<int64_t> values;
+  for (int64_t v = Range.Lo; v <= Range.Hi; ++v) values.push_back(v);
+  return MakeValueArray(ValueType, values);
+}
+
+TNoltGlobalVar* TNoltType_Enum::ValueArray() {
+  if (ValueArrayCache != nullptr || Compiler == nullptr) return ValueArrayCache;
+  std::vector<int64_t> values;
+  for (int32_t i = 0; i < MemberMap->Count(); ++i)
+    if (!MemberMap->getItem(i).empty()) values.push_back(Range.Lo + i);
+  return MakeValueArray(this, values);
 }
 
 std::string TNoltType_SubRange::TypeText() {

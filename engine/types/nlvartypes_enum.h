@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "engine/types/nlvartypes.h"
 
@@ -22,6 +23,10 @@ public:
   TNoltRange Range;
   TNoltType* ValueType;
 
+  void ClearCache() override;
+  std::string ToStringSource(TNoltGlobalVar* toString) override;
+  // A constant dynamic array of every value in ascending order, made once.
+  virtual TNoltGlobalVar* ValueArray();
   std::string TypeText() override;
   TNoltType* Clone(bool deepCopy) override;
   std::string ValueToString(const void* value) override;
@@ -35,6 +40,9 @@ public:
 
 protected:
   void CopyInto(TNoltType_SubRange* clone, bool deepCopy);
+  // Fills the cached array with the values, stored with the element width.
+  TNoltGlobalVar* MakeValueArray(TNoltType* elementType, const std::vector<int64_t>& values);
+  TNoltGlobalVar* ValueArrayCache = nullptr;
 };
 
 class TNoltType_Enum : public TNoltType_SubRange {
@@ -64,6 +72,7 @@ public:
   TResVar Eval(EOperator op, TResVar& dest, TResVar left, TResVar right, EEvalFlags flags, int32_t& offset,
                PDocPos pos) override;
 
+  TNoltGlobalVar* ValueArray() override;
   bool hasMemberName(const std::string& name) const { return MemberIndex(name) >= 0; }
   // The position of a member name in any letter case; -1 when absent.
   int32_t MemberIndex(const std::string& name) const;

@@ -243,6 +243,59 @@ TNoltType* TNoltType_MethodOfObject::ResultType(EOperator op, TNoltType* right, 
   return result == TMethodType ? this : result;
 }
 
+TNoltGlobalVar* TNoltType_MethodOfObject::EvalConst(EOperator op, TNoltGlobalVar* left, TNoltGlobalVar* right,
+                                                    EEvalFlags flags) {
+  if (TMethodType == nullptr || left == nullptr) return TNoltType_Method::EvalConst(op, left, right, flags);
+  std::unique_ptr<TNoltGlobalVar> bound;
+  if (right != nullptr)
+    if (auto* set = dynamic_cast<TNoltType_OverloadedMethod*>(right->VarType)) {
+      const int32_t i = set->getMethodIndex(this);
+      if (i >= 0) {
+        TNoltGlobalVar* member = set->EvalConst(op_Index, right, Compiler->getConstant(i), 0);
+        if (member->List() == nullptr) bound.reset(member);
+        right = member;
+      }
+    }
+  TNoltType* leftType = left->VarType;
+  left->VarType = TMethodType;
+  struct TRestore {
+    TNoltGlobalVar* Var;
+    TNoltType* Type;
+    ~TRestore() { Var->VarType = Type; }
+  } restoreLeft{left, leftType};
+  if (IsComparison(op)) return TNoltType_Method::EvalConst(op, left, right, flags);
+  try {
+    TNoltType* rightType = right ? right->VarType : nullptr;
+    if (right != nullptr && AssignableFrom(rightType)) right->VarType = TMethodType;
+    TRestore restoreRight{right ? right : left, right ? rightType : TMethodType};
+    TNoltGlobalVar* result = TMethodType->EvalConst(op, left, right, flags);
+    if (result == left) return left;
+    if (result != nullptr && result->VarType == TMethodType) result->VarType = this;
+    return result;
+  } catch (const nlException&) {
+    return TNoltType_Method::EvalConst(op, left, right, flags);
+  }
+}
+
+TResVar TNoltType_MethodOfObject::Eval(EOperator op, TResVar& dest, TResVar left, TResVar right, EEvalFlags flags,
+                                       int32_t& offset, PDocPos pos) {
+  if (TMethodType == nullptr) return TNoltType_Method::Eval(op, dest, left, right, flags, offset, pos);
+  if (auto* set = dynamic_cast<TNoltType_OverloadedMethod*>(right.VarType)) {
+    const int32_t i = set->getMethodIndex(this);
+    if (i >= 0) {
+      TResVar none;
+      right = set->Eval(op_Index, none, right, TResVar::New(Compiler->getConstant(i)), 0, offset, pos);
+    }
+  }
+  if (IsComparison(op)) return TNoltType_Method::Eval(op, dest, left, right, flags, offset, pos);
+  TResVar l = left, r = right;
+  l.VarType = TMethodType;
+  if (r.HasType() && AssignableFrom(r.VarType)) r.VarType = TMethodType;
+  TResVar result = TMethodType->Eval(op, dest, l, r, flags, offset, pos);
+  if (result.VarType == TMethodType) result.VarType = this;
+  return result;
+}
+
 TNoltGlobalVar* TNoltType_MethodOfObject::NewRoutineVar(void* codePtr, void* selfPtr, const std::string& name,
                                                         PDocPos docPos) {
   TNoltGlobalVar* result = TNoltType_Method::NewRoutineVar(codePtr, name, docPos);

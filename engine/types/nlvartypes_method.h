@@ -76,6 +76,12 @@ public:
   std::string ToStringSource(TNoltGlobalVar* toString) override;
   using TNoltType::ResultType;
   TNoltType* ResultType(EOperator op, TNoltType* right, EEvalFlags flags) override;
+  // Comparisons follow the method rule; other operators work on the value
+  // as the TMethod record (code, self).
+  TNoltGlobalVar* EvalConst(EOperator op, TNoltGlobalVar* left, TNoltGlobalVar* right, EEvalFlags flags) override;
+  using TNoltType::Eval;
+  TResVar Eval(EOperator op, TResVar& dest, TResVar left, TResVar right, EEvalFlags flags, int32_t& offset,
+               PDocPos pos) override;
   int64_t ParamSize() override { return TNoltType_Method::ParamSize() + 8; }
   TNoltGlobalVar* NewRoutineVar(void* codePtr, void* selfPtr, const std::string& name = "", PDocPos docPos = nullptr);
 };

@@ -6,6 +6,7 @@
 
 #include "engine/foundation/nlstrings.h"
 #include "engine/types/nlvartypes_enum.h"
+#include "engine/types/nlvartypes_method.h"
 #include "engine/types/nlvartypes_ordinal.h"
 
 #include "engine/types/nlvartypes_compiler.h"
@@ -267,4 +268,12 @@ TNoltGlobalVar* TNoltType_TypeEnum::EvalConst(EOperator op, TNoltGlobalVar* left
                                               EEvalFlags flags) {
   if (op == op_Dot && NamesMember(right)) return Enum()->NewGlobalVarFromString(ConstantStringValue(right));
   return TNoltType_Type::EvalConst(op, left, right, flags);
+}
+
+std::string TNoltType_Pointer::ToStringSource(TNoltGlobalVar* toString) {
+  std::string text = "begin Result := System.ToString(Pointer(Param0));";
+  auto* set = toString ? dynamic_cast<TNoltType_OverloadedMethod*>(toString->VarType) : nullptr;
+  if (PType != nullptr && set != nullptr && set->getMethod({PType}) != nullptr)
+    text += "if (Param0 <> nil) then try  Result := Result + ' (' + System.ToString(Param0^) + ')';except end;";
+  return text + "end;";
 }

@@ -18,6 +18,7 @@ public:
   TNoltType* Clone(bool deepCopy) override;
   bool SameType(TNoltType* other, bool ignoreClass) override;
   std::string ValueToString(const void* value) override;
+  std::string ToStringSource(TNoltGlobalVar* toString) override;
   using TNoltType::NewGlobalVarFromString;
   // "nil" in any letter case, else an integer address.
   TNoltGlobalVar* NewGlobalVarFromString(const std::u16string& str, const std::string& name = "",

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/types/nlvartypes_array.h"
 #include "engine/types/nlvartypes_compiler.h"
 #include "engine/types/nlvartypes_method.h"
 
@@ -31,6 +32,12 @@ int64_t FieldAlignment(TNoltType* fieldType, int64_t alignment) {
     case ntDouble:
     case ntSmallSet: result = fieldType->Size(); break;
     case ntLargeSet: result = 1; break;
+    case ntShortString:
+    case ntStaticArray: {
+      auto* array = dynamic_cast<TNoltType_DynArray*>(fieldType);
+      result = array ? FieldAlignment(array->ElementType(), alignment) : alignment;
+      break;
+    }
     case ntRecord:
       result = dynamic_cast<TNoltType_Record*>(fieldType) ? static_cast<TNoltType_Record*>(fieldType)->Alignment
                                                            : alignment;

@@ -17,15 +17,15 @@ protected:
 
   // The folded tree of text, read up to the end of the text.
   std::unique_ptr<TNoltTree_ExprBase> Parse(const std::string& text, bool doFold = true) {
-    C.pushTokenizer(new TNoltTokenizerString(text));
+    TNoltPushedDocumentPtr doc = C.pushTokenizer(text, "", false);
     std::unique_ptr<TNoltTree_ExprBase> result;
     try {
       result.reset(C.ParseExpression(EParserTokenSet{tk_NULL}, true, doFold));
     } catch (...) {
-      C.popTokenizer();
+      C.popTokenizer(std::move(doc));
       throw;
     }
-    C.popTokenizer();
+    C.popTokenizer(std::move(doc));
     return result;
   }
   std::string Value(const std::string& text) {

@@ -180,9 +180,9 @@ TEST_F(PropertyTest, RoutinesNamedAloneAreCalled) {
   Run("x := Seven + Seven * 2;");
   EXPECT_EQ(x->ValueToInt(), 21);
 
-  C.pushTokenizer(new TNoltTokenizerString("@Seven"));
+  TNoltPushedDocumentPtr doc = C.pushTokenizer("@Seven", "", false);
   std::unique_ptr<TNoltTree_ExprBase> address(C.ParseExpression(EParserTokenSet{tk_NULL}));
-  C.popTokenizer();
+  C.popTokenizer(std::move(doc));
   EXPECT_TRUE(TreeIs<TNoltTree_GlobalVar>(address.get()));
   EXPECT_EQ(ExprResultType(address.get())->BaseType, ntImportedMethod);
 }

@@ -18,9 +18,9 @@ protected:
   TNoltCompiler C;
 
   std::unique_ptr<TNoltTree_ExprBase> Parse(const std::string& text) {
-    C.pushTokenizer(new TNoltTokenizerString(text));
+    TNoltPushedDocumentPtr doc = C.pushTokenizer(text, "", false);
     std::unique_ptr<TNoltTree_ExprBase> result(C.ParseExpression(EParserTokenSet{tk_NULL}, true, true));
-    C.popTokenizer();
+    C.popTokenizer(std::move(doc));
     return result;
   }
   TNoltType* Declare(TNoltType* t, const std::string& name) { return C.addGlobalType(C.addManagedType(t), name); }

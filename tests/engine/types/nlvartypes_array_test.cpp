@@ -171,6 +171,28 @@ TEST_F(ArrayTest, EmittedArrayCodeRuns) {
   EXPECT_EQ(static_cast<int16_t*>(s2.Ptr)[1], 77);
 }
 
+TEST_F(ArrayTest, EmittedStaticIndexShiftsByTheLowBound) {
+  auto* st = Static(5, 7, T(ntInt32));
+  TNoltGlobalVar s(st, true, true, "s");
+  static_cast<int32_t*>(s.Ptr)[1] = 66;
+  TNoltGlobalVar out(T(ntInt32), true, true, "out"), outConst(T(ntInt32), true, true, "outConst");
+  C.IncStackInfo(true);
+  TNoltStackVar* i = C.addStackVar(T(ntInt32), "i");
+  TResVar none;
+  T(ntInt32)->Eval(op_Assign, none, TResVar::New(i), TResVar::New(C.getConstant("6", ntInt32)), 0, nullptr);
+  for (auto [index, target] : {std::pair{TResVar::New(i), &out}, std::pair{TResVar::New(C.getConstant("6")), &outConst}}) {
+    TResVar e = st->Eval(op_Index, none, TResVar::New(&s), index, efCheckConstIndex, nullptr);
+    T(ntInt32)->Eval(op_Assign, none, TResVar::New(target), e, 0, nullptr);
+    e.Spill();
+  }
+  C.DecStackInfo(dsEmit, true);
+  C.Emitter->EmitOp(ocHalt, nullptr);
+  TNoltCodeRunner runner(C.Emitter);
+  runner.Run(0, {});
+  EXPECT_EQ(out.ValueToInt(), 66);
+  EXPECT_EQ(outConst.ValueToInt(), 66);
+}
+
 TEST_F(ArrayTest, RunTimeIndexCheckRaises) {
   auto* dyn = Dyn(T(ntInt32));
   auto source = Ints(dyn, {1}, "source");

@@ -74,6 +74,17 @@ TEST_F(EnumTest, MembersGapsAndTexts) {
   EXPECT_EQ(ErrorOf([&] { negative.addMember(-1, "a"); }), "Expression is not a valid range");
 }
 
+TEST_F(EnumTest, ValueArraysListEveryValueOnce) {
+  auto* range = C.addManaged(new TNoltType_SubRange({3, 6}, &C, nullptr));
+  TNoltGlobalVar* values = range->ValueArray();
+  EXPECT_EQ(range->ValueArray(), values);
+  EXPECT_EQ(values->ValueToString(), "[3, 4, 5, 6]");
+  auto* e = C.addManaged(new TNoltType_Enum(&C, nullptr, false, "TE"));
+  e->addMember(5, "a");
+  e->addMember(9, "c");
+  EXPECT_EQ(e->ValueArray()->ValueToString(), "[a, c]");
+}
+
 TEST_F(EnumTest, SmallAndLargeEnumerations) {
   TNoltType_Enum e(&C);
   for (int i = 0; i < 32; ++i) e.addMember("m" + std::to_string(i));

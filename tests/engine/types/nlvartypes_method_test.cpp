@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/types/nlvartypes_compiler.h"
+#include "engine/types/nlvartypes_record.h"
 
 namespace {
 
@@ -146,6 +147,23 @@ TEST_F(MethodTest, OperatorOverloadsAreFoundAndRequired) {
   } catch (const nlException& e) {
     EXPECT_STREQ(e.what(), "Operator \"-\" is required for type \"AnsiString\"");
   }
+}
+
+// A method of object is assigned as its TMethod record: code and self.
+TEST_F(MethodTest, MethodsOfObjectsAssignAsCodeAndSelf) {
+  auto* record = new TNoltType_Record(&C, nullptr, "TMethod");
+  record->addField(T(ntPointer), "Method", 1);
+  record->addField(T(ntPointer), "Self", 1);
+  C.GlobalDeclarations->addDeclaration(record);
+  auto* type = C.addManaged(new TNoltType_MethodOfObject(&C));
+  ASSERT_EQ(type->TMethodType, record);
+  int code = 0, self = 0;
+  std::unique_ptr<TNoltGlobalVar> value(type->NewRoutineVar(&code, &self));
+  std::unique_ptr<TNoltGlobalVar> target(new TNoltGlobalVar(value->VarType, true, true, "m"));
+  EXPECT_EQ(target->VarType->EvalConst(op_Assign, target.get(), value.get(), 0), target.get());
+  EXPECT_EQ(static_cast<void**>(target->Ptr)[0], &code);
+  EXPECT_EQ(static_cast<void**>(target->Ptr)[1], &self);
+  EXPECT_EQ(target->VarType, value->VarType);  // the operand types are restored
 }
 
 }  // namespace

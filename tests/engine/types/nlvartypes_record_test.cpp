@@ -7,6 +7,7 @@
 
 #include "engine/foundation/nlcoderunner.h"
 #include "engine/foundation/nlstrings.h"
+#include "engine/types/nlvartypes_array.h"
 #include "engine/types/nlvartypes_compiler.h"
 
 namespace {
@@ -44,6 +45,22 @@ TEST_F(RecordTest, LayoutByAlignment) {
   EXPECT_EQ(packed->PaddingSize(), 0);
   EXPECT_EQ(packed->Field("missing").FieldType, nullptr);
   EXPECT_EQ(packed->Field("missing").Offset, 65535);
+}
+
+TEST_F(RecordTest, FieldAlignmentByFieldType) {
+  auto* int16s = C.addManaged(new TNoltType_StaticArray(0, 2, T(ntInt16), &C));
+  auto* inner = C.addManaged(new TNoltType_Record(&C));
+  inner->addField(T(ntInt32), "x", 8);
+  struct Row {
+    TNoltType* Field;
+    int64_t Offset;
+  } rows[] = {{T(ntCurrency), 8}, {T(ntVariant), 8}, {int16s, 2}, {inner, 4}, {T(ntShortString), 1}};
+  for (const Row& row : rows) {
+    TNoltType_Record r(&C);
+    r.addField(T(ntUInt8), "a", 8);
+    r.addField(row.Field, "b", 8);
+    EXPECT_EQ(r.Field("b").Offset, row.Offset) << row.Field->TypeText();
+  }
 }
 
 TEST_F(RecordTest, FieldsBeyondTheSixteenBitOffsetAreRefused) {
