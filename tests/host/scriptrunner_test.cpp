@@ -185,40 +185,42 @@ TEST(ScriptRunner, ScriptFromTheIDEReportsOverTheChannel) {
   }
 }
 
-// The IDE's state codes on standard input while the script sleeps: stop
-// ends the run early (normally, with its timing line), pause holds it until
-// a resume, and a stop also ends a paused run.
+// The IDE's state codes on standard input while the script sleeps or loops:
+// stop ends the run early (normally, with its timing line), pause holds it
+// until a resume, and a stop also ends a paused run.
 TEST(ScriptRunner, StateCodesOnStandardInputPauseResumeAndStop) {
   TScriptDir dir;
-  const std::string script =
+  const std::string sleepy =
       dir.Add("sleepy.tavik", "begin\n  WriteLn('started');\n  Sleep(400);\n  WriteLn('finished');\nend.\n");
-  const std::string code[] = {std::string("\x00\x00\x00\x00", 4), std::string("\x01\x00\x00\x00", 4),
-                              std::string("\x02\x00\x00\x00", 4)};
-  const std::string& pause = code[0];
-  const std::string& stop = code[1];
-  const std::string& resume = code[2];
+  // Never ends by itself.
+  const std::string looping = dir.Add(
+      "looping.tavik", "var n: Int64;\nbegin\n  WriteLn('started');\n  while True do\n    n := n + 1;\nend.\n");
+  const int32_t pause = 0, stop = 1, resume = 2;
   struct Case {
-    std::vector<std::string> Codes;
+    std::string Script;
+    std::vector<int32_t> Codes;
     bool Finishes;
   };
   const Case cases[] = {
-      {{stop}, false},
-      {{pause, resume}, true},
-      {{pause, stop}, false},
+      {sleepy, {stop}, false},
+      {sleepy, {pause, resume}, true},
+      {sleepy, {pause, stop}, false},
       // A code that means nothing changes nothing.
-      {{std::string("\x07\x00\x00\x00", 4)}, true},
+      {sleepy, {7}, true},
+      {looping, {stop}, false},
+      {looping, {pause, resume, stop}, false},
   };
   for (const Case& c : cases) {
     TTavikRunOptions options;
     options.FeedInput = [&c](int in, int out, std::string& soFar) {
       ASSERT_TRUE(WaitForOutput(out, soFar, "started\n"));
-      for (const std::string& bytes : c.Codes) ASSERT_EQ(::write(in, bytes.data(), 4), 4);
+      for (int32_t code : c.Codes) ASSERT_EQ(::write(in, Int32Bytes(code).data(), 4), 4);
     };
-    TTavikRun run = RunTavik({"--run", script}, options);
+    TTavikRun run = RunTavik({"--run", c.Script}, options);
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_EQ(MaskTimes(run.Out), "Succesfully compiled in T milliseconds.\nstarted\n" +
                                       std::string(c.Finishes ? "finished\n" : "") +
                                       "Succesfully executed in T milliseconds.\n")
-        << c.Codes.size();
+        << c.Script << " " << c.Codes.size();
   }
 }
