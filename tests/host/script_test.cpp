@@ -2,11 +2,18 @@
 // routines and how state codes reach the code runner.
 #include "host/script.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "core/base.h"
+#include "core/baseclass.h"
 #include "host/entry.h"
 #include "engine/foundation/nlffiwrappers.h"
+#include "host/scriptrunner.h"
 
 namespace {
 
@@ -103,4 +110,45 @@ TEST(TavikScript, CompileErrorsCarryTheirPosition) {
     EXPECT_EQ(e.DocPos().Col, 13u);
     EXPECT_EQ(e.DocPos().FileName, "test.tavik");
   }
+}
+
+namespace {
+
+struct TLeftBehind : TTavikBaseClass {};
+
+}  // namespace
+
+// What a script left behind is listed, and freed, after a run (also a failed
+// one) but not after a compile error.
+TEST(TavikScriptRunner, LeakReportFollowsARunButNotACompileError) {
+  char folder[] = "/tmp/tavik_leaks_XXXXXX";
+  const std::filesystem::path dir = ::mkdtemp(folder);
+  const std::string heading = "The following objects were not freed:";
+  struct Case {
+    std::string Text;
+    bool Reported;
+  };
+  const Case cases[] = {
+      {"begin\n  WriteLn('ran');\nend.", true},
+      {"var a: Int32;\nbegin\n  WriteLn(1 div a);\nend.", true},
+      {"begin\n  WriteLn(1 +);\nend.", false},
+  };
+  for (const Case& c : cases) {
+    const std::string file = (dir / "script.tavik").string();
+    std::ofstream(file) << c.Text;
+    (new TLeftBehind)->Name = "left";
+    TCapturedOutput output;
+    TTavikScriptRunner(file, "", "", false, false).Execute();
+    const size_t at = output.Text.find(heading);
+    EXPECT_EQ(at != std::string::npos, c.Reported) << output.Text;
+    if (c.Reported) {
+      // After the script's own lines, naming what was left.
+      EXPECT_GT(at, output.Text.find("Succesfully compiled"));
+      EXPECT_NE(output.Text.find("\"left\"", at), std::string::npos) << output.Text;
+    } else {
+      for (TLeftBehind* object : GetTrackedObjects<TLeftBehind>()) delete object;
+    }
+    EXPECT_TRUE(GetTrackedObjects<TLeftBehind>().empty());
+  }
+  std::filesystem::remove_all(dir);
 }
