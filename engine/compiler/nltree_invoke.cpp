@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "engine/compiler/nltree_openarray.h"
 #include "engine/compiler/nltree_operator.h"
 #include "engine/compiler/nltree_value.h"
 
@@ -121,6 +122,8 @@ void TNoltTree_Invoke::ChooseOverload(TNoltType_OverloadedMethod* set, TNoltType
     objectType = ExprResultType(op->Left);
   TDocPos pos = Pos;
   int32_t index = set->getMethodIndex(ArgumentTypes(), expected, objectType, &pos);
+  if (index < 0) index = OpenArrayOverload(set, expected, true);
+  if (index < 0) index = OpenArrayOverload(set, expected, false);
   if (index < 0) return;
   auto* indexOp = new TNoltTree_Operator(op_Index, this);
   indexOp->setLeft(MethodExpr);
@@ -144,6 +147,29 @@ void TNoltTree_Invoke::ChooseOverload(TNoltType_OverloadedMethod* set, TNoltType
     MethodExpr = dynamic_cast<TNoltTree_ExprBase*>(indexOp->Left);
     ResolvedIdent = indexOp;
   }
+}
+
+int32_t TNoltTree_Invoke::OpenArrayOverload(TNoltType_OverloadedMethod* set, TNoltType* expected, bool strict) {
+  for (int32_t i = 0; i < set->Count(); ++i) {
+    TNoltType_Method* m = set->MemberType(i);
+    if (m == nullptr) continue;
+    int32_t explicitCount = m->ExplicitParamCount();
+    bool lastHasDefault = m->Params->Count() > 0 && m->Params->getItem(m->Params->Count() - 1).Default != nullptr;
+    if (explicitCount != Arguments.Count() && !lastHasDefault) continue;
+    TNoltTypeArray types = ArgumentTypes();
+    bool anyArray = false, fits = true;
+    for (int32_t a = 0; a < Arguments.Count() && fits; ++a) {
+      auto* array = dynamic_cast<TNoltTree_OpenArray*>(Arguments[a]);
+      if (array == nullptr) continue;
+      anyArray = true;
+      int32_t p = a + m->ImplicitParams;
+      TNoltType* paramType = p < m->Params->Count() ? m->Params->getItem(p).VarType : nullptr;
+      fits = paramType != nullptr && TNoltTree_OpenArray::CanCastTo(array, paramType, strict);
+      if (fits) types[a] = paramType;
+    }
+    if (anyArray && fits && set->getMethodIndex(types, expected) == i) return i;
+  }
+  return -1;
 }
 
 TNoltTree_ExprBase* TNoltTree_Invoke::ResolvedExpr(TNoltType* expected) {
@@ -185,7 +211,17 @@ void TNoltTree_Invoke::CheckInvokable(TNoltType* methodType) {
                                                     : "Don't know which overloaded method to call with params (%s)";
     NoltExceptionFmt(fmt, {ArgumentTypesText()}, at, detail);
   }
-  if (dynamic_cast<TNoltType_Method*>(methodType) == nullptr) NoltException("Cannot invoke identifier", at);
+  auto* method = dynamic_cast<TNoltType_Method*>(methodType);
+  if (method == nullptr) NoltException("Cannot invoke identifier", at);
+  if (!HasOption(coHints)) return;
+  const TNoltDeclarationHints& hints = method->Hints;
+  std::string name = MethodOwnerName(method);
+  if (hints.Has(dhDeprecated)) {
+    if (hints.Message.empty()) Compiler->Hint("Method \"%s\" is deprecated", {name}, at);
+    else Compiler->Hint("Method \"%s\" is deprecated \"%s\"", {name, hints.Message}, at);
+  }
+  if (hints.Has(dhExperimental)) Compiler->Hint("Method \"%s\" is experimental", {name}, at);
+  if (hints.Has(dhUnimplemented)) Compiler->Hint("Method \"%s\" is not implemented", {name}, at);
 }
 
 TNoltTree_ExprBase* TNoltTree_Invoke::ArgumentOf(int32_t i, int32_t implicitCount) {

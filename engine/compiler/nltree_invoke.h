@@ -50,6 +50,9 @@ public:
 
 protected:
   void ChooseOverload(TNoltType_OverloadedMethod* set, TNoltType* expected);
+  // The first overload, in declaration order, whose parameters take the
+  // bracketed arguments; -1 for none.
+  int32_t OpenArrayOverload(TNoltType_OverloadedMethod* set, TNoltType* expected, bool strict);
   // Raises unless the compiled method value can be called.
   void CheckInvokable(TNoltType* methodType);
   // Arguments go on the value stack in parameter order (values by value,

@@ -424,3 +424,25 @@ bool TNoltTree_OpenArray::ToEnumSet() {
   setToType(Compiler->addManagedType(new TNoltType_Set(sub, Compiler, "", &pos)));
   return true;
 }
+
+bool TNoltTree_OpenArray::CanCastTo(TNoltTree_OpenArray* node, TNoltType* t, bool strictCount) {
+  TNoltType* element = ElementTypeOfContainer(t);
+  auto* record = dynamic_cast<TNoltType_Record*>(t);
+  if (element == nullptr && record == nullptr) return false;
+  if (record != nullptr && strictCount && record->FieldMap->Count() != node->Values.Count()) return false;
+  for (int32_t i = 0; i < node->Values.Count(); ++i) {
+    TNoltTree_Base* value = node->Values[i];
+    if (isEmpty(value)) continue;
+    if (record != nullptr) {
+      if (i >= record->FieldMap->Count()) return false;
+      element = record->FieldMap->getItemI(i).FieldType;
+    }
+    if (auto* nested = dynamic_cast<TNoltTree_OpenArray*>(value)) {
+      if (CanCastTo(nested, element, strictCount)) continue;
+      return false;
+    }
+    auto* expr = AsExpr(value);
+    if (expr == nullptr || !Takes(element, expr->GetResultType())) return false;
+  }
+  return true;
+}

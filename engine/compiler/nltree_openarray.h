@@ -24,6 +24,10 @@ public:
   virtual int32_t addValue(TNoltTree_Base* node);
   virtual bool canCast();
 
+  // Whether the elements fit t without changing the node (overload choice);
+  // strictCount: a record needs exactly as many elements as fields.
+  static bool CanCastTo(TNoltTree_OpenArray* node, TNoltType* t, bool strictCount);
+
   // For "x in [...]": rewrite into a constant set of bytes, characters or
   // the elements' enumeration when every element allows it.
   bool ToByteSet();

@@ -8,6 +8,7 @@
 #include "engine/compiler/nltree_value.h"
 #include "engine/foundation/nlcoderunner.h"
 #include "engine/foundation/nlstrings.h"
+#include "engine/types/nlvartypes_array.h"
 #include "engine/types/nlvartypes_record.h"
 
 namespace {
@@ -283,6 +284,66 @@ TEST(DerefTest, UntypedPointerReadsTheExpectedType) {
   TNoltCodeRunner runner(C.Emitter);
   runner.Run(0, {});
   EXPECT_EQ(x->ValueToInt(), 42);
+}
+
+}  // namespace
+
+namespace {
+
+
+// A bracketed argument picks the first overload, in declaration order,
+// whose parameter takes every element.
+TEST(OpenArrayOverloadTest, BracketedArgumentsChooseByElementType) {
+  TNoltCompiler C;
+  auto* set = C.addManaged(new TNoltType_OverloadedMethod(&C, "Sum"));
+  C.addGlobalVar(set->NewSetVar("Sum"), "Sum");
+  for (ENoltBaseType element : {ntAnsiString, ntInt64}) {
+    auto* arrayType = C.addManagedType(new TNoltType_DynArray(C.getBaseType(element), &C));
+    auto* method = C.addManaged(new TNoltType_Method(&C, nullptr, C.getBaseType(ntInt64), "Sum"));
+    method->addParam({ppConstRef, arrayType, nullptr});
+    set->addMethod(method->NewRoutineVar(nullptr, "Sum"));
+  }
+  struct Case {
+    const char* Text;
+    int32_t Overload;
+  };
+  for (const Case& c : {Case{"Sum([1, 2, 39])", 1}, Case{"Sum(['a', 'b'])", 0}}) {
+    TNoltPushedDocumentPtr doc = C.pushTokenizer(c.Text, "", false);
+    std::unique_ptr<TNoltTree_ExprBase> tree(C.ParseExpression(EParserTokenSet{tk_NULL}));
+    C.popTokenizer(std::move(doc));
+    auto* call = dynamic_cast<TNoltTree_Invoke*>(tree.get());
+    ASSERT_NE(call, nullptr) << c.Text;
+    auto* chosen = dynamic_cast<TNoltTree_GlobalVar*>(call->ResolvedExpr());
+    ASSERT_NE(chosen, nullptr) << c.Text;
+    EXPECT_EQ(chosen->GlobalVar, set->Member(c.Overload)) << c.Text;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Calls of marked routines give hints in the order of the marks, only
+// while the hints option is on.
+TEST(MethodHintTest, DeprecatedAndExperimentalCallsHint) {
+  for (bool hintsOn : {true, false}) {
+    TNoltCompiler C;
+    if (!hintsOn) C.setOptions(C.Options & ~CompilerOptionBit(coHints));
+    TNoltGlobalVar* old = C.addGlobalFunc("procedure Old();", reinterpret_cast<void*>(&TakeInt));
+    auto* type = static_cast<TNoltType_Method*>(old->VarType);
+    type->addHint(dhDeprecated, "use New");
+    type->addHint(dhExperimental);
+    std::vector<std::string> hints;
+    C.OnHint = [&](TNoltCompilerBase*, const std::string& msg) { hints.push_back(msg); };
+    C.Compile("begin\n  Old();\nend.");
+    if (hintsOn) {
+      ASSERT_EQ(hints.size(), 2u);
+      EXPECT_EQ(hints[0], "Method \"Old\" is deprecated \"use New\" at line 2, column 3");
+      EXPECT_EQ(hints[1], "Method \"Old\" is experimental at line 2, column 3");
+    } else {
+      EXPECT_TRUE(hints.empty());
+    }
+  }
 }
 
 }  // namespace
