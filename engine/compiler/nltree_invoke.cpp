@@ -287,6 +287,9 @@ TResVar TNoltTree_Invoke::CompileScriptCall(TNoltType_Method* method, const TRes
         PushAddress(v, offset, pos);
         areaSize += 8;
       } else {
+        // The slot the value is assigned into may hold a value an earlier
+        // call moved out; an assignment would release that again.
+        if (param.VarType->NeedFinalization()) Compiler->Emitter->EmitZeroStackTop(param.VarType->Size(), offset, &pos);
         ConvertArgument(param, v, true, arg, offset);
         areaSize += param.VarType->Size();
       }
