@@ -28,6 +28,7 @@ struct TScriptDir {
 
 const char* GoodScript = "begin\n  WriteLn('one');\n  WriteLn(1 + 1);\nend.\n";
 const char* CompileErrorScript = "begin\n  WriteLn(1 +);\nend.\n";
+const char* HintedScript = "procedure Old; deprecated 'use New';\nbegin\nend;\n\nbegin\n  Old;\n  WriteLn('done');\nend.\n";
 const char* RunErrorScript = "var a: Int32;\nbegin\n  WriteLn('before');\n  a := 0;\n  WriteLn(10 div a);\nend.\n";
 
 // Timing lines with their times made comparable: "%.2f" with a point.
@@ -47,6 +48,8 @@ TEST(ScriptRunner, RunsCompilesAndFailsWithTheirLines) {
   const std::string good = dir.Add("good.tavik", GoodScript);
   const std::string bad = dir.Add("bad.tavik", CompileErrorScript);
   const std::string failing = dir.Add("failing.tavik", RunErrorScript);
+  const std::string hinted = dir.Add("hinted.tavik", HintedScript);
+  const std::string hint = "Method \"Old\" is deprecated \"use New\" at line 6, column 3 in file \"" + hinted + "\"\n";
   const std::string compiled = "Succesfully compiled in T milliseconds.\n";
   const std::string executed = "Succesfully executed in T milliseconds.\n";
   struct Case {
@@ -69,11 +72,15 @@ TEST(ScriptRunner, RunsCompilesAndFailsWithTheirLines) {
       // Silent drops the green lines only; errors still print.
       {{"--run", "--silent", good}, "one\n2\n", 0},
       {{"--run", "--silent", bad}, ErrorAt("Invalid evaluation", 2, 13, bad) + "\n", 1},
+      // Hints only when asked for, plain on a terminal, and silent drops them.
+      {{"--run", "--hints", hinted}, hint + compiled + "done\n" + executed, 0},
+      {{"--run", hinted}, compiled + "done\n" + executed, 0},
+      {{"--run", "--silent", "--hints", hinted}, "done\n", 0},
   };
   for (const Case& c : cases) {
     TTavikRun run = RunTavik(c.Args);
-    EXPECT_EQ(run.ExitCode, c.ExitCode) << c.Args[1];
-    EXPECT_EQ(MaskTimes(run.Out), c.Out) << c.Args[1];
+    EXPECT_EQ(run.ExitCode, c.ExitCode) << c.Args.back();
+    EXPECT_EQ(MaskTimes(run.Out), c.Out) << c.Args.back();
     EXPECT_EQ(run.Err, "");
   }
 }
@@ -149,6 +156,11 @@ TEST(ScriptRunner, ScriptFromTheIDEReportsOverTheChannel) {
        compiled + "before\n" + red + ErrorAt("Runtime error: \"Division by zero\"", 5, 14, "Tab 1") + "\n" + red +
            "Stack Trace:\n" + red + "  0) Line 5 in \"main\" in file \"Tab 1\"\n",
        1, {getScript, scriptError(ErrorAt("Runtime error: \"Division by zero\"", 5, 14, "Tab 1"), 5, 14)}},
+      {HintedScript, {"--hints"}, {},
+       EncodeOutputLineFlags(static_cast<EOutputLineFlags>(EOutputLineFlag::YELLOW)) +
+           "Method \"Old\" is deprecated \"use New\" at line 6, column 3 in file \"Tab 1\"\n" + compiled + "done\n" +
+           executed,
+       0, {getScript}},
       // Every code is reported, also one that changes nothing.
       {sleepy, {}, {0, 7, 2}, compiled + "started\nfinished\n" + executed, 0,
        {getScript, stateChanged(0), stateChanged(7), stateChanged(2)}},
