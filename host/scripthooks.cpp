@@ -1,6 +1,7 @@
 #include "host/scripthooks.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "core/env.h"
 #include "core/fs.h"
