@@ -3,6 +3,7 @@
 #include "core/datetime.h"
 #include "core/fs.h"
 #include "host/headless.h"
+#include "host/scripthooks.h"
 
 namespace {
 
@@ -44,6 +45,8 @@ bool TTavikScript::Compile() {
   FCompiler->setOptions((options | ScriptOptionsOn) & ~ScriptOptionsOff);
   // Hints go out as the runner's yellow lines: flagged for the IDE, plain on
   // a terminal (which must never see the flag bytes), dropped under silent.
+  // No plugin can be loaded yet, so none is listed as loaded.
+  InstallScriptHooks(*FCompiler, TScriptHookSettings{FCommunication == nullptr, {}});
   FCompiler->OnHint = [](TNoltCompilerBase*, const std::string& message) {
     RunnerOutput(static_cast<EOutputLineFlags>(EOutputLineFlag::YELLOW), message);
   };

@@ -2,7 +2,7 @@
 // a process without an IDE, the macros and {$IF} functions FINDLIB,
 // LOADEDLIB, LOADEDLIBS and TAVIKCOMMIT, and the include finder over the
 // program's include search. Searches look first in the folder of the file
-// being read.
+// being read. The script object installs them on its compiler.
 #pragma once
 
 #include <string>

@@ -29,6 +29,7 @@ struct TScriptDir {
 const char* GoodScript = "begin\n  WriteLn('one');\n  WriteLn(1 + 1);\nend.\n";
 const char* CompileErrorScript = "begin\n  WriteLn(1 +);\nend.\n";
 const char* HintedScript = "procedure Old; deprecated 'use New';\nbegin\nend;\n\nbegin\n  Old;\n  WriteLn('done');\nend.\n";
+const char* HeadlessScript = "begin\n  {$IFDEF TAVIKHEADLESS}WriteLn('headless');{$ELSE}WriteLn('ide');{$ENDIF}\nend.\n";
 const char* RunErrorScript = "var a: Int32;\nbegin\n  WriteLn('before');\n  a := 0;\n  WriteLn(10 div a);\nend.\n";
 
 // Timing lines with their times made comparable: "%.2f" with a point.
@@ -49,6 +50,9 @@ TEST(ScriptRunner, RunsCompilesAndFailsWithTheirLines) {
   const std::string bad = dir.Add("bad.tavik", CompileErrorScript);
   const std::string failing = dir.Add("failing.tavik", RunErrorScript);
   const std::string hinted = dir.Add("hinted.tavik", HintedScript);
+  const std::string headless = dir.Add("headless.tavik", HeadlessScript);
+  dir.Add("part.inc", "procedure Part;\nbegin\n  WriteLn('part');\nend;\n");
+  const std::string including = dir.Add("including.tavik", "{$I part.inc}\nbegin\n  Part;\nend.\n");
   const std::string hint = "Method \"Old\" is deprecated \"use New\" at line 6, column 3 in file \"" + hinted + "\"\n";
   const std::string compiled = "Succesfully compiled in T milliseconds.\n";
   const std::string executed = "Succesfully executed in T milliseconds.\n";
@@ -72,6 +76,10 @@ TEST(ScriptRunner, RunsCompilesAndFailsWithTheirLines) {
       // Silent drops the green lines only; errors still print.
       {{"--run", "--silent", good}, "one\n2\n", 0},
       {{"--run", "--silent", bad}, ErrorAt("Invalid evaluation", 2, 13, bad) + "\n", 1},
+      // Without an IDE the script sees TAVIKHEADLESS; includes are found
+      // beside the script.
+      {{"--run", headless}, compiled + "headless\n" + executed, 0},
+      {{"--run", including}, compiled + "part\n" + executed, 0},
       // Hints only when asked for, plain on a terminal, and silent drops them.
       {{"--run", "--hints", hinted}, hint + compiled + "done\n" + executed, 0},
       {{"--run", hinted}, compiled + "done\n" + executed, 0},
@@ -150,6 +158,8 @@ TEST(ScriptRunner, ScriptFromTheIDEReportsOverTheChannel) {
       {GoodScript, {}, {}, compiled + "one\n2\n" + executed, 0, {getScript}},
       // Silent does not drop the green lines of a process with a channel.
       {GoodScript, {"--silent"}, {}, compiled + "one\n2\n" + executed, 0, {getScript}},
+      // A script started by the IDE does not see TAVIKHEADLESS.
+      {HeadlessScript, {}, {}, compiled + "ide\n" + executed, 0, {getScript}},
       {CompileErrorScript, {}, {}, red + ErrorAt("Invalid evaluation", 2, 13, "Tab 1") + "\n", 1,
        {getScript, scriptError(ErrorAt("Invalid evaluation", 2, 13, "Tab 1"), 2, 13)}},
       {RunErrorScript, {}, {},
