@@ -5,9 +5,12 @@
 #include <clocale>
 #include <cstdio>
 #include <locale>
+#include <memory>
 
 #include "core/initializations.h"
 #include "host/commandline.h"
+#include "host/headless.h"
+#include "host/scriptrunner.h"
 #include "host/scriptcommunication.h"
 
 namespace {
@@ -48,14 +51,25 @@ int RunHeadlessScript(const TCommandLine& commandLine) {
       OutputLine("No script file given, and no IDE channel to ask for one.");
       return 1;
     }
-    try {
-      TTavikScriptCommunication channel(channelID);
-    } catch (const std::exception& e) {
-      OutputLine(e.what());
-      return 1;
-    }
   }
-  return NotBuiltYet("the script runner");
+
+  const std::string target = commandLine.Value("target");
+  const bool compileOnly = commandLine.Has("compile");
+  const bool hints = commandLine.Has("hints");
+  std::unique_ptr<TTavikScriptRunner> runner;
+  try {
+    if (last != "--run" && last != "--compile")
+      runner = std::make_unique<TTavikScriptRunner>(last, channelID, target, compileOnly, hints);
+    else
+      runner = std::make_unique<TTavikScriptRunner>(channelID, target, compileOnly, hints);
+  } catch (const std::exception& e) {
+    // A channel that does not open or a file that cannot be read: nothing
+    // to run, and a caller must see the failure.
+    OutputLine(e.what());
+    return 1;
+  }
+  RunHeadless([&runner] { runner->Execute(); });
+  return HeadlessExitCode();
 }
 
 }  // namespace

@@ -14,50 +14,9 @@
 #include <locale>
 #include <sstream>
 
+#include "tests/host/tavikprocess.h"
+
 namespace {
-
-struct TRun {
-  int ExitCode = -1;
-  std::string Out, Err;
-};
-
-std::string ReadToEnd(int fd) {
-  std::string text;
-  char buf[4096];
-  ssize_t n;
-  while ((n = ::read(fd, buf, sizeof buf)) > 0) text.append(buf, size_t(n));
-  ::close(fd);
-  return text;
-}
-
-TRun RunTavik(const std::vector<std::string>& args) {
-  std::vector<std::string> all = {TAVIK_EXECUTABLE};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  int out[2], err[2];
-  EXPECT_EQ(::pipe(out), 0);
-  EXPECT_EQ(::pipe(err), 0);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(out[1], 1);
-    ::dup2(err[1], 2);
-    ::close(out[0]);
-    ::close(err[0]);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  ::close(err[1]);
-  TRun run;
-  run.Out = ReadToEnd(out[0]);
-  run.Err = ReadToEnd(err[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
 
 struct TTempDir {
   std::filesystem::path Path;
@@ -93,7 +52,7 @@ TEST(Entry, HelpPrintsTheEighteenUsageLines) {
   EXPECT_EQ(UsageText().size(), 18u);
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--help"}, {"-help"}, {"--run", "--help", "missing.tavik"}}) {
-    TRun run = RunTavik(args);
+    TTavikRun run = RunTavik(args);
     EXPECT_EQ(run.ExitCode, 0) << args[0];
     EXPECT_EQ(run.Out, expected) << args[0];
     EXPECT_EQ(run.Err, "");
@@ -117,7 +76,7 @@ TEST(Entry, MissingScriptFileFails) {
       {{"--run", dangling}, dangling},
   };
   for (const Case& c : cases) {
-    TRun run = RunTavik(c.Args);
+    TTavikRun run = RunTavik(c.Args);
     EXPECT_EQ(run.ExitCode, 1) << c.Named;
     EXPECT_EQ(run.Out, "Script \"" + c.Named + "\" does not exist.\n");
   }
@@ -135,27 +94,25 @@ TEST(Entry, RunWithoutFileNeedsAUsableChannel) {
       {{"--tavikcommunication=00000000000003E700000000000003E8", "--run"}, "Invalid channel descriptor 999"},
   };
   for (const Case& c : cases) {
-    TRun run = RunTavik(c.Args);
+    TTavikRun run = RunTavik(c.Args);
     EXPECT_EQ(run.ExitCode, 1) << c.Line;
     EXPECT_EQ(run.Out, c.Line + "\n");
   }
 }
 
-// Until the script runner and the IDE exist, their roads fail plainly
-// instead of pretending to run.
+// Until the IDE and the dumps exist, their roads fail plainly instead of
+// pretending to run.
 TEST(Entry, RolesNotBuiltYetFailWithExitCode2) {
   TTempDir dir;
   const std::string script = (dir.Path / "a.tavik").string();
   std::ofstream(script) << "begin end.";
   const std::pair<std::vector<std::string>, const char*> cases[] = {
-      {{"--run", script}, "tavik: the script runner is not built yet\n"},
-      {{"--compile", script}, "tavik: the script runner is not built yet\n"},
       {{"--open", "--run", script}, "tavik: the IDE is not built yet\n"},
       {{}, "tavik: the IDE is not built yet\n"},
       {{"--dumpcompiler", "out.txt"}, "tavik: the declaration dump is not built yet\n"},
   };
   for (const auto& [args, message] : cases) {
-    TRun run = RunTavik(args);
+    TTavikRun run = RunTavik(args);
     EXPECT_EQ(run.ExitCode, 2) << message;
     EXPECT_EQ(run.Err, message);
     EXPECT_EQ(run.Out, "");

@@ -1,0 +1,72 @@
+// The program's compiler: the engine's compiler with the program's output
+// routines, and no compile without libffi (scripts of the program declare
+// native imports, and a compile that succeeded but could not run them would
+// fail later and further from the cause).
+#pragma once
+
+#include <string>
+
+#include "core/base.h"
+#include "engine/compiler/nlcompiler.h"
+#include "engine/types/nlvartypes_pointer.h"
+
+// A native class as the script library declares it; its parent decides which
+// script class types accept values of which.
+struct TNativeClass {
+  std::string Name;
+  const TNativeClass* Parent = nullptr;
+  // True for this class itself and for every class below ancestor.
+  bool InheritsFrom(const TNativeClass* ancestor) const;
+};
+
+// The script type of pointers to instances of a native class: strict like
+// any class type, but a variable of it also accepts an instance of a class
+// derived from its own.
+class TClassPointer : public TNoltType_StrictPointer {
+public:
+  using TNoltType_StrictPointer::TNoltType_StrictPointer;
+
+  const TNativeClass* NativeClass = nullptr;
+
+  TNoltType* Clone(bool deepCopy) override;
+  using TNoltType_StrictPointer::ResultType;
+  TNoltType* ResultType(EOperator op, TNoltType* right, EEvalFlags flags) override;
+};
+
+class TScriptCompiler : public TNoltCompiler {
+public:
+  TScriptCompiler(std::string text, std::string fileName);
+
+  // The section the bindings record their next declarations under.
+  std::string DumpSection;
+
+  const std::string& ScriptText() const { return FText; }
+  const std::string& ScriptFile() const { return FFileName; }
+
+  // Raises "ERROR: libffi is missing or incompatible" before any parsing
+  // when the libffi binding is not loaded; else compiles the script text.
+  void Compile();
+
+  // Declares the script class type name for a native class, below parent
+  // (the plain Pointer type or a class declared here before). Raises the
+  // engine's "Unknown declaration" or "Pointer type expected".
+  TClassPointer* addClass(const std::string& name, const std::string& parent, const TNativeClass* nativeClass);
+  // One more overload, implemented natively, of the existing overloaded
+  // routine name; paramPasses holds an EParameterPassing per parameter, an
+  // empty resultType makes a procedure.
+  void addMagic(const std::string& name, const TStringArray& paramTypes, const TIntegerArray& paramPasses,
+                const std::string& resultType, void* native);
+
+private:
+  std::string FText;
+  std::string FFileName;
+
+  // Write and WriteLn go through the program's output routine, so that the
+  // IDE's output window (or a test's hook) sees what a script prints.
+  void OverrideOutputRoutines();
+  // Sleep, the one routine of the base date-time set the engine lacks.
+  void DeclareTiming();
+  // A declared or base type of that name, nil when there is none.
+  TNoltType* FindType(const std::string& name);
+  TNoltType* MagicType(const std::string& text);
+};

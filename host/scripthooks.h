@@ -1,0 +1,24 @@
+// The program's preprocessor hooks of a script: the TAVIKHEADLESS define of
+// a process without an IDE, the macros and {$IF} functions FINDLIB,
+// LOADEDLIB, LOADEDLIBS and TAVIKCOMMIT, and the include finder over the
+// program's include search. Searches look first in the folder of the file
+// being read. The script object installs them on its compiler.
+#pragma once
+
+#include <string>
+
+#include "core/base.h"
+#include "engine/compiler/nlpreprocessor.h"
+
+struct TScriptHookSettings {
+  // No IDE channel: the script sees TAVIKHEADLESS.
+  bool Headless = true;
+  // The names under which plugins were loaded in this process, in load
+  // order, as their LOADLIB directives wrote them.
+  TStringArray LoadedPlugins;
+};
+
+void InstallScriptHooks(TNoltPreprocessor& preprocessor, const TScriptHookSettings& settings);
+
+// The build's short commit identifier.
+const char* TavikCommit();

@@ -1,0 +1,59 @@
+#include "host/scriptrunner.h"
+
+#include <unistd.h>
+
+#include "core/baseclass.h"
+#include "host/headless.h"
+
+namespace {
+
+constexpr EOutputLineFlags GreenLine = static_cast<EOutputLineFlags>(EOutputLineFlag::GREEN);
+
+}  // namespace
+
+TTavikScriptRunner::TTavikScriptRunner(const std::string& fileName, const std::string& channelID,
+                                       const std::string& target, bool compileOnly, bool hints) {
+  std::unique_ptr<TTavikScriptCommunication> channel;
+  if (!channelID.empty()) channel = std::make_unique<TTavikScriptCommunication>(channelID);
+  FScript = std::make_unique<TTavikScript>(fileName, std::move(channel));
+  Configure(target, compileOnly, hints);
+}
+
+TTavikScriptRunner::TTavikScriptRunner(const std::string& channelID, const std::string& target, bool compileOnly,
+                                       bool hints) {
+  FScript = std::make_unique<TTavikScript>(std::make_unique<TTavikScriptCommunication>(channelID));
+  Configure(target, compileOnly, hints);
+}
+
+void TTavikScriptRunner::Configure(const std::string& target, bool compileOnly, bool hints) {
+  FScript->TargetWindow = target;
+  FScript->Hints = hints;
+  FCompileOnly = compileOnly;
+}
+
+void TTavikScriptRunner::Execute() {
+  // Freed on every way out, the reader first: once it is gone no code can
+  // reach the script that is freed after it.
+  std::unique_ptr<TTavikScript> script = std::move(FScript);
+  TStateCodeReader stateCodes(STDIN_FILENO, [s = script.get()](int32_t code) { s->SetState(code); });
+
+  try {
+    script->Compile();
+  } catch (const std::exception& e) {
+    HandleScriptError(e, script->Communication());
+    return;
+  }
+  RunnerOutput(GreenLine, CompileTimeLine(script->CompileTime));
+
+  if (!FCompileOnly) {
+    try {
+      script->Run();
+      RunnerOutput(GreenLine, RunTimeLine(script->RunTime));
+    } catch (const std::exception& e) {
+      HandleScriptError(e, script->Communication());
+    }
+  }
+  PrintRunningThreads();
+  PrintLeakedThreads();
+  PrintLeakedObjects();
+}

@@ -1,0 +1,92 @@
+// The program's compiler: class types over native classes and natively
+// implemented overloads added to existing routines.
+#include "host/scriptcompiler.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/foundation/nlcoderunner.h"
+
+namespace {
+
+// Compiles text on a compiler that prepare has declared into; the error
+// text, empty on success.
+template <class Prepare>
+std::string CompileError(const std::string& text, Prepare prepare) {
+  TScriptCompiler compiler(text, "test.tavik");
+  prepare(compiler);
+  try {
+    compiler.Compile();
+  } catch (const nlException& e) {
+    return e.what();
+  }
+  return "";
+}
+
+const TNativeClass BaseClass{"TBase", nullptr};
+const TNativeClass DerivedClass{"TDerived", &BaseClass};
+const TNativeClass OtherClass{"TOther", nullptr};
+
+void DeclareClasses(TScriptCompiler& compiler) {
+  compiler.addClass("TBase", "Pointer", &BaseClass);
+  compiler.addClass("TDerived", "TBase", &DerivedClass);
+  compiler.addClass("TOther", "Pointer", &OtherClass);
+}
+
+void TwiceInt(void** params, void* result) { *static_cast<int64_t*>(result) = 2 * *static_cast<int64_t*>(params[0]); }
+void TwiceDouble(void** params, void* result) { *static_cast<double*>(result) = 2 * *static_cast<double*>(params[0]); }
+
+}  // namespace
+
+TEST(ScriptCompiler, ClassTypesAcceptTheirDescendantsOnly) {
+  const std::string vars = "var b: TBase; d: TDerived; o: TOther;\nbegin\n  ";
+  EXPECT_EQ(CompileError(vars + "b := d;\n  b := b;\n  d := d;\nend.", DeclareClasses), "");
+  for (const char* assignment : {"d := b;", "o := b;", "b := o;"})
+    EXPECT_EQ(CompileError(vars + assignment + "\nend.", DeclareClasses).rfind("Can't assign", 0), 0u) << assignment;
+}
+
+TEST(ScriptCompiler, AddClassNeedsADeclaredPointerParent) {
+  TScriptCompiler compiler("", "");
+  const std::pair<const char*, const char*> parentAndError[] = {
+      {"TMissing", "Unknown declaration \"TMissing\""},
+      {"Int32", "Pointer type expected"},
+  };
+  for (auto [parent, error] : parentAndError) {
+    try {
+      compiler.addClass("TFoo", parent, &BaseClass);
+      ADD_FAILURE() << parent;
+    } catch (const nlException& e) {
+      EXPECT_STREQ(e.what(), error);
+    }
+  }
+}
+
+TEST(ScriptCompiler, MagicAddsANativeOverload) {
+  TScriptCompiler compiler("begin\n  WriteLn(Twice(21), ' ', Twice(1.25));\nend.", "test.tavik");
+  compiler.addGlobalFunc("function Twice(x: Int64): Int64; overload;", reinterpret_cast<void*>(&TwiceInt));
+  compiler.addMagic("Twice", {"Double"}, {ppNormal}, "Double", reinterpret_cast<void*>(&TwiceDouble));
+  compiler.Compile();
+  std::string out;
+  OutputLineHook = [&out](const std::string& piece) { out += piece + "|"; };
+  TNoltCodeRunner runner(compiler.Emitter);
+  runner.Run(0, {});
+  OutputLineHook = nullptr;
+  EXPECT_EQ(out, "42| |2.5||");
+
+  struct Case {
+    std::string Name, ParamType, Error;
+  };
+  const Case cases[] = {
+      {"Missing", "Double", "addMagic \"Missing\" is incorrect"},
+      // A routine declared without overload is no overload set.
+      {"_Write", "Double", "addMagic \"_Write\" is incorrect"},
+      {"Twice", "TNoSuchType", "Type \"TNoSuchType\" not found"},
+  };
+  for (const Case& c : cases) {
+    try {
+      compiler.addMagic(c.Name, {c.ParamType}, {ppNormal}, "", reinterpret_cast<void*>(&TwiceDouble));
+      ADD_FAILURE() << c.Name;
+    } catch (const ETavikException& e) {
+      EXPECT_EQ(std::string(e.what()), c.Error);
+    }
+  }
+}

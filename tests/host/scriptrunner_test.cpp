@@ -1,0 +1,248 @@
+// The headless runner end to end: the real executable compiles and runs
+// small scripts as a terminal user or the IDE starts it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "tests/host/recordingserver.h"
+#include "tests/host/tavikprocess.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TScriptDir {
+  fs::path Path;
+  TScriptDir() {
+    char name[] = "/tmp/tavik_runner_XXXXXX";
+    Path = ::mkdtemp(name);
+  }
+  ~TScriptDir() { fs::remove_all(Path); }
+  std::string Add(const std::string& name, const std::string& text) {
+    std::ofstream(Path / name) << text;
+    return (Path / name).string();
+  }
+};
+
+const char* GoodScript = "begin\n  WriteLn('one');\n  WriteLn(1 + 1);\nend.\n";
+const char* CompileErrorScript = "begin\n  WriteLn(1 +);\nend.\n";
+const char* HintedScript = "procedure Old; deprecated 'use New';\nbegin\nend;\n\nbegin\n  Old;\n  WriteLn('done');\nend.\n";
+const char* HeadlessScript = "begin\n  {$IFDEF TAVIKHEADLESS}WriteLn('headless');{$ELSE}WriteLn('ide');{$ENDIF}\nend.\n";
+const char* RunErrorScript = "var a: Int32;\nbegin\n  WriteLn('before');\n  a := 0;\n  WriteLn(10 div a);\nend.\n";
+
+// Timing lines with their times made comparable: "%.2f" with a point.
+std::string MaskTimes(const std::string& out) {
+  static const std::regex time(R"(in [0-9]+\.[0-9]{2} milliseconds\.)");
+  return std::regex_replace(out, time, "in T milliseconds.");
+}
+
+std::string ErrorAt(const std::string& what, int line, int column, const std::string& file) {
+  return Format("%s at line %d, column %d in file \"%s\"", what, line, column, file);
+}
+
+}  // namespace
+
+TEST(ScriptRunner, RunsCompilesAndFailsWithTheirLines) {
+  TScriptDir dir;
+  const std::string good = dir.Add("good.tavik", GoodScript);
+  const std::string bad = dir.Add("bad.tavik", CompileErrorScript);
+  const std::string failing = dir.Add("failing.tavik", RunErrorScript);
+  const std::string hinted = dir.Add("hinted.tavik", HintedScript);
+  const std::string headless = dir.Add("headless.tavik", HeadlessScript);
+  dir.Add("part.inc", "procedure Part;\nbegin\n  WriteLn('part');\nend;\n");
+  const std::string including = dir.Add("including.tavik", "{$I part.inc}\nbegin\n  Part;\nend.\n");
+  const std::string hint = "Method \"Old\" is deprecated \"use New\" at line 6, column 3 in file \"" + hinted + "\"\n";
+  const std::string compiled = "Succesfully compiled in T milliseconds.\n";
+  const std::string executed = "Succesfully executed in T milliseconds.\n";
+  struct Case {
+    std::vector<std::string> Args;
+    std::string Out;
+    int ExitCode;
+  };
+  const Case cases[] = {
+      {{"--run", good}, compiled + "one\n2\n" + executed, 0},
+      // Compile only: the script's own lines never appear.
+      {{"--compile", good}, compiled, 0},
+      {{"--run", "--compile", good}, compiled, 0},
+      // A compile error: no timing line, no leak report.
+      {{"--run", bad}, ErrorAt("Invalid evaluation", 2, 13, bad) + "\n", 1},
+      // A run error keeps what the script printed, and no run-time line.
+      {{"--run", failing},
+       compiled + "before\n" + ErrorAt("Runtime error: \"Division by zero\"", 5, 14, failing) +
+           "\nStack Trace:\n  0) Line 5 in \"main\" in file \"" + failing + "\"\n",
+       1},
+      // Silent drops the green lines only; errors still print.
+      {{"--run", "--silent", good}, "one\n2\n", 0},
+      {{"--run", "--silent", bad}, ErrorAt("Invalid evaluation", 2, 13, bad) + "\n", 1},
+      // Without an IDE the script sees TAVIKHEADLESS; includes are found
+      // beside the script.
+      {{"--run", headless}, compiled + "headless\n" + executed, 0},
+      {{"--run", including}, compiled + "part\n" + executed, 0},
+      // Hints only when asked for, plain on a terminal, and silent drops them.
+      {{"--run", "--hints", hinted}, hint + compiled + "done\n" + executed, 0},
+      {{"--run", hinted}, compiled + "done\n" + executed, 0},
+      {{"--run", "--silent", "--hints", hinted}, "done\n", 0},
+  };
+  for (const Case& c : cases) {
+    TTavikRun run = RunTavik(c.Args);
+    EXPECT_EQ(run.ExitCode, c.ExitCode) << c.Args.back();
+    EXPECT_EQ(MaskTimes(run.Out), c.Out) << c.Args.back();
+    EXPECT_EQ(run.Err, "");
+  }
+}
+
+TEST(ScriptRunner, TimesUseAPointUnderACommaLocale) {
+  TScriptDir dir;
+  const std::string good = dir.Add("good.tavik", GoodScript);
+  const fs::path locales = dir.Path / "locales";
+  fs::create_directory(locales);
+  std::string command = "localedef -i de_DE -f UTF-8 " + (locales / "de_DE.UTF-8").string() + " >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0 && !fs::exists(locales / "de_DE.UTF-8"))
+    GTEST_SKIP() << "cannot build a de_DE locale";
+  // The C library keeps a LOCPATH locale's search path until the process
+  // ends, which a leak checker reports as the child's own leak.
+  TTavikRun run = RunTavik(
+      {"--run", good},
+      {{"LOCPATH=" + locales.string(), "LC_ALL=de_DE.UTF-8", "ASAN_OPTIONS=detect_leaks=0"}, {}, nullptr});
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(MaskTimes(run.Out), "Succesfully compiled in T milliseconds.\none\n2\nSuccesfully executed in T milliseconds.\n")
+      << run.Out;
+}
+
+// State codes before the script runs reach no code runner, and input that
+// ends in the middle of a code neither stops the script nor fails the run.
+TEST(ScriptRunner, StandardInputThatEndsEarlyLeavesTheRunAlone) {
+  TScriptDir dir;
+  const std::string good = dir.Add("good.tavik", GoodScript);
+  for (const std::string& input : {std::string("\x01\x00\x00\x00", 4), std::string("\x01\x00", 2), std::string()}) {
+    TTavikRunOptions options;
+    options.FeedInput = [&input](int in, int, std::string&) {
+      EXPECT_EQ(::write(in, input.data(), input.size()), ssize_t(input.size()));
+    };
+    TTavikRun run = RunTavik({"--run", good}, options);
+    EXPECT_EQ(run.ExitCode, 0) << input.size();
+    EXPECT_EQ(MaskTimes(run.Out), "Succesfully compiled in T milliseconds.\none\n2\nSuccesfully executed in T milliseconds.\n");
+  }
+}
+
+// The IDE's way: no file, the text comes over the channel, errors go back as
+// SCRIPT_ERROR, every state code is reported back, and every line the runner
+// prints carries its flag prefix.
+TEST(ScriptRunner, ScriptFromTheIDEReportsOverTheChannel) {
+  const std::string red = EncodeOutputLineFlags(EOutputLineFlag::RED | EOutputLineFlag::FOCUS);
+  const std::string green = EncodeOutputLineFlags(static_cast<EOutputLineFlags>(EOutputLineFlag::GREEN));
+  const std::string compiled = green + "Succesfully compiled in T milliseconds.\n";
+  const std::string executed = green + "Succesfully executed in T milliseconds.\n";
+  const TRecord getScript{int32_t(ETavikScriptMessage::GET_SCRIPT), ""};
+  auto stateChanged = [](int32_t state) {
+    return TRecord{int32_t(ETavikScriptMessage::SCRIPT_STATE_CHANGED), Int32Bytes(state)};
+  };
+  auto scriptError = [](const std::string& message, int32_t line, int32_t column) {
+    // The message as the output shows it, then file, line and column.
+    return TRecord{int32_t(ETavikScriptMessage::SCRIPT_ERROR),
+                   StringBytes(message) + StringBytes("Tab 1") + Int32Bytes(line) + Int32Bytes(column)};
+  };
+  const std::string sleepy = "begin\n  WriteLn('started');\n  Sleep(300);\n  WriteLn('finished');\nend.\n";
+  struct Case {
+    std::string Text;
+    std::vector<std::string> Flags;
+    // State codes written once the script has printed its first line.
+    std::vector<int32_t> Codes;
+    std::string Out;
+    int ExitCode;
+    std::vector<TRecord> Messages;
+  };
+  const Case cases[] = {
+      {GoodScript, {}, {}, compiled + "one\n2\n" + executed, 0, {getScript}},
+      // Silent does not drop the green lines of a process with a channel.
+      {GoodScript, {"--silent"}, {}, compiled + "one\n2\n" + executed, 0, {getScript}},
+      // A script started by the IDE does not see TAVIKHEADLESS.
+      {HeadlessScript, {}, {}, compiled + "ide\n" + executed, 0, {getScript}},
+      {CompileErrorScript, {}, {}, red + ErrorAt("Invalid evaluation", 2, 13, "Tab 1") + "\n", 1,
+       {getScript, scriptError(ErrorAt("Invalid evaluation", 2, 13, "Tab 1"), 2, 13)}},
+      {RunErrorScript, {}, {},
+       compiled + "before\n" + red + ErrorAt("Runtime error: \"Division by zero\"", 5, 14, "Tab 1") + "\n" + red +
+           "Stack Trace:\n" + red + "  0) Line 5 in \"main\" in file \"Tab 1\"\n",
+       1, {getScript, scriptError(ErrorAt("Runtime error: \"Division by zero\"", 5, 14, "Tab 1"), 5, 14)}},
+      {HintedScript, {"--hints"}, {},
+       EncodeOutputLineFlags(static_cast<EOutputLineFlags>(EOutputLineFlag::YELLOW)) +
+           "Method \"Old\" is deprecated \"use New\" at line 6, column 3 in file \"Tab 1\"\n" + compiled + "done\n" +
+           executed,
+       0, {getScript}},
+      // Every code is reported, also one that changes nothing.
+      {sleepy, {}, {0, 7, 2}, compiled + "started\nfinished\n" + executed, 0,
+       {getScript, stateChanged(0), stateChanged(7), stateChanged(2)}},
+  };
+  for (const Case& c : cases) {
+    TRecordingServer server;
+    server.ScriptName = "Tab 1";
+    server.ScriptText = c.Text;
+    auto client = server.ClientDescriptors();
+    std::vector<std::string> args = {"--tavikcommunication=" + server.ClientID()};
+    args.insert(args.end(), c.Flags.begin(), c.Flags.end());
+    args.push_back("--run");
+    TTavikRunOptions options;
+    options.Inherit = {client[0], client[1]};
+    options.FeedInput = [&server, &c](int in, int out, std::string& soFar) {
+      // Released once the child holds its copies, so that its exit ends the
+      // channel's reader.
+      server.ReleaseClientDescriptors();
+      if (c.Codes.empty()) return;
+      ASSERT_TRUE(WaitForOutput(out, soFar, "started\n"));
+      for (int32_t code : c.Codes) ASSERT_EQ(::write(in, Int32Bytes(code).data(), 4), 4);
+    };
+    TTavikRun run = RunTavik(args, options);
+    server.Stop();
+    EXPECT_EQ(run.ExitCode, c.ExitCode);
+    EXPECT_EQ(MaskTimes(run.Out), c.Out);
+
+    std::vector<TRecord> records = server.Records();
+    ASSERT_EQ(records.size(), c.Messages.size()) << c.Text;
+    for (size_t i = 0; i < records.size(); ++i) {
+      EXPECT_EQ(records[i].ID, c.Messages[i].ID) << i;
+      EXPECT_EQ(records[i].Payload, c.Messages[i].Payload) << i;
+    }
+  }
+}
+
+// The IDE's state codes on standard input while the script sleeps or loops:
+// stop ends the run early (normally, with its timing line), pause holds it
+// until a resume, and a stop also ends a paused run.
+TEST(ScriptRunner, StateCodesOnStandardInputPauseResumeAndStop) {
+  TScriptDir dir;
+  const std::string sleepy =
+      dir.Add("sleepy.tavik", "begin\n  WriteLn('started');\n  Sleep(400);\n  WriteLn('finished');\nend.\n");
+  // Never ends by itself.
+  const std::string looping = dir.Add(
+      "looping.tavik", "var n: Int64;\nbegin\n  WriteLn('started');\n  while True do\n    n := n + 1;\nend.\n");
+  const int32_t pause = 0, stop = 1, resume = 2;
+  struct Case {
+    std::string Script;
+    std::vector<int32_t> Codes;
+    bool Finishes;
+  };
+  const Case cases[] = {
+      {sleepy, {stop}, false},
+      {sleepy, {pause, resume}, true},
+      {sleepy, {pause, stop}, false},
+      // A code that means nothing changes nothing.
+      {sleepy, {7}, true},
+      {looping, {stop}, false},
+      {looping, {pause, resume, stop}, false},
+  };
+  for (const Case& c : cases) {
+    TTavikRunOptions options;
+    options.FeedInput = [&c](int in, int out, std::string& soFar) {
+      ASSERT_TRUE(WaitForOutput(out, soFar, "started\n"));
+      for (int32_t code : c.Codes) ASSERT_EQ(::write(in, Int32Bytes(code).data(), 4), 4);
+    };
+    TTavikRun run = RunTavik({"--run", c.Script}, options);
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(MaskTimes(run.Out), "Succesfully compiled in T milliseconds.\nstarted\n" +
+                                      std::string(c.Finishes ? "finished\n" : "") +
+                                      "Succesfully executed in T milliseconds.\n")
+        << c.Script << " " << c.Codes.size();
+  }
+}
