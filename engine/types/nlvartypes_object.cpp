@@ -4,6 +4,7 @@
 
 #include "engine/foundation/nlstrings.h"
 #include "engine/types/nlvartypes_compiler.h"
+#include "engine/types/nlvartypes_fieldtext.h"
 #include "engine/types/nlvartypes_method.h"
 #include "engine/types/nlvartypes_record.h"
 
@@ -51,14 +52,7 @@ void TNoltType_Object::addConstant(TNoltType* constType, TNoltGlobalVar* value, 
 }
 
 std::string TNoltType_Object::TypeText() {
-  if (TextCache.empty()) {
-    std::string text = "object ";
-    for (int32_t i = 0; i < FieldMap->Count(); ++i) {
-      const TObjectField& f = FieldMap->getItemI(i);
-      text += "[" + std::to_string(f.Offset) + "]" + FieldMap->getKey(i) + ": " + f.FieldType->TypeText() + "; ";
-    }
-    TextCache = text + "end";
-  }
+  if (TextCache.empty()) TextCache = FieldListTypeText("object", *FieldMap);
   return TextCache;
 }
 
