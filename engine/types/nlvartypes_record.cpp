@@ -201,15 +201,7 @@ void TNoltType_Record::addConstant(TNoltType* constType, TNoltGlobalVar* value, 
 }
 
 std::string TNoltType_Record::ToStringSource(TNoltGlobalVar* toString) {
-  auto* set = toString ? dynamic_cast<TNoltType_OverloadedMethod*>(toString->VarType) : nullptr;
-  std::string text = "begin Result := '{'";
-  for (int32_t i = 0; i < FieldMap->Count(); ++i) {
-    if (i > 0) text += " + ', '";
-    const std::string& name = FieldMap->getKey(i);
-    if (set != nullptr && set->getMethod({FieldMap->getItemI(i).FieldType}) != nullptr)
-      text += " + '" + name + " = ' + System.ToString(Param0." + name + ")";
-  }
-  return text + " + '}'; end;";
+  return FieldListToStringSource("begin ", *FieldMap, toString);
 }
 
 TResVar TNoltType_Record::FieldEval(const TResVar& res, const TRecordField& field) {
