@@ -81,6 +81,20 @@ double DistToLine(TPoint P, TPoint P1, TPoint P2) {
   return Hypot(double(P.X) - nx, double(P.Y) - ny);
 }
 
+TPoint NearestOnEdges(TPoint P, std::span<const std::array<TPoint, 2>> Edges) {
+  double best = 0;
+  TPoint result{};
+  for (size_t i = 0; i < Edges.size(); ++i) {
+    TPoint nearest;
+    const double d = DistToLine(P, Edges[i][0], Edges[i][1], nearest);
+    if (i == 0 || d < best) {
+      best = d;
+      result = nearest;
+    }
+  }
+  return result;
+}
+
 bool PointInTriangle(TPoint P, TPoint A, TPoint B, TPoint C) {
   const int s1 = Orientation(A, B, P), s2 = Orientation(B, C, P), s3 = Orientation(C, A, P);
   const bool hasNeg = s1 < 0 || s2 < 0 || s3 < 0;

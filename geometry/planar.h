@@ -2,6 +2,9 @@
 // point arrays, drawing and input code. Pure functions; none raises.
 #pragma once
 
+#include <array>
+#include <span>
+
 #include "geometry/point.h"
 
 // Every point turned about (CX, CY); sine and cosine are computed once.
@@ -15,6 +18,10 @@ double DeltaAngle(double DegreesA, double DegreesB, double R = 360);
 // measures to the exact projection, so the two may differ by half a pixel.
 double DistToLine(TPoint P, TPoint P1, TPoint P2, TPoint& Nearest);
 double DistToLine(TPoint P, TPoint P1, TPoint P2);
+
+// The nearest point to P on any of the edges (segment end pairs), measured as
+// the first DistToLine form does; the first edge wins a tie.
+TPoint NearestOnEdges(TPoint P, std::span<const std::array<TPoint, 2>> Edges);
 
 // Edges and corners count as inside, whatever the winding.
 bool PointInTriangle(TPoint P, TPoint A, TPoint B, TPoint C);

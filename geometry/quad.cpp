@@ -83,18 +83,8 @@ TQuad TQuad::Expand(int32_t Amount) const {
 }
 
 TPoint TQuad::NearestEdge(TPoint P) const {
-  const TPoint edges[4][2] = {{Top, Left}, {Left, Bottom}, {Bottom, Right}, {Right, Top}};
-  double best = 0;
-  TPoint result{};
-  for (int i = 0; i < 4; ++i) {
-    TPoint nearest;
-    const double d = DistToLine(P, edges[i][0], edges[i][1], nearest);
-    if (i == 0 || d < best) {
-      best = d;
-      result = nearest;
-    }
-  }
-  return result;
+  const std::array<TPoint, 2> edges[] = {{Top, Left}, {Left, Bottom}, {Bottom, Right}, {Right, Top}};
+  return NearestOnEdges(P, edges);
 }
 
 TPoint TQuad::RandomPoint() const {

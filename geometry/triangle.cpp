@@ -10,18 +10,8 @@
 bool TTriangle::Contains(TPoint P) const { return PointInTriangle(P, A, B, C); }
 
 TPoint TTriangle::NearestEdge(TPoint P) const {
-  const TPoint edges[3][2] = {{A, B}, {B, C}, {C, A}};
-  double best = 0;
-  TPoint result{};
-  for (int i = 0; i < 3; ++i) {
-    TPoint nearest;
-    const double d = DistToLine(P, edges[i][0], edges[i][1], nearest);
-    if (i == 0 || d < best) {
-      best = d;
-      result = nearest;
-    }
-  }
-  return result;
+  const std::array<TPoint, 2> edges[] = {{A, B}, {B, C}, {C, A}};
+  return NearestOnEdges(P, edges);
 }
 
 TTriangle TTriangle::Expand(int32_t Amount) const {

@@ -4,6 +4,7 @@
 
 #include "engine/foundation/nlstrings.h"
 #include "engine/types/nlvartypes_compiler.h"
+#include "engine/types/nlvartypes_fieldtext.h"
 #include "engine/types/nlvartypes_method.h"
 #include "engine/types/nlvartypes_record.h"
 
@@ -51,14 +52,7 @@ void TNoltType_Object::addConstant(TNoltType* constType, TNoltGlobalVar* value, 
 }
 
 std::string TNoltType_Object::TypeText() {
-  if (TextCache.empty()) {
-    std::string text = "object ";
-    for (int32_t i = 0; i < FieldMap->Count(); ++i) {
-      const TObjectField& f = FieldMap->getItemI(i);
-      text += "[" + std::to_string(f.Offset) + "]" + FieldMap->getKey(i) + ": " + f.FieldType->TypeText() + "; ";
-    }
-    TextCache = text + "end";
-  }
+  if (TextCache.empty()) TextCache = FieldListTypeText("object", *FieldMap);
   return TextCache;
 }
 
@@ -78,15 +72,7 @@ TNoltType* TNoltType_Object::Clone(bool deepCopy) {
 }
 
 std::string TNoltType_Object::ToStringSource(TNoltGlobalVar* toString) {
-  auto* set = toString ? dynamic_cast<TNoltType_OverloadedMethod*>(toString->VarType) : nullptr;
-  std::string text = "begin  if (Param0 = nil) then    Exit(\"nil\");  Result := '{'";
-  for (int32_t i = 0; i < FieldMap->Count(); ++i) {
-    if (i > 0) text += " + ', '";
-    const std::string& name = FieldMap->getKey(i);
-    if (set != nullptr && set->getMethod({FieldMap->getItemI(i).FieldType}) != nullptr)
-      text += " + '" + name + " = ' + System.ToString(Param0." + name + ")";
-  }
-  return text + " + '}'; end;";
+  return FieldListToStringSource("begin  if (Param0 = nil) then    Exit(\"nil\");  ", *FieldMap, toString);
 }
 
 bool TNoltType_Object::HasMember(const std::string& name) {

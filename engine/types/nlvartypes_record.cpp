@@ -5,6 +5,7 @@
 
 #include "engine/types/nlvartypes_array.h"
 #include "engine/types/nlvartypes_compiler.h"
+#include "engine/types/nlvartypes_fieldtext.h"
 #include "engine/types/nlvartypes_method.h"
 
 TNoltType_Record::TNoltType_Record(TNoltCompilerBase* compiler, TRecordFieldMap* fieldMap, const std::string& name,
@@ -84,14 +85,7 @@ int64_t TNoltType_Record::PaddingSize() {
 }
 
 std::string TNoltType_Record::TypeText() {
-  if (TextCache.empty()) {
-    std::string text = "record ";
-    for (int32_t i = 0; i < FieldMap->Count(); ++i) {
-      const TRecordField& f = FieldMap->getItemI(i);
-      text += "[" + std::to_string(f.Offset) + "]" + FieldMap->getKey(i) + ": " + f.FieldType->TypeText() + "; ";
-    }
-    TextCache = text + "end";
-  }
+  if (TextCache.empty()) TextCache = FieldListTypeText("record", *FieldMap);
   return TextCache;
 }
 
@@ -207,15 +201,7 @@ void TNoltType_Record::addConstant(TNoltType* constType, TNoltGlobalVar* value, 
 }
 
 std::string TNoltType_Record::ToStringSource(TNoltGlobalVar* toString) {
-  auto* set = toString ? dynamic_cast<TNoltType_OverloadedMethod*>(toString->VarType) : nullptr;
-  std::string text = "begin Result := '{'";
-  for (int32_t i = 0; i < FieldMap->Count(); ++i) {
-    if (i > 0) text += " + ', '";
-    const std::string& name = FieldMap->getKey(i);
-    if (set != nullptr && set->getMethod({FieldMap->getItemI(i).FieldType}) != nullptr)
-      text += " + '" + name + " = ' + System.ToString(Param0." + name + ")";
-  }
-  return text + " + '}'; end;";
+  return FieldListToStringSource("begin ", *FieldMap, toString);
 }
 
 TResVar TNoltType_Record::FieldEval(const TResVar& res, const TRecordField& field) {

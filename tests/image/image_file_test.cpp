@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include "tests/image/raised_by.h"
 #include <gif_lib.h>
 #include <zip.h>
 
@@ -12,16 +14,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-template <class F>
-std::string RaisedBy(F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
-}
 
 class ImageFile : public ::testing::Test {
 protected:

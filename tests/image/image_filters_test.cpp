@@ -1,20 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "tests/image/raised_by.h"
+
 #include "core/base.h"
 #include "image/image.h"
 #include "image/image_filters.h"
 
 namespace {
-
-template <class F>
-std::string RaisedBy(F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
-}
 
 // Pseudo-random but fixed content with alpha varying.
 std::unique_ptr<TTavikImage> Noise(int w, int h) {

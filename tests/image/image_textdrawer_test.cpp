@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/image/raised_by.h"
+
 #include <algorithm>
 #include <filesystem>
 
@@ -10,16 +12,6 @@
 namespace {
 
 const char* FAMILY = "DejaVu Sans";
-
-template <class F>
-std::string RaisedBy(F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
-}
 
 bool HaveFamily() {
   const TStringArray names = TTavikImage::Fonts();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/image/raised_by.h"
+
 #include <cmath>
 #include <set>
 
@@ -10,16 +12,6 @@
 #include "image/random_shapes.h"
 
 namespace {
-
-template <class F>
-std::string RaisedBy(F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
-}
 
 std::unique_ptr<TTavikImage> Numbered(int w, int h) {
   auto img = std::make_unique<TTavikImage>(w, h);

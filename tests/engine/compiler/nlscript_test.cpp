@@ -1,59 +1,21 @@
 // Language tests as small scripts: every scripts/NAME.tavik beside this file
 // is compiled and run, and what it writes must equal NAME.expected.
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
-#include "engine/compiler/nlcompiler.h"
-#include "engine/foundation/nlcoderunner.h"
+#include "tests/engine/compiler/nlscript_driver.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using namespace nlscript_driver;
 
 fs::path ScriptDir() { return fs::path(__FILE__).parent_path() / "scripts"; }
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// The output of the script, or its compile or run error as the last line.
-std::string RunScript(const fs::path& path) {
-  testing::internal::CaptureStdout();
-  try {
-    TNoltCompiler compiler;
-    compiler.Compile(ReadFile(path), path.filename().string());
-    TNoltCodeRunner runner(compiler.Emitter);
-    runner.Run(0, {});
-  } catch (const nlException& e) {
-    std::fflush(stdout);
-    return testing::internal::GetCapturedStdout() + "Error: " + e.what() + "\n";
-  }
-  std::fflush(stdout);
-  return testing::internal::GetCapturedStdout();
-}
 
 class ScriptTest : public testing::TestWithParam<std::string> {};
 
 TEST_P(ScriptTest, OutputMatches) {
   fs::path script = ScriptDir() / (GetParam() + ".tavik");
-  EXPECT_EQ(RunScript(script), ReadFile(ScriptDir() / (GetParam() + ".expected")));
+  EXPECT_EQ(RunScript(ReadFile(script), script.filename().string(), [](TNoltCompiler&) {}),
+            ReadFile(ScriptDir() / (GetParam() + ".expected")));
 }
 
-std::vector<std::string> ScriptNames() {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(ScriptDir()))
-    if (entry.path().extension() == ".tavik") names.push_back(entry.path().stem().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-INSTANTIATE_TEST_SUITE_P(Scripts, ScriptTest, testing::ValuesIn(ScriptNames()),
-                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Scripts, ScriptTest, testing::ValuesIn(ScriptNames(ScriptDir())), ParamName);
 
 }  // namespace

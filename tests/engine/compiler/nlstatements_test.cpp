@@ -1,14 +1,7 @@
 // Statements as small scripts: every statements/NAME.tavik beside this file
 // is compiled and run, and what it writes must equal NAME.expected. The
 // scripts count in a few host variables, so they need no declarations.
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
-#include "engine/compiler/nlcompiler.h"
-#include "engine/foundation/nlcoderunner.h"
+#include "tests/engine/compiler/nlscript_driver.h"
 #include "engine/types/nlvartypes_helper.h"
 #include "engine/types/nlvartypes_enum.h"
 #include "engine/types/nlvartypes_record.h"
@@ -16,71 +9,47 @@
 
 namespace {
 
-namespace fs = std::filesystem;
+using namespace nlscript_driver;
 
 fs::path ScriptDir() { return fs::path(__FILE__).parent_path() / "statements"; }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+// The scripts' host variables and types, registered before each compile.
+void DeclareHostVars(TNoltCompiler& compiler) {
+  // for-in reads the bounds through the array helper properties.
+  RegisterArrayHelpers(&compiler);
+  for (const char* name : {"i", "j", "k", "n"}) compiler.addGlobalVar(compiler.getBaseType(ntInt32), name);
+  compiler.addGlobalVar(compiler.getBaseType(ntInt8), "b8");
+  compiler.addGlobalVar(compiler.getBaseType(ntUInt8), "u8");
+  compiler.addGlobalVar(compiler.getGlobalType("string"), "s");
+  compiler.addGlobalVar(compiler.getBaseType(ntBoolean), "ok");
+  compiler.addGlobalVar(compiler.getGlobalType("Char"), "c");
+  // Two records for with-statements: r has x and y, q has x and z.
+  auto* point = compiler.addGlobalType(new TNoltType_Record(&compiler), "TPoint");
+  static_cast<TNoltType_Record*>(point)->addField(compiler.getBaseType(ntInt32), "x");
+  static_cast<TNoltType_Record*>(point)->addField(compiler.getBaseType(ntInt32), "y");
+  auto* other = compiler.addGlobalType(new TNoltType_Record(&compiler), "TOther");
+  static_cast<TNoltType_Record*>(other)->addField(compiler.getBaseType(ntInt32), "x");
+  static_cast<TNoltType_Record*>(other)->addField(compiler.getBaseType(ntInt32), "z");
+  compiler.addGlobalVar(point, "r");
+  // A set over 0..9 for for-in.
+  auto* digit = compiler.addGlobalType(new TNoltType_SubRange({0, 9}, &compiler, compiler.getBaseType(ntUInt8)), "TDigit");
+  compiler.addGlobalVar(compiler.addGlobalType(new TNoltType_Set(static_cast<TNoltType_SubRange*>(digit), &compiler), "TDigits"), "digits");
+  compiler.addGlobalVar(digit, "d");
+  compiler.addGlobalVar(other, "q");
 }
 
-// The output of the script, or its compile or run error as the last line.
-std::string RunScript(const std::string& script, const std::string& fileName = "test") {
-  testing::internal::CaptureStdout();
-  try {
-    TNoltCompiler compiler;
-    // for-in reads the bounds through the array helper properties.
-    RegisterArrayHelpers(&compiler);
-    for (const char* name : {"i", "j", "k", "n"}) compiler.addGlobalVar(compiler.getBaseType(ntInt32), name);
-    compiler.addGlobalVar(compiler.getBaseType(ntInt8), "b8");
-    compiler.addGlobalVar(compiler.getBaseType(ntUInt8), "u8");
-    compiler.addGlobalVar(compiler.getGlobalType("string"), "s");
-    compiler.addGlobalVar(compiler.getBaseType(ntBoolean), "ok");
-    compiler.addGlobalVar(compiler.getGlobalType("Char"), "c");
-    // Two records for with-statements: r has x and y, q has x and z.
-    auto* point = compiler.addGlobalType(new TNoltType_Record(&compiler), "TPoint");
-    static_cast<TNoltType_Record*>(point)->addField(compiler.getBaseType(ntInt32), "x");
-    static_cast<TNoltType_Record*>(point)->addField(compiler.getBaseType(ntInt32), "y");
-    auto* other = compiler.addGlobalType(new TNoltType_Record(&compiler), "TOther");
-    static_cast<TNoltType_Record*>(other)->addField(compiler.getBaseType(ntInt32), "x");
-    static_cast<TNoltType_Record*>(other)->addField(compiler.getBaseType(ntInt32), "z");
-    compiler.addGlobalVar(point, "r");
-    // A set over 0..9 for for-in.
-    auto* digit = compiler.addGlobalType(new TNoltType_SubRange({0, 9}, &compiler, compiler.getBaseType(ntUInt8)), "TDigit");
-    compiler.addGlobalVar(compiler.addGlobalType(new TNoltType_Set(static_cast<TNoltType_SubRange*>(digit), &compiler), "TDigits"), "digits");
-    compiler.addGlobalVar(digit, "d");
-    compiler.addGlobalVar(other, "q");
-    compiler.Compile(script, fileName);
-    TNoltCodeRunner runner(compiler.Emitter);
-    runner.Run(0, {});
-  } catch (const nlException& e) {
-    std::fflush(stdout);
-    return testing::internal::GetCapturedStdout() + "Error: " + e.what() + "\n";
-  }
-  std::fflush(stdout);
-  return testing::internal::GetCapturedStdout();
+std::string RunStatements(const std::string& script, const std::string& fileName = "test") {
+  return RunScript(script, fileName, DeclareHostVars);
 }
 
 class StatementScript : public testing::TestWithParam<std::string> {};
 
 TEST_P(StatementScript, OutputMatches) {
   fs::path script = ScriptDir() / (GetParam() + ".tavik");
-  EXPECT_EQ(RunScript(ReadFile(script), script.filename().string()), ReadFile(ScriptDir() / (GetParam() + ".expected")));
+  EXPECT_EQ(RunStatements(ReadFile(script), script.filename().string()), ReadFile(ScriptDir() / (GetParam() + ".expected")));
 }
 
-std::vector<std::string> ScriptNames() {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(ScriptDir()))
-    if (entry.path().extension() == ".tavik") names.push_back(entry.path().stem().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-INSTANTIATE_TEST_SUITE_P(Scripts, StatementScript, testing::ValuesIn(ScriptNames()),
-                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Scripts, StatementScript, testing::ValuesIn(ScriptNames(ScriptDir())), ParamName);
 
 // Compile errors: the script's last line names the error.
 TEST(StatementErrors, AreReportedWithTheirMessages) {
@@ -122,7 +91,7 @@ TEST(StatementErrors, AreReportedWithTheirMessages) {
       {"begin with r do x := 1; x := 2; end.", "Unknown declaration"},
   };
   for (const auto& c : cases) {
-    std::string output = RunScript(c.Script);
+    std::string output = RunStatements(c.Script);
     EXPECT_NE(output.find(std::string("Error: ") + c.Message), std::string::npos) << c.Script << "\n" << output;
   }
 }

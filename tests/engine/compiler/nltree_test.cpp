@@ -4,15 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/engine/types/nlcompiler_fixture.h"
+
 #include "engine/compiler/nltree_operator.h"
 #include "engine/compiler/nltree_value.h"
 #include "engine/foundation/nlcoderunner.h"
 
 namespace {
 
-class TreeTest : public ::testing::Test {
+class TreeTest : public NoltCompilerTest {
 protected:
-  TNoltCompilerBase C;
   TDocPos At{3, 7, ""};
 
   TNoltTree_Integer* Int(const std::string& text) { return new TNoltTree_Integer(text, &C, &At); }
@@ -21,14 +22,6 @@ protected:
     node->setLeft(l);
     node->setRight(r);
     return node;
-  }
-  static std::string ErrorOf(const std::function<void()>& f) {
-    try {
-      f();
-    } catch (const nlException& e) {
-      return e.what();
-    }
-    return "";
   }
 };
 

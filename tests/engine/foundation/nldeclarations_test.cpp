@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/engine/foundation/nlerror_of.h"
+
 #include "engine/foundation/nltypes.h"
 
 namespace {
@@ -10,15 +12,6 @@ class TTypeDecl : public TNoltManagingDeclaration {
 class TVarDecl : public TNoltDeclaration {
   using TNoltDeclaration::TNoltDeclaration;
 };
-
-std::string ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const nlException& e) {
-    return e.Message();
-  }
-  return "(nothing raised)";
-}
 
 // Both collections must answer lookups the same way.
 class NlDeclarationList : public testing::TestWithParam<bool> {

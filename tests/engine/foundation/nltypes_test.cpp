@@ -4,16 +4,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+#include "tests/engine/foundation/nlerror_of.h"
 
-std::string ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const nlException& e) {
-    return e.Message();
-  }
-  return "(nothing raised)";
-}
+namespace {
 
 TEST(NlMurmurHash2, KnownValues) {
   EXPECT_EQ(MurmurHash2("", 0), 0u);

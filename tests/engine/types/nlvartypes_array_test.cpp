@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/engine/types/nlcompiler_fixture.h"
+
 #include <memory>
 
 #include "engine/foundation/nlcoderunner.h"
@@ -13,10 +15,8 @@ namespace {
 
 using TVarPtr = std::unique_ptr<TNoltGlobalVar>;
 
-class ArrayTest : public ::testing::Test {
+class ArrayTest : public NoltCompilerTest {
 protected:
-  TNoltCompilerBase C;
-  TNoltType* T(ENoltBaseType bt) { return C.getBaseType(bt); }
   TNoltType_DynArray* Dyn(TNoltType* element) { return C.addManaged(new TNoltType_DynArray(element, &C)); }
   TNoltType_StaticArray* Static(int64_t lo, int64_t hi, TNoltType* element) {
     return C.addManaged(new TNoltType_StaticArray(lo, hi, element, &C));
@@ -28,14 +28,6 @@ protected:
     auto* data = static_cast<int32_t*>(LoadManaged(v->Ptr));
     for (int32_t x : values) *data++ = x;
     return v;
-  }
-  static std::string ErrorOf(const std::function<void()>& f) {
-    try {
-      f();
-    } catch (const nlException& e) {
-      return e.what();
-    }
-    return "";
   }
 };
 

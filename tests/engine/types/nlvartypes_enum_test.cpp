@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/engine/types/nlcompiler_fixture.h"
+
 #include <memory>
 
 #include "engine/types/nlvartypes_compiler.h"
@@ -10,18 +12,8 @@ namespace {
 
 using TVarPtr = std::unique_ptr<TNoltGlobalVar>;
 
-class EnumTest : public ::testing::Test {
+class EnumTest : public NoltCompilerTest {
 protected:
-  TNoltCompilerBase C;
-  TNoltType* T(ENoltBaseType bt) { return C.getBaseType(bt); }
-  static std::string ErrorOf(const std::function<void()>& f) {
-    try {
-      f();
-    } catch (const nlException& e) {
-      return e.what();
-    }
-    return "";
-  }
 };
 
 TEST_F(EnumTest, RangeIntegerTypes) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/engine/types/nlcompiler_fixture.h"
+
 #include <memory>
 
 #include "engine/types/nlvartypes_compiler.h"
@@ -9,10 +11,8 @@
 
 namespace {
 
-class MethodTest : public ::testing::Test {
+class MethodTest : public NoltCompilerTest {
 protected:
-  TNoltCompilerBase C;
-  TNoltType* T(ENoltBaseType bt) { return C.getBaseType(bt); }
   TNoltType_Method* Method(std::initializer_list<TNoltParameter> params, TNoltType* res = nullptr) {
     auto* m = C.addManaged(new TNoltType_Method(&C));
     for (const TNoltParameter& p : params) m->addParam(p);

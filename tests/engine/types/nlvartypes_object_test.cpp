@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/engine/types/nlcompiler_fixture.h"
+
 #include <cstring>
 #include <memory>
 
@@ -16,10 +18,8 @@ namespace {
 
 using TVarPtr = std::unique_ptr<TNoltGlobalVar>;
 
-class ObjectTest : public ::testing::Test {
+class ObjectTest : public NoltCompilerTest {
 protected:
-  TNoltCompilerBase C;
-  TNoltType* T(ENoltBaseType bt) { return C.getBaseType(bt); }
   TNoltType_Object* Object() { return C.addManaged(new TNoltType_Object(&C)); }
 };
 

@@ -2,6 +2,8 @@
 // by the code runner.
 #include <gtest/gtest.h>
 
+#include "tests/engine/types/nlcompiler_fixture.h"
+
 #include <memory>
 
 #include "engine/foundation/nlcoderunner.h"
@@ -13,10 +15,8 @@ namespace {
 
 using TVarPtr = std::unique_ptr<TNoltGlobalVar>;
 
-class OperatorsTest : public ::testing::Test {
+class OperatorsTest : public NoltCompilerTest {
 protected:
-  TNoltCompilerBase C;
-  TNoltType* T(ENoltBaseType bt) { return C.getBaseType(bt); }
   TVarPtr Const(ENoltBaseType bt, const std::string& text) { return TVarPtr(T(bt)->NewGlobalVarFromString(text)); }
   TVarPtr Named(ENoltBaseType bt, const std::string& text, const std::string& name) {
     TVarPtr v(T(bt)->NewGlobalVarFromString(text, name));
@@ -25,14 +25,6 @@ protected:
   }
   TVarPtr Fold(EOperator op, TNoltGlobalVar* l, TNoltGlobalVar* r) {
     return TVarPtr(l->VarType->EvalConst(op, l, r, 0));
-  }
-  static std::string ErrorOf(const std::function<void()>& f) {
-    try {
-      f();
-    } catch (const nlException& e) {
-      return e.what();
-    }
-    return "";
   }
 };
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/engine/types/nlcompiler_fixture.h"
+
 #include <memory>
 #include <tuple>
 
@@ -12,10 +14,8 @@
 
 namespace {
 
-class RecordTest : public ::testing::Test {
+class RecordTest : public NoltCompilerTest {
 protected:
-  TNoltCompilerBase C;
-  TNoltType* T(ENoltBaseType bt) { return C.getBaseType(bt); }
   std::unique_ptr<TNoltType_Record> Record(std::initializer_list<std::pair<const char*, ENoltBaseType>> fields,
                                            uint16_t alignment) {
     auto r = std::make_unique<TNoltType_Record>(&C);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/engine/types/nlcompiler_fixture.h"
+
 #include <memory>
 
 #include "engine/types/nlvartypes_compiler.h"
@@ -10,21 +12,12 @@ namespace {
 
 using TVarPtr = std::unique_ptr<TNoltGlobalVar>;
 
-class SetTest : public ::testing::Test {
+class SetTest : public NoltCompilerTest {
 protected:
-  TNoltCompilerBase C;
   TNoltType_SubRange* Range(int64_t lo, int64_t hi) {
     return C.addManaged(new TNoltType_SubRange({lo, hi}, &C, nullptr));
   }
   TNoltType_Set* Set(TNoltType_SubRange* r) { return C.addManaged(new TNoltType_Set(r, &C)); }
-  static std::string ErrorOf(const std::function<void()>& f) {
-    try {
-      f();
-    } catch (const nlException& e) {
-      return e.what();
-    }
-    return "";
-  }
 };
 
 TEST_F(SetTest, SmallAndLargeSetsAndRangeLimits) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/engine/types/nlcompiler_fixture.h"
+
 #include <memory>
 
 #include "engine/foundation/nlcoderunner.h"
@@ -12,10 +14,8 @@ namespace {
 
 using TVarPtr = std::unique_ptr<TNoltGlobalVar>;
 
-class StringTest : public ::testing::Test {
+class StringTest : public NoltCompilerTest {
 protected:
-  TNoltCompilerBase C;
-  TNoltType* T(ENoltBaseType bt) { return C.getBaseType(bt); }
   TNoltType_ShortString* Short(uint8_t capacity) { return C.addManaged(new TNoltType_ShortString(&C, capacity)); }
   TVarPtr Text(ENoltBaseType bt, const std::string& text, const std::string& name = "") {
     TVarPtr v(T(bt)->NewGlobalVarFromString(text, name));

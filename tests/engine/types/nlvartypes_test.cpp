@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/engine/types/nlcompiler_fixture.h"
+
 #include <memory>
 
 #include "engine/foundation/nlstrings.h"
@@ -11,10 +13,8 @@
 
 namespace {
 
-class TypesTest : public ::testing::Test {
+class TypesTest : public NoltCompilerTest {
 protected:
-  TNoltCompilerBase C;
-  TNoltType* T(ENoltBaseType bt) { return C.getBaseType(bt); }
   std::unique_ptr<TNoltGlobalVar> Const(ENoltBaseType bt, const std::string& text) {
     return std::unique_ptr<TNoltGlobalVar>(T(bt)->NewGlobalVarFromString(text));
   }
