@@ -5,6 +5,7 @@
 #include "engine/compiler/nltree_if.h"
 #include "engine/compiler/nltree_loop.h"
 #include "engine/compiler/nltree_operator.h"
+#include "engine/compiler/nltree_method.h"
 #include "engine/compiler/nltree_statement.h"
 #include "engine/compiler/nltree_value.h"
 

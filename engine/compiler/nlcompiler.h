@@ -17,6 +17,7 @@
 
 class TNoltTree_Operator;
 class TNoltTree_StatementList;
+class TNoltTree_Method;
 class TNoltTree_VarList;
 class TNoltType_Pointer;
 class TNoltType_Method;
@@ -205,7 +206,7 @@ private:
   struct TRoutineBody {
     TNoltGlobalVar* Routine;
     std::unique_ptr<TNoltStackInfo> Scope;
-    std::unique_ptr<TNoltTree_StatementList> Body;
+    std::unique_ptr<TNoltTree_Method> Body;
   };
   std::vector<TRoutineBody> FRoutineBodies;
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/compiler/nlcompiler.h"
+#include "engine/compiler/nltree_method.h"
 #include "engine/compiler/nltree_statement.h"
 #include "engine/types/nlvartypes_method.h"
 
@@ -250,7 +251,9 @@ void TNoltCompiler::ParseMethodDeclaration(TNoltForwards& forwards) {
     if (last < 0 || dynamic_cast<TNoltTree_StatementList*>(body->Statements.getItem(last)) == nullptr)
       Expect(tk_kw_Begin, false, false);
     StackInfo = outer;
-    FRoutineBodies.push_back({routine, std::move(scope), std::move(body)});
+    auto routineBody = std::make_unique<TNoltTree_Method>(this, &body->Pos);
+    routineBody->setBody(body.release());
+    FRoutineBodies.push_back({routine, std::move(scope), std::move(routineBody)});
   } catch (...) {
     StackInfo = outer;
     throw;

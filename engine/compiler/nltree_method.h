@@ -1,0 +1,25 @@
+// The body of one script routine.
+#pragma once
+
+#include "engine/compiler/nltree.h"
+#include "engine/compiler/nltree_jumps.h"
+
+// Exit in a routine leaves the routine, not the program. Its jumps land
+// after the body, where the frame's cleanup and the return follow, so
+// locals are finalized on every way out.
+class TNoltTree_Method : public TNoltTree_Base, public IExitTarget {
+public:
+  using TNoltTree_Base::TNoltTree_Base;
+  ~TNoltTree_Method() override;
+
+  TNoltTree_Base* Body = nullptr;
+
+  void setBody(TNoltTree_Base* node) { SetChild(Body, node); }
+  void AddExitJump(bool jumpSafe, int32_t& offset, PDocPos pos) override;
+  void DeleteChild(TNoltTree_Base* child) override;
+  using TNoltTree_Base::Compile;
+  TResVar Compile(int32_t& offset) override;
+
+private:
+  TNoltFlowJumps ExitStatements;
+};
