@@ -403,13 +403,6 @@ TNoltType_Bool::TNoltType_Bool(ENoltBaseType baseType, TNoltCompilerBase* compil
 
 TNoltType_Bool::~TNoltType_Bool() { delete ValueType; }
 
-TNoltType* TNoltType_Bool::Clone(bool deepCopy) {
-  TDocPos pos = getDocPos();
-  auto* clone = new TNoltType_Bool(BaseType, Compiler, Name(), &pos);
-  CopyInto(clone, deepCopy);
-  return clone;
-}
-
 TNoltGlobalVar* TNoltType_Bool::NewGlobalVarOf(int64_t value, const std::string& name, PDocPos docPos) {
   return TNoltType_SubRange::NewGlobalVarOf(value != 0 ? Range.Hi : 0, name, docPos);
 }

@@ -98,11 +98,8 @@ public:
 // through a private copy of Boolean of the same width.
 class TNoltType_Bool : public TNoltType_SubRange {
 public:
-  TNoltType_Bool(ENoltBaseType baseType, TNoltCompilerBase* compiler, const std::string& name = "",
-                 PDocPos docPos = nullptr);
   ~TNoltType_Bool() override;
 
-  TNoltType* Clone(bool deepCopy) override;
   TNoltGlobalVar* NewGlobalVarOf(int64_t value, const std::string& name = "", PDocPos docPos = nullptr) override;
   using TNoltType::ResultType;
   TNoltType* ResultType(EOperator op, TNoltType* right, EEvalFlags flags) override;
@@ -110,17 +107,26 @@ public:
   using TNoltType::Eval;
   TResVar Eval(EOperator op, TResVar& dest, TResVar left, TResVar right, EEvalFlags flags, int32_t& offset,
                PDocPos pos) override;
+
+protected:
+  // Only the width classes below are made: they clone to themselves.
+  TNoltType_Bool(ENoltBaseType baseType, TNoltCompilerBase* compiler, const std::string& name = "",
+                 PDocPos docPos = nullptr);
 };
 
-struct TNoltType_ByteBool : TNoltType_Bool {
-  explicit TNoltType_ByteBool(TNoltCompilerBase* c, const std::string& n = "", PDocPos p = nullptr)
-      : TNoltType_Bool(ntByteBool, c, n, p) {}
+// Each width clones to its own class: a copy must stay the same type as its
+// original, or overload resolution no longer matches the two.
+template <ENoltBaseType Width>
+struct TNoltType_BoolOf : TNoltType_Bool {
+  explicit TNoltType_BoolOf(TNoltCompilerBase* c, const std::string& n = "", PDocPos p = nullptr)
+      : TNoltType_Bool(Width, c, n, p) {}
+  TNoltType* Clone(bool deepCopy) override {
+    TDocPos pos = getDocPos();
+    auto* clone = new TNoltType_BoolOf(Compiler, Name(), &pos);
+    CopyInto(clone, deepCopy);
+    return clone;
+  }
 };
-struct TNoltType_WordBool : TNoltType_Bool {
-  explicit TNoltType_WordBool(TNoltCompilerBase* c, const std::string& n = "", PDocPos p = nullptr)
-      : TNoltType_Bool(ntWordBool, c, n, p) {}
-};
-struct TNoltType_LongBool : TNoltType_Bool {
-  explicit TNoltType_LongBool(TNoltCompilerBase* c, const std::string& n = "", PDocPos p = nullptr)
-      : TNoltType_Bool(ntLongBool, c, n, p) {}
-};
+using TNoltType_ByteBool = TNoltType_BoolOf<ntByteBool>;
+using TNoltType_WordBool = TNoltType_BoolOf<ntWordBool>;
+using TNoltType_LongBool = TNoltType_BoolOf<ntLongBool>;
