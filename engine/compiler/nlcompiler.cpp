@@ -8,6 +8,7 @@
 #include "engine/compiler/nltree_method.h"
 #include "engine/compiler/nltree_statement.h"
 #include "engine/compiler/nltree_value.h"
+#include "engine/types/nlvartypes_helper.h"
 
 TNoltCompiler::TNoltCompiler(TNoltCodeEmitter* emitter, bool manageEmitter)
     : TNoltCompilerBase(emitter, manageEmitter) {
@@ -15,6 +16,9 @@ TNoltCompiler::TNoltCompiler(TNoltCodeEmitter* emitter, bool manageEmitter)
   RegisterEngineBuiltins(Builtins);
   RegisterOrdinalBuiltins(Builtins);
   RegisterFlowBuiltins(Builtins);
+  // Array types look their helper set up when they are made, so the sets
+  // must exist before the base definitions declare any array type.
+  RegisterArrayHelpers(this);
   InitBaseDefinitions();
 }
 

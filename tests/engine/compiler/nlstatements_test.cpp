@@ -2,7 +2,6 @@
 // is compiled and run, and what it writes must equal NAME.expected. The
 // scripts count in a few host variables, so they need no declarations.
 #include "tests/engine/compiler/nlscript_driver.h"
-#include "engine/types/nlvartypes_helper.h"
 #include "engine/types/nlvartypes_enum.h"
 #include "engine/types/nlvartypes_record.h"
 #include "engine/types/nlvartypes_set.h"
@@ -15,8 +14,6 @@ fs::path ScriptDir() { return fs::path(__FILE__).parent_path() / "statements"; }
 
 // The scripts' host variables and types, registered before each compile.
 void DeclareHostVars(TNoltCompiler& compiler) {
-  // for-in reads the bounds through the array helper properties.
-  RegisterArrayHelpers(&compiler);
   for (const char* name : {"i", "j", "k", "n"}) compiler.addGlobalVar(compiler.getBaseType(ntInt32), name);
   compiler.addGlobalVar(compiler.getBaseType(ntInt8), "b8");
   compiler.addGlobalVar(compiler.getBaseType(ntUInt8), "u8");
