@@ -283,14 +283,14 @@ bool TryEncodeTime(int32_t hour, int32_t min, int32_t sec, int32_t msec, TDateTi
 TDateTime EncodeDate(int32_t year, int32_t month, int32_t day) {
   TDateTime r;
   if (!TryEncodeDate(year, month, day, r))
-    RaiseTavikException("%d-%d-%d is not a valid date specification", year, month, day);
+    RaiseTavikException("%d-%d-%d is not a valid date", year, month, day);
   return r;
 }
 
 TDateTime EncodeTime(int32_t hour, int32_t min, int32_t sec, int32_t msec) {
   TDateTime r;
   if (!TryEncodeTime(hour, min, sec, msec, r))
-    RaiseTavikException("%d:%d:%d.%d is not a valid time specification", hour, min, sec, msec);
+    RaiseTavikException("%d:%d:%d.%d is not a valid time", hour, min, sec, msec);
   return r;
 }
 
