@@ -203,6 +203,8 @@ private:
   void CheckOperation(ETargetOperation Op) const;
   void CheckValidity();
   void FocusIfForced();
+  // A press or a release, with its event, through the kind's operation.
+  void SendMouseButton(EMouseButton Button, bool Down);
   void Fire(const TTargetEventData& Event) { FEvents.Fire(*this, Event); }
 
   ETavikTargetKind FKind = ETavikTargetKind::NONE;

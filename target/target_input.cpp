@@ -28,27 +28,19 @@ void TTavikTarget::MouseTeleport(TPoint P) {
   FOperations.MouseTeleport(FTarget, P);
 }
 
-void TTavikTarget::MouseDown(EMouseButton Button) {
-  CheckOperation(ETargetOperation::MouseDown);
+void TTavikTarget::SendMouseButton(EMouseButton Button, bool Down) {
+  CheckOperation(Down ? ETargetOperation::MouseDown : ETargetOperation::MouseUp);
   FocusIfForced();
   TTargetLock lock(InputLock);
   TTargetEventData event;
   event.EventType = ETargetEvent::MOUSE_BUTTON;
-  event.MouseButton = {Button, true};
+  event.MouseButton = {Button, Down};
   Fire(event);
-  FOperations.MouseDown(FTarget, Button);
+  (Down ? FOperations.MouseDown : FOperations.MouseUp)(FTarget, Button);
 }
 
-void TTavikTarget::MouseUp(EMouseButton Button) {
-  CheckOperation(ETargetOperation::MouseUp);
-  FocusIfForced();
-  TTargetLock lock(InputLock);
-  TTargetEventData event;
-  event.EventType = ETargetEvent::MOUSE_BUTTON;
-  event.MouseButton = {Button, false};
-  Fire(event);
-  FOperations.MouseUp(FTarget, Button);
-}
+void TTavikTarget::MouseDown(EMouseButton Button) { SendMouseButton(Button, true); }
+void TTavikTarget::MouseUp(EMouseButton Button) { SendMouseButton(Button, false); }
 
 void TTavikTarget::MouseClick(EMouseButton Button) {
   const int32_t hold = PressTime(FOptions.MousePressMin, FOptions.MousePressMax);
