@@ -334,6 +334,10 @@ private:
   bool FReadingHostHeader = false;
   TNoltPushedDocumentPtr FImportState;
 
+  // Whether the routine whose keyword is current is declared static (a
+  // nested routine that takes none of its parent's variables); its header is
+  // read ahead and put back.
+  bool StaticDirectiveAhead();
   // The body of routine given its header: its scope, named parameters, the
   // override directive and the rest.
   TNoltTree_Method* ParseMethodForHeader(TNoltType_Method* header, const std::string& name);
