@@ -346,6 +346,7 @@ private:
   TNoltGlobalVar* OverriddenRoutine(TNoltType_Method* header, const std::string& name);
 
   TNoltType* AddAlias(ENoltBaseType baseType, const std::string& name);
+  TNoltGlobalVar* AddConstant(TNoltGlobalVar* var, const std::string& name);
   void AddMemoryIntrinsics();
   void AddToStringOverloads();
   void AddHelperSets();
