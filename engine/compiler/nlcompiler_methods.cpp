@@ -192,7 +192,7 @@ TNoltGlobalVar* TNoltCompiler::DeclareRoutine(TNoltType_Method* header, const st
 void TNoltCompiler::ParseMethodDeclaration(TNoltForwards& forwards) {
   int32_t offset = -1;
   TNoltStackInfo* outer = StackInfo;
-  IncStackInfo(new TNoltFrameScope(this, StackInfo), offset, false, nullptr);
+  IncStackInfo(new TNoltFrameScope(this, StackInfo, true), offset, false, nullptr);
   std::unique_ptr<TNoltStackInfo> scope(StackInfo);
   TNoltType_Method* header;
   std::string name;
