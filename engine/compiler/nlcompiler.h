@@ -257,6 +257,8 @@ public:
   virtual TNoltTree_StatementList* ParseFile();
   // Raises at the innermost conditional a parsed document left open.
   virtual void CheckAfterCompile();
+  // Hints at the script's global variables nothing refers to.
+  void ReportUnusedVariables();
 
   // Operator levels: 1 binds tightest, 0 for op_Unknown.
   static int32_t OperatorPrecedence(EOperator op);

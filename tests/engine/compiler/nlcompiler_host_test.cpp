@@ -1,6 +1,8 @@
 // Host declarations from text, delayed code and the base vocabulary.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "engine/compiler/nlcompiler.h"
 #include "engine/foundation/nlcoderunner.h"
 #include "engine/types/nlvartypes_method.h"
@@ -90,6 +92,32 @@ TEST(HostTextTest, FailingTextLeavesTheStateAsItWas) {
   // Host text reads with the base defines only.
   c.addGlobalType("{$IFDEF MINE} Int32 {$ELSE} string {$ENDIF}", "TPicked");
   EXPECT_EQ(c.getGlobalType("TPicked")->BaseType, ntAnsiString);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UnusedHintsTest, NameWhatNothingRefersTo) {
+  TNoltCompiler c;
+  c.setOptions(c.Options | CompilerOptionBit(coHints));
+  c.addGlobalVar(c.getBaseType(ntInt32), "HostVar");
+  c.Compile(
+      "var x, y: Int32;\n"
+      "const C = 1;\n"
+      "procedure P(a: Int32; out o: Int32); var l: Int32; begin end;\n"
+      "function F: Int32; begin end;\n"
+      "begin y := 1; end.");
+  // The messages in order; where they point is the declaration parser's.
+  std::string messages;
+  std::istringstream lines(c.TNoltCompilerBase::Hints);
+  for (std::string line; std::getline(lines, line);) messages += line.substr(0, line.find(" at line")) + "\n";
+  EXPECT_EQ(messages,
+            "Variable \"x\" not used\n"
+            "Parameter \"a\" not used\n"
+            "Parameter \"o\" not set\n"
+            "Variable \"l\" not used\n"
+            "Result not set\n");
 }
 
 }  // namespace
