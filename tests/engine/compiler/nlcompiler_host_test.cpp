@@ -80,6 +80,25 @@ TEST(HostTextTest, DeclaresFromTextAndReportsErrorsInTheHeader) {
   EXPECT_THROW(c.addGlobalVar("Int32", "", "Seven"), nlException);
 }
 
+void Twice(void** params, void* result) { *static_cast<int64_t*>(result) = 2 * *static_cast<int64_t*>(params[0]); }
+
+TEST(HostDeclarationTest, MemoryVariablesParameterListsAndBoundRoutines) {
+  TNoltCompiler c;
+  int64_t shared = 5;
+  c.addGlobalVar(ntInt64, &shared, "Shared");
+  TNoltType* int64Type = c.getBaseType(ntInt64);
+  c.addGlobalFunc({int64Type}, {ppNormal}, {nullptr}, int64Type, reinterpret_cast<void*>(&Twice), "Twice");
+  EXPECT_EQ(CompileAndRun(c, "begin WriteLn(Twice(Shared)); Shared := 11; end."), "10\n");
+  EXPECT_EQ(shared, 11);
+  EXPECT_THROW(c.Compile("begin Twice := nil; end."), nlException);
+
+  int anObject = 0;
+  TNoltGlobalVar* bound = c.addGlobalMethod("procedure Notify(i: Int32);", reinterpret_cast<void*>(&Twice), &anObject);
+  EXPECT_NE(dynamic_cast<TNoltType_MethodOfObject*>(bound->VarType), nullptr);
+  EXPECT_EQ(c.getGlobalVar("Notify"), bound);
+  EXPECT_FALSE(bound->Writeable());
+}
+
 TEST(HostTextTest, FailingTextLeavesTheStateAsItWas) {
   TNoltCompiler c;
   c.addDefine("MINE");
