@@ -189,7 +189,8 @@ TNoltGlobalVar* TNoltCompiler::GenerateAssign(TNoltType_OverloadedMethod* sender
 // header: the parameters are Param0, Param1 ... and the result Result; TType
 // names the element type of Param0, TOther that of Param1 and TResult the
 // result type. Locals start at zero (the base options initialise memory),
-// which stands for the default value of a type.
+// which stands for the default value of a type. One member calls another
+// through its set (System._ArraySum ...), whatever the script declares.
 
 namespace {
 
@@ -366,7 +367,7 @@ var
 begin
   Result := Zero;
   if (Length(Param0) > 0) then
-    Result := ArraySum(Param0) / Length(Param0);
+    Result := System._ArraySum(Param0) / Length(Param0);
 end;
 )nolt";
 
@@ -385,21 +386,24 @@ end;
 
 const char* const VarianceSource = R"nolt({$RANGECHECKS OFF}
 var
-  Mean, Square: Double;
+  Mean, Square, Deviation: Double;
   i: SizeInt;
 begin
   Result := 0;
   if (Length(Param0) = 0) then
     Exit;
-  Mean := ArrayMean(Param0);
+  Mean := System._ArrayMean(Param0);
   for i := Low(Param0) to High(Param0) do
-    Square := Square + Sqr(Param0[i] - Mean);
+  begin
+    Deviation := Param0[i] - Mean;
+    Square := Square + Deviation * Deviation;
+  end;
   Result := Square / Length(Param0);
 end;
 )nolt";
 
 const char* const StdevSource = R"nolt(begin
-  Result := Sqrt(ArrayVariance(Param0));
+  Result := Sqrt(System._ArrayVariance(Param0));
 end;
 )nolt";
 
@@ -417,7 +421,7 @@ begin
   for i := Low(Param0) to High(Param0) do
   begin
     Val := Param0[i];
-    if (IndexOf(Val, Param1) %s -1) then
+    if (System._ArrayIndexOf(Val, Param1) %s -1) then
     begin
       Result[Count] := Val;
       Count := Count + 1;
@@ -437,7 +441,7 @@ begin
   for i := Low(Param0) to High(Param0) do
   begin
     Val := Param0[i];
-    if (IndexOf(Val, Param1) = -1) then
+    if (System._ArrayIndexOf(Val, Param1) = -1) then
     begin
       Result[Count] := Val;
       Count := Count + 1;
@@ -446,7 +450,7 @@ begin
   for i := Low(Param1) to High(Param1) do
   begin
     Other := Param1[i];
-    if (IndexOf(Other, Param0) = -1) then
+    if (System._ArrayIndexOf(Other, Param0) = -1) then
     begin
       Result[Count] := Other;
       Count := Count + 1;
