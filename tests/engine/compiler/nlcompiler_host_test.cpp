@@ -88,8 +88,11 @@ TEST(HostDeclarationTest, MemoryVariablesParameterListsAndBoundRoutines) {
   c.addGlobalVar(ntInt64, &shared, "Shared");
   TNoltType* int64Type = c.getBaseType(ntInt64);
   c.addGlobalFunc({int64Type}, {ppNormal}, {nullptr}, int64Type, reinterpret_cast<void*>(&Twice), "Twice");
-  EXPECT_EQ(CompileAndRun(c, "begin WriteLn(Twice(Shared)); Shared := 11; end."), "10\n");
+  int32_t pair[2] = {3, 4};
+  c.addGlobalVar("array[0..1] of Int32", pair, "Pair");
+  EXPECT_EQ(CompileAndRun(c, "begin WriteLn(Twice(Shared), ' ', Pair[1]); Shared := 11; Pair[0] := 7; end."), "10 4\n");
   EXPECT_EQ(shared, 11);
+  EXPECT_EQ(pair[0], 7);
   EXPECT_THROW(c.Compile("begin Twice := nil; end."), nlException);
 
   int anObject = 0;
