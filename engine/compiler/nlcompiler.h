@@ -59,6 +59,13 @@ public:
 
 class TNoltCompiler;
 
+// A native routine and the object it is called for, as a routine bound to
+// an object holds them.
+struct TNoltBoundMethod {
+  void* Code = nullptr;
+  void* Data = nullptr;
+};
+
 // A host or generated text read as its own document (named name, starting
 // with "!") at the global scope with the base settings. The compiler's state
 // comes back when this goes, also when the parse failed. With pos every
@@ -163,6 +170,9 @@ public:
   // A routine bound to a native object: calls pass data as the object.
   TNoltGlobalVar* addGlobalMethod(TNoltGlobalVar* func, void* code, void* data, bool freeFunc);
   TNoltGlobalVar* addGlobalMethod(const std::string& header, void* code, void* data);
+  TNoltGlobalVar* addGlobalMethod(const std::string& header, const TNoltBoundMethod& method) {
+    return addGlobalMethod(header, method.Code, method.Data);
+  }
 
   // --- Delayed code: compiled outside the main program, before it or
   // after it. Global entries belong to the compiler and are compiled by every

@@ -100,6 +100,8 @@ TEST(HostDeclarationTest, MemoryVariablesParameterListsAndBoundRoutines) {
   EXPECT_NE(dynamic_cast<TNoltType_MethodOfObject*>(bound->VarType), nullptr);
   EXPECT_EQ(c.getGlobalVar("Notify"), bound);
   EXPECT_FALSE(bound->Writeable());
+  TNoltGlobalVar* fromPair = c.addGlobalMethod("procedure Notify2;", TNoltBoundMethod{reinterpret_cast<void*>(&Twice), &anObject});
+  EXPECT_EQ(static_cast<void**>(fromPair->Ptr)[1], &anObject);
 }
 
 TEST(HostTextTest, FailingTextLeavesTheStateAsItWas) {
