@@ -224,6 +224,9 @@ void TNoltCompiler::ParseMethodDeclaration(TNoltForwards& forwards) {
 
 bool TNoltCompiler::StaticDirectiveAhead() {
   TNoltReadingStatePtr state = getState();
+  // The header is read again for real, and its hints with it; the saved
+  // state brings the option back.
+  setCurrentOptions(Options & ~CompilerOptionBit(coHints));
   bool isStatic = false;
   try {
     std::string name;
