@@ -51,6 +51,19 @@ TEST(DelayedCodeTest, RunsAroundTheMainProgramAndGlobalCodeSurvivesReset) {
   EXPECT_EQ(CompileAndRun(c, "begin WriteLn('again'); end."), "before\nagain\nafter\n");
 }
 
+TEST(DelayedCodeTest, AFailedCompileLeavesTheCompilerUsable) {
+  TNoltCompiler c;
+  c.addDelayedCode("begin WriteLn('kept'); end.", "", true, true);
+  try {
+    c.Compile("begin\n{$IFDEF Nolt}\nend.");
+    ADD_FAILURE();
+  } catch (const nlException& e) {
+    EXPECT_EQ(e.Error(), "Conditional statement not properly closed");
+    EXPECT_EQ(e.DocPos().Line, 2);
+  }
+  EXPECT_EQ(CompileAndRun(c, "begin\n{$IFDEF Nolt}WriteLn('main');{$ENDIF}\nend."), "main\nkept\n");
+}
+
 TEST(HostTextTest, DeclaresFromTextAndReportsErrorsInTheHeader) {
   TNoltCompiler c;
   c.addGlobalType("record A, B: Int32; end", "THostRec");
