@@ -230,7 +230,12 @@ public:
                                    bool checkWith = true) override;
   bool hasDeclaration(const std::string& name, TNoltStackInfo* stackInfo, bool localOnly, bool checkWith) override;
   // The node a name stands for, nil when it names nothing.
-  virtual TNoltTree_ExprBase* getExpression(const std::string& name, const TDocPos& pos, bool localOnly = false);
+  // A nil scope looks among the globals and the built-ins alone.
+  virtual TNoltTree_ExprBase* getExpression(const std::string& name, TNoltStackInfo* scope, const TDocPos& pos,
+                                            bool localOnly = false);
+  TNoltTree_ExprBase* getExpression(const std::string& name, const TDocPos& pos, bool localOnly = false) {
+    return getExpression(name, StackInfo, pos, localOnly);
+  }
 
   // --- Parsing.
   // One expression up to a token of returnOn outside parentheses; nil for an

@@ -109,6 +109,8 @@ private:
   void CallStep();
   void CastStep(TNoltTree_ExprBase* target);
   void SpecialParameters(TNoltTree_InternalMethod* node);
+  void GenericTypeArguments(TNoltTree_InternalMethod* node);
+  void TypeOperand();
   void NumberStep();
   void StringStep();
   void OperatorStep();
@@ -191,7 +193,8 @@ void TExpressionState::IdentifierStep(bool& doNext) {
       return;
     }
     std::unique_ptr<TNoltTree_InternalMethod> owned(builtin);
-    SpecialParameters(builtin);
+    if (builtin->SpecialParam == spGenericTypes) GenericTypeArguments(builtin);
+    else SpecialParameters(builtin);
     PushOperand(owned.release());
     return;
   }
@@ -216,6 +219,24 @@ void TExpressionState::SpecialParameters(TNoltTree_InternalMethod* node) {
   // Write x and friends: one expression follows unless the statement ends.
   if (node->SpecialParam != spExpression || ReturnOn.Contains(C->Tok())) return;
   node->addArgument(C->ParseExpression(ReturnOn, false, true));
+}
+
+void TExpressionState::GenericTypeArguments(TNoltTree_InternalMethod* node) {
+  // TMap<K, V>: the types between "<" and ">" are the arguments.
+  if (C->Tok() != tk_cmp_LessThan) Fail("Closing parenthesis expected");
+  const EParserTokenSet argumentEnd{tk_cmp_GreaterThan, tk_sym_Comma};
+  do {
+    node->addArgument(C->EnsureExpression(C->ParseExpression(argumentEnd, true, true)));
+  } while (C->Tok() == tk_sym_Comma);
+  if (C->Tok() != tk_cmp_GreaterThan) Fail("Closing parenthesis expected");
+  C->Next();
+}
+
+void TExpressionState::TypeOperand() {
+  // "type" and a type written out: the type itself as a value.
+  TDocPos pos = C->DocPos();
+  TNoltType* type = C->ParseType(nullptr, false);
+  PushOperand(new TNoltTree_VarType(type, C, &pos));
 }
 
 void TExpressionState::CallStep() {
@@ -250,7 +271,10 @@ void TExpressionState::CallStep() {
 void TExpressionState::NumberStep() {
   TDocPos pos = C->DocPos();
   EParserToken tok = C->Tok();
-  bool negative = !Operators.empty() && Operators.back() != nullptr && Operators.back()->Op == op_UnaryMinus;
+  // A sign stacked before an operand that is still due; after an operand
+  // the literal is misplaced and PushOperand says so.
+  bool negative = State != exAfterOperand && !Operators.empty() && Operators.back() != nullptr &&
+                  Operators.back()->Op == op_UnaryMinus;
   // Hexadecimal and binary literals arrive as the decimal text of their value.
   std::string text = tok == tk_typ_Float || tok == tk_typ_Integer ? C->TokString() : std::to_string(C->Tokenizer()->TokenUInt());
   if (negative) {
@@ -400,6 +424,9 @@ TNoltTree_ExprBase* TExpressionState::Parse(bool firstNext, bool doFold) {
     switch (tok) {
       case tk_Identifier:
         IdentifierStep(doNext);
+        continue;
+      case tk_kw_Type:
+        TypeOperand();
         continue;
       case tk_sym_ParenthesisClose:
         CloseParenthesis();
