@@ -27,13 +27,20 @@ TResVar TNoltTree_InvokeProperty::Compile(int32_t& offset) {
   if (plain != op_Unknown && Arguments.Count() > 0) {
     TNoltTree_ExprBase* value = Arguments[Arguments.Count() - 1];
     Arguments.Delete(Arguments.Count() - 1);
-    plain = PlainOperator(AssignOp, value ? value->GetResultType() : nullptr);
     // The reading call over the property compiled once, with the index
-    // values compiled once more.
+    // values compiled once more, each into a variable of its own: a native
+    // reading routine takes its arguments by address.
     TResVar property = MethodExpr->Compile(offset);
     auto* read = new TNoltTree_InvokeProperty(new TNoltTree_ResVar(property, this), this);
-    for (int32_t i = 0; i < Arguments.Count(); ++i)
-      read->addArgument(new TNoltTree_ResVar(Arguments[i]->Compile(offset), Arguments[i]));
+    for (int32_t i = 0; i < Arguments.Count(); ++i) {
+      TResVar index;
+      Arguments[i]->CompileToTemporary(offset, index, 0);
+      read->addArgument(new TNoltTree_ResVar(index, Arguments[i]));
+    }
+    // "/=" divides as the property's own type does: a Double property
+    // divided by an integer literal is still a float division.
+    TNoltType* propertyType = read->GetResultType();
+    plain = PlainOperator(AssignOp, propertyType ? propertyType : value ? value->GetResultType() : nullptr);
     auto* combined = new TNoltTree_Operator(plain, this);
     combined->setLeft(read);
     combined->setRight(value);
