@@ -1,12 +1,17 @@
 #include "host/scriptcompiler.h"
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "core/base.h"
+#include "core/vartype_string.h"
 #include "engine/foundation/nlffiwrappers.h"
 #include "engine/foundation/nlstrings.h"
 #include "engine/types/nlvartypes_method.h"
+#include "engine/compiler/nltree_statement.h"
+#include "engine/compiler/nltree_varlist.h"
+#include "host/nativeimport.h"
 
 namespace {
 
@@ -19,6 +24,18 @@ void ProgramWriteLn(void**) { OutputLine(""); }
 
 void ScriptSleep(void** params) {
   std::this_thread::sleep_for(std::chrono::milliseconds(*static_cast<const uint32_t*>(params[0])));
+}
+
+// The name a routine header declares: the word after its keyword, up to its
+// parameters or result.
+std::string RoutineName(const std::string& header) {
+  const std::string trimmed = StringTrim(header);
+  size_t start = trimmed.find_first_of(" \t\n");
+  if (start == std::string::npos) return "";
+  start = trimmed.find_first_not_of(" \t\n", start);
+  if (start == std::string::npos) return "";
+  const size_t end = trimmed.find_first_of(" \t\n(:;", start);
+  return trimmed.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
 }  // namespace
@@ -115,3 +132,67 @@ void TScriptCompiler::Compile() {
   if (!LibFFILoaded()) RaiseTavikException("ERROR: libffi is missing or incompatible");
   TNoltCompiler::Compile(FText, FFileName);
 }
+
+class TScriptCompiler::TManagedImportClosure : public TNoltDeclaration {
+public:
+  explicit TManagedImportClosure(std::unique_ptr<TNativeImport> import) : Import(std::move(import)) {}
+  std::unique_ptr<TNativeImport> Import;
+};
+
+TNoltType* TScriptCompiler::addGlobalType(const std::string& typeText, const std::string& name) {
+  TNoltPushedDocumentPtr pushed = pushTokenizer(name + " = " + typeText + ";", "!addGlobalType::" + name, true);
+  try {
+    ParseTypeBlock();
+  } catch (...) {
+    popTokenizer(std::move(pushed));
+    throw;
+  }
+  popTokenizer(std::move(pushed));
+  auto* type = dynamic_cast<TNoltType*>(GlobalDeclarations->Get(name, cpNone));
+  if (type == nullptr) NoltExceptionFmt("Unknown declaration \"%s\"", {name}, TDocPos{});
+  return type;
+}
+
+TNoltGlobalVar* TScriptCompiler::addPluginFunction(const std::string& header, void* address, TFFIABI abi) {
+  // Declared first so that the wrapper is built from the parsed header; the
+  // entry point replaces the placeholder before any code can call it.
+  TNoltGlobalVar* routine = addGlobalFunc(header, nullptr);
+  auto import = std::make_unique<TNativeImport>(static_cast<TNoltType_Method*>(routine->VarType), address, abi);
+  void* entry = import->Entry();
+  addManaged(new TManagedImportClosure(std::move(import)));
+  std::memcpy(routine->Ptr, &entry, sizeof entry);
+  return routine;
+}
+
+void TScriptCompiler::addPluginCode(const std::string& code) { pushIncludeLevel(new TNoltTokenizerString(code, "")); }
+
+void TScriptCompiler::addGlobalDeclarations(const std::string& code, const std::string& documentName) {
+  TNoltPushedDocumentPtr pushed = pushTokenizer(code, documentName, true);
+  try {
+    Next();
+    // Declarations only: a statement, or a variable's initial value, would
+    // have no code to run in. Global variables start zeroed without any.
+    std::unique_ptr<TNoltTree_StatementList> statements(ParseBlockList());
+    for (int32_t i = 0; statements != nullptr && i < statements->Statements.Count(); ++i) {
+      TNoltTree_Base* statement = statements->Statements.getItem(i);
+      auto* vars = dynamic_cast<TNoltTree_VarList*>(statement);
+      bool runs = vars == nullptr;
+      for (size_t v = 0; vars != nullptr && v < vars->Vars.size(); ++v) runs = runs || vars->Vars[v].Value != nullptr;
+      if (runs) NoltException("Block expected", statement->Pos);
+    }
+  } catch (...) {
+    popTokenizer(std::move(pushed));
+    throw;
+  }
+  popTokenizer(std::move(pushed));
+}
+
+TNoltGlobalVar* TScriptCompiler::addGlobalFuncLines(const std::string& header, const TStringArray& body) {
+  std::string text = header;
+  for (const std::string& line : body) text += "\n" + line;
+  addGlobalDeclarations(std::string(DelayedCodePrefix) + "\n" + text, "!" + header);
+  Record(text);
+  return dynamic_cast<TNoltGlobalVar*>(GlobalDeclarations->Get(RoutineName(header), cpNone));
+}
+
+void TScriptCompiler::Record(const std::string&) {}

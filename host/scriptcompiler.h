@@ -4,9 +4,11 @@
 // fail later and further from the cause).
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "core/base.h"
+#include "engine/foundation/nlffiwrappers.h"
 #include "engine/compiler/nlcompiler.h"
 #include "engine/types/nlvartypes_pointer.h"
 
@@ -35,6 +37,12 @@ public:
 
 class TScriptCompiler : public TNoltCompiler {
 public:
+  // What script source the program queues starts with: the settings every
+  // such source is written for, whatever the script set.
+  static constexpr const char* DelayedCodePrefix =
+      "{$ASSERTIONS ON}{$BOOLEVAL ON}{$CONSTADDRESS ON}{$RANGECHECKS ON}{$AUTOINVOKE OFF}{$LOOSESEMICOLON OFF}"
+      "{$EXTENDEDSYNTAX OFF}{$HINTS OFF}";
+
   TScriptCompiler(std::string text, std::string fileName);
 
   // The section the bindings record their next declarations under.
@@ -57,6 +65,28 @@ public:
   void addMagic(const std::string& name, const TStringArray& paramTypes, const TIntegerArray& paramPasses,
                 const std::string& resultType, void* native);
 
+  using TNoltCompiler::addGlobalType;
+  // Declares name = typeText as a type-block declaration would.
+  TNoltType* addGlobalType(const std::string& typeText, const std::string& name);
+  // A native routine of the C calling convention, called through a libffi
+  // wrapper that lives as long as the compiler.
+  TNoltGlobalVar* addPluginFunction(const std::string& header, void* address, TFFIABI abi);
+  // Script source read at the current point of the compilation, as if it
+  // stood there (a plugin's code at its LOADLIB directive).
+  void addPluginCode(const std::string& code);
+
+  // Compiles a script-source routine at once: Header, a line feed and the
+  // body lines, read under the document name "!" + header. Returns the
+  // routine's declaration.
+  TNoltGlobalVar* addGlobalFuncLines(const std::string& header, const TStringArray& body);
+  // Declarations in script source (types, variables, routines) read at once
+  // at global scope under the document name; their routine bodies compile
+  // with the script's own.
+  void addGlobalDeclarations(const std::string& code, const std::string& documentName);
+
+  // Owns a libffi import wrapper among the compiler's managed declarations.
+  class TManagedImportClosure;
+
 private:
   std::string FText;
   std::string FFileName;
@@ -69,4 +99,6 @@ private:
   // A declared or base type of that name, nil when there is none.
   TNoltType* FindType(const std::string& name);
   TNoltType* MagicType(const std::string& text);
+  // Records a declaration text for a declaration dump, under DumpSection.
+  void Record(const std::string& text);
 };
