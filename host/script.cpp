@@ -5,6 +5,7 @@
 #include "core/script_pluginloader.h"
 #include "core/vartype_string.h"
 #include "engine/foundation/nlstrings.h"
+#include "host/declarationdump.h"
 #include "host/headless.h"
 #include "host/plugincallbacks.h"
 #include "host/scriptevents.h"
@@ -66,6 +67,12 @@ bool TTavikScript::Compile() {
   FCompiler->Compile();
   CompileTime = HighResolutionTime() - start;
   return true;
+}
+
+void TTavikScript::DumpCompiler(const std::string& fileName) {
+  FCompiler = std::make_unique<TScriptCompiler>(TScriptCompiler::TDumpMode{});
+  RegisterScriptEvents(*FCompiler);
+  WriteDumpFile(fileName, CompilerDumpBytes(FCompiler->DumpItems()));
 }
 
 bool TTavikScript::HandleDirective(TNoltPreprocessor* sender, const std::string& directive,

@@ -58,6 +58,9 @@ public:
   // plugins and run the script's pause and resume procedures on the calling
   // thread.
   void SetState(int32_t state);
+  // Writes the declaration dump of the script library: a dump-mode compiler
+  // that every registration declares into, then its records by section.
+  void DumpCompiler(const std::string& fileName);
 
 private:
   std::unique_ptr<TScriptCompiler> FCompiler;

@@ -38,12 +38,118 @@ std::string RoutineName(const std::string& header) {
   return trimmed.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
+std::string WithSemicolon(std::string text) {
+  if (text.empty() || text.back() != ';') text += ';';
+  return text;
+}
+
 }  // namespace
 
 TScriptCompiler::TScriptCompiler(std::string text, std::string fileName)
     : FText(std::move(text)), FFileName(std::move(fileName)) {
-  OverrideOutputRoutines();
   DeclareTiming();
+  OverrideOutputRoutines();
+}
+
+TScriptCompiler::TScriptCompiler(TDumpMode) : FDumpItems(std::make_unique<std::vector<TDumpItem>>()) {
+  DeclareTiming();
+  RecordBaseItems();
+  OverrideOutputRoutines();
+}
+
+const std::vector<TScriptCompiler::TDumpItem>& TScriptCompiler::DumpItems() const {
+  static const std::vector<TDumpItem> none;
+  return FDumpItems ? *FDumpItems : none;
+}
+
+void TScriptCompiler::Record(const std::string& text, const std::string& section) {
+  if (!FDumpItems) return;
+  if (!section.empty()) {
+    FDumpItems->push_back({section, text});
+    return;
+  }
+  if (DumpSection.empty()) DumpSection = "!Tavik";
+  FDumpItems->push_back({DumpSection, text});
+}
+
+void TScriptCompiler::RecordBaseItems() {
+  static const char* const typeNames[] = {
+      "UInt8",      "Int8",        "UInt16",    "Int16",     "UInt32",     "Int32",   "UInt64",  "Int64",
+      "Currency",   "Single",      "Double",    "Boolean",   "ByteBool",   "WordBool", "LongBool", "AnsiChar",
+      "WideChar",   "ShortString", "AnsiString", "WideString", "UnicodeString", "Variant", "Pointer", "String",
+      "Char",       "SizeInt",     "SizeUInt",  "NativeInt", "NativeUInt", "PtrInt",  "PtrUInt",
+  };
+  static const char* const routines[] = {
+      // The low-level routines.
+      "function GetMem(i: SizeInt): Pointer; external;",
+      "function AllocMem(i: SizeInt): Pointer; external;",
+      "procedure FreeMem(p: Pointer); external;",
+      "procedure ReallocMem(var p: Pointer; s: SizeInt); external;",
+      "procedure FillMem(var p; s: SizeInt; b: UInt8 = 0); external;",
+      "procedure Move(constref Src; var Dst; s: SizeInt); external;",
+      "function CompareMem(constref p1, p2; Length: SizeInt): EvalBool; external;",
+      "function Assigned(constref p): EvalBool; external;",
+      "function BitCount(constref Value; Size: UInt8): UInt32; external;",
+      "procedure RaiseException(Message: string); overload; external;",
+      "procedure RaiseException(Message: String; DocPos: Pointer); overload; external;",
+      "procedure UniqueString(var Str: AnsiString); overload; external;",
+      "procedure UniqueString(var Str: WideString); overload; external;",
+      "procedure UniqueString(var Str: UnicodeString); overload; external;",
+      // The built-in routines, which are tree nodes without a header.
+      "procedure Delete(A: array; Index: Int32; Count: Int32 = Length(A)); external;",
+      "procedure Insert(Item: Anything; A: array; Index: Int32); external;",
+      "procedure Copy(A: array; Index: Int32 = 0; Count: Int32 = Length(A)); external;",
+      "procedure SetLength(A: array; Length: Int32); external;",
+      "function Low(A: array): Int32; external;",
+      "function High(A: array): Int32; external;",
+      "function Length(A: array): Int32; external;",
+      "procedure WriteLn(Args: Anything); external;",
+      "procedure Write(Args: Anything); external;",
+      "procedure Swap(var A, B: Anything); external;",
+      "function SizeOf(A: Anything): Int32; external;",
+      "function ToString(A: Anything): String; external;",
+      "function ToStr(A: Anything): String; external;",
+      "function Inc(var X: Ordinal; Amount: SizeInt = 1): Ordinal; external;",
+      "function Dec(var X: Ordinal; Amount: SizeInt = 1): Ordinal; external;",
+      "function Ord(X: Ordinal): Int32; external;",
+      "function SleepUntil(Condition: BoolExpr; Interval, Timeout: Int32): Boolean; external;",
+      "function Default(T: AnyType): AnyType; external;",
+      "procedure Sort(var A: array); overload; external;",
+      "procedure Sort(var A: array; Weights: array of Ordinal; LowToHigh: Boolean); overload; external;",
+      "procedure Sort(var A: array; CompareFunc: function(L, R: Anything): Int32); overload; external;",
+      "function Sorted(const A: array): array; overload; external;",
+      "function Sorted(const A: array; CompareFunc: function(L, R: Anything): Int32): array; overload; external;",
+      "function Sorted(const A: array; Weights: array of Ordinal; LowToHigh: Boolean): array; overload; external;",
+      "function Unique(const A: array): array; external;",
+      "procedure Reverse(var A: array); external;",
+      "function Reversed(const A: array): array; external;",
+      "function IndexOf(const Item: T; const A: array): Integer; external;",
+      "function IndicesOf(const Item: T; const A: array): TIntegerArray; external;",
+      "function Contains(const Item: T; const A: array): Boolean; external;",
+      "function RTTIFields(constref RecordTypeOrVar): TRTTIFields; external;",
+      "function GetExceptionLocationStr: String; external;",
+      "function GetExceptionMessage: String; external;",
+      "function GetScriptMethodName(Address: Pointer): String; external;",
+      "function DumpCallStack(Start: Integer = 0): String; external;",
+      "function TMap(KeyType: T; ValueType: V): TMap; external;",
+      "function TStringMap(ValueType: V): TStringMap; external;",
+      "function THeap(ValueType: V): THeap; external;",
+      "function TArrayBuffer(ValueType: V): TArrayBuffer; external;",
+  };
+  for (const char* name : typeNames) Record(std::string("type ") + name + " = " + name + ";", "Base");
+  for (const char* routine : routines) Record(routine, "Base");
+}
+
+TNoltGlobalVar* TScriptCompiler::addGlobalFunc(const std::string& header, void* value) {
+  TNoltGlobalVar* routine = TNoltCompiler::addGlobalFunc(header, value);
+  if (InDumpMode() && RoutineName(header).rfind('!', 0) != 0) Record(WithSemicolon(StringTrim(header)) + " external;");
+  return routine;
+}
+
+TNoltType* TScriptCompiler::addGlobalType(TNoltType* type, const std::string& name) {
+  if (InDumpMode() && !type->Name().empty() && name.rfind('!', 0) != 0)
+    Record(WithSemicolon("type " + name + " = " + type->Name()));
+  return TNoltCompiler::addGlobalType(type, name);
 }
 
 void TScriptCompiler::DeclareTiming() {
@@ -96,7 +202,8 @@ TClassPointer* TScriptCompiler::addClass(const std::string& name, const std::str
     type = new TClassPointer(this, parentPointer->PType, parentPointer->PConst, name);
   addManagedType(type);
   type->NativeClass = nativeClass;
-  addGlobalType(type, name);
+  TNoltCompiler::addGlobalType(type, name);
+  Record("type " + name + " = type " + parent + ";");
   return type;
 }
 
@@ -150,6 +257,7 @@ TNoltType* TScriptCompiler::addGlobalType(const std::string& typeText, const std
   popTokenizer(std::move(pushed));
   auto* type = dynamic_cast<TNoltType*>(GlobalDeclarations->Get(name, cpNone));
   if (type == nullptr) NoltExceptionFmt("Unknown declaration \"%s\"", {name}, TDocPos{});
+  if (name.rfind('!', 0) != 0) Record(WithSemicolon("type " + name + " = " + typeText));
   return type;
 }
 
@@ -194,5 +302,3 @@ TNoltGlobalVar* TScriptCompiler::addGlobalFuncLines(const std::string& header, c
   Record(text);
   return dynamic_cast<TNoltGlobalVar*>(GlobalDeclarations->Get(RoutineName(header), cpNone));
 }
-
-void TScriptCompiler::Record(const std::string&) {}

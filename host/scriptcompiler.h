@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/base.h"
 #include "engine/foundation/nlffiwrappers.h"
@@ -44,9 +45,28 @@ public:
       "{$EXTENDEDSYNTAX OFF}{$HINTS OFF}";
 
   TScriptCompiler(std::string text, std::string fileName);
+  // Dump mode: a compiler over no text that records every declaration made
+  // through it, for code insight.
+  struct TDumpMode {};
+  explicit TScriptCompiler(TDumpMode);
 
-  // The section the bindings record their next declarations under.
+  // The section the bindings record their next declarations under; a
+  // declaration recorded while it is empty sets it to "!Tavik".
   std::string DumpSection;
+
+  struct TDumpItem {
+    std::string Section;
+    std::string Text;
+  };
+  bool InDumpMode() const { return FDumpItems != nullptr; }
+  // In declaration order; empty outside dump mode.
+  const std::vector<TDumpItem>& DumpItems() const;
+
+  // Native routine by header; recorded as the header with " external;".
+  TNoltGlobalVar* addGlobalFunc(const std::string& header, void* value);
+  // Recorded as "type Name = " and the type's own name, before it is
+  // declared; a type without a name is not recorded.
+  TNoltType* addGlobalType(TNoltType* type, const std::string& name);
 
   const std::string& ScriptText() const { return FText; }
   const std::string& ScriptFile() const { return FFileName; }
@@ -65,7 +85,6 @@ public:
   void addMagic(const std::string& name, const TStringArray& paramTypes, const TIntegerArray& paramPasses,
                 const std::string& resultType, void* native);
 
-  using TNoltCompiler::addGlobalType;
   // Declares name = typeText as a type-block declaration would.
   TNoltType* addGlobalType(const std::string& typeText, const std::string& name);
   // A native routine of the C calling convention, called through a libffi
@@ -90,6 +109,7 @@ public:
 private:
   std::string FText;
   std::string FFileName;
+  std::unique_ptr<std::vector<TDumpItem>> FDumpItems;
 
   // Write and WriteLn go through the program's output routine, so that the
   // IDE's output window (or a test's hook) sees what a script prints.
@@ -99,6 +119,10 @@ private:
   // A declared or base type of that name, nil when there is none.
   TNoltType* FindType(const std::string& name);
   TNoltType* MagicType(const std::string& text);
-  // Records a declaration text for a declaration dump, under DumpSection.
-  void Record(const std::string& text);
+  // Records a declaration text for a declaration dump, under DumpSection
+  // (or section when given); nothing outside dump mode.
+  void Record(const std::string& text, const std::string& section = "");
+  // What a dump lists of the engine's own declarations that have no header
+  // of their own: base type names, low-level and built-in routines.
+  void RecordBaseItems();
 };

@@ -1,0 +1,127 @@
+// The declaration dumps: what a dump-mode compiler records, the section file
+// format, and both dump modes of the real executable byte for byte.
+#include "host/declarationdump.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/fs.h"
+#include "tests/host/tavikprocess.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using TItems = std::vector<TScriptCompiler::TDumpItem>;
+
+void Nothing(void**, void*) {}
+
+// A literal with its NUL bytes.
+template <size_t N>
+std::string Bytes(const char (&text)[N]) {
+  return std::string(text, N - 1);
+}
+
+// The items recorded by declare, after those of the constructor.
+template <class Declare>
+TItems RecordedBy(Declare declare) {
+  TScriptCompiler compiler(TScriptCompiler::TDumpMode{});
+  const size_t before = compiler.DumpItems().size();
+  declare(compiler);
+  return TItems(compiler.DumpItems().begin() + static_cast<std::ptrdiff_t>(before), compiler.DumpItems().end());
+}
+
+struct TTempFile {
+  std::string Path;
+  TTempFile() {
+    char name[] = "/tmp/tavik_dump_XXXXXX";
+    ::close(::mkstemp(name));
+    Path = name;
+  }
+  ~TTempFile() { fs::remove(Path); }
+};
+
+}  // namespace
+
+TEST(DeclarationDump, SectionsKeepFirstPlaceLatestSpellingAndEndWithNul) {
+  const TItems items = {{"Target", "a;"}, {"!Tavik", "b;"}, {"target", "c;\nd;"}, {"Math", "e;"}};
+  EXPECT_EQ(CompilerDumpBytes(items), Bytes("target=a;\nc;\nd;\n\0!Tavik=b;\n\0Math=e;\n\0"));
+  EXPECT_EQ(CompilerDumpBytes({}), "");
+  EXPECT_EQ(PluginDumpBytes({"type T = Int32;", "procedure P;external;", "\n\ncode"}),
+            "type T = Int32;\nprocedure P;external;\n\n\ncode\n");
+}
+
+TEST(DeclarationDump, DumpModeRecordsEachDeclarationForm) {
+  static const TNativeClass nativeClass{"TThing", nullptr};
+  const TItems items = RecordedBy([](TScriptCompiler& c) {
+    // Declared without a section: "!Tavik", which then stays.
+    c.addGlobalFunc("  procedure Loose(A: Int32)  ", reinterpret_cast<void*>(&Nothing));
+    c.addGlobalType("record X: Int32; end", "TLoose");
+    c.DumpSection = "Things";
+    c.addGlobalType(dynamic_cast<TNoltType*>(c.getDeclaration("Int32")), "TCount");
+    c.addGlobalType("Int32", "!Hidden");
+    c.addClass("TThing", "Pointer", &nativeClass);
+    c.addGlobalFuncLines("function Twice(X: Int32): Int32;", {"begin", "  Result := 2 * X;", "end;"});
+  });
+  const TItems expected = {
+      {"!Tavik", "procedure Loose(A: Int32); external;"},
+      {"!Tavik", "type TLoose = record X: Int32; end;"},
+      {"Things", "type TCount = Int32;"},
+      {"Things", "type TThing = type Pointer;"},
+      {"Things", "function Twice(X: Int32): Int32;\nbegin\n  Result := 2 * X;\nend;"},
+  };
+  ASSERT_EQ(items.size(), expected.size());
+  for (size_t i = 0; i < items.size(); ++i) {
+    EXPECT_EQ(items[i].Section, expected[i].Section) << i;
+    EXPECT_EQ(items[i].Text, expected[i].Text) << i;
+  }
+  // A compiler for a script records nothing.
+  TScriptCompiler script("", "");
+  script.addGlobalFunc("procedure P;", reinterpret_cast<void*>(&Nothing));
+  EXPECT_TRUE(script.DumpItems().empty());
+}
+
+TEST(DeclarationDump, CompilerDumpOfTheExecutable) {
+  TTempFile out;
+  TTavikRun run = RunTavik({"--dumpcompiler", out.Path});
+  ASSERT_EQ(run.ExitCode, 0) << run.Out;
+  const std::string bytes = TTavikFile::FileRead(out.Path);
+  const std::string head = Bytes("Timing=procedure Sleep(MilliSeconds: UInt32); external;\n\0Base=type UInt8 = UInt8;\ntype Int8 = Int8;\n");
+  EXPECT_EQ(bytes.substr(0, head.size()), head);
+  const std::string tail = Bytes(
+      "function TArrayBuffer(ValueType: V): TArrayBuffer; external;\n\0"
+      "!Tavik=procedure _Write(S: String); external;\nprocedure _WriteLn(); external;\n\0");
+  ASSERT_GE(bytes.size(), tail.size());
+  EXPECT_EQ(bytes.substr(bytes.size() - tail.size()), tail);
+  // 31 type names, 14 low-level and 39 built-in routines in Base.
+  const size_t base = bytes.find("Base=");
+  EXPECT_EQ(std::count(bytes.begin() + static_cast<std::ptrdiff_t>(base),
+                       bytes.begin() + static_cast<std::ptrdiff_t>(bytes.find('\0', base)), '\n'),
+            84);
+}
+
+TEST(DeclarationDump, PluginDumpOfTheExecutable) {
+  TTempFile out;
+  TTavikRun run = RunTavik({"--dumpplugin=" + std::string(TEST_PLUGIN), out.Path});
+  ASSERT_EQ(run.ExitCode, 0) << run.Out;
+  EXPECT_EQ(TTavikFile::FileRead(out.Path),
+            "type TPluginPoint = record X, Y: Int32; end;\n"
+            "type TPluginInts = array of Int32;\n"
+            "function PluginAdd(A, B: Int32): Int32;external;\n"
+            "function PluginHalf(X: Double): Double;external;\n"
+            "procedure PluginSwapInts(var A, B: Int32);external;\n"
+            "function PluginGreet(Name: String): String;external;\n"
+            "procedure PluginFail;external;\n"
+            "function PluginVersions: Int32;external;\n"
+            "function PluginAttachedWithNull: LongBool;external;\n"
+            "function PluginPointSize: Int64;external;\n"
+            "function PluginPointYOffset: Int64;external;\n"
+            "function PluginSquares(Count: Int32): TPluginInts;external;\n"
+            "function PluginTriple(A: Int32): Int32;external;\n"
+            "\n\nfunction PluginPointSum(P: TPluginPoint): Int32;\nbegin\n  Result := P.X + P.Y;\nend;\n\n");
+  // A plugin that is not there fails the process with the loader's reason.
+  run = RunTavik({"--dumpplugin=nothere", out.Path});
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.Out, "Plugin \"nothere\" not found\n");
+}
