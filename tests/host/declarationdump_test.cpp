@@ -59,8 +59,9 @@ TEST(DeclarationDump, DumpModeRecordsEachDeclarationForm) {
     c.addGlobalFunc("  procedure Loose(A: Int32)  ", reinterpret_cast<void*>(&Nothing));
     c.addGlobalType("record X: Int32; end", "TLoose");
     c.DumpSection = "Things";
-    c.addGlobalType(dynamic_cast<TNoltType*>(c.getDeclaration("Int32")), "TCount");
-    c.addGlobalType("Int32", "!Hidden");
+    // A copy: the base type itself belongs to the compiler's base table.
+    c.addGlobalType(dynamic_cast<TNoltType*>(c.getDeclaration("Int32"))->Clone(false), "TCount");
+    c.addGlobalType(dynamic_cast<TNoltType*>(c.getDeclaration("Int32"))->Clone(false), "!Hidden");
     c.addClass("TThing", "Pointer", &nativeClass);
     c.addGlobalFuncLines("function Twice(X: Int32): Int32;", {"begin", "  Result := 2 * X;", "end;"});
   });
