@@ -302,3 +302,33 @@ TNoltGlobalVar* TScriptCompiler::addGlobalFuncLines(const std::string& header, c
   Record(text);
   return dynamic_cast<TNoltGlobalVar*>(GlobalDeclarations->Get(RoutineName(header), cpNone));
 }
+
+void TScriptCompiler::addProperty(const std::string& obj, const std::string& name, const std::string& typ,
+                                  void* getter, void* setter) {
+  const std::string property = "property " + obj + "." + name;
+  if (getter != nullptr) addGlobalFunc(property + ": " + typ + ";", getter);
+  if (setter != nullptr) addGlobalFunc(property + "(Value: " + typ + ");", setter);
+}
+
+void TScriptCompiler::addPropertyIndexed(const std::string& obj, const std::string& name, const std::string& params,
+                                         const std::string& typ, void* getter, void* setter) {
+  const std::string property = "property " + obj + "." + name + "(" + params;
+  if (getter != nullptr) addGlobalFunc(property + "):" + typ + ";", getter);
+  if (setter != nullptr) addGlobalFunc(property + "; Value: " + typ + ");", setter);
+}
+
+TNoltGlobalVar* TScriptCompiler::addClassConstructor(const std::string& obj, const std::string& params, void* native,
+                                                     bool isOverload) {
+  return addGlobalFunc("function " + obj + ".Create" + params + ": " + obj + ";static;" + (isOverload ? " overload;" : ""),
+                       native);
+}
+
+TNoltType* TScriptCompiler::addCallbackType(const std::string& text, const std::string& name, TFFIABI abi) {
+  return addGlobalType("native(type " + text + ", ffi_" + ABIToString(abi) + ")", name);
+}
+
+TNoltType* TScriptCompiler::addGlobalTypeLines(const TStringArray& lines, const std::string& name) {
+  std::string text;
+  for (size_t i = 0; i < lines.size(); ++i) text += (i ? "\n" : "") + lines[i];
+  return addGlobalType(text, name);
+}

@@ -98,6 +98,23 @@ public:
   // body lines, read under the document name "!" + header. Returns the
   // routine's declaration.
   TNoltGlobalVar* addGlobalFuncLines(const std::string& header, const TStringArray& body);
+  // Properties of a type, implemented natively: the getter declares
+  // "property Obj.Name: Typ;", the setter "property Obj.Name(Value: Typ);".
+  // Either may be nil.
+  void addProperty(const std::string& obj, const std::string& name, const std::string& typ, void* getter,
+                   void* setter);
+  // The same with index parameters: "property Obj.Name(Params):Typ;" and
+  // "property Obj.Name(Params; Value: Typ);".
+  void addPropertyIndexed(const std::string& obj, const std::string& name, const std::string& params,
+                          const std::string& typ, void* getter, void* setter);
+  // "function Obj.Create" + params + ": Obj;static;", overloaded when asked.
+  TNoltGlobalVar* addClassConstructor(const std::string& obj, const std::string& params, void* native,
+                                      bool isOverload);
+  // A method type native code can call: "native(type " + text + ", ffi_"
+  // and the convention's name + ")".
+  TNoltType* addCallbackType(const std::string& text, const std::string& name, TFFIABI abi);
+  // addGlobalType of the lines joined with line feeds.
+  TNoltType* addGlobalTypeLines(const TStringArray& lines, const std::string& name);
   // Declarations in script source (types, variables, routines) read at once
   // at global scope under the document name; their routine bodies compile
   // with the script's own.

@@ -90,3 +90,46 @@ TEST(ScriptCompiler, MagicAddsANativeOverload) {
     }
   }
 }
+
+namespace {
+
+// Compiles and runs a script on a compiler that declare has prepared; what
+// it printed, "|" after each piece.
+template <class Declare>
+std::string RunOutput(const std::string& text, Declare declare) {
+  TScriptCompiler compiler(text, "test.tavik");
+  declare(compiler);
+  compiler.Compile();
+  std::string out;
+  OutputLineHook = [&out](const std::string& piece) { out += piece + "|"; };
+  try {
+    TNoltCodeRunner runner(compiler.Emitter);
+    runner.Run(0, {});
+  } catch (...) {
+    OutputLineHook = nullptr;
+    throw;
+  }
+  OutputLineHook = nullptr;
+  return out;
+}
+
+int32_t Cube(int32_t x) { return x * x * x; }
+
+}  // namespace
+
+// The helpers the bindings declare with, each used by a script.
+TEST(ScriptCompiler, ImportHelpersDeclareWhatScriptsUse) {
+  EXPECT_EQ(RunOutput("var p: TPair;\nbegin\n  p.A := 2; p.B := 3;\n  WriteLn(Twice(p.A + p.B));\nend.",
+                      [](TScriptCompiler& c) {
+                        c.addGlobalTypeLines({"record", "  A, B: Int32;", "end"}, "TPair");
+                        c.addGlobalFuncLines("function Twice(X: Int32): Int32;", {"begin", "  Result := 2 * X;", "end;"});
+                      }),
+            "10||");
+  // A C routine called through libffi.
+  EXPECT_EQ(RunOutput("begin\n  WriteLn(Cube(3));\nend.",
+                      [](TScriptCompiler& c) {
+                        c.addPluginFunction("function Cube(X: Int32): Int32;", reinterpret_cast<void*>(&Cube),
+                                            FFI_DEFAULT_ABI);
+                      }),
+            "27||");
+}
