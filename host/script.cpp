@@ -120,22 +120,30 @@ void TTavikScript::Run() {
 void TTavikScript::SetState(int32_t state) {
   TNoltCodeRunner* runner = FRunner.load();
   if (runner == nullptr) return;
-  switch (static_cast<ETavikScriptState>(state)) {
-    case ETavikScriptState::STATE_PAUSED:
-      runner->Pause();
-      for (const auto& plugin : FPlugins) plugin->NotifyPause();
-      CallProc(*FCompiler, "_CallOnPause");
-      break;
-    case ETavikScriptState::STATE_STOP:
-      UserTerminated = true;
-      runner->Stop();
-      break;
-    case ETavikScriptState::STATE_RUNNING:
-      for (const auto& plugin : FPlugins) plugin->NotifyResume();
-      CallProc(*FCompiler, "_CallOnResume");
-      runner->Resume();
-      break;
-    default: break;
+  // A failing event procedure or plugin neither keeps the script paused nor
+  // hides the state change from the IDE; its error is raised afterwards.
+  std::exception_ptr eventError;
+  try {
+    switch (static_cast<ETavikScriptState>(state)) {
+      case ETavikScriptState::STATE_PAUSED:
+        runner->Pause();
+        for (const auto& plugin : FPlugins) plugin->NotifyPause();
+        CallProc(*FCompiler, "_CallOnPause");
+        break;
+      case ETavikScriptState::STATE_STOP:
+        UserTerminated = true;
+        runner->Stop();
+        break;
+      case ETavikScriptState::STATE_RUNNING:
+        for (const auto& plugin : FPlugins) plugin->NotifyResume();
+        CallProc(*FCompiler, "_CallOnResume");
+        break;
+      default: break;
+    }
+  } catch (...) {
+    eventError = std::current_exception();
   }
+  if (state == static_cast<int32_t>(ETavikScriptState::STATE_RUNNING)) runner->Resume();
   if (FCommunication) FCommunication->ScriptStateChanged(state);
+  if (eventError) std::rethrow_exception(eventError);
 }

@@ -269,6 +269,9 @@ TEST(ScriptRunner, EventProceduresRunOnEndErrorStopPauseAndResume) {
   const std::string sleepy =
       dir.Add("sleepy.tavik", handlers + "begin\n" + registering + "  Sleep(400);\n  WriteLn('finished');\nend.\n");
   const std::string endFails = dir.Add("endfails.tavik", handlers + "begin\n  AddOnTerminate(@Failing);\nend.\n");
+  const std::string resumeFails = dir.Add(
+      "resumefails.tavik", handlers + "begin\n  AddOnResume(@Failing);\n  AddOnPause(@Paused);\n  WriteLn('started');\n"
+                                      "  Sleep(400);\n  WriteLn('finished');\nend.\n");
   const std::string compiled = "Succesfully compiled in T milliseconds.\n";
   const std::string executed = "Succesfully executed in T milliseconds.\n";
   const std::string divError = "Runtime error: \"Division by zero\"";
@@ -287,6 +290,8 @@ TEST(ScriptRunner, EventProceduresRunOnEndErrorStopPauseAndResume) {
       // Only the message: how the trace names a procedure reached through a
       // procedure variable is the engine's matter.
       {endFails, {}, compiled + ErrorAt(divError, 5, 50, endFails) + "\nStack Trace:\n", 1},
+      // A failing resume procedure is reported, and the script still resumes.
+      {resumeFails, {0, 2}, compiled + "started\npaused\n" + ErrorAt(divError, 5, 50, resumeFails) + "\nfinished\n" + executed, 0},
   };
   for (const Case& c : cases) {
     TTavikRunOptions options;
