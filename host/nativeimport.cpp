@@ -8,7 +8,7 @@
 namespace {
 
 // The C type of a value of the script type; nil when there is none.
-PFFIType ValueType(const TNoltType* type) {
+PFFIType ValueType(TNoltType* type) {
   if (type == nullptr) return nullptr;
   switch (type->BaseType) {
     case ntUInt8: case ntBoolean: case ntByteBool: case ntAnsiChar: return &FFIType_Byte;
@@ -25,7 +25,7 @@ PFFIType ValueType(const TNoltType* type) {
     case ntAnsiString: case ntWideString: case ntUnicodeString: case ntDynArray:
     case ntPointer: case ntScriptMethod: case ntImportedMethod: return &FFIType_Pointer;
     case ntSmallEnum: case ntSmallSet:
-      switch (const_cast<TNoltType*>(type)->Size()) {
+      switch (type->Size()) {
         case 1: return &FFIType_Byte;
         case 2: return &FFIType_Word;
         case 4: return &FFIType_LongWord;
@@ -38,7 +38,7 @@ PFFIType ValueType(const TNoltType* type) {
 
 }  // namespace
 
-TNativeImport::TNativeImport(const TNoltType_Method* header, void* target, TFFIABI abi) : FTarget(target) {
+TNativeImport::TNativeImport(TNoltType_Method* header, void* target, TFFIABI abi) : FTarget(target) {
   RequireLibFFI();
   for (int32_t i = 0; i < header->Params->Count(); ++i) {
     const TNoltParameter& param = header->Params->getItem(i);
@@ -47,7 +47,7 @@ TNativeImport::TNativeImport(const TNoltType_Method* header, void* target, TFFIA
     PFFIType argType = byReference ? &FFIType_Pointer : ValueType(param.VarType);
     if (argType == nullptr)
       RaiseTavikException("Parameter %d of \"%s\" cannot be passed to a native routine", i + 1,
-                          const_cast<TNoltType_Method*>(header)->TypeText());
+                          header->TypeText());
     FArgTypes.push_back(argType);
     FByReference.push_back(byReference);
   }
@@ -55,7 +55,7 @@ TNativeImport::TNativeImport(const TNoltType_Method* header, void* target, TFFIA
     FResultType = ValueType(header->Res);
     if (FResultType == nullptr)
       RaiseTavikException("The result of \"%s\" cannot be returned by a native routine",
-                          const_cast<TNoltType_Method*>(header)->TypeText());
+                          header->TypeText());
     FResultSize = FResultType->size;
   }
   if (LibFFI.prep_cif(&FTargetCall, abi, static_cast<unsigned>(FArgTypes.size()), FResultType, FArgTypes.data()) !=

@@ -15,7 +15,7 @@ class TNativeImport {
 public:
   // Raises when a parameter or the result has a type the C convention has no
   // single counterpart for (records, sets and the like by value).
-  TNativeImport(const TNoltType_Method* header, void* target, TFFIABI abi);
+  TNativeImport(TNoltType_Method* header, void* target, TFFIABI abi);
   ~TNativeImport();
   TNativeImport(const TNativeImport&) = delete;
   TNativeImport& operator=(const TNativeImport&) = delete;
