@@ -52,7 +52,7 @@ bool TTavikScript::Compile() {
   FCompiler->setOptions((options | ScriptOptionsOn) & ~ScriptOptionsOff);
   // Hints go out as the runner's yellow lines: flagged for the IDE, plain on
   // a terminal (which must never see the flag bytes), dropped under silent.
-  InstallScriptHooks(*FCompiler, TScriptHookSettings{FCommunication == nullptr, &GetLoadedPlugins});
+  InstallScriptHooks(*FCompiler, TScriptHookSettings{FCommunication == nullptr, &GetLoadedPlugins, &FindLoadedPlugin});
   FCompiler->OnHandleDirective = [this](TNoltPreprocessor* sender, const std::string& directive,
                                         const std::string& argument, bool inPeek, bool inIgnore) {
     return HandleDirective(sender, directive, argument, inPeek, inIgnore);

@@ -50,18 +50,21 @@ TStringArray SourceFolder(const TNoltPreprocessor* preprocessor) {
 void InstallScriptHooks(TNoltPreprocessor& preprocessor, const TScriptHookSettings& settings) {
   const auto loadedNow = settings.LoadedPlugins;
   auto loadedPlugins = [loadedNow] { return loadedNow ? loadedNow() : TStringArray{}; };
+  const auto fileOf = settings.LoadedPluginFile;
+  auto loadedFile = [loadedPlugins, fileOf](const std::string& name) {
+    return fileOf ? fileOf(name) : LoadedPlugin(loadedPlugins(), name);
+  };
   for (const char* name : {"FINDLIB", "LOADEDLIB", "LOADEDLIBS", "TAVIKCOMMIT"})
     preprocessor.addPreprocessorMacro(
-        name, [loadedPlugins](TNoltPreprocessor* sender, const std::string& macro, const std::string& argument,
-                              std::string& value) {
-          const TStringArray loaded = loadedPlugins();
+        name, [loadedPlugins, loadedFile](TNoltPreprocessor* sender, const std::string& macro,
+                                          const std::string& argument, std::string& value) {
           if (macro == "FINDLIB") {
             value = Quoted(TavikEnv::FindPlugin(argument, SourceFolder(sender)));
           } else if (macro == "LOADEDLIB") {
-            value = Quoted(LoadedPlugin(loaded, argument));
+            value = Quoted(loadedFile(argument));
           } else if (macro == "LOADEDLIBS") {
             std::string list;
-            for (const std::string& plugin : loaded) list += (list.empty() ? "" : ", ") + Quoted(plugin);
+            for (const std::string& plugin : loadedPlugins()) list += (list.empty() ? "" : ", ") + Quoted(plugin);
             value = "TStringArray([" + list + "])";
           } else {
             value = Quoted(TavikCommit());
@@ -70,10 +73,9 @@ void InstallScriptHooks(TNoltPreprocessor& preprocessor, const TScriptHookSettin
         });
   for (const char* name : {"LOADEDLIB", "FINDLIB"})
     preprocessor.addPreprocessorFunction(
-        name, [loadedPlugins](TNoltPreprocessor* sender, const std::string& function, const std::string& argument,
-                              std::string& value) {
-          const TStringArray loaded = loadedPlugins();
-          const bool found = function == "LOADEDLIB" ? !LoadedPlugin(loaded, argument).empty()
+        name, [loadedFile](TNoltPreprocessor* sender, const std::string& function, const std::string& argument,
+                           std::string& value) {
+          const bool found = function == "LOADEDLIB" ? !loadedFile(argument).empty()
                                                      : !TavikEnv::FindPlugin(argument, SourceFolder(sender)).empty();
           value = found ? "True" : "False";
           return true;

@@ -18,6 +18,9 @@ struct TScriptHookSettings {
   // order, as their LOADLIB directives wrote them. Asked at every use: a
   // LOADLIB earlier in the same script counts. None when empty.
   std::function<TStringArray()> LoadedPlugins;
+  // The file of the loaded plugin a name stands for, empty when none. When
+  // not set, the matching name of LoadedPlugins stands for its file.
+  std::function<std::string(const std::string&)> LoadedPluginFile = nullptr;
 };
 
 void InstallScriptHooks(TNoltPreprocessor& preprocessor, const TScriptHookSettings& settings);

@@ -45,7 +45,7 @@ TEST(ScriptPlugin, LoadedRoutinesTypesAndCodeAreCallable) {
                                      "{$LOADLIB testplugin}\n"
                                      "var a, b: Int32; p: TPluginPoint; s: TPluginInts;\n"
                                      "begin\n"
-                                     "  {$IF LOADEDLIB(testplugin)}WriteLn('loaded');{$ENDIF}\n"
+                                     "  {$IF LOADEDLIB(testplugin)}WriteLn({$MACRO LOADEDLIB(TestPlugin.dll)});{$ENDIF}\n"
                                      "  WriteLn(PluginAdd(2, 3));\n"
                                      "  WriteLn(PluginHalf(5));\n"
                                      "  a := 1; b := 2; PluginSwapInts(a, b);\n"
@@ -67,7 +67,7 @@ TEST(ScriptPlugin, LoadedRoutinesTypesAndCodeAreCallable) {
   // The plugin hears that the script stopped also when the run failed, and
   // its error is the script's run-time error.
   EXPECT_EQ(WithoutTimingLines(run.Out),
-            "loaded\n5\n2.5\n2\n1\nHello, you\n21\n4000\nTrue\n7\n8\n4\n3\n4\n"
+            (dir.Path / "testplugin.so").string() + "\n5\n2.5\n2\n1\nHello, you\n21\n4000\nTrue\n7\n8\n4\n3\n4\n"
             "plugin: the script stopped\n" +
                 ErrorAt("Runtime error: \"the plugin refuses\"", 18, 3, script) + "\nStack Trace:\n  0) Line 18 in \"main\" in file \"" + script + "\"\n");
 }
