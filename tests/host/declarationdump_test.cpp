@@ -121,6 +121,11 @@ TEST(DeclarationDump, PluginDumpOfTheExecutable) {
             "function PluginSquares(Count: Int32): TPluginInts;external;\n"
             "function PluginTriple(A: Int32): Int32;external;\n"
             "\n\nfunction PluginPointSum(P: TPluginPoint): Int32;\nbegin\n  Result := P.X + P.Y;\nend;\n\n");
+  // Attached with nil, and no functions without a function count.
+  run = RunTavik({"--dumpplugin=" + std::string(MINIMAL_PLUGIN), out.Path});
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Out, "attached with nil\n");
+  EXPECT_EQ(TTavikFile::FileRead(out.Path), "");
   // A plugin that is not there fails the process with the loader's reason.
   run = RunTavik({"--dumpplugin=nothere", out.Path});
   EXPECT_EQ(run.ExitCode, 1);
