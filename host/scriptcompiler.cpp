@@ -10,7 +10,6 @@
 #include "engine/foundation/nlstrings.h"
 #include "engine/types/nlvartypes_method.h"
 #include "engine/compiler/nltree_statement.h"
-#include "engine/compiler/nltree_varlist.h"
 #include "host/nativeimport.h"
 
 namespace {
@@ -247,16 +246,7 @@ public:
 };
 
 TNoltType* TScriptCompiler::addGlobalType(const std::string& typeText, const std::string& name) {
-  TNoltPushedDocumentPtr pushed = pushTokenizer(name + " = " + typeText + ";", "!addGlobalType::" + name, true);
-  try {
-    ParseTypeBlock();
-  } catch (...) {
-    popTokenizer(std::move(pushed));
-    throw;
-  }
-  popTokenizer(std::move(pushed));
-  auto* type = dynamic_cast<TNoltType*>(GlobalDeclarations->Get(name, cpNone));
-  if (type == nullptr) NoltExceptionFmt("Unknown declaration \"%s\"", {name}, TDocPos{});
+  TNoltType* type = TNoltCompiler::addGlobalType(typeText, name);
   if (name.rfind('!', 0) != 0) Record(WithSemicolon("type " + name + " = " + typeText));
   return type;
 }
@@ -274,31 +264,12 @@ TNoltGlobalVar* TScriptCompiler::addPluginFunction(const std::string& header, vo
 
 void TScriptCompiler::addPluginCode(const std::string& code) { pushIncludeLevel(new TNoltTokenizerString(code, "")); }
 
-void TScriptCompiler::addGlobalDeclarations(const std::string& code, const std::string& documentName) {
-  TNoltPushedDocumentPtr pushed = pushTokenizer(code, documentName, true);
-  try {
-    Next();
-    // Declarations only: a statement, or a variable's initial value, would
-    // have no code to run in. Global variables start zeroed without any.
-    std::unique_ptr<TNoltTree_StatementList> statements(ParseBlockList());
-    for (int32_t i = 0; statements != nullptr && i < statements->Statements.Count(); ++i) {
-      TNoltTree_Base* statement = statements->Statements.getItem(i);
-      auto* vars = dynamic_cast<TNoltTree_VarList*>(statement);
-      bool runs = vars == nullptr;
-      for (size_t v = 0; vars != nullptr && v < vars->Vars.size(); ++v) runs = runs || vars->Vars[v].Value != nullptr;
-      if (runs) NoltException("Block expected", statement->Pos);
-    }
-  } catch (...) {
-    popTokenizer(std::move(pushed));
-    throw;
-  }
-  popTokenizer(std::move(pushed));
-}
-
 TNoltGlobalVar* TScriptCompiler::addGlobalFuncLines(const std::string& header, const TStringArray& body) {
   std::string text = header;
   for (const std::string& line : body) text += "\n" + line;
-  addGlobalDeclarations(std::string(DelayedCodePrefix) + "\n" + text, "!" + header);
+  // Declared at once; the body compiles with the delayed code of every
+  // compile, like the program's other script-source routines.
+  TNoltCompiler::addDelayedCode(std::string(DelayedCodePrefix) + "\n" + text, "!" + header, true, true);
   Record(text);
   return dynamic_cast<TNoltGlobalVar*>(GlobalDeclarations->Get(RoutineName(header), cpNone));
 }
@@ -331,4 +302,16 @@ TNoltType* TScriptCompiler::addGlobalTypeLines(const TStringArray& lines, const 
   std::string text;
   for (size_t i = 0; i < lines.size(); ++i) text += (i ? "\n" : "") + lines[i];
   return addGlobalType(text, name);
+}
+
+TNoltTree_Base* TScriptCompiler::addDelayedCode(const std::string& code, const std::string& fileName, bool afterMain,
+                                                bool isGlobal) {
+  if (!fileName.empty() && fileName[0] != '!') Record(code, fileName);
+  return TNoltCompiler::addDelayedCode(code, fileName, afterMain, isGlobal);
+}
+
+TNoltTree_Base* TScriptCompiler::addDelayedCodeLines(const TStringArray& lines, const std::string& fileName) {
+  std::string code = std::string(DelayedCodePrefix) + "\n";
+  for (size_t i = 0; i < lines.size(); ++i) code += (i ? "\n" : "") + lines[i];
+  return addDelayedCode(code, fileName, true, true);
 }

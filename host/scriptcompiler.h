@@ -115,10 +115,13 @@ public:
   TNoltType* addCallbackType(const std::string& text, const std::string& name, TFFIABI abi);
   // addGlobalType of the lines joined with line feeds.
   TNoltType* addGlobalTypeLines(const TStringArray& lines, const std::string& name);
-  // Declarations in script source (types, variables, routines) read at once
-  // at global scope under the document name; their routine bodies compile
-  // with the script's own.
-  void addGlobalDeclarations(const std::string& code, const std::string& documentName);
+  // Recorded under fileName (not the current section) unless that is empty
+  // or a hidden "!" name; then queued as the engine does.
+  TNoltTree_Base* addDelayedCode(const std::string& code, const std::string& fileName, bool afterMain,
+                                 bool isGlobal);
+  // Script source compiled after the main program by every compile, with
+  // the settings of DelayedCodePrefix; fileName is its document name.
+  TNoltTree_Base* addDelayedCodeLines(const TStringArray& lines, const std::string& fileName);
 
   // Owns a libffi import wrapper among the compiler's managed declarations.
   class TManagedImportClosure;

@@ -33,10 +33,8 @@ std::string EventSource(const std::string& event) {
 }  // namespace
 
 void RegisterScriptEvents(TScriptCompiler& compiler) {
-  std::string source = TScriptCompiler::DelayedCodePrefix;
-  source += "\ntype _TEventProc = private procedure;\n";
-  for (const char* event : {"OnTerminate", "OnUserTerminate", "OnPause", "OnResume"}) source += EventSource(event);
-  compiler.DumpSection = "Events";
-  compiler.addGlobalDeclarations(source, "!Events");
-  compiler.DumpSection.clear();
+  TStringArray lines = {"type _TEventProc = private procedure;"};
+  for (const char* event : {"OnTerminate", "OnUserTerminate", "OnPause", "OnResume"})
+    lines.push_back(EventSource(event));
+  compiler.addDelayedCodeLines(lines, "!Events");
 }
