@@ -315,3 +315,35 @@ TNoltTree_Base* TScriptCompiler::addDelayedCodeLines(const TStringArray& lines, 
   for (size_t i = 0; i < lines.size(); ++i) code += (i ? "\n" : "") + lines[i];
   return addDelayedCode(code, fileName, true, true);
 }
+
+std::string TScriptCompiler::BaseTypeText(ENoltBaseType baseType) {
+  static const char* const names[] = {
+#define TAVIK_BASE_TYPE_NAME(name) #name,
+      NOLT_BASE_TYPES(TAVIK_BASE_TYPE_NAME)
+#undef TAVIK_BASE_TYPE_NAME
+  };
+  return baseType >= 0 && baseType < NoltBaseTypeCount ? names[baseType] : "";
+}
+
+void TScriptCompiler::RecordVar(const std::string& name, const std::string& typeText) {
+  if (name.rfind('!', 0) != 0) Record(WithSemicolon("var " + name + ": " + typeText));
+}
+
+TNoltGlobalVar* TScriptCompiler::addGlobalVar(ENoltBaseType baseType, void* value, const std::string& name) {
+  TNoltGlobalVar* var = TNoltCompiler::addGlobalVar(baseType, value, name);
+  RecordVar(name, BaseTypeText(baseType));
+  return var;
+}
+
+TNoltGlobalVar* TScriptCompiler::addGlobalVar(const std::string& typeText, const std::string& valueText,
+                                              const std::string& name) {
+  TNoltGlobalVar* var = TNoltCompiler::addGlobalVar(typeText, valueText, name);
+  RecordVar(name, typeText);
+  return var;
+}
+
+TNoltGlobalVar* TScriptCompiler::addGlobalVar(const std::string& typeText, void* value, const std::string& name) {
+  TNoltGlobalVar* var = TNoltCompiler::addGlobalVar(typeText, value, name);
+  RecordVar(name, typeText);
+  return var;
+}

@@ -62,6 +62,21 @@ public:
   // In declaration order; empty outside dump mode.
   const std::vector<TDumpItem>& DumpItems() const;
 
+  // Variables are recorded as "var Name: " and their type text.
+  using TNoltCompiler::addGlobalVar;
+  TNoltGlobalVar* addGlobalVar(ENoltBaseType baseType, void* value, const std::string& name);
+  TNoltGlobalVar* addGlobalVar(const std::string& typeText, const std::string& valueText, const std::string& name);
+  TNoltGlobalVar* addGlobalVar(const std::string& typeText, void* value, const std::string& name);
+  // A variable with its own storage holding value; an AnsiString value is
+  // recorded as a String.
+  template <typename T>
+  TNoltGlobalVar* addGlobalValue(ENoltBaseType baseType, const T& value, const std::string& name) {
+    TNoltGlobalVar* var = TNoltCompiler::addGlobalVar(baseType, nullptr, name);
+    var->Value<T>() = value;
+    RecordVar(name, baseType == ntAnsiString ? "String" : BaseTypeText(baseType));
+    return var;
+  }
+
   // Native routine by header; recorded as the header with " external;".
   TNoltGlobalVar* addGlobalFunc(const std::string& header, void* value);
   // Recorded as "type Name = " and the type's own name, before it is
@@ -139,6 +154,9 @@ private:
   // A declared or base type of that name, nil when there is none.
   TNoltType* FindType(const std::string& name);
   TNoltType* MagicType(const std::string& text);
+  // "UInt32" for ntUInt32.
+  static std::string BaseTypeText(ENoltBaseType baseType);
+  void RecordVar(const std::string& name, const std::string& typeText);
   // Records a declaration text for a declaration dump, under DumpSection
   // (or section when given); nothing outside dump mode.
   void Record(const std::string& text, const std::string& section = "");

@@ -64,6 +64,15 @@ TEST(DeclarationDump, DumpModeRecordsEachDeclarationForm) {
     c.addGlobalType(dynamic_cast<TNoltType*>(c.getDeclaration("Int32"))->Clone(false), "!Hidden");
     c.addClass("TThing", "Pointer", &nativeClass);
     c.addGlobalFuncLines("function Twice(X: Int32): Int32;", {"begin", "  Result := 2 * X;", "end;"});
+    c.addGlobalVar(ntUInt32, nullptr, "Count32");
+    c.addGlobalVar("array of Int32", "", "Ints");
+    c.addGlobalVar("Double", "1.5", "Half");
+    c.addGlobalValue<int32_t>(ntInt32, 5, "Five");
+    c.addGlobalValue<void*>(ntAnsiString, nullptr, "Text");
+    c.addGlobalVar(ntInt32, nullptr, "!HiddenVar");
+    // Delayed code forms a section of its own document name.
+    c.addDelayedCode("procedure Extra;\nbegin\nend;", "Extras", true, true);
+    c.addDelayedCode("procedure Hidden;\nbegin\nend;", "!Setup", true, true);
   });
   const TItems expected = {
       {"!Tavik", "procedure Loose(A: Int32); external;"},
@@ -71,6 +80,12 @@ TEST(DeclarationDump, DumpModeRecordsEachDeclarationForm) {
       {"Things", "type TCount = Int32;"},
       {"Things", "type TThing = type Pointer;"},
       {"Things", "function Twice(X: Int32): Int32;\nbegin\n  Result := 2 * X;\nend;"},
+      {"Things", "var Count32: UInt32;"},
+      {"Things", "var Ints: array of Int32;"},
+      {"Things", "var Half: Double;"},
+      {"Things", "var Five: Int32;"},
+      {"Things", "var Text: String;"},
+      {"Extras", "procedure Extra;\nbegin\nend;"},
   };
   ASSERT_EQ(items.size(), expected.size());
   for (size_t i = 0; i < items.size(); ++i) {

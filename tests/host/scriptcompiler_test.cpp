@@ -125,6 +125,13 @@ TEST(ScriptCompiler, ImportHelpersDeclareWhatScriptsUse) {
                         c.addGlobalFuncLines("function Twice(X: Int32): Int32;", {"begin", "  Result := 2 * X;", "end;"});
                       }),
             "10||");
+  // Source after the main program, with its own settings: the script's
+  // hints or loose syntax do not reach it.
+  EXPECT_EQ(RunOutput("begin\n  WriteLn('main');\nend.",
+                      [](TScriptCompiler& c) {
+                        c.addDelayedCodeLines({"var Later: Int32 := 7;", "begin", "  WriteLn(Later);", "end."}, "Later");
+                      }),
+            "main||7||");
   // A C routine called through libffi.
   EXPECT_EQ(RunOutput("begin\n  WriteLn(Cube(3));\nend.",
                       [](TScriptCompiler& c) {
