@@ -134,6 +134,7 @@ TEST(DeclarationDump, PluginDumpOfTheExecutable) {
             "function PluginPointSize: Int64;external;\n"
             "function PluginPointYOffset: Int64;external;\n"
             "function PluginSquares(Count: Int32): TPluginInts;external;\n"
+            "function PluginRanOnMainThread: LongBool;external;\n"
             "function PluginTriple(A: Int32): Int32;external;\n"
             "\n\nfunction PluginPointSum(P: TPluginPoint): Int32;\nbegin\n  Result := P.X + P.Y;\nend;\n\n");
   // Attached with nil, and no functions without a function count.

@@ -54,6 +54,7 @@ TEST(ScriptPlugin, LoadedRoutinesTypesAndCodeAreCallable) {
                                      "  WriteLn(PluginTriple(7));\n"
                                      "  WriteLn(PluginVersions);\n"
                                      "  WriteLn(PluginAttachedWithNull);\n"
+                                     "  WriteLn(PluginRanOnMainThread);\n"
                                      "  p.X := 3; p.Y := 4;\n"
                                      "  WriteLn(PluginPointSum(p));\n"
                                      "  WriteLn(PluginPointSize); WriteLn(PluginPointYOffset);\n"
@@ -67,9 +68,9 @@ TEST(ScriptPlugin, LoadedRoutinesTypesAndCodeAreCallable) {
   // The plugin hears that the script stopped also when the run failed, and
   // its error is the script's run-time error.
   EXPECT_EQ(WithoutTimingLines(run.Out),
-            (dir.Path / "testplugin.so").string() + "\n5\n2.5\n2\n1\nHello, you\n21\n4000\nTrue\n7\n8\n4\n3\n4\n"
+            (dir.Path / "testplugin.so").string() + "\n5\n2.5\n2\n1\nHello, you\n21\n4000\nTrue\nTrue\n7\n8\n4\n3\n4\n"
             "plugin: the script stopped\n" +
-                ErrorAt("Runtime error: \"the plugin refuses\"", 18, 3, script) + "\nStack Trace:\n  0) Line 18 in \"main\" in file \"" + script + "\"\n");
+                ErrorAt("Runtime error: \"the plugin refuses\"", 19, 3, script) + "\nStack Trace:\n  0) Line 19 in \"main\" in file \"" + script + "\"\n");
 }
 
 TEST(ScriptPlugin, DirectiveErrorsStandAtTheDirective) {

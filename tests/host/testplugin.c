@@ -1,6 +1,7 @@
 /* A small native script plugin for the host tests: C-convention routines with
    untidy headers, one engine-convention routine, a record type, script code,
    and routines that report what the host handed over. */
+#include <pthread.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
@@ -60,6 +61,13 @@ static void* PluginSquares(int32_t count) {
   for (int32_t i = 0; i < count; ++i) squares[i] = i * i;
   return squares;
 }
+static void RecordThread(void* thread) { *(pthread_t*)thread = pthread_self(); }
+/* Whether the host ran the procedure on a thread other than the script's. */
+static int32_t PluginRanOnMainThread(void) {
+  pthread_t ran = pthread_self();
+  host->RunOnMainThread(RecordThread, &ran);
+  return !pthread_equal(ran, pthread_self());
+}
 /* The engine's own convention: argument addresses, then the result's. */
 static void PluginTriple(void** params, void* result) { *(int32_t*)result = 3 * *(const int32_t*)params[0]; }
 
@@ -77,6 +85,7 @@ static const struct {
     {"function PluginPointSize: Int64;", (void*)PluginPointSize},
     {"function PluginPointYOffset: Int64;", (void*)PluginPointYOffset},
     {"function PluginSquares(Count: Int32): TPluginInts;", (void*)PluginSquares},
+    {"function PluginRanOnMainThread: LongBool;", (void*)PluginRanOnMainThread},
     {"function PluginTriple(A: Int32): Int32; native;", (void*)PluginTriple},
 };
 
