@@ -37,6 +37,8 @@ std::string RoutineName(const std::string& header) {
   return trimmed.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
+void NoNativeImport(void**, void*) { RaiseTavikException("The native routine could not be imported"); }
+
 std::string WithSemicolon(std::string text) {
   if (text.empty() || text.back() != ';') text += ';';
   return text;
@@ -253,8 +255,9 @@ TNoltType* TScriptCompiler::addGlobalType(const std::string& typeText, const std
 
 TNoltGlobalVar* TScriptCompiler::addPluginFunction(const std::string& header, void* address, TFFIABI abi) {
   // Declared first so that the wrapper is built from the parsed header; the
-  // entry point replaces the placeholder before any code can call it.
-  TNoltGlobalVar* routine = addGlobalFunc(header, nullptr);
+  // entry point replaces the placeholder. Should no wrapper be possible, the
+  // placeholder fails a call plainly instead of jumping to nowhere.
+  TNoltGlobalVar* routine = addGlobalFunc(header, reinterpret_cast<void*>(&NoNativeImport));
   auto import = std::make_unique<TNativeImport>(static_cast<TNoltType_Method*>(routine->VarType), address, abi);
   void* entry = import->Entry();
   addManaged(new TManagedImportClosure(std::move(import)));

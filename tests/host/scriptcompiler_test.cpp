@@ -140,3 +140,24 @@ TEST(ScriptCompiler, ImportHelpersDeclareWhatScriptsUse) {
                       }),
             "27||");
 }
+
+// A C routine whose parameters have no C counterpart is refused; should a
+// host carry on, calling the routine fails plainly.
+TEST(ScriptCompiler, PluginFunctionsNeedCParameterTypes) {
+  const std::string script = "var r: TRec;\nbegin\n  TakesRecord(r);\nend.";
+  auto declare = [](TScriptCompiler& c) {
+    c.addGlobalType("record A, B, C: Int64; end", "TRec");
+    try {
+      c.addPluginFunction("procedure TakesRecord(R: TRec);", reinterpret_cast<void*>(&Cube), FFI_DEFAULT_ABI);
+      ADD_FAILURE();
+    } catch (const ETavikException& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("Parameter 1 of", 0), 0u) << e.what();
+    }
+  };
+  try {
+    RunOutput(script, declare);
+    ADD_FAILURE();
+  } catch (const nlException& e) {
+    EXPECT_NE(std::string(e.what()).find("The native routine could not be imported"), std::string::npos) << e.what();
+  }
+}
