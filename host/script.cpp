@@ -4,7 +4,6 @@
 #include "core/fs.h"
 #include "core/script_pluginloader.h"
 #include "core/vartype_string.h"
-#include "engine/foundation/nlstrings.h"
 #include "host/declarationdump.h"
 #include "host/headless.h"
 #include "host/plugincallbacks.h"
@@ -50,13 +49,13 @@ bool TTavikScript::Compile() {
   // setOptions sets the default options too, so that they survive the
   // compiler's reset at the start of compiling.
   FCompiler->setOptions((options | ScriptOptionsOn) & ~ScriptOptionsOff);
-  // Hints go out as the runner's yellow lines: flagged for the IDE, plain on
-  // a terminal (which must never see the flag bytes), dropped under silent.
   InstallScriptHooks(*FCompiler, TScriptHookSettings{FCommunication == nullptr, &GetLoadedPlugins, &FindLoadedPlugin});
   FCompiler->OnHandleDirective = [this](TNoltPreprocessor* sender, const std::string& directive,
                                         const std::string& argument, bool inPeek, bool inIgnore) {
     return HandleDirective(sender, directive, argument, inPeek, inIgnore);
   };
+  // Hints go out as the runner's yellow lines: flagged for the IDE, plain on
+  // a terminal (which must never see the flag bytes), dropped under silent.
   FCompiler->OnHint = [](TNoltCompilerBase*, const std::string& message) {
     RunnerOutput(static_cast<EOutputLineFlags>(EOutputLineFlag::YELLOW), message);
   };
