@@ -11,6 +11,7 @@
 #include "engine/types/nlvartypes_method.h"
 #include "engine/compiler/nltree_statement.h"
 #include "host/nativeimport.h"
+#include "host/scriptbase.h"
 
 namespace {
 
@@ -48,12 +49,12 @@ std::string WithSemicolon(std::string text) {
 
 TScriptCompiler::TScriptCompiler(std::string text, std::string fileName)
     : FText(std::move(text)), FFileName(std::move(fileName)) {
-  DeclareTiming();
+  InitProgramBase();
   OverrideOutputRoutines();
 }
 
 TScriptCompiler::TScriptCompiler(TDumpMode) : FDumpItems(std::make_unique<std::vector<TDumpItem>>()) {
-  DeclareTiming();
+  InitProgramBase();
   RecordBaseItems();
   OverrideOutputRoutines();
 }
@@ -147,13 +148,31 @@ TNoltGlobalVar* TScriptCompiler::addGlobalFunc(const std::string& header, void* 
   return routine;
 }
 
-TNoltType* TScriptCompiler::addGlobalType(TNoltType* type, const std::string& name) {
+TNoltType* TScriptCompiler::addGlobalType(TNoltType* type, const std::string& name, bool keepNumber) {
   if (InDumpMode() && !type->Name().empty() && name.rfind('!', 0) != 0)
     Record(WithSemicolon("type " + name + " = " + type->Name()));
-  return TNoltCompiler::addGlobalType(type, name);
+  return TNoltCompiler::addGlobalType(type, name, keepNumber);
 }
 
-void TScriptCompiler::DeclareTiming() {
+void TScriptCompiler::InitProgramBase() {
+  InitBaseMath();
+  InitBaseDateTime();
+}
+
+void TScriptCompiler::InitBaseMath() {
+  DumpSection = "Math";
+  DeclareMathBase(*this);
+  DumpSection = "Random";
+  DeclareRandomBase(*this);
+  DumpSection.clear();
+}
+
+void TScriptCompiler::InitBaseDateTime() {
+  DumpSection = "DateTime";
+  // A type of its own, so that overloads tell it from Double; the engine's
+  // base library may have declared it already.
+  if (GlobalDeclarations->Get("TDateTime", cpNone) == nullptr)
+    addGlobalType(getBaseType(ntDouble)->Clone(false), "TDateTime", false);
   DumpSection = "Timing";
   addGlobalFunc("procedure Sleep(MilliSeconds: UInt32);", reinterpret_cast<void*>(&ScriptSleep));
   DumpSection.clear();

@@ -81,7 +81,7 @@ public:
   TNoltGlobalVar* addGlobalFunc(const std::string& header, void* value);
   // Recorded as "type Name = " and the type's own name, before it is
   // declared; a type without a name is not recorded.
-  TNoltType* addGlobalType(TNoltType* type, const std::string& name);
+  TNoltType* addGlobalType(TNoltType* type, const std::string& name, bool keepNumber = true);
 
   const std::string& ScriptText() const { return FText; }
   const std::string& ScriptFile() const { return FFileName; }
@@ -149,8 +149,16 @@ private:
   // Write and WriteLn go through the program's output routine, so that the
   // IDE's output window (or a test's hook) sees what a script prints.
   void OverrideOutputRoutines();
-  // Sleep, the one routine of the base date-time set the engine lacks.
-  void DeclareTiming();
+  // The program's base sets. The engine's constructor cannot reach these
+  // replacements (no virtual call reaches a subclass from a base
+  // constructor), so this constructor runs them itself, after the engine's
+  // own sets, which stay declared.
+  void InitProgramBase();
+  void InitBaseMath() override;
+  void InitBaseString() override {}
+  void InitBaseDateTime() override;
+  void InitBaseVariant() override {}
+  void InitBaseFile() override {}
   // A declared or base type of that name, nil when there is none.
   TNoltType* FindType(const std::string& name);
   TNoltType* MagicType(const std::string& text);

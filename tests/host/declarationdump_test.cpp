@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include "core/fs.h"
 #include "tests/host/tavikprocess.h"
@@ -103,18 +105,30 @@ TEST(DeclarationDump, CompilerDumpOfTheExecutable) {
   TTavikRun run = RunTavik({"--dumpcompiler", out.Path});
   ASSERT_EQ(run.ExitCode, 0) << run.Out;
   const std::string bytes = TTavikFile::FileRead(out.Path);
-  const std::string head = Bytes("Timing=procedure Sleep(MilliSeconds: UInt32); external;\n\0Base=type UInt8 = UInt8;\ntype Int8 = Int8;\n");
-  EXPECT_EQ(bytes.substr(0, head.size()), head);
-  const std::string tail = Bytes(
-      "function TArrayBuffer(ValueType: V): TArrayBuffer; external;\n\0"
-      "!Tavik=procedure _Write(S: String); external;\nprocedure _WriteLn(); external;\n\0");
-  ASSERT_GE(bytes.size(), tail.size());
-  EXPECT_EQ(bytes.substr(bytes.size() - tail.size()), tail);
-  // 31 type names, 14 low-level and 39 built-in routines in Base.
-  const size_t base = bytes.find("Base=");
-  EXPECT_EQ(std::count(bytes.begin() + static_cast<std::ptrdiff_t>(base),
-                       bytes.begin() + static_cast<std::ptrdiff_t>(bytes.find('\0', base)), '\n'),
-            84);
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_EQ(bytes.back(), '\0');
+  std::vector<std::string> names;
+  std::map<std::string, std::string> entries;
+  for (size_t start = 0, end; start < bytes.size(); start = end + 1) {
+    end = bytes.find('\0', start);
+    const std::string entry = bytes.substr(start, end - start);
+    const size_t equals = entry.find('=');
+    names.push_back(entry.substr(0, equals));
+    entries[names.back()] = entry.substr(equals + 1);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"Math", "Random", "Timing", "Base", "!Tavik"}));
+  const std::string firstMath = "function Min(x, y: Int64): Int64; overload; external;\n";
+  EXPECT_EQ(entries["Math"].substr(0, firstMath.size()), firstMath);
+  EXPECT_EQ(entries["Random"].substr(0, 21), "var RandSeed: UInt32;");
+  EXPECT_EQ(entries["Timing"], "procedure Sleep(MilliSeconds: UInt32); external;\n");
+  EXPECT_EQ(entries["!Tavik"], "procedure _Write(S: String); external;\nprocedure _WriteLn(); external;\n");
+  // 31 type names, 14 low-level and 39 built-in routines.
+  const std::string& base = entries["Base"];
+  EXPECT_EQ(std::count(base.begin(), base.end(), '\n'), 84);
+  const std::string firstBase = "type UInt8 = UInt8;\ntype Int8 = Int8;\n";
+  EXPECT_EQ(base.substr(0, firstBase.size()), firstBase);
+  const std::string last = "function TArrayBuffer(ValueType: V): TArrayBuffer; external;\n";
+  EXPECT_EQ(base.substr(base.size() - last.size()), last);
 }
 
 TEST(DeclarationDump, PluginDumpOfTheExecutable) {
