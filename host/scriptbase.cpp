@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 
 #include "host/scriptcompiler.h"
 
@@ -9,8 +10,14 @@ uint32_t ScriptRandSeed = 0;
 
 namespace {
 
-template <class T> T Arg(void** params, int i) { return *static_cast<const T*>(params[i]); }
-template <class T> void Result(void* result, T value) { *static_cast<T*>(result) = value; }
+// Argument and result slots need not be aligned for their type.
+template <class T> T Arg(void** params, int i) {
+  T value;
+  std::memcpy(&value, params[i], sizeof value);
+  return value;
+}
+template <class T> void Result(void* result, T value) { std::memcpy(result, &value, sizeof value); }
+template <class T> void Out(void** params, int i, T value) { Result<T>(params[i], value); }
 
 // One routine per arity over one parameter type.
 template <class T, class R, R (*F)(T)> void Native1(void** p, void* r) { Result<R>(r, F(Arg<T>(p, 0))); }
@@ -66,16 +73,16 @@ double CeilDouble(double x) { return std::ceil(x); }
 
 void SinCos(void** p, void*) {
   const double theta = Arg<double>(p, 0);
-  *static_cast<double*>(p[1]) = std::sin(theta);
-  *static_cast<double*>(p[2]) = std::cos(theta);
+  Out<double>(p, 1, std::sin(theta));
+  Out<double>(p, 2, std::cos(theta));
 }
 
 void DivMod(void** p, void*) {
   const uint32_t dividend = Arg<uint32_t>(p, 0);
   const uint16_t divisor = Arg<uint16_t>(p, 1);
   if (divisor == 0) RaiseTavikException("Division by zero");
-  *static_cast<uint16_t*>(p[2]) = static_cast<uint16_t>(dividend / divisor);
-  *static_cast<uint16_t*>(p[3]) = static_cast<uint16_t>(dividend % divisor);
+  Out<uint16_t>(p, 2, static_cast<uint16_t>(dividend / divisor));
+  Out<uint16_t>(p, 3, static_cast<uint16_t>(dividend % divisor));
 }
 
 // A linear congruential generator over RandSeed: a script that sets the

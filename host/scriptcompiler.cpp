@@ -23,7 +23,10 @@ void ProgramWrite(void** params) { DebugWrite(std::string(AnsiParam(params))); }
 void ProgramWriteLn(void**) { OutputLine(""); }
 
 void ScriptSleep(void** params) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(*static_cast<const uint32_t*>(params[0])));
+  // The argument slot need not be aligned for its type.
+  uint32_t milliseconds;
+  std::memcpy(&milliseconds, params[0], sizeof milliseconds);
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
 // The name a routine header declares: the word after its keyword, up to its
