@@ -3,7 +3,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <type_traits>
 
+#include "core/vartype_string.h"
+#include "engine/foundation/nlstrings.h"
 #include "host/scriptcompiler.h"
 
 uint32_t ScriptRandSeed = 0;
@@ -119,7 +123,171 @@ struct TDeclaration {
   void* Native;
 };
 
+std::string_view Text(void** p, int i) { return AnsiView(LoadManaged(p[i])); }
+void ResultText(void* r, std::string_view text) { MoveManaged(r, NewAnsi(text)); }
+
+template <std::string (*F)(std::string_view)> void TextToText(void** p, void* r) { ResultText(r, F(Text(p, 0))); }
+
+std::string Upper(std::string_view s) { return StringToUpper(s); }
+std::string Lower(std::string_view s) { return StringToLower(s); }
+std::string Trimmed(std::string_view s) { return StringTrim(s); }
+std::string TrimmedLeft(std::string_view s) { return StringTrimLeft(s); }
+std::string TrimmedRight(std::string_view s) { return StringTrimRight(s); }
+
+int32_t CompareStr(std::string_view a, std::string_view b) { return a < b ? -1 : (b < a ? 1 : 0); }
+int32_t CompareText(std::string_view a, std::string_view b) { return CompareStr(StringToUpper(a), StringToUpper(b)); }
+template <int32_t (*F)(std::string_view, std::string_view)> void Compare(void** p, void* r) {
+  Result<int32_t>(r, F(Text(p, 0), Text(p, 1)));
+}
+template <int32_t (*F)(std::string_view, std::string_view)> void Same(void** p, void* r) {
+  Result<bool>(r, F(Text(p, 0), Text(p, 1)) == 0);
+}
+
+// 1-based like the language's strings; 0 when not found.
+void Pos(void** p, void* r) {
+  const std::string_view sub = Text(p, 0), source = Text(p, 1);
+  const int64_t offset = Arg<int64_t>(p, 2);
+  size_t at = std::string_view::npos;
+  if (offset >= 1 && !sub.empty()) at = source.find(sub, static_cast<size_t>(offset - 1));
+  Result<int64_t>(r, at == std::string_view::npos ? 0 : static_cast<int64_t>(at) + 1);
+}
+
+// The flags set: bit 0 rfReplaceAll, bit 1 rfIgnoreCase.
+void Replace(void** p, void* r) {
+  const std::string s(Text(p, 0));
+  const std::string old(Text(p, 1));
+  const std::string_view with = Text(p, 2);
+  const uint8_t flags = Arg<uint8_t>(p, 3);
+  if (old.empty()) return ResultText(r, s);
+  const bool all = flags & 1, ignoreCase = flags & 2;
+  const std::string haystack = ignoreCase ? StringToUpper(s) : s;
+  const std::string needle = ignoreCase ? StringToUpper(old) : old;
+  std::string out;
+  size_t from = 0;
+  for (size_t at; (at = haystack.find(needle, from)) != std::string::npos;) {
+    out.append(s, from, at - from).append(with);
+    from = at + needle.size();
+    if (!all) break;
+  }
+  ResultText(r, out.append(s, from, std::string::npos));
+}
+
+template <bool Left> void Pad(void** p, void* r) {
+  const std::string_view s = Text(p, 0);
+  const int64_t length = Arg<int64_t>(p, 1);
+  const char c = Arg<char>(p, 2);
+  const size_t missing = length > int64_t(s.size()) ? size_t(length) - s.size() : 0;
+  ResultText(r, Left ? std::string(missing, c) + std::string(s) : std::string(s) + std::string(missing, c));
+}
+
+template <class T> void IntToHex(void** p, void* r) {
+  const uint64_t value = static_cast<uint64_t>(Arg<T>(p, 0));
+  const int32_t digits = Arg<int32_t>(p, 1);
+  std::string hex;
+  for (uint64_t v = value; v != 0; v >>= 4) hex.insert(hex.begin(), "0123456789ABCDEF"[v & 15]);
+  if (hex.empty()) hex = "0";
+  if (int32_t(hex.size()) < digits) hex.insert(0, size_t(digits) - hex.size(), '0');
+  ResultText(r, hex);
+}
+
+template <class T> bool ParseNumber(std::string_view s, T& value) {
+  const std::string trimmed = StringTrim(s);
+  if constexpr (std::is_same_v<T, double>) return TryStringToFloat(trimmed, value);
+  else if constexpr (std::is_same_v<T, uint64_t>) return TryStringToUInt64(trimmed, value);
+  else {
+    int64_t wide;
+    if (!TryStringToInt64(trimmed, wide)) return false;
+    if (wide < int64_t(std::numeric_limits<T>::min()) || wide > int64_t(std::numeric_limits<T>::max())) return false;
+    value = static_cast<T>(wide);
+    return true;
+  }
+}
+// Without a default a text that is no number is an error.
+template <class T, bool WithDefault> void StrToNumber(void** p, void* r) {
+  T value;
+  if (!ParseNumber(Text(p, 0), value)) {
+    if (!WithDefault)
+      RaiseTavikException(std::is_same_v<T, double> ? "'%s' is not a valid floating point value"
+                                                    : "'%s' is not a valid integer value",
+                          std::string(Text(p, 0)));
+    value = Arg<T>(p, 1);
+  }
+  Result<T>(r, value);
+}
+// Currency is a count of ten-thousandths.
+template <bool WithDefault> void StrToCurr(void** p, void* r) {
+  double value;
+  if (!ParseNumber(Text(p, 0), value)) {
+    if (!WithDefault) RaiseTavikException("'%s' is not a valid floating point value", std::string(Text(p, 0)));
+    return Result<int64_t>(r, Arg<int64_t>(p, 1));
+  }
+  Result<int64_t>(r, static_cast<int64_t>(std::nearbyint(value * 10000)));
+}
+template <bool WithDefault> void StrToBool(void** p, void* r) {
+  const std::string s = StringToUpper(StringTrim(Text(p, 0)));
+  int64_t number;
+  if (s == "TRUE") return Result<bool>(r, true);
+  if (s == "FALSE") return Result<bool>(r, false);
+  if (TryStringToInt64(s, number)) return Result<bool>(r, number != 0);
+  if (!WithDefault) RaiseTavikException("'%s' is not a valid boolean value", std::string(Text(p, 0)));
+  Result<bool>(r, Arg<bool>(p, 1));
+}
+
+void BoolToStr(void** p, void* r) { ResultText(r, Arg<bool>(p, 0) ? Text(p, 1) : Text(p, 2)); }
+void StringOfChar(void** p, void* r) {
+  const int64_t count = Arg<int64_t>(p, 1);
+  ResultText(r, std::string(count > 0 ? size_t(count) : 0, Arg<char>(p, 0)));
+}
+void UpCase(void** p, void* r) {
+  const char c = Arg<char>(p, 0);
+  Result<char>(r, c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c);
+}
+
 }  // namespace
+
+void DeclareStringBase(TScriptCompiler& c) {
+  if (c.GlobalDeclarations->Get("TReplaceFlags", cpNone) == nullptr)
+    c.addGlobalType("set of (rfReplaceAll, rfIgnoreCase)", "TReplaceFlags");
+  const TDeclaration routines[] = {
+      {"function UpperCase(s: string): string;", Native(&TextToText<Upper>)},
+      {"function LowerCase(s: string): string;", Native(&TextToText<Lower>)},
+      {"function AnsiUpperCase(s: string): string;", Native(&TextToText<Upper>)},
+      {"function AnsiLowerCase(s: string): string;", Native(&TextToText<Lower>)},
+      {"function Trim(s: string): string;", Native(&TextToText<Trimmed>)},
+      {"function TrimLeft(s: string): string;", Native(&TextToText<TrimmedLeft>)},
+      {"function TrimRight(s: string): string;", Native(&TextToText<TrimmedRight>)},
+      {"function UpCase(c: AnsiChar): AnsiChar;", Native(&UpCase)},
+      {"function CompareStr(s1, s2: string): Int32;", Native(&Compare<CompareStr>)},
+      {"function CompareText(s1, s2: string): Int32;", Native(&Compare<CompareText>)},
+      {"function AnsiCompareStr(s1, s2: string): Int32;", Native(&Compare<CompareStr>)},
+      {"function AnsiCompareText(s1, s2: string): Int32;", Native(&Compare<CompareText>)},
+      {"function SameText(s1, s2: string): Boolean;", Native(&Same<CompareText>)},
+      {"function AnsiSameText(s1, s2: string): Boolean;", Native(&Same<CompareText>)},
+      {"function AnsiSameStr(s1, s2: string): Boolean;", Native(&Same<CompareStr>)},
+      {"function Pos(Substr, Source: AnsiString; Offset: SizeInt = 1): SizeInt;", Native(&Pos)},
+      {"function StringReplace(S, OldPattern, NewPattern: string; Flags: TReplaceFlags = [rfReplaceAll]): string;",
+       Native(&Replace)},
+      {"function PadL(s: string; Len: SizeInt; c: Char = ' '): string;", Native(&Pad<true>)},
+      {"function PadR(s: string; Len: SizeInt; c: Char = ' '): string;", Native(&Pad<false>)},
+      {"function IntToHex(Value: Int64; Digits: Int32 = 1): string; overload;", Native(&IntToHex<int64_t>)},
+      {"function IntToHex(Value: UInt64; Digits: Int32 = 1): string; overload;", Native(&IntToHex<uint64_t>)},
+      {"function StrToInt(s: string): Int32; overload;", Native(&StrToNumber<int32_t, false>)},
+      {"function StrToInt(s: string; Def: Int32): Int32; overload;", Native(&StrToNumber<int32_t, true>)},
+      {"function StrToInt64(s: string): Int64; overload;", Native(&StrToNumber<int64_t, false>)},
+      {"function StrToInt64(s: string; Def: Int64): Int64; overload;", Native(&StrToNumber<int64_t, true>)},
+      {"function StrToUInt64(s: string): UInt64; overload;", Native(&StrToNumber<uint64_t, false>)},
+      {"function StrToUInt64(s: string; Def: UInt64): UInt64; overload;", Native(&StrToNumber<uint64_t, true>)},
+      {"function StrToFloat(s: string): Double; overload;", Native(&StrToNumber<double, false>)},
+      {"function StrToFloat(s: string; Def: Double): Double; overload;", Native(&StrToNumber<double, true>)},
+      {"function StrToCurr(s: string): Currency; overload;", Native(&StrToCurr<false>)},
+      {"function StrToCurr(s: string; Def: Currency): Currency; overload;", Native(&StrToCurr<true>)},
+      {"function StrToBool(s: string): Boolean; overload;", Native(&StrToBool<false>)},
+      {"function StrToBool(s: string; Default: Boolean): Boolean; overload;", Native(&StrToBool<true>)},
+      {"function BoolToStr(B: Boolean; TrueS: string = 'True'; FalseS: string = 'False'): string;", Native(&BoolToStr)},
+      {"function StringOfChar(c: Char; l: SizeInt): string;", Native(&StringOfChar)},
+  };
+  for (const TDeclaration& d : routines) c.addGlobalFunc(d.Header, d.Native);
+}
 
 void DeclareMathBase(TScriptCompiler& c) {
   // The engine's own base library may have declared it already.

@@ -9,6 +9,9 @@ class TScriptCompiler;
 
 void DeclareMathBase(TScriptCompiler& compiler);
 void DeclareRandomBase(TScriptCompiler& compiler);
+// The text routines on AnsiString; the engine's base library already has
+// the number texts (IntToStr, FloatToStr, CurrToStr).
+void DeclareStringBase(TScriptCompiler& compiler);
 
 // The state the Random routines share; RandSeed in scripts.
 extern uint32_t ScriptRandSeed;

@@ -159,7 +159,14 @@ TNoltType* TScriptCompiler::addGlobalType(TNoltType* type, const std::string& na
 
 void TScriptCompiler::InitProgramBase() {
   InitBaseMath();
+  InitBaseString();
   InitBaseDateTime();
+}
+
+void TScriptCompiler::InitBaseString() {
+  DumpSection = "Base";
+  DeclareStringBase(*this);
+  DumpSection.clear();
 }
 
 void TScriptCompiler::InitBaseMath() {

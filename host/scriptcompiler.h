@@ -155,7 +155,7 @@ private:
   // own sets, which stay declared.
   void InitProgramBase();
   void InitBaseMath() override;
-  void InitBaseString() override {}
+  void InitBaseString() override;
   void InitBaseDateTime() override;
   void InitBaseVariant() override {}
   void InitBaseFile() override {}
