@@ -1,7 +1,9 @@
-// The program's compiler: the engine's compiler with the program's output
-// routines, and no compile without libffi (scripts of the program declare
-// native imports, and a compile that succeeded but could not run them would
-// fail later and further from the cause).
+// The program's compiler: the engine's compiler with the program's base
+// sets and output routines, a dump mode that records every declaration for
+// code insight, the helpers the bindings and plugins declare with, and no
+// compile without libffi (scripts of the program declare native imports, and
+// a compile that succeeded but could not run them would fail later and
+// further from the cause).
 #pragma once
 
 #include <memory>
