@@ -275,15 +275,62 @@ void TNoltType_DynArray::RangeCheck(TResVar& arrayRes, TResVar& indexRes, EEvalF
     }
     if (lo && hi) return;  // inside both known bounds: nothing to check at run time
   }
-  if (!(flags & efCheckIndex) || BaseType != ntDynArray) return;
+  if (!(flags & efCheckIndex)) return;
   indexRes.VarType = Compiler->getBaseType(indexRes.VarType->IntegerBaseType());
   if (indexRes.Location == vlEvalStack) {
     TNoltStackTempVar* temp = Compiler->getTempVar(indexRes.VarType, 1);
     Compiler->Emitter->EmitPopStackToVar(indexRes.VarType->Size(), temp->Offset(), offset, pos);
     indexRes = TResVar::New(temp);
   }
-  Compiler->Emitter->EmitEval(GetIndexCheckRoutine(indexRes.VarType->BaseType), offset, pos, arrayRes, arrayRes,
-                              indexRes);
+  if (BaseType == ntDynArray)
+    Compiler->Emitter->EmitEval(GetIndexCheckRoutine(indexRes.VarType->BaseType), offset, pos, arrayRes, arrayRes,
+                                indexRes);
+  else
+    EmitBoundsCheck(arrayRes, indexRes, lo, hi, offset, pos);
+}
+
+void EmitNativeProcCall(TNoltCompilerBase* compiler, TNoltGlobalVar* routine, std::initializer_list<TResVar> args,
+                        int32_t& offset, PDocPos pos) {
+  for (const TResVar& arg : args) {
+    TResVar slot = compiler->getTempStackVar(ntPointer);
+    compiler->Emitter->EmitEval(GetOperatorRoutine(op_Addr, ntUnknown, ntUnknown), offset, pos, slot, arg, NullResVar);
+  }
+  compiler->Emitter->EmitCallNativeProc(static_cast<uint16_t>(8 * args.size()), offset, pos, TResVar::New(routine));
+}
+
+void TNoltType_DynArray::EmitBoundsCheck(TResVar& arrayRes, TResVar& indexRes, TNoltGlobalVar* lo,
+                                         TNoltGlobalVar* hi, int32_t& offset, PDocPos pos) {
+  TNoltGlobalVar* check = Compiler->getGlobalVar("_RangeCheck");
+  if (check == nullptr) NoltRaiseImpossible();
+  TNoltType* sizeInt = Compiler->getBaseType(ntInt64);
+  TResVar none;
+  std::vector<TResVar> temps;
+  // The routine reads three SizeInt values.
+  auto asSizeInt = [&](const TResVar& value) {
+    if (value.VarType->BaseType == ntInt64) return value;
+    TResVar wide = TResVar::New(Compiler->getTempVar(sizeInt, 1));
+    sizeInt->Eval(op_Assign, none, wide, value, 0, offset, pos);
+    temps.push_back(wide);
+    return wide;
+  };
+  auto constant = [&](TNoltGlobalVar* c) { return TResVar::New(Compiler->getConstant(c->ValueToInt(), ntInt64)); };
+  TResVar index = asSizeInt(indexRes);
+  TResVar low = constant(lo);
+  TResVar high;
+  if (hi != nullptr && BaseType != ntShortString) {
+    high = constant(hi);
+  } else if (BaseType == ntShortString) {
+    // The current length is the value's first byte.
+    TResVar length = arrayRes;
+    length.VarType = Compiler->getBaseType(ntUInt8);
+    high = asSizeInt(length);
+  } else {
+    high = TResVar::New(Compiler->getTempVar(sizeInt, 1));
+    temps.push_back(high);
+    Compiler->Emitter->EmitEval(GetStringLengthRoutine(), offset, pos, high, arrayRes, NullResVar);
+  }
+  EmitNativeProcCall(Compiler, check, {index, low, high}, offset, pos);
+  for (TResVar& t : temps) t.Spill(1);
 }
 
 TNoltGlobalVar* TNoltType_DynArray::IndexConst(TNoltGlobalVar* left, TNoltGlobalVar* right, EEvalFlags flags) {

@@ -5,6 +5,11 @@
 
 #include "engine/types/nlvartypes_pointer.h"
 
+// Calls a native routine, handing it the address of each argument the way
+// imported routines take their parameters.
+void EmitNativeProcCall(TNoltCompilerBase* compiler, TNoltGlobalVar* routine, std::initializer_list<TResVar> args,
+                        int32_t& offset, PDocPos pos);
+
 class TNoltType_DynArray : public TNoltType_Pointer {
 public:
   TNoltType_DynArray(TNoltType* elementType, TNoltCompilerBase* compiler, const std::string& name = "",
@@ -40,6 +45,10 @@ public:
   virtual void AddArrayHelpers();
 
 protected:
+  // The run-time check of a string or static-array index against bounds
+  // that are either known (lo, hi) or read from the value at run time.
+  void EmitBoundsCheck(TResVar& arrayRes, TResVar& indexRes, TNoltGlobalVar* lo, TNoltGlobalVar* hi,
+                       int32_t& offset, PDocPos pos);
   // Low, High, Length, First, Last and IsEmpty compiled inline.
   TResVar HelperPropertyEval(int32_t helper, TResVar left, int32_t& offset, PDocPos pos);
   // The element at index of the array held directly in ptrRes, as a result
