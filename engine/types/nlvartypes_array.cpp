@@ -481,8 +481,8 @@ TResVar TNoltType_DynArray::Eval(EOperator op, TResVar& dest, TResVar left, TRes
     }
   if (op == op_Plus && BaseType == ntDynArray && PType != nullptr && right.HasType()) {
     auto* r = dynamic_cast<TNoltType_DynArray*>(right.VarType);
-    const bool array = r != nullptr && r->BaseType == ntDynArray && r->PType != nullptr &&
-                       PType->SameType(r->PType, true);
+    const bool array = r != nullptr && (r->BaseType == ntDynArray || r->BaseType == ntStaticArray) &&
+                       r->PType != nullptr && PType->SameType(r->PType, true);
     if (array || PType->AssignableFrom(right.VarType)) return EmitConcat(dest, left, right, array, offset, pos);
   }
   if (op == op_Assign && BaseType == ntDynArray && right.HasType() &&
@@ -522,6 +522,8 @@ TResVar TNoltType_DynArray::Eval(EOperator op, TResVar& dest, TResVar left, TRes
     TNoltType* word = Compiler->getBaseType(ntUInt64);
     TResVar none;
     TResVar temp = TResVar::New(Compiler->getTempVar(this, 1));
+    // A reused temporary may still hold the array of its last use.
+    Compiler->FinalizeVar(temp, offset, pos);
     TNoltType_Pointer::Eval(op_Assign, none, temp, right, flags, offset, pos);
     Compiler->FinalizeVar(left, offset, pos);
     TResVar leftWord = left, tempWord = temp;
@@ -555,16 +557,30 @@ void TNoltType_DynArray::EmitAllocate(const TResVar& target, const TResVar& coun
 void TNoltType_DynArray::EmitCopyElements(const TResVar& target, const TResVar& start, const TResVar& source,
                                           const TResVar& count, int32_t& offset, PDocPos pos) {
   TNoltType* int64 = Compiler->getBaseType(ntInt64);
+  // A static source counts from its own low bound.
+  auto* fixed = dynamic_cast<TNoltType_StaticArray*>(source.VarType);
+  const int64_t low = fixed != nullptr && fixed->BaseType == ntStaticArray ? fixed->Lo : 0;
   EmitCountedLoop(Compiler, count, offset, pos, [&](const TResVar& k) {
     TResVar none;
     TResVar at = int64->Eval(op_Plus, none, start, k, 0, offset, pos);
-    TResVar from = Eval(op_Index, none, source, k, 0, offset, pos);
+    TResVar index = low == 0 ? k : int64->Eval(op_Plus, none, k, TResVar::New(Compiler->getConstant(low, ntInt64)), 0,
+                                               offset, pos);
+    TResVar from = source.VarType->Eval(op_Index, none, source, index, 0, offset, pos);
     TResVar to = Eval(op_Index, none, target, at, 0, offset, pos);
     PType->Eval(op_Assign, none, to, from, 0, offset, pos);
     to.Spill(1);
     from.Spill(1);
+    if (low != 0) index.Spill(1);
     at.Spill(1);
   });
+}
+
+TResVar TNoltType_DynArray::OwnedOffStack(const TResVar& value, int32_t& offset, PDocPos pos) {
+  if (value.Location != vlEvalStack) return value;
+  TNoltStackTempVar* temp = Compiler->getTempVar(value.VarType, 1);
+  Compiler->FinalizeVar(TResVar::New(temp), offset, pos);
+  Compiler->Emitter->EmitPopStackToVar(value.VarType->Size(), temp->Offset(), offset, pos);
+  return TResVar::New(temp);
 }
 
 TResVar TNoltType_DynArray::EmitConcat(TResVar& dest, const TResVar& left, const TResVar& right, bool rightIsArray,
@@ -572,24 +588,33 @@ TResVar TNoltType_DynArray::EmitConcat(TResVar& dest, const TResVar& left, const
   TNoltType* int64 = Compiler->getBaseType(ntInt64);
   TResVar none;
   dest = NullResVar;
+  // Operands are read more than once; a value-stack operand is taken into a
+  // temporary, which then owns it. The right one lies on top.
+  TResVar r = OwnedOffStack(right, offset, pos);
+  TResVar l = OwnedOffStack(left, offset, pos);
   TResVar result = TResVar::New(Compiler->getTempVar(this, 1));
-  TResVar leftCount = EmitLength(left, offset, pos);
-  TResVar rightCount = rightIsArray ? EmitLength(right, offset, pos)
-                                    : TResVar::New(Compiler->getConstant(1, ntInt64));
+  TResVar leftCount = EmitLength(l, offset, pos);
+  auto* fixed = dynamic_cast<TNoltType_StaticArray*>(r.VarType);
+  const bool rightIsStatic = rightIsArray && fixed != nullptr && fixed->BaseType == ntStaticArray;
+  TResVar rightCount = rightIsStatic  ? TResVar::New(Compiler->getConstant(fixed->Count(), ntInt64))
+                       : rightIsArray ? EmitLength(r, offset, pos)
+                                      : TResVar::New(Compiler->getConstant(1, ntInt64));
   TResVar total = int64->Eval(op_Plus, none, leftCount, rightCount, 0, offset, pos);
   EmitAllocate(result, total, offset, pos);
   total.Spill(1);
   const TResVar zero = TResVar::New(Compiler->getConstant(0, ntInt64));
-  EmitCopyElements(result, zero, left, leftCount, offset, pos);
+  EmitCopyElements(result, zero, l, leftCount, offset, pos);
   if (rightIsArray) {
-    EmitCopyElements(result, leftCount, right, rightCount, offset, pos);
+    EmitCopyElements(result, leftCount, r, rightCount, offset, pos);
     rightCount.Spill(1);
   } else {
     TResVar last = Eval(op_Index, none, result, leftCount, 0, offset, pos);
-    PType->Eval(op_Assign, none, last, right, 0, offset, pos);
+    PType->Eval(op_Assign, none, last, r, 0, offset, pos);
     last.Spill(1);
   }
   leftCount.Spill(1);
+  if (r.Location != right.Location) r.Spill(1);
+  if (l.Location != left.Location) l.Spill(1);
   return result;
 }
 
