@@ -485,6 +485,19 @@ TResVar TNoltType_DynArray::Eval(EOperator op, TResVar& dest, TResVar left, TRes
                        r->PType != nullptr && PType->SameType(r->PType, true);
     if (array || PType->AssignableFrom(right.VarType)) return EmitConcat(dest, left, right, array, offset, pos);
   }
+  if (op == op_Assign && BaseType == ntDynArray && left.Location == vlEvalStack && right.HasType() &&
+      AssignableFrom(right.VarType)) {
+    // A value-stack target (an argument being pushed) is built in a
+    // temporary, then moved onto the stack: the stack slot then owns it.
+    dest = NullResVar;
+    TResVar none;
+    TResVar temp = TResVar::New(Compiler->getTempVar(this, 1));
+    Compiler->FinalizeVar(temp, offset, pos);
+    Eval(op_Assign, none, temp, right, flags, offset, pos);
+    Compiler->Emitter->EmitPushVarToStack(Size(), temp.StackVar->Offset(), offset, pos);
+    temp.Spill(1);
+    return left;
+  }
   if (op == op_Assign && BaseType == ntDynArray && right.HasType() &&
       (dynamic_cast<TNoltType_NilPointer*>(right.VarType) != nullptr ||
        (right.VarType->BaseType == ntDynArray && IsReadOnlyNil(right)))) {
