@@ -503,9 +503,7 @@ TResVar TNoltType_DynArray::Eval(EOperator op, TResVar& dest, TResVar left, TRes
        (right.VarType->BaseType == ntDynArray && IsReadOnlyNil(right)))) {
     // Nil empties the array: the old value is released.
     dest = NullResVar;
-    TResVar target = left;
-    if (!left.Writeable()) target.setWriteable(true);
-    Compiler->FinalizeVar(target, offset, pos);
+    Compiler->FinalizeVar(left, offset, pos);
     return left;
   }
   if (op == op_Assign && BaseType == ntDynArray && PType != nullptr && right.HasType() &&
@@ -515,12 +513,9 @@ TResVar TNoltType_DynArray::Eval(EOperator op, TResVar& dest, TResVar left, TRes
       // place, and the static array's own assignment fills it.
       dest = NullResVar;
       TResVar none;
-      const bool wasWriteable = left.Writeable();
-      TResVar target = left;
-      if (!wasWriteable) target.setWriteable(true);
-      Compiler->FinalizeVar(target, offset, pos);
-      EmitAllocate(target, TResVar::New(Compiler->getConstant(s->Count(), ntInt64)), offset, pos);
-      TResVar first = Eval(op_Index, none, target, TResVar::New(Compiler->getConstant(0, ntInt64)), 0, offset, pos);
+      Compiler->FinalizeVar(left, offset, pos);
+      EmitAllocate(left, TResVar::New(Compiler->getConstant(s->Count(), ntInt64)), offset, pos);
+      TResVar first = Eval(op_Index, none, left, TResVar::New(Compiler->getConstant(0, ntInt64)), 0, offset, pos);
       first.VarType = s;
       s->Eval(op_Assign, none, first, right, 0, offset, pos);
       first.Spill(1);
@@ -838,25 +833,24 @@ void TNoltType_StaticArray::FinalizeValue(TResVar value, int32_t& offset, bool u
 }
 
 void TNoltType_DynArray::FinalizeValue(TResVar value, int32_t& offset, bool useCompiler, PDocPos pos) {
-  // Emitted release of an array whose elements hold nothing: one routine
-  // drops the holder. Managed elements need the compiler's dispose routine.
+  // Emitted release: one routine drops the holder and frees the block with
+  // the last one, which first finalises managed elements.
   if (useCompiler && Compiler != nullptr && BaseType == ntDynArray && PType != nullptr && value.Location != vlNone) {
     if (PType->NeedFinalization()) {
-      // The last holder finalises the elements before the block goes.
       TNoltCodeEmitter* e = Compiler->Emitter;
       TResVar sole = TResVar::New(Compiler->getTempVar(Compiler->getBaseType(ntLongBool), 1));
       e->EmitEval(&IsSoleHolder, offset, pos, sole, value, NullResVar);
       const int32_t skip = e->EmitJumpZero(0, offset, pos, sole);
       TResVar count = EmitLength(value, offset, pos);
       const bool wasWriteable = value.Writeable();
-      TResVar target = value;
-      if (!wasWriteable) target.setWriteable(true);
+      if (!wasWriteable) value.setWriteable(true);
       EmitCountedLoop(Compiler, count, offset, pos, [&](const TResVar& k) {
         TResVar none;
-        TResVar element = Eval(op_Index, none, target, k, 0, offset, pos);
+        TResVar element = Eval(op_Index, none, value, k, 0, offset, pos);
         Compiler->FinalizeVar(element, offset, pos);
         element.Spill(1);
       });
+      if (!wasWriteable) value.setWriteable(false);
       count.Spill(1);
       int32_t at = skip;
       e->EmitJumpZero(static_cast<int64_t>(CodePosition(e, offset)) - skip, at, pos, sole);
