@@ -445,6 +445,10 @@ TNoltGlobalVar* TNoltType_DynArray::EvalConst(EOperator op, TNoltGlobalVar* left
 TResVar TNoltType_DynArray::IndexEval(TResVar& dest, TResVar left, TResVar right, EEvalFlags flags, int32_t& offset,
                                       PDocPos pos) {
   RangeCheck(left, right, flags, offset, pos);
+  // The cached answers must describe the array, not the pointer it poses as
+  // while its element address is computed.
+  NeedInitialization();
+  TypeText();
   const ENoltBaseType saved = BaseType;
   BaseType = ntPointer;
   TResVar result;
