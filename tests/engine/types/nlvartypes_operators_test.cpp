@@ -111,6 +111,10 @@ TEST_F(OperatorsTest, FoldingErrorsNameOperatorAndTypes) {
             "Operator \"NOT\" not compatible with \"AnsiString\"");
   EXPECT_EQ(ErrorOf([&] { T(ntInt32)->EvalConst(op_Plus, nullptr, nullptr, 0); }),
             "Operator \"Plus\" is not supported for type");
+  // The routine raises after the result value exists: it must not be left
+  // behind (the leak checker watches this).
+  auto zero = Const(ntInt32, "0");
+  EXPECT_EQ(ErrorOf([&] { T(ntInt32)->EvalConst(op_DIV, v.get(), zero.get(), 0); }), "Division by zero");
 }
 
 TEST_F(OperatorsTest, ConstantsAreCachedByText) {
