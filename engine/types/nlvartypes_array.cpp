@@ -587,14 +587,6 @@ void TNoltType_DynArray::EmitCopyElements(const TResVar& target, const TResVar& 
   });
 }
 
-TResVar TNoltType_DynArray::OwnedOffStack(const TResVar& value, int32_t& offset, PDocPos pos) {
-  if (value.Location != vlEvalStack) return value;
-  TNoltStackTempVar* temp = Compiler->getTempVar(value.VarType, 1);
-  Compiler->FinalizeVar(TResVar::New(temp), offset, pos);
-  Compiler->Emitter->EmitPopStackToVar(value.VarType->Size(), temp->Offset(), offset, pos);
-  return TResVar::New(temp);
-}
-
 TResVar TNoltType_DynArray::EmitConcat(TResVar& dest, const TResVar& left, const TResVar& right, bool rightIsArray,
                                        int32_t& offset, PDocPos pos) {
   TNoltType* int64 = Compiler->getBaseType(ntInt64);
@@ -602,8 +594,8 @@ TResVar TNoltType_DynArray::EmitConcat(TResVar& dest, const TResVar& left, const
   dest = NullResVar;
   // Operands are read more than once; a value-stack operand is taken into a
   // temporary, which then owns it. The right one lies on top.
-  TResVar r = OwnedOffStack(right, offset, pos);
-  TResVar l = OwnedOffStack(left, offset, pos);
+  TResVar r = Compiler->PopToTemporary(right, offset, pos);
+  TResVar l = Compiler->PopToTemporary(left, offset, pos);
   TResVar result = TResVar::New(Compiler->getTempVar(this, 1));
   TResVar leftCount = EmitLength(l, offset, pos);
   auto* fixed = dynamic_cast<TNoltType_StaticArray*>(r.VarType);

@@ -265,6 +265,15 @@ TResVar TNoltCompilerBase::PushToStack(TResVar varRes, int32_t& offset, PDocPos 
   return varRes;
 }
 
+TResVar TNoltCompilerBase::PopToTemporary(const TResVar& value, int32_t& offset, PDocPos pos) {
+  if (value.Location != vlEvalStack || !value.HasType()) return value;
+  TNoltStackTempVar* temp = getTempVar(value.VarType, 1);
+  // A reused temporary may still hold a managed value of its last use.
+  FinalizeVar(TResVar::New(temp), offset, pos);
+  Emitter->EmitPopStackToVar(value.VarType->Size(), temp->Offset(), offset, pos);
+  return TResVar::New(temp);
+}
+
 TNoltStackInfo* TNoltCompilerBase::IncStackInfo(TNoltStackInfo* stackInfo, int32_t& offset, bool emit, PDocPos pos) {
   if (stackInfo == nullptr || stackInfo == EmptyStackInfo()) {
     StackInfo = stackInfo;
