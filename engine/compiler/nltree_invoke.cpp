@@ -271,13 +271,6 @@ void TNoltTree_Invoke::PushAddress(const TResVar& value, int32_t& offset, const 
   Compiler->Emitter->EmitEval(addr, offset, &at, Compiler->getTempStackVar(ntPointer), value, NullResVar);
 }
 
-void TNoltTree_Invoke::CompileArgument(TNoltTree_ExprBase* arg, TResVar& value, int32_t& offset) {
-  // A value left on top of the value stack (a built-in's result) moves into
-  // a temporary, whose address or value the call can then take.
-  if (!arg->CompileToTemporary(offset, value, 0) && value.HasType())
-    value = Compiler->PopToTemporary(value, offset, &arg->Pos);
-}
-
 TResVar TNoltTree_Invoke::CompileScriptCall(TNoltType_Method* method, const TResVar& methodValue,
                                             std::vector<TResVar>& values, int32_t implicitCount, int32_t& offset) {
   int32_t count = method->Params->Count();
@@ -289,7 +282,7 @@ TResVar TNoltTree_Invoke::CompileScriptCall(TNoltType_Method* method, const TRes
     try {
       // Hidden parameters pass the variables they stand for.
       if (i < implicitCount) values[i] = TResVar::New(param.Default);
-      else if (values[i].Location == vlNone && !values[i].HasType()) CompileArgument(arg, values[i], offset);
+      else if (values[i].Location == vlNone && !values[i].HasType()) arg->CompileToTemporary(offset, values[i], 0);
       TResVar& v = values[i];
       if (v.Location == vlEvalStack || (!v.HasType() && param.VarType != nullptr))
         NoltException("Cannot invoke identifier", pos);
@@ -336,7 +329,7 @@ TResVar TNoltTree_Invoke::CompileNativeCall(TNoltType_Method* method, const TRes
     TNoltTree_ExprBase* arg = ArgumentOf(i, implicitCount);
     TDocPos pos = arg ? arg->Pos : Pos;
     try {
-      if (values[i].Location == vlNone && !values[i].HasType()) CompileArgument(arg, values[i], offset);
+      if (values[i].Location == vlNone && !values[i].HasType()) arg->CompileToTemporary(offset, values[i], 0);
       TResVar& v = values[i];
       if (v.Location == vlEvalStack || (!v.HasType() && param.VarType != nullptr))
         NoltException("Cannot invoke identifier", pos);

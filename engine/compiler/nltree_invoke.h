@@ -57,7 +57,6 @@ protected:
   void CheckInvokable(TNoltType* methodType);
   // Arguments go on the value stack in parameter order (values by value,
   // the others and the result by address), where the callee's frame starts.
-  void CompileArgument(TNoltTree_ExprBase* arg, TResVar& value, int32_t& offset);
   TResVar CompileScriptCall(TNoltType_Method* method, const TResVar& methodValue, std::vector<TResVar>& values,
                             int32_t implicitCount, int32_t& offset);
   TResVar CompileNativeCall(TNoltType_Method* method, const TResVar& methodValue, std::vector<TResVar>& values,
