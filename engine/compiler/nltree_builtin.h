@@ -54,3 +54,22 @@ public:
   using TNoltTree_Base::Compile;
   TResVar Compile(int32_t& offset) override;
 };
+
+// ToStr(a, ...): the arguments' texts joined; every non-AnsiString argument
+// goes through "ToString" first.
+class TNoltTree_InternalMethod_ToStr : public TNoltTree_InternalMethod {
+public:
+  TNoltTree_InternalMethod_ToStr(TNoltCompilerBase* compiler, const TDocPos* pos);
+  using TNoltTree_Base::Compile;
+  TResVar Compile(int32_t& offset) override;
+};
+
+// Assert(condition[, message]): "_Assert" while the assertions option is
+// on; without it no code at all, so the arguments are not evaluated.
+class TNoltTree_InternalMethod_Assert : public TNoltTree_InternalMethod {
+public:
+  TNoltTree_InternalMethod_Assert(TNoltCompilerBase* compiler, const TDocPos* pos);
+  TNoltType* GetResultType() override { return nullptr; }
+  using TNoltTree_Base::Compile;
+  TResVar Compile(int32_t& offset) override;
+};
