@@ -215,7 +215,11 @@ void TExpressionState::CastStep(TNoltTree_ExprBase* target) {
 void TExpressionState::SpecialParameters(TNoltTree_InternalMethod* node) {
   // Write x and friends: one expression follows unless the statement ends.
   if (node->SpecialParam != spExpression || ReturnOn.Contains(C->Tok())) return;
-  node->addArgument(C->ParseExpression(ReturnOn, false, true));
+  // raise E at L and raise at L: the location follows "at".
+  EParserTokenSet ends = ReturnOn;
+  ends.Include(tk_kw_At);
+  if (C->Tok() != tk_kw_At) node->addArgument(C->ParseExpression(ends, false, true));
+  if (C->Tok() == tk_kw_At) node->addArgument(C->ParseExpression(ReturnOn, true, true));
 }
 
 void TExpressionState::CallStep() {

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "engine/compiler/nltree_builtin_labels.h"
 #include "engine/compiler/nltree_builtin_queries.h"
 #include "engine/compiler/nltree_operator.h"
 #include "engine/compiler/nltree_value.h"
@@ -44,6 +45,7 @@ void RegisterEngineBuiltins(TNoltBuiltinRegistry& registry) {
   registry.Add("ToStr", Factory<TNoltTree_InternalMethod_ToStr>());
   registry.Add("Assert", Factory<TNoltTree_InternalMethod_Assert>());
   RegisterQueryBuiltins(registry);
+  RegisterLabelBuiltins(registry);
 }
 
 // --- Write and WriteLn.
