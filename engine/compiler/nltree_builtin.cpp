@@ -2,7 +2,9 @@
 
 #include <memory>
 
+#include "engine/compiler/nltree_builtin_editing.h"
 #include "engine/compiler/nltree_builtin_labels.h"
+#include "engine/compiler/nltree_builtin_memory.h"
 #include "engine/compiler/nltree_builtin_queries.h"
 #include "engine/compiler/nltree_operator.h"
 #include "engine/compiler/nltree_value.h"
@@ -46,6 +48,8 @@ void RegisterEngineBuiltins(TNoltBuiltinRegistry& registry) {
   registry.Add("Assert", Factory<TNoltTree_InternalMethod_Assert>());
   RegisterQueryBuiltins(registry);
   RegisterLabelBuiltins(registry);
+  RegisterMemoryBuiltins(registry);
+  RegisterEditingBuiltins(registry);
 }
 
 // --- Write and WriteLn.
