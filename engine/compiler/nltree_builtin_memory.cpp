@@ -203,6 +203,8 @@ TNoltGlobalVar* TNoltTree_InternalMethod_Default::Evaluate() {
 
 TResVar TNoltTree_InternalMethod_Default::Compile(int32_t& offset) {
   RequireOneArgument(this);
+  // A constant is a type's default value, or the reason it is none.
+  if (isConstant()) return TResVar::New(Evaluate());
   TNoltTree_ExprBase* arg = Arguments[0];
   TResVar var = arg->Compile(offset);
   if (!var.HasType() || dynamic_cast<TNoltType_Type*>(var.VarType) != nullptr) {

@@ -1,0 +1,79 @@
+// The errors of the built-in routines, each with its exact message. Their
+// working forms are script tests under tests/scripts/builtins.
+#include "tests/engine/compiler/nlscript_driver.h"
+
+namespace {
+
+using namespace nlscript_driver;
+
+void DeclareHostVars(TNoltCompiler& compiler) {
+  for (const char* name : {"i", "j"}) compiler.addGlobalVar(compiler.getBaseType(ntInt32), name);
+  compiler.addGlobalVar(compiler.getBaseType(ntInt64), "big");
+  compiler.addGlobalVar(compiler.getBaseType(ntDouble), "f");
+  compiler.addGlobalVar(compiler.getGlobalType("string"), "s");
+  compiler.addGlobalVar(compiler.getBaseType(ntPointer), "p");
+}
+
+std::string RunBuiltins(const std::string& script) { return RunScript(script, "test", DeclareHostVars); }
+
+TEST(BuiltinErrors, AreReportedWithTheirMessages) {
+  const struct {
+    const char* Script;
+    const char* Message;
+  } cases[] = {
+      {"begin s := ToStr(); end.", "Wrong number of parameters found, expected 1"},
+      {"begin WriteLn(IsScriptMethod(5)); end.", "Invalid condition"},
+      {"begin WriteLn(IsScriptMethod()); end.", "Wrong number of parameters found, expected 1"},
+      {"begin s := GetExceptionMessage; end.", "Can only be used in an except block"},
+      {"begin try s := GetExceptionMessage; finally end; end.", "Can only be used in an except block"},
+      {"procedure Q; begin s := GetExceptionMessage; end; begin try except Q; end; end.",
+       "Can only be used in an except block"},
+      {"begin WriteLn(GetScriptMethodName(5)); end.", "Invalid condition"},
+      {"begin WriteLn(GetCallerName(p)); end.", "Wrong number of parameters found, expected 1"},
+      {"begin s := DumpCallStack(1.5); end.", "Integer expected"},
+      {"begin s := DumpCallStack(1, 2); end.", "Too many parameters found"},
+      {"begin raise; end.", "Can only be used in an except block"},
+      {"begin try finally raise; end; end.", "Can only be used in an except block"},
+      {"begin goto 5; end.", "Invalid label"},
+      {"begin goto s; end.", "Invalid label"},
+      {"label L; begin L: i := 1; L: i := 2; end.", "Invalid label"},
+      {"begin label i; end.", "Invalid label"},
+      {"begin New(p); end.", "Variable expected"},
+      {"begin New(i, j); end.", "Wrong number of parameters found, expected 1"},
+      {"begin Dispose(); end.", "Wrong number of parameters found, expected 1"},
+      {"begin Dispose(5); end.", "Variable expected"},
+      {"begin i := Default(5); end.", "Type expected"},
+      {"begin Default(i + 1); end.", "Variable expected"},
+      {"begin Swap(i); end.", "Wrong number of parameters found, expected 2"},
+      {"begin Swap(i, big); end.", "Don't know which overloaded method to call with params (Int32, Int64)"},
+      {"begin SetLength(s); end.", "Wrong number of parameters found, expected 2"},
+      {"begin SetLength(i, 2); end.", "Invalid evaluation"},
+      {"begin SetLength(s, 2.5); end.", "Invalid evaluation"},
+      {"begin SetLength(s, 'x'); end.", "Invalid evaluation"},
+      {"begin s := Copy(); end.", "Wrong number of parameters found, expected 1"},
+      {"begin s := Copy(s, 1, 2, 3); end.", "Wrong number of parameters found, expected 1"},
+      {"begin s := Copy(i); end.", "Invalid evaluation"},
+      {"begin s := Copy(s, 1.5); end.", "Invalid evaluation"},
+      {"begin Delete(s); end.", "Wrong number of parameters found, expected 2"},
+      {"begin Delete(i, 1); end.", "Invalid evaluation"},
+      {"begin Insert('a'); end.", "Wrong number of parameters found, expected 2"},
+      {"begin Insert('a', i); end.", "Invalid evaluation"},
+      {"var ss: ShortString; begin Insert('a', ss); end.", "Invalid evaluation"},
+      {"begin WriteLn(PType(Pointer)); end.", "Pointer type expected"},
+      {"begin WriteLn(PType(5)); end.", "Pointer type expected"},
+      {"begin WriteLn(PType()); end.", "Wrong number of parameters found, expected 1"},
+      {"begin i := Length(f); end.", "Invalid evaluation"},
+  };
+  for (const auto& c : cases) {
+    std::string output = RunBuiltins(c.Script);
+    EXPECT_NE(output.find(std::string("Error: ") + c.Message), std::string::npos) << c.Script << "\n" << output;
+  }
+}
+
+// A goto to a position never stored stops the run; it is no compile error.
+TEST(BuiltinErrors, GotoToAnUnplacedPositionFailsAtRunTime) {
+  std::string output = RunBuiltins("begin WriteLn('before'); p := Pointer(0); goto p; WriteLn('after'); end.");
+  EXPECT_EQ(output.rfind("before\nError: Runtime error: \"Invalid jump\"", 0), 0u) << output;
+}
+
+}  // namespace
