@@ -2,10 +2,12 @@
 
 #include <memory>
 
+#include "engine/compiler/nltree_builtin_arrays.h"
 #include "engine/compiler/nltree_builtin_editing.h"
 #include "engine/compiler/nltree_builtin_labels.h"
 #include "engine/compiler/nltree_builtin_memory.h"
 #include "engine/compiler/nltree_builtin_queries.h"
+#include "engine/compiler/nltree_builtin_sort.h"
 #include "engine/compiler/nltree_operator.h"
 #include "engine/compiler/nltree_value.h"
 #include "engine/foundation/nlstrings.h"
@@ -50,6 +52,8 @@ void RegisterEngineBuiltins(TNoltBuiltinRegistry& registry) {
   RegisterLabelBuiltins(registry);
   RegisterMemoryBuiltins(registry);
   RegisterEditingBuiltins(registry);
+  RegisterArrayBuiltins(registry);
+  RegisterSortBuiltins(registry);
 }
 
 // --- Write and WriteLn.

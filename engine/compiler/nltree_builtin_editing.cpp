@@ -108,6 +108,14 @@ TResVar ElementDisposeRoutine(TNoltCompilerBase* compiler, TNoltType* elementTyp
   return FindMethodPointer(compiler, "_Dispose", {elementType}, nullptr);
 }
 
+TNoltType* CopyResultType(TNoltCompilerBase* compiler, TNoltType* t) {
+  if (t == nullptr) return nullptr;
+  if (t->BaseType == ntShortString) return compiler->getBaseType(ntAnsiString);
+  if (t->BaseType == ntStaticArray) return NewDynArrayType(compiler, ElementType(t));
+  if (IsStringBaseType(t->BaseType) || t->BaseType == ntDynArray) return t;
+  return nullptr;
+}
+
 TNoltType* NewDynArrayType(TNoltCompilerBase* compiler, TNoltType* elementType) {
   return compiler->addManagedType(new TNoltType_DynArray(elementType, compiler));
 }
@@ -190,12 +198,7 @@ void TNoltTree_InternalMethod_SetLength::CompileNested(const TResVar& array, con
 
 TNoltType* TNoltTree_InternalMethod_Copy::GetResultType() {
   if (ResultType != nullptr || Arguments.Count() < 1 || isEmpty(Arguments[0])) return ResultType;
-  TNoltType* t = Arguments[0]->GetResultType();
-  if (t == nullptr) return nullptr;
-  if (t->BaseType == ntShortString) ResultType = Compiler->getBaseType(ntAnsiString);
-  else if (IsStringBaseType(t->BaseType) || t->BaseType == ntDynArray) ResultType = t;
-  else if (t->BaseType == ntStaticArray) ResultType = NewDynArrayType(Compiler, ElementType(t));
-  return ResultType;
+  return ResultType = CopyResultType(Compiler, Arguments[0]->GetResultType());
 }
 
 TResVar TNoltTree_InternalMethod_Copy::Compile(int32_t& offset) {

@@ -53,6 +53,9 @@ public:
 // pointers; nil where the element needs no managed handling.
 TResVar ElementCopyRoutine(TNoltCompilerBase* compiler, TNoltType* elementType);
 TResVar ElementDisposeRoutine(TNoltCompilerBase* compiler, TNoltType* elementType);
+// The type of a copy of a value of type t: a ShortString copies to an
+// AnsiString, a static array to a dynamic array; nil for no array.
+TNoltType* CopyResultType(TNoltCompilerBase* compiler, TNoltType* t);
 // A dynamic array type of the element type, handed to the compiler.
 TNoltType* NewDynArrayType(TNoltCompilerBase* compiler, TNoltType* elementType);
 

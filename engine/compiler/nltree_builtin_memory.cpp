@@ -1,6 +1,7 @@
 #include "engine/compiler/nltree_builtin_memory.h"
 
 #include <memory>
+#include <typeinfo>
 
 #include "engine/compiler/nltree_builtin_editing.h"
 #include "engine/compiler/nltree_operator.h"
@@ -247,6 +248,63 @@ TResVar TNoltTree_InternalMethod_Swap::Compile(int32_t& offset) {
   return TNoltTree_InternalMethod::Compile(offset);
 }
 
+// --- Objectify.
+
+TNoltType* TNoltTree_InternalMethod_Objectify::GetResultType() {
+  if (ResultType == nullptr && Arguments.Count() == 1 && !isEmpty(Arguments[0])) {
+    TNoltType* t = Arguments[0]->GetResultType();
+    if (t != nullptr && typeid(*t) == typeid(TNoltType_Method)) {
+      auto* method = static_cast<TNoltType_Method*>(t);
+      ResultType = Compiler->addManagedType(new TNoltType_MethodOfObject(Compiler, method->Params, method->Res));
+    }
+  }
+  return ResultType;
+}
+
+TResVar TNoltTree_InternalMethod_Objectify::Compile(int32_t& offset) {
+  Dest = NullResVar;
+  RequireOneArgument(this);
+  if (GetResultType() == nullptr) NoltException("Normal method expected", Pos);
+  TNoltGlobalVar* set = Compiler->getGlobalVar("_Objectify");
+  auto* overloads = set ? dynamic_cast<TNoltType_OverloadedMethod*>(set->VarType) : nullptr;
+  if (overloads == nullptr || !overloads->OnMissingOverload)
+    NoltExceptionFmt("Unknown declaration \"%s\"", {"_Objectify"}, Pos);
+  TNoltGlobalVar* forward = overloads->OnMissingOverload(overloads, nullptr, {}, ResultType);
+  if (forward == nullptr || forward->Ptr == nullptr) NoltException("It's impossible!", Pos);
+  TResVar method = Arguments[0]->Compile(offset);
+  auto** self = reinterpret_cast<void**>(static_cast<uint8_t*>(forward->Ptr) + 8);
+  if (method.Location == vlGlobalVar) {
+    if (method.GlobalVar->Ptr == nullptr) NoltException("It's impossible!", Pos);
+    *self = method.GlobalVar->Ptr;
+    method.Spill(1);
+    TResVar result = TResVar::New(forward);
+    result.setConstant(true);
+    return result;
+  }
+  // The method is known only at run time: it is kept in a temporary of the
+  // enclosing routine, which self points at.
+  TResVar held = TResVar::New(Compiler->getTempVar(ntPointer, 1));
+  held.setWriteable(true);
+  TResVar value = method;
+  value.VarType = held.VarType;
+  TResVar none;
+  held.VarType->Eval(op_Assign, none, held, value, 0, offset, &Pos);
+  method.Spill(1);
+  TResVar selfField = TResVar::New(forward);
+  selfField.VarType = Compiler->getBaseType(ntPointer);
+  selfField.IncOffset(8);
+  selfField.setWriteable(true, false);
+  TNoltTree_Operator assign(op_Assign, this);
+  assign.setLeft(new TNoltTree_ResVar(selfField, this));
+  auto* address = new TNoltTree_Operator(op_Addr, this);
+  address->setLeft(new TNoltTree_ResVar(held.IncLock(), this));
+  assign.setRight(address);
+  assign.Compile(offset);
+  TResVar result = TResVar::New(forward);
+  result.setConstant(true);
+  return result;
+}
+
 namespace {
 template <class T>
 TNoltInternalMethodFactory Make() {
@@ -259,4 +317,5 @@ void RegisterMemoryBuiltins(TNoltBuiltinRegistry& registry) {
   registry.Add("Dispose", Make<TNoltTree_InternalMethod_Dispose>());
   registry.Add("Default", Make<TNoltTree_InternalMethod_Default>());
   registry.Add("Swap", Make<TNoltTree_InternalMethod_Swap>());
+  registry.Add("Objectify", Make<TNoltTree_InternalMethod_Objectify>());
 }

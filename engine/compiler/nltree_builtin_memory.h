@@ -50,6 +50,17 @@ public:
   TResVar Compile(int32_t& offset) override;
 };
 
+// Objectify(M): a plain method as a method of object whose self points at
+// storage holding M; the code is a forwarding routine generated for M's
+// signature.
+class TNoltTree_InternalMethod_Objectify : public TNoltTree_InternalMethod {
+public:
+  using TNoltTree_InternalMethod::TNoltTree_InternalMethod;
+  TNoltType* GetResultType() override;
+  using TNoltTree_Base::Compile;
+  TResVar Compile(int32_t& offset) override;
+};
+
 // Gives an object variable fresh, zero-filled storage of its own.
 void CompileFreshObject(TNoltTree_Base* source, const TResVar& object, int32_t& offset);
 

@@ -12,6 +12,7 @@ void DeclareHostVars(TNoltCompiler& compiler) {
   compiler.addGlobalVar(compiler.getBaseType(ntDouble), "f");
   compiler.addGlobalVar(compiler.getGlobalType("string"), "s");
   compiler.addGlobalVar(compiler.getBaseType(ntPointer), "p");
+  compiler.addGlobalVar(compiler.getBaseType(ntBoolean), "ok");
 }
 
 std::string RunBuiltins(const std::string& script) { return RunScript(script, "test", DeclareHostVars); }
@@ -63,6 +64,36 @@ TEST(BuiltinErrors, AreReportedWithTheirMessages) {
       {"begin WriteLn(PType(5)); end.", "Pointer type expected"},
       {"begin WriteLn(PType()); end.", "Wrong number of parameters found, expected 1"},
       {"begin i := Length(f); end.", "Invalid evaluation"},
+      {"begin i := IndexOf(1, 5); end.", "Array expected"},
+      {"begin i := IndexOf(1); end.", "Wrong number of parameters found, expected 2"},
+      {"begin ok := Contains(1, s, 2); end.", "Wrong number of parameters found, expected 2"},
+      {"begin i := Remove(1, i); end.", "Dynamic array expected"},
+      {"begin i := ArrayMin(5); end.", "Array expected"},
+      {"var a: array of Int32; begin i := ArrayMin(a, a); end.", "Wrong number of parameters found, expected 1"},
+      {"begin f := ArrayStdev(5); end.", "Array expected"},
+      {"type R = record x: Int32; end; var a: array of R; x: R; begin x := ArraySum(a); end.",
+       "Operator \"+\" is required for type \"R\""},
+      {"var a: array of Int32; b: array of string; begin WriteLn(ArrayDifference(a, b)); end.", "Invalid evaluation"},
+      {"var a: array of Int32; begin WriteLn(ArrayIntersection(a)); end.",
+       "Wrong number of parameters found, expected 2"},
+      {"var a: array of Int32; b: array of string; begin ok := ArrayEquals(a, b); end.",
+       "Operator \"cmp_Equal\" not compatible with types \"Int32\" and \"string\""},
+      {"var a: array of Int32; begin ok := ArrayEquals(a); end.", "Wrong number of parameters found, expected 2"},
+      {"begin ok := ArrayEquals(i, s); end.", "Array expected"},
+      {"begin WriteLn(Unique(5)); end.", "Array expected"},
+      {"begin Sort(); end.", "Wrong number of parameters found, expected 1"},
+      {"begin Sort(i); end.", "Array expected"},
+      {"type R = record x: Int32; end; var a: array of R; begin Sort(a); end.",
+       "Operator \">\" is required for type \"R\""},
+      {"var a: array of Int32; begin Sort(a, 5); end.", "Invalid compare method"},
+      {"function Cmp(x, y: Int32): Double; begin end; var a: array of Int32; begin Sort(a, @Cmp); end.",
+       "Invalid compare method"},
+      {"var w: array of Double; begin Sort(s, w, True); end.", "Array expected"},
+      {"begin Reverse(s); end.", "Array expected"},
+      {"begin Reverse(); end.", "Wrong number of parameters found, expected 1"},
+      {"begin WriteLn(Reversed(5)); end.", "Wrong number of parameters found, expected 1"},
+      {"begin WriteLn(Slice(i, 0, 1, 1)); end.", "Array expected"},
+      {"begin Objectify(i); end.", "Normal method expected"},
   };
   for (const auto& c : cases) {
     std::string output = RunBuiltins(c.Script);
