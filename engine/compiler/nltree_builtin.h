@@ -21,6 +21,21 @@ public:
   void ClearCache() override {}
 };
 
+// Hangs a generated node that lives on the stack under an owner while it
+// compiles, so that walks up the tree (to an except part, to a loop) pass
+// through the owner; the node is taken down again before it is destroyed,
+// so it never tells the owner it leaves. Declare it after the node.
+class TNoltStackChild {
+public:
+  TNoltStackChild(TNoltTree_Base& node, TNoltTree_Base* owner) : FNode(node) { node.Parent = owner; }
+  ~TNoltStackChild() { FNode.Parent = nullptr; }
+  TNoltStackChild(const TNoltStackChild&) = delete;
+  TNoltStackChild& operator=(const TNoltStackChild&) = delete;
+
+private:
+  TNoltTree_Base& FNode;
+};
+
 using TNoltInternalMethodFactory = std::function<TNoltTree_InternalMethod*(TNoltCompilerBase*, const TDocPos*)>;
 
 // Names match without regard to letter case.

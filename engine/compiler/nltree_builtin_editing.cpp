@@ -52,13 +52,13 @@ struct TSpillAll {
 // back in order when the call is done with.
 class TBorrowingCall {
 public:
-  TBorrowingCall(const std::string& name, TNoltTree_InternalMethod* owner) : FCall(name, owner), FOwner(owner) {
-    FCall.Parent = owner;
-  }
+  TBorrowingCall(const std::string& name, TNoltTree_InternalMethod* owner)
+      : FCall(name, owner), FHung(FCall, owner), FOwner(owner) {}
   ~TBorrowingCall() {
     for (auto& [index, node] : FBorrowed) {
-      if (node == nullptr) continue;
-      FCall.Arguments.setItem(FCall.Arguments.IndexOf(node), Empty(&FCall));
+      TNoltTree_ExprBase* placeholder = Empty(&FCall);
+      placeholder->Parent = &FCall;
+      FCall.Arguments.setItem(FCall.Arguments.IndexOf(node), placeholder);
       FOwner->Arguments.setItem(index, node);
       node->Parent = FOwner;
     }
@@ -81,6 +81,7 @@ public:
 
 private:
   TNoltTree_Invoke FCall;
+  TNoltStackChild FHung;
   TNoltTree_InternalMethod* FOwner;
   std::vector<std::pair<int32_t, TNoltTree_ExprBase*>> FBorrowed;
 };

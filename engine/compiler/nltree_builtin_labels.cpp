@@ -97,7 +97,7 @@ TResVar TNoltTree_InternalMethod_Raise::Compile(int32_t& offset) {
   }
   if (count > 2) NoltException("Too many parameters found", Pos);
   TNoltTree_Invoke call("RaiseException", Compiler, &Pos);
-  call.Parent = this;
+  TNoltStackChild hung(call, this);
   // raise at L: the message of the exception being handled, raised again
   // at L.
   if (count == 1 && !isEmpty(Arguments[0]) && Arguments[0]->GetResultType() != nullptr &&

@@ -108,7 +108,7 @@ TResVar TNoltTree_InternalMethod_New::CompileObject(TNoltType* objectType, int32
   member->setRight(new TNoltTree_Field("Construct", this));
   if (member->GetResultType() != nullptr) {
     TNoltTree_Invoke construct(member.release(), this);
-    construct.Parent = this;
+    TNoltStackChild hung(construct, this);
     construct.ResultVar = result;
     while (Arguments.Count() > 1) construct.addArgument(Arguments[1]);
     TNoltTree_ExprBase* chosen = construct.ResolvedExpr();

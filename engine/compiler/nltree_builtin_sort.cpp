@@ -146,14 +146,14 @@ TResVar TNoltTree_InternalMethod_OnCopy<TInPlace>::Compile(int32_t& offset) {
   if (GetResultType() == nullptr) NoltExceptionFmt("Wrong number of parameters found, expected %d", {1}, Pos);
   TNoltTree_InternalMethod_Copy copy(Compiler, &Pos);
   copy.CompilerOptions = CompilerOptions;
-  copy.Parent = this;
+  TNoltStackChild hungCopy(copy, this);
   copy.addArgument(Arguments[0]);
   TResVar result = copy.Compile(offset);
   result.setWriteable(true);
   try {
     TInPlace inPlace(Compiler, &Pos);
     inPlace.CompilerOptions = CompilerOptions;
-    inPlace.Parent = this;
+    TNoltStackChild hungInPlace(inPlace, this);
     inPlace.addArgument(new TNoltTree_ResVar(result.IncLock(), this));
     std::vector<TNoltTree_ExprBase*> rest = Arguments.ExportToArray();
     Arguments.Clear();
