@@ -1,12 +1,16 @@
 #include "engine/compiler/nltree_builtin_memory.h"
 
+#include <cstring>
 #include <memory>
 #include <typeinfo>
 
 #include "engine/compiler/nltree_builtin_editing.h"
 #include "engine/compiler/nltree_operator.h"
 #include "engine/compiler/nltree_value.h"
+#include "engine/foundation/nlmanaged.h"
+#include "engine/types/nlvartypes_array.h"
 #include "engine/types/nlvartypes_method.h"
+#include "engine/types/nlvartypes_record.h"
 #include "engine/types/nlvartypes_object.h"
 #include "engine/types/nlvartypes_pointer.h"
 
@@ -304,6 +308,91 @@ TResVar TNoltTree_InternalMethod_Objectify::Compile(int32_t& offset) {
   result.setConstant(true);
   return result;
 }
+
+// --- Deep copy.
+
+namespace {
+
+// target, zero-filled, receives a copy of source that shares nothing.
+void CopyUnshared(TNoltCompilerBase* compiler, TNoltType* t, const void* source, void* target) {
+  switch (t->BaseType) {
+    case ntRecord:
+      if (auto* record = dynamic_cast<TNoltType_Record*>(t); record && t->NeedInitialization()) {
+        for (int32_t i = 0; i < record->FieldMap->Count(); ++i) {
+          const TRecordField& field = record->FieldMap->getItemI(i);
+          CopyUnshared(compiler, field.FieldType, static_cast<const uint8_t*>(source) + field.Offset,
+                       static_cast<uint8_t*>(target) + field.Offset);
+        }
+        return;
+      }
+      break;
+    case ntDynArray:
+      if (auto* array = dynamic_cast<TNoltType_DynArray*>(t); array && array->PType != nullptr &&
+                                                               dynamic_cast<TNoltType_Object*>(t) == nullptr) {
+        const void* from = *static_cast<void* const*>(source);
+        void*& to = *static_cast<void**>(target);
+        if (from == to) return;
+        const int64_t length = from ? NoltArrayLength(from) : 0;
+        const auto size = static_cast<size_t>(array->PType->Size());
+        NoltArraySetLength(to, length, size);
+        if (length == 0) return;
+        if (!array->PType->NeedInitialization()) {
+          std::memcpy(to, from, static_cast<size_t>(length) * size);
+          return;
+        }
+        for (int64_t i = 0; i < length; ++i)
+          CopyUnshared(compiler, array->PType, static_cast<const uint8_t*>(from) + i * size,
+                       static_cast<uint8_t*>(to) + i * size);
+        return;
+      }
+      break;
+    case ntShortString: std::memcpy(target, source, 256); return;
+    case ntAnsiString:
+    case ntWideString:
+    case ntUnicodeString: {
+      const void* from = *static_cast<void* const*>(source);
+      void*& to = *static_cast<void**>(target);
+      NoltStringRelease(to);
+      if (from == nullptr) return;
+      const TNoltStringHeader* header = NoltStringHeader(from);
+      to = NoltStringAllocate(header->Length, header->ElementSize, header->CodePage);
+      std::memcpy(to, from, static_cast<size_t>(header->Length) * header->ElementSize);
+      return;
+    }
+    default: break;
+  }
+  // Everything else (static arrays included) is assigned as a whole.
+  std::unique_ptr<TNoltGlobalVar> from(t->NewGlobalVar(const_cast<void*>(source)));
+  std::unique_ptr<TNoltGlobalVar> to(t->NewGlobalVar(target));
+  t->EvalConst(op_Assign, to.get(), from.get(), 0);
+}
+
+}  // namespace
+
+bool TNoltTree_InternalMethod_DeepCopy::isConstant() {
+  if (ConstantState == 0)
+    SetConstantState(Arguments.Count() == 1 && !isEmpty(Arguments[0]) && Arguments[0]->isConstant());
+  return ConstantState == 2;
+}
+
+TNoltType* TNoltTree_InternalMethod_DeepCopy::GetResultType() {
+  if (ResultType == nullptr && Arguments.Count() == 1 && !isEmpty(Arguments[0]))
+    ResultType = Unwrapped(Arguments[0]->GetResultType());
+  return ResultType;
+}
+
+TNoltGlobalVar* TNoltTree_InternalMethod_DeepCopy::Evaluate() {
+  if (ConstantValue != nullptr) return ConstantValue;
+  RequireOneArgument(this);
+  TNoltGlobalVar* source = Arguments[0]->Evaluate();
+  TNoltType* t = GetResultType();
+  if (source == nullptr || t == nullptr) NoltException("Invalid evaluation", Pos);
+  ConstantValue = DefaultValue(Compiler, t);
+  CopyUnshared(Compiler, t, source->Ptr, ConstantValue->Ptr);
+  return ConstantValue;
+}
+
+TResVar TNoltTree_InternalMethod_DeepCopy::Compile(int32_t&) { NoltException("Cannot be evaluated at runtime", Pos); }
 
 namespace {
 template <class T>

@@ -61,6 +61,20 @@ public:
   TResVar Compile(int32_t& offset) override;
 };
 
+// A fully unshared copy of a constant value, made while compiling (the
+// compiler keeps its globals' values this way); it never produces code and
+// scripts cannot name it.
+class TNoltTree_InternalMethod_DeepCopy : public TNoltTree_InternalMethod {
+public:
+  using TNoltTree_InternalMethod::TNoltTree_InternalMethod;
+  void ClearCache() override { ConstantState = 0; }
+  bool isConstant() override;
+  TNoltType* GetResultType() override;
+  TNoltGlobalVar* Evaluate() override;
+  using TNoltTree_Base::Compile;
+  TResVar Compile(int32_t& offset) override;
+};
+
 // Gives an object variable fresh, zero-filled storage of its own.
 void CompileFreshObject(TNoltTree_Base* source, const TResVar& object, int32_t& offset);
 

@@ -2,6 +2,12 @@
 // working forms are script tests under tests/scripts/builtins.
 #include "tests/engine/compiler/nlscript_driver.h"
 
+#include "engine/compiler/nltree_builtin_memory.h"
+#include "engine/compiler/nltree_value.h"
+#include "engine/foundation/nlmanaged.h"
+#include "engine/types/nlvartypes_array.h"
+#include "engine/types/nlvartypes_record.h"
+
 namespace {
 
 using namespace nlscript_driver;
@@ -105,6 +111,51 @@ TEST(BuiltinErrors, AreReportedWithTheirMessages) {
 TEST(BuiltinErrors, GotoToAnUnplacedPositionFailsAtRunTime) {
   std::string output = RunBuiltins("begin WriteLn('before'); p := Pointer(0); goto p; WriteLn('after'); end.");
   EXPECT_EQ(output.rfind("before\nError: Runtime error: \"Invalid jump\"", 0), 0u) << output;
+}
+
+std::string AnsiText(const void* data) {
+  return data ? std::string(static_cast<const char*>(data), static_cast<size_t>(NoltStringLength(data))) : "";
+}
+
+// A record of a string and a dynamic array of strings, deep-copied while
+// compiling: every string of the copy is a new one with the same text.
+TEST(DeepCopy, SharesNoStringOrArrayWithTheSource) {
+  TNoltCompiler compiler;
+  TNoltType* text = compiler.getGlobalType("string");
+  auto* texts = compiler.addManagedType(new TNoltType_DynArray(text, &compiler));
+  auto* record = static_cast<TNoltType_Record*>(compiler.addManagedType(new TNoltType_Record(&compiler)));
+  record->addField(text, "Name");
+  record->addField(texts, "Items");
+  TNoltGlobalVar* source = compiler.addManaged(record->NewGlobalVar());
+  auto* name = static_cast<void**>(source->Ptr);
+  auto* items = reinterpret_cast<void**>(static_cast<uint8_t*>(source->Ptr) + record->Field("Items").Offset);
+  *name = NoltAnsiStringFrom("name", 4);
+  NoltArraySetLength(*items, 2, sizeof(void*));
+  static_cast<void**>(*items)[0] = NoltAnsiStringFrom("one", 3);
+  source->setConstant(true);
+
+  TNoltTree_InternalMethod_DeepCopy copy(&compiler, nullptr);
+  copy.addArgument(new TNoltTree_GlobalVar(source, &compiler, nullptr));
+  ASSERT_TRUE(copy.isConstant());
+  TNoltGlobalVar* result = copy.Evaluate();
+  auto* copiedName = static_cast<void**>(result->Ptr);
+  auto* copiedItems = reinterpret_cast<void**>(static_cast<uint8_t*>(result->Ptr) + record->Field("Items").Offset);
+  EXPECT_NE(*copiedName, *name);
+  EXPECT_EQ(AnsiText(*copiedName), "name");
+  ASSERT_NE(*copiedItems, *items);
+  ASSERT_EQ(NoltArrayLength(*copiedItems), 2);
+  EXPECT_NE(static_cast<void**>(*copiedItems)[0], static_cast<void**>(*items)[0]);
+  EXPECT_EQ(AnsiText(static_cast<void**>(*copiedItems)[0]), "one");
+  EXPECT_EQ(static_cast<void**>(*copiedItems)[1], nullptr);  // an empty string stays empty
+  EXPECT_EQ(NoltRefCount(*name), 1);
+
+  int32_t offset = -1;
+  try {
+    copy.Compile(offset);
+    ADD_FAILURE() << "compiled";
+  } catch (const nlException& e) {
+    EXPECT_NE(std::string(e.what()).find("Cannot be evaluated at runtime"), std::string::npos);
+  }
 }
 
 }  // namespace
