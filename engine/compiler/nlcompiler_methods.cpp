@@ -75,7 +75,8 @@ TNoltType_Method* TNoltCompiler::ParseMethodHeader(std::string& name, bool addTo
         method->MethodDef = result->MethodDef;
         result.reset(method.release());
       }
-    } else if (keyword == tk_kw_Property) {
+    } else if (keyword == tk_kw_Property && !FReadingHostHeader) {
+      // Only a host declares properties of no type.
       NoltException("Property has to be of a type", DocPos());
     }
   }
@@ -193,6 +194,8 @@ void TNoltCompiler::ParseMethodDeclaration(TNoltForwards& forwards) {
   TNoltStackInfo* outer = StackInfo;
   IncStackInfo(new TNoltFrameScope(this, StackInfo), offset, false, nullptr);
   std::unique_ptr<TNoltStackInfo> scope(StackInfo);
+  TNoltType_Method* header;
+  std::string name;
   try {
     // A nested routine reaches the variables of its parent through hidden
     // leading reference parameters of the same names; calls pass the
@@ -207,35 +210,52 @@ void TNoltCompiler::ParseMethodDeclaration(TNoltForwards& forwards) {
         hidden.push_back({passing, var->VarType, var});
       }
     }
-    std::string name;
-    TNoltType_Method* header = ParseMethodHeader(name, true);
+    header = ParseMethodHeader(name, true);
     if (name.empty()) NoltException("Block expected", DocPos());
     // Calls cannot pass Self yet; refusing beats declaring a plain routine.
     if (IsMethodOfObject(header)) NoltException("Methods of types are not supported yet", header->getDocPos());
     if (!hidden.empty()) header = WithHiddenParams(header, hidden);
-    ExpectLoose({tk_sym_SemiColon}, true, false);
+  } catch (...) {
+    StackInfo = outer;
+    throw;
+  }
+  addDelayedExpression(ParseMethodRemainder(header, name, forwards, std::move(scope), outer), true, false);
+}
+
+TNoltTree_Method* TNoltCompiler::ParseMethodRemainder(TNoltType_Method* header, const std::string& name,
+                                                      TNoltForwards& forwards, std::unique_ptr<TNoltStackInfo> scope,
+                                                      TNoltStackInfo* outer, bool afterHeader) {
+  try {
+    if (afterHeader) ExpectLoose({tk_sym_SemiColon}, true, false);
     bool overload = false;
     bool forward = false;
     bool external = false;
-    while (isNext({tk_kw_Overload, tk_kw_Forward, tk_kw_External})) {
+    bool override = false;
+    while (isNext({tk_kw_Overload, tk_kw_Override, tk_kw_Forward, tk_kw_External})) {
       if (Tok() == tk_kw_External && !OnHandleExternal) NoltException("Block expected", DocPos());
       if (Tok() == tk_kw_Overload && header->MethodDef != mdUnspecified)
         NoltExceptionFmt("Found unexpected token \"%s\"", {TokenKindText(Tok())}, DocPos());
-      (Tok() == tk_kw_Overload ? overload : Tok() == tk_kw_Forward ? forward : external) = true;
+      switch (Tok()) {
+        case tk_kw_Overload: overload = true; break;
+        case tk_kw_Override: override = true; break;
+        case tk_kw_Forward: forward = true; break;
+        default: external = true; break;
+      }
       ExpectLoose({tk_sym_SemiColon}, true, false);
     }
     while (isNext({tk_kw_Deprecated, tk_kw_Experimental, tk_kw_UnImplemented})) {
       ParseHintDirective(header, false, false);
       ExpectLoose({tk_sym_SemiColon}, true, false);
     }
-    TNoltGlobalVar* routine = DeclareRoutine(header, name, overload, forwards);
+    TNoltGlobalVar* routine =
+        override ? OverriddenRoutine(header, name) : DeclareRoutine(header, name, overload, forwards);
     if (external) {
       // The host gives the routine its native address.
       header->setImported(routine, true);
       if (!OnHandleExternal(this, routine)) NoltException("Cannot find parent declaration", DocPos());
       StackInfo = outer;
       Next();
-      return;
+      return nullptr;
     }
     if (forward) {
       for (TNoltGlobalVar* waiting : forwards)
@@ -243,7 +263,7 @@ void TNoltCompiler::ParseMethodDeclaration(TNoltForwards& forwards) {
       forwards.push_back(routine);
       StackInfo = outer;
       Next();
-      return;
+      return nullptr;
     }
     Next();
     std::unique_ptr<TNoltTree_StatementList> body(ParseBlockList(true));
@@ -251,27 +271,13 @@ void TNoltCompiler::ParseMethodDeclaration(TNoltForwards& forwards) {
     if (last < 0 || dynamic_cast<TNoltTree_StatementList*>(body->Statements.getItem(last)) == nullptr)
       Expect(tk_kw_Begin, false, false);
     StackInfo = outer;
-    auto routineBody = std::make_unique<TNoltTree_Method>(this, &body->Pos);
+    auto routineBody = std::make_unique<TNoltTree_Method>(routine, scope.release(), this, &body->Pos);
     routineBody->setBody(body.release());
-    FRoutineBodies.push_back({routine, std::move(scope), std::move(routineBody)});
+    return routineBody.release();
   } catch (...) {
     StackInfo = outer;
     throw;
   }
-}
-
-void TNoltCompiler::CompileRoutineBodies() {
-  for (TRoutineBody& routine : FRoutineBodies) {
-    // The routine's variable holds where its code starts.
-    TCodePos start{static_cast<uint64_t>(Emitter->CodeLength())};
-    std::memcpy(routine.Routine->Ptr, &start, sizeof start);
-    int32_t offset = -1;
-    TDocPos pos = routine.Routine->getDocPos();
-    IncStackInfo(routine.Scope.release(), offset, true, &pos);
-    routine.Body->Compile();
-    DecStackInfo(dsEmit | dsScriptMethod, true);
-  }
-  FRoutineBodies.clear();
 }
 
 TNoltType_Method* TNoltCompiler::WithHiddenParams(TNoltType_Method* header, const std::vector<TNoltParameter>& hidden) {
