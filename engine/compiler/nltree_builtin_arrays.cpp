@@ -281,11 +281,7 @@ TResVar TNoltTree_InternalMethod_Slice::Compile(int32_t& offset) {
     address->setLeft(new TNoltTree_ResVar(source.IncLock(), this));
     return address;
   };
-  auto lengthNode = [&]() -> TNoltTree_ExprBase* {
-    auto* length = new TNoltTree_InternalMethod_Length(Compiler, &Pos);
-    length->addArgument(new TNoltTree_ResVar(array.IncLock(), this));
-    return length;
-  };
+  auto lengthNode = [&] { return LengthOf(array, this); };
   {
     TNoltTree_Invoke check("_ArraySliceCheck", this);
     check.addArgument(lengthNode());

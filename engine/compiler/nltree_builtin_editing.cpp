@@ -86,6 +86,8 @@ private:
   std::vector<std::pair<int32_t, TNoltTree_ExprBase*>> FBorrowed;
 };
 
+}  // namespace
+
 TNoltTree_ExprBase* LengthOf(const TResVar& array, const TNoltTree_Base* source) {
   auto* length = new TNoltTree_InternalMethod_Length(source->Compiler, &source->Pos);
   length->addArgument(new TNoltTree_ResVar(array.IncLock(), source));
@@ -96,8 +98,6 @@ TNoltTree_ExprBase* LengthOf(const TResVar& array, const TNoltTree_Base* source)
   }
   return length;
 }
-
-}  // namespace
 
 TResVar ElementCopyRoutine(TNoltCompilerBase* compiler, TNoltType* elementType) {
   return FindMethodPointer(compiler, "_Assign", {elementType, elementType}, nullptr);

@@ -49,6 +49,9 @@ public:
   TResVar Compile(int32_t& offset) override;
 };
 
+// A Length node over an array already compiled, folded to a literal when
+// the length is known (static arrays).
+TNoltTree_ExprBase* LengthOf(const TResVar& array, const TNoltTree_Base* source);
 // The element type's copy ("_Assign") and dispose ("_Dispose") routines as
 // pointers; nil where the element needs no managed handling.
 TResVar ElementCopyRoutine(TNoltCompilerBase* compiler, TNoltType* elementType);

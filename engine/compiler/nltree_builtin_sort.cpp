@@ -88,9 +88,7 @@ void TNoltTree_InternalMethod_Sort::CompileWeighted(const TResVar& array, TNoltT
   TNoltTree_Invoke sort("_ArraySortWeighted", this);
   sort.addArgument(FirstElement(this, array));
   sort.addArgument(new TNoltTree_Integer(element->Size(), this));
-  auto* length = new TNoltTree_InternalMethod_Length(Compiler, &Pos);
-  length->addArgument(new TNoltTree_ResVar(array.IncLock(), this));
-  sort.addArgument(TreeAs<TNoltTree_ExprBase>(length->FoldConstants(true)));
+  sort.addArgument(LengthOf(array, this));
   // The routine reorders the weights with the elements: it gets a copy.
   auto* weights = new TNoltTree_InternalMethod_Copy(Compiler, &weightsArg->Pos);
   weights->CompilerOptions = CompilerOptions;
