@@ -95,7 +95,7 @@ TEST(BuiltinErrors, AreReportedWithTheirMessages) {
       {"function Cmp(x, y: Int32): Double; begin end; var a: array of Int32; begin Sort(a, @Cmp); end.",
        "Invalid compare method"},
       {"var w: array of Double; begin Sort(s, w, True); end.", "Array expected"},
-      {"type O = object x: Int32; end; var o: O; w: array of Int32; begin Sort(o, w, True); end.", "Array expected"},
+      {"type TObj = object x: Int32; end; var o: TObj; w: array of Int32; begin Sort(o, w, True); end.", "Array expected"},
       {"begin Reverse(s); end.", "Array expected"},
       {"begin Reverse(); end.", "Wrong number of parameters found, expected 1"},
       {"begin WriteLn(Reversed(5)); end.", "Wrong number of parameters found, expected 1"},
