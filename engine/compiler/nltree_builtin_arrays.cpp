@@ -185,8 +185,8 @@ TResVar TNoltTree_InternalMethod_Remove::Compile(int32_t& offset) {
       C->Spill(1);
     }
   } release{&item, &array, &index};
-  if (isEmpty(Arguments[0]) || !Arguments[0]->CompileToTemporary(offset, item)) NoltException("Invalid evaluation", Pos);
-  if (isEmpty(Arguments[1]) || !Arguments[1]->CompileToTemporary(offset, array)) NoltException("Invalid evaluation", Pos);
+  if (isEmpty(Arguments[0]) || !Arguments[0]->CompileToTemporary(offset, item, 0)) NoltException("Invalid evaluation", Pos);
+  if (isEmpty(Arguments[1]) || !Arguments[1]->CompileToTemporary(offset, array, 0)) NoltException("Invalid evaluation", Pos);
   if (!array.HasType() || array.VarType->BaseType != ntDynArray) NoltException("Dynamic array expected", Pos);
   TNoltType* resultType = GetResultType();
   if (resultType == nullptr) NoltException("Invalid evaluation", Pos);
@@ -196,7 +196,7 @@ TResVar TNoltTree_InternalMethod_Remove::Compile(int32_t& offset) {
     std::unique_ptr<TNoltTree_InternalMethod_ArrayRoutine> indexOf(NewIndexOf(this));
     indexOf->addArgument(new TNoltTree_ResVar(item.IncLock(), this));
     indexOf->addArgument(new TNoltTree_ResVar(array.IncLock(), this));
-    if (!indexOf->CompileToTemporary(offset, index)) NoltException("Invalid evaluation", Pos);
+    if (!indexOf->CompileToTemporary(offset, index, 0)) NoltException("Invalid evaluation", Pos);
   }
   TNoltTree_If found(this);
   auto* test = new TNoltTree_Operator(op_cmp_GreaterThan, this);
