@@ -192,7 +192,7 @@ TNoltGlobalVar* TNoltCompiler::DeclareRoutine(TNoltType_Method* header, const st
 void TNoltCompiler::ParseMethodDeclaration(TNoltForwards& forwards) {
   int32_t offset = -1;
   TNoltStackInfo* outer = StackInfo;
-  IncStackInfo(new TNoltFrameScope(this, StackInfo), offset, false, nullptr);
+  IncStackInfo(new TNoltFrameScope(this, StackInfo, true), offset, false, nullptr);
   std::unique_ptr<TNoltStackInfo> scope(StackInfo);
   TNoltType_Method* header;
   std::string name;
@@ -201,7 +201,7 @@ void TNoltCompiler::ParseMethodDeclaration(TNoltForwards& forwards) {
     // leading reference parameters of the same names; calls pass the
     // parent's variables.
     std::vector<TNoltParameter> hidden;
-    if (outer != nullptr) {
+    if (outer != nullptr && !StaticDirectiveAhead()) {
       for (int32_t i = 0; i < outer->VarCount(); ++i) {
         TNoltStackVar* var = outer->Vars(i);
         if (var->Name().empty() || dynamic_cast<TNoltStackTempVar*>(var) != nullptr) continue;
@@ -222,6 +222,27 @@ void TNoltCompiler::ParseMethodDeclaration(TNoltForwards& forwards) {
   addDelayedExpression(ParseMethodRemainder(header, name, forwards, std::move(scope), outer), true, false);
 }
 
+bool TNoltCompiler::StaticDirectiveAhead() {
+  TNoltReadingStatePtr state = getState();
+  // The header is read again for real, and its hints with it; the saved
+  // state brings the option back.
+  setCurrentOptions(Options & ~CompilerOptionBit(coHints));
+  bool isStatic = false;
+  try {
+    std::string name;
+    ParseMethodHeader(name, false);
+    ExpectLoose({tk_sym_SemiColon}, true, false);
+    while (!isStatic && isNext({tk_kw_Overload, tk_kw_Override, tk_kw_Forward, tk_kw_External, tk_kw_Static})) {
+      isStatic = Tok() == tk_kw_Static;
+      ExpectLoose({tk_sym_SemiColon}, true, false);
+    }
+  } catch (const nlException&) {
+    // The real reading reports it.
+  }
+  setState(*state);
+  return isStatic;
+}
+
 TNoltTree_Method* TNoltCompiler::ParseMethodRemainder(TNoltType_Method* header, const std::string& name,
                                                       TNoltForwards& forwards, std::unique_ptr<TNoltStackInfo> scope,
                                                       TNoltStackInfo* outer, bool afterHeader) {
@@ -231,7 +252,8 @@ TNoltTree_Method* TNoltCompiler::ParseMethodRemainder(TNoltType_Method* header, 
     bool forward = false;
     bool external = false;
     bool override = false;
-    while (isNext({tk_kw_Overload, tk_kw_Override, tk_kw_Forward, tk_kw_External})) {
+    // A static nested routine got no hidden parameters; nothing else changes.
+    while (isNext({tk_kw_Overload, tk_kw_Override, tk_kw_Forward, tk_kw_External, tk_kw_Static})) {
       if (Tok() == tk_kw_External && !OnHandleExternal) NoltException("Block expected", DocPos());
       if (Tok() == tk_kw_Overload && header->MethodDef != mdUnspecified)
         NoltExceptionFmt("Found unexpected token \"%s\"", {TokenKindText(Tok())}, DocPos());
@@ -239,6 +261,7 @@ TNoltTree_Method* TNoltCompiler::ParseMethodRemainder(TNoltType_Method* header, 
         case tk_kw_Overload: overload = true; break;
         case tk_kw_Override: override = true; break;
         case tk_kw_Forward: forward = true; break;
+        case tk_kw_Static: break;
         default: external = true; break;
       }
       ExpectLoose({tk_sym_SemiColon}, true, false);

@@ -28,5 +28,7 @@ public:
   TResVar Compile(int32_t& offset) override;
 
 private:
+  // Hints at the parameters and variables the body never refers to.
+  void ReportUnused();
   TNoltFlowJumps ExitStatements;
 };
