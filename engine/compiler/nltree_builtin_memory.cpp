@@ -207,6 +207,8 @@ TNoltGlobalVar* TNoltTree_InternalMethod_Default::Evaluate() {
 }
 
 TResVar TNoltTree_InternalMethod_Default::Compile(int32_t& offset) {
+  // The answer is the variable itself, never the caller's destination.
+  Dest = NullResVar;
   RequireOneArgument(this);
   // A constant is a type's default value, or the reason it is none.
   if (isConstant()) return TResVar::New(Evaluate());

@@ -152,10 +152,16 @@ TResVar RunTimeSize(TNoltTree_InternalMethod* node, TResVar value, bool high, in
   TNoltCompilerBase* compiler = node->Compiler;
   ENoltBaseType bt = value.VarType->BaseType;
   if (bt == ntShortString) {
+    node->Dest = NullResVar;
     value.VarType = compiler->getBaseType(ntUInt8);
     return value;
   }
-  TResVar result = TResVar::New(compiler->getTempVar(ntInt64, 1));
+  // The answer goes where the destination says; an assignment reads the
+  // destination afterwards to learn whether it was written.
+  TResVar result;
+  result.VarType = compiler->getBaseType(ntInt64);
+  if (node->Dest.Location == vlNone) node->Dest.Location = vlStackVar;
+  compiler->getDestVar(node->Dest, result, op_Unknown);
   TNoltOperatorRoutine routine = bt == ntDynArray ? (high ? GetDynArrayHighRoutine() : GetDynArrayLengthRoutine())
                                                   : GetStringLengthRoutine();
   compiler->Emitter->EmitEval(routine, offset, &node->Pos, result, value, NullResVar);
