@@ -19,6 +19,8 @@ public:
 
   // Built-ins compute their caches once.
   void ClearCache() override {}
+  // A built-in types its own result; an expected type chooses no overload.
+  TNoltTree_Base* setExpectedType(TNoltType*) override { return this; }
 };
 
 // Hangs a generated node that lives on the stack under an owner while it

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/compiler/nltree_builtin_editing.h"
+#include "engine/compiler/nltree_builtin_memory.h"
 #include "engine/compiler/nltree_builtin_ordinal.h"
 #include "engine/compiler/nltree_if.h"
 #include "engine/compiler/nltree_operator.h"
@@ -156,15 +157,19 @@ TNoltTree_InternalMethod_Contains::TNoltTree_InternalMethod_Contains(TNoltCompil
 }
 
 TResVar TNoltTree_InternalMethod_Contains::Compile(int32_t& offset) {
-  Dest = NullResVar;
   TNoltTree_Operator found(op_cmp_GreaterThan, this);
+  // The comparison answers where the caller asks, so a caller that needs
+  // the answer in a variable does not find it on the value stack.
+  found.setDest(Dest);
   auto* indexOf = NewIndexOf(this);
   std::vector<TNoltTree_ExprBase*> moved = Arguments.ExportToArray();
   Arguments.Clear();
   for (TNoltTree_ExprBase* arg : moved) indexOf->addArgument(arg);
   found.setLeft(indexOf);
   found.setRight(new TNoltTree_Integer(-1, this));
-  return found.Compile(offset);
+  TResVar result = found.Compile(offset);
+  Dest = found.Dest;
+  return result;
 }
 
 TNoltType* TNoltTree_InternalMethod_Remove::GetResultType() {
@@ -191,7 +196,8 @@ TResVar TNoltTree_InternalMethod_Remove::Compile(int32_t& offset) {
   TNoltType* resultType = GetResultType();
   if (resultType == nullptr) NoltException("Invalid evaluation", Pos);
   TResVar result = TResVar::New(Compiler->getTempVar(resultType, 1));
-  Compiler->InitializeVar(result, offset, &Pos);
+  // A reused temporary may hold an earlier answer: not found means default.
+  CompileResetToDefault(this, result, offset);
   {
     std::unique_ptr<TNoltTree_InternalMethod_ArrayRoutine> indexOf(NewIndexOf(this));
     indexOf->addArgument(new TNoltTree_ResVar(item.IncLock(), this));

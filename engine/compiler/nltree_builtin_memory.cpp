@@ -49,6 +49,10 @@ void Assign(TNoltTree_Base* source, const TResVar& target, TNoltTree_ExprBase* v
 
 }  // namespace
 
+void CompileResetToDefault(TNoltTree_Base* source, const TResVar& var, int32_t& offset) {
+  Assign(source, var, new TNoltTree_GlobalVar(DefaultValue(source->Compiler, var.VarType), source), offset);
+}
+
 void CompileFreshObject(TNoltTree_Base* source, const TResVar& object, int32_t& offset) {
   auto* objectType = static_cast<TNoltType_Object*>(object.VarType);
   for (int64_t length : {int64_t{0}, int64_t{objectType->DataSize}}) {
@@ -172,7 +176,7 @@ TResVar TNoltTree_InternalMethod_Dispose::Compile(int32_t& offset) {
         freeMem.addArgument(new TNoltTree_ResVar(var.IncLock(), this));
         freeMem.Compile(offset);
       } else if (!hasRoutine) {
-        Assign(arg, var, new TNoltTree_GlobalVar(DefaultValue(Compiler, target), this), offset);
+        CompileResetToDefault(arg, var, offset);
       }
     }
   } catch (...) {
@@ -223,7 +227,7 @@ TResVar TNoltTree_InternalMethod_Default::Compile(int32_t& offset) {
     NoltException("Variable expected", Pos);
   }
   if (dynamic_cast<TNoltType_Object*>(var.VarType) != nullptr) CompileFreshObject(this, var, offset);
-  else Assign(arg, var, new TNoltTree_GlobalVar(DefaultValue(Compiler, var.VarType), this), offset);
+  else CompileResetToDefault(arg, var, offset);
   return var;
 }
 

@@ -75,6 +75,10 @@ public:
   TResVar Compile(int32_t& offset) override;
 };
 
+// var := the default value of its type (zero, empty, nil); unlike the
+// compiler's release of managed content this also clears plain values.
+void CompileResetToDefault(TNoltTree_Base* source, const TResVar& var, int32_t& offset);
+
 // Gives an object variable fresh, zero-filled storage of its own.
 void CompileFreshObject(TNoltTree_Base* source, const TResVar& object, int32_t& offset);
 
