@@ -1,5 +1,6 @@
 #include "engine/compiler/nlcompiler.h"
 
+#include "engine/compiler/nltree_builtin_labels.h"
 #include "engine/compiler/nltree_builtin_flow.h"
 #include "engine/compiler/nltree_builtin_ordinal.h"
 #include "engine/compiler/nltree_if.h"
@@ -136,9 +137,29 @@ TNoltTree_Base* TNoltCompiler::ParseStatement(bool firstNext, const EParserToken
       break;
   }
   if (blockEnds.Contains(Tok())) return nullptr;
+  if (Tok() == tk_kw_Label || (Tok() == tk_Identifier && Peek() == tk_sym_Colon && IsLabelVariable(getDeclaration(TokString()))))
+    return ParseLabelPlacement(exprEnd);
   std::unique_ptr<TNoltTree_ExprBase> statement(ParseExpression(exprEnd, false, true));
   ExpectLoose(exprEnd, false, true);
   return statement.release();
+}
+
+// "label P;" stores the code position in P; "L:" places the declared label
+// L before the statement that follows it.
+TNoltTree_Base* TNoltCompiler::ParseLabelPlacement(const EParserTokenSet& exprEnd) {
+  TDocPos pos = DocPos();
+  std::unique_ptr<TNoltTree_InternalMethod> place(Builtins.Create("label", this, &pos));
+  if (Tok() == tk_kw_Label) {
+    place->addArgument(ParseExpression(exprEnd, true, true));
+    ExpectLoose(exprEnd, false, true);
+    return place.release();
+  }
+  place->addArgument(getExpression(TokString(), pos));
+  Next();
+  auto list = std::make_unique<TNoltTree_StatementList>(this, &pos);
+  list->addStatement(place.release());
+  list->addStatement(ParseStatement(true, exprEnd));
+  return list.release();
 }
 
 TNoltTree_StatementList* TNoltCompiler::ParseStatementList() {

@@ -286,6 +286,9 @@ public:
   virtual void ParseTypeBlock();
   // A label section; the current token is "label".
   virtual void ParseLabelBlock();
+  // A label placed as a statement; the current token is "label" or the
+  // label's name before its colon.
+  virtual TNoltTree_Base* ParseLabelPlacement(const EParserTokenSet& exprEnd);
   // A var or const section (oneOnly: a single declaration); the current
   // token is "var" or "const", the first token after it is current
   // afterwards. The caller owns the list.
