@@ -178,6 +178,17 @@ public:
   // overload, or a new routine.
   TNoltGlobalVar* DeclareRoutine(TNoltType_Method* header, const std::string& name, bool overload,
                                  TNoltForwards& forwards);
+  // Methods of types
+  // The record a method-of-object value is laid out as (code, self),
+  // declared as "TMethod" on first need.
+  TNoltType* MethodPairType();
+  // The declaration named name where the routine being declared goes: the
+  // enclosing scope, or the members of the type of a method.
+  TNoltDeclaration* RoutineHomeLookup(const std::string& name);
+  // An overload set named name in that place; prev, a single routine
+  // declared before, becomes its first member.
+  TNoltType_OverloadedMethod* NewLocalOverloadSet(TNoltType_Method* header, const std::string& name,
+                                                  TNoltGlobalVar* prev);
   // A registered copy of header whose first parameters are hidden.
   TNoltType_Method* WithHiddenParams(TNoltType_Method* header, const std::vector<TNoltParameter>& hidden);
   // A type identity of its own, so that SameType tells a distinct copy apart.

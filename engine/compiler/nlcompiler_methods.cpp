@@ -1,11 +1,13 @@
 // Routine headers: the name (plain, Type.Name or an operator), the
 // parameter groups with their passing kinds and defaults, and the result.
+#include <algorithm>
 #include <memory>
 
 #include "engine/compiler/nlcompiler.h"
 #include "engine/compiler/nltree_method.h"
 #include "engine/compiler/nltree_statement.h"
 #include "engine/types/nlvartypes_method.h"
+#include "engine/types/nlvartypes_record.h"
 
 namespace {
 
@@ -44,6 +46,14 @@ TNoltFrameScope::~TNoltFrameScope() {
   }
 }
 
+TNoltType* TNoltCompiler::MethodPairType() {
+  if (TNoltType* pair = getGlobalType("TMethod")) return pair;
+  auto pair = std::make_unique<TNoltType_Record>(this);
+  pair->addField(getBaseType(ntPointer), "Method");
+  pair->addField(getBaseType(ntPointer), "Self");
+  return addGlobalType(addManagedType(pair.release()), "TMethod");
+}
+
 TNoltType_Method* TNoltCompiler::ParseMethodHeader(std::string& name, bool addToScope) {
   name.clear();
   TDocPos pos = DocPos();
@@ -71,6 +81,7 @@ TNoltType_Method* TNoltCompiler::ParseMethodHeader(std::string& name, bool addTo
       if (ofType == nullptr && name != "System") NoltException("Type expected", DocPos());
       name = TokString();
       if (ofType != nullptr) {
+        MethodPairType();
         auto method = std::make_unique<TNoltType_MethodOfType>(this, ofType, nullptr, nullptr, "", &pos);
         method->MethodDef = result->MethodDef;
         result.reset(method.release());
@@ -153,39 +164,87 @@ void TNoltCompiler::DeclareParameter(const std::string& param, const std::string
   if (HasOption(coHints)) var->Used = 0;
 }
 
+namespace {
+
+bool IsWaiting(const TNoltCompiler::TNoltForwards& forwards, TNoltGlobalVar* routine) {
+  for (TNoltGlobalVar* waiting : forwards)
+    if (waiting == routine) return true;
+  return false;
+}
+
+bool SameResult(TNoltType_Method* a, TNoltType_Method* b) {
+  return (a->Res == nullptr) == (b->Res == nullptr) && (a->Res == nullptr || a->Res->SameType(b->Res, false));
+}
+
+}  // namespace
+
+TNoltDeclaration* TNoltCompiler::RoutineHomeLookup(const std::string& name) {
+  TNoltStackInfo* home = StackInfo->Owner;
+  // A method of a type meets only the type's own members.
+  if (auto* members = dynamic_cast<TNoltDeclStack*>(home)) return members->Declaration->ManagedDecls()->Get(name, cpNone);
+  return getDeclaration(name, home, true, false);
+}
+
 TNoltGlobalVar* TNoltCompiler::DeclareRoutine(TNoltType_Method* header, const std::string& name, bool overload,
                                               TNoltForwards& forwards) {
   TDocPos pos = header->getDocPos();
-  TNoltDeclaration* prev = getDeclaration(name, StackInfo->Owner, true, false);
+  TNoltDeclaration* prev = RoutineHomeLookup(name);
   auto* prevVar = dynamic_cast<TNoltGlobalVar*>(prev);
-  // A routine declared forward gets its body.
-  for (auto it = forwards.begin(); it != forwards.end(); ++it) {
-    if (*it != prevVar) continue;
-    auto* prevType = static_cast<TNoltType_Method*>(prevVar->VarType);
-    if (!prevType->EqualParams(header, false, false) || (prevType->Res == nullptr) != (header->Res == nullptr) ||
-        (prevType->Res != nullptr && !prevType->Res->SameType(header->Res, false)))
-      NoltException("Forwarded declaration doesn't match", pos);
-    forwards.erase(it);
-    return prevVar;
+  auto* prevSet = prevVar ? dynamic_cast<TNoltType_OverloadedMethod*>(prevVar->VarType) : nullptr;
+  // A routine declared forward gets its body; in an overload set it is the
+  // member of the same parameters.
+  TNoltGlobalVar* waiting = nullptr;
+  if (prevSet != nullptr) {
+    for (int32_t i = 0; i < prevSet->Count() && waiting == nullptr; ++i)
+      if (IsWaiting(forwards, prevSet->Member(i)) && prevSet->MemberType(i)->EqualParams(header, false, true))
+        waiting = prevSet->Member(i);
+  } else if (IsWaiting(forwards, prevVar)) {
+    waiting = prevVar;
   }
-  TNoltGlobalVar* routine = header->NewRoutineVar(TCodePos{}, name, &pos);
+  if (waiting != nullptr) {
+    auto* waitingType = static_cast<TNoltType_Method*>(waiting->VarType);
+    if (!waitingType->EqualParams(header, false, false) || !SameResult(waitingType, header))
+      NoltException("Forwarded declaration doesn't match", pos);
+    forwards.erase(std::find(forwards.begin(), forwards.end(), waiting));
+    return waiting;
+  }
+  std::unique_ptr<TNoltGlobalVar> routine(header->NewRoutineVar(TCodePos{}, name, &pos));
   routine->setFlags(false, false);
   if (overload || header->MethodDef != mdUnspecified) {
-    TNoltType_OverloadedMethod* set = OverloadSet(name);
+    TNoltType_OverloadedMethod* set = prevSet != nullptr ? prevSet : NewLocalOverloadSet(header, name, prevVar);
+    if (set->MethodDef != header->MethodDef)
+      NoltExceptionFmt("Cannot overload \"%s\" with a \"%s\"",
+                       {MethodDefToString(set->MethodDef), MethodDefToString(header->MethodDef)}, DocPos());
     try {
-      set->addMethod(routine);
+      set->addMethod(routine.get());
     } catch (const nlException&) {
-      delete routine;
       NoltException("Cannot overload function", DocPos());
     }
-    return routine;
+    return routine.release();
   }
-  if (prev != nullptr) {
-    delete routine;
+  if (prev != nullptr) NoltExceptionFmt("Duplicate declaration \"%s\"", {name}, DocPos());
+  addLocalDecl(routine.get(), StackInfo->Owner);
+  return routine.release();
+}
+
+TNoltType_OverloadedMethod* TNoltCompiler::NewLocalOverloadSet(TNoltType_Method* header, const std::string& name,
+                                                               TNoltGlobalVar* prev) {
+  if (prev == nullptr && RoutineHomeLookup(name) != nullptr)
     NoltExceptionFmt("Duplicate declaration \"%s\"", {name}, DocPos());
+  if (prev != nullptr && !IsMethodType(prev->VarType))
+    NoltExceptionFmt("Duplicate declaration \"%s\"", {name}, DocPos());
+  auto* set = static_cast<TNoltType_OverloadedMethod*>(addManagedType(new TNoltType_OverloadedMethod(this, name)));
+  set->MethodDef = header->MethodDef;
+  std::unique_ptr<TNoltGlobalVar> setVar(set->NewSetVar(name));
+  setVar->setFlags(false, false);
+  // A single routine declared before becomes the set's first member.
+  if (prev != nullptr) {
+    prev->setList(nullptr);
+    set->addMethod(prev);
   }
-  addLocalDecl(routine, StackInfo->Owner);
-  return routine;
+  addLocalDecl(setVar.get(), StackInfo->Owner);
+  setVar.release();
+  return set;
 }
 
 void TNoltCompiler::ParseMethodDeclaration(TNoltForwards& forwards) {
@@ -193,6 +252,13 @@ void TNoltCompiler::ParseMethodDeclaration(TNoltForwards& forwards) {
   TNoltStackInfo* outer = StackInfo;
   IncStackInfo(new TNoltFrameScope(this, StackInfo), offset, false, nullptr);
   std::unique_ptr<TNoltStackInfo> scope(StackInfo);
+  // A method of a type is declared among the type's members, and its body
+  // sees them.
+  std::unique_ptr<TNoltDeclStack> members;
+  auto leave = [&] {
+    scope->Owner = outer;
+    StackInfo = outer;
+  };
   try {
     // A nested routine reaches the variables of its parent through hidden
     // leading reference parameters of the same names; calls pass the
@@ -210,19 +276,35 @@ void TNoltCompiler::ParseMethodDeclaration(TNoltForwards& forwards) {
     std::string name;
     TNoltType_Method* header = ParseMethodHeader(name, true);
     if (name.empty()) NoltException("Block expected", DocPos());
-    // Calls cannot pass Self yet; refusing beats declaring a plain routine.
-    if (IsMethodOfObject(header)) NoltException("Methods of types are not supported yet", header->getDocPos());
-    if (!hidden.empty()) header = WithHiddenParams(header, hidden);
+    auto* ofType = dynamic_cast<TNoltType_MethodOfType*>(header);
+    if (ofType != nullptr) {
+      // The parent's variables are passed to plain nested routines only.
+      if (!hidden.empty() || (outer != nullptr && !hasDeclaration(ofType->ObjectType, outer, true, false)))
+        NoltException("Parent declaration is out of scope", header->getDocPos());
+      members = std::make_unique<TNoltDeclStack>(ofType->ObjectType, outer);
+      scope->Owner = members.get();
+    }
     ExpectLoose({tk_sym_SemiColon}, true, false);
-    bool overload = false;
-    bool forward = false;
-    bool external = false;
-    while (isNext({tk_kw_Overload, tk_kw_Forward, tk_kw_External})) {
-      if (Tok() == tk_kw_External && !OnHandleExternal) NoltException("Block expected", DocPos());
-      if (Tok() == tk_kw_Overload && header->MethodDef != mdUnspecified)
-        NoltExceptionFmt("Found unexpected token \"%s\"", {TokenKindText(Tok())}, DocPos());
-      (Tok() == tk_kw_Overload ? overload : Tok() == tk_kw_Forward ? forward : external) = true;
+    bool isStatic = false, overload = false, forward = false, external = false;
+    while (isNext({tk_kw_Static, tk_kw_Overload, tk_kw_Forward, tk_kw_External})) {
+      const EParserToken tok = Tok();
+      if (tok == tk_kw_External && !OnHandleExternal) NoltException("Block expected", DocPos());
+      if (tok == tk_kw_Overload && header->MethodDef != mdUnspecified)
+        NoltExceptionFmt("Found unexpected token \"%s\"", {TokenKindText(tok)}, DocPos());
+      (tok == tk_kw_Static ? isStatic : tok == tk_kw_Overload ? overload : tok == tk_kw_Forward ? forward : external) =
+          true;
       ExpectLoose({tk_sym_SemiColon}, true, false);
+    }
+    TNoltParameterVar* self = nullptr;
+    if (ofType != nullptr && isStatic) {
+      // A static method is a plain routine that lives among the members.
+      header = WithHiddenParams(header, {});
+    } else if (ofType != nullptr) {
+      // Self comes first in the frame: the call pushes it before the arguments.
+      self = scope->addSelfVar(ofType->SelfParam, ofType->ObjectType);
+      scope->VarStack.MoveItem(scope->VarStack.Count() - 1, 0);
+    } else if (!hidden.empty()) {
+      header = WithHiddenParams(header, hidden);
     }
     while (isNext({tk_kw_Deprecated, tk_kw_Experimental, tk_kw_UnImplemented})) {
       ParseHintDirective(header, false, false);
@@ -233,29 +315,34 @@ void TNoltCompiler::ParseMethodDeclaration(TNoltForwards& forwards) {
       // The host gives the routine its native address.
       header->setImported(routine, true);
       if (!OnHandleExternal(this, routine)) NoltException("Cannot find parent declaration", DocPos());
-      StackInfo = outer;
+      leave();
       Next();
       return;
     }
     if (forward) {
-      for (TNoltGlobalVar* waiting : forwards)
-        if (waiting == routine) NoltExceptionFmt("Duplicate declaration \"%s\"", {name}, DocPos());
+      if (IsWaiting(forwards, routine)) NoltExceptionFmt("Duplicate declaration \"%s\"", {name}, DocPos());
       forwards.push_back(routine);
-      StackInfo = outer;
+      leave();
       Next();
       return;
+    }
+    TDocPos pos = header->getDocPos();
+    auto routineBody = std::make_unique<TNoltTree_Method>(this, &pos);
+    if (self != nullptr) {
+      routineBody->SelfVar = TResVar::New(self);
+      if (HasOption(coExplicitSelf)) scope->Owner = outer;
+      else members->pushWith({&routineBody->SelfVar, ofType->ObjectType});
     }
     Next();
     std::unique_ptr<TNoltTree_StatementList> body(ParseBlockList(true));
     const int32_t last = body ? body->Statements.Count() - 1 : -1;
     if (last < 0 || dynamic_cast<TNoltTree_StatementList*>(body->Statements.getItem(last)) == nullptr)
       Expect(tk_kw_Begin, false, false);
-    StackInfo = outer;
-    auto routineBody = std::make_unique<TNoltTree_Method>(this, &body->Pos);
+    leave();
     routineBody->setBody(body.release());
     FRoutineBodies.push_back({routine, std::move(scope), std::move(routineBody)});
   } catch (...) {
-    StackInfo = outer;
+    leave();
     throw;
   }
 }

@@ -5,6 +5,8 @@
 #include "engine/compiler/nltree_openarray.h"
 #include "engine/compiler/nltree_operator.h"
 #include "engine/compiler/nltree_value.h"
+#include "engine/types/nlvartypes_pointer.h"
+#include "engine/types/nlvartypes_record.h"
 
 namespace {
 
@@ -262,10 +264,48 @@ void TNoltTree_Invoke::PushAddress(const TResVar& value, int32_t& offset, const 
   Compiler->Emitter->EmitEval(addr, offset, &at, Compiler->getTempStackVar(ntPointer), value, NullResVar);
 }
 
+TResVar TNoltTree_Invoke::PushSelf(TNoltType_Method* method, const TResVar& methodValue, int32_t& offset) {
+  auto* ofType = dynamic_cast<TNoltType_MethodOfType*>(method);
+  TDocPos pos = Pos;
+  // The routine variable itself, named without an object, has no self.
+  if (ofType != nullptr && methodValue.Location == vlGlobalVar && methodValue.GlobalVar != nullptr &&
+      !methodValue.GlobalVar->Constant() && !methodValue.GlobalVar->Writeable())
+    NoltExceptionFmt("Variable expected. \"%s\" is not a static method", {MethodOwnerName(method)},
+                     MethodExpr ? MethodExpr->Pos : Pos);
+  auto* pair = dynamic_cast<TNoltType_Record*>(static_cast<TNoltType_MethodOfObject*>(method)->TMethodType);
+  if (pair == nullptr) NoltRaiseImpossible();
+  TResVar asPair = methodValue;
+  asPair.VarType = pair;
+  TResVar none;
+  TResVar selfField =
+      pair->Eval(op_Dot, none, asPair, TResVar::New(Compiler->getConstant("Self", ntAnsiString)), 0, offset, &pos);
+  TNoltType* pointerType = Compiler->getBaseType(ntPointer);
+  // A bound value is constant when its object may be changed through it:
+  // a read-only object gets a copy that the method may change instead.
+  const bool byCopy = ofType != nullptr && (ofType->SelfParam == ppVar || ofType->SelfParam == ppOut) &&
+                      !methodValue.isConstant();
+  if (!byCopy) {
+    // The conversion releases its value, which shares the method value's lock.
+    selfField.IncLock();
+    ConvertArgument({ppNormal, pointerType, nullptr}, selfField, true, nullptr, offset);
+    return TResVar{};
+  }
+  TNoltType* objectType = ofType->ObjectType;
+  TResVar copy = TResVar::New(Compiler->getTempVar(objectType));
+  copy.setWriteable(true);
+  TResVar typedSelf = selfField;
+  typedSelf.VarType = Compiler->getPointerType(objectType, false);
+  TResVar object = typedSelf.VarType->Eval(op_Deref, none, typedSelf, NullResVar, 0, offset, &pos);
+  objectType->Eval(op_Assign, none, copy, object, 0, offset, &pos);
+  object.Spill();
+  PushAddress(copy, offset, pos);
+  return copy;
+}
+
 TResVar TNoltTree_Invoke::CompileScriptCall(TNoltType_Method* method, const TResVar& methodValue,
                                             std::vector<TResVar>& values, int32_t implicitCount, int32_t& offset) {
   int32_t count = method->Params->Count();
-  int64_t areaSize = 0;
+  int64_t areaSize = IsMethodOfObject(method) ? 8 : 0;
   for (int32_t i = 0; i < count; ++i) {
     const TNoltParameter& param = method->Params->getItem(i);
     TNoltTree_ExprBase* arg = ArgumentOf(i, implicitCount);
@@ -390,15 +430,15 @@ TResVar TNoltTree_Invoke::Compile(int32_t& offset) {
       if (ExpectChild(slot, param.VarType)) Arguments.setItem(at, slot);
     }
   }
-  TResVar result;
-  if (method->BaseType == ntImportedMethod) {
-    result = CompileNativeCall(method, methodValue, values, implicitCount, offset);
-  } else if (method->BaseType == ntScriptMethod) {
-    result = CompileScriptCall(method, methodValue, values, implicitCount, offset);
-  } else {
+  if (method->BaseType != ntImportedMethod && method->BaseType != ntScriptMethod)
     NoltException("Cannot invoke identifier", Pos);
-  }
+  TResVar selfCopy;
+  if (IsMethodOfObject(method) && methodValue.Location != vlEvalStack) selfCopy = PushSelf(method, methodValue, offset);
+  TResVar result = method->BaseType == ntImportedMethod
+                       ? CompileNativeCall(method, methodValue, values, implicitCount, offset)
+                       : CompileScriptCall(method, methodValue, values, implicitCount, offset);
   methodValue.DecLock();
   for (TResVar& v : values) v.DecLock();
+  selfCopy.DecLock();
   return result;
 }

@@ -59,6 +59,9 @@ protected:
   // the others and the result by address), where the callee's frame starts.
   TResVar CompileScriptCall(TNoltType_Method* method, const TResVar& methodValue, std::vector<TResVar>& values,
                             int32_t implicitCount, int32_t& offset);
+  // The self pointer of a method of an object goes first; a read-only
+  // object passed to a var self is copied, and the copy is returned.
+  TResVar PushSelf(TNoltType_Method* method, const TResVar& methodValue, int32_t& offset);
   TResVar CompileNativeCall(TNoltType_Method* method, const TResVar& methodValue, std::vector<TResVar>& values,
                             int32_t implicitCount, int32_t& offset);
   // The argument node of parameter i (nil when omitted).
