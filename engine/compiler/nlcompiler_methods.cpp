@@ -261,16 +261,17 @@ void TNoltCompiler::ParseMethodDeclaration(TNoltForwards& forwards) {
   };
   try {
     // A nested routine reaches the variables of its parent through hidden
-    // leading reference parameters of the same names; calls pass the
-    // parent's variables.
+    // leading reference parameters that stand for them, so the parent's
+    // names find them; every call passes the caller's own variable (or the
+    // parameter standing for it), which lets nested routines call each
+    // other and themselves.
     std::vector<TNoltParameter> hidden;
     if (outer != nullptr) {
       for (int32_t i = 0; i < outer->VarCount(); ++i) {
         TNoltStackVar* var = outer->Vars(i);
         if (var->Name().empty() || dynamic_cast<TNoltStackTempVar*>(var) != nullptr) continue;
-        EParameterPassing passing = var->Constant() ? ppConstRef : ppVar;
-        scope->addVar(passing, var->VarType, var->Name());
-        hidden.push_back({passing, var->VarType, var});
+        TNoltStackInheritedVar* proxy = scope->addInheritedVar(var);
+        hidden.push_back({proxy->ParType, var->VarType, var});
       }
     }
     std::string name;

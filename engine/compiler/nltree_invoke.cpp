@@ -312,7 +312,7 @@ TResVar TNoltTree_Invoke::CompileScriptCall(TNoltType_Method* method, const TRes
     TDocPos pos = arg ? arg->Pos : Pos;
     try {
       // Hidden parameters pass the variables they stand for.
-      if (i < implicitCount) values[i] = TResVar::New(param.Default);
+      if (i < implicitCount) values[i] = TResVar::New(param.Default).InScope(Compiler->StackInfo, &pos);
       else if (values[i].Location == vlNone && !values[i].HasType()) arg->CompileToTemporary(offset, values[i], 0);
       TResVar& v = values[i];
       if (v.Location == vlEvalStack || (!v.HasType() && param.VarType != nullptr))
