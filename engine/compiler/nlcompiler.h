@@ -15,6 +15,7 @@
 #include "engine/compiler/nltree_builtin.h"
 #include "engine/types/nlvartypes_enum.h"
 
+class TNoltTree_For;
 class TNoltTree_Operator;
 class TNoltTree_StatementList;
 class TNoltTree_Method;
@@ -189,6 +190,11 @@ public:
   // declared before, becomes its first member.
   TNoltType_OverloadedMethod* NewLocalOverloadSet(TNoltType_Method* header, const std::string& name,
                                                   TNoltGlobalVar* prev);
+  // The parts of a for header after its counter: the limit of a to or
+  // downto loop (the current token is the one after the keyword), and the
+  // container of a for-in loop.
+  void ParseForLimit(TNoltTree_For* node, TNoltTree_ExprBase* counter, EParserToken form);
+  void ParseForInContainer(TNoltTree_For* node, TNoltTree_ExprBase* container);
   // A registered copy of header whose first parameters are hidden.
   TNoltType_Method* WithHiddenParams(TNoltType_Method* header, const std::vector<TNoltParameter>& hidden);
   // A type identity of its own, so that SameType tells a distinct copy apart.

@@ -108,6 +108,8 @@ TNoltTree_VarList* TNoltCompiler::ParseVarBlock(bool oneOnly, const EParserToken
         }
         if (HasOption(coHints)) var->Used = 0;
         if (init != nullptr) result->addVar(var, init.release(), isConst);
+        // Every variable is listed, so callers see what was declared.
+        if (result->Vars.empty() || result->Vars.back().Var != var) result->addVar(var, nullptr, isConst);
         // Writeable until its value is assigned when the code runs.
         var->setFlags(isConst && value != nullptr, !isConst || tok == tk_op_Assign);
         if (HintTokens.Contains(Tok())) ParseHintDirective(var, false, true);
