@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "engine/compiler/nltree_jumps.h"
 #include "engine/compiler/nltree_openarray.h"
 #include "engine/compiler/nltree_operator.h"
 #include "engine/compiler/nltree_value.h"
@@ -264,6 +265,48 @@ void TNoltTree_Invoke::PushAddress(const TResVar& value, int32_t& offset, const 
   Compiler->Emitter->EmitEval(addr, offset, &at, Compiler->getTempStackVar(ntPointer), value, NullResVar);
 }
 
+TResVar TNoltTree_Invoke::CompileCallOfKind(TNoltType_Method* method, const TResVar& methodValue,
+                                            std::vector<TResVar>& values, int32_t implicitCount, ENoltBaseType kind,
+                                            int32_t& offset) {
+  TResVar selfCopy;
+  if (IsMethodOfObject(method) && methodValue.Location != vlEvalStack) selfCopy = PushSelf(method, methodValue, offset);
+  TResVar result = kind == ntImportedMethod ? CompileNativeCall(method, methodValue, values, implicitCount, offset)
+                                            : CompileScriptCall(method, methodValue, values, implicitCount, offset);
+  selfCopy.DecLock();
+  return result;
+}
+
+TResVar TNoltTree_Invoke::CompileDispatch(TNoltType_Method* method, const TResVar& methodValue,
+                                          std::vector<TResVar>& values, int32_t implicitCount, int32_t& offset) {
+  TNoltCodeEmitter* e = Compiler->Emitter;
+  TDocPos pos = Pos;
+  // The value's first 8 bytes tell a script routine's code from a native one.
+  TNoltType* pointerType = Compiler->getBaseType(ntPointer);
+  TResVar code = methodValue;
+  code.VarType = pointerType;
+  ConvertArgument({ppNormal, pointerType, nullptr}, code.IncLock(), true, nullptr, offset);
+  e->EmitOp(ocIsScriptMethod, offset, &pos);
+  TResVar isScript = Compiler->getTempStackVar(Compiler->getBaseType(ntInt32));
+  const int32_t toNative = EmitCondJumpPlaceholder(e, false, offset, &pos, isScript);
+  const TResVar outerDest = Dest;
+  std::vector<TResVar> scriptValues = values;
+  TResVar scriptResult = CompileCallOfKind(method, methodValue, scriptValues, implicitCount, ntScriptMethod, offset);
+  for (TResVar& v : scriptValues) v.DecLock();
+  // Both kinds deliver into the same place.
+  Dest = scriptResult;
+  bool tracking = e->StackTracking;
+  e->StackTracking = false;
+  const int32_t toEnd = e->EmitJump(TCodeOffset{0}, offset, &pos);
+  e->StackTracking = tracking;
+  PatchCondJump(e, false, toNative, CodePosition(e, offset), &pos, isScript);
+  TResVar result = CompileCallOfKind(method, methodValue, values, implicitCount, ntImportedMethod, offset);
+  int32_t at = toEnd;
+  e->EmitJump(TCodeOffset{CodePosition(e, offset) - toEnd}, at, &pos);
+  if (method->Res != nullptr && result.Location != scriptResult.Location) NoltRaiseImpossible();
+  Dest = outerDest;
+  return result;
+}
+
 TResVar TNoltTree_Invoke::PushSelf(TNoltType_Method* method, const TResVar& methodValue, int32_t& offset) {
   auto* ofType = dynamic_cast<TNoltType_MethodOfType*>(method);
   TDocPos pos = Pos;
@@ -430,15 +473,10 @@ TResVar TNoltTree_Invoke::Compile(int32_t& offset) {
       if (ExpectChild(slot, param.VarType)) Arguments.setItem(at, slot);
     }
   }
-  if (method->BaseType != ntImportedMethod && method->BaseType != ntScriptMethod)
-    NoltException("Cannot invoke identifier", Pos);
-  TResVar selfCopy;
-  if (IsMethodOfObject(method) && methodValue.Location != vlEvalStack) selfCopy = PushSelf(method, methodValue, offset);
-  TResVar result = method->BaseType == ntImportedMethod
-                       ? CompileNativeCall(method, methodValue, values, implicitCount, offset)
-                       : CompileScriptCall(method, methodValue, values, implicitCount, offset);
+  TResVar result = method->BaseType == ntImportedMethod || method->BaseType == ntScriptMethod
+                       ? CompileCallOfKind(method, methodValue, values, implicitCount, method->BaseType, offset)
+                       : CompileDispatch(method, methodValue, values, implicitCount, offset);
   methodValue.DecLock();
   for (TResVar& v : values) v.DecLock();
-  selfCopy.DecLock();
   return result;
 }

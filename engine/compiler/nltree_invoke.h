@@ -59,6 +59,12 @@ protected:
   // the others and the result by address), where the callee's frame starts.
   TResVar CompileScriptCall(TNoltType_Method* method, const TResVar& methodValue, std::vector<TResVar>& values,
                             int32_t implicitCount, int32_t& offset);
+  // The call for a routine of a known kind (script or native).
+  TResVar CompileCallOfKind(TNoltType_Method* method, const TResVar& methodValue, std::vector<TResVar>& values,
+                            int32_t implicitCount, ENoltBaseType kind, int32_t& offset);
+  // A routine value of either kind: both calls behind a run-time test.
+  TResVar CompileDispatch(TNoltType_Method* method, const TResVar& methodValue, std::vector<TResVar>& values,
+                          int32_t implicitCount, int32_t& offset);
   // The self pointer of a method of an object goes first; a read-only
   // object passed to a var self is copied, and the copy is returned.
   TResVar PushSelf(TNoltType_Method* method, const TResVar& methodValue, int32_t& offset);
