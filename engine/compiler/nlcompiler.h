@@ -190,6 +190,12 @@ public:
   // declared before, becomes its first member.
   TNoltType_OverloadedMethod* NewLocalOverloadSet(TNoltType_Method* header, const std::string& name,
                                                   TNoltGlobalVar* prev);
+  // The routine an override replaces the body of; its earlier body is
+  // declared as inherited in the open scope. self: the method's Self.
+  TNoltGlobalVar* OverrideRoutine(TNoltType_Method* header, const std::string& name, TNoltParameterVar* self);
+  // The type of inherited: a plain routine taking the object first, whose
+  // parameters default to the overriding routine's own.
+  TNoltType_Method* InheritedType(TNoltType_Method* header, TNoltParameterVar* self);
   // The parts of a for header after its counter: the limit of a to or
   // downto loop (the current token is the one after the keyword), and the
   // container of a for-in loop.

@@ -1,6 +1,7 @@
 // Routine headers: the name (plain, Type.Name or an operator), the
 // parameter groups with their passing kinds and defaults, and the result.
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "engine/compiler/nlcompiler.h"
@@ -247,6 +248,61 @@ TNoltType_OverloadedMethod* TNoltCompiler::NewLocalOverloadSet(TNoltType_Method*
   return set;
 }
 
+TNoltGlobalVar* TNoltCompiler::OverrideRoutine(TNoltType_Method* header, const std::string& name,
+                                               TNoltParameterVar* self) {
+  TDocPos pos = header->getDocPos();
+  auto* prev = dynamic_cast<TNoltGlobalVar*>(RoutineHomeLookup(name));
+  if (prev != nullptr)
+    if (auto* set = dynamic_cast<TNoltType_OverloadedMethod*>(prev->VarType)) prev = set->getMethod(header);
+  if (prev == nullptr || prev->Constant() || prev->Writeable() || !IsMethodType(prev->VarType))
+    NoltException("Cannot find parent declaration", DocPos());
+  auto* prevType = static_cast<TNoltType_Method*>(prev->VarType);
+  if (!prevType->EqualParams(header, false, false) || !SameResult(prevType, header) ||
+      IsMethodOfObject(prevType) != IsMethodOfObject(header))
+    NoltException("Forwarded declaration doesn't match", pos);
+  if (StackInfo->hasDeclaration("inherited", cpNone, false))
+    NoltExceptionFmt("Duplicate declaration \"%s\"", {"inherited"}, DocPos());
+  // The earlier implementation moves to a routine of its own, reachable
+  // here as inherited; the routine keeps its variable, so every call made
+  // of it so far runs the new body.
+  TNoltType_Method* inheritedType = InheritedType(header, self);
+  TNoltGlobalVar* older = inheritedType->NewRoutineVar(TCodePos{}, "inherited", &pos);
+  inheritedType->setImported(older, prevType->BaseType == ntImportedMethod);
+  std::memcpy(older->Ptr, prev->Ptr, sizeof(TCodePos));
+  older->setFlags(false, false);
+  for (TRoutineBody& body : FRoutineBodies)
+    if (body.Routine == prev) body.Routine = older;
+  addLocalDecl(older, StackInfo);
+  return prev;
+}
+
+TNoltType_Method* TNoltCompiler::InheritedType(TNoltType_Method* header, TNoltParameterVar* self) {
+  TDocPos pos = header->getDocPos();
+  auto type = std::make_unique<TNoltType_Method>(this, nullptr, header->Res, header->Name(), &pos);
+  type->MethodDef = header->MethodDef;
+  // The object goes first, as a method's call passes it.
+  int32_t first = 0;
+  if (self != nullptr) {
+    type->addParam({self->ParType, self->VarType, self});
+    type->ImplicitParams = 1;
+    first = 1;
+  } else {
+    type->ImplicitParams = header->ImplicitParams;
+  }
+  // Called without arguments, inherited passes the routine's own ones on.
+  int32_t frameParams = 0;
+  for (int32_t i = 0; i < StackInfo->VarCount(); ++i)
+    if (auto* param = dynamic_cast<TNoltParameterVar*>(StackInfo->Vars(i)); param && param->Name() != "Result")
+      ++frameParams;
+  const bool passOn = frameParams == first + header->Params->Count();
+  for (int32_t i = 0; i < header->Params->Count(); ++i) {
+    TNoltParameter param = header->Params->getItem(i);
+    if (passOn && i >= header->ImplicitParams) param.Default = StackInfo->Vars(first + i);
+    type->addParam(param);
+  }
+  return static_cast<TNoltType_Method*>(addManagedType(type.release()));
+}
+
 void TNoltCompiler::ParseMethodDeclaration(TNoltForwards& forwards) {
   int32_t offset = -1;
   TNoltStackInfo* outer = StackInfo;
@@ -286,14 +342,18 @@ void TNoltCompiler::ParseMethodDeclaration(TNoltForwards& forwards) {
       scope->Owner = members.get();
     }
     ExpectLoose({tk_sym_SemiColon}, true, false);
-    bool isStatic = false, overload = false, forward = false, external = false;
-    while (isNext({tk_kw_Static, tk_kw_Overload, tk_kw_Forward, tk_kw_External})) {
+    bool isStatic = false, overload = false, doOverride = false, forward = false, external = false;
+    while (isNext({tk_kw_Static, tk_kw_Overload, tk_kw_Override, tk_kw_Forward, tk_kw_External})) {
       const EParserToken tok = Tok();
       if (tok == tk_kw_External && !OnHandleExternal) NoltException("Block expected", DocPos());
       if (tok == tk_kw_Overload && header->MethodDef != mdUnspecified)
         NoltExceptionFmt("Found unexpected token \"%s\"", {TokenKindText(tok)}, DocPos());
-      (tok == tk_kw_Static ? isStatic : tok == tk_kw_Overload ? overload : tok == tk_kw_Forward ? forward : external) =
-          true;
+      bool& flag = tok == tk_kw_Static     ? isStatic
+                   : tok == tk_kw_Overload ? overload
+                   : tok == tk_kw_Override ? doOverride
+                   : tok == tk_kw_Forward  ? forward
+                                           : external;
+      flag = true;
       ExpectLoose({tk_sym_SemiColon}, true, false);
     }
     TNoltParameterVar* self = nullptr;
@@ -311,7 +371,8 @@ void TNoltCompiler::ParseMethodDeclaration(TNoltForwards& forwards) {
       ParseHintDirective(header, false, false);
       ExpectLoose({tk_sym_SemiColon}, true, false);
     }
-    TNoltGlobalVar* routine = DeclareRoutine(header, name, overload, forwards);
+    TNoltGlobalVar* routine =
+        doOverride ? OverrideRoutine(header, name, self) : DeclareRoutine(header, name, overload, forwards);
     if (external) {
       // The host gives the routine its native address.
       header->setImported(routine, true);

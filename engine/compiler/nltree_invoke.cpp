@@ -345,6 +345,13 @@ TResVar TNoltTree_Invoke::PushSelf(TNoltType_Method* method, const TResVar& meth
   return copy;
 }
 
+TResVar TNoltTree_Invoke::ImplicitArgument(const TNoltParameter& param, const TDocPos& pos) {
+  TDocPos at = pos;
+  auto* global = dynamic_cast<TNoltGlobalVar*>(param.Default);
+  TResVar value = global ? TResVar::New(global) : TResVar::New(static_cast<TNoltStackVar*>(param.Default));
+  return value.InScope(Compiler->StackInfo, &at);
+}
+
 TResVar TNoltTree_Invoke::CompileScriptCall(TNoltType_Method* method, const TResVar& methodValue,
                                             std::vector<TResVar>& values, int32_t implicitCount, int32_t& offset) {
   int32_t count = method->Params->Count();
@@ -355,7 +362,7 @@ TResVar TNoltTree_Invoke::CompileScriptCall(TNoltType_Method* method, const TRes
     TDocPos pos = arg ? arg->Pos : Pos;
     try {
       // Hidden parameters pass the variables they stand for.
-      if (i < implicitCount) values[i] = TResVar::New(param.Default).InScope(Compiler->StackInfo, &pos);
+      if (i < implicitCount) values[i] = ImplicitArgument(param, pos);
       else if (values[i].Location == vlNone && !values[i].HasType()) arg->CompileToTemporary(offset, values[i], 0);
       TResVar& v = values[i];
       if (v.Location == vlEvalStack || (!v.HasType() && param.VarType != nullptr))
@@ -459,11 +466,11 @@ TResVar TNoltTree_Invoke::Compile(int32_t& offset) {
     const TNoltParameter& param = method->Params->getItem(i);
     TNoltTree_ExprBase* arg = ArgumentOf(i, implicitCount);
     if (isEmpty(arg)) {
-      auto* def = dynamic_cast<TNoltGlobalVar*>(param.Default);
-      if (def == nullptr)
+      if (param.Default == nullptr)
         NoltExceptionFmt("No default value for parameter %d found", {i + 1 - implicitCount}, arg ? arg->Pos : Pos);
       TDocPos pos = arg ? arg->Pos : Pos;
-      values[i] = TResVar::New(def).InScope(Compiler->StackInfo, &pos);
+      // A default is a constant, or a variable of the calling routine.
+      values[i] = ImplicitArgument(param, pos);
       if ((param.ParType == ppVar || param.ParType == ppOut) && !values[i].Writeable())
         NoltException("Variable expected", pos);
     } else {

@@ -70,6 +70,10 @@ protected:
   TResVar PushSelf(TNoltType_Method* method, const TResVar& methodValue, int32_t& offset);
   TResVar CompileNativeCall(TNoltType_Method* method, const TResVar& methodValue, std::vector<TResVar>& values,
                             int32_t implicitCount, int32_t& offset);
+  // The value a parameter's default stands for where the call is: a
+  // constant, or a variable of the caller (through the parameter standing
+  // for it inside a nested routine).
+  TResVar ImplicitArgument(const TNoltParameter& param, const TDocPos& pos);
   // The argument node of parameter i (nil when omitted).
   TNoltTree_ExprBase* ArgumentOf(int32_t i, int32_t implicitCount);
   // The value converted into a temporary (or the value stack) of the
