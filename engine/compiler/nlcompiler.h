@@ -176,8 +176,9 @@ public:
   void DeclareParameter(const std::string& param, const std::string& routine, EParameterPassing passing,
                         TNoltType* paramType);
   // The routine variable in the enclosing scope: a forward's own, one more
-  // overload, or a new routine.
-  TNoltGlobalVar* DeclareRoutine(TNoltType_Method* header, const std::string& name, bool overload,
+  // overload, or a new routine. A second forward of a waiting routine is
+  // refused.
+  TNoltGlobalVar* DeclareRoutine(TNoltType_Method* header, const std::string& name, bool overload, bool forward,
                                  TNoltForwards& forwards);
   // Methods of types
   // The record a method-of-object value is laid out as (code, self),

@@ -187,7 +187,7 @@ TNoltDeclaration* TNoltCompiler::RoutineHomeLookup(const std::string& name) {
 }
 
 TNoltGlobalVar* TNoltCompiler::DeclareRoutine(TNoltType_Method* header, const std::string& name, bool overload,
-                                              TNoltForwards& forwards) {
+                                              bool forward, TNoltForwards& forwards) {
   TDocPos pos = header->getDocPos();
   TNoltDeclaration* prev = RoutineHomeLookup(name);
   auto* prevVar = dynamic_cast<TNoltGlobalVar*>(prev);
@@ -203,6 +203,7 @@ TNoltGlobalVar* TNoltCompiler::DeclareRoutine(TNoltType_Method* header, const st
     waiting = prevVar;
   }
   if (waiting != nullptr) {
+    if (forward) NoltExceptionFmt("Duplicate declaration \"%s\"", {name}, DocPos());
     auto* waitingType = static_cast<TNoltType_Method*>(waiting->VarType);
     if (!waitingType->EqualParams(header, false, false) || !SameResult(waitingType, header))
       NoltException("Forwarded declaration doesn't match", pos);
@@ -224,7 +225,12 @@ TNoltGlobalVar* TNoltCompiler::DeclareRoutine(TNoltType_Method* header, const st
     return routine.release();
   }
   if (prev != nullptr) NoltExceptionFmt("Duplicate declaration \"%s\"", {name}, DocPos());
-  addLocalDecl(routine.get(), StackInfo->Owner);
+  try {
+    // A type refuses a method named like one of its fields.
+    addLocalDecl(routine.get(), StackInfo->Owner);
+  } catch (const nlException& e) {
+    NoltReraiseAt(e, DocPos());
+  }
   return routine.release();
 }
 
@@ -372,7 +378,7 @@ void TNoltCompiler::ParseMethodDeclaration(TNoltForwards& forwards) {
       ExpectLoose({tk_sym_SemiColon}, true, false);
     }
     TNoltGlobalVar* routine =
-        doOverride ? OverrideRoutine(header, name, self) : DeclareRoutine(header, name, overload, forwards);
+        doOverride ? OverrideRoutine(header, name, self) : DeclareRoutine(header, name, overload, forward, forwards);
     if (external) {
       // The host gives the routine its native address.
       header->setImported(routine, true);
@@ -382,7 +388,6 @@ void TNoltCompiler::ParseMethodDeclaration(TNoltForwards& forwards) {
       return;
     }
     if (forward) {
-      if (IsWaiting(forwards, routine)) NoltExceptionFmt("Duplicate declaration \"%s\"", {name}, DocPos());
       forwards.push_back(routine);
       leave();
       Next();

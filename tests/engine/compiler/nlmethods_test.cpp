@@ -1,0 +1,78 @@
+// Declarations of methods of types, properties, overrides and inline for
+// counters that the compiler refuses, each with the message it gives.
+#include <gtest/gtest.h>
+
+#include "engine/compiler/nlcompiler.h"
+
+namespace {
+
+// The bare message of compiling text, "" when it compiles.
+std::string ErrorOf(const std::string& text) {
+  TNoltCompiler compiler;
+  try {
+    compiler.Compile(text, "t.tavik");
+  } catch (const nlException& e) {
+    return e.Error();
+  }
+  return "";
+}
+
+struct TErrorCase {
+  const char* Source;
+  const char* Message;
+};
+
+const std::string Foo = "type TFoo = record x: Int32; end; ";
+
+TEST(MethodDeclarationErrors, EachFormReportsItsFault) {
+  const TErrorCase cases[] = {
+      {"procedure TNope.Bar; begin end; begin end.", "Type expected"},
+      {"procedure TFoo.Hello; begin end; procedure TFoo.Hello; begin end; begin end.", "Duplicate declaration \"Hello\""},
+      {"procedure TFoo.x; begin end; begin end.", "Duplicate declaration \"x\""},
+      {"procedure TFoo.A(n: Int32); overload; begin end; procedure TFoo.A(m: Int32); overload; begin end; begin end.",
+       "Cannot overload function"},
+      {"property Count: Int32; begin end; begin end.", "Property has to be of a type"},
+      {"property TFoo.P(a: Int32 = 1): Int32; begin end; begin end.", "Properties do not support default parameters"},
+      {"property TFoo.P: Int32; overload; begin end; begin end.", "Found unexpected token \"Overload\""},
+      {"procedure TFoo.P(a: Int32); overload; begin end; property TFoo.P: Int32; begin end; begin end.",
+       "Cannot overload \"Method\" with a \"Property\""},
+      {"procedure TFoo.Hello; override; begin end; begin end.", "Cannot find parent declaration"},
+      {"procedure TFoo.Hello; begin end; procedure TFoo.Hello(a: Int32); override; begin end; begin end.",
+       "Forwarded declaration doesn't match"},
+      {"function F: Int32; begin end; function F: string; override; begin end; begin end.",
+       "Forwarded declaration doesn't match"},
+      {"procedure TFoo.Make; static; begin WriteLn(Self.x); end; begin end.", "Unknown declaration \"Self\""},
+      // Without the option, members need "Self.".
+      {"procedure TFoo.Hello; begin WriteLn(x); end; begin end.", ""},
+      {"{$explicitself on} procedure TFoo.Hello; begin WriteLn(x); end; begin end.", "Unknown declaration \"x\""},
+      {"{$explicitself on} procedure TFoo.Hello; begin WriteLn(Self.x); end; begin end.", ""},
+      {"procedure TFoo.Hello; begin end; begin TFoo.Hello(); end.",
+       "Variable expected. \"TFoo.Hello\" is not a static method"},
+      {"procedure P; var n: Int32; procedure TFoo.Q; begin end; begin end; begin end.",
+       "Parent declaration is out of scope"},
+      {"property TFoo.P(v: Int32); begin end; var f: TFoo; begin WriteLn(f.P); end.",
+       "Don't know which property to call with params ()"},
+      {"property TFoo.P: Int32; begin Result := 1; end; var f: TFoo; begin f.P := 2; end.",
+       "Don't know which property to call with params (Int64)"},
+      {"procedure P(a: Int32); overload; forward; procedure P(a: Int32); overload; forward; begin end.",
+       "Duplicate declaration \"P\""},
+      {"function F(a: Int32): Int32; overload; forward; function F(a: Int32): string; begin end; begin end.",
+       "Duplicate declaration \"F\""},
+      {"procedure P(a: Int32); forward; procedure P(a: Int64); begin end; begin end.",
+       "Forwarded declaration doesn't match"},
+  };
+  for (const TErrorCase& c : cases) EXPECT_EQ(ErrorOf(Foo + c.Source), c.Message) << c.Source;
+}
+
+TEST(InlineForCounter, NeedsOneVariableAndTheOption) {
+  const TErrorCase cases[] = {
+      {"{$X+} begin for var i := 1 to 3 do ; end.", ""},
+      {"{$X+} var s: string; begin for var c: Char in s do ; end.", ""},
+      {"{$X+} begin for var i, j: Int32 in [1] do ; end.", "Variable expected"},
+      {"{$X+} begin for var i := 1 do ; end.", "Found unexpected token \"Do\""},
+      {"begin for var i := 1 to 3 do ; end.", "Invalid evaluation"},
+  };
+  for (const TErrorCase& c : cases) EXPECT_EQ(ErrorOf(c.Source), c.Message) << c.Source;
+}
+
+}  // namespace
