@@ -364,8 +364,15 @@ void TNoltCompiler::ParseMethodDeclaration(TNoltForwards& forwards) {
     }
     TNoltParameterVar* self = nullptr;
     if (ofType != nullptr && isStatic) {
-      // A static method is a plain routine that lives among the members.
+      // A static method is a plain routine that lives among the members;
+      // its Self is the type, so Self.Name reaches the other members.
       header = WithHiddenParams(header, {});
+      if (ofType->ObjectType->MayHaveMembers()) {
+        TNoltGlobalVar* typeVar = getTypeVar(ofType->ObjectType);
+        TNoltGlobalVar* selfType = typeVar->VarType->NewGlobalVar(nullptr, "Self");
+        selfType->setConstant(true);
+        addLocalDecl(selfType, scope.get());
+      }
     } else if (ofType != nullptr) {
       // Self comes first in the frame: the call pushes it before the arguments.
       self = scope->addSelfVar(ofType->SelfParam, ofType->ObjectType);

@@ -41,7 +41,8 @@ TEST(MethodDeclarationErrors, EachFormReportsItsFault) {
        "Forwarded declaration doesn't match"},
       {"function F: Int32; begin end; function F: string; override; begin end; begin end.",
        "Forwarded declaration doesn't match"},
-      {"procedure TFoo.Make; static; begin WriteLn(Self.x); end; begin end.", "Unknown declaration \"Self\""},
+      // The Self of a static method is the type, which has no field values.
+      {"procedure TFoo.Make; static; begin WriteLn(Self.x); end; begin end.", "Unknown declaration \"x\""},
       // Without the option, members need "Self.".
       {"procedure TFoo.Hello; begin WriteLn(x); end; begin end.", ""},
       {"{$explicitself on} procedure TFoo.Hello; begin WriteLn(x); end; begin end.", "Unknown declaration \"x\""},
