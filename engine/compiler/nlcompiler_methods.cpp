@@ -279,6 +279,8 @@ TNoltGlobalVar* TNoltCompiler::OverrideRoutine(TNoltType_Method* header, const s
   for (TRoutineBody& body : FRoutineBodies)
     if (body.Routine == prev) body.Routine = older;
   addLocalDecl(older, StackInfo);
+  // A native routine replaced by a script body becomes a script routine.
+  header->setImported(prev, false);
   return prev;
 }
 
