@@ -330,12 +330,13 @@ void TNoltCompiler::ParseMethodDeclaration(TNoltForwards& forwards) {
     // parameter standing for it), which lets nested routines call each
     // other and themselves.
     std::vector<TNoltParameter> hidden;
+    std::vector<TNoltStackInheritedVar*> proxies;
     if (outer != nullptr) {
       for (int32_t i = 0; i < outer->VarCount(); ++i) {
         TNoltStackVar* var = outer->Vars(i);
         if (var->Name().empty() || dynamic_cast<TNoltStackTempVar*>(var) != nullptr) continue;
-        TNoltStackInheritedVar* proxy = scope->addInheritedVar(var);
-        hidden.push_back({proxy->ParType, var->VarType, var});
+        proxies.push_back(scope->addInheritedVar(var));
+        hidden.push_back({proxies.back()->ParType, var->VarType, var});
       }
     }
     std::string name;
@@ -343,9 +344,11 @@ void TNoltCompiler::ParseMethodDeclaration(TNoltForwards& forwards) {
     if (name.empty()) NoltException("Block expected", DocPos());
     auto* ofType = dynamic_cast<TNoltType_MethodOfType*>(header);
     if (ofType != nullptr) {
-      // The parent's variables are passed to plain nested routines only.
-      if (!hidden.empty() || (outer != nullptr && !hasDeclaration(ofType->ObjectType, outer, true, false)))
+      if (outer != nullptr && !hasDeclaration(ofType->ObjectType, outer, true, false))
         NoltException("Parent declaration is out of scope", header->getDocPos());
+      // The parent's variables are passed to plain nested routines only.
+      for (TNoltStackInheritedVar* proxy : proxies) delete proxy;
+      hidden.clear();
       members = std::make_unique<TNoltDeclStack>(ofType->ObjectType, outer);
       scope->Owner = members.get();
     }

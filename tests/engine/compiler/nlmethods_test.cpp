@@ -51,6 +51,9 @@ TEST(MethodDeclarationErrors, EachFormReportsItsFault) {
        "Variable expected. \"TFoo.Hello\" is not a static method"},
       {"procedure P; var n: Int32; procedure TFoo.Q; begin end; begin end; begin end.",
        "Parent declaration is out of scope"},
+      {"procedure P; type T = record v: Int32; end; var n: Int32; procedure T.Q; begin n := 1; end; begin end; "
+       "begin end.",
+       "Declaration \"n\" out of scope"},
       {"property TFoo.P(v: Int32); begin end; var f: TFoo; begin WriteLn(f.P); end.",
        "Don't know which property to call with params ()"},
       {"property TFoo.P: Int32; begin Result := 1; end; var f: TFoo; begin f.P := 2; end.",
