@@ -103,6 +103,7 @@ TNoltTree_VarList* TNoltCompiler::ParseVarBlock(bool oneOnly, const EParserToken
             result->addVar(var, new TNoltTree_GlobalVar(value, this, &pos), isConst);
         } else {
           var = addStackVar(varType, name);
+          var->setDocPos(pos);
           if (value != nullptr)
             result->addVar(var, new TNoltTree_GlobalVar(value, this, &pos), isConst);
         }

@@ -162,6 +162,8 @@ void TNoltCompiler::DeclareParameter(const std::string& param, const std::string
   if (NoltLowerCase(param) == NoltLowerCase(routine) || hasDeclaration(param, true, true))
     NoltExceptionFmt("Duplicate declaration \"%s\"", {param}, DocPos());
   TNoltParameterVar* var = StackInfo->addVar(passing, paramType, param);
+  // Hints about the parameter point at its declaration.
+  var->setDocPos(DocPos());
   if (HasOption(coHints)) var->Used = 0;
 }
 

@@ -25,4 +25,7 @@ public:
 
 private:
   TNoltFlowJumps ExitStatements;
+  // A hint for each variable and parameter of the routine's frame that the
+  // body never named.
+  void ReportUnused(TNoltStackInfo* scope);
 };
