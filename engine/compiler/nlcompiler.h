@@ -202,7 +202,8 @@ public:
   // container of a for-in loop.
   void ParseForLimit(TNoltTree_For* node, TNoltTree_ExprBase* counter, EParserToken form);
   void ParseForInContainer(TNoltTree_For* node, TNoltTree_ExprBase* container);
-  // A registered copy of header whose first parameters are hidden.
+  // A registered plain-routine copy of header whose first parameters are
+  // hidden (none: just the plain copy, as a static method's).
   TNoltType_Method* WithHiddenParams(TNoltType_Method* header, const std::vector<TNoltParameter>& hidden);
   // A type identity of its own, so that SameType tells a distinct copy apart.
   void AssignTypeID(TNoltType* aType) { aType->TypeID = FNextTypeID++; }
