@@ -180,7 +180,7 @@ public:
   // refused.
   TNoltGlobalVar* DeclareRoutine(TNoltType_Method* header, const std::string& name, bool overload, bool forward,
                                  TNoltForwards& forwards);
-  // Methods of types
+  // Methods of types, overrides and for headers
   // The record a method-of-object value is laid out as (code, self),
   // declared as "TMethod" on first need.
   TNoltType* MethodPairType();
