@@ -384,6 +384,9 @@ void TNoltCompiler::ParseMethodDeclaration(TNoltForwards& forwards) {
       // Self comes first in the frame: the call pushes it before the arguments.
       self = scope->addSelfVar(ofType->SelfParam, ofType->ObjectType);
       scope->VarStack.MoveItem(scope->VarStack.Count() - 1, 0);
+    } else if (isStatic || external) {
+      // Neither reaches the parent's variables.
+      for (TNoltStackInheritedVar* proxy : proxies) delete proxy;
     } else if (!hidden.empty()) {
       header = WithHiddenParams(header, hidden);
     }

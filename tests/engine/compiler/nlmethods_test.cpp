@@ -58,6 +58,12 @@ TEST(MethodDeclarationErrors, EachFormReportsItsFault) {
        "Don't know which property to call with params ()"},
       {"property TFoo.P: Int32; begin Result := 1; end; var f: TFoo; begin f.P := 2; end.",
        "Don't know which property to call with params (Int64)"},
+      // A static nested routine does not reach its parent's variables.
+      {"procedure P; var n: Int32; procedure Q; static; begin n := 1; end; begin end; begin end.",
+       "Declaration \"n\" out of scope"},
+      {"procedure P; var n: Int32; function Q(a: Int32): Int32; static; begin Result := a; end; "
+       "begin n := Q(1); end; begin end.",
+       ""},
       {"procedure P(a: Int32); overload; forward; procedure P(a: Int32); overload; forward; begin end.",
        "Duplicate declaration \"P\""},
       {"function F(a: Int32): Int32; overload; forward; function F(a: Int32): string; begin end; begin end.",
