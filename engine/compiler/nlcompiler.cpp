@@ -11,7 +11,8 @@
 #include "engine/types/nlvartypes_helper.h"
 
 TNoltCompiler::TNoltCompiler(TNoltCodeEmitter* emitter, bool manageEmitter)
-    : TNoltCompilerBase(emitter, manageEmitter) {
+    : TNoltCompilerBase(emitter, manageEmitter),
+      FDelayedTree(std::make_unique<TNoltTree_DelayedStatementList>(this, nullptr)) {
   setOptions(DefaultCompilerOptions);
   RegisterEngineBuiltins(Builtins);
   RegisterOrdinalBuiltins(Builtins);
@@ -22,7 +23,7 @@ TNoltCompiler::TNoltCompiler(TNoltCodeEmitter* emitter, bool manageEmitter)
   InitBaseDefinitions();
 }
 
-TNoltCompiler::~TNoltCompiler() = default;
+TNoltCompiler::~TNoltCompiler() { EndImporting(); }
 
 TDocPos TNoltCompiler::getDocPos() const { return TNoltPreprocessor::getDocPos(); }
 
@@ -32,7 +33,9 @@ void TNoltCompiler::Hint(const std::string& message, const TDocPos& docPos) {
 
 void TNoltCompiler::Reset() {
   TNoltCompilerBase::Reset();
+  EndImporting();
   TNoltPreprocessor::Reset();
+  if (FDelayedTree) FDelayedTree->FreeNonGlobal();
 }
 
 bool TNoltCompiler::EvaluateCondition(const TDocPos& pos) {
@@ -91,32 +94,6 @@ TNoltTree_ExprBase* TNoltCompiler::getExpression(const std::string& name, const 
   if (auto* aType = dynamic_cast<TNoltType*>(decl)) return new TNoltTree_VarType(aType, this, &pos);
   if (decl == nullptr) return Builtins.Create(name, this, &pos);
   return nullptr;
-}
-
-void TNoltCompiler::Compile(const std::string& script, const std::string& fileName) {
-  setTokenizer(new TNoltTokenizerString(script, fileName));
-  Defines = BaseDefines;
-  try {
-    ParseProgram();
-  } catch (...) {
-    FRoutineBodies.clear();
-    throw;
-  }
-  CheckConditionalsClosed();
-}
-
-void TNoltCompiler::ParseProgram() {
-  if (Next() == tk_kw_Program) {
-    Expect(tk_Identifier, true, false);
-    Expect(tk_sym_SemiColon, true, true);
-  }
-  std::unique_ptr<TNoltTree_StatementList> blocks(ParseBlockList());
-  int32_t offset = -1;
-  IncStackInfo(new TNoltFrameScope(this, StackInfo), offset, true, nullptr);
-  if (blocks) blocks->Compile();
-  DecStackInfo(dsEmit, true);
-  Emitter->EmitOp(ocHalt, nullptr);
-  CompileRoutineBodies();
 }
 
 TNoltTree_Base* TNoltCompiler::ParseStatement(bool firstNext, const EParserTokenSet& exprEnd) {

@@ -18,11 +18,13 @@
 class TNoltTree_For;
 class TNoltTree_Operator;
 class TNoltTree_StatementList;
+class TNoltTree_DelayedStatementList;
 class TNoltTree_Method;
 class TNoltTree_VarList;
 class TNoltType_Pointer;
 class TNoltType_Method;
 class TNoltType_OverloadedMethod;
+class TNoltType_MethodOfType;
 
 // The type of the constant "System": its members are the compiler's global
 // declarations, so System.Name reaches a global that a local one hides.
@@ -54,6 +56,25 @@ public:
   int64_t TotalNoParamSize() const override { return TotalSize() - TotalParamSize(); }
 };
 
+class TNoltCompiler;
+
+// A host or generated text read as its own document (named name, starting
+// with "!") at the global scope with the base settings. The compiler's state
+// comes back when this goes, also when the parse failed. With pos every
+// position reported inside the text is pos.
+class TNoltHostDocument {
+public:
+  TNoltHostDocument(TNoltCompiler& compiler, const std::string& text, const std::string& name,
+                    PDocPos pos = nullptr);
+  ~TNoltHostDocument();
+  TNoltHostDocument(const TNoltHostDocument&) = delete;
+  TNoltHostDocument& operator=(const TNoltHostDocument&) = delete;
+
+private:
+  TNoltCompiler& Compiler;
+  TNoltPushedDocumentPtr Pushed;
+};
+
 class TNoltCompiler : public TNoltCompilerBase, public TNoltPreprocessor {
 public:
   explicit TNoltCompiler(TNoltCodeEmitter* emitter = nullptr, bool manageEmitter = true);
@@ -66,11 +87,15 @@ public:
   using TNoltPreprocessor::Hint;
   using TNoltCompilerBase::Hint;
   uint32_t getOptions() const override { return Options; }
-  void setOptions(uint32_t options) override { Options = options; }
+  // A host's options are the defaults too: they survive the reset of every
+  // compile.
+  void setOptions(uint32_t options) override { Options = BaseOptions = options; }
+  void setCurrentOptions(uint32_t options) override { Options = options; }
   uint32_t getBaseOptions() const override { return BaseOptions; }
   void setBaseOptions(uint32_t options) override { BaseOptions = options; }
   uint8_t getAlignment() const override { return Alignment; }
-  void setAlignment(uint8_t alignment) override { Alignment = alignment; }
+  void setAlignment(uint8_t alignment) override { Alignment = BaseAlignment = alignment; }
+  void setCurrentAlignment(uint8_t alignment) override { Alignment = alignment; }
   uint8_t getBaseAlignment() const override { return BaseAlignment; }
   void setBaseAlignment(uint8_t alignment) override { BaseAlignment = alignment; }
   void Hint(const std::string& message, const TDocPos& docPos) override;
@@ -78,18 +103,109 @@ public:
   bool hasDeclaration(const std::string& name) override { return hasDeclaration(name, StackInfo, false, true); }
   bool EvaluateCondition(const TDocPos& pos) override;
 
+  // --- Parse state. A host or generated text is read as a separate
+  // document; with resetState at the global scope, the base options,
+  // alignment and defines and without open conditionals. popTokenizer puts
+  // all of it back, the scope included. While importing, a push onto the
+  // empty import document saves nothing (nil) and the pop just empties it.
+  using TNoltTokenStream::pushTokenizer;
+  TNoltPushedDocumentPtr pushTokenizer(TNoltTokenizerBase* tokenizer, bool resetState) override;
+  void popTokenizer(TNoltPushedDocumentPtr pushed) override;
+  // Declarations made between these go to the global scope with the base
+  // settings, whatever was being compiled.
+  void StartImporting();
+  void EndImporting();
+  bool IsImporting() const { return FImporting; }
+  void setImporting(bool importing) { importing ? StartImporting() : EndImporting(); }
+
   // --- Host declarations.
   TNoltGlobalVar* addGlobalVar(TNoltType* varType, const std::string& name, bool constant = false);
   // Var joins the global list under name (when given) as a writeable variable.
   TNoltGlobalVar* addGlobalVar(TNoltGlobalVar* var, const std::string& name);
-  TNoltType* addGlobalType(TNoltType* aType, const std::string& name);
+  // A variable of varType kept at value (host memory the script reads and
+  // writes), or with its own storage when value is nil.
+  TNoltGlobalVar* addGlobalVar(TNoltType* varType, void* value, const std::string& name);
+  TNoltGlobalVar* addGlobalVar(ENoltBaseType baseType, void* value, const std::string& name);
+  // Declared from text: "name: typeText[ = valueText];".
+  TNoltGlobalVar* addGlobalVar(const std::string& typeText, const std::string& valueText, const std::string& name);
+  // A variable of the type typeText kept at value.
+  TNoltGlobalVar* addGlobalVar(const std::string& typeText, void* value, const std::string& name);
+  // A variable of the base type with its own storage holding value.
+  template <typename T>
+  TNoltGlobalVar* addGlobalValue(ENoltBaseType baseType, const T& value, const std::string& name) {
+    TNoltGlobalVar* var = addGlobalVar(baseType, nullptr, name);
+    var->Value<T>() = value;
+    return var;
+  }
+  // Without keepNumber the type becomes a type of its own for SameType.
+  TNoltType* addGlobalType(TNoltType* aType, const std::string& name, bool keepNumber = true);
+  // Declared from text: "name = typeText;".
+  TNoltType* addGlobalType(const std::string& typeText, const std::string& name);
   // A native routine declared by its header text ("procedure P(a: Int32);");
   // routines of one name form an overload set.
   TNoltGlobalVar* addGlobalFunc(const std::string& header, void* value);
+  // A script routine of methodType written as source: the text after the
+  // header (directives, declarations, begin ... end). Parameters are named
+  // Param0, Param1 ... and the result Result. Every position reported while
+  // reading it is pos when given. The body is compiled with the delayed code;
+  // the result is the routine's variable.
+  TNoltGlobalVar* addGlobalFunc(TNoltType_Method* methodType, const std::string& name, const std::string& body,
+                                PDocPos pos) override;
+  // A native routine from its parameter list; resultType nil: a procedure.
+  TNoltGlobalVar* addGlobalFunc(const TNoltTypeArray& paramTypes, const std::vector<EParameterPassing>& paramKinds,
+                                const std::vector<TNoltGlobalVar*>& paramDefaults, TNoltType* resultType, void* value,
+                                const std::string& name);
+  TNoltGlobalVar* addGlobalFunc(const TNoltTypeArray& paramTypes, const std::vector<EParameterPassing>& paramKinds,
+                                const std::vector<TNoltGlobalVar*>& paramDefaults, void* value,
+                                const std::string& name);
+  // A routine bound to a native object: calls pass data as the object.
+  TNoltGlobalVar* addGlobalMethod(TNoltGlobalVar* func, void* code, void* data, bool freeFunc);
+  TNoltGlobalVar* addGlobalMethod(const std::string& header, void* code, void* data);
 
-  // The vocabulary of every script: type aliases, True and False, the
-  // native system routines and the ToString overloads.
+  // --- Delayed code: compiled outside the main program, before it or
+  // after it. Global entries belong to the compiler and are compiled by every
+  // Compile; the others belong to the next script and go with its Reset.
+  TNoltTree_Base* addDelayedExpression(TNoltTree_Base* tree, bool afterMain, bool isGlobal);
+  // Parses code at once (its declarations exist from now on) and queues its
+  // statements and routine bodies; fileName empty: "!addDelayedCode".
+  TNoltTree_Base* addDelayedCode(const std::string& code, const std::string& fileName, bool afterMain,
+                                 bool isGlobal);
+  TNoltTree_DelayedStatementList* DelayedTree() const { return FDelayedTree.get(); }
+
+  // The vocabulary of every script: defines, hidden intrinsics, type
+  // aliases, True and False, the native system routines, ToString and the
+  // helper sets, the base library and the core routines written in script.
   virtual void InitBaseDefinitions();
+  // The base library sections; a host replaces them with its own lists.
+  virtual void InitBaseMath();
+  virtual void InitBaseString();
+  virtual void InitBaseDateTime();
+  virtual void InitBaseVariant();
+  virtual void InitBaseFile();
+
+  // --- Helper routines written on demand: an overload set whose lookup
+  // finds no member for the exact argument types asks its generator, which
+  // adds one for exactly those types (nil: it does not apply).
+  using THelperGenerator = TNoltGlobalVar* (TNoltCompiler::*)(TNoltType_OverloadedMethod* sender,
+                                                              TNoltType* objectType, const TNoltTypeArray& params,
+                                                              TNoltType* result);
+  TNoltType_OverloadedMethod* NewHelperOverloadSet(THelperGenerator generator);
+#define NOLT_HELPER_GENERATORS(X)                                                                              \
+  X("_Dispose", GenerateDispose) X("_DisposeObject", GenerateDisposeObject) X("_Assign", GenerateAssign)        \
+  X("_Objectify", GenerateObjectify) X("_ArraySort", GenerateArraySort) X("_ArrayRange", GenerateArrayRange)   \
+  X("_ArrayMin", GenerateArrayMin) X("_ArrayMax", GenerateArrayMax) X("_ArrayUnique", GenerateArrayUnique)     \
+  X("_ArrayIndexOf", GenerateArrayIndexOf) X("_ArrayIndicesOf", GenerateArrayIndicesOf)                        \
+  X("_ArrayMode", GenerateArrayMode) X("_ArraySum", GenerateArraySum) X("_ArrayMean", GenerateArrayMean)       \
+  X("_ArrayMedian", GenerateArrayMedian) X("_ArrayVariance", GenerateArrayVariance)                            \
+  X("_ArrayStdev", GenerateArrayStdev) X("_ArrayDifference", GenerateArrayDifference)                          \
+  X("_ArraySymDifference", GenerateArraySymDifference) X("_ArrayIntersection", GenerateArrayIntersection)      \
+  X("_ArrayEquals", GenerateArrayEquals)
+#define NOLT_DECLARE_GENERATOR(setName, generator)                                                            \
+  virtual TNoltGlobalVar* generator(TNoltType_OverloadedMethod* sender, TNoltType* objectType,               \
+                                    const TNoltTypeArray& params, TNoltType* result);
+  NOLT_DECLARE_GENERATOR("ToString", GenerateToString)
+  NOLT_HELPER_GENERATORS(NOLT_DECLARE_GENERATOR)
+#undef NOLT_DECLARE_GENERATOR
 
   // Built-in routines by name; a declaration of the same name hides one.
   TNoltBuiltinRegistry Builtins;
@@ -132,8 +248,13 @@ public:
   virtual TNoltTree_Base* ParseRepeat(const EParserTokenSet& exprEnd);
 
   // --- Compiling a whole program: [program Name;] var sections, then
-  // "begin" statements "end" ".".
+  // "begin" statements "end" ".". Starts with Reset; a failure resets too.
   void Compile(const std::string& script, const std::string& fileName = "");
+  // The current document from its start: [program Name;] and its blocks;
+  // nil when there is nothing. The caller owns the tree.
+  virtual TNoltTree_StatementList* ParseFile();
+  // Raises at the innermost conditional a parsed document left open.
+  virtual void CheckAfterCompile();
 
   // Operator levels: 1 binds tightest, 0 for op_Unknown.
   static int32_t OperatorPrecedence(EOperator op);
@@ -168,10 +289,28 @@ public:
   // it. Without the hook external declarations are refused.
   std::function<bool(TNoltCompiler* sender, TNoltGlobalVar* routine)> OnHandleExternal;
   // A whole routine declaration; the current token is its keyword, the
-  // first token after it is current afterwards. The body is compiled after
-  // the main program by CompileRoutineBodies.
+  // first token after it is current afterwards. The body is queued as
+  // delayed code after the main program.
   virtual void ParseMethodDeclaration(TNoltForwards& forwards);
-  void CompileRoutineBodies();
+  // The variables of an enclosing routine that a nested routine reaches:
+  // the parameters standing for them in its scope, and the hidden leading
+  // parameters of its header for them.
+  struct TNoltParentVars {
+    std::vector<TNoltStackInheritedVar*> Proxies;
+    std::vector<TNoltParameter> Hidden;
+  };
+  // What follows a routine's header, with the routine's scope current and
+  // its parameters declared: directives, then the body; nil for a forward or
+  // external routine. The scope is the node's, or freed. A plain nested
+  // routine takes parentVars as hidden parameters; others drop them.
+  TNoltTree_Method* ParseMethodRemainder(TNoltType_Method* header, const std::string& name, TNoltForwards& forwards,
+                                         std::unique_ptr<TNoltStackInfo> scope, TNoltStackInfo* outer,
+                                         bool afterHeader = true, TNoltParentVars parentVars = {});
+  // A native method of a type, declared by a host among the type's members.
+  TNoltGlobalVar* AddNativeMember(TNoltType_MethodOfType* header, const std::string& name, bool overload, void* code);
+  // Self of a method, first in its frame: the call pushes the object before
+  // the arguments.
+  TNoltParameterVar* AddSelfFirst(TNoltStackInfo* frame, EParameterPassing passing, TNoltType* objectType);
   // A parameter (or Result) of the routine whose scope is open.
   void DeclareParameter(const std::string& param, const std::string& routine, EParameterPassing passing,
                         TNoltType* paramType);
@@ -181,9 +320,6 @@ public:
   TNoltGlobalVar* DeclareRoutine(TNoltType_Method* header, const std::string& name, bool overload, bool forward,
                                  TNoltForwards& forwards);
   // Methods of types, overrides and for headers
-  // The record a method-of-object value is laid out as (code, self),
-  // declared as "TMethod" on first need.
-  TNoltType* MethodPairType();
   // The declaration named name where the routine being declared goes: the
   // enclosing scope, or the members of the type of a method.
   TNoltDeclaration* RoutineHomeLookup(const std::string& name);
@@ -228,15 +364,20 @@ public:
 
 private:
   int32_t FNextTypeID = 1 << 20;
-  struct TRoutineBody {
-    TNoltGlobalVar* Routine;
-    std::unique_ptr<TNoltStackInfo> Scope;
-    std::unique_ptr<TNoltTree_Method> Body;
-  };
-  std::vector<TRoutineBody> FRoutineBodies;
+  std::unique_ptr<TNoltTree_DelayedStatementList> FDelayedTree;
+  bool FImporting = false;
+  // A host's header may declare a property of no type.
+  bool FReadingHostHeader = false;
+  TNoltPushedDocumentPtr FImportState;
 
-  TNoltGlobalVar* AddBooleanConstant(TNoltType* boolType, const std::string& name, bool value);
-  void ParseProgram();
+  // The body of routine given its header: its scope, named parameters, the
+  // override directive and the rest.
+  TNoltTree_Method* ParseMethodForHeader(TNoltType_Method* header, const std::string& name);
+
+  TNoltType* AddAlias(ENoltBaseType baseType, const std::string& name);
+  void AddMemoryIntrinsics();
+  void AddToStringOverloads();
+  void AddHelperSets();
   // Reads "procedure|function Name(params)[: Result];" and any directives
   // after it; gives the routine's name and whether it is one overload.
   TNoltType_Method* ParseExternalHeader(std::string& name, bool& overload);

@@ -1,7 +1,16 @@
-// The vocabulary every script starts with.
+// The vocabulary every script starts with: defines, hidden intrinsics, type
+// aliases, True and False, the native system routines, ToString, the helper
+// sets written on demand, the base library hooks and the core routines
+// written in script.
+#include <cstring>
+#include <string_view>
+
 #include "engine/compiler/nlcompiler.h"
 #include "engine/foundation/nleval_runtime.h"
 #include "engine/types/nlvartypes_method.h"
+#include "engine/types/nlvartypes_pointer.h"
+
+extern const char* const NoltCoreRoutinesSource;
 
 namespace {
 
@@ -10,62 +19,107 @@ struct TAlias {
   const char* Name;
   ENoltBaseType BaseType;
 };
-constexpr TAlias BaseAliases[] = {
-    {"string", ntAnsiString}, {"Char", ntAnsiChar},    {"EvalBool", ntLongBool}, {"SizeInt", ntInt64},
-    {"SizeUInt", ntUInt64},   {"NativeInt", ntInt64},  {"NativeUInt", ntUInt64}, {"PtrInt", ntInt64},
-    {"PtrUInt", ntUInt64},
+constexpr TAlias TextAliases[] = {{"string", ntAnsiString}, {"Char", ntAnsiChar}, {"EvalBool", ntLongBool}};
+struct TIntAlias {
+  const char* Name;
+  bool Signed;
 };
+constexpr TIntAlias IntAliases[] = {{"SizeInt", true},   {"SizeUInt", false}, {"NativeInt", true},
+                                    {"NativeUInt", false}, {"PtrInt", true},   {"PtrUInt", false}};
+
+struct TTextType {
+  const char* Name;
+  const char* Text;
+};
+constexpr TTextType ArrayAliases[] = {{"TStringArray", "array of String"},  {"TBooleanArray", "array of Boolean"},
+                                      {"TIntegerArray", "array of Int32"},  {"TSingleArray", "array of Single"},
+                                      {"TDoubleArray", "array of Double"}};
+
+// The native of the system routine whose header starts with prefix.
+void* SystemRoutine(std::string_view prefix) {
+  for (int i = 0; i < NoltSystemRoutineCount; ++i)
+    if (std::string_view(NoltSystemRoutines[i].Header).starts_with(prefix)) return NoltSystemRoutines[i].Address;
+  NoltException("It's impossible!");
+}
 
 }  // namespace
 
-TNoltGlobalVar* TNoltCompiler::AddBooleanConstant(TNoltType* boolType, const std::string& name, bool value) {
-  TNoltGlobalVar* var = boolType->NewGlobalVar(nullptr, name);
-  var->Value<int32_t>() = value ? 1 : 0;
-  addGlobalVar(var, name);
-  var->setConstant(true);
-  return var;
+TNoltType* TNoltCompiler::AddAlias(ENoltBaseType baseType, const std::string& name) {
+  TNoltType* copy = addManagedType(getBaseType(baseType)->Clone(false));
+  // The copy keeps its base type's text (which SameType compares) under its
+  // new name.
+  copy->TypeText();
+  return addGlobalType(copy, name);
 }
 
-void TNoltCompiler::InitBaseDefinitions() {
-  for (const char* define : {"Nolt", "Vuzovudozazire", "Nolt_CaseInsensitive", "Nolt_PascalLabels", "Nolt_Ansi",
-                             "Nolt_NoExtended"})
-    addBaseDefine(define);
-  for (const TAlias& alias : BaseAliases) {
-    TNoltType* copy = addManagedType(getBaseType(alias.BaseType)->Clone(false));
-    // The copy keeps its base type's text (which SameType compares) under
-    // its new name.
-    copy->TypeText();
-    addGlobalType(copy, alias.Name);
-  }
-  TNoltGlobalVar* system = addManagedType(new TNoltType_SystemUnit(this))->NewGlobalVar(nullptr, "System");
-  addGlobalVar(system, "System");
-  system->setConstant(true);
-  TNoltType* evalBool = getGlobalType("EvalBool");
-  AddBooleanConstant(evalBool, "True", true);
-  AddBooleanConstant(evalBool, "False", false);
+void TNoltCompiler::AddMemoryIntrinsics() {
+  const TNoltTypeArray untypedPair{nullptr, nullptr, getBaseType(ntInt64)};
+  const std::vector<EParameterPassing> kinds{ppVar, ppVar, ppNormal};
+  addGlobalFunc(untypedPair, kinds, std::vector<TNoltGlobalVar*>(3, nullptr), getBaseType(ntLongBool), SystemRoutine("function CompareMem("), "!cmp");
+  addGlobalFunc(untypedPair, kinds, std::vector<TNoltGlobalVar*>(3, nullptr), SystemRoutine("procedure Move("), "!move");
+}
 
-  // Headers the header reader cannot read yet (open-array parameters,
-  // defaults that call built-ins) are left out until the declaration
-  // parser reads them.
-  auto declareAll = [this](const TNoltRuntimeRoutine* routines, int count) {
-    for (int i = 0; i < count; ++i) {
-      try {
-        addGlobalFunc(routines[i].Header, routines[i].Address);
-      } catch (const nlException&) {
-      }
-    }
-  };
-  declareAll(NoltSystemRoutines, NoltSystemRoutineCount);
-  declareAll(NoltNumberTextRoutines, NoltNumberTextRoutineCount);
-
+void TNoltCompiler::AddToStringOverloads() {
   LoadToStringProcs();
-  TNoltType* text = getGlobalType("string");
-  TNoltType_OverloadedMethod* toString = OverloadSet("ToString");
+  TNoltType_OverloadedMethod* toString = NewHelperOverloadSet(&TNoltCompiler::GenerateToString);
+  TNoltType* text = getBaseType(ntAnsiString);
   for (int32_t bt = 0; bt < NoltBaseTypeCount; ++bt) {
-    if (ToStringProcs[bt] == nullptr || getBaseType(static_cast<ENoltBaseType>(bt)) == nullptr) continue;
+    TNoltType* paramType = getBaseType(static_cast<ENoltBaseType>(bt));
+    if (ToStringProcs[bt] == nullptr || paramType == nullptr) continue;
     auto* method = addManaged(new TNoltType_Method(this, nullptr, nullptr, "ToString"));
-    method->addParam({ppConstRef, getBaseType(static_cast<ENoltBaseType>(bt)), nullptr});
+    method->addParam({ppConstRef, paramType, nullptr});
     method->Res = text;
     toString->addMethod(method->NewRoutineVar(reinterpret_cast<void*>(ToStringProcs[bt]), "ToString"));
   }
+  TNoltGlobalVar* setVar = toString->NewSetVar("ToString");
+  addGlobalVar(setVar, "");
+  setVar->setFlags(false, false);
 }
+
+void TNoltCompiler::InitBaseDefinitions() {
+  StartImporting();
+  for (const char* define : {"Nolt", "Vuzovudozazire", "Nolt_CaseInsensitive", "Nolt_PascalLabels", "Nolt_Ansi",
+                             "Nolt_NoExtended"})
+    addBaseDefine(define);
+  AddMemoryIntrinsics();
+  for (const auto& [name, unitType] : {std::pair<const char*, TNoltType*>{"System", new TNoltType_SystemUnit(this)},
+                                       {"nil", new TNoltType_NilPointer(this)}}) {
+    TNoltGlobalVar* constant = addGlobalVar(addManagedType(unitType)->NewGlobalVar(nullptr, name), name);
+    constant->setConstant(true);
+  }
+  addGlobalType(addManagedType(new TNoltType_Label(this)), "!label");
+  addGlobalType(addManagedType(new TNoltType_Pointer(this, nullptr, true)), "ConstPointer");
+  for (const TAlias& alias : TextAliases) AddAlias(alias.BaseType, alias.Name);
+  addGlobalType("packed record Method, Self: Pointer; end", "TMethod");
+  for (const TIntAlias& alias : IntAliases) AddAlias(DetermineIntType(8, alias.Signed), alias.Name);
+  for (const TTextType& array : ArrayAliases) addGlobalType(array.Text, array.Name);
+  // A cast of a literal to the alias reads it as a Boolean text (-1 for
+  // true), so the two constants are stored directly.
+  for (const auto& [name, value] : {std::pair<const char*, int32_t>{"True", 1}, {"False", 0}}) {
+    TNoltGlobalVar* constant = addGlobalVar(getGlobalType("EvalBool"), static_cast<void*>(nullptr), name);
+    constant->Value<int32_t>() = value;
+    constant->setConstant(true);
+  }
+  for (int i = 0; i < NoltSystemRoutineCount; ++i)
+    addGlobalFunc(NoltSystemRoutines[i].Header, NoltSystemRoutines[i].Address);
+  AddToStringOverloads();
+  AddHelperSets();
+  InitBaseMath();
+  InitBaseString();
+  InitBaseDateTime();
+  InitBaseVariant();
+  InitBaseFile();
+  addDelayedCode(NoltCoreRoutinesSource, "!addDelayedCore", true, true);
+  EndImporting();
+}
+
+void TNoltCompiler::InitBaseMath() {}
+
+void TNoltCompiler::InitBaseString() {
+  for (int i = 0; i < NoltNumberTextRoutineCount; ++i)
+    addGlobalFunc(NoltNumberTextRoutines[i].Header, NoltNumberTextRoutines[i].Address);
+}
+
+void TNoltCompiler::InitBaseDateTime() {}
+void TNoltCompiler::InitBaseVariant() {}
+void TNoltCompiler::InitBaseFile() {}

@@ -47,14 +47,6 @@ TNoltFrameScope::~TNoltFrameScope() {
   }
 }
 
-TNoltType* TNoltCompiler::MethodPairType() {
-  if (TNoltType* pair = getGlobalType("TMethod")) return pair;
-  auto pair = std::make_unique<TNoltType_Record>(this);
-  pair->addField(getBaseType(ntPointer), "Method");
-  pair->addField(getBaseType(ntPointer), "Self");
-  return addGlobalType(addManagedType(pair.release()), "TMethod");
-}
-
 TNoltType_Method* TNoltCompiler::ParseMethodHeader(std::string& name, bool addToScope) {
   name.clear();
   TDocPos pos = DocPos();
@@ -82,12 +74,12 @@ TNoltType_Method* TNoltCompiler::ParseMethodHeader(std::string& name, bool addTo
       if (ofType == nullptr && name != "System") NoltException("Type expected", DocPos());
       name = TokString();
       if (ofType != nullptr) {
-        MethodPairType();
         auto method = std::make_unique<TNoltType_MethodOfType>(this, ofType, nullptr, nullptr, "", &pos);
         method->MethodDef = result->MethodDef;
         result.reset(method.release());
       }
-    } else if (keyword == tk_kw_Property) {
+    } else if (keyword == tk_kw_Property && !FReadingHostHeader) {
+      // Only a host declares properties of no type.
       NoltException("Property has to be of a type", DocPos());
     }
   }
@@ -278,8 +270,10 @@ TNoltGlobalVar* TNoltCompiler::OverrideRoutine(TNoltType_Method* header, const s
   inheritedType->setImported(older, prevType->BaseType == ntImportedMethod);
   std::memcpy(older->Ptr, prev->Ptr, sizeof(TCodePos));
   older->setFlags(false, false);
-  for (TRoutineBody& body : FRoutineBodies)
-    if (body.Routine == prev) body.Routine = older;
+  TNoltTree_DelayedStatementList* delayed = DelayedTree();
+  for (int32_t i = 0; i < delayed->Statements.Count(); ++i)
+    if (auto* body = dynamic_cast<TNoltTree_Method*>(delayed->Statements.getItem(i)); body && body->Method == prev)
+      body->Method = older;
   addLocalDecl(older, StackInfo);
   // A native routine replaced by a script body becomes a script routine.
   header->setImported(prev, false);
@@ -318,43 +312,61 @@ void TNoltCompiler::ParseMethodDeclaration(TNoltForwards& forwards) {
   TNoltStackInfo* outer = StackInfo;
   IncStackInfo(new TNoltFrameScope(this, StackInfo), offset, false, nullptr);
   std::unique_ptr<TNoltStackInfo> scope(StackInfo);
-  // A method of a type is declared among the type's members, and its body
-  // sees them.
-  std::unique_ptr<TNoltDeclStack> members;
-  auto leave = [&] {
-    scope->Owner = outer;
-    StackInfo = outer;
-  };
+  TNoltType_Method* header;
+  std::string name;
+  TNoltParentVars parentVars;
   try {
     // A nested routine reaches the variables of its parent through hidden
     // leading reference parameters that stand for them, so the parent's
     // names find them; every call passes the caller's own variable (or the
     // parameter standing for it), which lets nested routines call each
     // other and themselves.
-    std::vector<TNoltParameter> hidden;
-    std::vector<TNoltStackInheritedVar*> proxies;
     if (outer != nullptr) {
       for (int32_t i = 0; i < outer->VarCount(); ++i) {
         TNoltStackVar* var = outer->Vars(i);
         if (var->Name().empty() || dynamic_cast<TNoltStackTempVar*>(var) != nullptr) continue;
-        proxies.push_back(scope->addInheritedVar(var));
-        hidden.push_back({proxies.back()->ParType, var->VarType, var});
+        parentVars.Proxies.push_back(scope->addInheritedVar(var));
+        parentVars.Hidden.push_back({parentVars.Proxies.back()->ParType, var->VarType, var});
       }
     }
-    std::string name;
-    TNoltType_Method* header = ParseMethodHeader(name, true);
+    header = ParseMethodHeader(name, true);
     if (name.empty()) NoltException("Block expected", DocPos());
+  } catch (...) {
+    StackInfo = outer;
+    throw;
+  }
+  addDelayedExpression(ParseMethodRemainder(header, name, forwards, std::move(scope), outer, true, parentVars), true,
+                       false);
+}
+
+TNoltTree_Method* TNoltCompiler::ParseMethodRemainder(TNoltType_Method* header, const std::string& name,
+                                                      TNoltForwards& forwards, std::unique_ptr<TNoltStackInfo> scope,
+                                                      TNoltStackInfo* outer, bool afterHeader,
+                                                      TNoltParentVars parentVars) {
+  TNoltStackInfo* frame = scope.get();
+  // A method of a type is declared among the type's members, and its body
+  // sees them.
+  std::unique_ptr<TNoltDeclStack> members;
+  auto leave = [&] {
+    frame->Owner = outer;
+    StackInfo = outer;
+  };
+  auto dropParentVars = [&] {
+    for (TNoltStackInheritedVar* proxy : parentVars.Proxies) delete proxy;
+    parentVars = {};
+  };
+  std::unique_ptr<TNoltTree_Method> routineBody;
+  try {
     auto* ofType = dynamic_cast<TNoltType_MethodOfType*>(header);
     if (ofType != nullptr) {
       if (outer != nullptr && !hasDeclaration(ofType->ObjectType, outer, true, false))
         NoltException("Parent declaration is out of scope", header->getDocPos());
       // The parent's variables are passed to plain nested routines only.
-      for (TNoltStackInheritedVar* proxy : proxies) delete proxy;
-      hidden.clear();
+      dropParentVars();
       members = std::make_unique<TNoltDeclStack>(ofType->ObjectType, outer);
-      scope->Owner = members.get();
+      frame->Owner = members.get();
     }
-    ExpectLoose({tk_sym_SemiColon}, true, false);
+    if (afterHeader) ExpectLoose({tk_sym_SemiColon}, true, false);
     bool isStatic = false, overload = false, doOverride = false, forward = false, external = false;
     while (isNext({tk_kw_Static, tk_kw_Overload, tk_kw_Override, tk_kw_Forward, tk_kw_External})) {
       const EParserToken tok = Tok();
@@ -378,17 +390,15 @@ void TNoltCompiler::ParseMethodDeclaration(TNoltForwards& forwards) {
         TNoltGlobalVar* typeVar = getTypeVar(ofType->ObjectType);
         TNoltGlobalVar* selfType = typeVar->VarType->NewGlobalVar(nullptr, "Self");
         selfType->setConstant(true);
-        addLocalDecl(selfType, scope.get());
+        addLocalDecl(selfType, frame);
       }
     } else if (ofType != nullptr) {
-      // Self comes first in the frame: the call pushes it before the arguments.
-      self = scope->addSelfVar(ofType->SelfParam, ofType->ObjectType);
-      scope->VarStack.MoveItem(scope->VarStack.Count() - 1, 0);
+      self = AddSelfFirst(frame, ofType->SelfParam, ofType->ObjectType);
     } else if (isStatic || external) {
       // Neither reaches the parent's variables.
-      for (TNoltStackInheritedVar* proxy : proxies) delete proxy;
-    } else if (!hidden.empty()) {
-      header = WithHiddenParams(header, hidden);
+      dropParentVars();
+    } else if (!parentVars.Hidden.empty()) {
+      header = WithHiddenParams(header, parentVars.Hidden);
     }
     while (isNext({tk_kw_Deprecated, tk_kw_Experimental, tk_kw_UnImplemented})) {
       ParseHintDirective(header, false, false);
@@ -402,19 +412,19 @@ void TNoltCompiler::ParseMethodDeclaration(TNoltForwards& forwards) {
       if (!OnHandleExternal(this, routine)) NoltException("Cannot find parent declaration", DocPos());
       leave();
       Next();
-      return;
+      return nullptr;
     }
     if (forward) {
       forwards.push_back(routine);
       leave();
       Next();
-      return;
+      return nullptr;
     }
     TDocPos pos = header->getDocPos();
-    auto routineBody = std::make_unique<TNoltTree_Method>(this, &pos);
+    routineBody = std::make_unique<TNoltTree_Method>(routine, scope.release(), this, &pos);
     if (self != nullptr) {
       routineBody->SelfVar = TResVar::New(self);
-      if (HasOption(coExplicitSelf)) scope->Owner = outer;
+      if (HasOption(coExplicitSelf)) frame->Owner = outer;
       else members->pushWith({&routineBody->SelfVar, ofType->ObjectType});
     }
     Next();
@@ -424,25 +434,41 @@ void TNoltCompiler::ParseMethodDeclaration(TNoltForwards& forwards) {
       Expect(tk_kw_Begin, false, false);
     leave();
     routineBody->setBody(body.release());
-    FRoutineBodies.push_back({routine, std::move(scope), std::move(routineBody)});
+    return routineBody.release();
   } catch (...) {
     leave();
     throw;
   }
 }
 
-void TNoltCompiler::CompileRoutineBodies() {
-  for (TRoutineBody& routine : FRoutineBodies) {
-    // The routine's variable holds where its code starts.
-    TCodePos start{static_cast<uint64_t>(Emitter->CodeLength())};
-    std::memcpy(routine.Routine->Ptr, &start, sizeof start);
-    int32_t offset = -1;
-    TDocPos pos = routine.Routine->getDocPos();
-    IncStackInfo(routine.Scope.release(), offset, true, &pos);
-    routine.Body->Compile();
-    DecStackInfo(dsEmit | dsScriptMethod, true);
+TNoltGlobalVar* TNoltCompiler::AddNativeMember(TNoltType_MethodOfType* header, const std::string& name, bool overload,
+                                               void* code) {
+  // Declared as a method of the type is in a script, from a scope whose
+  // owner is the type's members.
+  TNoltDeclStack members(header->ObjectType);
+  TNoltStackInfo scope(false, &members);
+  TNoltStackInfo* saved = StackInfo;
+  StackInfo = &scope;
+  TNoltForwards none;
+  TNoltGlobalVar* routine;
+  try {
+    routine = DeclareRoutine(header, name, overload, false, none);
+  } catch (...) {
+    StackInfo = saved;
+    throw;
   }
-  FRoutineBodies.clear();
+  StackInfo = saved;
+  header->setImported(routine, true);
+  std::memcpy(routine->Ptr, &code, sizeof code);
+  return routine;
+}
+
+TNoltParameterVar* TNoltCompiler::AddSelfFirst(TNoltStackInfo* frame, EParameterPassing passing,
+                                               TNoltType* objectType) {
+  // The call pushes the object before the arguments.
+  TNoltParameterVar* self = frame->addSelfVar(passing, objectType);
+  frame->VarStack.MoveItem(frame->VarStack.Count() - 1, 0);
+  return self;
 }
 
 TNoltType_Method* TNoltCompiler::WithHiddenParams(TNoltType_Method* header, const std::vector<TNoltParameter>& hidden) {

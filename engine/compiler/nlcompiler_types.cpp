@@ -319,7 +319,6 @@ private:
     if (C->Peek() == tk_kw_Of) {
       C->Next();
       C->Expect(tk_kw_Object, true, false);
-      C->MethodPairType();
       auto* ofObject = new TNoltType_MethodOfObject(C);
       auto* method = static_cast<TNoltType_Method*>(result);
       for (int32_t i = 0; i < method->Params->Count(); ++i) ofObject->addParam(method->Params->getItem(i));

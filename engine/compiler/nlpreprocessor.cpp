@@ -350,13 +350,13 @@ bool TNoltPreprocessor::HandleOption(const std::string& directive, const std::st
     else alignment = std::atoi(value.c_str());
     if (alignment != 1 && alignment != 2 && alignment != 4 && alignment != 8 && alignment != 16)
       NoltException("Invalid condition", pos);
-    setAlignment(static_cast<uint8_t>(alignment));
+    setCurrentAlignment(static_cast<uint8_t>(alignment));
     return true;
   }
   const TOptionDirective* option = FindOption(directive, false);
   if (!option) return false;
-  if (value == "on" || value == "+") setOptions(getOptions() | (1u << option->Bit));
-  else if (value == "off" || value == "-") setOptions(getOptions() & ~(1u << option->Bit));
+  if (value == "on" || value == "+") setCurrentOptions(getOptions() | (1u << option->Bit));
+  else if (value == "off" || value == "-") setCurrentOptions(getOptions() & ~(1u << option->Bit));
   else NoltException("Invalid condition", pos);
   return true;
 }

@@ -61,8 +61,8 @@ bool TNoltTokenStream::HandleDirective(TNoltTokenizerBase*, const std::string&, 
 bool TNoltTokenStream::InIgnore() const { return !Conditionals.empty() && !Conditionals.back().Eval; }
 
 void TNoltTokenStream::Reset() {
-  setOptions(getBaseOptions());
-  setAlignment(getBaseAlignment());
+  setCurrentOptions(getBaseOptions());
+  setCurrentAlignment(getBaseAlignment());
   FTokenizerIndex = static_cast<int32_t>(FTokenizers.size()) - 1;
   while (FTokenizerIndex > 0) popIncludeLevel();
   if (FTokenizerIndex == 0 && FTokenizers[0]) FTokenizers[0]->Reset();
@@ -123,8 +123,8 @@ TNoltPushedDocumentPtr TNoltTokenStream::pushTokenizer(TNoltTokenizerBase* token
   setTokenizer(tokenizer);
   if (resetState) {
     Conditionals.clear();
-    setOptions(getBaseOptions());
-    setAlignment(getBaseAlignment());
+    setCurrentOptions(getBaseOptions());
+    setCurrentAlignment(getBaseAlignment());
     Defines = BaseDefines;
   }
   return pushed;
@@ -174,8 +174,8 @@ void TNoltTokenStream::setState(const TNoltReadingState& state) {
     }
     if (saved) saved->RestoreState(state.Levels[i].Position);
   }
-  setOptions(state.Options);
-  setAlignment(state.Alignment);
+  setCurrentOptions(state.Options);
+  setCurrentAlignment(state.Alignment);
   Defines = state.Defines;
   Conditionals = state.Conditionals;
   if (FPendingHints.size() > state.PendingHints) FPendingHints.resize(state.PendingHints);

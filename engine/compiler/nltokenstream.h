@@ -94,6 +94,10 @@ public:
   virtual uint8_t getBaseAlignment() const { return FBaseAlignment; }
   virtual void setBaseAlignment(uint8_t alignment) { FBaseAlignment = alignment; }
   bool hasOption(uint32_t bit) const { return (getOptions() >> bit) & 1; }
+  // What reading itself switches (directives, resets, saved states): the
+  // current settings only, never the defaults a host set.
+  virtual void setCurrentOptions(uint32_t options) { setOptions(options); }
+  virtual void setCurrentAlignment(uint8_t alignment) { setAlignment(alignment); }
 
   // A hint with its place; the base collects the located texts in Hints.
   virtual void Hint(const std::string& message, const TDocPos& docPos);

@@ -259,8 +259,10 @@ TResVar TNoltTree_Invoke::ConvertArgument(const TNoltParameter& param, TResVar v
 
 void TNoltTree_Invoke::PushAddress(const TResVar& value, int32_t& offset, const TDocPos& pos) {
   // The raw address routine: a routine reads even a literal through its
-  // address, which the typed address operator refuses.
-  TNoltOperatorRoutine addr = value.VarType->OperatorRoutine(op_Addr, value.VarType->BaseType, ntUnknown);
+  // address, which the typed address operator refuses. An untyped reference
+  // (a var parameter without type) passes on the address it holds.
+  TNoltType* valueType = value.VarType != nullptr ? value.VarType : Compiler->getBaseType(ntPointer);
+  TNoltOperatorRoutine addr = valueType->OperatorRoutine(op_Addr, valueType->BaseType, ntUnknown);
   TDocPos at = pos;
   Compiler->Emitter->EmitEval(addr, offset, &at, Compiler->getTempStackVar(ntPointer), value, NullResVar);
 }

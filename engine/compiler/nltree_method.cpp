@@ -1,6 +1,13 @@
 #include "engine/compiler/nltree_method.h"
 
+#include <cstring>
+
 #include "engine/types/nlvartypes_compiler.h"
+#include "engine/types/nlvartypes_method.h"
+
+TNoltTree_Method::TNoltTree_Method(TNoltGlobalVar* routine, TNoltStackInfo* scope, TNoltCompilerBase* compiler,
+                                   const TDocPos* pos)
+    : TNoltTree_Base(compiler, pos), Method(routine), StackInfo(scope) {}
 
 TNoltTree_Method::~TNoltTree_Method() { FreeChild(Body); }
 
@@ -13,11 +20,30 @@ void TNoltTree_Method::DeleteChild(TNoltTree_Base* child) {
 }
 
 TResVar TNoltTree_Method::Compile(int32_t& offset) {
+  TNoltCodeEmitter* emitter = Compiler->Emitter;
   ExitStatements.clear();
-  if (Body != nullptr) Body->Compile(offset).Spill();
-  PatchFlowJumps(Compiler->Emitter, ExitStatements, CodePosition(Compiler->Emitter, offset));
+  const int32_t skip = EmitJumpPlaceholder(emitter, offset, &Pos);
+  // The routine's variable holds where its code starts.
+  TCodePos start{static_cast<uint64_t>(CodePosition(emitter, offset))};
+  std::memcpy(Method->Ptr, &start, sizeof start);
+  // Code removed or inserted before the entry later (an empty frame's
+  // set-up) moves it.
+  emitter->AddCodePointer(static_cast<PCodePos>(Method->Ptr), MethodOwnerName(Method->VarType));
+  TNoltStackInfo* outer = Compiler->StackInfo;
+  Compiler->IncStackInfo(StackInfo.get(), offset, true, &Pos);
+  try {
+    if (Body != nullptr) Body->Compile(offset).Spill();
+    PatchFlowJumps(emitter, ExitStatements, CodePosition(emitter, offset));
+  } catch (...) {
+    ExitStatements.clear();
+    Compiler->StackInfo = outer;
+    throw;
+  }
   ExitStatements.clear();
-  ReportUnused(Compiler->StackInfo);
+  Compiler->DecStackInfo(offset, dsEmit | dsScriptMethod, false, &Pos);
+  Compiler->StackInfo = outer;
+  PatchJump(emitter, skip, CodePosition(emitter, offset), &Pos);
+  ReportUnused(StackInfo.get());
   return TResVar{};
 }
 

@@ -1,17 +1,24 @@
 // The body of one script routine.
 #pragma once
 
+#include <memory>
+
 #include "engine/compiler/nltree.h"
 #include "engine/compiler/nltree_jumps.h"
 
-// Exit in a routine leaves the routine, not the program. Its jumps land
-// after the body, where the frame's cleanup and the return follow, so
-// locals are finalized on every way out.
+// A routine is compiled in the middle of other code: a jump passes over it,
+// then come its entry, frame, statements and frame teardown. Exit in a
+// routine leaves the routine, not the program: its jumps land after the
+// body, where the frame's cleanup and the return follow, so locals are
+// finalized on every way out.
 class TNoltTree_Method : public TNoltTree_Base, public IExitTarget {
 public:
-  using TNoltTree_Base::TNoltTree_Base;
+  // The node owns the routine's scope; routine's storage receives the entry.
+  TNoltTree_Method(TNoltGlobalVar* routine, TNoltStackInfo* scope, TNoltCompilerBase* compiler, const TDocPos* pos);
   ~TNoltTree_Method() override;
 
+  TNoltGlobalVar* Method;
+  std::unique_ptr<TNoltStackInfo> StackInfo;
   TNoltTree_Base* Body = nullptr;
   // A method of a type reaches its object's members through this: the with
   // entry of the body's scope points here.

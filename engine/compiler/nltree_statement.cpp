@@ -1,5 +1,9 @@
 #include "engine/compiler/nltree_statement.h"
 
+#include <algorithm>
+
+#include "engine/compiler/nltree_method.h"
+
 TNoltTree_StatementList::~TNoltTree_StatementList() {
   for (int32_t i = Statements.Count() - 1; i >= 0; --i) FreeChild(Statements[i]);
 }
@@ -22,4 +26,72 @@ TResVar TNoltTree_StatementList::Compile(int32_t& offset) {
     if (!isEmpty(statement)) statement->Compile(offset).Spill();
   }
   return TResVar{};
+}
+
+int32_t TNoltTree_DelayedStatementList::addStatement(TNoltTree_Base* statement, bool prepend) {
+  int32_t index = TNoltTree_StatementList::addStatement(statement, prepend);
+  if (prepend) {
+    AfterCompilation.insert(AfterCompilation.begin(), false);
+    IsGlobal.insert(IsGlobal.begin(), false);
+  } else {
+    AfterCompilation.resize(Statements.Count(), false);
+    IsGlobal.resize(Statements.Count(), false);
+  }
+  return index;
+}
+
+int32_t TNoltTree_DelayedStatementList::addStatement(TNoltTree_Base* statement, bool afterCompilation,
+                                                     bool isGlobal) {
+  int32_t index = addStatement(statement, false);
+  if (index >= 0) {
+    AfterCompilation[index] = afterCompilation;
+    IsGlobal[index] = isGlobal;
+  }
+  return index;
+}
+
+void TNoltTree_DelayedStatementList::setFlags(bool afterCompilation, bool isGlobal, int32_t start, int32_t span) {
+  int32_t last = Statements.Count() - 1;
+  if (span > 0 && start + span < Statements.Count()) last = start + span;
+  for (int32_t i = std::max(start, 0); i <= last; ++i) {
+    AfterCompilation[i] = afterCompilation;
+    IsGlobal[i] = isGlobal;
+  }
+}
+
+int32_t TNoltTree_DelayedStatementList::CountByGlobal(bool isGlobal) const {
+  int32_t count = 0;
+  for (int32_t i = 0; i < Statements.Count(); ++i)
+    if (Statements[i] != nullptr && IsGlobal[i] == isGlobal) ++count;
+  return count;
+}
+
+void TNoltTree_DelayedStatementList::FreeNonGlobal() {
+  for (int32_t i = Statements.Count() - 1; i >= 0; --i) {
+    if (IsGlobal[i]) continue;
+    TNoltTree_Base* statement = Statements[i];
+    Statements.Delete(i);
+    AfterCompilation.erase(AfterCompilation.begin() + i);
+    IsGlobal.erase(IsGlobal.begin() + i);
+    FreeChild(statement);
+  }
+}
+
+void TNoltTree_DelayedStatementList::DeleteChild(TNoltTree_Base* child) {
+  int32_t i = Statements.IndexOf(child);
+  if (i < 0) return;
+  Statements.Delete(i);
+  AfterCompilation.erase(AfterCompilation.begin() + i);
+  IsGlobal.erase(IsGlobal.begin() + i);
+}
+
+void TNoltTree_DelayedStatementList::Compile(int32_t& offset, bool afterCompilation, EDelayedFilter filter) {
+  for (int32_t i = 0; i < Statements.Count(); ++i) {
+    TNoltTree_Base* statement = Statements[i];
+    if (AfterCompilation[i] != afterCompilation || isEmpty(statement)) continue;
+    const bool isBody = dynamic_cast<TNoltTree_Method*>(statement) != nullptr;
+    if ((filter == EDelayedFilter::RoutineBodies && !isBody) || (filter == EDelayedFilter::NotRoutineBodies && isBody))
+      continue;
+    statement->Compile(offset).Spill();
+  }
 }

@@ -1,6 +1,8 @@
 // Statement lists: a begin ... end block compiled statement by statement.
 #pragma once
 
+#include <vector>
+
 #include "engine/compiler/nltree.h"
 
 class TNoltTree_StatementList : public TNoltTree_Base {
@@ -15,4 +17,31 @@ public:
   void DeleteChild(TNoltTree_Base* child) override;
   using TNoltTree_Base::Compile;
   TResVar Compile(int32_t& offset) override;
+};
+
+// Phases of the delayed list: which kinds of entry a compile pass takes.
+enum class EDelayedFilter { All, RoutineBodies, NotRoutineBodies };
+
+// The compiler's code outside the main program: routine bodies, host code
+// and generated helpers. Each entry says whether it goes after the main
+// program and whether it belongs to the compiler (kept across resets) or to
+// the script being compiled.
+class TNoltTree_DelayedStatementList : public TNoltTree_StatementList {
+public:
+  using TNoltTree_StatementList::TNoltTree_StatementList;
+
+  std::vector<bool> AfterCompilation;
+  std::vector<bool> IsGlobal;
+
+  int32_t addStatement(TNoltTree_Base* statement, bool prepend = false) override;
+  int32_t addStatement(TNoltTree_Base* statement, bool afterCompilation, bool isGlobal);
+  // Flags of the entries from start on: span entries after it, or through
+  // the last one when span is not positive or runs past the end.
+  void setFlags(bool afterCompilation, bool isGlobal, int32_t start, int32_t span);
+  int32_t CountByGlobal(bool isGlobal) const;
+  // Drops what the last script queued; the compiler's own entries stay.
+  void FreeNonGlobal();
+  void DeleteChild(TNoltTree_Base* child) override;
+  using TNoltTree_StatementList::Compile;
+  void Compile(int32_t& offset, bool afterCompilation, EDelayedFilter filter);
 };

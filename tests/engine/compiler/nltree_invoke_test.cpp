@@ -98,7 +98,7 @@ TEST_F(InvokeTest, BadHeadersNameTheHeader) {
     C.addGlobalFunc("procedure P(a: NoSuchType)", nullptr);
     FAIL();
   } catch (const nlException& e) {
-    EXPECT_EQ(e.Error(), "Unknown type \"NoSuchType\" in \"procedure P(a: NoSuchType)\"");
+    EXPECT_EQ(e.Error(), "Unknown declaration \"NoSuchType\" in \"procedure P(a: NoSuchType)\"");
   }
 }
 

@@ -1,0 +1,72 @@
+// The compile driver and the delayed code: what the compiler compiles
+// outside the main program (routine bodies, host code, generated helpers)
+// and the order of the phases around the main program.
+#include <memory>
+
+#include "engine/compiler/nlcompiler.h"
+#include "engine/compiler/nltree_method.h"
+#include "engine/compiler/nltree_statement.h"
+
+TNoltHostDocument::TNoltHostDocument(TNoltCompiler& compiler, const std::string& text, const std::string& name,
+                                     PDocPos pos)
+    : Compiler(compiler), Pushed(compiler.pushTokenizer(text, name, true)) {
+  if (pos != nullptr) Compiler.Tokenizer()->OverridePos = pos;
+}
+
+TNoltHostDocument::~TNoltHostDocument() { Compiler.popTokenizer(std::move(Pushed)); }
+
+void TNoltCompiler::Compile(const std::string& script, const std::string& fileName) {
+  Reset();
+  setTokenizer(new TNoltTokenizerString(script, fileName));
+  try {
+    std::unique_ptr<TNoltTree_StatementList> tree(ParseFile());
+    if (tree == nullptr && FDelayedTree->CountByGlobal(false) < 1) NoltException("Expression expected");
+    int32_t offset = -1;
+    IncStackInfo(new TNoltFrameScope(this, StackInfo), offset, true, nullptr);
+    FDelayedTree->Compile(offset, false, EDelayedFilter::All);
+    if (tree) tree->Compile(offset).Spill();
+    FDelayedTree->Compile(offset, true, EDelayedFilter::NotRoutineBodies);
+    DecStackInfo(offset, dsEmit, true, nullptr);
+    FDelayedTree->Compile(offset, true, EDelayedFilter::RoutineBodies);
+    Emitter->EmitOp(ocHalt, nullptr);
+  } catch (...) {
+    Reset();
+    throw;
+  }
+}
+
+TNoltTree_StatementList* TNoltCompiler::ParseFile() {
+  Defines = BaseDefines;
+  if (Next() == tk_kw_Program) {
+    Expect(tk_Identifier, true, false);
+    Expect(tk_sym_SemiColon, true, true);
+  }
+  std::unique_ptr<TNoltTree_StatementList> blocks(ParseBlockList());
+  CheckAfterCompile();
+  return blocks.release();
+}
+
+void TNoltCompiler::CheckAfterCompile() { CheckConditionalsClosed(); }
+
+TNoltTree_Base* TNoltCompiler::addDelayedExpression(TNoltTree_Base* tree, bool afterMain, bool isGlobal) {
+  if (tree != nullptr) FDelayedTree->addStatement(tree, afterMain, isGlobal);
+  return tree;
+}
+
+TNoltTree_Base* TNoltCompiler::addDelayedCode(const std::string& code, const std::string& fileName, bool afterMain,
+                                              bool isGlobal) {
+  std::string name = fileName;
+  if (name.empty()) {
+    name = "!addDelayedCode";
+    if (!IsImporting() && Tokenizer() != nullptr) name += "::" + Tokenizer()->FileName;
+  }
+  const int32_t first = FDelayedTree->Statements.Count();
+  TNoltTree_Base* main;
+  {
+    TNoltHostDocument document(*this, code, name);
+    main = ParseFile();
+  }
+  addDelayedExpression(main, true, false);
+  FDelayedTree->setFlags(afterMain, isGlobal, first, -1);
+  return main;
+}
