@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/compiler/nlcompiler.h"
+#include "engine/foundation/nlcoderunner.h"
+#include "engine/types/nlvartypes_method.h"
 
 namespace {
 
@@ -83,6 +85,26 @@ TEST(InlineForCounter, NeedsOneVariableAndTheOption) {
       {"begin for var i := 1 to 3 do ; end.", "Invalid evaluation"},
   };
   for (const TErrorCase& c : cases) EXPECT_EQ(ErrorOf(c.Source), c.Message) << c.Source;
+}
+
+// A native method receives its object's address first.
+void NativeScaled(void** params, void* result) {
+  *static_cast<int32_t*>(result) = *static_cast<int32_t*>(params[0]) * *static_cast<int32_t*>(params[1]);
+}
+
+TEST(HostMethodsOfTypes, NativeAndSourceMethodsJoinTheTypesMembers) {
+  TNoltCompiler c;
+  c.addGlobalType("record V: Int32; end", "TBox");
+  c.addGlobalFunc("function TBox.Scaled(by: Int32): Int32;", reinterpret_cast<void*>(&NativeScaled));
+  auto* grow = static_cast<TNoltType_MethodOfType*>(
+      c.addManagedType(new TNoltType_MethodOfType(&c, c.getGlobalType("TBox"))));
+  grow->addParam({ppNormal, c.getBaseType(ntInt32), nullptr});
+  c.addGlobalFunc(grow, "Grow", "begin Self.V := Self.V + Param0; end;", nullptr);
+  testing::internal::CaptureStdout();
+  c.Compile("var b: TBox; begin b.V := 3; b.Grow(4); WriteLn(b.V, ' ', b.Scaled(10)); end.");
+  TNoltCodeRunner runner(c.Emitter);
+  runner.Run(0, {});
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "7 70\n");
 }
 
 }  // namespace
