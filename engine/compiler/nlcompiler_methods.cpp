@@ -1,5 +1,7 @@
-// Routine headers: the name (plain, Type.Name or an operator), the
-// parameter groups with their passing kinds and defaults, and the result.
+// Routine declarations: the header (plain, Type.Name or an operator, the
+// parameter groups with their passing kinds and defaults, and the result),
+// the directives, where the routine is declared (a scope, an overload set
+// or the members of a type), overrides with inherited, and the body.
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -8,7 +10,6 @@
 #include "engine/compiler/nltree_method.h"
 #include "engine/compiler/nltree_statement.h"
 #include "engine/types/nlvartypes_method.h"
-#include "engine/types/nlvartypes_record.h"
 
 namespace {
 
