@@ -94,7 +94,9 @@ TNoltTree_Base* TNoltCompiler::ParseFor(const EParserTokenSet& exprEnd) {
     if (form == tk_op_IN) {
       node->LoopType = ltIn;
       node->setCounter(counter.release());
-      ParseForInContainer(node.get(), ParseExpression({tk_kw_Do, tk_kw_With}, false, true));
+      TNoltTree_ExprBase* container = ParseExpression({tk_kw_Do, tk_kw_With}, false, true);
+      if (container == nullptr) NoltException("Invalid evaluation", DocPos());
+      ParseForInContainer(node.get(), container);
     } else if (form == tk_kw_To || form == tk_kw_DownTo) {
       ParseForLimit(node.get(), counter.release(), form);
     } else {

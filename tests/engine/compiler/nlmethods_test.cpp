@@ -83,6 +83,7 @@ TEST(InlineForCounter, NeedsOneVariableAndTheOption) {
       {"{$X+} begin for var i, j: Int32 in [1] do ; end.", "Variable expected"},
       {"{$X+} begin for var i := 1 do ; end.", "Found unexpected token \"Do\""},
       {"begin for var i := 1 to 3 do ; end.", "Invalid evaluation"},
+      {"{$X+} begin for var c: Char in do ; end.", "Invalid evaluation"},
   };
   for (const TErrorCase& c : cases) EXPECT_EQ(ErrorOf(c.Source), c.Message) << c.Source;
 }
