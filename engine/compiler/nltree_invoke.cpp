@@ -313,8 +313,7 @@ TResVar TNoltTree_Invoke::PushSelf(TNoltType_Method* method, const TResVar& meth
   auto* ofType = dynamic_cast<TNoltType_MethodOfType*>(method);
   TDocPos pos = Pos;
   // The routine variable itself, named without an object, has no self.
-  if (ofType != nullptr && methodValue.Location == vlGlobalVar && methodValue.GlobalVar != nullptr &&
-      !methodValue.GlobalVar->Constant() && !methodValue.GlobalVar->Writeable())
+  if (methodValue.Location == vlGlobalVar && IsUnboundMember(methodValue.GlobalVar))
     NoltExceptionFmt("Variable expected. \"%s\" is not a static method", {MethodOwnerName(method)},
                      MethodExpr ? MethodExpr->Pos : Pos);
   auto* pair = dynamic_cast<TNoltType_Record*>(static_cast<TNoltType_MethodOfObject*>(method)->TMethodType);

@@ -51,6 +51,11 @@ TEST(MethodDeclarationErrors, EachFormReportsItsFault) {
       {"{$explicitself on} procedure TFoo.Hello; begin WriteLn(Self.x); end; begin end.", ""},
       {"procedure TFoo.Hello; begin end; begin TFoo.Hello(); end.",
        "Variable expected. \"TFoo.Hello\" is not a static method"},
+      // A method value needs an object; a static method is a plain routine.
+      {"procedure TFoo.Hello; begin end; type TN = procedure of object; var n: TN; begin n := @TFoo.Hello; end.",
+       "Variable expected. \"TFoo.Hello\" is not a static method"},
+      {"function TFoo.Make: TFoo; static; begin end; type TM = function: TFoo; var m: TM; begin m := @TFoo.Make; end.",
+       ""},
       {"procedure P; var n: Int32; procedure TFoo.Q; begin end; begin end; begin end.",
        "Parent declaration is out of scope"},
       {"procedure P; type T = record v: Int32; end; var n: Int32; procedure T.Q; begin n := 1; end; begin end; "
