@@ -252,7 +252,12 @@ TNoltType_OverloadedMethod* TNoltCompiler::NewLocalOverloadSet(TNoltType_Method*
 TNoltGlobalVar* TNoltCompiler::OverrideRoutine(TNoltType_Method* header, const std::string& name,
                                                TNoltParameterVar* self) {
   TDocPos pos = header->getDocPos();
+  auto* members = dynamic_cast<TNoltDeclStack*>(StackInfo->Owner);
   auto* prev = dynamic_cast<TNoltGlobalVar*>(RoutineHomeLookup(name));
+  // A method of a type may also replace one the type inherits.
+  const bool local = prev != nullptr;
+  if (!local && members != nullptr)
+    prev = dynamic_cast<TNoltGlobalVar*>(members->Declaration->ManagedDecls()->Get(name, cpAll));
   if (prev != nullptr)
     if (auto* set = dynamic_cast<TNoltType_OverloadedMethod*>(prev->VarType)) prev = set->getMethod(header);
   if (prev == nullptr || prev->Constant() || prev->Writeable() || !IsMethodType(prev->VarType))
@@ -263,10 +268,22 @@ TNoltGlobalVar* TNoltCompiler::OverrideRoutine(TNoltType_Method* header, const s
     NoltException("Forwarded declaration doesn't match", pos);
   if (StackInfo->hasDeclaration("inherited", cpNone, false))
     NoltExceptionFmt("Duplicate declaration \"%s\"", {"inherited"}, DocPos());
+  TNoltType_Method* inheritedType = InheritedType(header, self);
+  if (!local) {
+    // The inherited member stays as it is: inherited reads its code where
+    // it is kept, and the type gets a member of its own that hides it.
+    auto* older = new TNoltGlobalVar(inheritedType, prev->Ptr, false, "inherited", &pos);
+    inheritedType->setImported(older, prevType->BaseType == ntImportedMethod);
+    older->setFlags(false, false);
+    addLocalDecl(older, StackInfo);
+    TNoltGlobalVar* routine = header->NewRoutineVar(TCodePos{}, name, &pos);
+    routine->setFlags(false, false);
+    members->Declaration->ManagedDecls()->addDeclaration(routine);
+    return routine;
+  }
   // The earlier implementation moves to a routine of its own, reachable
   // here as inherited; the routine keeps its variable, so every call made
   // of it so far runs the new body.
-  TNoltType_Method* inheritedType = InheritedType(header, self);
   TNoltGlobalVar* older = inheritedType->NewRoutineVar(TCodePos{}, "inherited", &pos);
   inheritedType->setImported(older, prevType->BaseType == ntImportedMethod);
   std::memcpy(older->Ptr, prev->Ptr, sizeof(TCodePos));

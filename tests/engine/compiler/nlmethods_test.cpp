@@ -113,4 +113,20 @@ TEST(HostMethodsOfTypes, NativeAndSourceMethodsJoinTheTypesMembers) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "7 70\n");
 }
 
+// Record inheritance is on for a bare compiler: a type derived from another
+// overrides a method it inherits, and inherited calls the parent's.
+TEST(InheritedMethods, AnOverrideInADerivedTypeCallsTheParentsMethod) {
+  TNoltCompiler c;
+  testing::internal::CaptureStdout();
+  c.Compile(
+      "type TBase = record x: Int32; end; TChild = record(TBase) y: Int32; end;"
+      "procedure TBase.Show(tag: string); begin WriteLn(tag, ' base ', Self.x); end;"
+      "procedure TChild.Show(tag: string); override; begin inherited; WriteLn(tag, ' child ', Self.y); end;"
+      "var b: TBase; c: TChild;"
+      "begin b.x := 1; c.x := 2; c.y := 3; b.Show('b'); c.Show('c'); end.");
+  TNoltCodeRunner runner(c.Emitter);
+  runner.Run(0, {});
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "b base 1\nc base 2\nc child 3\n");
+}
+
 }  // namespace
