@@ -50,10 +50,21 @@ TNoltGlobalVar* TNoltCompiler::addGlobalVar(TNoltType* varType, const std::strin
   return var;
 }
 
+namespace {
+
+// The main program's top level, where the globals count as local.
+bool IsTopLevel(const TNoltStackInfo* scope) {
+  if (scope == nullptr || scope->Owner != nullptr) return false;
+  auto* frame = dynamic_cast<const TNoltFrameScope*>(scope);
+  return frame == nullptr || !frame->IsRoutine;
+}
+
+}  // namespace
+
 TNoltDeclaration* TNoltCompiler::getDeclaration(const std::string& name, TNoltStackInfo* stackInfo, bool localOnly,
                                                 bool checkWith) {
   TNoltDeclaration* found = TNoltCompilerBase::getDeclaration(name, stackInfo, localOnly, checkWith);
-  if (found == nullptr && localOnly && stackInfo != nullptr && stackInfo->Owner == nullptr)
+  if (found == nullptr && localOnly && IsTopLevel(stackInfo))
     found = TNoltCompilerBase::getDeclaration(name, nullptr, localOnly, checkWith);
   return found;
 }
@@ -61,8 +72,7 @@ TNoltDeclaration* TNoltCompiler::getDeclaration(const std::string& name, TNoltSt
 bool TNoltCompiler::hasDeclaration(const std::string& name, TNoltStackInfo* stackInfo, bool localOnly,
                                    bool checkWith) {
   if (TNoltCompilerBase::hasDeclaration(name, stackInfo, localOnly, checkWith)) return true;
-  if (localOnly && stackInfo != nullptr && stackInfo->Owner == nullptr &&
-      TNoltCompilerBase::hasDeclaration(name, nullptr, localOnly, checkWith))
+  if (localOnly && IsTopLevel(stackInfo) && TNoltCompilerBase::hasDeclaration(name, nullptr, localOnly, checkWith))
     return true;
   return (stackInfo == nullptr || !localOnly) && Builtins.Has(name);
 }

@@ -48,15 +48,25 @@ public:
 // storage, so the compiler keeps them when the scope closes.
 class TNoltFrameScope : public TNoltStackInfo {
 public:
-  TNoltFrameScope(TNoltCompilerBase* compiler, TNoltStackInfo* owner)
-      : TNoltStackInfo(compiler->HasOption(coMemoryInit), owner, true), Compiler(compiler) {}
+  TNoltFrameScope(TNoltCompilerBase* compiler, TNoltStackInfo* owner, bool isRoutine = false)
+      : TNoltStackInfo(compiler->HasOption(coMemoryInit), owner, true), Compiler(compiler), IsRoutine(isRoutine) {}
   ~TNoltFrameScope() override;
   TNoltCompilerBase* Compiler;
+  // A routine's own scope: even without an enclosing scope its locals may
+  // hide globals, unlike the main program's top level.
+  bool IsRoutine;
   int64_t TotalSize() const override { return (TNoltStackInfo::TotalSize() + 7) & ~int64_t{7}; }
   int64_t TotalNoParamSize() const override { return TotalSize() - TotalParamSize(); }
 };
 
 class TNoltCompiler;
+
+// A native routine and the object it is called for, as a routine bound to
+// an object holds them.
+struct TNoltBoundMethod {
+  void* Code = nullptr;
+  void* Data = nullptr;
+};
 
 // A host or generated text read as its own document (named name, starting
 // with "!") at the global scope with the base settings. The compiler's state
@@ -101,6 +111,7 @@ public:
   void Hint(const std::string& message, const TDocPos& docPos) override;
   void Reset() override;
   bool hasDeclaration(const std::string& name) override { return hasDeclaration(name, StackInfo, false, true); }
+  bool isParameter(const std::string& name) override;
   bool EvaluateCondition(const TDocPos& pos) override;
 
   // --- Parse state. A host or generated text is read as a separate
@@ -161,6 +172,9 @@ public:
   // A routine bound to a native object: calls pass data as the object.
   TNoltGlobalVar* addGlobalMethod(TNoltGlobalVar* func, void* code, void* data, bool freeFunc);
   TNoltGlobalVar* addGlobalMethod(const std::string& header, void* code, void* data);
+  TNoltGlobalVar* addGlobalMethod(const std::string& header, const TNoltBoundMethod& method) {
+    return addGlobalMethod(header, method.Code, method.Data);
+  }
 
   // --- Delayed code: compiled outside the main program, before it or
   // after it. Global entries belong to the compiler and are compiled by every
@@ -255,6 +269,8 @@ public:
   virtual TNoltTree_StatementList* ParseFile();
   // Raises at the innermost conditional a parsed document left open.
   virtual void CheckAfterCompile();
+  // Hints at the script's global variables nothing refers to.
+  void ReportUnusedVariables();
 
   // Operator levels: 1 binds tightest, 0 for op_Unknown.
   static int32_t OperatorPrecedence(EOperator op);
@@ -370,11 +386,32 @@ private:
   bool FReadingHostHeader = false;
   TNoltPushedDocumentPtr FImportState;
 
+  // Type names a body for a given header may use besides its parameters
+  // (nil: that name is not declared).
+  using THelperTypes = std::vector<std::pair<const char*, TNoltType*>>;
   // The body of routine given its header: its scope, named parameters, the
   // override directive and the rest.
-  TNoltTree_Method* ParseMethodForHeader(TNoltType_Method* header, const std::string& name);
+  TNoltTree_Method* ParseMethodForHeader(TNoltType_Method* header, const std::string& name,
+                                         const THelperTypes& types);
+  // A script routine of method from body, read as its own document and
+  // queued as global delayed code; the result is the routine's variable.
+  TNoltGlobalVar* AddSourceRoutine(TNoltType_Method* method, const std::string& name, const std::string& body,
+                                   PDocPos pos, const THelperTypes& types);
+  // A member of sender of the given parameters and result written as text,
+  // read under hiddenName.
+  TNoltGlobalVar* AddSourceMember(TNoltType_OverloadedMethod* sender, const std::vector<EParameterPassing>& kinds,
+                                  const TNoltTypeArray& params, TNoltType* result, const std::string& hiddenName,
+                                  const std::string& text);
+  // Mean and Median: a Double result for numbers, else the element type.
+  TNoltGlobalVar* AddMeanLikeMember(TNoltType_OverloadedMethod* sender, const TNoltTypeArray& params,
+                                    const std::string& hiddenName, const char* text);
 
   TNoltType* AddAlias(ENoltBaseType baseType, const std::string& name);
+  TNoltGlobalVar* AddConstant(TNoltGlobalVar* var, const std::string& name);
+  // A member of sender of the type method whose body fill builds in the
+  // member's scope.
+  TNoltGlobalVar* AddTreeMember(TNoltType_OverloadedMethod* sender, TNoltType_Method* method,
+                                const std::function<void(TNoltStackInfo*, TNoltTree_StatementList*)>& fill);
   void AddMemoryIntrinsics();
   void AddToStringOverloads();
   void AddHelperSets();

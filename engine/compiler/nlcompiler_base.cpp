@@ -112,14 +112,3 @@ void TNoltCompiler::InitBaseDefinitions() {
   addDelayedCode(NoltCoreRoutinesSource, "!addDelayedCore", true, true);
   EndImporting();
 }
-
-void TNoltCompiler::InitBaseMath() {}
-
-void TNoltCompiler::InitBaseString() {
-  for (int i = 0; i < NoltNumberTextRoutineCount; ++i)
-    addGlobalFunc(NoltNumberTextRoutines[i].Header, NoltNumberTextRoutines[i].Address);
-}
-
-void TNoltCompiler::InitBaseDateTime() {}
-void TNoltCompiler::InitBaseVariant() {}
-void TNoltCompiler::InitBaseFile() {}

@@ -1,7 +1,10 @@
 // The compile driver and the delayed code: what the compiler compiles
 // outside the main program (routine bodies, host code, generated helpers)
 // and the order of the phases around the main program.
+#include <algorithm>
 #include <memory>
+#include <tuple>
+#include <vector>
 
 #include "engine/compiler/nlcompiler.h"
 #include "engine/compiler/nltree_method.h"
@@ -21,6 +24,7 @@ void TNoltCompiler::Compile(const std::string& script, const std::string& fileNa
   try {
     std::unique_ptr<TNoltTree_StatementList> tree(ParseFile());
     if (tree == nullptr && FDelayedTree->CountByGlobal(false) < 1) NoltException("Expression expected");
+    ReportUnusedVariables();
     int32_t offset = -1;
     IncStackInfo(new TNoltFrameScope(this, StackInfo), offset, true, nullptr);
     FDelayedTree->Compile(offset, false, EDelayedFilter::All);
@@ -47,6 +51,25 @@ TNoltTree_StatementList* TNoltCompiler::ParseFile() {
 }
 
 void TNoltCompiler::CheckAfterCompile() { CheckConditionalsClosed(); }
+
+void TNoltCompiler::ReportUnusedVariables() {
+  std::vector<TNoltGlobalVar*> unused;
+  for (TNoltDeclaration* decl : GlobalDeclarations->Collection().GetByClass(&NoltIsA<TNoltGlobalVar>)) {
+    auto* var = static_cast<TNoltGlobalVar*>(decl);
+    const TDocPos pos = var->getDocPos();
+    // Host declarations have no position; constants are never reported.
+    if (var->Used == 0 && !var->Name().empty() && var->Name()[0] != '!' && var->Writeable() &&
+        (pos.Line != 0 || pos.Col != 0))
+      unused.push_back(var);
+  }
+  // The global list is a dictionary: the hints come in the order of the text.
+  std::sort(unused.begin(), unused.end(), [](TNoltGlobalVar* a, TNoltGlobalVar* b) {
+    const TDocPos pa = a->getDocPos(), pb = b->getDocPos();
+    return std::tie(pa.FileName, pa.Line, pa.Col) < std::tie(pb.FileName, pb.Line, pb.Col);
+  });
+  for (TNoltGlobalVar* var : unused)
+    TNoltCompilerBase::Hint("Variable \"%s\" not used", {var->Name()}, var->getDocPos());
+}
 
 TNoltTree_Base* TNoltCompiler::addDelayedExpression(TNoltTree_Base* tree, bool afterMain, bool isGlobal) {
   if (tree != nullptr) FDelayedTree->addStatement(tree, afterMain, isGlobal);

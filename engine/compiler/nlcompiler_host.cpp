@@ -193,10 +193,15 @@ TNoltGlobalVar* TNoltCompiler::addGlobalMethod(const std::string& header, void* 
 
 TNoltGlobalVar* TNoltCompiler::addGlobalFunc(TNoltType_Method* methodType, const std::string& name,
                                              const std::string& body, PDocPos pos) {
+  return AddSourceRoutine(methodType, name, body, pos, {});
+}
+
+TNoltGlobalVar* TNoltCompiler::AddSourceRoutine(TNoltType_Method* method, const std::string& name,
+                                                const std::string& body, PDocPos pos, const THelperTypes& types) {
   std::unique_ptr<TNoltTree_Method> node;
   {
     TNoltHostDocument document(*this, body, "!addGlobalFuncBdy::" + name, pos);
-    node.reset(ParseMethodForHeader(methodType, name));
+    node.reset(ParseMethodForHeader(method, name, types));
     CheckAfterCompile();
   }
   if (node == nullptr) NoltException("Block expected", pos != nullptr ? *pos : TDocPos{});
@@ -205,10 +210,11 @@ TNoltGlobalVar* TNoltCompiler::addGlobalFunc(TNoltType_Method* methodType, const
   return routine;
 }
 
-TNoltTree_Method* TNoltCompiler::ParseMethodForHeader(TNoltType_Method* header, const std::string& name) {
+TNoltTree_Method* TNoltCompiler::ParseMethodForHeader(TNoltType_Method* header, const std::string& name,
+                                                      const THelperTypes& types) {
   TNoltStackInfo* outer = StackInfo;
   int32_t offset = -1;
-  IncStackInfo(new TNoltFrameScope(this, StackInfo), offset, false, nullptr);
+  IncStackInfo(new TNoltFrameScope(this, StackInfo, true), offset, false, nullptr);
   std::unique_ptr<TNoltStackInfo> scope(StackInfo);
   try {
     // A method of a type gets its Self from the remainder; a routine bound
@@ -220,6 +226,12 @@ TNoltTree_Method* TNoltCompiler::ParseMethodForHeader(TNoltType_Method* header, 
       DeclareParameter("Param" + std::to_string(i), name, param.ParType, param.VarType);
     }
     if (header->Res != nullptr) DeclareParameter("Result", name, ppOut, header->Res);
+    for (const auto& [typeName, aType] : types) {
+      if (aType == nullptr) continue;
+      TNoltType* alias = aType->Clone(false);
+      alias->setName(typeName);
+      scope->addDeclaration(alias);
+    }
   } catch (...) {
     StackInfo = outer;
     throw;

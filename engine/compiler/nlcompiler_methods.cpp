@@ -328,7 +328,7 @@ TNoltType_Method* TNoltCompiler::InheritedType(TNoltType_Method* header, TNoltPa
 void TNoltCompiler::ParseMethodDeclaration(TNoltForwards& forwards) {
   int32_t offset = -1;
   TNoltStackInfo* outer = StackInfo;
-  IncStackInfo(new TNoltFrameScope(this, StackInfo), offset, false, nullptr);
+  IncStackInfo(new TNoltFrameScope(this, StackInfo, true), offset, false, nullptr);
   std::unique_ptr<TNoltStackInfo> scope(StackInfo);
   TNoltType_Method* header;
   std::string name;

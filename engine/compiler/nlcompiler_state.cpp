@@ -40,3 +40,8 @@ void TNoltCompiler::EndImporting() {
   FImporting = false;
   popTokenizer(std::move(FImportState));
 }
+
+bool TNoltCompiler::isParameter(const std::string& name) {
+  if (StackInfo == nullptr) return false;
+  return dynamic_cast<TNoltParameterVar*>(StackInfo->getDeclaration(name, cpNone, false)) != nullptr;
+}

@@ -44,25 +44,24 @@ TResVar TNoltTree_Method::Compile(int32_t& offset) {
   Compiler->DecStackInfo(offset, dsEmit | dsScriptMethod, false, &Pos);
   Compiler->StackInfo = outer;
   PatchJump(emitter, skip, CodePosition(emitter, offset), &Pos);
-  ReportUnused(StackInfo.get());
+  ReportUnused();
   return TResVar{};
 }
 
-void TNoltTree_Method::ReportUnused(TNoltStackInfo* scope) {
-  if (scope == nullptr) return;
-  for (int32_t i = 0; i < scope->VarCount(); ++i) {
-    TNoltStackVar* var = scope->Vars(i);
-    // Hidden variables are named with a leading "!".
-    if (var->Used != 0 || var->Name().empty() || var->Name()[0] == '!') continue;
-    const TDocPos at = var->getDocPos();
+void TNoltTree_Method::ReportUnused() {
+  for (int32_t i = 0; i < StackInfo->VarCount(); ++i) {
+    TNoltStackVar* var = StackInfo->Vars(i);
+    const std::string& name = var->Name();
+    if (var->Used != 0 || name.empty() || name[0] == '!') continue;
     auto* param = dynamic_cast<TNoltParameterVar*>(var);
-    if (param != nullptr && param->ParType == ppOut && param->Name() != "Result")
-      Compiler->Hint("Parameter \"%s\" not set", {var->Name()}, at);
-    else if (param != nullptr && param->Name() == "Result")
-      Compiler->Hint("Result not set", {}, at);
+    const TDocPos pos = var->getDocPos();
+    if (param != nullptr && param->ParType == ppOut && name == "Result")
+      Compiler->Hint("Result not set", {}, pos);
+    else if (param != nullptr && param->ParType == ppOut)
+      Compiler->Hint("Parameter \"%s\" not set", {name}, pos);
     else if (param != nullptr)
-      Compiler->Hint("Parameter \"%s\" not used", {var->Name()}, at);
+      Compiler->Hint("Parameter \"%s\" not used", {name}, pos);
     else
-      Compiler->Hint("Variable \"%s\" not used", {var->Name()}, at);
+      Compiler->Hint("Variable \"%s\" not used", {name}, pos);
   }
 }

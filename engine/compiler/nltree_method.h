@@ -31,8 +31,7 @@ public:
   TResVar Compile(int32_t& offset) override;
 
 private:
+  // Hints at the parameters and variables the body never refers to.
+  void ReportUnused();
   TNoltFlowJumps ExitStatements;
-  // A hint for each variable and parameter of the routine's frame that the
-  // body never named.
-  void ReportUnused(TNoltStackInfo* scope);
 };

@@ -1,6 +1,8 @@
 // Host declarations from text, delayed code and the base vocabulary.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "engine/compiler/nlcompiler.h"
 #include "engine/foundation/nlcoderunner.h"
 #include "engine/types/nlvartypes_method.h"
@@ -49,6 +51,19 @@ TEST(DelayedCodeTest, RunsAroundTheMainProgramAndGlobalCodeSurvivesReset) {
   EXPECT_EQ(CompileAndRun(c, "begin WriteLn('again'); end."), "before\nagain\nafter\n");
 }
 
+TEST(DelayedCodeTest, AFailedCompileLeavesTheCompilerUsable) {
+  TNoltCompiler c;
+  c.addDelayedCode("begin WriteLn('kept'); end.", "", true, true);
+  try {
+    c.Compile("begin\n{$IFDEF Nolt}\nend.");
+    ADD_FAILURE();
+  } catch (const nlException& e) {
+    EXPECT_EQ(e.Error(), "Conditional statement not properly closed");
+    EXPECT_EQ(e.DocPos().Line, 2);
+  }
+  EXPECT_EQ(CompileAndRun(c, "begin\n{$IFDEF Nolt}WriteLn('main');{$ENDIF}\nend."), "main\nkept\n");
+}
+
 TEST(HostTextTest, DeclaresFromTextAndReportsErrorsInTheHeader) {
   TNoltCompiler c;
   c.addGlobalType("record A, B: Int32; end", "THostRec");
@@ -78,6 +93,30 @@ TEST(HostTextTest, DeclaresFromTextAndReportsErrorsInTheHeader) {
   EXPECT_THROW(c.addGlobalVar("Int32", "", "Seven"), nlException);
 }
 
+void Twice(void** params, void* result) { *static_cast<int64_t*>(result) = 2 * *static_cast<int64_t*>(params[0]); }
+
+TEST(HostDeclarationTest, MemoryVariablesParameterListsAndBoundRoutines) {
+  TNoltCompiler c;
+  int64_t shared = 5;
+  c.addGlobalVar(ntInt64, &shared, "Shared");
+  TNoltType* int64Type = c.getBaseType(ntInt64);
+  c.addGlobalFunc({int64Type}, {ppNormal}, {nullptr}, int64Type, reinterpret_cast<void*>(&Twice), "Twice");
+  int32_t pair[2] = {3, 4};
+  c.addGlobalVar("array[0..1] of Int32", pair, "Pair");
+  EXPECT_EQ(CompileAndRun(c, "begin WriteLn(Twice(Shared), ' ', Pair[1]); Shared := 11; Pair[0] := 7; end."), "10 4\n");
+  EXPECT_EQ(shared, 11);
+  EXPECT_EQ(pair[0], 7);
+  EXPECT_THROW(c.Compile("begin Twice := nil; end."), nlException);
+
+  int anObject = 0;
+  TNoltGlobalVar* bound = c.addGlobalMethod("procedure Notify(i: Int32);", reinterpret_cast<void*>(&Twice), &anObject);
+  EXPECT_NE(dynamic_cast<TNoltType_MethodOfObject*>(bound->VarType), nullptr);
+  EXPECT_EQ(c.getGlobalVar("Notify"), bound);
+  EXPECT_FALSE(bound->Writeable());
+  TNoltGlobalVar* fromPair = c.addGlobalMethod("procedure Notify2;", TNoltBoundMethod{reinterpret_cast<void*>(&Twice), &anObject});
+  EXPECT_EQ(static_cast<void**>(fromPair->Ptr)[1], &anObject);
+}
+
 TEST(HostTextTest, FailingTextLeavesTheStateAsItWas) {
   TNoltCompiler c;
   c.addDefine("MINE");
@@ -90,6 +129,32 @@ TEST(HostTextTest, FailingTextLeavesTheStateAsItWas) {
   // Host text reads with the base defines only.
   c.addGlobalType("{$IFDEF MINE} Int32 {$ELSE} string {$ENDIF}", "TPicked");
   EXPECT_EQ(c.getGlobalType("TPicked")->BaseType, ntAnsiString);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UnusedHintsTest, NameWhatNothingRefersTo) {
+  TNoltCompiler c;
+  c.setOptions(c.Options | CompilerOptionBit(coHints));
+  c.addGlobalVar(c.getBaseType(ntInt32), "HostVar");
+  c.Compile(
+      "var x, y: Int32;\n"
+      "const C = 1;\n"
+      "procedure P(a: Int32; out o: Int32); var l: Int32; begin end;\n"
+      "function F: Int32; begin end;\n"
+      "begin y := 1; end.");
+  // The messages in order; where they point is the declaration parser's.
+  std::string messages;
+  std::istringstream lines(c.TNoltCompilerBase::Hints);
+  for (std::string line; std::getline(lines, line);) messages += line.substr(0, line.find(" at line")) + "\n";
+  EXPECT_EQ(messages,
+            "Variable \"x\" not used\n"
+            "Parameter \"a\" not used\n"
+            "Parameter \"o\" not set\n"
+            "Variable \"l\" not used\n"
+            "Result not set\n");
 }
 
 }  // namespace

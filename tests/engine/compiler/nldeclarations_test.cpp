@@ -218,7 +218,7 @@ TEST(DeclarationHints, DeprecatedTypeIsReportedWhereUsedOnce) {
   compiler.setOptions(compiler.Options | CompilerOptionBit(coHints));
   std::vector<std::string> hints;
   compiler.OnHint = [&hints](TNoltCompilerBase*, const std::string& msg) { hints.push_back(msg); };
-  ASSERT_EQ(ErrorOf(compiler, "type TOld = record A: Int32; end deprecated; var x: TOld; begin end."), "");
+  ASSERT_EQ(ErrorOf(compiler, "type TOld = record A: Int32; end deprecated; var x: TOld; begin x.A := 1; end."), "");
   ASSERT_EQ(hints.size(), 1u);
   EXPECT_NE(hints[0].find("TOld"), std::string::npos) << hints[0];
 }
