@@ -27,13 +27,16 @@ TResVar TNoltTree_InvokeProperty::Compile(int32_t& offset) {
   if (plain != op_Unknown && Arguments.Count() > 0) {
     TNoltTree_ExprBase* value = Arguments[Arguments.Count() - 1];
     Arguments.Delete(Arguments.Count() - 1);
-    plain = PlainOperator(AssignOp, value ? value->GetResultType() : nullptr);
     // The reading call over the property compiled once, with the index
     // values compiled once more.
     TResVar property = MethodExpr->Compile(offset);
     auto* read = new TNoltTree_InvokeProperty(new TNoltTree_ResVar(property, this), this);
     for (int32_t i = 0; i < Arguments.Count(); ++i)
       read->addArgument(new TNoltTree_ResVar(Arguments[i]->Compile(offset), Arguments[i]));
+    // "/=" divides as the property's type does: a float property is not
+    // cut to an integer quotient.
+    TNoltType* readType = read->GetResultType();
+    plain = PlainOperator(AssignOp, readType ? readType : value ? value->GetResultType() : nullptr);
     auto* combined = new TNoltTree_Operator(plain, this);
     combined->setLeft(read);
     combined->setRight(value);

@@ -97,9 +97,13 @@ bool TNoltTree_Operator::isAssigning() {
 
 bool TNoltTree_Operator::isInvoking() {
   if (InvokingCache == 0) {
-    // Call nodes announce themselves through their own operator children.
+    // The operand that yields a call's routine is a call target, and so is
+    // an operator such as the overload index over it.
+    auto* call = dynamic_cast<TNoltTree_Invoke*>(Parent);
     auto* parent = dynamic_cast<TNoltTree_Operator*>(Parent);
-    InvokingCache = parent != nullptr && parent->isInvoking() ? 2 : 1;
+    bool invoking = call != nullptr ? call->MethodExpr == this || call->ResolvedIdent == this
+                                    : parent != nullptr && parent->isInvoking();
+    InvokingCache = invoking ? 2 : 1;
   }
   return InvokingCache == 2;
 }

@@ -244,6 +244,22 @@ TNoltType* TNoltType_MethodOfObject::ResultType(EOperator op, TNoltType* right, 
   return result == TMethodType ? this : result;
 }
 
+bool IsUnboundMember(const TNoltVar* var) {
+  // Routine variables are neither constant nor writeable; a bound value
+  // always is one of the two.
+  return var != nullptr && dynamic_cast<const TNoltType_MethodOfType*>(var->VarType) != nullptr &&
+         dynamic_cast<const TNoltGlobalVar*>(var) != nullptr && !var->Constant() && !var->Writeable();
+}
+
+namespace {
+
+void RefuseUnbound(const TNoltVar* value) {
+  if (IsUnboundMember(value))
+    NoltExceptionFmt("Variable expected. \"%s\" is not a static method", {MethodOwnerName(value->VarType)});
+}
+
+}  // namespace
+
 TNoltGlobalVar* TNoltType_MethodOfObject::EvalConst(EOperator op, TNoltGlobalVar* left, TNoltGlobalVar* right,
                                                     EEvalFlags flags) {
   if (TMethodType == nullptr || left == nullptr) return TNoltType_Method::EvalConst(op, left, right, flags);
@@ -257,6 +273,8 @@ TNoltGlobalVar* TNoltType_MethodOfObject::EvalConst(EOperator op, TNoltGlobalVar
         right = member;
       }
     }
+  // A method value needs its object.
+  if (op == op_Assign) RefuseUnbound(right);
   TNoltType* leftType = left->VarType;
   left->VarType = TMethodType;
   struct TRestore {
@@ -289,6 +307,7 @@ TResVar TNoltType_MethodOfObject::Eval(EOperator op, TResVar& dest, TResVar left
     }
   }
   if (IsComparison(op)) return TNoltType_Method::Eval(op, dest, left, right, flags, offset, pos);
+  if (op == op_Assign && right.Location == vlGlobalVar) RefuseUnbound(right.GlobalVar);
   TResVar l = left, r = right;
   l.VarType = TMethodType;
   if (r.HasType() && AssignableFrom(r.VarType)) r.VarType = TMethodType;
