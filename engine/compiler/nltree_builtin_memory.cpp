@@ -375,6 +375,12 @@ void CopyUnshared(TNoltCompilerBase* compiler, TNoltType* t, const void* source,
 
 }  // namespace
 
+TNoltGlobalVar* NewUnsharedCopy(TNoltCompilerBase* compiler, TNoltGlobalVar* source) {
+  TNoltGlobalVar* copy = source->VarType->NewGlobalVar();
+  CopyUnshared(compiler, source->VarType, source->Ptr, copy->Ptr);
+  return copy;
+}
+
 bool TNoltTree_InternalMethod_DeepCopy::isConstant() {
   if (ConstantState == 0)
     SetConstantState(Arguments.Count() == 1 && !isEmpty(Arguments[0]) && Arguments[0]->isConstant());
@@ -393,8 +399,9 @@ TNoltGlobalVar* TNoltTree_InternalMethod_DeepCopy::Evaluate() {
   TNoltGlobalVar* source = Arguments[0]->Evaluate();
   TNoltType* t = GetResultType();
   if (source == nullptr || t == nullptr) NoltException("Invalid evaluation", Pos);
-  ConstantValue = DefaultValue(Compiler, t);
-  CopyUnshared(Compiler, t, source->Ptr, ConstantValue->Ptr);
+  TNoltGlobalVar* copy = t->NewGlobalVar();
+  CopyUnshared(Compiler, t, source->Ptr, copy->Ptr);
+  ConstantValue = Compiler->addManaged(copy);
   return ConstantValue;
 }
 

@@ -75,6 +75,10 @@ public:
   TResVar Compile(int32_t& offset) override;
 };
 
+// A new variable of source's type, owned by the caller, holding a copy of
+// source's value that shares no string or array with it.
+TNoltGlobalVar* NewUnsharedCopy(TNoltCompilerBase* compiler, TNoltGlobalVar* source);
+
 // var := the default value of its type (zero, empty, nil); unlike the
 // compiler's release of managed content this also clears plain values.
 void CompileResetToDefault(TNoltTree_Base* source, const TResVar& var, int32_t& offset);

@@ -189,4 +189,30 @@ TEST(DeepCopy, SharesNoStringOrArrayWithTheSource) {
   }
 }
 
+// The compiler keeps its globals' values and puts them back, as often as
+// asked, without sharing a string with the saved copy.
+TEST(SavedGlobals, RestoreBringsBackTheSavedValues) {
+  TNoltCompiler compiler;
+  TNoltGlobalVar* text = compiler.addGlobalVar(compiler.getGlobalType("string"), "SavedText");
+  TNoltGlobalVar* number = compiler.addGlobalVar(compiler.getBaseType(ntInt32), "SavedNumber");
+  void*& data = *static_cast<void**>(text->Ptr);
+  data = NoltAnsiStringFrom("kept", 4);
+  number->Value<int32_t>() = 7;
+  TNoltCompiler::TNoltSavedGlobalVars saved;
+  compiler.SaveGlobalVars(saved);
+  for (int round = 0; round < 2; ++round) {
+    NoltStringRelease(data);
+    data = NoltAnsiStringFrom("changed", 7);
+    number->Value<int32_t>() = 9;
+    compiler.RestoreGlobalVars(saved);
+    EXPECT_EQ(AnsiText(data), "kept");
+    EXPECT_EQ(NoltRefCount(data), 1);
+    EXPECT_EQ(number->Value<int32_t>(), 7);
+  }
+  compiler.addGlobalVar(compiler.getBaseType(ntInt32), "Later");
+  EXPECT_THROW(compiler.RestoreGlobalVars(saved), nlException);
+  compiler.FreeSavedGlobalVars(saved);
+  EXPECT_TRUE(saved.empty());
+}
+
 }  // namespace
