@@ -15,6 +15,7 @@
 #include "engine/compiler/nltree_builtin.h"
 #include "engine/types/nlvartypes_enum.h"
 
+class TNoltTree_For;
 class TNoltTree_Operator;
 class TNoltTree_StatementList;
 class TNoltTree_DelayedStatementList;
@@ -23,6 +24,7 @@ class TNoltTree_VarList;
 class TNoltType_Pointer;
 class TNoltType_Method;
 class TNoltType_OverloadedMethod;
+class TNoltType_MethodOfType;
 
 // The type of the constant "System": its members are the compiler's global
 // declarations, so System.Name reaches a global that a local one hides.
@@ -126,6 +128,14 @@ public:
   void EndImporting();
   bool IsImporting() const { return FImporting; }
   void setImporting(bool importing) { importing ? StartImporting() : EndImporting(); }
+
+  // --- Saved global values: one entry per global variable, in list order,
+  // holding a copy that shares nothing with the variable (nil where the type
+  // cannot be assigned); Restore puts copies of them back.
+  using TNoltSavedGlobalVars = std::vector<std::unique_ptr<TNoltGlobalVar>>;
+  virtual void SaveGlobalVars(TNoltSavedGlobalVars& values);
+  virtual void RestoreGlobalVars(const TNoltSavedGlobalVars& values);
+  virtual void FreeSavedGlobalVars(TNoltSavedGlobalVars& values) { values.clear(); }
 
   // --- Host declarations.
   TNoltGlobalVar* addGlobalVar(TNoltType* varType, const std::string& name, bool constant = false);
@@ -291,6 +301,9 @@ public:
   virtual void ParseTypeBlock();
   // A label section; the current token is "label".
   virtual void ParseLabelBlock();
+  // A label placed as a statement; the current token is "label" or the
+  // label's name before its colon.
+  virtual TNoltTree_Base* ParseLabelPlacement(const EParserTokenSet& exprEnd);
   // A var or const section (oneOnly: a single declaration); the current
   // token is "var" or "const", the first token after it is current
   // afterwards. The caller owns the list.
@@ -311,20 +324,54 @@ public:
   // first token after it is current afterwards. The body is queued as
   // delayed code after the main program.
   virtual void ParseMethodDeclaration(TNoltForwards& forwards);
+  // The variables of an enclosing routine that a nested routine reaches:
+  // the parameters standing for them in its scope, and the hidden leading
+  // parameters of its header for them.
+  struct TNoltParentVars {
+    std::vector<TNoltStackInheritedVar*> Proxies;
+    std::vector<TNoltParameter> Hidden;
+  };
   // What follows a routine's header, with the routine's scope current and
   // its parameters declared: directives, then the body; nil for a forward or
-  // external routine. The scope is the node's, or freed.
+  // external routine. The scope is the node's, or freed. A plain nested
+  // routine takes parentVars as hidden parameters; others drop them.
   TNoltTree_Method* ParseMethodRemainder(TNoltType_Method* header, const std::string& name, TNoltForwards& forwards,
                                          std::unique_ptr<TNoltStackInfo> scope, TNoltStackInfo* outer,
-                                         bool afterHeader = true);
+                                         bool afterHeader = true, TNoltParentVars parentVars = {});
+  // A native method of a type, declared by a host among the type's members.
+  TNoltGlobalVar* AddNativeMember(TNoltType_MethodOfType* header, const std::string& name, bool overload, void* code);
+  // Self of a method, first in its frame: the call pushes the object before
+  // the arguments.
+  TNoltParameterVar* AddSelfFirst(TNoltStackInfo* frame, EParameterPassing passing, TNoltType* objectType);
   // A parameter (or Result) of the routine whose scope is open.
   void DeclareParameter(const std::string& param, const std::string& routine, EParameterPassing passing,
                         TNoltType* paramType);
   // The routine variable in the enclosing scope: a forward's own, one more
-  // overload, or a new routine.
-  TNoltGlobalVar* DeclareRoutine(TNoltType_Method* header, const std::string& name, bool overload,
+  // overload, or a new routine. A second forward of a waiting routine is
+  // refused.
+  TNoltGlobalVar* DeclareRoutine(TNoltType_Method* header, const std::string& name, bool overload, bool forward,
                                  TNoltForwards& forwards);
-  // A registered copy of header whose first parameters are hidden.
+  // Methods of types, overrides and for headers
+  // The declaration named name where the routine being declared goes: the
+  // enclosing scope, or the members of the type of a method.
+  TNoltDeclaration* RoutineHomeLookup(const std::string& name);
+  // An overload set named name in that place; prev, a single routine
+  // declared before, becomes its first member.
+  TNoltType_OverloadedMethod* NewLocalOverloadSet(TNoltType_Method* header, const std::string& name,
+                                                  TNoltGlobalVar* prev);
+  // The routine an override replaces the body of; its earlier body is
+  // declared as inherited in the open scope. self: the method's Self.
+  TNoltGlobalVar* OverrideRoutine(TNoltType_Method* header, const std::string& name, TNoltParameterVar* self);
+  // The type of inherited: a plain routine taking the object first, whose
+  // parameters default to the overriding routine's own.
+  TNoltType_Method* InheritedType(TNoltType_Method* header, TNoltParameterVar* self);
+  // The parts of a for header after its counter: the limit of a to or
+  // downto loop (the current token is the one after the keyword), and the
+  // container of a for-in loop.
+  void ParseForLimit(TNoltTree_For* node, TNoltTree_ExprBase* counter, EParserToken form);
+  void ParseForInContainer(TNoltTree_For* node, TNoltTree_ExprBase* container);
+  // A registered plain-routine copy of header whose first parameters are
+  // hidden (none: just the plain copy, as a static method's).
   TNoltType_Method* WithHiddenParams(TNoltType_Method* header, const std::vector<TNoltParameter>& hidden);
   // A type identity of its own, so that SameType tells a distinct copy apart.
   void AssignTypeID(TNoltType* aType) { aType->TypeID = FNextTypeID++; }
@@ -355,10 +402,6 @@ private:
   bool FReadingHostHeader = false;
   TNoltPushedDocumentPtr FImportState;
 
-  // Whether the routine whose keyword is current is declared static (a
-  // nested routine that takes none of its parent's variables); its header is
-  // read ahead and put back.
-  bool StaticDirectiveAhead();
   // Type names a body for a given header may use besides its parameters
   // (nil: that name is not declared).
   using THelperTypes = std::vector<std::pair<const char*, TNoltType*>>;
@@ -378,9 +421,6 @@ private:
   // Mean and Median: a Double result for numbers, else the element type.
   TNoltGlobalVar* AddMeanLikeMember(TNoltType_OverloadedMethod* sender, const TNoltTypeArray& params,
                                     const std::string& hiddenName, const char* text);
-  // The routine an override replaces: the member of the visible overload
-  // set with header's parameters.
-  TNoltGlobalVar* OverriddenRoutine(TNoltType_Method* header, const std::string& name);
 
   TNoltType* AddAlias(ENoltBaseType baseType, const std::string& name);
   TNoltGlobalVar* AddConstant(TNoltGlobalVar* var, const std::string& name);

@@ -103,11 +103,14 @@ TNoltTree_VarList* TNoltCompiler::ParseVarBlock(bool oneOnly, const EParserToken
             result->addVar(var, new TNoltTree_GlobalVar(value, this, &pos), isConst);
         } else {
           var = addStackVar(varType, name);
+          var->setDocPos(pos);
           if (value != nullptr)
             result->addVar(var, new TNoltTree_GlobalVar(value, this, &pos), isConst);
         }
         if (HasOption(coHints)) var->Used = 0;
         if (init != nullptr) result->addVar(var, init.release(), isConst);
+        // Every variable is listed, so callers see what was declared.
+        if (result->Vars.empty() || result->Vars.back().Var != var) result->addVar(var, nullptr, isConst);
         // Writeable until its value is assigned when the code runs.
         var->setFlags(isConst && value != nullptr, !isConst || tok == tk_op_Assign);
         if (HintTokens.Contains(Tok())) ParseHintDirective(var, false, true);

@@ -111,8 +111,6 @@ TNoltType_Method* TNoltCompiler::ParseExternalHeader(std::string& name, bool& ov
   }
   FReadingHostHeader = false;
   if (name.empty()) NoltException("Block expected", DocPos());
-  // Methods of types belong to the type's own declarations.
-  if (IsMethodOfObject(method)) NoltException("Methods of types are not supported yet", method->getDocPos());
   overload = method->MethodDef != mdUnspecified;
   // Directives follow, each closed by a semicolon.
   Next();
@@ -135,6 +133,7 @@ TNoltGlobalVar* TNoltCompiler::addGlobalFunc(const std::string& header, void* va
   } catch (const nlException& e) {
     RaiseInHeader(e, header);
   }
+  if (auto* ofType = dynamic_cast<TNoltType_MethodOfType*>(method)) return AddNativeMember(ofType, name, overload, value);
   TNoltGlobalVar* routine = method->NewRoutineVar(value, name);
   if (overload) {
     TNoltType_OverloadedMethod* set = OverloadSet(name);
@@ -213,12 +212,15 @@ TNoltGlobalVar* TNoltCompiler::AddSourceRoutine(TNoltType_Method* method, const 
 
 TNoltTree_Method* TNoltCompiler::ParseMethodForHeader(TNoltType_Method* header, const std::string& name,
                                                       const THelperTypes& types) {
-  if (IsMethodOfObject(header)) NoltException("Methods of types are not supported yet", DocPos());
   TNoltStackInfo* outer = StackInfo;
   int32_t offset = -1;
   IncStackInfo(new TNoltFrameScope(this, StackInfo, true), offset, false, nullptr);
   std::unique_ptr<TNoltStackInfo> scope(StackInfo);
   try {
+    // A method of a type gets its Self from the remainder; a routine bound
+    // to any object sees the object as a pointer.
+    if (IsMethodOfObject(header) && dynamic_cast<TNoltType_MethodOfType*>(header) == nullptr)
+      AddSelfFirst(scope.get(), ppConstRef, getGlobalType("ConstPointer"));
     for (int32_t i = 0; i < header->Params->Count(); ++i) {
       const TNoltParameter& param = header->Params->getItem(i);
       DeclareParameter("Param" + std::to_string(i), name, param.ParType, param.VarType);
@@ -238,16 +240,3 @@ TNoltTree_Method* TNoltCompiler::ParseMethodForHeader(TNoltType_Method* header, 
   return ParseMethodRemainder(header, name, noForwards, std::move(scope), outer, false);
 }
 
-TNoltGlobalVar* TNoltCompiler::OverriddenRoutine(TNoltType_Method* header, const std::string& name) {
-  auto* prev = dynamic_cast<TNoltGlobalVar*>(getDeclaration(name, StackInfo->Owner, false, false));
-  if (prev != nullptr)
-    if (auto* set = dynamic_cast<TNoltType_OverloadedMethod*>(prev->VarType)) prev = set->getMethod(header);
-  auto* prevType = prev != nullptr ? dynamic_cast<TNoltType_Method*>(prev->VarType) : nullptr;
-  if (prevType == nullptr || prev->Constant() || prev->Writeable())
-    NoltException("Cannot find parent declaration", DocPos());
-  if (!prevType->EqualParams(header, false, false) || IsMethodOfObject(prevType) != IsMethodOfObject(header))
-    NoltException("Forwarded declaration doesn't match", DocPos());
-  // The body replaces what the routine did so far.
-  header->setImported(prev, false);
-  return prev;
-}

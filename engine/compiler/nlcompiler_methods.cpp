@@ -1,5 +1,9 @@
-// Routine headers: the name (plain, Type.Name or an operator), the
-// parameter groups with their passing kinds and defaults, and the result.
+// Routine declarations: the header (plain, Type.Name or an operator, the
+// parameter groups with their passing kinds and defaults, and the result),
+// the directives, where the routine is declared (a scope, an overload set
+// or the members of a type), overrides with inherited, and the body.
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "engine/compiler/nlcompiler.h"
@@ -151,42 +155,174 @@ void TNoltCompiler::DeclareParameter(const std::string& param, const std::string
   if (NoltLowerCase(param) == NoltLowerCase(routine) || hasDeclaration(param, true, true))
     NoltExceptionFmt("Duplicate declaration \"%s\"", {param}, DocPos());
   TNoltParameterVar* var = StackInfo->addVar(passing, paramType, param);
+  // Hints about the parameter point at its declaration.
+  var->setDocPos(DocPos());
   if (HasOption(coHints)) var->Used = 0;
 }
 
+namespace {
+
+bool IsWaiting(const TNoltCompiler::TNoltForwards& forwards, TNoltGlobalVar* routine) {
+  for (TNoltGlobalVar* waiting : forwards)
+    if (waiting == routine) return true;
+  return false;
+}
+
+bool SameResult(TNoltType_Method* a, TNoltType_Method* b) {
+  return (a->Res == nullptr) == (b->Res == nullptr) && (a->Res == nullptr || a->Res->SameType(b->Res, false));
+}
+
+}  // namespace
+
+TNoltDeclaration* TNoltCompiler::RoutineHomeLookup(const std::string& name) {
+  TNoltStackInfo* home = StackInfo->Owner;
+  // A method of a type meets only the type's own members.
+  if (auto* members = dynamic_cast<TNoltDeclStack*>(home)) return members->Declaration->ManagedDecls()->Get(name, cpNone);
+  return getDeclaration(name, home, true, false);
+}
+
 TNoltGlobalVar* TNoltCompiler::DeclareRoutine(TNoltType_Method* header, const std::string& name, bool overload,
-                                              TNoltForwards& forwards) {
+                                              bool forward, TNoltForwards& forwards) {
   TDocPos pos = header->getDocPos();
-  TNoltDeclaration* prev = getDeclaration(name, StackInfo->Owner, true, false);
+  TNoltDeclaration* prev = RoutineHomeLookup(name);
   auto* prevVar = dynamic_cast<TNoltGlobalVar*>(prev);
-  // A routine declared forward gets its body.
-  for (auto it = forwards.begin(); it != forwards.end(); ++it) {
-    if (*it != prevVar) continue;
-    auto* prevType = static_cast<TNoltType_Method*>(prevVar->VarType);
-    if (!prevType->EqualParams(header, false, false) || (prevType->Res == nullptr) != (header->Res == nullptr) ||
-        (prevType->Res != nullptr && !prevType->Res->SameType(header->Res, false)))
-      NoltException("Forwarded declaration doesn't match", pos);
-    forwards.erase(it);
-    return prevVar;
+  auto* prevSet = prevVar ? dynamic_cast<TNoltType_OverloadedMethod*>(prevVar->VarType) : nullptr;
+  // A routine declared forward gets its body; in an overload set it is the
+  // member of the same parameters.
+  TNoltGlobalVar* waiting = nullptr;
+  if (prevSet != nullptr) {
+    for (int32_t i = 0; i < prevSet->Count() && waiting == nullptr; ++i)
+      if (IsWaiting(forwards, prevSet->Member(i)) && prevSet->MemberType(i)->EqualParams(header, false, true))
+        waiting = prevSet->Member(i);
+  } else if (IsWaiting(forwards, prevVar)) {
+    waiting = prevVar;
   }
-  TNoltGlobalVar* routine = header->NewRoutineVar(TCodePos{}, name, &pos);
+  if (waiting != nullptr) {
+    if (forward) NoltExceptionFmt("Duplicate declaration \"%s\"", {name}, DocPos());
+    auto* waitingType = static_cast<TNoltType_Method*>(waiting->VarType);
+    if (!waitingType->EqualParams(header, false, false) || !SameResult(waitingType, header))
+      NoltException("Forwarded declaration doesn't match", pos);
+    forwards.erase(std::find(forwards.begin(), forwards.end(), waiting));
+    return waiting;
+  }
+  std::unique_ptr<TNoltGlobalVar> routine(header->NewRoutineVar(TCodePos{}, name, &pos));
   routine->setFlags(false, false);
   if (overload || header->MethodDef != mdUnspecified) {
-    TNoltType_OverloadedMethod* set = OverloadSet(name);
+    TNoltType_OverloadedMethod* set = prevSet != nullptr ? prevSet : NewLocalOverloadSet(header, name, prevVar);
+    if (set->MethodDef != header->MethodDef)
+      NoltExceptionFmt("Cannot overload \"%s\" with a \"%s\"",
+                       {MethodDefToString(set->MethodDef), MethodDefToString(header->MethodDef)}, DocPos());
     try {
-      set->addMethod(routine);
+      set->addMethod(routine.get());
     } catch (const nlException&) {
-      delete routine;
       NoltException("Cannot overload function", DocPos());
     }
+    return routine.release();
+  }
+  if (prev != nullptr) NoltExceptionFmt("Duplicate declaration \"%s\"", {name}, DocPos());
+  try {
+    // A type refuses a method named like one of its fields.
+    addLocalDecl(routine.get(), StackInfo->Owner);
+  } catch (const nlException& e) {
+    NoltReraiseAt(e, DocPos());
+  }
+  return routine.release();
+}
+
+TNoltType_OverloadedMethod* TNoltCompiler::NewLocalOverloadSet(TNoltType_Method* header, const std::string& name,
+                                                               TNoltGlobalVar* prev) {
+  if (prev == nullptr && RoutineHomeLookup(name) != nullptr)
+    NoltExceptionFmt("Duplicate declaration \"%s\"", {name}, DocPos());
+  if (prev != nullptr && !IsMethodType(prev->VarType))
+    NoltExceptionFmt("Duplicate declaration \"%s\"", {name}, DocPos());
+  auto* set = static_cast<TNoltType_OverloadedMethod*>(addManagedType(new TNoltType_OverloadedMethod(this, name)));
+  set->MethodDef = header->MethodDef;
+  std::unique_ptr<TNoltGlobalVar> setVar(set->NewSetVar(name));
+  setVar->setFlags(false, false);
+  // A single routine declared before becomes the set's first member.
+  if (prev != nullptr) {
+    prev->setList(nullptr);
+    set->addMethod(prev);
+  }
+  addLocalDecl(setVar.get(), StackInfo->Owner);
+  setVar.release();
+  return set;
+}
+
+TNoltGlobalVar* TNoltCompiler::OverrideRoutine(TNoltType_Method* header, const std::string& name,
+                                               TNoltParameterVar* self) {
+  TDocPos pos = header->getDocPos();
+  auto* members = dynamic_cast<TNoltDeclStack*>(StackInfo->Owner);
+  auto* prev = dynamic_cast<TNoltGlobalVar*>(RoutineHomeLookup(name));
+  // A method of a type may also replace one the type inherits.
+  const bool local = prev != nullptr;
+  if (!local && members != nullptr)
+    prev = dynamic_cast<TNoltGlobalVar*>(members->Declaration->ManagedDecls()->Get(name, cpAll));
+  if (prev != nullptr)
+    if (auto* set = dynamic_cast<TNoltType_OverloadedMethod*>(prev->VarType)) prev = set->getMethod(header);
+  if (prev == nullptr || prev->Constant() || prev->Writeable() || !IsMethodType(prev->VarType))
+    NoltException("Cannot find parent declaration", DocPos());
+  auto* prevType = static_cast<TNoltType_Method*>(prev->VarType);
+  if (!prevType->EqualParams(header, false, false) || !SameResult(prevType, header) ||
+      IsMethodOfObject(prevType) != IsMethodOfObject(header))
+    NoltException("Forwarded declaration doesn't match", pos);
+  if (StackInfo->hasDeclaration("inherited", cpNone, false))
+    NoltExceptionFmt("Duplicate declaration \"%s\"", {"inherited"}, DocPos());
+  TNoltType_Method* inheritedType = InheritedType(header, self);
+  if (!local) {
+    // The inherited member stays as it is: inherited reads its code where
+    // it is kept, and the type gets a member of its own that hides it.
+    auto* older = new TNoltGlobalVar(inheritedType, prev->Ptr, false, "inherited", &pos);
+    inheritedType->setImported(older, prevType->BaseType == ntImportedMethod);
+    older->setFlags(false, false);
+    addLocalDecl(older, StackInfo);
+    TNoltGlobalVar* routine = header->NewRoutineVar(TCodePos{}, name, &pos);
+    routine->setFlags(false, false);
+    members->Declaration->ManagedDecls()->addDeclaration(routine);
     return routine;
   }
-  if (prev != nullptr) {
-    delete routine;
-    NoltExceptionFmt("Duplicate declaration \"%s\"", {name}, DocPos());
+  // The earlier implementation moves to a routine of its own, reachable
+  // here as inherited; the routine keeps its variable, so every call made
+  // of it so far runs the new body.
+  TNoltGlobalVar* older = inheritedType->NewRoutineVar(TCodePos{}, "inherited", &pos);
+  inheritedType->setImported(older, prevType->BaseType == ntImportedMethod);
+  std::memcpy(older->Ptr, prev->Ptr, sizeof(TCodePos));
+  older->setFlags(false, false);
+  TNoltTree_DelayedStatementList* delayed = DelayedTree();
+  for (int32_t i = 0; i < delayed->Statements.Count(); ++i)
+    if (auto* body = dynamic_cast<TNoltTree_Method*>(delayed->Statements.getItem(i)); body && body->Method == prev)
+      body->Method = older;
+  addLocalDecl(older, StackInfo);
+  // A native routine replaced by a script body becomes a script routine.
+  header->setImported(prev, false);
+  return prev;
+}
+
+TNoltType_Method* TNoltCompiler::InheritedType(TNoltType_Method* header, TNoltParameterVar* self) {
+  TDocPos pos = header->getDocPos();
+  auto type = std::make_unique<TNoltType_Method>(this, nullptr, header->Res, header->Name(), &pos);
+  type->MethodDef = header->MethodDef;
+  // The object goes first, as a method's call passes it.
+  int32_t first = 0;
+  if (self != nullptr) {
+    type->addParam({self->ParType, self->VarType, self});
+    type->ImplicitParams = 1;
+    first = 1;
+  } else {
+    type->ImplicitParams = header->ImplicitParams;
   }
-  addLocalDecl(routine, StackInfo->Owner);
-  return routine;
+  // Called without arguments, inherited passes the routine's own ones on.
+  int32_t frameParams = 0;
+  for (int32_t i = 0; i < StackInfo->VarCount(); ++i)
+    if (auto* param = dynamic_cast<TNoltParameterVar*>(StackInfo->Vars(i)); param && param->Name() != "Result")
+      ++frameParams;
+  const bool passOn = frameParams == first + header->Params->Count();
+  for (int32_t i = 0; i < header->Params->Count(); ++i) {
+    TNoltParameter param = header->Params->getItem(i);
+    if (passOn && i >= header->ImplicitParams) param.Default = StackInfo->Vars(first + i);
+    type->addParam(param);
+  }
+  return static_cast<TNoltType_Method*>(addManagedType(type.release()));
 }
 
 void TNoltCompiler::ParseMethodDeclaration(TNoltForwards& forwards) {
@@ -196,111 +332,161 @@ void TNoltCompiler::ParseMethodDeclaration(TNoltForwards& forwards) {
   std::unique_ptr<TNoltStackInfo> scope(StackInfo);
   TNoltType_Method* header;
   std::string name;
+  TNoltParentVars parentVars;
   try {
     // A nested routine reaches the variables of its parent through hidden
-    // leading reference parameters of the same names; calls pass the
-    // parent's variables.
-    std::vector<TNoltParameter> hidden;
-    if (outer != nullptr && !StaticDirectiveAhead()) {
+    // leading reference parameters that stand for them, so the parent's
+    // names find them; every call passes the caller's own variable (or the
+    // parameter standing for it), which lets nested routines call each
+    // other and themselves.
+    if (outer != nullptr) {
       for (int32_t i = 0; i < outer->VarCount(); ++i) {
         TNoltStackVar* var = outer->Vars(i);
         if (var->Name().empty() || dynamic_cast<TNoltStackTempVar*>(var) != nullptr) continue;
-        EParameterPassing passing = var->Constant() ? ppConstRef : ppVar;
-        scope->addVar(passing, var->VarType, var->Name());
-        hidden.push_back({passing, var->VarType, var});
+        parentVars.Proxies.push_back(scope->addInheritedVar(var));
+        parentVars.Hidden.push_back({parentVars.Proxies.back()->ParType, var->VarType, var});
       }
     }
     header = ParseMethodHeader(name, true);
     if (name.empty()) NoltException("Block expected", DocPos());
-    // Calls cannot pass Self yet; refusing beats declaring a plain routine.
-    if (IsMethodOfObject(header)) NoltException("Methods of types are not supported yet", header->getDocPos());
-    if (!hidden.empty()) header = WithHiddenParams(header, hidden);
   } catch (...) {
     StackInfo = outer;
     throw;
   }
-  addDelayedExpression(ParseMethodRemainder(header, name, forwards, std::move(scope), outer), true, false);
-}
-
-bool TNoltCompiler::StaticDirectiveAhead() {
-  TNoltReadingStatePtr state = getState();
-  // The header is read again for real, and its hints with it; the saved
-  // state brings the option back.
-  setCurrentOptions(Options & ~CompilerOptionBit(coHints));
-  bool isStatic = false;
-  try {
-    std::string name;
-    ParseMethodHeader(name, false);
-    ExpectLoose({tk_sym_SemiColon}, true, false);
-    while (!isStatic && isNext({tk_kw_Overload, tk_kw_Override, tk_kw_Forward, tk_kw_External, tk_kw_Static})) {
-      isStatic = Tok() == tk_kw_Static;
-      ExpectLoose({tk_sym_SemiColon}, true, false);
-    }
-  } catch (const nlException&) {
-    // The real reading reports it.
-  }
-  setState(*state);
-  return isStatic;
+  addDelayedExpression(ParseMethodRemainder(header, name, forwards, std::move(scope), outer, true, parentVars), true,
+                       false);
 }
 
 TNoltTree_Method* TNoltCompiler::ParseMethodRemainder(TNoltType_Method* header, const std::string& name,
                                                       TNoltForwards& forwards, std::unique_ptr<TNoltStackInfo> scope,
-                                                      TNoltStackInfo* outer, bool afterHeader) {
+                                                      TNoltStackInfo* outer, bool afterHeader,
+                                                      TNoltParentVars parentVars) {
+  TNoltStackInfo* frame = scope.get();
+  // A method of a type is declared among the type's members, and its body
+  // sees them.
+  std::unique_ptr<TNoltDeclStack> members;
+  auto leave = [&] {
+    frame->Owner = outer;
+    StackInfo = outer;
+  };
+  auto dropParentVars = [&] {
+    for (TNoltStackInheritedVar* proxy : parentVars.Proxies) delete proxy;
+    parentVars = {};
+  };
+  std::unique_ptr<TNoltTree_Method> routineBody;
   try {
+    auto* ofType = dynamic_cast<TNoltType_MethodOfType*>(header);
+    if (ofType != nullptr) {
+      if (outer != nullptr && !hasDeclaration(ofType->ObjectType, outer, true, false))
+        NoltException("Parent declaration is out of scope", header->getDocPos());
+      // The parent's variables are passed to plain nested routines only.
+      dropParentVars();
+      members = std::make_unique<TNoltDeclStack>(ofType->ObjectType, outer);
+      frame->Owner = members.get();
+    }
     if (afterHeader) ExpectLoose({tk_sym_SemiColon}, true, false);
-    bool overload = false;
-    bool forward = false;
-    bool external = false;
-    bool override = false;
-    // A static nested routine got no hidden parameters; nothing else changes.
-    while (isNext({tk_kw_Overload, tk_kw_Override, tk_kw_Forward, tk_kw_External, tk_kw_Static})) {
-      if (Tok() == tk_kw_External && !OnHandleExternal) NoltException("Block expected", DocPos());
-      if (Tok() == tk_kw_Overload && header->MethodDef != mdUnspecified)
-        NoltExceptionFmt("Found unexpected token \"%s\"", {TokenKindText(Tok())}, DocPos());
-      switch (Tok()) {
-        case tk_kw_Overload: overload = true; break;
-        case tk_kw_Override: override = true; break;
-        case tk_kw_Forward: forward = true; break;
-        case tk_kw_Static: break;
-        default: external = true; break;
-      }
+    bool isStatic = false, overload = false, doOverride = false, forward = false, external = false;
+    while (isNext({tk_kw_Static, tk_kw_Overload, tk_kw_Override, tk_kw_Forward, tk_kw_External})) {
+      const EParserToken tok = Tok();
+      if (tok == tk_kw_External && !OnHandleExternal) NoltException("Block expected", DocPos());
+      if (tok == tk_kw_Overload && header->MethodDef != mdUnspecified)
+        NoltExceptionFmt("Found unexpected token \"%s\"", {TokenKindText(tok)}, DocPos());
+      bool& flag = tok == tk_kw_Static     ? isStatic
+                   : tok == tk_kw_Overload ? overload
+                   : tok == tk_kw_Override ? doOverride
+                   : tok == tk_kw_Forward  ? forward
+                                           : external;
+      flag = true;
       ExpectLoose({tk_sym_SemiColon}, true, false);
+    }
+    TNoltParameterVar* self = nullptr;
+    if (ofType != nullptr && isStatic) {
+      // A static method is a plain routine that lives among the members;
+      // its Self is the type, so Self.Name reaches the other members.
+      header = WithHiddenParams(header, {});
+      if (ofType->ObjectType->MayHaveMembers()) {
+        TNoltGlobalVar* typeVar = getTypeVar(ofType->ObjectType);
+        TNoltGlobalVar* selfType = typeVar->VarType->NewGlobalVar(nullptr, "Self");
+        selfType->setConstant(true);
+        addLocalDecl(selfType, frame);
+      }
+    } else if (ofType != nullptr) {
+      self = AddSelfFirst(frame, ofType->SelfParam, ofType->ObjectType);
+    } else if (isStatic || external) {
+      // Neither reaches the parent's variables.
+      dropParentVars();
+    } else if (!parentVars.Hidden.empty()) {
+      header = WithHiddenParams(header, parentVars.Hidden);
     }
     while (isNext({tk_kw_Deprecated, tk_kw_Experimental, tk_kw_UnImplemented})) {
       ParseHintDirective(header, false, false);
       ExpectLoose({tk_sym_SemiColon}, true, false);
     }
     TNoltGlobalVar* routine =
-        override ? OverriddenRoutine(header, name) : DeclareRoutine(header, name, overload, forwards);
+        doOverride ? OverrideRoutine(header, name, self) : DeclareRoutine(header, name, overload, forward, forwards);
     if (external) {
       // The host gives the routine its native address.
       header->setImported(routine, true);
       if (!OnHandleExternal(this, routine)) NoltException("Cannot find parent declaration", DocPos());
-      StackInfo = outer;
+      leave();
       Next();
       return nullptr;
     }
     if (forward) {
-      for (TNoltGlobalVar* waiting : forwards)
-        if (waiting == routine) NoltExceptionFmt("Duplicate declaration \"%s\"", {name}, DocPos());
       forwards.push_back(routine);
-      StackInfo = outer;
+      leave();
       Next();
       return nullptr;
+    }
+    TDocPos pos = header->getDocPos();
+    routineBody = std::make_unique<TNoltTree_Method>(routine, scope.release(), this, &pos);
+    if (self != nullptr) {
+      routineBody->SelfVar = TResVar::New(self);
+      if (HasOption(coExplicitSelf)) frame->Owner = outer;
+      else members->pushWith({&routineBody->SelfVar, ofType->ObjectType});
     }
     Next();
     std::unique_ptr<TNoltTree_StatementList> body(ParseBlockList(true));
     const int32_t last = body ? body->Statements.Count() - 1 : -1;
     if (last < 0 || dynamic_cast<TNoltTree_StatementList*>(body->Statements.getItem(last)) == nullptr)
       Expect(tk_kw_Begin, false, false);
-    StackInfo = outer;
-    auto routineBody = std::make_unique<TNoltTree_Method>(routine, scope.release(), this, &body->Pos);
+    leave();
     routineBody->setBody(body.release());
     return routineBody.release();
   } catch (...) {
-    StackInfo = outer;
+    leave();
     throw;
   }
+}
+
+TNoltGlobalVar* TNoltCompiler::AddNativeMember(TNoltType_MethodOfType* header, const std::string& name, bool overload,
+                                               void* code) {
+  // Declared as a method of the type is in a script, from a scope whose
+  // owner is the type's members.
+  TNoltDeclStack members(header->ObjectType);
+  TNoltStackInfo scope(false, &members);
+  TNoltStackInfo* saved = StackInfo;
+  StackInfo = &scope;
+  TNoltForwards none;
+  TNoltGlobalVar* routine;
+  try {
+    routine = DeclareRoutine(header, name, overload, false, none);
+  } catch (...) {
+    StackInfo = saved;
+    throw;
+  }
+  StackInfo = saved;
+  header->setImported(routine, true);
+  std::memcpy(routine->Ptr, &code, sizeof code);
+  return routine;
+}
+
+TNoltParameterVar* TNoltCompiler::AddSelfFirst(TNoltStackInfo* frame, EParameterPassing passing,
+                                               TNoltType* objectType) {
+  // The call pushes the object before the arguments.
+  TNoltParameterVar* self = frame->addSelfVar(passing, objectType);
+  frame->VarStack.MoveItem(frame->VarStack.Count() - 1, 0);
+  return self;
 }
 
 TNoltType_Method* TNoltCompiler::WithHiddenParams(TNoltType_Method* header, const std::vector<TNoltParameter>& hidden) {

@@ -8,6 +8,7 @@
 #include "engine/compiler/nltree_statement.h"
 #include "engine/compiler/nltree_try.h"
 #include "engine/compiler/nltree_value.h"
+#include "engine/compiler/nltree_varlist.h"
 #include "engine/types/nlvartypes_array.h"
 #include "engine/types/nlvartypes_enum.h"
 #include "engine/types/nlvartypes_pointer.h"
@@ -68,36 +69,55 @@ TNoltTree_Base* TNoltCompiler::ParseFor(const EParserTokenSet& exprEnd) {
   TDocPos pos = DocPos();
   auto node = std::make_unique<TNoltTree_For>(this, &pos);
   const EParserTokenSet headerEnd{tk_kw_To, tk_kw_DownTo, tk_kw_Do, tk_kw_With};
-  std::unique_ptr<TNoltTree_ExprBase> counter(ParseExpression(headerEnd, true, true));
-  if (Tok() == tk_kw_To || Tok() == tk_kw_DownTo) {
-    node->LoopType = Tok() == tk_kw_To ? ltTo : ltDownTo;
+  std::unique_ptr<TNoltTree_ExprBase> counter;
+  EParserToken form = tk_NULL;
+  if (HasOption(coExtendedSyntax) && Peek() == tk_kw_Var) {
+    // for var i := 1 to ...: the declaration ends at the keyword of the
+    // form, which it has consumed.
     Next();
-    node->setCounter(counter.release());
-    TNoltTree_Base* limit = EnsureExpression(ParseExpression({tk_kw_Do, tk_kw_With}, false, true));
-    if (TNoltType* counterType = node->Counter->GetResultType()) limit = limit->setExpectedType(counterType);
-    node->setLimit(TreeAs<TNoltTree_ExprBase>(limit));
-  } else if (auto* in = TreeAs<TNoltTree_Operator>(counter.get()); in && in->Op == op_IN) {
-    node->LoopType = ltIn;
-    node->setCounter(in->getLeft());
-    TNoltTree_ExprBase* container = in->Right;
-    // Out of the operator first: an expected type may replace the node.
-    if (container) container->setParent(nullptr);
-    TNoltType* containerType = container ? container->GetResultType() : nullptr;
-    if (dynamic_cast<TNoltType_Set*>(containerType)) {
-      node->ForInKind = fikSet;
-    } else if (auto* named = dynamic_cast<TNoltType_Type*>(containerType);
-               dynamic_cast<TNoltType_SubRange*>(containerType) || dynamic_cast<TNoltType_TypeEnum*>(containerType) ||
-               (named && dynamic_cast<TNoltType_SubRange*>(named->TType))) {
-      // An enumeration, subrange or boolean type, written as a type name.
-      node->ForInKind = fikOrdinalType;
-    } else if (TNoltType* counterType = node->Counter ? node->Counter->GetResultType() : nullptr) {
-      // [1, 2, 3] becomes an array of the counter's type.
-      auto* arrayType = addManagedType(new TNoltType_DynArray(counterType, this));
-      container = TreeAs<TNoltTree_ExprBase>(container->setExpectedType(arrayType));
+    TDocPos declPos = DocPos();
+    std::unique_ptr<TNoltTree_VarList> decl(ParseVarBlock(true, {tk_kw_To, tk_kw_DownTo, tk_op_IN}));
+    if (decl->Vars.size() != 1) NoltException("Variable expected", declPos);
+    form = LastTok();
+    TNoltVar* var = decl->Vars[0].Var;
+    TNoltTree_ExprBase* varNode = nullptr;
+    if (auto* global = dynamic_cast<TNoltGlobalVar*>(var)) varNode = new TNoltTree_GlobalVar(global, this, &declPos);
+    else varNode = new TNoltTree_ResVar(TResVar::New(static_cast<TNoltStackVar*>(var)), this, &declPos);
+    if (decl->Vars[0].Value) {
+      auto assign = std::make_unique<TNoltTree_Operator>(op_Assign, this, &declPos);
+      assign->setLeft(varNode);
+      assign->setRight(decl->Vars[0].Value.release());
+      counter.reset(assign.release());
+    } else {
+      counter.reset(varNode);
     }
-    node->setLimit(container);
+    if (form == tk_op_IN) {
+      node->LoopType = ltIn;
+      node->setCounter(counter.release());
+      TNoltTree_ExprBase* container = ParseExpression({tk_kw_Do, tk_kw_With}, false, true);
+      if (container == nullptr) NoltException("Invalid evaluation", DocPos());
+      ParseForInContainer(node.get(), container);
+    } else if (form == tk_kw_To || form == tk_kw_DownTo) {
+      ParseForLimit(node.get(), counter.release(), form);
+    } else {
+      NoltException("Variable expected", declPos);
+    }
   } else {
-    NoltException("Variable expected", DocPos());
+    counter.reset(ParseExpression(headerEnd, true, true));
+    if (Tok() == tk_kw_To || Tok() == tk_kw_DownTo) {
+      form = Tok();
+      Next();
+      ParseForLimit(node.get(), counter.release(), form);
+    } else if (auto* in = TreeAs<TNoltTree_Operator>(counter.get()); in && in->Op == op_IN) {
+      node->LoopType = ltIn;
+      node->setCounter(in->getLeft());
+      TNoltTree_ExprBase* container = in->Right;
+      // Out of the operator first: an expected type may replace the node.
+      if (container) container->setParent(nullptr);
+      ParseForInContainer(node.get(), container);
+    } else {
+      NoltException("Variable expected", DocPos());
+    }
   }
   Expect({tk_kw_Do, tk_kw_With}, false, false);
   if (Tok() == tk_kw_With) {
@@ -107,6 +127,31 @@ TNoltTree_Base* TNoltCompiler::ParseFor(const EParserTokenSet& exprEnd) {
   node->setBody(ParseStatement(true, exprEnd + EParserTokenSet{tk_kw_Else}));
   if (LastTok() == tk_kw_Else) node->setElse(ParseStatement(false, exprEnd));
   return node.release();
+}
+
+void TNoltCompiler::ParseForLimit(TNoltTree_For* node, TNoltTree_ExprBase* counter, EParserToken form) {
+  node->LoopType = form == tk_kw_To ? ltTo : ltDownTo;
+  node->setCounter(counter);
+  TNoltTree_Base* limit = EnsureExpression(ParseExpression({tk_kw_Do, tk_kw_With}, false, true));
+  if (TNoltType* counterType = node->Counter->GetResultType()) limit = limit->setExpectedType(counterType);
+  node->setLimit(TreeAs<TNoltTree_ExprBase>(limit));
+}
+
+void TNoltCompiler::ParseForInContainer(TNoltTree_For* node, TNoltTree_ExprBase* container) {
+  TNoltType* containerType = container ? container->GetResultType() : nullptr;
+  if (dynamic_cast<TNoltType_Set*>(containerType)) {
+    node->ForInKind = fikSet;
+  } else if (auto* named = dynamic_cast<TNoltType_Type*>(containerType);
+             dynamic_cast<TNoltType_SubRange*>(containerType) || dynamic_cast<TNoltType_TypeEnum*>(containerType) ||
+             (named && dynamic_cast<TNoltType_SubRange*>(named->TType))) {
+    // An enumeration, subrange or boolean type, written as a type name.
+    node->ForInKind = fikOrdinalType;
+  } else if (TNoltType* counterType = node->Counter ? node->Counter->GetResultType() : nullptr) {
+    // [1, 2, 3] becomes an array of the counter's type.
+    auto* arrayType = addManagedType(new TNoltType_DynArray(counterType, this));
+    container = TreeAs<TNoltTree_ExprBase>(container->setExpectedType(arrayType));
+  }
+  node->setLimit(container);
 }
 
 TNoltTree_Base* TNoltCompiler::ParseWith(const EParserTokenSet& exprEnd) {

@@ -2,9 +2,12 @@
 
 #include <memory>
 
+#include "engine/compiler/nltree_jumps.h"
 #include "engine/compiler/nltree_openarray.h"
 #include "engine/compiler/nltree_operator.h"
 #include "engine/compiler/nltree_value.h"
+#include "engine/types/nlvartypes_pointer.h"
+#include "engine/types/nlvartypes_record.h"
 
 namespace {
 
@@ -86,8 +89,15 @@ void TNoltTree_Invoke::DeleteChild(TNoltTree_Base* node) {
   } else if (node == ResolvedIdent) {
     ResolvedIdent = nullptr;
   } else {
-    int32_t i = Arguments.IndexOf(static_cast<TNoltTree_ExprBase*>(node));
-    if (i >= 0) Arguments.Delete(i);
+    // The child is being destroyed and is no longer of its own class: it is
+    // found by its address, never cast down.
+    for (int32_t i = 0; i < Arguments.Count(); ++i) {
+      const TNoltTree_Base* argument = Arguments[i];
+      if (argument == node) {
+        Arguments.Delete(i);
+        break;
+      }
+    }
   }
   ClearCache();
 }
@@ -264,17 +274,103 @@ void TNoltTree_Invoke::PushAddress(const TResVar& value, int32_t& offset, const 
   Compiler->Emitter->EmitEval(addr, offset, &at, Compiler->getTempStackVar(ntPointer), value, NullResVar);
 }
 
+TResVar TNoltTree_Invoke::CompileCallOfKind(TNoltType_Method* method, const TResVar& methodValue,
+                                            std::vector<TResVar>& values, int32_t implicitCount, ENoltBaseType kind,
+                                            int32_t& offset) {
+  TResVar selfCopy;
+  if (IsMethodOfObject(method) && methodValue.Location != vlEvalStack) selfCopy = PushSelf(method, methodValue, offset);
+  TResVar result = kind == ntImportedMethod ? CompileNativeCall(method, methodValue, values, implicitCount, offset)
+                                            : CompileScriptCall(method, methodValue, values, implicitCount, offset);
+  selfCopy.DecLock();
+  return result;
+}
+
+TResVar TNoltTree_Invoke::CompileDispatch(TNoltType_Method* method, const TResVar& methodValue,
+                                          std::vector<TResVar>& values, int32_t implicitCount, int32_t& offset) {
+  TNoltCodeEmitter* e = Compiler->Emitter;
+  TDocPos pos = Pos;
+  // The value's first 8 bytes tell a script routine's code from a native one.
+  TNoltType* pointerType = Compiler->getBaseType(ntPointer);
+  TResVar code = methodValue;
+  code.VarType = pointerType;
+  ConvertArgument({ppNormal, pointerType, nullptr}, code.IncLock(), true, nullptr, offset);
+  e->EmitOp(ocIsScriptMethod, offset, &pos);
+  TResVar isScript = Compiler->getTempStackVar(Compiler->getBaseType(ntInt32));
+  const int32_t toNative = EmitCondJumpPlaceholder(e, false, offset, &pos, isScript);
+  const TResVar outerDest = Dest;
+  std::vector<TResVar> scriptValues = values;
+  TResVar scriptResult = CompileCallOfKind(method, methodValue, scriptValues, implicitCount, ntScriptMethod, offset);
+  for (TResVar& v : scriptValues) v.DecLock();
+  // Both kinds deliver into the same place.
+  Dest = scriptResult;
+  bool tracking = e->StackTracking;
+  e->StackTracking = false;
+  const int32_t toEnd = e->EmitJump(TCodeOffset{0}, offset, &pos);
+  e->StackTracking = tracking;
+  PatchCondJump(e, false, toNative, CodePosition(e, offset), &pos, isScript);
+  TResVar result = CompileCallOfKind(method, methodValue, values, implicitCount, ntImportedMethod, offset);
+  int32_t at = toEnd;
+  e->EmitJump(TCodeOffset{CodePosition(e, offset) - toEnd}, at, &pos);
+  if (method->Res != nullptr && result.Location != scriptResult.Location) NoltRaiseImpossible();
+  Dest = outerDest;
+  return result;
+}
+
+TResVar TNoltTree_Invoke::PushSelf(TNoltType_Method* method, const TResVar& methodValue, int32_t& offset) {
+  auto* ofType = dynamic_cast<TNoltType_MethodOfType*>(method);
+  TDocPos pos = Pos;
+  // The routine variable itself, named without an object, has no self.
+  if (methodValue.Location == vlGlobalVar && IsUnboundMember(methodValue.GlobalVar))
+    NoltExceptionFmt("Variable expected. \"%s\" is not a static method", {MethodOwnerName(method)},
+                     MethodExpr ? MethodExpr->Pos : Pos);
+  auto* pair = dynamic_cast<TNoltType_Record*>(static_cast<TNoltType_MethodOfObject*>(method)->TMethodType);
+  if (pair == nullptr) NoltRaiseImpossible();
+  TResVar asPair = methodValue;
+  asPair.VarType = pair;
+  TResVar none;
+  TResVar selfField =
+      pair->Eval(op_Dot, none, asPair, TResVar::New(Compiler->getConstant("Self", ntAnsiString)), 0, offset, &pos);
+  TNoltType* pointerType = Compiler->getBaseType(ntPointer);
+  // A bound value is constant when its object may be changed through it:
+  // a read-only object gets a copy that the method may change instead.
+  const bool byCopy = ofType != nullptr && (ofType->SelfParam == ppVar || ofType->SelfParam == ppOut) &&
+                      !methodValue.isConstant();
+  if (!byCopy) {
+    // The conversion releases its value, which shares the method value's lock.
+    selfField.IncLock();
+    ConvertArgument({ppNormal, pointerType, nullptr}, selfField, true, nullptr, offset);
+    return TResVar{};
+  }
+  TNoltType* objectType = ofType->ObjectType;
+  TResVar copy = TResVar::New(Compiler->getTempVar(objectType));
+  copy.setWriteable(true);
+  TResVar typedSelf = selfField;
+  typedSelf.VarType = Compiler->getPointerType(objectType, false);
+  TResVar object = typedSelf.VarType->Eval(op_Deref, none, typedSelf, NullResVar, 0, offset, &pos);
+  objectType->Eval(op_Assign, none, copy, object, 0, offset, &pos);
+  object.Spill();
+  PushAddress(copy, offset, pos);
+  return copy;
+}
+
+TResVar TNoltTree_Invoke::ImplicitArgument(const TNoltParameter& param, const TDocPos& pos) {
+  TDocPos at = pos;
+  auto* global = dynamic_cast<TNoltGlobalVar*>(param.Default);
+  TResVar value = global ? TResVar::New(global) : TResVar::New(static_cast<TNoltStackVar*>(param.Default));
+  return value.InScope(Compiler->StackInfo, &at);
+}
+
 TResVar TNoltTree_Invoke::CompileScriptCall(TNoltType_Method* method, const TResVar& methodValue,
                                             std::vector<TResVar>& values, int32_t implicitCount, int32_t& offset) {
   int32_t count = method->Params->Count();
-  int64_t areaSize = 0;
+  int64_t areaSize = IsMethodOfObject(method) ? 8 : 0;
   for (int32_t i = 0; i < count; ++i) {
     const TNoltParameter& param = method->Params->getItem(i);
     TNoltTree_ExprBase* arg = ArgumentOf(i, implicitCount);
     TDocPos pos = arg ? arg->Pos : Pos;
     try {
       // Hidden parameters pass the variables they stand for.
-      if (i < implicitCount) values[i] = TResVar::New(param.Default);
+      if (i < implicitCount) values[i] = ImplicitArgument(param, pos);
       else if (values[i].Location == vlNone && !values[i].HasType()) arg->CompileToTemporary(offset, values[i], 0);
       TResVar& v = values[i];
       if (v.Location == vlEvalStack || (!v.HasType() && param.VarType != nullptr))
@@ -378,11 +474,11 @@ TResVar TNoltTree_Invoke::Compile(int32_t& offset) {
     const TNoltParameter& param = method->Params->getItem(i);
     TNoltTree_ExprBase* arg = ArgumentOf(i, implicitCount);
     if (isEmpty(arg)) {
-      auto* def = dynamic_cast<TNoltGlobalVar*>(param.Default);
-      if (def == nullptr)
+      if (param.Default == nullptr)
         NoltExceptionFmt("No default value for parameter %d found", {i + 1 - implicitCount}, arg ? arg->Pos : Pos);
       TDocPos pos = arg ? arg->Pos : Pos;
-      values[i] = TResVar::New(def).InScope(Compiler->StackInfo, &pos);
+      // A default is a constant, or a variable of the calling routine.
+      values[i] = ImplicitArgument(param, pos);
       if ((param.ParType == ppVar || param.ParType == ppOut) && !values[i].Writeable())
         NoltException("Variable expected", pos);
     } else {
@@ -392,14 +488,9 @@ TResVar TNoltTree_Invoke::Compile(int32_t& offset) {
       if (ExpectChild(slot, param.VarType)) Arguments.setItem(at, slot);
     }
   }
-  TResVar result;
-  if (method->BaseType == ntImportedMethod) {
-    result = CompileNativeCall(method, methodValue, values, implicitCount, offset);
-  } else if (method->BaseType == ntScriptMethod) {
-    result = CompileScriptCall(method, methodValue, values, implicitCount, offset);
-  } else {
-    NoltException("Cannot invoke identifier", Pos);
-  }
+  TResVar result = method->BaseType == ntImportedMethod || method->BaseType == ntScriptMethod
+                       ? CompileCallOfKind(method, methodValue, values, implicitCount, method->BaseType, offset)
+                       : CompileDispatch(method, methodValue, values, implicitCount, offset);
   methodValue.DecLock();
   for (TResVar& v : values) v.DecLock();
   return result;

@@ -59,8 +59,21 @@ protected:
   // the others and the result by address), where the callee's frame starts.
   TResVar CompileScriptCall(TNoltType_Method* method, const TResVar& methodValue, std::vector<TResVar>& values,
                             int32_t implicitCount, int32_t& offset);
+  // The call for a routine of a known kind (script or native).
+  TResVar CompileCallOfKind(TNoltType_Method* method, const TResVar& methodValue, std::vector<TResVar>& values,
+                            int32_t implicitCount, ENoltBaseType kind, int32_t& offset);
+  // A routine value of either kind: both calls behind a run-time test.
+  TResVar CompileDispatch(TNoltType_Method* method, const TResVar& methodValue, std::vector<TResVar>& values,
+                          int32_t implicitCount, int32_t& offset);
+  // The self pointer of a method of an object goes first; a read-only
+  // object passed to a var self is copied, and the copy is returned.
+  TResVar PushSelf(TNoltType_Method* method, const TResVar& methodValue, int32_t& offset);
   TResVar CompileNativeCall(TNoltType_Method* method, const TResVar& methodValue, std::vector<TResVar>& values,
                             int32_t implicitCount, int32_t& offset);
+  // The value a parameter's default stands for where the call is: a
+  // constant, or a variable of the caller (through the parameter standing
+  // for it inside a nested routine).
+  TResVar ImplicitArgument(const TNoltParameter& param, const TDocPos& pos);
   // The argument node of parameter i (nil when omitted).
   TNoltTree_ExprBase* ArgumentOf(int32_t i, int32_t implicitCount);
   // The value converted into a temporary (or the value stack) of the

@@ -37,10 +37,10 @@ TResVar TNoltTree_InvokeProperty::Compile(int32_t& offset) {
       Arguments[i]->CompileToTemporary(offset, index, 0);
       read->addArgument(new TNoltTree_ResVar(index, Arguments[i]));
     }
-    // "/=" divides as the property's own type does: a Double property
-    // divided by an integer literal is still a float division.
-    TNoltType* propertyType = read->GetResultType();
-    plain = PlainOperator(AssignOp, propertyType ? propertyType : value ? value->GetResultType() : nullptr);
+    // "/=" divides as the property's type does: a float property is not
+    // cut to an integer quotient.
+    TNoltType* readType = read->GetResultType();
+    plain = PlainOperator(AssignOp, readType ? readType : value ? value->GetResultType() : nullptr);
     auto* combined = new TNoltTree_Operator(plain, this);
     combined->setLeft(read);
     combined->setRight(value);

@@ -159,17 +159,21 @@ void TNoltTree_For::CompileElementAssignment(int32_t& offset) {
   skip.Parent = nullptr;
 }
 
-// Index := Container.Low (or .High) in a new Int64 temporary; the
-// assignment's result is that temporary, which stays reserved.
-TResVar TNoltTree_For::ContainerBound(const char* bound, int32_t& offset) {
+// Index := Low(Container) (or High) in a new temporary, which stays
+// reserved. The built-ins know the bounds of strings and of every array.
+template <class TBound>
+TResVar TNoltTree_For::ContainerBound(int32_t& offset) {
+  TBound bound(Compiler, &Pos);
+  bound.Parent = this;
+  bound.addArgument(new TNoltTree_ResVar(Container, this));
+  // A bound known without running (Low of any container) is its constant.
+  TResVar value = bound.isConstant() ? TResVar::New(bound.Evaluate()) : bound.Compile(offset);
   TResVar var = TResVar::New(Compiler->getTempVar(ntInt64, 1));
-  auto member = std::make_unique<TNoltTree_Operator>(op_Dot, this);
-  member->setLeft(new TNoltTree_ResVar(Container, this));
-  member->setRight(new TNoltTree_Field(bound, this));
   TNoltTree_Operator assign(op_Assign, this);
   assign.setLeft(new TNoltTree_ResVar(var, this));
-  assign.setRight(member.release());
+  assign.setRight(new TNoltTree_ResVar(value, this));
   assign.Compile(offset);
+  value.Spill(1);
   return var;
 }
 
@@ -193,12 +197,15 @@ TResVar TNoltTree_For::CompileIn(int32_t& offset) {
     SetVar = Container;
     Container = TResVar::New(set->Range->ValueArray());
   }
-  if (!dynamic_cast<TNoltType_DynArray*>(Container.VarType)) invalid();
+  const ENoltBaseType containerKind = Container.VarType->BaseType;
+  if (!dynamic_cast<TNoltType_DynArray*>(Container.VarType) && containerKind != ntAnsiString &&
+      containerKind != ntWideString && containerKind != ntUnicodeString && containerKind != ntShortString)
+    invalid();
   FCounterVar = TResVar{};
   FLimitVar = TResVar{};
   try {
-    FCounterVar = ContainerBound("Low", offset);
-    FLimitVar = ContainerBound("High", offset);
+    FCounterVar = ContainerBound<TNoltTree_InternalMethod_Low>(offset);
+    FLimitVar = ContainerBound<TNoltTree_InternalMethod_High>(offset);
     auto cond = new TNoltTree_Operator(op_cmp_LessThanOrEqual, this);
     cond->setLeft(new TNoltTree_ResVar(FCounterVar, this));
     cond->setRight(new TNoltTree_ResVar(FLimitVar, this));

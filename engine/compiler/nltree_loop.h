@@ -66,7 +66,8 @@ private:
   TResVar CompileIn(int32_t& offset);
   // For in: counter := Container[index] at the start of each pass.
   void CompileElementAssignment(int32_t& offset);
-  TResVar ContainerBound(const char* bound, int32_t& offset);
+  template <class TBound>
+  TResVar ContainerBound(int32_t& offset);
   // A locked temporary holding value; value is released.
   TResVar CopyToTemporary(TResVar value, int32_t& offset);
   // Valid while the loop compiles: the counter (for in: the index), the

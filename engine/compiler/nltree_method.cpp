@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/types/nlvartypes_compiler.h"
 #include "engine/types/nlvartypes_method.h"
 
 TNoltTree_Method::TNoltTree_Method(TNoltGlobalVar* routine, TNoltStackInfo* scope, TNoltCompilerBase* compiler,
@@ -20,6 +21,7 @@ void TNoltTree_Method::DeleteChild(TNoltTree_Base* child) {
 
 TResVar TNoltTree_Method::Compile(int32_t& offset) {
   TNoltCodeEmitter* emitter = Compiler->Emitter;
+  if (HasOption(coVerboseCompile)) Compiler->Hint("Compiling: \"%s\"", {MethodOwnerName(Method->VarType)}, Pos);
   ExitStatements.clear();
   const int32_t skip = EmitJumpPlaceholder(emitter, offset, &Pos);
   // The routine's variable holds where its code starts.

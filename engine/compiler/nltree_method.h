@@ -20,6 +20,9 @@ public:
   TNoltGlobalVar* Method;
   std::unique_ptr<TNoltStackInfo> StackInfo;
   TNoltTree_Base* Body = nullptr;
+  // A method of a type reaches its object's members through this: the with
+  // entry of the body's scope points here.
+  TResVar SelfVar;
 
   void setBody(TNoltTree_Base* node) { SetChild(Body, node); }
   void AddExitJump(bool jumpSafe, int32_t& offset, PDocPos pos) override;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/types/nlvartypes_array.h"
 #include "engine/types/nlvartypes_compiler.h"
 #include "engine/types/nlvartypes_pointer.h"
 
@@ -243,6 +244,22 @@ TNoltType* TNoltType_MethodOfObject::ResultType(EOperator op, TNoltType* right, 
   return result == TMethodType ? this : result;
 }
 
+bool IsUnboundMember(const TNoltVar* var) {
+  // Routine variables are neither constant nor writeable; a bound value
+  // always is one of the two.
+  return var != nullptr && dynamic_cast<const TNoltType_MethodOfType*>(var->VarType) != nullptr &&
+         dynamic_cast<const TNoltGlobalVar*>(var) != nullptr && !var->Constant() && !var->Writeable();
+}
+
+namespace {
+
+void RefuseUnbound(const TNoltVar* value) {
+  if (IsUnboundMember(value))
+    NoltExceptionFmt("Variable expected. \"%s\" is not a static method", {MethodOwnerName(value->VarType)});
+}
+
+}  // namespace
+
 TNoltGlobalVar* TNoltType_MethodOfObject::EvalConst(EOperator op, TNoltGlobalVar* left, TNoltGlobalVar* right,
                                                     EEvalFlags flags) {
   if (TMethodType == nullptr || left == nullptr) return TNoltType_Method::EvalConst(op, left, right, flags);
@@ -256,6 +273,8 @@ TNoltGlobalVar* TNoltType_MethodOfObject::EvalConst(EOperator op, TNoltGlobalVar
         right = member;
       }
     }
+  // A method value needs its object.
+  if (op == op_Assign) RefuseUnbound(right);
   TNoltType* leftType = left->VarType;
   left->VarType = TMethodType;
   struct TRestore {
@@ -288,6 +307,7 @@ TResVar TNoltType_MethodOfObject::Eval(EOperator op, TResVar& dest, TResVar left
     }
   }
   if (IsComparison(op)) return TNoltType_Method::Eval(op, dest, left, right, flags, offset, pos);
+  if (op == op_Assign && right.Location == vlGlobalVar) RefuseUnbound(right.GlobalVar);
   TResVar l = left, r = right;
   l.VarType = TMethodType;
   if (r.HasType() && AssignableFrom(r.VarType)) r.VarType = TMethodType;
@@ -653,7 +673,17 @@ bool FindOperatorOverload(TNoltCompilerBase* compiler, EOperator op, TNoltType* 
   TNoltGlobalVar* var = compiler->getGlobalVar(std::string("!op_") + NoltOperatorNames[op]);
   auto* set = var ? dynamic_cast<TNoltType_OverloadedMethod*>(var->VarType) : nullptr;
   if (set == nullptr) return false;
-  auto accepts = [](TNoltType* param, TNoltType* operand) { return param != nullptr && param->AssignableFrom(operand); };
+  // A dynamic-array parameter also takes a static array (an array literal
+  // among them) whose elements its element type takes.
+  auto accepts = [](TNoltType* param, TNoltType* operand) {
+    if (param == nullptr) return false;
+    if (param->AssignableFrom(operand)) return true;
+    auto* dynamic = dynamic_cast<TNoltType_DynArray*>(param);
+    auto* fixed = dynamic_cast<TNoltType_StaticArray*>(operand);
+    return dynamic != nullptr && dynamic->BaseType == ntDynArray && fixed != nullptr &&
+           fixed->BaseType == ntStaticArray && dynamic->ElementType() != nullptr &&
+           dynamic->ElementType()->AssignableFrom(fixed->ElementType());
+  };
   for (int32_t i = 0; i < set->Count(); ++i) {
     TNoltType_Method* m = set->MemberType(i);
     if (m == nullptr || m->Params->Count() != 2 || m->Res == nullptr) continue;

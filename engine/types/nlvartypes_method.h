@@ -150,6 +150,9 @@ private:
 // closer.
 int64_t ConversionDistance(TNoltType* x, TNoltType* y);
 
+// A method of a type named through the type itself: the member's own
+// routine variable, which is bound to no object.
+bool IsUnboundMember(const TNoltVar* var);
 bool IsMethodType(const TNoltType* aType);
 bool IsProperty(const TNoltType* aType);
 bool IsProperty(const TNoltType* aType, bool& hasParameters);

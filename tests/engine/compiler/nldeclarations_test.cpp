@@ -73,7 +73,7 @@ TEST(DeclarationErrors, EachFormReportsItsFault) {
       {"procedure P(a, a: Int32); begin end; begin end.", "Duplicate declaration \"a\""},
       {"procedure P; WriteLn(1); begin end.", "Block expected"},
       {"procedure P; var X: Int32; begin end; begin end.", ""},
-      {"type T = record X: Int32; end; procedure T.Bar; begin end; begin end.", "Methods of types are not supported yet"},
+      {"type T = record X: Int32; end; procedure T.Bar; begin end; begin end.", ""},
       {"", "Expression expected"},
   };
   for (const TErrorCase& c : cases) EXPECT_EQ(ErrorOf(c.Source), c.Message) << c.Source;
