@@ -388,7 +388,11 @@ TResVar TNoltTree_Invoke::CompileScriptCall(TNoltType_Method* method, const TRes
         // The slot the value is assigned into may hold a value an earlier
         // call moved out; an assignment would release that again.
         if (param.VarType->NeedFinalization()) Compiler->Emitter->EmitZeroStackTop(param.VarType->Size(), offset, &pos);
+        // The copy on the stack is the argument now; the value it was made
+        // from was released by the conversion and must not be released
+        // again after the call, when its slot may hold the call's result.
         ConvertArgument(param, v, true, arg, offset);
+        v = TResVar{};
         areaSize += param.VarType->Size();
       }
     } catch (const nlException& e) {
