@@ -536,8 +536,10 @@ template <uint32_t Op> NOLT_INLINE void TNoltCodeRunner::Execute(TRegs& R, uint8
     CallScript(R, Read<uint64_t>(R.VF + Field<int64_t>(IP, 0)), Length, Field<uint64_t>(IP, 1));
     Ip = R.IP;
   } else if constexpr (Op == ocInvokeScriptPtrVar) {
+    R.IP = IP;
     CallScript(R, Read<uint64_t>(Read<uint8_t*>(R.VF + Field<int64_t>(IP, 0)) + Field<int64_t>(IP, 1)), Length,
                Field<uint64_t>(IP, 2));
+    Ip = R.IP;
   } else if constexpr (Op == ocInvokeScriptPtr) {
     R.IP = IP;
     CallScript(R, Read<uint64_t>(Field<uint8_t*>(IP, 0)), Length, Field<uint64_t>(IP, 1));
