@@ -46,6 +46,18 @@ void* LoadPlugin(std::string& name, const TStringArray& extraPaths) {
   return handle;
 }
 
+bool IsPluginName(const std::string& name) {
+  if (name.empty() || name.find('\0') != std::string::npos) return false;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find('/', start);
+    if (end == std::string::npos) end = name.size();
+    if (name.compare(start, end - start, "..") == 0) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
 std::string FindLoadedPlugin(const std::string& name) {
   const std::string wanted = BaseName(name);
   std::lock_guard<std::mutex> guard(CacheLock);

@@ -12,6 +12,10 @@
 // Architecture mismatch? (expected a 64 bit plugin)". Libraries stay loaded
 // until the process ends.
 void* LoadPlugin(std::string& name, const TStringArray& extraPaths = {});
+// Whether a plugin name a script wrote stays inside the folders it is
+// searched in: not empty and without a ".." folder step. A full path is a
+// file the user named and is allowed.
+bool IsPluginName(const std::string& name);
 // The file of the first loaded plugin whose requested name has the same base
 // name (no folder, no extension, any case); empty text when none.
 std::string FindLoadedPlugin(const std::string& name);

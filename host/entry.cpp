@@ -9,7 +9,9 @@
 
 #include "core/initializations.h"
 #include "host/commandline.h"
+#include "host/declarationdump.h"
 #include "host/headless.h"
+#include "host/script.h"
 #include "host/scriptrunner.h"
 #include "host/scriptcommunication.h"
 
@@ -22,6 +24,19 @@ struct TStartupStages {
 };
 
 constexpr int EXIT_NOT_BUILT = 2;
+
+// A dump that cannot be written fails the process with its reason, rather
+// than leaving it as an unhandled error.
+template <class Dump>
+int WriteDump(Dump dump) {
+  try {
+    dump();
+  } catch (const std::exception& e) {
+    OutputLine(e.what());
+    return 1;
+  }
+  return 0;
+}
 
 int NotBuiltYet(const char* what) {
   std::fprintf(stderr, "tavik: %s is not built yet\n", what);
@@ -124,8 +139,10 @@ int TavikMain(const TStringArray& arguments) {
     for (const std::string& line : UsageText()) OutputLine(line);
     return 0;
   }
-  if (commandLine.Has("dumpcompiler")) return NotBuiltYet("the declaration dump");
-  if (commandLine.Has("dumpplugin")) return NotBuiltYet("the plugin declaration dump");
+  if (commandLine.Has("dumpcompiler"))
+    return WriteDump([&commandLine] { TTavikScript().DumpCompiler(commandLine.LastArgument()); });
+  if (commandLine.Has("dumpplugin"))
+    return WriteDump([&commandLine] { DumpPlugin(commandLine.Value("dumpplugin"), commandLine.LastArgument()); });
   if (!commandLine.Has("open") && (commandLine.Has("run") || commandLine.Has("compile")))
     return RunHeadlessScript(commandLine);
 

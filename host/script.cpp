@@ -2,7 +2,12 @@
 
 #include "core/datetime.h"
 #include "core/fs.h"
+#include "core/script_pluginloader.h"
+#include "core/vartype_string.h"
+#include "host/declarationdump.h"
 #include "host/headless.h"
+#include "host/plugincallbacks.h"
+#include "host/scriptevents.h"
 #include "host/scripthooks.h"
 
 namespace {
@@ -32,6 +37,7 @@ TTavikScript::TTavikScript(const std::string& fileName, std::unique_ptr<TTavikSc
 
 TTavikScript::~TTavikScript() {
   FCompiler.reset();
+  FPlugins.clear();
   FCommunication.reset();
   delete FRunner.exchange(nullptr);
 }
@@ -43,17 +49,50 @@ bool TTavikScript::Compile() {
   // setOptions sets the default options too, so that they survive the
   // compiler's reset at the start of compiling.
   FCompiler->setOptions((options | ScriptOptionsOn) & ~ScriptOptionsOff);
+  InstallScriptHooks(*FCompiler, TScriptHookSettings{FCommunication == nullptr, &GetLoadedPlugins, &FindLoadedPlugin});
+  FCompiler->OnHandleDirective = [this](TNoltPreprocessor* sender, const std::string& directive,
+                                        const std::string& argument, bool inPeek, bool inIgnore) {
+    return HandleDirective(sender, directive, argument, inPeek, inIgnore);
+  };
   // Hints go out as the runner's yellow lines: flagged for the IDE, plain on
   // a terminal (which must never see the flag bytes), dropped under silent.
-  // No plugin can be loaded yet, so none is listed as loaded.
-  InstallScriptHooks(*FCompiler, TScriptHookSettings{FCommunication == nullptr, {}});
   FCompiler->OnHint = [](TNoltCompilerBase*, const std::string& message) {
     RunnerOutput(static_cast<EOutputLineFlags>(EOutputLineFlag::YELLOW), message);
   };
 
+  RegisterScriptEvents(*FCompiler);
+
   const double start = HighResolutionTime();
   FCompiler->Compile();
   CompileTime = HighResolutionTime() - start;
+  return true;
+}
+
+void TTavikScript::DumpCompiler(const std::string& fileName) {
+  FCompiler = std::make_unique<TScriptCompiler>(TScriptCompiler::TDumpMode{});
+  RegisterScriptEvents(*FCompiler);
+  WriteDumpFile(fileName, CompilerDumpBytes(FCompiler->DumpItems()));
+}
+
+bool TTavikScript::HandleDirective(TNoltPreprocessor* sender, const std::string& directive,
+                                   const std::string& argument, bool inPeek, bool inIgnore) {
+  if (NoltUpperCase(directive) != "LOADLIB") return false;
+  if (inPeek || inIgnore) return true;
+  const TDocPos pos = sender->DocPos();
+  try {
+    const std::string name = StringTrim(argument);
+    // The directive loads native code, but only the plugin it names: a name
+    // that climbs out of the plugin folders could load any library.
+    if (!IsPluginName(name)) RaiseTavikException("Invalid plugin name \"%s\"", name);
+    auto plugin = std::make_unique<TTavikScriptPlugin>(name, SourceFolder(sender));
+    plugin->Import(*FCompiler);
+    FPlugins.push_back(std::move(plugin));
+  } catch (const nlException&) {
+    // Errors of the plugin's own declarations already carry their place.
+    throw;
+  } catch (const std::exception& e) {
+    NoltException(e.what(), pos);
+  }
   return true;
 }
 
@@ -63,26 +102,47 @@ void TTavikScript::Run() {
   // it while the script runs.
   auto* runner = new TNoltCodeRunner(FCompiler->Emitter);
   delete FRunner.exchange(runner);
+  std::exception_ptr runError;
   try {
     runner->Run(0, {});
   } catch (...) {
-    RunTime = HighResolutionTime() - start;
-    throw;
+    runError = std::current_exception();
   }
   RunTime = HighResolutionTime() - start;
+  // An error of these replaces the run's own.
+  for (const auto& plugin : FPlugins) plugin->NotifyStop();
+  if (UserTerminated) CallProc(*FCompiler, "_CallOnUserTerminate");
+  CallProc(*FCompiler, "_CallOnTerminate");
+  if (runError) std::rethrow_exception(runError);
 }
 
 void TTavikScript::SetState(int32_t state) {
   TNoltCodeRunner* runner = FRunner.load();
   if (runner == nullptr) return;
-  switch (static_cast<ETavikScriptState>(state)) {
-    case ETavikScriptState::STATE_PAUSED: runner->Pause(); break;
-    case ETavikScriptState::STATE_STOP:
-      UserTerminated = true;
-      runner->Stop();
-      break;
-    case ETavikScriptState::STATE_RUNNING: runner->Resume(); break;
-    default: break;
+  // A failing event procedure or plugin neither keeps the script paused nor
+  // hides the state change from the IDE; its error is raised afterwards.
+  std::exception_ptr eventError;
+  try {
+    switch (static_cast<ETavikScriptState>(state)) {
+      case ETavikScriptState::STATE_PAUSED:
+        runner->Pause();
+        for (const auto& plugin : FPlugins) plugin->NotifyPause();
+        CallProc(*FCompiler, "_CallOnPause");
+        break;
+      case ETavikScriptState::STATE_STOP:
+        UserTerminated = true;
+        runner->Stop();
+        break;
+      case ETavikScriptState::STATE_RUNNING:
+        for (const auto& plugin : FPlugins) plugin->NotifyResume();
+        CallProc(*FCompiler, "_CallOnResume");
+        break;
+      default: break;
+    }
+  } catch (...) {
+    eventError = std::current_exception();
   }
+  if (state == static_cast<int32_t>(ETavikScriptState::STATE_RUNNING)) runner->Resume();
   if (FCommunication) FCommunication->ScriptStateChanged(state);
+  if (eventError) std::rethrow_exception(eventError);
 }

@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/foundation/nlcoderunner.h"
 #include "host/scriptcommunication.h"
 #include "host/scriptcompiler.h"
+#include "host/scriptplugin.h"
 
 class TTavikScript {
 public:
@@ -38,22 +40,38 @@ public:
   TScriptCompiler* Compiler() const { return FCompiler.get(); }
   TNoltCodeRunner* Runner() const { return FRunner.load(); }
   TTavikScriptCommunication* Communication() const { return FCommunication.get(); }
+  // The plugins the script's LOADLIB directives loaded, in load order.
+  const std::vector<std::unique_ptr<TTavikScriptPlugin>>& Plugins() const { return FPlugins; }
 
   // Builds the compiler and compiles; true on success, errors are raised.
   // CompileTime covers the compile step only, not the set-up before it.
   bool Compile();
   // Runs the compiled code on a new code runner; RunTime is stored also when
-  // the run fails, and the run's error is raised again.
+  // the run fails. After the run, failed or not, the plugins hear that the
+  // script stopped and the script's terminate procedures run (the
+  // user-terminate ones first after a stop); then the run's error, or one of
+  // those procedures, is raised.
   void Run();
   // A state code from the IDE (or from the script itself). Before a code
   // runner exists it does nothing at all; afterwards every code, also one
-  // that changes nothing, is reported to the IDE.
+  // that changes nothing, is reported to the IDE. Pause and resume tell the
+  // plugins and run the script's pause and resume procedures on the calling
+  // thread.
   void SetState(int32_t state);
+  // Writes the declaration dump of the script library: a dump-mode compiler
+  // that every registration declares into, then its records by section.
+  void DumpCompiler(const std::string& fileName);
 
 private:
   std::unique_ptr<TScriptCompiler> FCompiler;
+  std::vector<std::unique_ptr<TTavikScriptPlugin>> FPlugins;
   // Read by the state-code reader's thread while the runner thread creates
   // it; stays after the run so that late codes still reach it.
   std::atomic<TNoltCodeRunner*> FRunner{nullptr};
   std::unique_ptr<TTavikScriptCommunication> FCommunication;
+
+  // The LOADLIB directive: finds, loads and imports a plugin at the
+  // directive's place; its errors become engine errors there.
+  bool HandleDirective(TNoltPreprocessor* sender, const std::string& directive, const std::string& argument,
+                       bool inPeek, bool inIgnore);
 };

@@ -1,12 +1,17 @@
 #include "host/scriptcompiler.h"
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "core/base.h"
+#include "core/vartype_string.h"
 #include "engine/foundation/nlffiwrappers.h"
 #include "engine/foundation/nlstrings.h"
 #include "engine/types/nlvartypes_method.h"
+#include "engine/compiler/nltree_statement.h"
+#include "host/nativeimport.h"
+#include "host/scriptbase.h"
 
 namespace {
 
@@ -18,18 +23,166 @@ void ProgramWrite(void** params) { DebugWrite(std::string(AnsiParam(params))); }
 void ProgramWriteLn(void**) { OutputLine(""); }
 
 void ScriptSleep(void** params) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(*static_cast<const uint32_t*>(params[0])));
+  // The argument slot need not be aligned for its type.
+  uint32_t milliseconds;
+  std::memcpy(&milliseconds, params[0], sizeof milliseconds);
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+// The name a routine header declares: the word after its keyword, up to its
+// parameters or result.
+std::string RoutineName(const std::string& header) {
+  const std::string trimmed = StringTrim(header);
+  size_t start = trimmed.find_first_of(" \t\n");
+  if (start == std::string::npos) return "";
+  start = trimmed.find_first_not_of(" \t\n", start);
+  if (start == std::string::npos) return "";
+  const size_t end = trimmed.find_first_of(" \t\n(:;", start);
+  return trimmed.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+void NoNativeImport(void**, void*) { RaiseTavikException("The native routine could not be imported"); }
+
+std::string WithSemicolon(std::string text) {
+  if (text.empty() || text.back() != ';') text += ';';
+  return text;
 }
 
 }  // namespace
 
 TScriptCompiler::TScriptCompiler(std::string text, std::string fileName)
     : FText(std::move(text)), FFileName(std::move(fileName)) {
+  InitProgramBase();
   OverrideOutputRoutines();
-  DeclareTiming();
 }
 
-void TScriptCompiler::DeclareTiming() {
+TScriptCompiler::TScriptCompiler(TDumpMode) : FDumpItems(std::make_unique<std::vector<TDumpItem>>()) {
+  InitProgramBase();
+  RecordBaseItems();
+  OverrideOutputRoutines();
+}
+
+const std::vector<TScriptCompiler::TDumpItem>& TScriptCompiler::DumpItems() const {
+  static const std::vector<TDumpItem> none;
+  return FDumpItems ? *FDumpItems : none;
+}
+
+void TScriptCompiler::Record(const std::string& text, const std::string& section) {
+  if (!FDumpItems) return;
+  if (!section.empty()) {
+    FDumpItems->push_back({section, text});
+    return;
+  }
+  if (DumpSection.empty()) DumpSection = "!Tavik";
+  FDumpItems->push_back({DumpSection, text});
+}
+
+void TScriptCompiler::RecordBaseItems() {
+  static const char* const typeNames[] = {
+      "UInt8",      "Int8",        "UInt16",    "Int16",     "UInt32",     "Int32",   "UInt64",  "Int64",
+      "Currency",   "Single",      "Double",    "Boolean",   "ByteBool",   "WordBool", "LongBool", "AnsiChar",
+      "WideChar",   "ShortString", "AnsiString", "WideString", "UnicodeString", "Variant", "Pointer", "String",
+      "Char",       "SizeInt",     "SizeUInt",  "NativeInt", "NativeUInt", "PtrInt",  "PtrUInt",
+  };
+  static const char* const routines[] = {
+      // The low-level routines.
+      "function GetMem(i: SizeInt): Pointer; external;",
+      "function AllocMem(i: SizeInt): Pointer; external;",
+      "procedure FreeMem(p: Pointer); external;",
+      "procedure ReallocMem(var p: Pointer; s: SizeInt); external;",
+      "procedure FillMem(var p; s: SizeInt; b: UInt8 = 0); external;",
+      "procedure Move(constref Src; var Dst; s: SizeInt); external;",
+      "function CompareMem(constref p1, p2; Length: SizeInt): EvalBool; external;",
+      "function Assigned(constref p): EvalBool; external;",
+      "function BitCount(constref Value; Size: UInt8): UInt32; external;",
+      "procedure RaiseException(Message: string); overload; external;",
+      "procedure RaiseException(Message: String; DocPos: Pointer); overload; external;",
+      "procedure UniqueString(var Str: AnsiString); overload; external;",
+      "procedure UniqueString(var Str: WideString); overload; external;",
+      "procedure UniqueString(var Str: UnicodeString); overload; external;",
+      // The built-in routines, which are tree nodes without a header.
+      "procedure Delete(A: array; Index: Int32; Count: Int32 = Length(A)); external;",
+      "procedure Insert(Item: Anything; A: array; Index: Int32); external;",
+      "procedure Copy(A: array; Index: Int32 = 0; Count: Int32 = Length(A)); external;",
+      "procedure SetLength(A: array; Length: Int32); external;",
+      "function Low(A: array): Int32; external;",
+      "function High(A: array): Int32; external;",
+      "function Length(A: array): Int32; external;",
+      "procedure WriteLn(Args: Anything); external;",
+      "procedure Write(Args: Anything); external;",
+      "procedure Swap(var A, B: Anything); external;",
+      "function SizeOf(A: Anything): Int32; external;",
+      "function ToString(A: Anything): String; external;",
+      "function ToStr(A: Anything): String; external;",
+      "function Inc(var X: Ordinal; Amount: SizeInt = 1): Ordinal; external;",
+      "function Dec(var X: Ordinal; Amount: SizeInt = 1): Ordinal; external;",
+      "function Ord(X: Ordinal): Int32; external;",
+      "function SleepUntil(Condition: BoolExpr; Interval, Timeout: Int32): Boolean; external;",
+      "function Default(T: AnyType): AnyType; external;",
+      "procedure Sort(var A: array); overload; external;",
+      "procedure Sort(var A: array; Weights: array of Ordinal; LowToHigh: Boolean); overload; external;",
+      "procedure Sort(var A: array; CompareFunc: function(L, R: Anything): Int32); overload; external;",
+      "function Sorted(const A: array): array; overload; external;",
+      "function Sorted(const A: array; CompareFunc: function(L, R: Anything): Int32): array; overload; external;",
+      "function Sorted(const A: array; Weights: array of Ordinal; LowToHigh: Boolean): array; overload; external;",
+      "function Unique(const A: array): array; external;",
+      "procedure Reverse(var A: array); external;",
+      "function Reversed(const A: array): array; external;",
+      "function IndexOf(const Item: T; const A: array): Integer; external;",
+      "function IndicesOf(const Item: T; const A: array): TIntegerArray; external;",
+      "function Contains(const Item: T; const A: array): Boolean; external;",
+      "function RTTIFields(constref RecordTypeOrVar): TRTTIFields; external;",
+      "function GetExceptionLocationStr: String; external;",
+      "function GetExceptionMessage: String; external;",
+      "function GetScriptMethodName(Address: Pointer): String; external;",
+      "function DumpCallStack(Start: Integer = 0): String; external;",
+      "function TMap(KeyType: T; ValueType: V): TMap; external;",
+      "function TStringMap(ValueType: V): TStringMap; external;",
+      "function THeap(ValueType: V): THeap; external;",
+      "function TArrayBuffer(ValueType: V): TArrayBuffer; external;",
+  };
+  for (const char* name : typeNames) Record(std::string("type ") + name + " = " + name + ";", "Base");
+  for (const char* routine : routines) Record(routine, "Base");
+}
+
+TNoltGlobalVar* TScriptCompiler::addGlobalFunc(const std::string& header, void* value) {
+  TNoltGlobalVar* routine = TNoltCompiler::addGlobalFunc(header, value);
+  if (InDumpMode() && RoutineName(header).rfind('!', 0) != 0) Record(WithSemicolon(StringTrim(header)) + " external;");
+  return routine;
+}
+
+TNoltType* TScriptCompiler::addGlobalType(TNoltType* type, const std::string& name, bool keepNumber) {
+  if (InDumpMode() && !type->Name().empty() && name.rfind('!', 0) != 0)
+    Record(WithSemicolon("type " + name + " = " + type->Name()));
+  return TNoltCompiler::addGlobalType(type, name, keepNumber);
+}
+
+void TScriptCompiler::InitProgramBase() {
+  InitBaseMath();
+  InitBaseString();
+  InitBaseDateTime();
+}
+
+void TScriptCompiler::InitBaseString() {
+  DumpSection = "Base";
+  DeclareStringBase(*this);
+  DumpSection.clear();
+}
+
+void TScriptCompiler::InitBaseMath() {
+  DumpSection = "Math";
+  DeclareMathBase(*this);
+  DumpSection = "Random";
+  DeclareRandomBase(*this);
+  DumpSection.clear();
+}
+
+void TScriptCompiler::InitBaseDateTime() {
+  DumpSection = "DateTime";
+  // A type of its own, so that overloads tell it from Double; the engine's
+  // base library may have declared it already.
+  if (GlobalDeclarations->Get("TDateTime", cpNone) == nullptr)
+    addGlobalType(getBaseType(ntDouble)->Clone(false), "TDateTime", false);
   DumpSection = "Timing";
   addGlobalFunc("procedure Sleep(MilliSeconds: UInt32);", reinterpret_cast<void*>(&ScriptSleep));
   DumpSection.clear();
@@ -79,7 +232,8 @@ TClassPointer* TScriptCompiler::addClass(const std::string& name, const std::str
     type = new TClassPointer(this, parentPointer->PType, parentPointer->PConst, name);
   addManagedType(type);
   type->NativeClass = nativeClass;
-  addGlobalType(type, name);
+  TNoltCompiler::addGlobalType(type, name);
+  Record("type " + name + " = type " + parent + ";");
   return type;
 }
 
@@ -114,4 +268,114 @@ void TScriptCompiler::addMagic(const std::string& name, const TStringArray& para
 void TScriptCompiler::Compile() {
   if (!LibFFILoaded()) RaiseTavikException("ERROR: libffi is missing or incompatible");
   TNoltCompiler::Compile(FText, FFileName);
+}
+
+class TScriptCompiler::TManagedImportClosure : public TNoltDeclaration {
+public:
+  explicit TManagedImportClosure(std::unique_ptr<TNativeImport> import) : Import(std::move(import)) {}
+  std::unique_ptr<TNativeImport> Import;
+};
+
+TNoltType* TScriptCompiler::addGlobalType(const std::string& typeText, const std::string& name) {
+  TNoltType* type = TNoltCompiler::addGlobalType(typeText, name);
+  if (name.rfind('!', 0) != 0) Record(WithSemicolon("type " + name + " = " + typeText));
+  return type;
+}
+
+TNoltGlobalVar* TScriptCompiler::addPluginFunction(const std::string& header, void* address, TFFIABI abi) {
+  // Declared first so that the wrapper is built from the parsed header; the
+  // entry point replaces the placeholder. Should no wrapper be possible, the
+  // placeholder fails a call plainly instead of jumping to nowhere.
+  TNoltGlobalVar* routine = addGlobalFunc(header, reinterpret_cast<void*>(&NoNativeImport));
+  auto import = std::make_unique<TNativeImport>(static_cast<TNoltType_Method*>(routine->VarType), address, abi);
+  void* entry = import->Entry();
+  addManaged(new TManagedImportClosure(std::move(import)));
+  std::memcpy(routine->Ptr, &entry, sizeof entry);
+  return routine;
+}
+
+void TScriptCompiler::addPluginCode(const std::string& code) { pushIncludeLevel(new TNoltTokenizerString(code, "")); }
+
+TNoltGlobalVar* TScriptCompiler::addGlobalFuncLines(const std::string& header, const TStringArray& body) {
+  std::string text = header;
+  for (const std::string& line : body) text += "\n" + line;
+  // Declared at once; the body compiles with the delayed code of every
+  // compile, like the program's other script-source routines.
+  TNoltCompiler::addDelayedCode(std::string(DelayedCodePrefix) + "\n" + text, "!" + header, true, true);
+  Record(text);
+  return dynamic_cast<TNoltGlobalVar*>(GlobalDeclarations->Get(RoutineName(header), cpNone));
+}
+
+void TScriptCompiler::addProperty(const std::string& obj, const std::string& name, const std::string& typ,
+                                  void* getter, void* setter) {
+  const std::string property = "property " + obj + "." + name;
+  if (getter != nullptr) addGlobalFunc(property + ": " + typ + ";", getter);
+  if (setter != nullptr) addGlobalFunc(property + "(Value: " + typ + ");", setter);
+}
+
+void TScriptCompiler::addPropertyIndexed(const std::string& obj, const std::string& name, const std::string& params,
+                                         const std::string& typ, void* getter, void* setter) {
+  const std::string property = "property " + obj + "." + name + "(" + params;
+  if (getter != nullptr) addGlobalFunc(property + "):" + typ + ";", getter);
+  if (setter != nullptr) addGlobalFunc(property + "; Value: " + typ + ");", setter);
+}
+
+TNoltGlobalVar* TScriptCompiler::addClassConstructor(const std::string& obj, const std::string& params, void* native,
+                                                     bool isOverload) {
+  return addGlobalFunc("function " + obj + ".Create" + params + ": " + obj + ";static;" + (isOverload ? " overload;" : ""),
+                       native);
+}
+
+TNoltType* TScriptCompiler::addCallbackType(const std::string& text, const std::string& name, TFFIABI abi) {
+  return addGlobalType("native(type " + text + ", ffi_" + ABIToString(abi) + ")", name);
+}
+
+TNoltType* TScriptCompiler::addGlobalTypeLines(const TStringArray& lines, const std::string& name) {
+  std::string text;
+  for (size_t i = 0; i < lines.size(); ++i) text += (i ? "\n" : "") + lines[i];
+  return addGlobalType(text, name);
+}
+
+TNoltTree_Base* TScriptCompiler::addDelayedCode(const std::string& code, const std::string& fileName, bool afterMain,
+                                                bool isGlobal) {
+  if (!fileName.empty() && fileName[0] != '!') Record(code, fileName);
+  return TNoltCompiler::addDelayedCode(code, fileName, afterMain, isGlobal);
+}
+
+TNoltTree_Base* TScriptCompiler::addDelayedCodeLines(const TStringArray& lines, const std::string& fileName) {
+  std::string code = std::string(DelayedCodePrefix) + "\n";
+  for (size_t i = 0; i < lines.size(); ++i) code += (i ? "\n" : "") + lines[i];
+  return addDelayedCode(code, fileName, true, true);
+}
+
+std::string TScriptCompiler::BaseTypeText(ENoltBaseType baseType) {
+  static const char* const names[] = {
+#define TAVIK_BASE_TYPE_NAME(name) #name,
+      NOLT_BASE_TYPES(TAVIK_BASE_TYPE_NAME)
+#undef TAVIK_BASE_TYPE_NAME
+  };
+  return baseType >= 0 && baseType < NoltBaseTypeCount ? names[baseType] : "";
+}
+
+void TScriptCompiler::RecordVar(const std::string& name, const std::string& typeText) {
+  if (name.rfind('!', 0) != 0) Record(WithSemicolon("var " + name + ": " + typeText));
+}
+
+TNoltGlobalVar* TScriptCompiler::addGlobalVar(ENoltBaseType baseType, void* value, const std::string& name) {
+  TNoltGlobalVar* var = TNoltCompiler::addGlobalVar(baseType, value, name);
+  RecordVar(name, BaseTypeText(baseType));
+  return var;
+}
+
+TNoltGlobalVar* TScriptCompiler::addGlobalVar(const std::string& typeText, const std::string& valueText,
+                                              const std::string& name) {
+  TNoltGlobalVar* var = TNoltCompiler::addGlobalVar(typeText, valueText, name);
+  RecordVar(name, typeText);
+  return var;
+}
+
+TNoltGlobalVar* TScriptCompiler::addGlobalVar(const std::string& typeText, void* value, const std::string& name) {
+  TNoltGlobalVar* var = TNoltCompiler::addGlobalVar(typeText, value, name);
+  RecordVar(name, typeText);
+  return var;
 }

@@ -1,12 +1,17 @@
-// The program's compiler: the engine's compiler with the program's output
-// routines, and no compile without libffi (scripts of the program declare
-// native imports, and a compile that succeeded but could not run them would
-// fail later and further from the cause).
+// The program's compiler: the engine's compiler with the program's base
+// sets and output routines, a dump mode that records every declaration for
+// code insight, the helpers the bindings and plugins declare with, and no
+// compile without libffi (scripts of the program declare native imports, and
+// a compile that succeeded but could not run them would fail later and
+// further from the cause).
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "core/base.h"
+#include "engine/foundation/nlffiwrappers.h"
 #include "engine/compiler/nlcompiler.h"
 #include "engine/types/nlvartypes_pointer.h"
 
@@ -35,10 +40,50 @@ public:
 
 class TScriptCompiler : public TNoltCompiler {
 public:
-  TScriptCompiler(std::string text, std::string fileName);
+  // What script source the program queues starts with: the settings every
+  // such source is written for, whatever the script set.
+  static constexpr const char* DelayedCodePrefix =
+      "{$ASSERTIONS ON}{$BOOLEVAL ON}{$CONSTADDRESS ON}{$RANGECHECKS ON}{$AUTOINVOKE OFF}{$LOOSESEMICOLON OFF}"
+      "{$EXTENDEDSYNTAX OFF}{$HINTS OFF}";
 
-  // The section the bindings record their next declarations under.
+  TScriptCompiler(std::string text, std::string fileName);
+  // Dump mode: a compiler over no text that records every declaration made
+  // through it, for code insight.
+  struct TDumpMode {};
+  explicit TScriptCompiler(TDumpMode);
+
+  // The section the bindings record their next declarations under; a
+  // declaration recorded while it is empty sets it to "!Tavik".
   std::string DumpSection;
+
+  struct TDumpItem {
+    std::string Section;
+    std::string Text;
+  };
+  bool InDumpMode() const { return FDumpItems != nullptr; }
+  // In declaration order; empty outside dump mode.
+  const std::vector<TDumpItem>& DumpItems() const;
+
+  // Variables are recorded as "var Name: " and their type text.
+  using TNoltCompiler::addGlobalVar;
+  TNoltGlobalVar* addGlobalVar(ENoltBaseType baseType, void* value, const std::string& name);
+  TNoltGlobalVar* addGlobalVar(const std::string& typeText, const std::string& valueText, const std::string& name);
+  TNoltGlobalVar* addGlobalVar(const std::string& typeText, void* value, const std::string& name);
+  // A variable with its own storage holding value; an AnsiString value is
+  // recorded as a String.
+  template <typename T>
+  TNoltGlobalVar* addGlobalValue(ENoltBaseType baseType, const T& value, const std::string& name) {
+    TNoltGlobalVar* var = TNoltCompiler::addGlobalVar(baseType, nullptr, name);
+    var->Value<T>() = value;
+    RecordVar(name, baseType == ntAnsiString ? "String" : BaseTypeText(baseType));
+    return var;
+  }
+
+  // Native routine by header; recorded as the header with " external;".
+  TNoltGlobalVar* addGlobalFunc(const std::string& header, void* value);
+  // Recorded as "type Name = " and the type's own name, before it is
+  // declared; a type without a name is not recorded.
+  TNoltType* addGlobalType(TNoltType* type, const std::string& name, bool keepNumber = true);
 
   const std::string& ScriptText() const { return FText; }
   const std::string& ScriptFile() const { return FFileName; }
@@ -57,16 +102,75 @@ public:
   void addMagic(const std::string& name, const TStringArray& paramTypes, const TIntegerArray& paramPasses,
                 const std::string& resultType, void* native);
 
+  // Declares name = typeText as a type-block declaration would.
+  TNoltType* addGlobalType(const std::string& typeText, const std::string& name);
+  // A native routine of the C calling convention, called through a libffi
+  // wrapper that lives as long as the compiler.
+  TNoltGlobalVar* addPluginFunction(const std::string& header, void* address, TFFIABI abi);
+  // Script source read at the current point of the compilation, as if it
+  // stood there (a plugin's code at its LOADLIB directive).
+  void addPluginCode(const std::string& code);
+
+  // Compiles a script-source routine at once: Header, a line feed and the
+  // body lines, read under the document name "!" + header. Returns the
+  // routine's declaration.
+  TNoltGlobalVar* addGlobalFuncLines(const std::string& header, const TStringArray& body);
+  // Properties of a type, implemented natively: the getter declares
+  // "property Obj.Name: Typ;", the setter "property Obj.Name(Value: Typ);".
+  // Either may be nil.
+  void addProperty(const std::string& obj, const std::string& name, const std::string& typ, void* getter,
+                   void* setter);
+  // The same with index parameters: "property Obj.Name(Params):Typ;" and
+  // "property Obj.Name(Params; Value: Typ);".
+  void addPropertyIndexed(const std::string& obj, const std::string& name, const std::string& params,
+                          const std::string& typ, void* getter, void* setter);
+  // "function Obj.Create" + params + ": Obj;static;", overloaded when asked.
+  TNoltGlobalVar* addClassConstructor(const std::string& obj, const std::string& params, void* native,
+                                      bool isOverload);
+  // A method type native code can call: "native(type " + text + ", ffi_"
+  // and the convention's name + ")".
+  TNoltType* addCallbackType(const std::string& text, const std::string& name, TFFIABI abi);
+  // addGlobalType of the lines joined with line feeds.
+  TNoltType* addGlobalTypeLines(const TStringArray& lines, const std::string& name);
+  // Recorded under fileName (not the current section) unless that is empty
+  // or a hidden "!" name; then queued as the engine does.
+  TNoltTree_Base* addDelayedCode(const std::string& code, const std::string& fileName, bool afterMain,
+                                 bool isGlobal);
+  // Script source compiled after the main program by every compile, with
+  // the settings of DelayedCodePrefix; fileName is its document name.
+  TNoltTree_Base* addDelayedCodeLines(const TStringArray& lines, const std::string& fileName);
+
+  // Owns a libffi import wrapper among the compiler's managed declarations.
+  class TManagedImportClosure;
+
 private:
   std::string FText;
   std::string FFileName;
+  std::unique_ptr<std::vector<TDumpItem>> FDumpItems;
 
   // Write and WriteLn go through the program's output routine, so that the
   // IDE's output window (or a test's hook) sees what a script prints.
   void OverrideOutputRoutines();
-  // Sleep, the one routine of the base date-time set the engine lacks.
-  void DeclareTiming();
+  // The program's base sets. The engine's constructor cannot reach these
+  // replacements (no virtual call reaches a subclass from a base
+  // constructor), so this constructor runs them itself, after the engine's
+  // own sets, which stay declared.
+  void InitProgramBase();
+  void InitBaseMath() override;
+  void InitBaseString() override;
+  void InitBaseDateTime() override;
+  void InitBaseVariant() override {}
+  void InitBaseFile() override {}
   // A declared or base type of that name, nil when there is none.
   TNoltType* FindType(const std::string& name);
   TNoltType* MagicType(const std::string& text);
+  // "UInt32" for ntUInt32.
+  static std::string BaseTypeText(ENoltBaseType baseType);
+  void RecordVar(const std::string& name, const std::string& typeText);
+  // Records a declaration text for a declaration dump, under DumpSection
+  // (or section when given); nothing outside dump mode.
+  void Record(const std::string& text, const std::string& section = "");
+  // What a dump lists of the engine's own declarations that have no header
+  // of their own: base type names, low-level and built-in routines.
+  void RecordBaseItems();
 };

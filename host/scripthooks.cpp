@@ -23,14 +23,6 @@ std::string Quoted(const std::string& text) {
   return result + "'";
 }
 
-// The folder of the file whose tokens are being read; empty for text
-// without a file (an unsaved IDE tab).
-TStringArray SourceFolder(const TNoltPreprocessor* preprocessor) {
-  const TNoltTokenizerBase* tokenizer = preprocessor->Tokenizer();
-  if (tokenizer == nullptr || tokenizer->FileName.empty()) return {};
-  return {TTavikPath::PathExtractDir(tokenizer->FileName)};
-}
-
 // The file name without folder and extension, in lower case, which is how
 // a plugin's requested name and its file are compared.
 std::string PluginKey(const std::string& name) {
@@ -49,19 +41,30 @@ std::string LoadedPlugin(const TStringArray& loaded, const std::string& name) {
 
 const char* TavikCommit() { return TAVIK_COMMIT; }
 
+TStringArray SourceFolder(const TNoltPreprocessor* preprocessor) {
+  const TNoltTokenizerBase* tokenizer = preprocessor->Tokenizer();
+  if (tokenizer == nullptr || tokenizer->FileName.empty()) return {};
+  return {TTavikPath::PathExtractDir(tokenizer->FileName)};
+}
+
 void InstallScriptHooks(TNoltPreprocessor& preprocessor, const TScriptHookSettings& settings) {
-  const TStringArray loaded = settings.LoadedPlugins;
+  const auto loadedNow = settings.LoadedPlugins;
+  auto loadedPlugins = [loadedNow] { return loadedNow ? loadedNow() : TStringArray{}; };
+  const auto fileOf = settings.LoadedPluginFile;
+  auto loadedFile = [loadedPlugins, fileOf](const std::string& name) {
+    return fileOf ? fileOf(name) : LoadedPlugin(loadedPlugins(), name);
+  };
   for (const char* name : {"FINDLIB", "LOADEDLIB", "LOADEDLIBS", "TAVIKCOMMIT"})
     preprocessor.addPreprocessorMacro(
-        name, [loaded](TNoltPreprocessor* sender, const std::string& macro, const std::string& argument,
-                       std::string& value) {
+        name, [loadedPlugins, loadedFile](TNoltPreprocessor* sender, const std::string& macro,
+                                          const std::string& argument, std::string& value) {
           if (macro == "FINDLIB") {
             value = Quoted(TavikEnv::FindPlugin(argument, SourceFolder(sender)));
           } else if (macro == "LOADEDLIB") {
-            value = Quoted(LoadedPlugin(loaded, argument));
+            value = Quoted(loadedFile(argument));
           } else if (macro == "LOADEDLIBS") {
             std::string list;
-            for (const std::string& plugin : loaded) list += (list.empty() ? "" : ", ") + Quoted(plugin);
+            for (const std::string& plugin : loadedPlugins()) list += (list.empty() ? "" : ", ") + Quoted(plugin);
             value = "TStringArray([" + list + "])";
           } else {
             value = Quoted(TavikCommit());
@@ -70,9 +73,9 @@ void InstallScriptHooks(TNoltPreprocessor& preprocessor, const TScriptHookSettin
         });
   for (const char* name : {"LOADEDLIB", "FINDLIB"})
     preprocessor.addPreprocessorFunction(
-        name, [loaded](TNoltPreprocessor* sender, const std::string& function, const std::string& argument,
-                       std::string& value) {
-          const bool found = function == "LOADEDLIB" ? !LoadedPlugin(loaded, argument).empty()
+        name, [loadedFile](TNoltPreprocessor* sender, const std::string& function, const std::string& argument,
+                           std::string& value) {
+          const bool found = function == "LOADEDLIB" ? !loadedFile(argument).empty()
                                                      : !TavikEnv::FindPlugin(argument, SourceFolder(sender)).empty();
           value = found ? "True" : "False";
           return true;

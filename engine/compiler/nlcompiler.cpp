@@ -1,5 +1,7 @@
 #include "engine/compiler/nlcompiler.h"
 
+#include "engine/compiler/nltree_builtin_labels.h"
+#include "engine/compiler/nltree_builtin_memory.h"
 #include "engine/compiler/nltree_builtin_flow.h"
 #include "engine/compiler/nltree_builtin_ordinal.h"
 #include "engine/compiler/nltree_if.h"
@@ -136,9 +138,29 @@ TNoltTree_Base* TNoltCompiler::ParseStatement(bool firstNext, const EParserToken
       break;
   }
   if (blockEnds.Contains(Tok())) return nullptr;
+  if (Tok() == tk_kw_Label || (Tok() == tk_Identifier && Peek() == tk_sym_Colon && IsLabelVariable(getDeclaration(TokString()))))
+    return ParseLabelPlacement(exprEnd);
   std::unique_ptr<TNoltTree_ExprBase> statement(ParseExpression(exprEnd, false, true));
   ExpectLoose(exprEnd, false, true);
   return statement.release();
+}
+
+// "label P;" stores the code position in P; "L:" places the declared label
+// L before the statement that follows it.
+TNoltTree_Base* TNoltCompiler::ParseLabelPlacement(const EParserTokenSet& exprEnd) {
+  TDocPos pos = DocPos();
+  std::unique_ptr<TNoltTree_InternalMethod> place(Builtins.Create("label", this, &pos));
+  if (Tok() == tk_kw_Label) {
+    place->addArgument(ParseExpression(exprEnd, true, true));
+    ExpectLoose(exprEnd, false, true);
+    return place.release();
+  }
+  place->addArgument(getExpression(TokString(), pos));
+  Next();
+  auto list = std::make_unique<TNoltTree_StatementList>(this, &pos);
+  list->addStatement(place.release());
+  list->addStatement(ParseStatement(true, exprEnd));
+  return list.release();
 }
 
 TNoltTree_StatementList* TNoltCompiler::ParseStatementList() {
@@ -237,4 +259,48 @@ TNoltGlobalVar* TNoltType_SystemUnit::EvalConst(EOperator op, TNoltGlobalVar* le
     }
   }
   NoltExceptionFmt("Unknown declaration \"%s\"", {name});
+}
+
+// --- Saved global values.
+
+namespace {
+
+// In the list's own order, which stays the same while no global is added.
+std::vector<TNoltGlobalVar*> GlobalVariables(TNoltCompilerGlobalDeclList& list) {
+  std::vector<TNoltGlobalVar*> vars;
+  for (TNoltDeclaration* decl : list.Collection().ExportToArray())
+    if (auto* var = dynamic_cast<TNoltGlobalVar*>(decl)) vars.push_back(var);
+  return vars;
+}
+
+bool AssignableToItself(TNoltType* t) { return t != nullptr && t->ResultType(op_Assign, t, 0) != nullptr; }
+
+}  // namespace
+
+void TNoltCompiler::SaveGlobalVars(TNoltSavedGlobalVars& values) {
+  values.clear();
+  for (TNoltGlobalVar* var : GlobalVariables(*GlobalDeclarations)) {
+    bool copyable = var->Ptr != nullptr && AssignableToItself(var->VarType);
+    values.emplace_back(copyable ? NewUnsharedCopy(this, var) : nullptr);
+  }
+}
+
+void TNoltCompiler::RestoreGlobalVars(const TNoltSavedGlobalVars& values) {
+  std::vector<TNoltGlobalVar*> vars = GlobalVariables(*GlobalDeclarations);
+  if (vars.size() != values.size()) NoltException("It's impossible!");
+  for (size_t i = 0; i < vars.size(); ++i) {
+    if (values[i] == nullptr) continue;
+    TNoltGlobalVar* var = vars[i];
+    const bool writeable = var->Writeable();
+    var->setWriteable(true);
+    // A copy of the saved value, so that the saved one can be restored again.
+    std::unique_ptr<TNoltGlobalVar> copy(NewUnsharedCopy(this, values[i].get()));
+    try {
+      var->VarType->EvalConst(op_Assign, var, copy.get(), 0);
+    } catch (...) {
+      var->setWriteable(writeable);
+      throw;
+    }
+    var->setWriteable(writeable);
+  }
 }

@@ -129,6 +129,14 @@ public:
   bool IsImporting() const { return FImporting; }
   void setImporting(bool importing) { importing ? StartImporting() : EndImporting(); }
 
+  // --- Saved global values: one entry per global variable, in list order,
+  // holding a copy that shares nothing with the variable (nil where the type
+  // cannot be assigned); Restore puts copies of them back.
+  using TNoltSavedGlobalVars = std::vector<std::unique_ptr<TNoltGlobalVar>>;
+  virtual void SaveGlobalVars(TNoltSavedGlobalVars& values);
+  virtual void RestoreGlobalVars(const TNoltSavedGlobalVars& values);
+  virtual void FreeSavedGlobalVars(TNoltSavedGlobalVars& values) { values.clear(); }
+
   // --- Host declarations.
   TNoltGlobalVar* addGlobalVar(TNoltType* varType, const std::string& name, bool constant = false);
   // Var joins the global list under name (when given) as a writeable variable.
@@ -288,6 +296,9 @@ public:
   virtual void ParseTypeBlock();
   // A label section; the current token is "label".
   virtual void ParseLabelBlock();
+  // A label placed as a statement; the current token is "label" or the
+  // label's name before its colon.
+  virtual TNoltTree_Base* ParseLabelPlacement(const EParserTokenSet& exprEnd);
   // A var or const section (oneOnly: a single declaration); the current
   // token is "var" or "const", the first token after it is current
   // afterwards. The caller owns the list.

@@ -213,9 +213,31 @@ void TExpressionState::CastStep(TNoltTree_ExprBase* target) {
 }
 
 void TExpressionState::SpecialParameters(TNoltTree_InternalMethod* node) {
+  if (ReturnOn.Contains(C->Tok())) return;
+  // New T(a, b): a type, then its own arguments.
+  if (node->SpecialParam == spTypeArguments && C->Tok() == tk_Identifier) {
+    TDocPos pos = C->DocPos();
+    TNoltTree_ExprBase* typeNode = C->getExpression(C->TokString(), pos);
+    if (typeNode == nullptr) NoltExceptionFmt("Unknown declaration \"%s\"", {C->TokString()}, pos);
+    node->addArgument(typeNode);
+    if (C->Next() != tk_sym_ParenthesisOpen) return;
+    const EParserTokenSet argumentEnd{tk_sym_Comma, tk_sym_ParenthesisClose};
+    if (C->Next() != tk_sym_ParenthesisClose) {
+      node->addArgument(C->EnsureExpression(C->ParseExpression(argumentEnd, false, true)));
+      while (C->Tok() == tk_sym_Comma)
+        node->addArgument(C->EnsureExpression(C->ParseExpression(argumentEnd, true, true)));
+      if (C->Tok() != tk_sym_ParenthesisClose) Fail("Closing parenthesis expected");
+    }
+    C->Next();
+    return;
+  }
   // Write x and friends: one expression follows unless the statement ends.
-  if (node->SpecialParam != spExpression || ReturnOn.Contains(C->Tok())) return;
-  node->addArgument(C->ParseExpression(ReturnOn, false, true));
+  if (node->SpecialParam != spExpression) return;
+  // raise E at L and raise at L: the location follows "at".
+  EParserTokenSet ends = ReturnOn;
+  ends.Include(tk_kw_At);
+  if (C->Tok() != tk_kw_At) node->addArgument(C->ParseExpression(ends, false, true));
+  if (C->Tok() == tk_kw_At) node->addArgument(C->ParseExpression(ReturnOn, true, true));
 }
 
 void TExpressionState::CallStep() {

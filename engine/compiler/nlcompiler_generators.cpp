@@ -377,8 +377,8 @@ var
   Arr: array of TType;
   Mid: Double;
 begin
-  if (Length(Param0) < 2) then
-    raise 'ArrayMedian requires at least two values';
+  if (Length(Param0) < 1) then
+    raise 'ArrayMedian requires at least one value';
   Arr := Sorted(Param0);
   Mid := (Length(Arr) - 1) / 2;
   Result := (Arr[Trunc(Mid)] + Arr[Ceil(Mid)]) / 2;

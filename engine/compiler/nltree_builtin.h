@@ -19,6 +19,23 @@ public:
 
   // Built-ins compute their caches once.
   void ClearCache() override {}
+  // A built-in types its own result; an expected type chooses no overload.
+  TNoltTree_Base* setExpectedType(TNoltType*) override { return this; }
+};
+
+// Hangs a generated node that lives on the stack under an owner while it
+// compiles, so that walks up the tree (to an except part, to a loop) pass
+// through the owner; the node is taken down again before it is destroyed,
+// so it never tells the owner it leaves. Declare it after the node.
+class TNoltStackChild {
+public:
+  TNoltStackChild(TNoltTree_Base& node, TNoltTree_Base* owner) : FNode(node) { node.Parent = owner; }
+  ~TNoltStackChild() { FNode.Parent = nullptr; }
+  TNoltStackChild(const TNoltStackChild&) = delete;
+  TNoltStackChild& operator=(const TNoltStackChild&) = delete;
+
+private:
+  TNoltTree_Base& FNode;
 };
 
 using TNoltInternalMethodFactory = std::function<TNoltTree_InternalMethod*(TNoltCompilerBase*, const TDocPos*)>;
@@ -51,6 +68,25 @@ public:
 class TNoltTree_InternalMethod_WriteLn : public TNoltTree_InternalMethod_Write {
 public:
   using TNoltTree_InternalMethod_Write::TNoltTree_InternalMethod_Write;
+  using TNoltTree_Base::Compile;
+  TResVar Compile(int32_t& offset) override;
+};
+
+// ToStr(a, ...): the arguments' texts joined; every non-AnsiString argument
+// goes through "ToString" first.
+class TNoltTree_InternalMethod_ToStr : public TNoltTree_InternalMethod {
+public:
+  TNoltTree_InternalMethod_ToStr(TNoltCompilerBase* compiler, const TDocPos* pos);
+  using TNoltTree_Base::Compile;
+  TResVar Compile(int32_t& offset) override;
+};
+
+// Assert(condition[, message]): "_Assert" while the assertions option is
+// on; without it no code at all, so the arguments are not evaluated.
+class TNoltTree_InternalMethod_Assert : public TNoltTree_InternalMethod {
+public:
+  TNoltTree_InternalMethod_Assert(TNoltCompilerBase* compiler, const TDocPos* pos);
+  TNoltType* GetResultType() override { return nullptr; }
   using TNoltTree_Base::Compile;
   TResVar Compile(int32_t& offset) override;
 };

@@ -152,10 +152,16 @@ TResVar RunTimeSize(TNoltTree_InternalMethod* node, TResVar value, bool high, in
   TNoltCompilerBase* compiler = node->Compiler;
   ENoltBaseType bt = value.VarType->BaseType;
   if (bt == ntShortString) {
+    node->Dest = NullResVar;
     value.VarType = compiler->getBaseType(ntUInt8);
     return value;
   }
-  TResVar result = TResVar::New(compiler->getTempVar(ntInt64, 1));
+  // The answer goes where the destination says; an assignment reads the
+  // destination afterwards to learn whether it was written.
+  TResVar result;
+  result.VarType = compiler->getBaseType(ntInt64);
+  if (node->Dest.Location == vlNone) node->Dest.Location = vlStackVar;
+  compiler->getDestVar(node->Dest, result, op_Unknown);
   TNoltOperatorRoutine routine = bt == ntDynArray ? (high ? GetDynArrayHighRoutine() : GetDynArrayLengthRoutine())
                                                   : GetStringLengthRoutine();
   compiler->Emitter->EmitEval(routine, offset, &node->Pos, result, value, NullResVar);
@@ -197,9 +203,54 @@ TNoltGlobalVar* TNoltTree_InternalMethod_Length::Answer() {
 TResVar TNoltTree_InternalMethod_Length::Compile(int32_t& offset) {
   CheckArgument();
   TResVar value = Arguments[0]->Compile(offset);
+  if (value.HasType() && (value.VarType->BaseType == ntSmallSet || value.VarType->BaseType == ntLargeSet))
+    return MemberCount(value, offset);
   if (!value.HasType() || !(IsStringBaseType(value.VarType->BaseType) || value.VarType->BaseType == ntDynArray))
     NoltException("Invalid evaluation", Pos);
   return RunTimeSize(this, value, false, offset);
+}
+
+TResVar TNoltTree_InternalMethod_Length::MemberCount(const TResVar& set, int32_t& offset) {
+  Dest = NullResVar;
+  auto* count = new TNoltTree_Invoke("BitCount", this);
+  count->addArgument(new TNoltTree_ResVar(set, this));
+  count->addArgument(new TNoltTree_Integer(set.VarType->Size(), this));
+  TNoltTree_Cast asLength(Compiler, &Pos);
+  asLength.setCastTo(new TNoltTree_VarType(GetResultType(), this));
+  asLength.setParam(count);
+  return asLength.Compile(offset);
+}
+
+// --- PType.
+
+TNoltTree_InternalMethod_PType::TNoltTree_InternalMethod_PType(TNoltCompilerBase* compiler, const TDocPos* pos)
+    : TNoltTree_InternalMethod(compiler, pos) {
+  SetConstantState(true);
+}
+
+TNoltType* TNoltTree_InternalMethod_PType::GetResultType() {
+  if (ResultType == nullptr && Arguments.Count() == 1 && !isEmpty(Arguments[0])) {
+    TNoltType* t = Arguments[0]->GetResultType();
+    if (auto* typeType = dynamic_cast<TNoltType_Type*>(t)) t = typeType->TType;
+    if (auto* pointer = dynamic_cast<TNoltType_Pointer*>(t)) ResultType = pointer->PType;
+  }
+  return ResultType;
+}
+
+TNoltGlobalVar* TNoltTree_InternalMethod_PType::Evaluate() {
+  if (ConstantValue != nullptr) return ConstantValue;
+  if (Arguments.Count() != 1 || isEmpty(Arguments[0]))
+    NoltExceptionFmt("Wrong number of parameters found, expected %d", {1}, Pos);
+  if (GetResultType() == nullptr) NoltException("Pointer type expected", Pos);
+  ConstantValue = Compiler->getTypeVar(ResultType);
+  return ConstantValue;
+}
+
+TResVar TNoltTree_InternalMethod_PType::Compile(int32_t&) {
+  // Folding replaced every usable PType; its reason for failing is the
+  // clearer message.
+  Evaluate();
+  NoltException("It's impossible!", Pos);
 }
 
 // --- Succ and Pred.
@@ -385,4 +436,5 @@ void RegisterOrdinalBuiltins(TNoltBuiltinRegistry& registry) {
   registry.Add("Pred", Make<TNoltTree_InternalMethod_Pred>());
   registry.Add("Inc", Make<TNoltTree_InternalMethod_Inc>());
   registry.Add("Dec", Make<TNoltTree_InternalMethod_Dec>());
+  registry.Add("PType", Make<TNoltTree_InternalMethod_PType>());
 }

@@ -75,8 +75,8 @@ protected:
   TNoltGlobalVar* Answer() override;
 };
 
-// Constant for enumerations and static arrays; strings and dynamic arrays
-// at run time.
+// Constant for enumerations and static arrays; strings, dynamic arrays and
+// the members of a set at run time.
 class TNoltTree_InternalMethod_Length : public TNoltTree_InternalMethod_TypeQuery {
 public:
   using TNoltTree_InternalMethod_TypeQuery::TNoltTree_InternalMethod_TypeQuery;
@@ -87,6 +87,20 @@ public:
 
 protected:
   TNoltGlobalVar* Answer() override;
+
+private:
+  TResVar MemberCount(const TResVar& set, int32_t& offset);
+};
+
+// PType(T): the target type of a pointer type, the element type of an
+// array or string type; only ever a constant.
+class TNoltTree_InternalMethod_PType : public TNoltTree_InternalMethod {
+public:
+  TNoltTree_InternalMethod_PType(TNoltCompilerBase* compiler, const TDocPos* pos);
+  TNoltType* GetResultType() override;
+  TNoltGlobalVar* Evaluate() override;
+  using TNoltTree_Base::Compile;
+  TResVar Compile(int32_t& offset) override;
 };
 
 class TNoltTree_InternalMethod_Succ : public TNoltTree_InternalMethod {

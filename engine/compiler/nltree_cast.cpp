@@ -1,6 +1,9 @@
 #include "engine/compiler/nltree_cast.h"
 
+#include <typeinfo>
+
 #include "engine/compiler/nltree_value.h"
+#include "engine/types/nlvartypes_method.h"
 
 TNoltTree_Cast::~TNoltTree_Cast() {
   FreeChild(CastTo);
@@ -71,6 +74,21 @@ TIntegerView IntegerView(TNoltCompilerBase* c, TNoltType* target, TNoltType* sou
   return {c->getBaseType(target->IntegerBaseType()), c->getBaseType(source->IntegerBaseType())};
 }
 
+// A routine cast to a routine type that leaves open how it is called (a
+// plain "function" type) keeps the calling kind of the routine, so that the
+// result can be invoked.
+TNoltType* WithCallKind(TNoltCompilerBase* c, TNoltType* target, TNoltType* source) {
+  auto* method = dynamic_cast<TNoltType_Method*>(target);
+  const bool callable =
+      source != nullptr && (source->BaseType == ntScriptMethod || source->BaseType == ntImportedMethod);
+  if (method == nullptr || typeid(*method) != typeid(TNoltType_Method) || method->BaseType != ntPointer ||
+      !callable || dynamic_cast<TNoltType_Method*>(source) == nullptr)
+    return target;
+  TNoltType* kind = c->addManagedType(method->Clone(false));
+  kind->BaseType = source->BaseType;
+  return kind;
+}
+
 }  // namespace
 
 TNoltGlobalVar* TNoltTree_Cast::Evaluate() {
@@ -82,7 +100,7 @@ TNoltGlobalVar* TNoltTree_Cast::Evaluate() {
     TNoltGlobalVar* value = Param->Evaluate();
     TNoltGlobalVar* result;
     if (Relabels(target, value->VarType)) {
-      result = target->NewGlobalVar(value->Ptr);
+      result = WithCallKind(Compiler, target, value->VarType)->NewGlobalVar(value->Ptr);
     } else {
       TIntegerView view = IntegerView(Compiler, target, value->VarType);
       TNoltType* sourceType = value->VarType;
@@ -118,7 +136,7 @@ TResVar TNoltTree_Cast::Compile(int32_t& offset) {
     TResVar value = Param->Compile(offset);
     if (Relabels(target, value.VarType)) {
       if (destParam == nullptr || destParam->Dest.Location == vlNone) Dest = TResVar{};
-      value.VarType = target;
+      value.VarType = WithCallKind(Compiler, target, value.VarType);
       return value;
     }
     TResVar result;

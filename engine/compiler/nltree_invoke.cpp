@@ -89,8 +89,15 @@ void TNoltTree_Invoke::DeleteChild(TNoltTree_Base* node) {
   } else if (node == ResolvedIdent) {
     ResolvedIdent = nullptr;
   } else {
-    int32_t i = Arguments.IndexOf(static_cast<TNoltTree_ExprBase*>(node));
-    if (i >= 0) Arguments.Delete(i);
+    // The child is being destroyed and is no longer of its own class: it is
+    // found by its address, never cast down.
+    for (int32_t i = 0; i < Arguments.Count(); ++i) {
+      const TNoltTree_Base* argument = Arguments[i];
+      if (argument == node) {
+        Arguments.Delete(i);
+        break;
+      }
+    }
   }
   ClearCache();
 }

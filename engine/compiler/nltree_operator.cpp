@@ -136,9 +136,9 @@ TNoltTree_Base* TNoltTree_Operator::setExpectedType(TNoltType* t) {
       return this;
     }
     if (ExpectChild(Left, t)) ClearCache();
-    if (!isEmpty(Right) && ExpectChild(Right, ExprResultType(Left))) ClearCache();
+    if (!isEmpty(Right) && ExpectRight(ExprResultType(Left))) ClearCache();
   }
-  if (!isEmpty(Right) && ExpectChild(Right, t)) ClearCache();
+  if (!isEmpty(Right) && ExpectRight(t)) ClearCache();
   return this;
 }
 
@@ -149,7 +149,7 @@ TNoltType* TNoltTree_Operator::GetResultType() {
   TNoltType* leftType = ExprResultType(Left);
   TNoltType* rightType = nullptr;
   if (Right != nullptr) {
-    if (ExpectChild(Right, leftType)) ClearCache();
+    if (ExpectRight(leftType)) ClearCache();
     rightType = Right ? Right->GetResultType() : nullptr;
   }
   if (leftType == nullptr) leftType = UnknownType();
@@ -237,7 +237,7 @@ TNoltTree_Base* TNoltTree_Operator::FoldConstants(bool doFree) {
   if (!isEmpty(this) && !isEmpty(Left)) {
     FoldChild(Left);
     if (!isEmpty(Right)) {
-      ExpectChild(Right, ExprResultType(Left));
+      ExpectRight(ExprResultType(Left));
       FoldChild(Right);
     }
     ClearCache();
@@ -340,6 +340,22 @@ void TNoltTree_Operator::ToConstantSet(TNoltTree_OpenArray* array, const TResVar
     NoltException("Invalid set", Pos);
   }
   FoldChild(Right);
+}
+
+// An array literal on the right is normally made a value of the left type;
+// an overload that takes it as an array of its own keeps it a literal, which
+// the call then casts to the parameter's type.
+bool TNoltTree_Operator::ExpectRight(TNoltType* t) {
+  return !LiteralForOverload(ExprResultType(Left)) && ExpectChild(Right, t);
+}
+
+bool TNoltTree_Operator::LiteralForOverload(TNoltType* leftType) {
+  auto* literal = dynamic_cast<TNoltTree_OpenArray*>(Right);
+  if (literal == nullptr || literal->ToType != nullptr || leftType == nullptr) return false;
+  TNoltType* natural = literal->GetResultType();
+  TNoltType* result = nullptr;
+  return natural != nullptr && leftType->ResultType(Op, natural, EvalFlags()) == nullptr &&
+         FindOperatorOverload(Compiler, Op, leftType, natural, result);
 }
 
 TResVar TNoltTree_Operator::CompileOverload(int32_t& offset) {

@@ -52,6 +52,9 @@ protected:
   // The open array right of "in" as a constant set of the left value's kind.
   void ToConstantSet(TNoltTree_OpenArray* array, const TResVar& left);
   // A script overload "!op_" + the operator's name, called with both operands.
+  bool LiteralForOverload(TNoltType* leftType);
+  // ExpectChild of the right operand, unless an overload keeps it a literal.
+  bool ExpectRight(TNoltType* t);
   TResVar CompileOverload(int32_t& offset);
   TResVar CompileRight(const TResVar& left, int32_t& offset, bool& written);
 };

@@ -143,6 +143,23 @@ void _RangeCheck(void** Params) {
   const int64_t Idx = Arg<int64_t>(Params, 0), Lo = Arg<int64_t>(Params, 1), Hi = Arg<int64_t>(Params, 2);
   if (Idx < Lo || Idx > Hi) NoltExceptionFmt("Index out of range (index:%d, low:%d, high:%d)", {Idx, Lo, Hi});
 }
+// The positions a slice reads, worked out as the slice routine does; a step
+// of 0 or a position outside the array is refused before anything is read.
+void _ArraySliceCheck(void** Params) {
+  const int64_t Len = Arg<int64_t>(Params, 0), Step = Arg<int64_t>(Params, 3);
+  int64_t Start = Arg<int64_t>(Params, 1), Stop = Arg<int64_t>(Params, 2);
+  if (Len == 0) return;
+  if (Step == 0) NoltException("Slice step cannot be 0");
+  if (Step > 0 && Stop >= Len) Stop = Len;
+  if (Step < 0 && Start >= Len) Start = Len - 1;
+  if (Stop < 0 && (-Stop > (Start < 0 ? -Start : Start) || Step > 0)) Stop = Len + Stop;
+  if (Start < 0) Start = Len + Start;
+  const double Count = std::ceil(static_cast<double>(Stop - Start) / static_cast<double>(Step));
+  if (Count <= 0) return;
+  const int64_t Last = Start + (static_cast<int64_t>(Count) - 1) * Step;
+  for (int64_t Idx : {Start, Last})
+    if (Idx < 0 || Idx >= Len) NoltExceptionFmt("Index out of range (index:%d, low:%d, high:%d)", {Idx, 0, Len - 1});
+}
 void* CheckedAlloc(void* P, int64_t Size) {
   if (P == nullptr && Size > 0) throw std::bad_alloc();
   return P;
@@ -437,6 +454,7 @@ const TNoltRuntimeRoutine NoltSystemRoutines[] = {
     NOLT_PROC("procedure _Assert(Expr: EvalBool); overload;", _Assert),
     NOLT_PROC("procedure _Assert(Expr: EvalBool; Msg: string); overload;", _AssertMsg),
     NOLT_PROC("procedure _RangeCheck(Idx, Lo, Hi: SizeInt);", _RangeCheck),
+    NOLT_PROC("procedure _ArraySliceCheck(Len, Start, Stop, Step: SizeInt);", _ArraySliceCheck),
     NOLT_FUNC("function GetMem(i: SizeInt): Pointer;", GetMem),
     NOLT_FUNC("function AllocMem(i: SizeInt): Pointer;", AllocMem),
     NOLT_PROC("procedure FreeMem(p: Pointer);", FreeMem),

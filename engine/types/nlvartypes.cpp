@@ -442,8 +442,10 @@ TNoltGlobalVar* TNoltType::EvalConst(EOperator op, TNoltGlobalVar* left, TNoltGl
       routine(left->Ptr, right->Ptr, nullptr);
       return left;
     }
-    answer = resultType->NewGlobalVar();
-    routine(answer->Ptr, left ? left->Ptr : nullptr, right ? right->Ptr : nullptr);
+    // Folding may raise (division by zero): the result must not outlive it.
+    std::unique_ptr<TNoltGlobalVar> result(resultType->NewGlobalVar());
+    routine(result->Ptr, left ? left->Ptr : nullptr, right ? right->Ptr : nullptr);
+    answer = result.release();
     computed = true;
   }
 
@@ -680,15 +682,35 @@ void TNoltStackVar::setStack(TNoltStackVarList* stack) {
   if (FStack != nullptr) FStack->Add(this);
 }
 
+namespace {
+
+// Parameters lie packed, as the call copies them from the value stack; every
+// other variable starts at a multiple of its size (up to 8), so that no 2-, 4-
+// or 8-byte value sits at an odd address.
+int64_t FrameAlignment(const TNoltStackVar* v) {
+  if (dynamic_cast<const TNoltParameterVar*>(v) != nullptr) return 1;
+  const int64_t size = v->Size();
+  return size >= 8 ? 8 : size >= 4 ? 4 : size >= 2 ? 2 : 1;
+}
+
+int64_t AlignUp(int64_t at, int64_t alignment) { return (at + alignment - 1) & ~(alignment - 1); }
+
+}  // namespace
+
+int64_t NoltFrameLayout(const TNoltStackVarList& vars, const TNoltStackVar* upTo) {
+  int64_t at = 0;
+  for (int32_t i = 0; i < vars.Count(); ++i) {
+    TNoltStackVar* v = vars.getItem(i);
+    at = AlignUp(at, FrameAlignment(v));
+    if (v == upTo) return at;
+    at += v->Size();
+  }
+  return upTo == nullptr ? AlignUp(at, 8) : -1;
+}
+
 int32_t TNoltStackVar::Offset() const {
   if (FStack == nullptr) return 0;
-  int32_t sum = 0;
-  for (int32_t i = 0; i < FStack->Count(); ++i) {
-    TNoltStackVar* v = FStack->getItem(i);
-    if (v == this) return sum;
-    sum += static_cast<int32_t>(v->Size());
-  }
-  return -1;
+  return static_cast<int32_t>(NoltFrameLayout(*FStack, this));
 }
 
 TNoltStackTempVar::TNoltStackTempVar(TNoltType* varType, TNoltStackVarList* stack, const std::string& name,

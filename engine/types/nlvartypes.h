@@ -186,12 +186,16 @@ public:
   TNoltStackVarList* Stack() const { return FStack; }
   // Leaves the current frame list and joins the end of the new one.
   virtual void setStack(TNoltStackVarList* stack);
-  // Bytes of the variables before this one in its frame; -1 when absent.
+  // Where this variable starts in its frame; -1 when absent.
   virtual int32_t Offset() const;
 
 private:
   TNoltStackVarList* FStack = nullptr;
 };
+
+// The frame offset of upTo in vars; with upTo nil, the frame's size, a whole
+// number of 8-byte words so that the next frame starts aligned too.
+int64_t NoltFrameLayout(const TNoltStackVarList& vars, const TNoltStackVar* upTo);
 
 class TNoltStackTempVar : public TNoltStackVar {
 public:

@@ -32,6 +32,60 @@ void ReleasePlainArray(void* dest, void*, void*) {
   StoreManaged(dest, nullptr);
 }
 
+// Dest := a new zero-filled array of Left (Int64) elements of Right (Int64)
+// bytes each; Dest held nil.
+void AllocateArray(void* dest, void* left, void* right) {
+  int64_t count, size;
+  std::memcpy(&count, left, sizeof count);
+  std::memcpy(&size, right, sizeof size);
+  StoreManaged(dest, NoltArrayAllocate(count, static_cast<size_t>(size)));
+}
+
+// Dest (LongBool) := the array at Left has one holder, whose release must
+// therefore finalise the elements.
+void IsSoleHolder(void* dest, void* left, void*) {
+  const void* data = LoadPtr(left);
+  const int32_t answer = data != nullptr && NoltRefCount(data) == 1 ? -1 : 0;
+  std::memcpy(dest, &answer, sizeof answer);
+}
+
+int32_t CodePosition(TNoltCodeEmitter* e, int32_t offset) { return offset < 0 ? e->CodeLength() : offset; }
+
+// for k := 0 to count - 1 do body(k), compiled inline; count is an Int64.
+template <class Body>
+void EmitCountedLoop(TNoltCompilerBase* c, const TResVar& count, int32_t& offset, PDocPos pos, Body body) {
+  TNoltCodeEmitter* e = c->Emitter;
+  TNoltType* int64 = c->getBaseType(ntInt64);
+  TNoltType* flagType = c->getBaseType(ntLongBool);
+  TResVar none;
+  TResVar k = TResVar::New(c->getTempVar(int64, 1));
+  TResVar flag = TResVar::New(c->getTempVar(flagType, 1));
+  // The condition always lands in flag, so the entry jump can be rewritten
+  // in place once the loop's end is known.
+  auto test = [&] {
+    TResVar into = flag;
+    TResVar below = int64->Eval(op_cmp_LessThan, into, k, count, 0, offset, pos);
+    if (!(below.Location == vlStackVar && below.StackVar == flag.StackVar)) {
+      flagType->Eval(op_Assign, none, flag, below, 0, offset, pos);
+      below.Spill(1);
+    }
+  };
+  int64->Eval(op_Assign, none, k, TResVar::New(c->getConstant(0, ntInt64)), 0, offset, pos);
+  test();
+  const int32_t entry = e->EmitJumpZero(0, offset, pos, flag);
+  const int32_t top = CodePosition(e, offset);
+  body(k);
+  TResVar next = int64->Eval(op_Plus, none, k, TResVar::New(c->getConstant(1, ntInt64)), 0, offset, pos);
+  int64->Eval(op_Assign, none, k, next, 0, offset, pos);
+  next.Spill(1);
+  test();
+  e->EmitJumpNonZero(static_cast<int64_t>(top) - CodePosition(e, offset), offset, pos, flag);
+  int32_t at = entry;
+  e->EmitJumpZero(static_cast<int64_t>(CodePosition(e, offset)) - entry, at, pos, flag);
+  k.Spill(1);
+  flag.Spill(1);
+}
+
 }  // namespace
 
 // --- Dynamic arrays.
@@ -275,15 +329,62 @@ void TNoltType_DynArray::RangeCheck(TResVar& arrayRes, TResVar& indexRes, EEvalF
     }
     if (lo && hi) return;  // inside both known bounds: nothing to check at run time
   }
-  if (!(flags & efCheckIndex) || BaseType != ntDynArray) return;
+  if (!(flags & efCheckIndex)) return;
   indexRes.VarType = Compiler->getBaseType(indexRes.VarType->IntegerBaseType());
   if (indexRes.Location == vlEvalStack) {
     TNoltStackTempVar* temp = Compiler->getTempVar(indexRes.VarType, 1);
     Compiler->Emitter->EmitPopStackToVar(indexRes.VarType->Size(), temp->Offset(), offset, pos);
     indexRes = TResVar::New(temp);
   }
-  Compiler->Emitter->EmitEval(GetIndexCheckRoutine(indexRes.VarType->BaseType), offset, pos, arrayRes, arrayRes,
-                              indexRes);
+  if (BaseType == ntDynArray)
+    Compiler->Emitter->EmitEval(GetIndexCheckRoutine(indexRes.VarType->BaseType), offset, pos, arrayRes, arrayRes,
+                                indexRes);
+  else
+    EmitBoundsCheck(arrayRes, indexRes, lo, hi, offset, pos);
+}
+
+void EmitNativeProcCall(TNoltCompilerBase* compiler, TNoltGlobalVar* routine, std::initializer_list<TResVar> args,
+                        int32_t& offset, PDocPos pos) {
+  for (const TResVar& arg : args) {
+    TResVar slot = compiler->getTempStackVar(ntPointer);
+    compiler->Emitter->EmitEval(GetOperatorRoutine(op_Addr, ntUnknown, ntUnknown), offset, pos, slot, arg, NullResVar);
+  }
+  compiler->Emitter->EmitCallNativeProc(static_cast<uint16_t>(8 * args.size()), offset, pos, TResVar::New(routine));
+}
+
+void TNoltType_DynArray::EmitBoundsCheck(TResVar& arrayRes, TResVar& indexRes, TNoltGlobalVar* lo,
+                                         TNoltGlobalVar* hi, int32_t& offset, PDocPos pos) {
+  TNoltGlobalVar* check = Compiler->getGlobalVar("_RangeCheck");
+  if (check == nullptr) NoltRaiseImpossible();
+  TNoltType* sizeInt = Compiler->getBaseType(ntInt64);
+  TResVar none;
+  std::vector<TResVar> temps;
+  // The routine reads three SizeInt values.
+  auto asSizeInt = [&](const TResVar& value) {
+    if (value.VarType->BaseType == ntInt64) return value;
+    TResVar wide = TResVar::New(Compiler->getTempVar(sizeInt, 1));
+    sizeInt->Eval(op_Assign, none, wide, value, 0, offset, pos);
+    temps.push_back(wide);
+    return wide;
+  };
+  auto constant = [&](TNoltGlobalVar* c) { return TResVar::New(Compiler->getConstant(c->ValueToInt(), ntInt64)); };
+  TResVar index = asSizeInt(indexRes);
+  TResVar low = constant(lo);
+  TResVar high;
+  if (hi != nullptr && BaseType != ntShortString) {
+    high = constant(hi);
+  } else if (BaseType == ntShortString) {
+    // The current length is the value's first byte.
+    TResVar length = arrayRes;
+    length.VarType = Compiler->getBaseType(ntUInt8);
+    high = asSizeInt(length);
+  } else {
+    high = TResVar::New(Compiler->getTempVar(sizeInt, 1));
+    temps.push_back(high);
+    Compiler->Emitter->EmitEval(GetStringLengthRoutine(), offset, pos, high, arrayRes, NullResVar);
+  }
+  EmitNativeProcCall(Compiler, check, {index, low, high}, offset, pos);
+  for (TResVar& t : temps) t.Spill(1);
 }
 
 TNoltGlobalVar* TNoltType_DynArray::IndexConst(TNoltGlobalVar* left, TNoltGlobalVar* right, EEvalFlags flags) {
@@ -344,6 +445,10 @@ TNoltGlobalVar* TNoltType_DynArray::EvalConst(EOperator op, TNoltGlobalVar* left
 TResVar TNoltType_DynArray::IndexEval(TResVar& dest, TResVar left, TResVar right, EEvalFlags flags, int32_t& offset,
                                       PDocPos pos) {
   RangeCheck(left, right, flags, offset, pos);
+  // The cached answers must describe the array, not the pointer it poses as
+  // while its element address is computed.
+  NeedInitialization();
+  TypeText();
   const ENoltBaseType saved = BaseType;
   BaseType = ntPointer;
   TResVar result;
@@ -373,10 +478,52 @@ TResVar TNoltType_DynArray::Eval(EOperator op, TResVar& dest, TResVar left, TRes
                                  int32_t& offset, PDocPos pos) {
   if (op == op_Index && PType != nullptr) return IndexEval(dest, left, right, flags, offset, pos);
   if (op == op_Dot && right.Location == vlGlobalVar)
-    if (TNoltType_ArrayHelper* helper = ArrayHelperProperty(this, right.GlobalVar);
-        helper != nullptr && helper->Helper != ahpPop) {
+    if (TNoltType_ArrayHelper* helper = ArrayHelperProperty(this, right.GlobalVar)) {
       dest = NullResVar;
+      if (helper->Helper == ahpPop) return EmitPop(left, offset, pos);
       return HelperPropertyEval(helper->Helper, left, offset, pos);
+    }
+  if (op == op_Plus && BaseType == ntDynArray && PType != nullptr && right.HasType()) {
+    auto* r = dynamic_cast<TNoltType_DynArray*>(right.VarType);
+    const bool array = r != nullptr && (r->BaseType == ntDynArray || r->BaseType == ntStaticArray) &&
+                       r->PType != nullptr && PType->SameType(r->PType, true);
+    if (array || PType->AssignableFrom(right.VarType)) return EmitConcat(dest, left, right, array, offset, pos);
+  }
+  if (op == op_Assign && BaseType == ntDynArray && left.Location == vlEvalStack && right.HasType() &&
+      AssignableFrom(right.VarType)) {
+    // A value-stack target (an argument being pushed) is built in a
+    // temporary, then moved onto the stack: the stack slot then owns it.
+    dest = NullResVar;
+    TResVar none;
+    TResVar temp = TResVar::New(Compiler->getTempVar(this, 1));
+    Compiler->FinalizeVar(temp, offset, pos);
+    Eval(op_Assign, none, temp, right, flags, offset, pos);
+    Compiler->Emitter->EmitPushVarToStack(Size(), temp.StackVar->Offset(), offset, pos);
+    temp.Spill(1);
+    return left;
+  }
+  if (op == op_Assign && BaseType == ntDynArray && right.HasType() &&
+      (dynamic_cast<TNoltType_NilPointer*>(right.VarType) != nullptr ||
+       (right.VarType->BaseType == ntDynArray && IsReadOnlyNil(right)))) {
+    // Nil empties the array: the old value is released.
+    dest = NullResVar;
+    Compiler->FinalizeVar(left, offset, pos);
+    return left;
+  }
+  if (op == op_Assign && BaseType == ntDynArray && PType != nullptr && right.HasType() &&
+      AssignableFrom(right.VarType))
+    if (auto* s = dynamic_cast<TNoltType_StaticArray*>(right.VarType); s != nullptr && s->BaseType == ntStaticArray) {
+      // The old value goes, a new array of the static length takes its
+      // place, and the static array's own assignment fills it.
+      dest = NullResVar;
+      TResVar none;
+      Compiler->FinalizeVar(left, offset, pos);
+      EmitAllocate(left, TResVar::New(Compiler->getConstant(s->Count(), ntInt64)), offset, pos);
+      TResVar first = Eval(op_Index, none, left, TResVar::New(Compiler->getConstant(0, ntInt64)), 0, offset, pos);
+      first.VarType = s;
+      s->Eval(op_Assign, none, first, right, 0, offset, pos);
+      first.Spill(1);
+      return left;
     }
   if (op == op_Assign && BaseType == ntDynArray && right.HasType() && AssignableFrom(right.VarType) &&
       right.VarType->BaseType == ntDynArray && !IsReadOnlyNil(right)) {
@@ -387,6 +534,8 @@ TResVar TNoltType_DynArray::Eval(EOperator op, TResVar& dest, TResVar left, TRes
     TNoltType* word = Compiler->getBaseType(ntUInt64);
     TResVar none;
     TResVar temp = TResVar::New(Compiler->getTempVar(this, 1));
+    // A reused temporary may still hold the array of its last use.
+    Compiler->FinalizeVar(temp, offset, pos);
     TNoltType_Pointer::Eval(op_Assign, none, temp, right, flags, offset, pos);
     Compiler->FinalizeVar(left, offset, pos);
     TResVar leftWord = left, tempWord = temp;
@@ -401,6 +550,101 @@ TResVar TNoltType_DynArray::Eval(EOperator op, TResVar& dest, TResVar left, TRes
     return left;
   }
   return TNoltType_Pointer::Eval(op, dest, left, right, flags, offset, pos);
+}
+
+TResVar TNoltType_DynArray::EmitLength(const TResVar& array, int32_t& offset, PDocPos pos) {
+  TResVar count = TResVar::New(Compiler->getTempVar(Compiler->getBaseType(ntInt64), 1));
+  Compiler->Emitter->EmitEval(GetDynArrayLengthRoutine(), offset, pos, count, array, NullResVar);
+  return count;
+}
+
+void TNoltType_DynArray::EmitAllocate(const TResVar& target, const TResVar& count, int32_t& offset, PDocPos pos) {
+  // A reused temporary may still hold the array it was given last time.
+  if (target.Location == vlStackVar && dynamic_cast<TNoltStackTempVar*>(target.StackVar) != nullptr)
+    Compiler->FinalizeVar(target, offset, pos);
+  TResVar size = TResVar::New(Compiler->getConstant(PType->Size(), ntInt64));
+  Compiler->Emitter->EmitEval(&AllocateArray, offset, pos, target, count, size);
+}
+
+void TNoltType_DynArray::EmitCopyElements(const TResVar& target, const TResVar& start, const TResVar& source,
+                                          const TResVar& count, int32_t& offset, PDocPos pos) {
+  TNoltType* int64 = Compiler->getBaseType(ntInt64);
+  // A static source counts from its own low bound.
+  auto* fixed = dynamic_cast<TNoltType_StaticArray*>(source.VarType);
+  const int64_t low = fixed != nullptr && fixed->BaseType == ntStaticArray ? fixed->Lo : 0;
+  EmitCountedLoop(Compiler, count, offset, pos, [&](const TResVar& k) {
+    TResVar none;
+    TResVar at = int64->Eval(op_Plus, none, start, k, 0, offset, pos);
+    TResVar index = low == 0 ? k : int64->Eval(op_Plus, none, k, TResVar::New(Compiler->getConstant(low, ntInt64)), 0,
+                                               offset, pos);
+    TResVar from = source.VarType->Eval(op_Index, none, source, index, 0, offset, pos);
+    TResVar to = Eval(op_Index, none, target, at, 0, offset, pos);
+    PType->Eval(op_Assign, none, to, from, 0, offset, pos);
+    to.Spill(1);
+    from.Spill(1);
+    if (low != 0) index.Spill(1);
+    at.Spill(1);
+  });
+}
+
+TResVar TNoltType_DynArray::EmitConcat(TResVar& dest, const TResVar& left, const TResVar& right, bool rightIsArray,
+                                       int32_t& offset, PDocPos pos) {
+  TNoltType* int64 = Compiler->getBaseType(ntInt64);
+  TResVar none;
+  dest = NullResVar;
+  // Operands are read more than once; a value-stack operand is taken into a
+  // temporary, which then owns it. The right one lies on top.
+  TResVar r = Compiler->PopToTemporary(right, offset, pos);
+  TResVar l = Compiler->PopToTemporary(left, offset, pos);
+  TResVar result = TResVar::New(Compiler->getTempVar(this, 1));
+  TResVar leftCount = EmitLength(l, offset, pos);
+  auto* fixed = dynamic_cast<TNoltType_StaticArray*>(r.VarType);
+  const bool rightIsStatic = rightIsArray && fixed != nullptr && fixed->BaseType == ntStaticArray;
+  TResVar rightCount = rightIsStatic  ? TResVar::New(Compiler->getConstant(fixed->Count(), ntInt64))
+                       : rightIsArray ? EmitLength(r, offset, pos)
+                                      : TResVar::New(Compiler->getConstant(1, ntInt64));
+  TResVar total = int64->Eval(op_Plus, none, leftCount, rightCount, 0, offset, pos);
+  EmitAllocate(result, total, offset, pos);
+  total.Spill(1);
+  const TResVar zero = TResVar::New(Compiler->getConstant(0, ntInt64));
+  EmitCopyElements(result, zero, l, leftCount, offset, pos);
+  if (rightIsArray) {
+    EmitCopyElements(result, leftCount, r, rightCount, offset, pos);
+    rightCount.Spill(1);
+  } else {
+    TResVar last = Eval(op_Index, none, result, leftCount, 0, offset, pos);
+    PType->Eval(op_Assign, none, last, r, 0, offset, pos);
+    last.Spill(1);
+  }
+  leftCount.Spill(1);
+  if (r.Location != right.Location) r.Spill(1);
+  if (l.Location != left.Location) l.Spill(1);
+  return result;
+}
+
+TResVar TNoltType_DynArray::EmitPop(TResVar left, int32_t& offset, PDocPos pos) {
+  TNoltType* int64 = Compiler->getBaseType(ntInt64);
+  TResVar none;
+  TResVar high = TResVar::New(Compiler->getTempVar(int64, 1));
+  Compiler->Emitter->EmitEval(GetDynArrayHighRoutine(), offset, pos, high, left, NullResVar);
+  // Always checked: an empty array has nothing to give.
+  TResVar result = TResVar::New(Compiler->getTempVar(PType, 1));
+  TResVar element = Eval(op_Index, none, left, high, efCheckIndex, offset, pos);
+  PType->Eval(op_Assign, none, result, element, 0, offset, pos);
+  element.Spill(1);
+  // The rest goes into a new array, so that another holder of the old one
+  // keeps all of its elements.
+  TResVar rest = TResVar::New(Compiler->getTempVar(this, 1));
+  EmitAllocate(rest, high, offset, pos);
+  EmitCopyElements(rest, TResVar::New(Compiler->getConstant(0, ntInt64)), left, high, offset, pos);
+  high.Spill(1);
+  const bool wasWriteable = left.Writeable();
+  if (!wasWriteable) left.setWriteable(true);
+  Eval(op_Assign, none, left, rest, 0, offset, pos);
+  if (!wasWriteable) left.setWriteable(false);
+  rest.Spill(1);
+  result.setConstant(true);
+  return result;
 }
 
 // --- Static arrays.
@@ -585,10 +829,29 @@ void TNoltType_StaticArray::FinalizeValue(TResVar value, int32_t& offset, bool u
 }
 
 void TNoltType_DynArray::FinalizeValue(TResVar value, int32_t& offset, bool useCompiler, PDocPos pos) {
-  // Emitted release of an array whose elements hold nothing: one routine
-  // drops the holder. Managed elements need the compiler's dispose routine.
-  if (useCompiler && Compiler != nullptr && BaseType == ntDynArray && PType != nullptr &&
-      !PType->NeedFinalization() && value.Location != vlNone) {
+  // Emitted release: one routine drops the holder and frees the block with
+  // the last one, which first finalises managed elements.
+  if (useCompiler && Compiler != nullptr && BaseType == ntDynArray && PType != nullptr && value.Location != vlNone) {
+    if (PType->NeedFinalization()) {
+      TNoltCodeEmitter* e = Compiler->Emitter;
+      TResVar sole = TResVar::New(Compiler->getTempVar(Compiler->getBaseType(ntLongBool), 1));
+      e->EmitEval(&IsSoleHolder, offset, pos, sole, value, NullResVar);
+      const int32_t skip = e->EmitJumpZero(0, offset, pos, sole);
+      TResVar count = EmitLength(value, offset, pos);
+      const bool wasWriteable = value.Writeable();
+      if (!wasWriteable) value.setWriteable(true);
+      EmitCountedLoop(Compiler, count, offset, pos, [&](const TResVar& k) {
+        TResVar none;
+        TResVar element = Eval(op_Index, none, value, k, 0, offset, pos);
+        Compiler->FinalizeVar(element, offset, pos);
+        element.Spill(1);
+      });
+      if (!wasWriteable) value.setWriteable(false);
+      count.Spill(1);
+      int32_t at = skip;
+      e->EmitJumpZero(static_cast<int64_t>(CodePosition(e, offset)) - skip, at, pos, sole);
+      sole.Spill(1);
+    }
     Compiler->Emitter->EmitEval(&ReleasePlainArray, offset, pos, value, value, NullResVar);
     return;
   }

@@ -5,6 +5,11 @@
 
 #include "engine/types/nlvartypes_pointer.h"
 
+// Calls a native routine, handing it the address of each argument the way
+// imported routines take their parameters.
+void EmitNativeProcCall(TNoltCompilerBase* compiler, TNoltGlobalVar* routine, std::initializer_list<TResVar> args,
+                        int32_t& offset, PDocPos pos);
+
 class TNoltType_DynArray : public TNoltType_Pointer {
 public:
   TNoltType_DynArray(TNoltType* elementType, TNoltCompilerBase* compiler, const std::string& name = "",
@@ -40,6 +45,25 @@ public:
   virtual void AddArrayHelpers();
 
 protected:
+  // Code that changes the length of a dynamic array at run time, element
+  // by element so that managed elements are copied and released properly.
+  // A new zero-filled array of count elements into target: a variable must
+  // hold nil already, a temporary's old array is released first.
+  void EmitAllocate(const TResVar& target, const TResVar& count, int32_t& offset, PDocPos pos);
+  // target[start + k] := source[k] for k in 0 .. count - 1.
+  void EmitCopyElements(const TResVar& target, const TResVar& start, const TResVar& source, const TResVar& count,
+                        int32_t& offset, PDocPos pos);
+  // A new array holding left's elements followed by right's (an array of
+  // this type) or by right itself (an element).
+  TResVar EmitConcat(TResVar& dest, const TResVar& left, const TResVar& right, bool rightIsArray, int32_t& offset,
+                     PDocPos pos);
+  // The last element, removed from the array.
+  TResVar EmitPop(TResVar left, int32_t& offset, PDocPos pos);
+  TResVar EmitLength(const TResVar& array, int32_t& offset, PDocPos pos);
+  // The run-time check of a string or static-array index against bounds
+  // that are either known (lo, hi) or read from the value at run time.
+  void EmitBoundsCheck(TResVar& arrayRes, TResVar& indexRes, TNoltGlobalVar* lo, TNoltGlobalVar* hi,
+                       int32_t& offset, PDocPos pos);
   // Low, High, Length, First, Last and IsEmpty compiled inline.
   TResVar HelperPropertyEval(int32_t helper, TResVar left, int32_t& offset, PDocPos pos);
   // The element at index of the array held directly in ptrRes, as a result

@@ -63,13 +63,11 @@ bool IsParameter(const TNoltStackVar* v) { return dynamic_cast<const TNoltParame
 
 }  // namespace
 
-int64_t TNoltStackInfo::TotalSize() const {
-  return SumSizes(VarStack, [](const TNoltStackVar*) { return true; });
-}
+int64_t TNoltStackInfo::TotalSize() const { return VarStack.Count() == 0 ? 0 : NoltFrameLayout(VarStack, nullptr); }
 int64_t TNoltStackInfo::TotalParamSize() const { return SumSizes(VarStack, IsParameter); }
-int64_t TNoltStackInfo::TotalNoParamSize() const {
-  return SumSizes(VarStack, [](const TNoltStackVar* v) { return !IsParameter(v); });
-}
+// What the frame grows by once the call has placed the parameters: the other
+// variables and the padding.
+int64_t TNoltStackInfo::TotalNoParamSize() const { return TotalSize() - TotalParamSize(); }
 
 bool TNoltStackInfo::NeedInitialization() const {
   if (AlwaysInitialize) return true;
@@ -267,6 +265,15 @@ TResVar TNoltCompilerBase::PushToStack(TResVar varRes, int32_t& offset, PDocPos 
   return varRes;
 }
 
+TResVar TNoltCompilerBase::PopToTemporary(const TResVar& value, int32_t& offset, PDocPos pos) {
+  if (value.Location != vlEvalStack || !value.HasType()) return value;
+  TNoltStackTempVar* temp = getTempVar(value.VarType, 1);
+  // A reused temporary may still hold a managed value of its last use.
+  FinalizeVar(TResVar::New(temp), offset, pos);
+  Emitter->EmitPopStackToVar(value.VarType->Size(), temp->Offset(), offset, pos);
+  return TResVar::New(temp);
+}
+
 TNoltStackInfo* TNoltCompilerBase::IncStackInfo(TNoltStackInfo* stackInfo, int32_t& offset, bool emit, PDocPos pos) {
   if (stackInfo == nullptr || stackInfo == EmptyStackInfo()) {
     StackInfo = stackInfo;
@@ -306,7 +313,10 @@ TNoltStackInfo* TNoltCompilerBase::DecStackInfo(int32_t& offset, uint32_t flags,
     int32_t tryPos = scope->CodePos;
     int32_t stackPos = tryPos + TryPushSize + FrameSize;
     const int64_t noParamSize = scope->TotalNoParamSize();
-    if (noParamSize <= 0) {
+    // Without variables of its own the scope opens no frame, so it must not
+    // close one either: that would drop the enclosing frame.
+    const bool ownsFrame = noParamSize > 0;
+    if (!ownsFrame) {
       Emitter->Delete(tryPos + TryPushSize, FrameSize, offset);
       stackPos -= FrameSize;
     }
@@ -336,20 +346,20 @@ TNoltStackInfo* TNoltCompilerBase::DecStackInfo(int32_t& offset, uint32_t flags,
     if (flags & dsScriptMethod) {
       Emitter->EmitReturnUnwind(offset, pos);
     } else {
-      Emitter->EmitPopVarFrame(offset, pos);
+      if (ownsFrame) Emitter->EmitPopVarFrame(offset, pos);
       Emitter->EmitEndTry(offset, pos);
     }
     at = tryPos + TryPushSize;
     const bool zeroed = scope->NeedInitialization();
-    if (flags & dsScriptMethod) {
-      if (noParamSize > 0) {
+    if (ownsFrame) {
+      if (flags & dsScriptMethod) {
         if (zeroed) Emitter->EmitGrowVarFrameZeroed(noParamSize, at, pos);
         else Emitter->EmitGrowVarFrame(noParamSize, at, pos);
+      } else if (zeroed) {
+        Emitter->EmitPushVarFrameZeroed(scope->TotalSize(), at, pos);
+      } else {
+        Emitter->EmitPushVarFrame(scope->TotalSize(), at, pos);
       }
-    } else if (zeroed) {
-      Emitter->EmitPushVarFrameZeroed(scope->TotalSize(), at, pos);
-    } else {
-      Emitter->EmitPushVarFrame(scope->TotalSize(), at, pos);
     }
     const int32_t maxStack = Emitter->MaxStackDepth();
     if (maxStack <= 0) {

@@ -177,6 +177,9 @@ public:
   virtual void FinalizeVar(const TResVar& varRes, int32_t& offset, PDocPos pos);
   void FinalizeVar(const TResVar& varRes, PDocPos pos);
   virtual TResVar PushToStack(TResVar varRes, int32_t& offset, PDocPos pos);
+  // The reverse: a value on top of the value stack moves into a temporary,
+  // which then owns it; any other value comes back as it is.
+  TResVar PopToTemporary(const TResVar& value, int32_t& offset, PDocPos pos);
 
   virtual TNoltStackInfo* IncStackInfo(TNoltStackInfo* stackInfo, int32_t& offset, bool emit, PDocPos pos);
   TNoltStackInfo* IncStackInfo(int32_t& offset, bool emit, PDocPos pos);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <typeinfo>
 
+#include "engine/types/nlvartypes_array.h"
 #include "engine/types/nlvartypes_compiler.h"
 #include "engine/types/nlvartypes_pointer.h"
 
@@ -707,7 +708,17 @@ bool FindOperatorOverload(TNoltCompilerBase* compiler, EOperator op, TNoltType* 
   TNoltGlobalVar* var = compiler->getGlobalVar(std::string("!op_") + NoltOperatorNames[op]);
   auto* set = var ? dynamic_cast<TNoltType_OverloadedMethod*>(var->VarType) : nullptr;
   if (set == nullptr) return false;
-  auto accepts = [](TNoltType* param, TNoltType* operand) { return param != nullptr && param->AssignableFrom(operand); };
+  // A dynamic-array parameter also takes a static array (an array literal
+  // among them) whose elements its element type takes.
+  auto accepts = [](TNoltType* param, TNoltType* operand) {
+    if (param == nullptr) return false;
+    if (param->AssignableFrom(operand)) return true;
+    auto* dynamic = dynamic_cast<TNoltType_DynArray*>(param);
+    auto* fixed = dynamic_cast<TNoltType_StaticArray*>(operand);
+    return dynamic != nullptr && dynamic->BaseType == ntDynArray && fixed != nullptr &&
+           fixed->BaseType == ntStaticArray && dynamic->ElementType() != nullptr &&
+           dynamic->ElementType()->AssignableFrom(fixed->ElementType());
+  };
   for (int32_t i = 0; i < set->Count(); ++i) {
     TNoltType_Method* m = set->MemberType(i);
     if (m == nullptr || m->Params->Count() != 2 || m->Res == nullptr) continue;

@@ -4,6 +4,7 @@
 
 #include "engine/foundation/nlstrings.h"
 #include "engine/types/nlvartypes_compiler.h"
+#include "engine/types/nlvartypes_method.h"
 
 namespace {
 
@@ -62,6 +63,14 @@ void TNoltType_String::VarSetLength(void*& ptr, int64_t newLength) {
 
 void TNoltType_String::VarUnique(void*& ptr) { NoltStringUnique(ptr); }
 
+void TNoltType_String::EmitUnique(int32_t& offset, PDocPos pos, const TResVar& strRes) {
+  TNoltGlobalVar* routine = Compiler->getGlobalVar("UniqueString");
+  auto* set = routine ? dynamic_cast<TNoltType_OverloadedMethod*>(routine->VarType) : nullptr;
+  if (set != nullptr) routine = set->getMethod(TNoltTypeArray{this});
+  if (routine == nullptr) NoltRaiseImpossible();
+  EmitNativeProcCall(Compiler, routine, {strRes}, offset, pos);
+}
+
 TNoltGlobalVar* TNoltType_String::EvalConst(EOperator op, TNoltGlobalVar* left, TNoltGlobalVar* right,
                                             EEvalFlags flags) {
   if (op == op_Index && left != nullptr && right != nullptr) {
@@ -81,7 +90,8 @@ TNoltGlobalVar* TNoltType_String::EvalConst(EOperator op, TNoltGlobalVar* left, 
 TResVar TNoltType_String::Eval(EOperator op, TResVar& dest, TResVar left, TResVar right, EEvalFlags flags,
                                int32_t& offset, PDocPos pos) {
   if (op != op_Index) return TNoltType_DynArray::Eval(op, dest, left, right, flags, offset, pos);
-  TResVar result = TNoltType_DynArray::Eval(op, dest, left, right, flags & ~efCheckIndex, offset, pos);
+  if (flags & efAssignTarget) EmitUnique(offset, pos, left);
+  TResVar result = TNoltType_DynArray::Eval(op, dest, left, right, flags, offset, pos);
   if (!result.ByPointer) NoltRaiseImpossible();
   result.Offset -= static_cast<int32_t>(PType->Size());
   return result;

@@ -29,6 +29,8 @@ public:
   using TNoltType_DynArray::VarSetLength;
   // Makes the value the only holder of its characters before one is written.
   void VarUnique(void*& ptr);
+  // The same in code: the shared characters are copied before a write.
+  void EmitUnique(int32_t& offset, PDocPos pos, const TResVar& strRes);
 };
 
 using TNoltType_AnsiString = TNoltType_String;

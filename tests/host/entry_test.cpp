@@ -100,8 +100,7 @@ TEST(Entry, RunWithoutFileNeedsAUsableChannel) {
   }
 }
 
-// Until the IDE and the dumps exist, their roads fail plainly instead of
-// pretending to run.
+// Until the IDE exists, its road fails plainly instead of pretending to run.
 TEST(Entry, RolesNotBuiltYetFailWithExitCode2) {
   TTempDir dir;
   const std::string script = (dir.Path / "a.tavik").string();
@@ -109,7 +108,6 @@ TEST(Entry, RolesNotBuiltYetFailWithExitCode2) {
   const std::pair<std::vector<std::string>, const char*> cases[] = {
       {{"--open", "--run", script}, "tavik: the IDE is not built yet\n"},
       {{}, "tavik: the IDE is not built yet\n"},
-      {{"--dumpcompiler", "out.txt"}, "tavik: the declaration dump is not built yet\n"},
   };
   for (const auto& [args, message] : cases) {
     TTavikRun run = RunTavik(args);

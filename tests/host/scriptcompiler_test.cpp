@@ -90,3 +90,74 @@ TEST(ScriptCompiler, MagicAddsANativeOverload) {
     }
   }
 }
+
+namespace {
+
+// Compiles and runs a script on a compiler that declare has prepared; what
+// it printed, "|" after each piece.
+template <class Declare>
+std::string RunOutput(const std::string& text, Declare declare) {
+  TScriptCompiler compiler(text, "test.tavik");
+  declare(compiler);
+  compiler.Compile();
+  std::string out;
+  OutputLineHook = [&out](const std::string& piece) { out += piece + "|"; };
+  try {
+    TNoltCodeRunner runner(compiler.Emitter);
+    runner.Run(0, {});
+  } catch (...) {
+    OutputLineHook = nullptr;
+    throw;
+  }
+  OutputLineHook = nullptr;
+  return out;
+}
+
+int32_t Cube(int32_t x) { return x * x * x; }
+
+}  // namespace
+
+// The helpers the bindings declare with, each used by a script.
+TEST(ScriptCompiler, ImportHelpersDeclareWhatScriptsUse) {
+  EXPECT_EQ(RunOutput("var p: TPair;\nbegin\n  p.A := 2; p.B := 3;\n  WriteLn(Twice(p.A + p.B));\nend.",
+                      [](TScriptCompiler& c) {
+                        c.addGlobalTypeLines({"record", "  A, B: Int32;", "end"}, "TPair");
+                        c.addGlobalFuncLines("function Twice(X: Int32): Int32;", {"begin", "  Result := 2 * X;", "end;"});
+                      }),
+            "10||");
+  // Source after the main program, with its own settings: the script's
+  // hints or loose syntax do not reach it.
+  EXPECT_EQ(RunOutput("begin\n  WriteLn('main');\nend.",
+                      [](TScriptCompiler& c) {
+                        c.addDelayedCodeLines({"var Later: Int32 := 7;", "begin", "  WriteLn(Later);", "end."}, "Later");
+                      }),
+            "main||7||");
+  // A C routine called through libffi.
+  EXPECT_EQ(RunOutput("begin\n  WriteLn(Cube(3));\nend.",
+                      [](TScriptCompiler& c) {
+                        c.addPluginFunction("function Cube(X: Int32): Int32;", reinterpret_cast<void*>(&Cube),
+                                            FFI_DEFAULT_ABI);
+                      }),
+            "27||");
+}
+
+// A C routine whose parameters have no C counterpart is refused; should a
+// host carry on, calling the routine fails plainly.
+TEST(ScriptCompiler, PluginFunctionsNeedCParameterTypes) {
+  const std::string script = "var r: TRec;\nbegin\n  TakesRecord(r);\nend.";
+  auto declare = [](TScriptCompiler& c) {
+    c.addGlobalType("record A, B, C: Int64; end", "TRec");
+    try {
+      c.addPluginFunction("procedure TakesRecord(R: TRec);", reinterpret_cast<void*>(&Cube), FFI_DEFAULT_ABI);
+      ADD_FAILURE();
+    } catch (const ETavikException& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("Parameter 1 of", 0), 0u) << e.what();
+    }
+  };
+  try {
+    RunOutput(script, declare);
+    ADD_FAILURE();
+  } catch (const nlException& e) {
+    EXPECT_NE(std::string(e.what()).find("The native routine could not be imported"), std::string::npos) << e.what();
+  }
+}

@@ -71,7 +71,7 @@ TEST(ScriptHooks, PluginsAreFoundBesideTheScript) {
 }
 
 TEST(ScriptHooks, LoadedPluginsMatchByNameWithoutFolderExtensionOrCase) {
-  const TScriptHookSettings loaded{true, {"libs/First.so", "it's"}};
+  const TScriptHookSettings loaded{true, [] { return TStringArray{"libs/First.so", "it's"}; }};
   // The doubled quote keeps the name one literal (the tokenizer hands it
   // over in its two quoted pieces).
   EXPECT_EQ(Read("{$MACRO LOADEDLIBS}", loaded), "TStringArray ( [ 'libs/First.so' , 'it' 's' ] )");

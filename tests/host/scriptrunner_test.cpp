@@ -246,3 +246,69 @@ TEST(ScriptRunner, StateCodesOnStandardInputPauseResumeAndStop) {
         << c.Script << " " << c.Codes.size();
   }
 }
+
+// Procedures a script registers for its end run after every run: on a normal
+// end, after a run error (which still fails the process), and after a stop,
+// where the user-terminate ones come first. Pause and resume procedures run
+// when those codes arrive; an error in a terminate procedure replaces the
+// run's own.
+TEST(ScriptRunner, EventProceduresRunOnEndErrorStopPauseAndResume) {
+  TScriptDir dir;
+  const std::string handlers =
+      "procedure Ended; begin WriteLn('terminated'); end;\n"
+      "procedure Stopped; begin WriteLn('user terminated'); end;\n"
+      "procedure Paused; begin WriteLn('paused'); end;\n"
+      "procedure Resumed; begin WriteLn('resumed'); end;\n"
+      "procedure Failing; var z: Int32; begin WriteLn(1 div z); end;\n";
+  const std::string registering =
+      "  AddOnTerminate(@Ended);\n  AddOnUserTerminate(@Stopped);\n  AddOnPause(@Paused);\n  AddOnResume(@Resumed);\n"
+      "  WriteLn('started');\n";
+  const std::string normal = dir.Add("normal.tavik", handlers + "begin\n" + registering + "end.\n");
+  const std::string failing = dir.Add("failing.tavik", handlers + "var z: Int32;\nbegin\n" + registering +
+                                                           "  WriteLn(1 div z);\nend.\n");
+  const std::string sleepy =
+      dir.Add("sleepy.tavik", handlers + "begin\n" + registering + "  Sleep(400);\n  WriteLn('finished');\nend.\n");
+  const std::string endFails = dir.Add("endfails.tavik", handlers + "begin\n  AddOnTerminate(@Failing);\nend.\n");
+  const std::string resumeFails = dir.Add(
+      "resumefails.tavik", handlers + "begin\n  AddOnResume(@Failing);\n  AddOnPause(@Paused);\n  WriteLn('started');\n"
+                                      "  Sleep(400);\n  WriteLn('finished');\nend.\n");
+  const std::string compiled = "Succesfully compiled in T milliseconds.\n";
+  const std::string executed = "Succesfully executed in T milliseconds.\n";
+  const std::string divError = "Runtime error: \"Division by zero\"";
+  struct Case {
+    std::string Script;
+    std::vector<int32_t> Codes;
+    std::string Out;
+    int ExitCode;
+  };
+  const Case cases[] = {
+      {normal, {}, compiled + "started\nterminated\n" + executed, 0},
+      {failing, {}, compiled + "started\nterminated\n" + ErrorAt(divError, 13, 13, failing) +
+                        "\nStack Trace:\n  0) Line 13 in \"main\" in file \"" + failing + "\"\n", 1},
+      {sleepy, {1}, compiled + "started\nuser terminated\nterminated\n" + executed, 0},
+      {sleepy, {0, 2}, compiled + "started\npaused\nresumed\nfinished\nterminated\n" + executed, 0},
+      // Only the message: how the trace names a procedure reached through a
+      // procedure variable is the engine's matter.
+      {endFails, {}, compiled + ErrorAt(divError, 5, 50, endFails) + "\nStack Trace:\n", 1},
+      // A failing resume procedure is reported, and the script still resumes.
+      {resumeFails, {0, 2}, compiled + "started\npaused\n" + ErrorAt(divError, 5, 50, resumeFails) + "\nfinished\n" + executed, 0},
+  };
+  for (const Case& c : cases) {
+    TTavikRunOptions options;
+    options.FeedInput = [&c](int in, int out, std::string& soFar) {
+      if (c.Codes.empty()) return;
+      ASSERT_TRUE(WaitForOutput(out, soFar, "started\n"));
+      for (int32_t code : c.Codes) {
+        ASSERT_EQ(::write(in, Int32Bytes(code).data(), 4), 4);
+        // Each code's own lines come before the next code is sent.
+        if (code == 0) {
+          ASSERT_TRUE(WaitForOutput(out, soFar, "paused\n"));
+        }
+      }
+    };
+    TTavikRun run = RunTavik({"--run", c.Script}, options);
+    EXPECT_EQ(run.ExitCode, c.ExitCode) << c.Script;
+    EXPECT_EQ(MaskTimes(run.Out).substr(0, c.Script == endFails ? c.Out.size() : std::string::npos), c.Out)
+        << c.Script;
+  }
+}

@@ -111,6 +111,10 @@ TEST_F(OperatorsTest, FoldingErrorsNameOperatorAndTypes) {
             "Operator \"NOT\" not compatible with \"AnsiString\"");
   EXPECT_EQ(ErrorOf([&] { T(ntInt32)->EvalConst(op_Plus, nullptr, nullptr, 0); }),
             "Operator \"Plus\" is not supported for type");
+  // The routine raises after the result value exists: it must not be left
+  // behind (the leak checker watches this).
+  auto zero = Const(ntInt32, "0");
+  EXPECT_EQ(ErrorOf([&] { T(ntInt32)->EvalConst(op_DIV, v.get(), zero.get(), 0); }), "Division by zero");
 }
 
 TEST_F(OperatorsTest, ConstantsAreCachedByText) {
@@ -171,13 +175,32 @@ TEST_F(OperatorsTest, EmittedCodeRunsThroughTheRunner) {
 TEST_F(OperatorsTest, FramesWithoutLocalsKeepOnlyTheTryInstruction) {
   C.IncStackInfo(true);
   C.DecStackInfo(dsEmit, true);
-  // try push, try pop, frame close, try end.
+  // try push, try pop, try end: no frame is opened, so none is closed.
   EXPECT_EQ(C.Emitter->CodeLength(), static_cast<int32_t>(NoltOpcodeLength(ocPushTry) + NoltOpcodeLength(ocPopTry) +
-                                                          NoltOpcodeLength(ocPopVarFrame) +
                                                           NoltOpcodeLength(ocEndTry)));
   C.Emitter->EmitOp(ocHalt, nullptr);
   TNoltCodeRunner runner(C.Emitter);
   runner.Run(0, {});
+}
+
+TEST_F(OperatorsTest, AnEmptyInnerScopeDoesNotCloseTheOuterFrame) {
+  TNoltGlobalVar out(T(ntInt64), true, true, "out");
+  C.IncStackInfo(true);
+  TResVar x = TResVar::New(C.StackInfo->addVar(T(ntInt64), "x"));
+  TResVar none;
+  T(ntInt64)->Eval(op_Assign, none, x, TResVar::New(C.getConstant(41, ntInt64)), 0, nullptr);
+  const int32_t before = C.Emitter->CodeLength();
+  C.IncStackInfo(true);
+  C.DecStackInfo(dsEmit, true);
+  EXPECT_EQ(C.Emitter->CodeLength() - before, static_cast<int32_t>(NoltOpcodeLength(ocPushTry) +
+                                                                  NoltOpcodeLength(ocPopTry) +
+                                                                  NoltOpcodeLength(ocEndTry)));
+  T(ntInt64)->Eval(op_Assign, none, TResVar::New(&out), x, 0, nullptr);
+  C.DecStackInfo(dsEmit, true);
+  C.Emitter->EmitOp(ocHalt, nullptr);
+  TNoltCodeRunner runner(C.Emitter);
+  runner.Run(0, {});
+  EXPECT_EQ(out.ValueToInt(), 41);
 }
 
 TEST_F(OperatorsTest, ScopesOffsetsTemporariesAndLookups) {
@@ -185,9 +208,11 @@ TEST_F(OperatorsTest, ScopesOffsetsTemporariesAndLookups) {
   TNoltStackVar* a = scope.addVar(T(ntUInt8), "a");
   TNoltStackVar* b = scope.addVar(T(ntInt64), "b");
   scope.addVar(T(ntInt16), "c");
+  // Each variable starts at a multiple of its size; the frame is whole words.
   EXPECT_EQ(a->Offset(), 0);
-  EXPECT_EQ(b->Offset(), 1);
-  EXPECT_EQ(scope.TotalSize(), 11);
+  EXPECT_EQ(b->Offset(), 8);
+  EXPECT_EQ(scope.Vars(2)->Offset(), 16);
+  EXPECT_EQ(scope.TotalSize(), 24);
 
   TNoltStackTempVar* t = scope.getTempVar(T(ntInt32));
   EXPECT_NE(scope.getTempVar(T(ntInt32)), t);  // locked: a new one
@@ -203,6 +228,18 @@ TEST_F(OperatorsTest, ScopesOffsetsTemporariesAndLookups) {
   params.addVar(ppConst, T(ntInt64), "p");
   EXPECT_EQ(params.TotalNoParamSize(), 0);
   EXPECT_EQ(params.TotalParamSize(), 8);
+
+  // Parameters stay packed as the call places them; the locals after them
+  // are aligned, and the growth covers the padding.
+  TNoltStackInfo mixed(false);
+  mixed.addVar(ppConst, T(ntInt32), "p");
+  mixed.addVar(ppConst, T(ntInt16), "q");
+  TNoltStackVar* local = mixed.addVar(T(ntDouble), "d");
+  EXPECT_EQ(mixed.Vars(1)->Offset(), 4);
+  EXPECT_EQ(local->Offset(), 8);
+  EXPECT_EQ(mixed.TotalSize(), 16);
+  EXPECT_EQ(mixed.TotalParamSize(), 6);
+  EXPECT_EQ(mixed.TotalNoParamSize(), 10);
 }
 
 TEST_F(OperatorsTest, HintsCollectWithLocation) {

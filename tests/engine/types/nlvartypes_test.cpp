@@ -183,8 +183,8 @@ TEST_F(TypesTest, FrameOffsetsFollowJoinOrder) {
   TNoltStackVarList frame(nullptr, dpIgnore, false), other(nullptr, dpIgnore, false);
   TNoltStackVar a(T(ntInt32), &frame, "a"), b(T(ntInt64), &frame, "b"), c(T(ntUInt8), &frame, "c");
   EXPECT_EQ(a.Offset(), 0);
-  EXPECT_EQ(b.Offset(), 4);
-  EXPECT_EQ(c.Offset(), 12);
+  EXPECT_EQ(b.Offset(), 8);
+  EXPECT_EQ(c.Offset(), 16);
   TNoltStackVar loose(T(ntInt32), nullptr, "l");
   EXPECT_EQ(loose.Offset(), 0);
   TNoltStackVar d(T(ntInt64), &other, "d");

@@ -1,0 +1,361 @@
+#include "host/scriptbase.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <type_traits>
+
+#include "core/vartype_string.h"
+#include "engine/foundation/nlstrings.h"
+#include "host/scriptcompiler.h"
+
+uint32_t ScriptRandSeed = 0;
+
+namespace {
+
+// Argument and result slots need not be aligned for their type.
+template <class T> T Arg(void** params, int i) {
+  T value;
+  std::memcpy(&value, params[i], sizeof value);
+  return value;
+}
+template <class T> void Result(void* result, T value) { std::memcpy(result, &value, sizeof value); }
+template <class T> void Out(void** params, int i, T value) { Result<T>(params[i], value); }
+
+// One routine per arity over one parameter type.
+template <class T, class R, R (*F)(T)> void Native1(void** p, void* r) { Result<R>(r, F(Arg<T>(p, 0))); }
+template <class T, class R, R (*F)(T, T)> void Native2(void** p, void* r) { Result<R>(r, F(Arg<T>(p, 0), Arg<T>(p, 1))); }
+template <class T, class R, R (*F)(T, T, T)> void Native3(void** p, void* r) {
+  Result<R>(r, F(Arg<T>(p, 0), Arg<T>(p, 1), Arg<T>(p, 2)));
+}
+
+template <class T> T Min(T x, T y) { return y < x ? y : x; }
+template <class T> T Max(T x, T y) { return x < y ? y : x; }
+template <class T> T EnsureRange(T value, T lo, T hi) { return value < lo ? lo : (hi < value ? hi : value); }
+template <class T> T Abs(T x) { return x < 0 ? -x : x; }
+template <class T> T Sqr(T x) { return x * x; }
+template <class T> bool InRange(T value, T lo, T hi) { return lo <= value && value <= hi; }
+template <class T> int8_t Sign(T x) { return x > 0 ? 1 : (x < 0 ? -1 : 0); }
+
+double Power(double base, double exponent) { return std::pow(base, exponent); }
+double Sqrt(double x) { return std::sqrt(x); }
+double ArcTan(double x) { return std::atan(x); }
+double Ln(double x) { return std::log(x); }
+double Sin(double x) { return std::sin(x); }
+double Cos(double x) { return std::cos(x); }
+double Exp(double x) { return std::exp(x); }
+double Hypot(double x, double y) { return std::hypot(x, y); }
+double ArcTan2(double y, double x) { return std::atan2(y, x); }
+double Tan(double x) { return std::tan(x); }
+double ArcSin(double x) { return std::asin(x); }
+double ArcCos(double x) { return std::acos(x); }
+double Cotan(double x) { return 1 / std::tan(x); }
+double Secant(double x) { return 1 / std::cos(x); }
+double Cosecant(double x) { return 1 / std::sin(x); }
+double Frac(double x) { return x - std::trunc(x); }
+double Int(double x) { return std::trunc(x); }
+double CosH(double x) { return std::cosh(x); }
+double SinH(double x) { return std::sinh(x); }
+double TanH(double x) { return std::tanh(x); }
+double ArcCosH(double x) { return std::acosh(x); }
+double ArcSinH(double x) { return std::asinh(x); }
+double ArcTanH(double x) { return std::atanh(x); }
+
+// Halves round to even, as the language's Round always has.
+int64_t Round(double x) { return static_cast<int64_t>(std::nearbyint(x)); }
+int64_t Ceil(double x) { return static_cast<int64_t>(std::ceil(x)); }
+int64_t Trunc(double x) { return static_cast<int64_t>(std::trunc(x)); }
+int64_t Floor(double x) { return static_cast<int64_t>(std::floor(x)); }
+// To Precision decimal places.
+template <double (*F)(double)> void AtPrecision(void** p, void* r) {
+  const double scale = std::pow(10.0, Arg<int8_t>(p, 1));
+  Result<double>(r, F(Arg<double>(p, 0) * scale) / scale);
+}
+double RoundHalfEven(double x) { return std::nearbyint(x); }
+double CeilDouble(double x) { return std::ceil(x); }
+
+void SinCos(void** p, void*) {
+  const double theta = Arg<double>(p, 0);
+  Out<double>(p, 1, std::sin(theta));
+  Out<double>(p, 2, std::cos(theta));
+}
+
+void DivMod(void** p, void*) {
+  const uint32_t dividend = Arg<uint32_t>(p, 0);
+  const uint16_t divisor = Arg<uint16_t>(p, 1);
+  if (divisor == 0) RaiseTavikException("Division by zero");
+  Out<uint16_t>(p, 2, static_cast<uint16_t>(dividend / divisor));
+  Out<uint16_t>(p, 3, static_cast<uint16_t>(dividend % divisor));
+}
+
+// A linear congruential generator over RandSeed: a script that sets the
+// seed gets the same numbers again.
+uint32_t NextRandom() { return ScriptRandSeed = ScriptRandSeed * 134775813u + 1u; }
+// 0 <= result < range; 0 for an empty range.
+int64_t RandomBelow(int64_t range) {
+  if (range <= 0) return 0;
+  const uint64_t bits = (uint64_t(NextRandom()) << 32) | NextRandom();
+  return static_cast<int64_t>(bits % uint64_t(range));
+}
+double RandomFraction() { return NextRandom() / 4294967296.0; }
+
+// Both bounds included.
+void RandomIntRange(void** p, void* r) {
+  const int64_t lo = Min(Arg<int64_t>(p, 0), Arg<int64_t>(p, 1));
+  const int64_t hi = Max(Arg<int64_t>(p, 0), Arg<int64_t>(p, 1));
+  Result<int64_t>(r, lo + RandomBelow(hi - lo + 1));
+}
+void RandomDoubleRange(void** p, void* r) {
+  const double lo = Arg<double>(p, 0);
+  Result<double>(r, lo + RandomFraction() * (Arg<double>(p, 1) - lo));
+}
+void RandomInt(void** p, void* r) { Result<int64_t>(r, RandomBelow(Arg<int64_t>(p, 0))); }
+void RandomDouble(void**, void* r) { Result<double>(r, RandomFraction()); }
+void Randomize(void**, void*) {
+  ScriptRandSeed = static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+template <class F> void* Native(F f) { return reinterpret_cast<void*>(f); }
+
+struct TDeclaration {
+  const char* Header;
+  void* Native;
+};
+
+std::string_view Text(void** p, int i) { return AnsiView(LoadManaged(p[i])); }
+void ResultText(void* r, std::string_view text) { MoveManaged(r, NewAnsi(text)); }
+
+template <std::string (*F)(std::string_view)> void TextToText(void** p, void* r) { ResultText(r, F(Text(p, 0))); }
+
+std::string Upper(std::string_view s) { return StringToUpper(s); }
+std::string Lower(std::string_view s) { return StringToLower(s); }
+std::string Trimmed(std::string_view s) { return StringTrim(s); }
+std::string TrimmedLeft(std::string_view s) { return StringTrimLeft(s); }
+std::string TrimmedRight(std::string_view s) { return StringTrimRight(s); }
+
+int32_t CompareStr(std::string_view a, std::string_view b) { return a < b ? -1 : (b < a ? 1 : 0); }
+int32_t CompareText(std::string_view a, std::string_view b) { return CompareStr(StringToUpper(a), StringToUpper(b)); }
+template <int32_t (*F)(std::string_view, std::string_view)> void Compare(void** p, void* r) {
+  Result<int32_t>(r, F(Text(p, 0), Text(p, 1)));
+}
+template <int32_t (*F)(std::string_view, std::string_view)> void Same(void** p, void* r) {
+  Result<bool>(r, F(Text(p, 0), Text(p, 1)) == 0);
+}
+
+// 1-based like the language's strings; 0 when not found.
+void Pos(void** p, void* r) {
+  const std::string_view sub = Text(p, 0), source = Text(p, 1);
+  const int64_t offset = Arg<int64_t>(p, 2);
+  size_t at = std::string_view::npos;
+  if (offset >= 1 && !sub.empty()) at = source.find(sub, static_cast<size_t>(offset - 1));
+  Result<int64_t>(r, at == std::string_view::npos ? 0 : static_cast<int64_t>(at) + 1);
+}
+
+// The flags set: bit 0 rfReplaceAll, bit 1 rfIgnoreCase.
+void Replace(void** p, void* r) {
+  const std::string s(Text(p, 0));
+  const std::string old(Text(p, 1));
+  const std::string_view with = Text(p, 2);
+  const uint8_t flags = Arg<uint8_t>(p, 3);
+  if (old.empty()) return ResultText(r, s);
+  const bool all = flags & 1, ignoreCase = flags & 2;
+  const std::string haystack = ignoreCase ? StringToUpper(s) : s;
+  const std::string needle = ignoreCase ? StringToUpper(old) : old;
+  std::string out;
+  size_t from = 0;
+  for (size_t at; (at = haystack.find(needle, from)) != std::string::npos;) {
+    out.append(s, from, at - from).append(with);
+    from = at + needle.size();
+    if (!all) break;
+  }
+  ResultText(r, out.append(s, from, std::string::npos));
+}
+
+template <bool Left> void Pad(void** p, void* r) {
+  const std::string_view s = Text(p, 0);
+  const int64_t length = Arg<int64_t>(p, 1);
+  const char c = Arg<char>(p, 2);
+  const size_t missing = length > int64_t(s.size()) ? size_t(length) - s.size() : 0;
+  ResultText(r, Left ? std::string(missing, c) + std::string(s) : std::string(s) + std::string(missing, c));
+}
+
+template <class T> void IntToHex(void** p, void* r) {
+  const uint64_t value = static_cast<uint64_t>(Arg<T>(p, 0));
+  const int32_t digits = Arg<int32_t>(p, 1);
+  std::string hex;
+  for (uint64_t v = value; v != 0; v >>= 4) hex.insert(hex.begin(), "0123456789ABCDEF"[v & 15]);
+  if (hex.empty()) hex = "0";
+  if (int32_t(hex.size()) < digits) hex.insert(0, size_t(digits) - hex.size(), '0');
+  ResultText(r, hex);
+}
+
+template <class T> bool ParseNumber(std::string_view s, T& value) {
+  const std::string trimmed = StringTrim(s);
+  if constexpr (std::is_same_v<T, double>) return TryStringToFloat(trimmed, value);
+  else if constexpr (std::is_same_v<T, uint64_t>) return TryStringToUInt64(trimmed, value);
+  else {
+    int64_t wide;
+    if (!TryStringToInt64(trimmed, wide)) return false;
+    if (wide < int64_t(std::numeric_limits<T>::min()) || wide > int64_t(std::numeric_limits<T>::max())) return false;
+    value = static_cast<T>(wide);
+    return true;
+  }
+}
+// Without a default a text that is no number is an error.
+template <class T, bool WithDefault> void StrToNumber(void** p, void* r) {
+  T value;
+  if (!ParseNumber(Text(p, 0), value)) {
+    if (!WithDefault)
+      RaiseTavikException(std::is_same_v<T, double> ? "'%s' is not a valid floating point value"
+                                                    : "'%s' is not a valid integer value",
+                          std::string(Text(p, 0)));
+    value = Arg<T>(p, 1);
+  }
+  Result<T>(r, value);
+}
+// Currency is a count of ten-thousandths.
+template <bool WithDefault> void StrToCurr(void** p, void* r) {
+  double value;
+  if (!ParseNumber(Text(p, 0), value)) {
+    if (!WithDefault) RaiseTavikException("'%s' is not a valid floating point value", std::string(Text(p, 0)));
+    return Result<int64_t>(r, Arg<int64_t>(p, 1));
+  }
+  Result<int64_t>(r, static_cast<int64_t>(std::nearbyint(value * 10000)));
+}
+template <bool WithDefault> void StrToBool(void** p, void* r) {
+  const std::string s = StringToUpper(StringTrim(Text(p, 0)));
+  int64_t number;
+  if (s == "TRUE") return Result<bool>(r, true);
+  if (s == "FALSE") return Result<bool>(r, false);
+  if (TryStringToInt64(s, number)) return Result<bool>(r, number != 0);
+  if (!WithDefault) RaiseTavikException("'%s' is not a valid boolean value", std::string(Text(p, 0)));
+  Result<bool>(r, Arg<bool>(p, 1));
+}
+
+void BoolToStr(void** p, void* r) { ResultText(r, Arg<bool>(p, 0) ? Text(p, 1) : Text(p, 2)); }
+void StringOfChar(void** p, void* r) {
+  const int64_t count = Arg<int64_t>(p, 1);
+  ResultText(r, std::string(count > 0 ? size_t(count) : 0, Arg<char>(p, 0)));
+}
+void UpCase(void** p, void* r) {
+  const char c = Arg<char>(p, 0);
+  Result<char>(r, c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c);
+}
+
+}  // namespace
+
+void DeclareStringBase(TScriptCompiler& c) {
+  if (c.GlobalDeclarations->Get("TReplaceFlags", cpNone) == nullptr)
+    c.addGlobalType("set of (rfReplaceAll, rfIgnoreCase)", "TReplaceFlags");
+  const TDeclaration routines[] = {
+      {"function UpperCase(s: string): string;", Native(&TextToText<Upper>)},
+      {"function LowerCase(s: string): string;", Native(&TextToText<Lower>)},
+      {"function AnsiUpperCase(s: string): string;", Native(&TextToText<Upper>)},
+      {"function AnsiLowerCase(s: string): string;", Native(&TextToText<Lower>)},
+      {"function Trim(s: string): string;", Native(&TextToText<Trimmed>)},
+      {"function TrimLeft(s: string): string;", Native(&TextToText<TrimmedLeft>)},
+      {"function TrimRight(s: string): string;", Native(&TextToText<TrimmedRight>)},
+      {"function UpCase(c: AnsiChar): AnsiChar;", Native(&UpCase)},
+      {"function CompareStr(s1, s2: string): Int32;", Native(&Compare<CompareStr>)},
+      {"function CompareText(s1, s2: string): Int32;", Native(&Compare<CompareText>)},
+      {"function AnsiCompareStr(s1, s2: string): Int32;", Native(&Compare<CompareStr>)},
+      {"function AnsiCompareText(s1, s2: string): Int32;", Native(&Compare<CompareText>)},
+      {"function SameText(s1, s2: string): Boolean;", Native(&Same<CompareText>)},
+      {"function AnsiSameText(s1, s2: string): Boolean;", Native(&Same<CompareText>)},
+      {"function AnsiSameStr(s1, s2: string): Boolean;", Native(&Same<CompareStr>)},
+      {"function Pos(Substr, Source: AnsiString; Offset: SizeInt = 1): SizeInt;", Native(&Pos)},
+      {"function StringReplace(S, OldPattern, NewPattern: string; Flags: TReplaceFlags = [rfReplaceAll]): string;",
+       Native(&Replace)},
+      {"function PadL(s: string; Len: SizeInt; c: Char = ' '): string;", Native(&Pad<true>)},
+      {"function PadR(s: string; Len: SizeInt; c: Char = ' '): string;", Native(&Pad<false>)},
+      {"function IntToHex(Value: Int64; Digits: Int32 = 1): string; overload;", Native(&IntToHex<int64_t>)},
+      {"function IntToHex(Value: UInt64; Digits: Int32 = 1): string; overload;", Native(&IntToHex<uint64_t>)},
+      {"function StrToInt(s: string): Int32; overload;", Native(&StrToNumber<int32_t, false>)},
+      {"function StrToInt(s: string; Def: Int32): Int32; overload;", Native(&StrToNumber<int32_t, true>)},
+      {"function StrToInt64(s: string): Int64; overload;", Native(&StrToNumber<int64_t, false>)},
+      {"function StrToInt64(s: string; Def: Int64): Int64; overload;", Native(&StrToNumber<int64_t, true>)},
+      {"function StrToUInt64(s: string): UInt64; overload;", Native(&StrToNumber<uint64_t, false>)},
+      {"function StrToUInt64(s: string; Def: UInt64): UInt64; overload;", Native(&StrToNumber<uint64_t, true>)},
+      {"function StrToFloat(s: string): Double; overload;", Native(&StrToNumber<double, false>)},
+      {"function StrToFloat(s: string; Def: Double): Double; overload;", Native(&StrToNumber<double, true>)},
+      {"function StrToCurr(s: string): Currency; overload;", Native(&StrToCurr<false>)},
+      {"function StrToCurr(s: string; Def: Currency): Currency; overload;", Native(&StrToCurr<true>)},
+      {"function StrToBool(s: string): Boolean; overload;", Native(&StrToBool<false>)},
+      {"function StrToBool(s: string; Default: Boolean): Boolean; overload;", Native(&StrToBool<true>)},
+      {"function BoolToStr(B: Boolean; TrueS: string = 'True'; FalseS: string = 'False'): string;", Native(&BoolToStr)},
+      {"function StringOfChar(c: Char; l: SizeInt): string;", Native(&StringOfChar)},
+  };
+  for (const TDeclaration& d : routines) c.addGlobalFunc(d.Header, d.Native);
+}
+
+void DeclareMathBase(TScriptCompiler& c) {
+  // The engine's own base library may have declared it already.
+  if (c.GlobalDeclarations->Get("Pi", cpNone) == nullptr)
+    c.addGlobalValue<double>(ntDouble, 3.141592653589793, "Pi")->setConstant(true);
+  const TDeclaration both[] = {
+      {"function Min(x, y: Int64): Int64; overload;", Native(&Native2<int64_t, int64_t, Min<int64_t>>)},
+      {"function Min(x, y: Double): Double; overload;", Native(&Native2<double, double, Min<double>>)},
+      {"function Max(x, y: Int64): Int64; overload;", Native(&Native2<int64_t, int64_t, Max<int64_t>>)},
+      {"function Max(x, y: Double): Double; overload;", Native(&Native2<double, double, Max<double>>)},
+      {"function EnsureRange(Value, Min, Max: Int64): Int64; overload;",
+       Native(&Native3<int64_t, int64_t, EnsureRange<int64_t>>)},
+      {"function EnsureRange(Value, Min, Max: Double): Double; overload;",
+       Native(&Native3<double, double, EnsureRange<double>>)},
+      {"function Abs(x: Int64): Int64; overload;", Native(&Native1<int64_t, int64_t, Abs<int64_t>>)},
+      {"function Abs(x: Double): Double; overload;", Native(&Native1<double, double, Abs<double>>)},
+      {"function Sqr(x: Int64): Int64; overload;", Native(&Native1<int64_t, int64_t, Sqr<int64_t>>)},
+      {"function Sqr(x: Double): Double; overload;", Native(&Native1<double, double, Sqr<double>>)},
+      {"function InRange(Value, Min, Max: Int64): Boolean; overload;", Native(&Native3<int64_t, bool, InRange<int64_t>>)},
+      {"function InRange(Value, Min, Max: Double): Boolean; overload;", Native(&Native3<double, bool, InRange<double>>)},
+      {"function Sign(AValue: Int64): Int8; overload;", Native(&Native1<int64_t, int8_t, Sign<int64_t>>)},
+      {"function Sign(AValue: Double): Int8; overload;", Native(&Native1<double, int8_t, Sign<double>>)},
+  };
+  const TDeclaration onDouble[] = {
+      {"function Power(Base, Exponent: Double): Double;", Native(&Native2<double, double, Power>)},
+      {"function Sqrt(x: Double): Double;", Native(&Native1<double, double, Sqrt>)},
+      {"function ArcTan(x: Double): Double;", Native(&Native1<double, double, ArcTan>)},
+      {"function Ln(x: Double): Double;", Native(&Native1<double, double, Ln>)},
+      {"function Sin(x: Double): Double;", Native(&Native1<double, double, Sin>)},
+      {"function Cos(x: Double): Double;", Native(&Native1<double, double, Cos>)},
+      {"function Exp(x: Double): Double;", Native(&Native1<double, double, Exp>)},
+      {"function Hypot(x, y: Double): Double;", Native(&Native2<double, double, Hypot>)},
+      {"function ArcTan2(x, y: Double): Double;", Native(&Native2<double, double, ArcTan2>)},
+      {"function Tan(x: Double): Double;", Native(&Native1<double, double, Tan>)},
+      {"function ArcSin(x: Double): Double;", Native(&Native1<double, double, ArcSin>)},
+      {"function ArcCos(x: Double): Double;", Native(&Native1<double, double, ArcCos>)},
+      {"function Cotan(x: Double): Double;", Native(&Native1<double, double, Cotan>)},
+      {"function Secant(x: Double): Double;", Native(&Native1<double, double, Secant>)},
+      {"function Cosecant(x: Double): Double;", Native(&Native1<double, double, Cosecant>)},
+      {"function Frac(x: Double): Double;", Native(&Native1<double, double, Frac>)},
+      {"function Int(x: Double): Double;", Native(&Native1<double, double, Int>)},
+      {"function CosH(x: Double): Double;", Native(&Native1<double, double, CosH>)},
+      {"function SinH(x: Double): Double;", Native(&Native1<double, double, SinH>)},
+      {"function TanH(x: Double): Double;", Native(&Native1<double, double, TanH>)},
+      {"function ArcCosH(x: Double): Double;", Native(&Native1<double, double, ArcCosH>)},
+      {"function ArcSinH(x: Double): Double;", Native(&Native1<double, double, ArcSinH>)},
+      {"function ArcTanH(x: Double): Double;", Native(&Native1<double, double, ArcTanH>)},
+      {"function Round(x: Double): Int64; overload;", Native(&Native1<double, int64_t, Round>)},
+      {"function Round(x: Double; Precision: Int8): Double; overload;", Native(&AtPrecision<RoundHalfEven>)},
+      {"function Ceil(x: Double): Int64; overload;", Native(&Native1<double, int64_t, Ceil>)},
+      {"function Ceil(x: Double; Precision: Int8): Double; overload;", Native(&AtPrecision<CeilDouble>)},
+      {"function Trunc(x: Double): Int64;", Native(&Native1<double, int64_t, Trunc>)},
+      {"function Floor(x: Double): Int64;", Native(&Native1<double, int64_t, Floor>)},
+      {"procedure SinCos(theta: Double; out sinus, cosinus: Double);", Native(&SinCos)},
+      {"procedure DivMod(Dividend: UInt32; Divisor: UInt16; var Result, Remainder: UInt16);", Native(&DivMod)},
+  };
+  for (const TDeclaration& d : both) c.addGlobalFunc(d.Header, d.Native);
+  for (const TDeclaration& d : onDouble) c.addGlobalFunc(d.Header, d.Native);
+}
+
+void DeclareRandomBase(TScriptCompiler& c) {
+  c.addGlobalVar(ntUInt32, &ScriptRandSeed, "RandSeed");
+  const TDeclaration routines[] = {
+      {"function Random(min, max: Int64): Int64; overload;", Native(&RandomIntRange)},
+      {"function Random(min, max: Double): Double; overload;", Native(&RandomDoubleRange)},
+      {"function Random(l: Int64): Int64; overload;", Native(&RandomInt)},
+      {"function Random: Double; overload;", Native(&RandomDouble)},
+      {"procedure Randomize;", Native(&Randomize)},
+  };
+  for (const TDeclaration& d : routines) c.addGlobalFunc(d.Header, d.Native);
+}

@@ -1,0 +1,101 @@
+// Native plugins end to end: a script loads the test plugin with LOADLIB and
+// calls what it declares; bad and missing plugins fail at the directive.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "core/base.h"
+#include "tests/host/tavikprocess.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TPluginDir {
+  fs::path Path;
+  TPluginDir() {
+    char name[] = "/tmp/tavik_plugin_XXXXXX";
+    Path = ::mkdtemp(name);
+    // Found beside the script under its bare name.
+    fs::copy_file(TEST_PLUGIN, Path / "testplugin.so");
+  }
+  ~TPluginDir() { fs::remove_all(Path); }
+  std::string Add(const std::string& name, const std::string& text) {
+    std::ofstream(Path / name) << text;
+    return (Path / name).string();
+  }
+};
+
+std::string WithoutTimingLines(const std::string& out) {
+  static const std::regex timing(R"(Succesfully (compiled|executed) in [0-9.]+ milliseconds\.\n)");
+  return std::regex_replace(out, timing, "");
+}
+
+std::string ErrorAt(const std::string& what, int line, int column, const std::string& file) {
+  return Format("%s at line %d, column %d in file \"%s\"", what, line, column, file);
+}
+
+}  // namespace
+
+TEST(ScriptPlugin, LoadedRoutinesTypesAndCodeAreCallable) {
+  TPluginDir dir;
+  const std::string script = dir.Add("uses.tavik",
+                                     "{$LOADLIB testplugin}\n"
+                                     "var a, b: Int32; p: TPluginPoint; s: TPluginInts;\n"
+                                     "begin\n"
+                                     "  {$IF LOADEDLIB(testplugin)}WriteLn({$MACRO LOADEDLIB(TestPlugin.dll)});{$ENDIF}\n"
+                                     "  WriteLn(PluginAdd(2, 3));\n"
+                                     "  WriteLn(PluginHalf(5));\n"
+                                     "  a := 1; b := 2; PluginSwapInts(a, b);\n"
+                                     "  WriteLn(a); WriteLn(b);\n"
+                                     "  WriteLn(PluginGreet('you'));\n"
+                                     "  WriteLn(PluginTriple(7));\n"
+                                     "  WriteLn(PluginVersions);\n"
+                                     "  WriteLn(PluginAttachedWithNull);\n"
+                                     "  WriteLn(PluginRanOnMainThread);\n"
+                                     "  p.X := 3; p.Y := 4;\n"
+                                     "  WriteLn(PluginPointSum(p));\n"
+                                     "  WriteLn(PluginPointSize); WriteLn(PluginPointYOffset);\n"
+                                     "  s := PluginSquares(3);\n"
+                                     "  WriteLn(Length(s)); WriteLn(s[2]);\n"
+                                     "  PluginFail;\n"
+                                     "  WriteLn('not reached');\n"
+                                     "end.\n");
+  TTavikRun run = RunTavik({"--run", script});
+  EXPECT_EQ(run.ExitCode, 1);
+  // The plugin hears that the script stopped also when the run failed, and
+  // its error is the script's run-time error.
+  EXPECT_EQ(WithoutTimingLines(run.Out),
+            (dir.Path / "testplugin.so").string() + "\n5\n2.5\n2\n1\nHello, you\n21\n4000\nTrue\nTrue\n7\n8\n4\n3\n4\n"
+            "plugin: the script stopped\n" +
+                ErrorAt("Runtime error: \"the plugin refuses\"", 19, 3, script) + "\nStack Trace:\n  0) Line 19 in \"main\" in file \"" + script + "\"\n");
+}
+
+TEST(ScriptPlugin, DirectiveErrorsStandAtTheDirective) {
+  TPluginDir dir;
+  struct Case {
+    std::string Directive;
+    std::string Error;
+  };
+  const Case cases[] = {
+      {"{$LOADLIB nothere}", "Plugin \"nothere\" not found"},
+      // A name may not climb out of the folders it is searched in.
+      {"{$LOADLIB ../" + dir.Path.filename().string() + "/testplugin}",
+       "Invalid plugin name \"../" + dir.Path.filename().string() + "/testplugin\""},
+      {"{$LOADLIB }", "Invalid plugin name \"\""},
+  };
+  for (const Case& c : cases) {
+    const std::string script = dir.Add("bad.tavik", "begin\n  " + c.Directive + "\nend.\n");
+    TTavikRun run = RunTavik({"--run", script});
+    EXPECT_EQ(run.ExitCode, 1) << c.Directive;
+    // At the directive's argument.
+    EXPECT_EQ(run.Out, ErrorAt(c.Error, 2, 13, script) + "\n") << c.Directive;
+  }
+  // Inside a branch that is not compiled the directive loads nothing.
+  const std::string skipped = dir.Add("skipped.tavik", "{$IFDEF NOTSET}{$LOADLIB testplugin}{$ENDIF}\nbegin\n  {$IF LOADEDLIB(testplugin)}WriteLn('loaded');{$ELSE}WriteLn('not loaded');{$ENDIF}\nend.\n");
+  TTavikRun run = RunTavik({"--run", skipped});
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(WithoutTimingLines(run.Out), "not loaded\n");
+}
