@@ -58,6 +58,13 @@ TEST(MethodDeclarationErrors, EachFormReportsItsFault) {
        "Variable expected. \"TFoo.Hello\" is not a static method"},
       {"function TFoo.Make: TFoo; static; begin end; type TM = function: TFoo; var m: TM; begin m := @TFoo.Make; end.",
        ""},
+      // A construct method only fills an object New has made.
+      {"type TObj = object x: Int32; end; function TObj.Construct: TObj; static; begin end; var o: TObj; "
+       "begin o := TObj.Construct(); end.",
+       "Cannot invoke construct like this. The `new` operator is requried"},
+      {"type TObj = object x: Int32; end; function TObj.Construct: TObj; begin end; var o: TObj; "
+       "begin o := New(TObj); end.",
+       "Invalid construct method: \"Not static method\""},
       {"procedure P; var n: Int32; procedure TFoo.Q; begin end; begin end; begin end.",
        "Parent declaration is out of scope"},
       {"procedure P; type T = record v: Int32; end; var n: Int32; procedure T.Q; begin n := 1; end; begin end; "
