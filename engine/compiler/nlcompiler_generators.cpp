@@ -681,7 +681,9 @@ TNoltGlobalVar* TNoltCompiler::GenerateArrayEquals(TNoltType_OverloadedMethod* s
 }
 
 TNoltGlobalVar* TNoltCompiler::GenerateObjectify(TNoltType_OverloadedMethod*, TNoltType* objectType,
-                                                 const TNoltTypeArray&, TNoltType*) {
+                                                 const TNoltTypeArray&, TNoltType* result) {
+  // The wanted type comes as the object type, or as the wanted result.
+  if (objectType == nullptr) objectType = result;
   if (objectType == nullptr || typeid(*objectType) != typeid(TNoltType_MethodOfObject)) return nullptr;
   auto* wanted = static_cast<TNoltType_MethodOfObject*>(objectType);
   auto scope = std::make_unique<TNoltFrameScope>(this, nullptr, true);
@@ -706,9 +708,9 @@ TNoltGlobalVar* TNoltCompiler::GenerateObjectify(TNoltType_OverloadedMethod*, TN
   }
   auto body = std::make_unique<TNoltTree_StatementList>(this, nullptr);
   if (wanted->Res != nullptr) {
-    TNoltParameterVar* result = scope->addVar(ppOut, wanted->Res, "");
+    TNoltParameterVar* out = scope->addVar(ppOut, wanted->Res, "");
     auto* assign = new TNoltTree_Operator(op_Assign, this, nullptr);
-    assign->setLeft(new TNoltTree_ResVar(TResVar::New(result), this, nullptr));
+    assign->setLeft(new TNoltTree_ResVar(TResVar::New(out), this, nullptr));
     assign->setRight(call.release());
     body->addStatement(assign);
   } else {
