@@ -499,6 +499,30 @@ namespace {
 
 bool IsRoutineType(TNoltType* t) { return IsMethodType(t) && !IsProperty(t); }
 
+// A routine named alone that the autoinvoke option calls. Where the context
+// wants a routine value that the call's result cannot be (an argument for a
+// routine-typed parameter), the routine itself stands there instead, as if
+// written with "@".
+class TNoltTree_AutoInvoke : public TNoltTree_Invoke {
+public:
+  using TNoltTree_Invoke::TNoltTree_Invoke;
+
+  TNoltTree_Base* setExpectedType(TNoltType* t) override {
+    if (!IsRoutineType(t) || Arguments.Count() > 0 || isEmpty(MethodExpr)) return TNoltTree_Invoke::setExpectedType(t);
+    TNoltType* result = GetResultType();
+    if (result != nullptr && t->AssignableFrom(result)) return TNoltTree_Invoke::setExpectedType(t);
+    // The chosen overload may hold the routine as its operand: it comes
+    // back to this node before it leaves.
+    setResolvedIdent(nullptr);
+    TNoltTree_ExprBase* routine = MethodExpr;
+    MethodExpr = nullptr;
+    routine->Parent = Parent;
+    Parent = nullptr;
+    delete this;
+    return routine;
+  }
+};
+
 // Detaches an operator's operand so that freeing the operator keeps it.
 template <class T>
 T* TakeOperand(TNoltTree_Operator* op, T*& slot) {
@@ -533,7 +557,7 @@ TNoltTree_ExprBase* TNoltCompiler::ResolveNode(TNoltTree_ExprBase* node) {
   }
   if (node->HasOption(coAutoInvoke) &&
       !(op != nullptr && IsAssignOperator(op->Op)) && IsRoutineType(t) && !TreeIs<TNoltTree_Invoke>(node))
-    return new TNoltTree_Invoke(node, this, &pos);
+    return new TNoltTree_AutoInvoke(node, this, &pos);
   if (op != nullptr && op->Op == op_Addr && IsRoutineType(ExprResultType(op->Left))) {
     // The address of a routine is the routine itself, never a call of it.
     std::unique_ptr<TNoltTree_Operator> owned(op);
