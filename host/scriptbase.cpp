@@ -141,8 +141,18 @@ std::string Trimmed(std::string_view s) { return StringTrim(s); }
 std::string TrimmedLeft(std::string_view s) { return StringTrimLeft(s); }
 std::string TrimmedRight(std::string_view s) { return StringTrimRight(s); }
 
-int32_t CompareStr(std::string_view a, std::string_view b) { return a < b ? -1 : (b < a ? 1 : 0); }
-int32_t CompareText(std::string_view a, std::string_view b) { return CompareStr(StringToUpper(a), StringToUpper(b)); }
+// The first differing bytes' difference, else the order of the lengths.
+template <bool IgnoreCase> int32_t ByteOrder(std::string_view a, std::string_view b) {
+  const auto byte = [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return IgnoreCase && u >= 'a' && u <= 'z' ? u - 'a' + 'A' : u;
+  };
+  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+    if (byte(a[i]) != byte(b[i])) return static_cast<int32_t>(byte(a[i])) - static_cast<int32_t>(byte(b[i]));
+  return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+int32_t CompareStr(std::string_view a, std::string_view b) { return ByteOrder<false>(a, b); }
+int32_t CompareText(std::string_view a, std::string_view b) { return ByteOrder<true>(a, b); }
 template <int32_t (*F)(std::string_view, std::string_view)> void Compare(void** p, void* r) {
   Result<int32_t>(r, F(Text(p, 0), Text(p, 1)));
 }
@@ -238,6 +248,14 @@ template <bool IgnoreCase> int32_t WideOrder(std::u16string_view a, std::u16stri
 template <bool IgnoreCase> void WideCompare(void** p, void* r) { Result<int32_t>(r, WideOrder<IgnoreCase>(Wide(p, 0), Wide(p, 1))); }
 template <bool IgnoreCase> void WideSame(void** p, void* r) { Result<bool>(r, WideOrder<IgnoreCase>(Wide(p, 0), Wide(p, 1)) == 0); }
 
+// The Ansi forms decode the UTF-8 text and map or order it as UTF-16 text.
+template <bool Upper> std::string AnsiCase(std::string_view s) {
+  return UTF16ToUTF8(Units(MappedCase<Upper>(CodePoints(UTF8ToUTF16(s)))));
+}
+template <bool IgnoreCase> int32_t AnsiOrder(std::string_view a, std::string_view b) {
+  return WideOrder<IgnoreCase>(UTF8ToUTF16(a), UTF8ToUTF16(b));
+}
+
 // The flags set: bit 0 rfReplaceAll, bit 1 rfIgnoreCase. S is std::string
 // for AnsiString, std::u16string for the UTF-16 kinds.
 template <class S> void Replace(void** p, void* r) {
@@ -291,46 +309,79 @@ template <class T> void IntToHex(void** p, void* r) {
   ResultText(r, hex);
 }
 
+// Integer text: leading blanks and tabs, an optional sign, then decimal
+// digits, or hexadecimal after "$", "x", "X", "0x" or "0X", binary after "%",
+// octal after "&", and nothing after the digits.
+bool ParseInteger(std::string_view s, bool& negative, uint64_t& magnitude) {
+  size_t i = s.find_first_not_of(" \t");
+  if (i == std::string_view::npos) return false;
+  negative = s[i] == '-';
+  if (s[i] == '-' || s[i] == '+') ++i;
+  unsigned base = 10;
+  if (i < s.size() && s[i] == '$') base = 16, ++i;
+  else if (i < s.size() && (s[i] == 'x' || s[i] == 'X')) base = 16, ++i;
+  else if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) base = 16, i += 2;
+  else if (i < s.size() && s[i] == '%') base = 2, ++i;
+  else if (i < s.size() && s[i] == '&') base = 8, ++i;
+  if (i >= s.size()) return false;
+  magnitude = 0;
+  for (; i < s.size(); ++i) {
+    const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(s[i])));
+    const unsigned digit = c >= '0' && c <= '9' ? unsigned(c - '0') : c >= 'A' && c <= 'F' ? unsigned(c - 'A' + 10) : 99;
+    if (digit >= base || magnitude > (std::numeric_limits<uint64_t>::max() - digit) / base) return false;
+    magnitude = magnitude * base + digit;
+  }
+  return true;
+}
+
 template <class T> bool ParseNumber(std::string_view s, T& value) {
-  const std::string trimmed = StringTrim(s);
-  if constexpr (std::is_same_v<T, double>) return TryStringToFloat(trimmed, value);
-  else if constexpr (std::is_same_v<T, uint64_t>) return TryStringToUInt64(trimmed, value);
-  else {
-    int64_t wide;
-    if (!TryStringToInt64(trimmed, wide)) return false;
-    if (wide < int64_t(std::numeric_limits<T>::min()) || wide > int64_t(std::numeric_limits<T>::max())) return false;
-    value = static_cast<T>(wide);
+  if constexpr (std::is_same_v<T, double>) {
+    return TryStringToFloat(StringTrim(s), value);
+  } else {
+    bool negative;
+    uint64_t magnitude;
+    if (!ParseInteger(s, negative, magnitude)) return false;
+    if constexpr (std::is_unsigned_v<T>) {
+      if (negative && magnitude != 0) return false;
+      value = static_cast<T>(magnitude);
+    } else {
+      const uint64_t limit = static_cast<uint64_t>(std::numeric_limits<T>::max()) + (negative ? 1 : 0);
+      if (magnitude > limit) return false;
+      value = static_cast<T>(negative ? 0 - magnitude : magnitude);
+    }
     return true;
   }
+}
+[[noreturn]] void RaiseInvalid(std::string_view text, const char* what) {
+  RaiseTavikException("\"" + std::string(text) + "\"" + what);
 }
 // Without a default a text that is no number is an error.
 template <class T, bool WithDefault> void StrToNumber(void** p, void* r) {
   T value;
   if (!ParseNumber(Text(p, 0), value)) {
-    if (!WithDefault)
-      RaiseTavikException(std::is_same_v<T, double> ? "'%s' is not a valid floating point value"
-                                                    : "'%s' is not a valid integer value",
-                          std::string(Text(p, 0)));
+    if (!WithDefault) RaiseInvalid(Text(p, 0), std::is_same_v<T, double> ? " is an invalid float" : " is an invalid integer");
     value = Arg<T>(p, 1);
   }
   Result<T>(r, value);
 }
-// Currency is a count of ten-thousandths.
+// Currency is a count of ten-thousandths; an amount beyond its range is no
+// currency.
 template <bool WithDefault> void StrToCurr(void** p, void* r) {
   double value;
-  if (!ParseNumber(Text(p, 0), value)) {
-    if (!WithDefault) RaiseTavikException("'%s' is not a valid floating point value", std::string(Text(p, 0)));
+  if (!ParseNumber(Text(p, 0), value) || !(std::fabs(value * 10000) < 9.2e18)) {
+    if (!WithDefault) RaiseInvalid(Text(p, 0), " is an invalid float");
     return Result<int64_t>(r, Arg<int64_t>(p, 1));
   }
   Result<int64_t>(r, static_cast<int64_t>(std::nearbyint(value * 10000)));
 }
 template <bool WithDefault> void StrToBool(void** p, void* r) {
-  const std::string s = StringToUpper(StringTrim(Text(p, 0)));
-  int64_t number;
-  if (s == "TRUE") return Result<bool>(r, true);
-  if (s == "FALSE") return Result<bool>(r, false);
-  if (TryStringToInt64(s, number)) return Result<bool>(r, number != 0);
-  if (!WithDefault) RaiseTavikException("'%s' is not a valid boolean value", std::string(Text(p, 0)));
+  const std::string_view s = Text(p, 0);
+  double number;
+  if (ParseNumber(s, number)) return Result<bool>(r, number != 0);
+  const std::string word = StringToUpper(s);
+  if (word == "TRUE") return Result<bool>(r, true);
+  if (word == "FALSE") return Result<bool>(r, false);
+  if (!WithDefault) RaiseInvalid(s, " is not a valid boolean.");
   Result<bool>(r, Arg<bool>(p, 1));
 }
 
@@ -390,8 +441,8 @@ void DeclareStringBase(TScriptCompiler& c) {
       {"function UTF8Decode(s: AnsiString): UnicodeString; overload;", Native(&UTF8Decode)},
       {"function UpperCase(s: string): string;", Native(&TextToText<Upper>)},
       {"function LowerCase(s: string): string;", Native(&TextToText<Lower>)},
-      {"function AnsiUpperCase(s: string): string;", Native(&TextToText<Upper>)},
-      {"function AnsiLowerCase(s: string): string;", Native(&TextToText<Lower>)},
+      {"function AnsiUpperCase(s: string): string;", Native(&TextToText<AnsiCase<true>>)},
+      {"function AnsiLowerCase(s: string): string;", Native(&TextToText<AnsiCase<false>>)},
       {"function Trim(s: string): string;", Native(&TextToText<Trimmed>)},
       {"function TrimLeft(s: string): string;", Native(&TextToText<TrimmedLeft>)},
       {"function TrimRight(s: string): string;", Native(&TextToText<TrimmedRight>)},
@@ -399,11 +450,11 @@ void DeclareStringBase(TScriptCompiler& c) {
       {"function UpCase(c: WideChar): WideChar; overload;", Native(&WideUpCase)},
       {"function CompareStr(s1, s2: string): Int32;", Native(&Compare<CompareStr>)},
       {"function CompareText(s1, s2: string): Int32;", Native(&Compare<CompareText>)},
-      {"function AnsiCompareStr(s1, s2: string): Int32;", Native(&Compare<CompareStr>)},
-      {"function AnsiCompareText(s1, s2: string): Int32;", Native(&Compare<CompareText>)},
+      {"function AnsiCompareStr(s1, s2: string): Int32;", Native(&Compare<AnsiOrder<false>>)},
+      {"function AnsiCompareText(s1, s2: string): Int32;", Native(&Compare<AnsiOrder<true>>)},
       {"function SameText(s1, s2: string): Boolean;", Native(&Same<CompareText>)},
-      {"function AnsiSameText(s1, s2: string): Boolean;", Native(&Same<CompareText>)},
-      {"function AnsiSameStr(s1, s2: string): Boolean;", Native(&Same<CompareStr>)},
+      {"function AnsiSameText(s1, s2: string): Boolean;", Native(&Same<AnsiOrder<true>>)},
+      {"function AnsiSameStr(s1, s2: string): Boolean;", Native(&Same<AnsiOrder<false>>)},
       {"function WideUpperCase(s: WideString): WideString;", Native(&WideCase<true>)},
       {"function WideLowerCase(s: WideString): WideString;", Native(&WideCase<false>)},
       {"function WideCompareStr(s1, s2: WideString): Int32;", Native(&WideCompare<false>)},
