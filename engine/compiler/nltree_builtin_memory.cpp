@@ -300,9 +300,11 @@ TResVar TNoltTree_InternalMethod_Objectify::Compile(int32_t& offset) {
   TResVar none;
   held.VarType->Eval(op_Assign, none, held, value, 0, offset, &Pos);
   method.Spill(1);
-  TResVar selfField = TResVar::New(forward);
-  selfField.VarType = Compiler->getBaseType(ntPointer);
-  selfField.IncOffset(8);
+  // A variable of its own over the self part: moving the routine's own
+  // variable would move where its code is kept.
+  auto* selfPart = new TNoltGlobalVar(Compiler->getBaseType(ntPointer), static_cast<void*>(self), false);
+  Compiler->addManagedDecl(selfPart);
+  TResVar selfField = TResVar::New(selfPart);
   selfField.setWriteable(true, false);
   TNoltTree_Operator assign(op_Assign, this);
   assign.setLeft(new TNoltTree_ResVar(selfField, this));
@@ -407,17 +409,10 @@ TNoltGlobalVar* TNoltTree_InternalMethod_DeepCopy::Evaluate() {
 
 TResVar TNoltTree_InternalMethod_DeepCopy::Compile(int32_t&) { NoltException("Cannot be evaluated at runtime", Pos); }
 
-namespace {
-template <class T>
-TNoltInternalMethodFactory Make() {
-  return [](TNoltCompilerBase* c, const TDocPos* p) { return new T(c, p); };
-}
-}  // namespace
-
 void RegisterMemoryBuiltins(TNoltBuiltinRegistry& registry) {
-  registry.Add("New", Make<TNoltTree_InternalMethod_New>());
-  registry.Add("Dispose", Make<TNoltTree_InternalMethod_Dispose>());
-  registry.Add("Default", Make<TNoltTree_InternalMethod_Default>());
-  registry.Add("Swap", Make<TNoltTree_InternalMethod_Swap>());
-  registry.Add("Objectify", Make<TNoltTree_InternalMethod_Objectify>());
+  registry.Add<TNoltTree_InternalMethod_New>("New");
+  registry.Add<TNoltTree_InternalMethod_Dispose>("Dispose");
+  registry.Add<TNoltTree_InternalMethod_Default>("Default");
+  registry.Add<TNoltTree_InternalMethod_Swap>("Swap");
+  registry.Add<TNoltTree_InternalMethod_Objectify>("Objectify");
 }
