@@ -13,6 +13,11 @@
 #include "engine/types/nlvartypes_helper.h"
 
 TNoltCompiler::TNoltCompiler(TNoltCodeEmitter* emitter, bool manageEmitter)
+    : TNoltCompiler(TDeferBaseDefinitions{}, emitter, manageEmitter) {
+  LoadBaseDefinitions();
+}
+
+TNoltCompiler::TNoltCompiler(TDeferBaseDefinitions, TNoltCodeEmitter* emitter, bool manageEmitter)
     : TNoltCompilerBase(emitter, manageEmitter),
       FDelayedTree(std::make_unique<TNoltTree_DelayedStatementList>(this, nullptr)) {
   setOptions(DefaultCompilerOptions);
@@ -22,6 +27,13 @@ TNoltCompiler::TNoltCompiler(TNoltCodeEmitter* emitter, bool manageEmitter)
   // Array types look their helper set up when they are made, so the sets
   // must exist before the base definitions declare any array type.
   RegisterArrayHelpers(this);
+}
+
+void TNoltCompiler::LoadBaseDefinitions() {
+  // A failed load is not retried: what it declared before failing would be
+  // declared twice.
+  if (FBaseDefinitionsLoaded) return;
+  FBaseDefinitionsLoaded = true;
   InitBaseDefinitions();
 }
 
