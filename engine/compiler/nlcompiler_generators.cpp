@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/compiler/nlcompiler.h"
+#include "engine/compiler/nltree_invoke.h"
 #include "engine/compiler/nltree_method.h"
 #include "engine/compiler/nltree_operator.h"
 #include "engine/compiler/nltree_statement.h"
@@ -679,11 +680,44 @@ TNoltGlobalVar* TNoltCompiler::GenerateArrayEquals(TNoltType_OverloadedMethod* s
   return AddSourceMember(sender, {ppNormal, ppNormal}, params, getBaseType(ntBoolean), "!ArrayEquals", text);
 }
 
-#define NOLT_PENDING_GENERATORS(X) X("_Objectify", GenerateObjectify)
-#define NOLT_GENERATOR_PENDING(setName, generator)                                                     \
-  TNoltGlobalVar* TNoltCompiler::generator(TNoltType_OverloadedMethod*, TNoltType*, const TNoltTypeArray&, \
-                                           TNoltType*) {                                               \
-    return nullptr;                                                                                    \
+TNoltGlobalVar* TNoltCompiler::GenerateObjectify(TNoltType_OverloadedMethod*, TNoltType* objectType,
+                                                 const TNoltTypeArray&, TNoltType* result) {
+  // The wanted type comes as the object type, or as the wanted result.
+  if (objectType == nullptr) objectType = result;
+  if (objectType == nullptr || typeid(*objectType) != typeid(TNoltType_MethodOfObject)) return nullptr;
+  auto* wanted = static_cast<TNoltType_MethodOfObject*>(objectType);
+  auto scope = std::make_unique<TNoltFrameScope>(this, nullptr, true);
+  // Every request makes a routine of its own, kept by the compiler, not by
+  // the set: a value of the wanted type itself, whose code is filled in
+  // when the body compiles.
+  TNoltGlobalVar* routine = wanted->NewGlobalVar();
+  routine->setFlags(false, false);
+  addManagedDecl(routine);
+  // The object part of the value points at a plain routine of the same
+  // parameters: Self reads it as that routine.
+  TNoltParameterVar* self = scope->addVar(ppConstRef, getGlobalType("ConstPointer"), "Self");
+  auto* plain = static_cast<TNoltType_Method*>(addManagedType(new TNoltType_Method(this, nullptr, wanted->Res)));
+  for (int32_t i = 0; i < wanted->Params->Count(); ++i) plain->addParam(wanted->Params->getItem(i));
+  TResVar target = TResVar::New(self);
+  target.VarType = plain;
+  auto call = std::make_unique<TNoltTree_Invoke>(new TNoltTree_ResVar(target, this, nullptr), this, nullptr);
+  for (int32_t i = 0; i < wanted->Params->Count(); ++i) {
+    const TNoltParameter& param = wanted->Params->getItem(i);
+    TNoltParameterVar* arg = scope->addVar(param.ParType, param.VarType, "");
+    call->addArgument(new TNoltTree_ResVar(TResVar::New(arg), this, nullptr));
   }
-NOLT_PENDING_GENERATORS(NOLT_GENERATOR_PENDING)
-#undef NOLT_GENERATOR_PENDING
+  auto body = std::make_unique<TNoltTree_StatementList>(this, nullptr);
+  if (wanted->Res != nullptr) {
+    TNoltParameterVar* out = scope->addVar(ppOut, wanted->Res, "");
+    auto* assign = new TNoltTree_Operator(op_Assign, this, nullptr);
+    assign->setLeft(new TNoltTree_ResVar(TResVar::New(out), this, nullptr));
+    assign->setRight(call.release());
+    body->addStatement(assign);
+  } else {
+    body->addStatement(call.release());
+  }
+  auto node = std::make_unique<TNoltTree_Method>(routine, scope.release(), this, nullptr);
+  node->setBody(body.release());
+  addDelayedExpression(node.release(), true, false);
+  return routine;
+}

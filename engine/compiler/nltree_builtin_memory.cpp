@@ -300,9 +300,11 @@ TResVar TNoltTree_InternalMethod_Objectify::Compile(int32_t& offset) {
   TResVar none;
   held.VarType->Eval(op_Assign, none, held, value, 0, offset, &Pos);
   method.Spill(1);
-  TResVar selfField = TResVar::New(forward);
-  selfField.VarType = Compiler->getBaseType(ntPointer);
-  selfField.IncOffset(8);
+  // A variable of its own over the self part: moving the routine's own
+  // variable would move where its code is kept.
+  auto* selfPart = new TNoltGlobalVar(Compiler->getBaseType(ntPointer), static_cast<void*>(self), false);
+  Compiler->addManagedDecl(selfPart);
+  TResVar selfField = TResVar::New(selfPart);
   selfField.setWriteable(true, false);
   TNoltTree_Operator assign(op_Assign, this);
   assign.setLeft(new TNoltTree_ResVar(selfField, this));

@@ -2,10 +2,12 @@
 
 #include <memory>
 
+#include "engine/compiler/nltree_builtin_memory.h"
 #include "engine/compiler/nltree_jumps.h"
 #include "engine/compiler/nltree_openarray.h"
 #include "engine/compiler/nltree_operator.h"
 #include "engine/compiler/nltree_value.h"
+#include "engine/types/nlvartypes_object.h"
 #include "engine/types/nlvartypes_pointer.h"
 #include "engine/types/nlvartypes_record.h"
 
@@ -223,6 +225,11 @@ void TNoltTree_Invoke::CheckInvokable(TNoltType* methodType) {
   }
   auto* method = dynamic_cast<TNoltType_Method*>(methodType);
   if (method == nullptr) NoltException("Cannot invoke identifier", at);
+  // A construct method fills the object New has made; called otherwise it
+  // would write through an object that does not exist.
+  if (dynamic_cast<TNoltType_Object*>(method->Res) != nullptr && method->Name() == "Construct" &&
+      dynamic_cast<TNoltTree_InternalMethod_New*>(Parent) == nullptr)
+    NoltException("Cannot invoke construct like this. The `new` operator is requried", at);
   if (!HasOption(coHints)) return;
   const TNoltDeclarationHints& hints = method->Hints;
   std::string name = MethodOwnerName(method);
@@ -388,7 +395,11 @@ TResVar TNoltTree_Invoke::CompileScriptCall(TNoltType_Method* method, const TRes
         // The slot the value is assigned into may hold a value an earlier
         // call moved out; an assignment would release that again.
         if (param.VarType->NeedFinalization()) Compiler->Emitter->EmitZeroStackTop(param.VarType->Size(), offset, &pos);
+        // The copy on the stack is the argument now; the value it was made
+        // from was released by the conversion and must not be released
+        // again after the call, when its slot may hold the call's result.
         ConvertArgument(param, v, true, arg, offset);
+        v = TResVar{};
         areaSize += param.VarType->Size();
       }
     } catch (const nlException& e) {
@@ -398,9 +409,14 @@ TResVar TNoltTree_Invoke::CompileScriptCall(TNoltType_Method* method, const TRes
   TDocPos pos = Pos;
   TResVar result;
   if (method->Res != nullptr) {
-    result.VarType = method->Res;
-    if (Dest.Location == vlNone) Dest.Location = vlStackVar;
-    Compiler->getDestVar(Dest, result, op_Unknown);
+    // A place given for the result (New's object) receives it directly.
+    if (ResultVar.Location != vlNone) {
+      result = ResultVar;
+    } else {
+      result.VarType = method->Res;
+      if (Dest.Location == vlNone) Dest.Location = vlStackVar;
+      Compiler->getDestVar(Dest, result, op_Unknown);
+    }
     PushAddress(result, offset, pos);
     areaSize += 8;
   } else {

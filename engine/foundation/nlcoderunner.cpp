@@ -386,8 +386,17 @@ template <uint32_t Op> NOLT_INLINE void TNoltCodeRunner::ExecuteNative(TRegs& R,
   constexpr bool ResultOnStack = Op == ocInvokeFuncVar_Stack || Op == ocInvokeFuncPtrVar_Stack || Op == ocInvokeFuncPtr_Stack;
   const uint64_t ParamSize = Field<uint64_t>(IP, ResultOnStack ? Count - 2 : Count - 1);
   uint8_t* const Params = R.VS + R.SP - ParamSize;
+  // The routine reads its arguments as an array of addresses. A value an
+  // enclosing call has pushed already (an Int32) can leave that array off
+  // its alignment; the routine then reads an aligned copy.
+  void* Args = Params;
+  alignas(8) uint8_t AlignedArgs[256];
+  if ((reinterpret_cast<uintptr_t>(Params) & 7) != 0 && ParamSize <= sizeof AlignedArgs) {
+    std::memcpy(AlignedArgs, Params, ParamSize);
+    Args = AlignedArgs;
+  }
   if constexpr (IsProc) {
-    reinterpret_cast<void (*)(void*)>(Routine)(Params);
+    reinterpret_cast<void (*)(void*)>(Routine)(Args);
     R.SP -= static_cast<uint32_t>(ParamSize);
   } else {
     uint8_t* Result;
@@ -401,7 +410,7 @@ template <uint32_t Op> NOLT_INLINE void TNoltCodeRunner::ExecuteNative(TRegs& R,
     else if constexpr (Op == ocInvokeFuncVar_PtrVar || Op == ocInvokeFuncPtrVar_PtrVar || Op == ocInvokeFuncPtr_PtrVar)
       Result = Read<uint8_t*>(R.VF + Field<int64_t>(IP, ResI)) + Field<int64_t>(IP, ResultBeforeRoutineOffset ? 3 : ResI + 1);
     else Result = Field<uint8_t*>(IP, ResI);
-    reinterpret_cast<void (*)(void*, void*)>(Routine)(Params, Result);
+    reinterpret_cast<void (*)(void*, void*)>(Routine)(Args, Result);
     R.SP -= static_cast<uint32_t>(ParamSize);
     if constexpr (ResultOnStack) R.SP += static_cast<uint32_t>(static_cast<int32_t>(Field<int64_t>(IP, Count - 1)));
   }
@@ -536,8 +545,10 @@ template <uint32_t Op> NOLT_INLINE void TNoltCodeRunner::Execute(TRegs& R, uint8
     CallScript(R, Read<uint64_t>(R.VF + Field<int64_t>(IP, 0)), Length, Field<uint64_t>(IP, 1));
     Ip = R.IP;
   } else if constexpr (Op == ocInvokeScriptPtrVar) {
+    R.IP = IP;
     CallScript(R, Read<uint64_t>(Read<uint8_t*>(R.VF + Field<int64_t>(IP, 0)) + Field<int64_t>(IP, 1)), Length,
                Field<uint64_t>(IP, 2));
+    Ip = R.IP;
   } else if constexpr (Op == ocInvokeScriptPtr) {
     R.IP = IP;
     CallScript(R, Read<uint64_t>(Field<uint8_t*>(IP, 0)), Length, Field<uint64_t>(IP, 1));

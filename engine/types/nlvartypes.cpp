@@ -546,6 +546,16 @@ bool TNoltType::TryConvertEval(bool convertRight, EOperator op, TResVar& dest, T
   }
 }
 
+TResVar TNoltType::AssignToValueStack(TResVar left, TResVar right, EEvalFlags flags, int32_t& offset, PDocPos pos) {
+  TResVar none;
+  TResVar temp = TResVar::New(Compiler->getTempVar(this, 1));
+  Compiler->FinalizeVar(temp, offset, pos);
+  Eval(op_Assign, none, temp, right, flags, offset, pos);
+  Compiler->Emitter->EmitPushVarToStack(Size(), temp.StackVar->Offset(), offset, pos);
+  temp.Spill(1);
+  return left;
+}
+
 TResVar TNoltType::Eval(EOperator op, TResVar& dest, TResVar left, TResVar right, EEvalFlags flags,
                         int32_t& offset, PDocPos pos) {
   if (left.Location == vlNone && right.Location == vlNone) RaiseNotSupported(op);

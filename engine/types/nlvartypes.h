@@ -100,6 +100,11 @@ public:
   virtual TResVar Eval(EOperator op, TResVar& dest, TResVar left, TResVar right, EEvalFlags flags,
                        int32_t& offset, PDocPos pos);
   TResVar Eval(EOperator op, TResVar& dest, TResVar left, TResVar right, EEvalFlags flags, PDocPos pos);
+  // Assigns right to a value-stack target (an argument being pushed) of
+  // this type through a temporary whose value is then moved onto the
+  // stack: a managed value cannot be assigned in place there, and the
+  // stack slot owns the value afterwards.
+  TResVar AssignToValueStack(TResVar left, TResVar right, EEvalFlags flags, int32_t& offset, PDocPos pos);
 
   // Releases what a value holds by assigning the zero value to it: emitted
   // with the compiler, done at once on a global variable without it.

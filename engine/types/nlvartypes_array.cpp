@@ -491,16 +491,8 @@ TResVar TNoltType_DynArray::Eval(EOperator op, TResVar& dest, TResVar left, TRes
   }
   if (op == op_Assign && BaseType == ntDynArray && left.Location == vlEvalStack && right.HasType() &&
       AssignableFrom(right.VarType)) {
-    // A value-stack target (an argument being pushed) is built in a
-    // temporary, then moved onto the stack: the stack slot then owns it.
     dest = NullResVar;
-    TResVar none;
-    TResVar temp = TResVar::New(Compiler->getTempVar(this, 1));
-    Compiler->FinalizeVar(temp, offset, pos);
-    Eval(op_Assign, none, temp, right, flags, offset, pos);
-    Compiler->Emitter->EmitPushVarToStack(Size(), temp.StackVar->Offset(), offset, pos);
-    temp.Spill(1);
-    return left;
+    return AssignToValueStack(left, right, flags, offset, pos);
   }
   if (op == op_Assign && BaseType == ntDynArray && right.HasType() &&
       (dynamic_cast<TNoltType_NilPointer*>(right.VarType) != nullptr ||
@@ -801,6 +793,8 @@ TResVar TNoltType_StaticArray::Eval(EOperator op, TResVar& dest, TResVar left, T
       word->Eval(op_Assign, none, l, rr, 0, offset, pos);
       return left;
     }
+    // Elements cannot be addressed one by one on the value stack.
+    if (left.Location == vlEvalStack) return AssignToValueStack(left, right, flags, offset, pos);
     // Element by element, pairing positions from each array's own low bound.
     for (int64_t k = 0; k < Count(); ++k) {
       TResVar to = ElementAt(left, k, PType);

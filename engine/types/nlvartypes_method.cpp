@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <typeinfo>
 
 #include "engine/types/nlvartypes_array.h"
 #include "engine/types/nlvartypes_compiler.h"
@@ -308,12 +309,46 @@ TResVar TNoltType_MethodOfObject::Eval(EOperator op, TResVar& dest, TResVar left
   }
   if (IsComparison(op)) return TNoltType_Method::Eval(op, dest, left, right, flags, offset, pos);
   if (op == op_Assign && right.Location == vlGlobalVar) RefuseUnbound(right.GlobalVar);
+  // A plain routine is called through a forwarding routine: as a pair of
+  // its own it would pass a self it does not take.
+  if (op == op_Assign && Compiler->HasOption(coAutoObjectify) && right.HasType() &&
+      typeid(*right.VarType) == typeid(TNoltType_Method))
+    if (TResVar wrapped = Objectified(right, offset, pos); wrapped.Location != vlNone) right = wrapped;
   TResVar l = left, r = right;
   l.VarType = TMethodType;
   if (r.HasType() && AssignableFrom(r.VarType)) r.VarType = TMethodType;
   TResVar result = TMethodType->Eval(op, dest, l, r, flags, offset, pos);
   if (result.VarType == TMethodType) result.VarType = this;
   return result;
+}
+
+TResVar TNoltType_MethodOfObject::Objectified(const TResVar& plain, int32_t& offset, PDocPos pos) {
+  TNoltGlobalVar* setVar = Compiler->getGlobalVar("_Objectify");
+  auto* set = setVar ? dynamic_cast<TNoltType_OverloadedMethod*>(setVar->VarType) : nullptr;
+  TNoltGlobalVar* forward = set && set->OnMissingOverload ? set->OnMissingOverload(set, this, {}, nullptr) : nullptr;
+  if (forward == nullptr) return TResVar{};
+  auto** pair = static_cast<void**>(forward->Ptr);
+  if (plain.Location == vlGlobalVar && plain.GlobalVar != nullptr && plain.GlobalVar->Ptr != nullptr) {
+    // A routine kept in a global: its place is known now.
+    pair[1] = plain.GlobalVar->Ptr;
+    return TResVar::New(forward);
+  }
+  // A routine known only when the code runs is kept in a temporary that
+  // stays reserved for the rest of the frame.
+  TNoltType* pointerType = Compiler->getBaseType(ntPointer);
+  TResVar kept = TResVar::New(Compiler->getTempVar(pointerType, 1));
+  kept.setWriteable(true);
+  TResVar none;
+  TResVar code = plain;
+  code.VarType = pointerType;
+  pointerType->Eval(op_Assign, none, kept, code, 0, offset, pos);
+  auto* selfField = new TNoltGlobalVar(pointerType, static_cast<void*>(&pair[1]), false);
+  Compiler->addManagedDecl(selfField);
+  selfField->setWriteable(true);
+  TResVar address = kept.VarType->Eval(op_Addr, none, kept, NullResVar, 0, offset, pos);
+  pointerType->Eval(op_Assign, none, TResVar::New(selfField), address, 0, offset, pos);
+  address.Spill();
+  return TResVar::New(forward);
 }
 
 TNoltGlobalVar* TNoltType_MethodOfObject::NewRoutineVar(void* codePtr, void* selfPtr, const std::string& name,

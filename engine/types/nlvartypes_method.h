@@ -84,6 +84,13 @@ public:
                PDocPos pos) override;
   int64_t ParamSize() override { return TNoltType_Method::ParamSize() + 8; }
   TNoltGlobalVar* NewRoutineVar(void* codePtr, void* selfPtr, const std::string& name = "", PDocPos docPos = nullptr);
+
+protected:
+  // A plain routine value as a value of this type: a forwarding routine of
+  // the compiler's objectify set whose object part points at where the
+  // routine is kept (a variable of the routine, or a temporary holding it).
+  // Empty when the compiler writes no forwarding routine.
+  TResVar Objectified(const TResVar& plain, int32_t& offset, PDocPos pos);
 };
 
 class TNoltType_MethodOfType : public TNoltType_MethodOfObject {

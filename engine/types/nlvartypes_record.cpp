@@ -257,6 +257,10 @@ TResVar TNoltType_Record::Eval(EOperator op, TResVar& dest, TResVar left, TResVa
     }
   }
   auto* r = dynamic_cast<TNoltType_Record*>(right.VarType);
+  if (op == op_Assign && r != nullptr && AssignableFrom(r) && left.Location == vlEvalStack && NeedInitialization()) {
+    dest = NullResVar;
+    return AssignToValueStack(left, right, flags, offset, pos);
+  }
   if (op == op_Assign && r != nullptr && AssignableFrom(r)) {
     dest = NullResVar;
     TResVar none;

@@ -2,6 +2,8 @@
 // counters that the compiler refuses, each with the message it gives.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "engine/compiler/nlcompiler.h"
 #include "engine/foundation/nlcoderunner.h"
 #include "engine/types/nlvartypes_method.h"
@@ -56,6 +58,13 @@ TEST(MethodDeclarationErrors, EachFormReportsItsFault) {
        "Variable expected. \"TFoo.Hello\" is not a static method"},
       {"function TFoo.Make: TFoo; static; begin end; type TM = function: TFoo; var m: TM; begin m := @TFoo.Make; end.",
        ""},
+      // A construct method only fills an object New has made.
+      {"type TObj = object x: Int32; end; function TObj.Construct: TObj; static; begin end; var o: TObj; "
+       "begin o := TObj.Construct(); end.",
+       "Cannot invoke construct like this. The `new` operator is requried"},
+      {"type TObj = object x: Int32; end; function TObj.Construct: TObj; begin end; var o: TObj; "
+       "begin o := New(TObj); end.",
+       "Invalid construct method: \"Not static method\""},
       {"procedure P; var n: Int32; procedure TFoo.Q; begin end; begin end; begin end.",
        "Parent declaration is out of scope"},
       {"procedure P; type T = record v: Int32; end; var n: Int32; procedure T.Q; begin n := 1; end; begin end; "
@@ -127,6 +136,44 @@ TEST(InheritedMethods, AnOverrideInADerivedTypeCallsTheParentsMethod) {
   TNoltCodeRunner runner(c.Emitter);
   runner.Run(0, {});
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "b base 1\nc base 2\nc child 3\n");
+}
+
+// The objectify routine makes a method-of-object value of a plain routine:
+// its code forwards the arguments to the routine its object part points at.
+TEST(ObjectifyRoutine, ForwardsArgumentsAndResultToThePlainRoutine) {
+  TNoltCompiler c;
+  TNoltType* int32 = c.getBaseType(ntInt32);
+  auto* wanted = new TNoltType_MethodOfObject(&c);
+  c.addGlobalType(wanted, "TBound");
+  wanted->addParam({ppNormal, int32, nullptr});
+  wanted->addParam({ppVar, int32, nullptr});
+  wanted->Res = int32;
+  TNoltGlobalVar* bound = c.addGlobalVar(wanted, "Bound");
+  auto* set = static_cast<TNoltType_OverloadedMethod*>(c.getGlobalVar("_Objectify")->VarType);
+  EXPECT_EQ(set->OnMissingOverload(set, int32, {}, nullptr), nullptr);
+  // Asked while the script compiles, as a use in it would: the hook of an
+  // external declaration stands in for one.
+  TNoltGlobalVar* forward = nullptr;
+  c.OnHandleExternal = [&](TNoltCompiler*, TNoltGlobalVar*) {
+    forward = set->OnMissingOverload(set, wanted, {}, nullptr);
+    return true;
+  };
+  testing::internal::CaptureStdout();
+  c.Compile(
+      "procedure Ask; external;"
+      "type TPlain = function(a: Int32; var b: Int32): Int32;"
+      "function Sum(a: Int32; var b: Int32): Int32; begin b := b + 1; Result := a + b; end;"
+      "var target: TPlain; n: Int32;"
+      "begin target := @Sum; n := 10; WriteLn(Bound(5, n), ' ', n); end.");
+  ASSERT_NE(forward, nullptr);
+  EXPECT_EQ(set->Count(), 0);
+  // The value: the forwarding code, and where the plain routine is kept.
+  auto** pair = static_cast<void**>(bound->Ptr);
+  std::memcpy(&pair[0], forward->Ptr, sizeof(void*));
+  pair[1] = c.getGlobalVar("target")->Ptr;
+  TNoltCodeRunner runner(c.Emitter);
+  runner.Run(0, {});
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "16 11\n");
 }
 
 }  // namespace
