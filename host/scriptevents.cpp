@@ -7,22 +7,19 @@
 namespace {
 
 // One list and its two routines per event: Add<Event> registers a procedure,
-// _Call<Event> runs the registered ones in order. The lists have a fixed
-// room; registering past it is a range error in the script.
+// _Call<Event> runs the registered ones in order.
 std::string EventSource(const std::string& event) {
   const std::string list = "_" + event + "Procs";
-  const std::string count = "_" + event + "Count";
-  return "var " + list + ": array[0..255] of _TEventProc;\n"
-         "var " + count + ": Int32;\n"
+  return "var " + list + ": array of _TEventProc;\n"
          "procedure Add" + event + "(Proc: _TEventProc);\n"
          "begin\n"
-         "  " + list + "[" + count + "] := Proc;\n"
-         "  " + count + " := " + count + " + 1;\n"
+         "  SetLength(" + list + ", Length(" + list + ") + 1);\n"
+         "  " + list + "[High(" + list + ")] := Proc;\n"
          "end;\n"
          "procedure _Call" + event + ";\n"
          "var i: Int32; p: _TEventProc;\n"
          "begin\n"
-         "  for i := 0 to " + count + " - 1 do\n"
+         "  for i := 0 to High(" + list + ") do\n"
          "  begin\n"
          "    p := " + list + "[i];\n"
          "    p();\n"
