@@ -413,8 +413,12 @@ TResVar TNoltTree_Invoke::CompileScriptCall(TNoltType_Method* method, const TRes
     if (ResultVar.Location != vlNone) {
       result = ResultVar;
     } else {
+      // The routine writes through the address it is given, so the result
+      // gets a temporary of its own type: the caller's destination may be of
+      // another type, or be read by the routine while it runs.
       result.VarType = method->Res;
-      if (Dest.Location == vlNone) Dest.Location = vlStackVar;
+      Dest = TResVar{};
+      Dest.Location = vlStackVar;
       Compiler->getDestVar(Dest, result, op_Unknown);
     }
     PushAddress(result, offset, pos);
