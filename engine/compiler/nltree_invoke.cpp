@@ -29,6 +29,16 @@ std::string ArgumentTypeText(TNoltType* t) {
   return t->Name();
 }
 
+// Sets a call's result temporary to its type's default value before the call,
+// so a reused temporary does not carry the previous call's value (a routine
+// that appends to Result would otherwise append to it).
+void DefaultResult(TNoltCompilerBase* compiler, TResVar& result, int32_t& offset, TDocPos* pos) {
+  bool writeable = result.Writeable();
+  result.setWriteable(true);
+  compiler->InitializeVar(result, offset, pos);
+  result.setWriteable(writeable);
+}
+
 }  // namespace
 
 TNoltTree_Invoke::TNoltTree_Invoke(TNoltTree_ExprBase* methodExpr, TNoltCompilerBase* compiler, const TDocPos* pos)
@@ -420,6 +430,7 @@ TResVar TNoltTree_Invoke::CompileScriptCall(TNoltType_Method* method, const TRes
       Dest = TResVar{};
       Dest.Location = vlStackVar;
       Compiler->getDestVar(Dest, result, op_Unknown);
+      if (HasOption(coMemoryInit)) DefaultResult(Compiler, result, offset, &pos);
     }
     PushAddress(result, offset, pos);
     areaSize += 8;
@@ -465,12 +476,7 @@ TResVar TNoltTree_Invoke::CompileNativeCall(TNoltType_Method* method, const TRes
     result.VarType = method->Res;
     if (Dest.Location == vlNone) Dest.Location = vlStackVar;
     Compiler->getDestVar(Dest, result, op_Unknown);
-    if (HasOption(coForeignCallMode)) {
-      bool writeable = result.Writeable();
-      result.setWriteable(true);
-      Compiler->InitializeVar(result, offset, &pos);
-      result.setWriteable(writeable);
-    }
+    if (HasOption(coForeignCallMode)) DefaultResult(Compiler, result, offset, &pos);
   }
   Compiler->Emitter->EmitCallNativeFunc(static_cast<uint16_t>(areaSize), offset, &pos, methodValue, result);
   return result;
