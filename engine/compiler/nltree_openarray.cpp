@@ -272,7 +272,9 @@ TNoltGlobalVar* TNoltTree_OpenArray::Evaluate() {
 }
 
 void TNoltTree_OpenArray::FillCompiled(const TResVar& result, int32_t& offset) {
-  auto resultNode = [&](TNoltTree_Base* source) { return new TNoltTree_ResVar(result, source); };
+  // Every use takes a lock of its own, which the operation that consumes it
+  // releases: the temporary must stay locked until the filled value is used.
+  auto resultNode = [&](TNoltTree_Base* source) { return new TNoltTree_ResVar(result.IncLock(), source); };
   auto assign = [&](TNoltTree_Base* target, TNoltTree_ExprBase* value, TNoltTree_Base* source) {
     std::unique_ptr<TNoltTree_Operator> op(new TNoltTree_Operator(op_Assign, source));
     op->CompilerOptions &= ~CompilerOptionBit(coRangeChecks);
