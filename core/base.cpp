@@ -1,5 +1,7 @@
 #include "core/base.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -43,13 +45,25 @@ std::string Pad(std::string s, const TSpec& spec) {
   return s;
 }
 
-std::string FormatOne(std::string_view fmt, const TSpec& spec, const TFormatArg& a) {
+// printf's text of one value, however long.
+template <class T> std::string PrintF(const char* format, T value) {
+  char small[128];
+  const int n = std::snprintf(small, sizeof small, format, value);
+  if (n < 0) return "";
+  if (static_cast<size_t>(n) < sizeof small) return std::string(small, n);
+  std::string big(static_cast<size_t>(n) + 1, '\0');
+  std::snprintf(big.data(), big.size(), format, value);
+  big.resize(static_cast<size_t>(n));
+  return big;
+}
+
+// The text of one placeholder in out; else why the argument does not fit.
+const char* FormatOne(const TSpec& spec, const TFormatArg& a, std::string& out) {
   using K = TFormatArg::EKind;
-  char buf[512];
   switch (spec.Conv) {
     case 'd':
     case 'u': {
-      if (a.Kind != K::INT && a.Kind != K::UINT) FormatError(fmt, "integer expected");
+      if (a.Kind != K::INT && a.Kind != K::UINT) return "integer expected";
       std::string digits = a.Kind == K::INT ? std::to_string(a.Int) : std::to_string(a.UInt);
       if (spec.Precision > 0) {  // minimum digit count, as in the run-time library
         bool neg = digits[0] == '-';
@@ -57,47 +71,51 @@ std::string FormatOne(std::string_view fmt, const TSpec& spec, const TFormatArg&
         if (static_cast<int>(body.size()) < spec.Precision) body.insert(0, spec.Precision - body.size(), '0');
         digits = neg ? "-" + body : body;
       }
-      return Pad(digits, spec);
+      out = Pad(digits, spec);
+      return nullptr;
     }
     case 'x':
     case 'X': {
-      if (a.Kind != K::INT && a.Kind != K::UINT) FormatError(fmt, "integer expected");
+      if (a.Kind != K::INT && a.Kind != K::UINT) return "integer expected";
       uint64_t v = a.Kind == K::INT ? static_cast<uint64_t>(a.Int) : a.UInt;
-      std::snprintf(buf, sizeof buf, spec.Conv == 'x' ? "%llx" : "%llX", static_cast<unsigned long long>(v));
-      std::string digits = buf;
+      std::string digits = PrintF(spec.Conv == 'x' ? "%llx" : "%llX", static_cast<unsigned long long>(v));
       if (spec.Precision > static_cast<int>(digits.size())) digits.insert(0, spec.Precision - digits.size(), '0');
-      return Pad(digits, spec);
+      out = Pad(digits, spec);
+      return nullptr;
     }
     case 'f':
     case 'e':
     case 'g':
     case 'n': {
-      long double v;
-      if (a.Kind == K::FLOAT) v = a.Float;
-      else FormatError(fmt, "float expected");
+      if (a.Kind != K::FLOAT) return "float expected";
+      const long double v = a.Float;
       int prec = spec.Precision >= 0 ? spec.Precision : (spec.Conv == 'g' ? 15 : 2);
       char conv = spec.Conv == 'n' ? 'f' : spec.Conv;
-      if (!std::isfinite(v)) return Pad(std::isnan(v) ? "Nan" : (v > 0 ? "+Inf" : "-Inf"), spec);
+      if (!std::isfinite(v)) {
+        out = Pad(std::isnan(v) ? "Nan" : (v > 0 ? "+Inf" : "-Inf"), spec);
+        return nullptr;
+      }
       char f[16];
       std::snprintf(f, sizeof f, "%%.%dL%c", prec, conv);
-      std::snprintf(buf, sizeof buf, f, v);
-      std::string s = buf;
+      std::string s = PrintF(f, v);
       if (spec.Conv == 'n') s = GroupThousands(s);
-      return Pad(s, spec);
+      out = Pad(s, spec);
+      return nullptr;
     }
     case 's': {
-      if (a.Kind != K::TEXT) FormatError(fmt, "text expected");
+      if (a.Kind != K::TEXT) return "text expected";
       std::string s(a.Text);
       if (spec.Precision >= 0 && static_cast<int>(s.size()) > spec.Precision) s.resize(spec.Precision);
-      return Pad(s, spec);
+      out = Pad(s, spec);
+      return nullptr;
     }
     case 'p': {
-      if (a.Kind != K::POINTER) FormatError(fmt, "pointer expected");
-      std::snprintf(buf, sizeof buf, "%016llX", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(a.Ptr)));
-      return Pad(buf, spec);
+      if (a.Kind != K::POINTER) return "pointer expected";
+      out = Pad(PrintF("%016llX", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(a.Ptr))), spec);
+      return nullptr;
     }
   }
-  FormatError(fmt, "unknown placeholder");
+  return "unknown placeholder";
 }
 
 }  // namespace
@@ -137,7 +155,87 @@ std::string FormatV(std::string_view fmt, std::initializer_list<TFormatArg> args
     spec.Conv = static_cast<char>(std::tolower(static_cast<unsigned char>(fmt[i])));
     if (fmt[i] == 'X') spec.Conv = 'X';
     if (next == args.end()) FormatError(fmt, "missing argument");
-    out += FormatOne(fmt, spec, *next++);
+    std::string piece;
+    if (const char* why = FormatOne(spec, *next++, piece)) FormatError(fmt, why);
+    out += piece;
+  }
+  return out;
+}
+
+namespace {
+
+[[noreturn]] void FormatListError(std::string_view fmt, const char* what) {
+  RaiseTavikException(std::string(what) + "\"" + std::string(fmt) + "\"");
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+std::string FormatList(std::string_view fmt, std::span<const TFormatArg> args) {
+  constexpr const char* badSpecifier = "Invalid format specifier : ";
+  constexpr const char* badIndex = "Invalid argument index in format ";
+  std::string out;
+  size_t next = 0;
+  auto takeInteger = [&]() {
+    if (next >= args.size()) FormatListError(fmt, badIndex);
+    const TFormatArg& a = args[next++];
+    if (a.Kind == TFormatArg::EKind::INT) return a.Int;
+    if (a.Kind == TFormatArg::EKind::UINT) return static_cast<int64_t>(std::min<uint64_t>(a.UInt, INT32_MAX));
+    FormatListError(fmt, badIndex);
+  };
+  for (size_t i = 0; i < fmt.size(); ++i) {
+    if (fmt[i] != '%') {
+      out += fmt[i];
+      continue;
+    }
+    if (++i >= fmt.size()) FormatListError(fmt, badSpecifier);
+    if (fmt[i] == '%') {
+      out += '%';
+      continue;
+    }
+    size_t digitsEnd = i;
+    while (digitsEnd < fmt.size() && IsDigit(fmt[digitsEnd])) ++digitsEnd;
+    if (digitsEnd < fmt.size() && fmt[digitsEnd] == ':') {
+      if (digitsEnd == i) FormatListError(fmt, "Missing argument in format ");
+      next = 0;
+      for (; i < digitsEnd; ++i) next = std::min<size_t>(next * 10 + (fmt[i] - '0'), args.size());
+      ++i;
+    }
+    TSpec spec;
+    if (i < fmt.size() && fmt[i] == '-') {
+      spec.LeftAlign = true;
+      ++i;
+    }
+    // A count is digits or "*", which takes the next argument; a negative
+    // count from an argument counts as none.
+    auto readCount = [&](int& into) {
+      if (i < fmt.size() && fmt[i] == '*') {
+        ++i;
+        into = static_cast<int>(std::clamp<int64_t>(takeInteger(), -1, INT32_MAX));
+        return;
+      }
+      if (i >= fmt.size() || !IsDigit(fmt[i])) return;
+      int64_t count = 0;
+      while (i < fmt.size() && IsDigit(fmt[i])) count = std::min<int64_t>(count * 10 + (fmt[i++] - '0'), INT32_MAX);
+      into = static_cast<int>(count);
+    };
+    readCount(spec.Width);
+    if (i < fmt.size() && fmt[i] == '.') {
+      ++i;
+      spec.Precision = 0;
+      readCount(spec.Precision);
+    }
+    if (i >= fmt.size()) FormatListError(fmt, badSpecifier);
+    const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(fmt[i])));
+    if (std::string_view("duxefgnmps").find(letter) == std::string_view::npos) FormatListError(fmt, badSpecifier);
+    // Money is a number with grouped thousands; hexadecimal digits are upper
+    // case whatever the letter's case.
+    spec.Conv = letter == 'm' ? 'n' : letter == 'x' ? 'X' : letter;
+    if (next >= args.size()) FormatListError(fmt, badIndex);
+    std::string piece;
+    if (FormatOne(spec, args[next++], piece)) FormatListError(fmt, badIndex);
+    out += piece;
   }
   return out;
 }

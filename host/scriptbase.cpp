@@ -1,14 +1,21 @@
 #include "host/scriptbase.h"
 
 #include <chrono>
+#include <clocale>
 #include <cmath>
 #include <cstring>
+#include <cwctype>
+#include <langinfo.h>
 #include <limits>
+#include <locale.h>
 #include <type_traits>
+#include <wchar.h>
 
 #include "core/vartype_string.h"
+#include "engine/foundation/nleval_runtime.h"
 #include "engine/foundation/nlstrings.h"
 #include "host/scriptcompiler.h"
+#include "host/scriptformat.h"
 
 uint32_t ScriptRandSeed = 0;
 
@@ -134,8 +141,18 @@ std::string Trimmed(std::string_view s) { return StringTrim(s); }
 std::string TrimmedLeft(std::string_view s) { return StringTrimLeft(s); }
 std::string TrimmedRight(std::string_view s) { return StringTrimRight(s); }
 
-int32_t CompareStr(std::string_view a, std::string_view b) { return a < b ? -1 : (b < a ? 1 : 0); }
-int32_t CompareText(std::string_view a, std::string_view b) { return CompareStr(StringToUpper(a), StringToUpper(b)); }
+// The first differing bytes' difference, else the order of the lengths.
+template <bool IgnoreCase> int32_t ByteOrder(std::string_view a, std::string_view b) {
+  const auto byte = [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return IgnoreCase && u >= 'a' && u <= 'z' ? u - 'a' + 'A' : u;
+  };
+  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+    if (byte(a[i]) != byte(b[i])) return static_cast<int32_t>(byte(a[i])) - static_cast<int32_t>(byte(b[i]));
+  return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+int32_t CompareStr(std::string_view a, std::string_view b) { return ByteOrder<false>(a, b); }
+int32_t CompareText(std::string_view a, std::string_view b) { return ByteOrder<true>(a, b); }
 template <int32_t (*F)(std::string_view, std::string_view)> void Compare(void** p, void* r) {
   Result<int32_t>(r, F(Text(p, 0), Text(p, 1)));
 }
@@ -152,24 +169,126 @@ void Pos(void** p, void* r) {
   Result<int64_t>(r, at == std::string_view::npos ? 0 : static_cast<int64_t>(at) + 1);
 }
 
-// The flags set: bit 0 rfReplaceAll, bit 1 rfIgnoreCase.
-void Replace(void** p, void* r) {
-  const std::string s(Text(p, 0));
-  const std::string old(Text(p, 1));
-  const std::string_view with = Text(p, 2);
-  const uint8_t flags = Arg<uint8_t>(p, 3);
-  if (old.empty()) return ResultText(r, s);
-  const bool all = flags & 1, ignoreCase = flags & 2;
-  const std::string haystack = ignoreCase ? StringToUpper(s) : s;
-  const std::string needle = ignoreCase ? StringToUpper(old) : old;
-  std::string out;
-  size_t from = 0;
-  for (size_t at; (at = haystack.find(needle, from)) != std::string::npos;) {
-    out.append(s, from, at - from).append(with);
-    from = at + needle.size();
-    if (!all) break;
+// --- UTF-16 text (WideString and UnicodeString share one form).
+
+std::u16string_view Wide(void** p, int i) { return UnicodeView(LoadManaged(p[i])); }
+void ResultWide(void* r, std::u16string_view text) { MoveManaged(r, NewUnicode(text)); }
+
+void UTF8Encode(void** p, void* r) { ResultText(r, UTF16ToUTF8(Wide(p, 0))); }
+void UTF8Decode(void** p, void* r) { ResultWide(r, UTF8ToUTF16(Text(p, 0))); }
+
+// Case and collation follow the user's locale; one without Unicode (C,
+// POSIX) would leave every letter beyond ASCII as it is, so Unicode's own
+// rules stand in for it.
+locale_t TextLocale() {
+  static const locale_t locale = [] {
+    constexpr int mask = LC_CTYPE_MASK | LC_COLLATE_MASK;
+    locale_t user = newlocale(mask, "", nullptr);
+    if (user != nullptr && std::string_view(nl_langinfo_l(CODESET, user)) == "UTF-8") return user;
+    if (locale_t unicode = newlocale(mask, "C.UTF-8", nullptr)) {
+      if (user != nullptr) freelocale(user);
+      return unicode;
+    }
+    return user != nullptr ? user : duplocale(LC_GLOBAL_LOCALE);
+  }();
+  return locale;
+}
+
+// Code points, with a lone surrogate kept as it is.
+std::wstring CodePoints(std::u16string_view text) {
+  std::wstring points;
+  points.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t unit = text[i];
+    if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+      points += static_cast<wchar_t>(0x10000 + ((unit - 0xD800) << 10) + (text[++i] - 0xDC00));
+    else
+      points += static_cast<wchar_t>(unit);
   }
-  ResultText(r, out.append(s, from, std::string::npos));
+  return points;
+}
+std::u16string Units(std::wstring_view points) {
+  std::u16string text;
+  text.reserve(points.size());
+  for (wchar_t point : points) {
+    const auto c = static_cast<uint32_t>(point);
+    if (c >= 0x10000) {
+      text += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      text += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      text += static_cast<char16_t>(c);
+    }
+  }
+  return text;
+}
+
+template <bool Upper> std::wstring MappedCase(std::wstring points) {
+  for (wchar_t& c : points) c = static_cast<wchar_t>(Upper ? towupper_l(c, TextLocale()) : towlower_l(c, TextLocale()));
+  return points;
+}
+template <bool Upper> void WideCase(void** p, void* r) { ResultWide(r, Units(MappedCase<Upper>(CodePoints(Wide(p, 0))))); }
+
+void WideUpCase(void** p, void* r) {
+  const char16_t c = Arg<char16_t>(p, 0);
+  char16_t upper = c;
+  if (c >= 'a' && c <= 'z') upper = static_cast<char16_t>(c - 'a' + 'A');
+  else if (c >= 128) upper = Units(MappedCase<true>(std::wstring(1, static_cast<wchar_t>(c))))[0];
+  Result<char16_t>(r, upper);
+}
+
+int32_t Sign(int value) { return value < 0 ? -1 : (value > 0 ? 1 : 0); }
+template <bool IgnoreCase> int32_t WideOrder(std::u16string_view a, std::u16string_view b) {
+  std::wstring x = CodePoints(a), y = CodePoints(b);
+  if (IgnoreCase) {
+    x = MappedCase<true>(std::move(x));
+    y = MappedCase<true>(std::move(y));
+  }
+  return Sign(wcscoll_l(x.c_str(), y.c_str(), TextLocale()));
+}
+template <bool IgnoreCase> void WideCompare(void** p, void* r) { Result<int32_t>(r, WideOrder<IgnoreCase>(Wide(p, 0), Wide(p, 1))); }
+template <bool IgnoreCase> void WideSame(void** p, void* r) { Result<bool>(r, WideOrder<IgnoreCase>(Wide(p, 0), Wide(p, 1)) == 0); }
+
+// The Ansi forms decode the UTF-8 text and map or order it as UTF-16 text.
+template <bool Upper> std::string AnsiCase(std::string_view s) {
+  return UTF16ToUTF8(Units(MappedCase<Upper>(CodePoints(UTF8ToUTF16(s)))));
+}
+template <bool IgnoreCase> int32_t AnsiOrder(std::string_view a, std::string_view b) {
+  return WideOrder<IgnoreCase>(UTF8ToUTF16(a), UTF8ToUTF16(b));
+}
+
+// The flags set: bit 0 rfReplaceAll, bit 1 rfIgnoreCase. S is std::string
+// for AnsiString, std::u16string for the UTF-16 kinds.
+template <class S> void Replace(void** p, void* r) {
+  using View = std::basic_string_view<typename S::value_type>;
+  const auto view = [p](int i) {
+    if constexpr (std::is_same_v<S, std::string>) return Text(p, i);
+    else return Wide(p, i);
+  };
+  const auto upper = [](View text) {
+    if constexpr (std::is_same_v<S, std::string>) return StringToUpper(text);
+    else return Units(MappedCase<true>(CodePoints(text)));
+  };
+  const S s(view(0));
+  const S old(view(1));
+  const View with = view(2);
+  const uint8_t flags = Arg<uint8_t>(p, 3);
+  S out;
+  const bool all = flags & 1, ignoreCase = flags & 2;
+  if (old.empty()) {
+    out = s;
+  } else {
+    const S haystack = ignoreCase ? S(upper(s)) : s;
+    const S needle = ignoreCase ? S(upper(old)) : old;
+    size_t from = 0;
+    for (size_t at; (at = haystack.find(needle, from)) != S::npos;) {
+      out.append(s, from, at - from).append(with);
+      from = at + needle.size();
+      if (!all) break;
+    }
+    out.append(s, from, S::npos);
+  }
+  if constexpr (std::is_same_v<S, std::string>) ResultText(r, out);
+  else ResultWide(r, out);
 }
 
 template <bool Left> void Pad(void** p, void* r) {
@@ -190,46 +309,79 @@ template <class T> void IntToHex(void** p, void* r) {
   ResultText(r, hex);
 }
 
+// Integer text: leading blanks and tabs, an optional sign, then decimal
+// digits, or hexadecimal after "$", "x", "X", "0x" or "0X", binary after "%",
+// octal after "&", and nothing after the digits.
+bool ParseInteger(std::string_view s, bool& negative, uint64_t& magnitude) {
+  size_t i = s.find_first_not_of(" \t");
+  if (i == std::string_view::npos) return false;
+  negative = s[i] == '-';
+  if (s[i] == '-' || s[i] == '+') ++i;
+  unsigned base = 10;
+  if (i < s.size() && s[i] == '$') base = 16, ++i;
+  else if (i < s.size() && (s[i] == 'x' || s[i] == 'X')) base = 16, ++i;
+  else if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) base = 16, i += 2;
+  else if (i < s.size() && s[i] == '%') base = 2, ++i;
+  else if (i < s.size() && s[i] == '&') base = 8, ++i;
+  if (i >= s.size()) return false;
+  magnitude = 0;
+  for (; i < s.size(); ++i) {
+    const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(s[i])));
+    const unsigned digit = c >= '0' && c <= '9' ? unsigned(c - '0') : c >= 'A' && c <= 'F' ? unsigned(c - 'A' + 10) : 99;
+    if (digit >= base || magnitude > (std::numeric_limits<uint64_t>::max() - digit) / base) return false;
+    magnitude = magnitude * base + digit;
+  }
+  return true;
+}
+
 template <class T> bool ParseNumber(std::string_view s, T& value) {
-  const std::string trimmed = StringTrim(s);
-  if constexpr (std::is_same_v<T, double>) return TryStringToFloat(trimmed, value);
-  else if constexpr (std::is_same_v<T, uint64_t>) return TryStringToUInt64(trimmed, value);
-  else {
-    int64_t wide;
-    if (!TryStringToInt64(trimmed, wide)) return false;
-    if (wide < int64_t(std::numeric_limits<T>::min()) || wide > int64_t(std::numeric_limits<T>::max())) return false;
-    value = static_cast<T>(wide);
+  if constexpr (std::is_same_v<T, double>) {
+    return TryStringToFloat(StringTrim(s), value);
+  } else {
+    bool negative;
+    uint64_t magnitude;
+    if (!ParseInteger(s, negative, magnitude)) return false;
+    if constexpr (std::is_unsigned_v<T>) {
+      if (negative && magnitude != 0) return false;
+      value = static_cast<T>(magnitude);
+    } else {
+      const uint64_t limit = static_cast<uint64_t>(std::numeric_limits<T>::max()) + (negative ? 1 : 0);
+      if (magnitude > limit) return false;
+      value = static_cast<T>(negative ? 0 - magnitude : magnitude);
+    }
     return true;
   }
+}
+[[noreturn]] void RaiseInvalid(std::string_view text, const char* what) {
+  RaiseTavikException("\"" + std::string(text) + "\"" + what);
 }
 // Without a default a text that is no number is an error.
 template <class T, bool WithDefault> void StrToNumber(void** p, void* r) {
   T value;
   if (!ParseNumber(Text(p, 0), value)) {
-    if (!WithDefault)
-      RaiseTavikException(std::is_same_v<T, double> ? "'%s' is not a valid floating point value"
-                                                    : "'%s' is not a valid integer value",
-                          std::string(Text(p, 0)));
+    if (!WithDefault) RaiseInvalid(Text(p, 0), std::is_same_v<T, double> ? " is an invalid float" : " is an invalid integer");
     value = Arg<T>(p, 1);
   }
   Result<T>(r, value);
 }
-// Currency is a count of ten-thousandths.
+// Currency is a count of ten-thousandths; an amount beyond its range is no
+// currency.
 template <bool WithDefault> void StrToCurr(void** p, void* r) {
   double value;
-  if (!ParseNumber(Text(p, 0), value)) {
-    if (!WithDefault) RaiseTavikException("'%s' is not a valid floating point value", std::string(Text(p, 0)));
+  if (!ParseNumber(Text(p, 0), value) || !(std::fabs(value * 10000) < 9.2e18)) {
+    if (!WithDefault) RaiseInvalid(Text(p, 0), " is an invalid float");
     return Result<int64_t>(r, Arg<int64_t>(p, 1));
   }
   Result<int64_t>(r, static_cast<int64_t>(std::nearbyint(value * 10000)));
 }
 template <bool WithDefault> void StrToBool(void** p, void* r) {
-  const std::string s = StringToUpper(StringTrim(Text(p, 0)));
-  int64_t number;
-  if (s == "TRUE") return Result<bool>(r, true);
-  if (s == "FALSE") return Result<bool>(r, false);
-  if (TryStringToInt64(s, number)) return Result<bool>(r, number != 0);
-  if (!WithDefault) RaiseTavikException("'%s' is not a valid boolean value", std::string(Text(p, 0)));
+  const std::string_view s = Text(p, 0);
+  double number;
+  if (ParseNumber(s, number)) return Result<bool>(r, number != 0);
+  const std::string word = StringToUpper(s);
+  if (word == "TRUE") return Result<bool>(r, true);
+  if (word == "FALSE") return Result<bool>(r, false);
+  if (!WithDefault) RaiseInvalid(s, " is not a valid boolean.");
   Result<bool>(r, Arg<bool>(p, 1));
 }
 
@@ -243,34 +395,88 @@ void UpCase(void** p, void* r) {
   Result<char>(r, c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c);
 }
 
+void WidePos(void** p, void* r) {
+  const std::u16string_view sub = Wide(p, 0), source = Wide(p, 1);
+  const int64_t offset = Arg<int64_t>(p, 2);
+  size_t at = std::u16string_view::npos;
+  if (offset >= 1 && !sub.empty()) at = source.find(sub, static_cast<size_t>(offset - 1));
+  Result<int64_t>(r, at == std::u16string_view::npos ? 0 : static_cast<int64_t>(at) + 1);
+}
+
+// --- Formatting.
+
+const TNoltVariant* VariantArray(void** p, int i, size_t& count) {
+  const auto* first = static_cast<const TNoltVariant*>(LoadManaged(p[i]));
+  count = static_cast<size_t>(NoltArrayLength(first));
+  return first;
+}
+void FormatText(void** p, void* r) {
+  size_t count;
+  const TNoltVariant* args = VariantArray(p, 1, count);
+  ResultText(r, FormatVariants(Text(p, 0), args, count));
+}
+void WideFormat(void** p, void* r) {
+  size_t count;
+  const TNoltVariant* args = VariantArray(p, 1, count);
+  ResultWide(r, UTF8ToUTF16(FormatVariants(UTF16ToUTF8(Wide(p, 0)), args, count)));
+}
+void FormatFloat(void** p, void* r) { ResultText(r, FormatFloatPicture(Text(p, 0), Arg<double>(p, 1))); }
+void FormatCurr(void** p, void* r) { ResultText(r, FormatCurrencyPicture(Text(p, 0), Arg<int64_t>(p, 1))); }
+
+// The engine's number texts, bound to its own natives.
+void* EngineNumberText(std::string_view header) {
+  for (int i = 0; i < NoltNumberTextRoutineCount; ++i)
+    if (NoltNumberTextRoutines[i].Header == header) return NoltNumberTextRoutines[i].Address;
+  RaiseTavikException("The engine has no routine \"%s\"", header);
+}
+
 }  // namespace
 
 void DeclareStringBase(TScriptCompiler& c) {
-  if (c.GlobalDeclarations->Get("TReplaceFlags", cpNone) == nullptr)
-    c.addGlobalType("set of (rfReplaceAll, rfIgnoreCase)", "TReplaceFlags");
+  c.addGlobalType("set of (rfReplaceAll, rfIgnoreCase)", "TReplaceFlags");
   const TDeclaration routines[] = {
+      {"function UTF8Encode(s: WideString): AnsiString; overload;", Native(&UTF8Encode)},
+      {"function UTF8Encode(s: UnicodeString): AnsiString; overload;", Native(&UTF8Encode)},
+      {"function UTF8Decode(s: AnsiString): WideString; overload;", Native(&UTF8Decode)},
+      {"function UTF8Decode(s: AnsiString): UnicodeString; overload;", Native(&UTF8Decode)},
       {"function UpperCase(s: string): string;", Native(&TextToText<Upper>)},
       {"function LowerCase(s: string): string;", Native(&TextToText<Lower>)},
-      {"function AnsiUpperCase(s: string): string;", Native(&TextToText<Upper>)},
-      {"function AnsiLowerCase(s: string): string;", Native(&TextToText<Lower>)},
+      {"function AnsiUpperCase(s: string): string;", Native(&TextToText<AnsiCase<true>>)},
+      {"function AnsiLowerCase(s: string): string;", Native(&TextToText<AnsiCase<false>>)},
       {"function Trim(s: string): string;", Native(&TextToText<Trimmed>)},
       {"function TrimLeft(s: string): string;", Native(&TextToText<TrimmedLeft>)},
       {"function TrimRight(s: string): string;", Native(&TextToText<TrimmedRight>)},
-      {"function UpCase(c: AnsiChar): AnsiChar;", Native(&UpCase)},
+      {"function UpCase(c: AnsiChar): AnsiChar; overload;", Native(&UpCase)},
+      {"function UpCase(c: WideChar): WideChar; overload;", Native(&WideUpCase)},
       {"function CompareStr(s1, s2: string): Int32;", Native(&Compare<CompareStr>)},
       {"function CompareText(s1, s2: string): Int32;", Native(&Compare<CompareText>)},
-      {"function AnsiCompareStr(s1, s2: string): Int32;", Native(&Compare<CompareStr>)},
-      {"function AnsiCompareText(s1, s2: string): Int32;", Native(&Compare<CompareText>)},
+      {"function AnsiCompareStr(s1, s2: string): Int32;", Native(&Compare<AnsiOrder<false>>)},
+      {"function AnsiCompareText(s1, s2: string): Int32;", Native(&Compare<AnsiOrder<true>>)},
       {"function SameText(s1, s2: string): Boolean;", Native(&Same<CompareText>)},
-      {"function AnsiSameText(s1, s2: string): Boolean;", Native(&Same<CompareText>)},
-      {"function AnsiSameStr(s1, s2: string): Boolean;", Native(&Same<CompareStr>)},
-      {"function Pos(Substr, Source: AnsiString; Offset: SizeInt = 1): SizeInt;", Native(&Pos)},
+      {"function AnsiSameText(s1, s2: string): Boolean;", Native(&Same<AnsiOrder<true>>)},
+      {"function AnsiSameStr(s1, s2: string): Boolean;", Native(&Same<AnsiOrder<false>>)},
+      {"function WideUpperCase(s: WideString): WideString;", Native(&WideCase<true>)},
+      {"function WideLowerCase(s: WideString): WideString;", Native(&WideCase<false>)},
+      {"function WideCompareStr(s1, s2: WideString): Int32;", Native(&WideCompare<false>)},
+      {"function WideCompareText(s1, s2: WideString): Int32;", Native(&WideCompare<true>)},
+      {"function WideSameText(s1, s2: WideString): Boolean;", Native(&WideSame<true>)},
+      {"function WideSameStr(s1, s2: WideString): Boolean;", Native(&WideSame<false>)},
+      {"function WideFormat(Fmt: WideString; Args: array of Variant): WideString;", Native(&WideFormat)},
+      {"function Pos(Substr, Source: AnsiString; Offset: SizeInt = 1): SizeInt; overload;", Native(&Pos)},
+      {"function Pos(Substr, Source: WideString; Offset: SizeInt = 1): SizeInt; overload;", Native(&WidePos)},
+      {"function Pos(Substr, Source: UnicodeString; Offset: SizeInt = 1): SizeInt; overload;", Native(&WidePos)},
       {"function StringReplace(S, OldPattern, NewPattern: string; Flags: TReplaceFlags = [rfReplaceAll]): string;",
-       Native(&Replace)},
+       Native(&Replace<std::string>)},
+      {"function UnicodeStringReplace(S, OldPattern, NewPattern: UnicodeString; Flags: TReplaceFlags = [rfReplaceAll]): UnicodeString;",
+       Native(&Replace<std::u16string>)},
+      {"function WideStringReplace(S, OldPattern, NewPattern: WideString; Flags: TReplaceFlags = [rfReplaceAll]): WideString;",
+       Native(&Replace<std::u16string>)},
       {"function PadL(s: string; Len: SizeInt; c: Char = ' '): string;", Native(&Pad<true>)},
       {"function PadR(s: string; Len: SizeInt; c: Char = ' '): string;", Native(&Pad<false>)},
       {"function IntToHex(Value: Int64; Digits: Int32 = 1): string; overload;", Native(&IntToHex<int64_t>)},
       {"function IntToHex(Value: UInt64; Digits: Int32 = 1): string; overload;", Native(&IntToHex<uint64_t>)},
+      {"function IntToStr(i: Int64): string; overload;", EngineNumberText("function IntToStr(i: Int64): string; overload;")},
+      {"function IntToStr(i: UInt64): string; overload;", EngineNumberText("function IntToStr(i: UInt64): string; overload;")},
       {"function StrToInt(s: string): Int32; overload;", Native(&StrToNumber<int32_t, false>)},
       {"function StrToInt(s: string; Def: Int32): Int32; overload;", Native(&StrToNumber<int32_t, true>)},
       {"function StrToInt64(s: string): Int64; overload;", Native(&StrToNumber<int64_t, false>)},
@@ -284,15 +490,18 @@ void DeclareStringBase(TScriptCompiler& c) {
       {"function StrToBool(s: string): Boolean; overload;", Native(&StrToBool<false>)},
       {"function StrToBool(s: string; Default: Boolean): Boolean; overload;", Native(&StrToBool<true>)},
       {"function BoolToStr(B: Boolean; TrueS: string = 'True'; FalseS: string = 'False'): string;", Native(&BoolToStr)},
+      {"function FloatToStr(f: Double): string;", EngineNumberText("function FloatToStr(f: Double): string;")},
+      {"function CurrToStr(Value: Currency): string;", EngineNumberText("function CurrToStr(Value: Currency): string;")},
+      {"function Format(Fmt: string; Args: array of Variant): string;", Native(&FormatText)},
+      {"function FormatCurr(Format: string; Value: Currency): string;", Native(&FormatCurr)},
+      {"function FormatFloat(Format: string; Value: Double): string;", Native(&FormatFloat)},
       {"function StringOfChar(c: Char; l: SizeInt): string;", Native(&StringOfChar)},
   };
   for (const TDeclaration& d : routines) c.addGlobalFunc(d.Header, d.Native);
 }
 
 void DeclareMathBase(TScriptCompiler& c) {
-  // The engine's own base library may have declared it already.
-  if (c.GlobalDeclarations->Get("Pi", cpNone) == nullptr)
-    c.addGlobalValue<double>(ntDouble, 3.141592653589793, "Pi")->setConstant(true);
+  c.addGlobalValue<double>(ntDouble, 3.141592653589793, "Pi")->setConstant(true);
   const TDeclaration both[] = {
       {"function Min(x, y: Int64): Int64; overload;", Native(&Native2<int64_t, int64_t, Min<int64_t>>)},
       {"function Min(x, y: Double): Double; overload;", Native(&Native2<double, double, Min<double>>)},

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "core/base.h"
+#include "core/datetime.h"
 #include "core/vartype_string.h"
 #include "engine/foundation/nlffiwrappers.h"
 #include "engine/foundation/nlstrings.h"
@@ -41,6 +42,12 @@ std::string RoutineName(const std::string& header) {
   return trimmed.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
+void DateTimeText(void** params, void* result) {
+  double value;
+  std::memcpy(&value, params[0], sizeof value);
+  MoveManaged(result, NewAnsi(DateTimeToString(value)));
+}
+
 void NoNativeImport(void**, void*) { RaiseTavikException("The native routine could not be imported"); }
 
 std::string WithSemicolon(std::string text) {
@@ -51,13 +58,14 @@ std::string WithSemicolon(std::string text) {
 }  // namespace
 
 TScriptCompiler::TScriptCompiler(std::string text, std::string fileName)
-    : FText(std::move(text)), FFileName(std::move(fileName)) {
-  InitProgramBase();
+    : TNoltCompiler(TDeferBaseDefinitions{}), FText(std::move(text)), FFileName(std::move(fileName)) {
+  LoadBaseDefinitions();
   OverrideOutputRoutines();
 }
 
-TScriptCompiler::TScriptCompiler(TDumpMode) : FDumpItems(std::make_unique<std::vector<TDumpItem>>()) {
-  InitProgramBase();
+TScriptCompiler::TScriptCompiler(TDumpMode)
+    : TNoltCompiler(TDeferBaseDefinitions{}), FDumpItems(std::make_unique<std::vector<TDumpItem>>()) {
+  LoadBaseDefinitions();
   RecordBaseItems();
   OverrideOutputRoutines();
 }
@@ -157,12 +165,6 @@ TNoltType* TScriptCompiler::addGlobalType(TNoltType* type, const std::string& na
   return TNoltCompiler::addGlobalType(type, name, keepNumber);
 }
 
-void TScriptCompiler::InitProgramBase() {
-  InitBaseMath();
-  InitBaseString();
-  InitBaseDateTime();
-}
-
 void TScriptCompiler::InitBaseString() {
   DumpSection = "Base";
   DeclareStringBase(*this);
@@ -179,10 +181,10 @@ void TScriptCompiler::InitBaseMath() {
 
 void TScriptCompiler::InitBaseDateTime() {
   DumpSection = "DateTime";
-  // A type of its own, so that overloads tell it from Double; the engine's
-  // base library may have declared it already.
-  if (GlobalDeclarations->Get("TDateTime", cpNone) == nullptr)
-    addGlobalType(getBaseType(ntDouble)->Clone(false), "TDateTime", false);
+  // A type of its own, so that overloads tell it from Double, with a member
+  // list of its own.
+  addGlobalType(addManagedType(getBaseType(ntDouble)->Clone(true)), "TDateTime", false);
+  addMagic("ToString", {"TDateTime"}, {ppConstRef}, "AnsiString", reinterpret_cast<void*>(&DateTimeText));
   DumpSection = "Timing";
   addGlobalFunc("procedure Sleep(MilliSeconds: UInt32);", reinterpret_cast<void*>(&ScriptSleep));
   DumpSection.clear();

@@ -151,11 +151,8 @@ private:
   // Write and WriteLn go through the program's output routine, so that the
   // IDE's output window (or a test's hook) sees what a script prints.
   void OverrideOutputRoutines();
-  // The program's base sets. The engine's constructor cannot reach these
-  // replacements (no virtual call reaches a subclass from a base
-  // constructor), so this constructor runs them itself, after the engine's
-  // own sets, which stay declared.
-  void InitProgramBase();
+  // The program's base sets in place of the engine's; the program's script
+  // library declares what scripts get for variants and files.
   void InitBaseMath() override;
   void InitBaseString() override;
   void InitBaseDateTime() override;

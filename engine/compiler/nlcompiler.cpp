@@ -13,6 +13,11 @@
 #include "engine/types/nlvartypes_helper.h"
 
 TNoltCompiler::TNoltCompiler(TNoltCodeEmitter* emitter, bool manageEmitter)
+    : TNoltCompiler(TDeferBaseDefinitions{}, emitter, manageEmitter) {
+  LoadBaseDefinitions();
+}
+
+TNoltCompiler::TNoltCompiler(TDeferBaseDefinitions, TNoltCodeEmitter* emitter, bool manageEmitter)
     : TNoltCompilerBase(emitter, manageEmitter),
       FDelayedTree(std::make_unique<TNoltTree_DelayedStatementList>(this, nullptr)) {
   setOptions(DefaultCompilerOptions);
@@ -22,6 +27,13 @@ TNoltCompiler::TNoltCompiler(TNoltCodeEmitter* emitter, bool manageEmitter)
   // Array types look their helper set up when they are made, so the sets
   // must exist before the base definitions declare any array type.
   RegisterArrayHelpers(this);
+}
+
+void TNoltCompiler::LoadBaseDefinitions() {
+  // A failed load is not retried: what it declared before failing would be
+  // declared twice.
+  if (FBaseDefinitionsLoaded) return;
+  FBaseDefinitionsLoaded = true;
   InitBaseDefinitions();
 }
 
@@ -76,13 +88,16 @@ bool TNoltCompiler::hasDeclaration(const std::string& name, TNoltStackInfo* stac
   if (TNoltCompilerBase::hasDeclaration(name, stackInfo, localOnly, checkWith)) return true;
   if (localOnly && IsTopLevel(stackInfo) && TNoltCompilerBase::hasDeclaration(name, nullptr, localOnly, checkWith))
     return true;
-  return (stackInfo == nullptr || !localOnly) && Builtins.Has(name);
+  // Duplicate checks are local-only: a script may declare a name that a
+  // built-in has, also at the top level, where there is no scope yet.
+  return !localOnly && Builtins.Has(name);
 }
 
-TNoltTree_ExprBase* TNoltCompiler::getExpression(const std::string& name, const TDocPos& pos, bool localOnly) {
+TNoltTree_ExprBase* TNoltCompiler::getExpression(const std::string& name, TNoltStackInfo* scope, const TDocPos& pos,
+                                                 bool localOnly) {
   TNoltDeclaration* decl;
   try {
-    decl = getDeclaration(name, localOnly);
+    decl = getDeclaration(name, scope, localOnly, true);
   } catch (const nlException& e) {
     NoltReraiseAt(e, pos);
   }
@@ -252,8 +267,9 @@ TNoltGlobalVar* TNoltType_SystemUnit::EvalConst(EOperator op, TNoltGlobalVar* le
   std::string name = ConstantStringValue(right);
   if (TNoltGlobalVar* global = Compiler->getGlobalVar(name)) return global;
   if (auto* compiler = dynamic_cast<TNoltCompiler*>(Compiler)) {
-    // Built-ins and types come back as a node carried by a constant.
-    if (TNoltTree_ExprBase* node = compiler->getExpression(name, compiler->DocPos(), false)) {
+    // Built-ins and types come back as a node carried by a constant; a
+    // local of the same name does not hide them here.
+    if (TNoltTree_ExprBase* node = compiler->getExpression(name, nullptr, compiler->DocPos(), false)) {
       auto* carrier = new TNoltTreeType(node, Compiler);
       return carrier->NewGlobalVar();
     }

@@ -87,9 +87,22 @@ private:
 
 class TNoltCompiler : public TNoltCompilerBase, public TNoltPreprocessor {
 public:
+  // A compiler with the engine's own base definitions.
   explicit TNoltCompiler(TNoltCodeEmitter* emitter = nullptr, bool manageEmitter = true);
   ~TNoltCompiler() override;
 
+  // Declares the base definitions through the hooks of the most derived
+  // class; only the first call does anything.
+  void LoadBaseDefinitions();
+
+protected:
+  // For a subclass that replaces base library hooks: no virtual call reaches
+  // a subclass from a base constructor, so this one declares nothing and the
+  // most derived constructor calls LoadBaseDefinitions once it is complete.
+  struct TDeferBaseDefinitions {};
+  TNoltCompiler(TDeferBaseDefinitions, TNoltCodeEmitter* emitter = nullptr, bool manageEmitter = true);
+
+public:
   TDocPos getDocPos() const override;
 
   // --- Reading: the token stream and preprocessor the compiler is.
@@ -240,7 +253,12 @@ public:
                                    bool checkWith = true) override;
   bool hasDeclaration(const std::string& name, TNoltStackInfo* stackInfo, bool localOnly, bool checkWith) override;
   // The node a name stands for, nil when it names nothing.
-  virtual TNoltTree_ExprBase* getExpression(const std::string& name, const TDocPos& pos, bool localOnly = false);
+  // A nil scope looks among the globals and the built-ins alone.
+  virtual TNoltTree_ExprBase* getExpression(const std::string& name, TNoltStackInfo* scope, const TDocPos& pos,
+                                            bool localOnly = false);
+  TNoltTree_ExprBase* getExpression(const std::string& name, const TDocPos& pos, bool localOnly = false) {
+    return getExpression(name, StackInfo, pos, localOnly);
+  }
 
   // --- Parsing.
   // One expression up to a token of returnOn outside parentheses; nil for an
@@ -393,6 +411,7 @@ private:
   int32_t FNextTypeID = 1 << 20;
   std::unique_ptr<TNoltTree_DelayedStatementList> FDelayedTree;
   bool FImporting = false;
+  bool FBaseDefinitionsLoaded = false;
   // A host's header may declare a property of no type.
   bool FReadingHostHeader = false;
   TNoltPushedDocumentPtr FImportState;

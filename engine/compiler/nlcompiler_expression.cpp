@@ -109,6 +109,8 @@ private:
   void CallStep();
   void CastStep(TNoltTree_ExprBase* target);
   void SpecialParameters(TNoltTree_InternalMethod* node);
+  void GenericTypeArguments(TNoltTree_InternalMethod* node);
+  void TypeOperand();
   void NumberStep();
   void StringStep();
   void OperatorStep();
@@ -191,7 +193,8 @@ void TExpressionState::IdentifierStep(bool& doNext) {
       return;
     }
     std::unique_ptr<TNoltTree_InternalMethod> owned(builtin);
-    SpecialParameters(builtin);
+    if (builtin->SpecialParam == spGenericTypes) GenericTypeArguments(builtin);
+    else SpecialParameters(builtin);
     PushOperand(owned.release());
     return;
   }
@@ -240,6 +243,24 @@ void TExpressionState::SpecialParameters(TNoltTree_InternalMethod* node) {
   if (C->Tok() == tk_kw_At) node->addArgument(C->ParseExpression(ReturnOn, true, true));
 }
 
+void TExpressionState::GenericTypeArguments(TNoltTree_InternalMethod* node) {
+  // TMap<K, V>: the types between "<" and ">" are the arguments.
+  if (C->Tok() != tk_cmp_LessThan) Fail("Closing parenthesis expected");
+  const EParserTokenSet argumentEnd{tk_cmp_GreaterThan, tk_sym_Comma};
+  do {
+    node->addArgument(C->EnsureExpression(C->ParseExpression(argumentEnd, true, true)));
+  } while (C->Tok() == tk_sym_Comma);
+  if (C->Tok() != tk_cmp_GreaterThan) Fail("Closing parenthesis expected");
+  C->Next();
+}
+
+void TExpressionState::TypeOperand() {
+  // "type" and a type written out: the type itself as a value.
+  TDocPos pos = C->DocPos();
+  TNoltType* type = C->ParseType(nullptr, false);
+  PushOperand(new TNoltTree_VarType(type, C, &pos));
+}
+
 void TExpressionState::CallStep() {
   ApplyBindingAtLeast(op_Index);
   std::unique_ptr<TNoltTree_Invoke> call(PendingCall.release());
@@ -272,7 +293,10 @@ void TExpressionState::CallStep() {
 void TExpressionState::NumberStep() {
   TDocPos pos = C->DocPos();
   EParserToken tok = C->Tok();
-  bool negative = !Operators.empty() && Operators.back() != nullptr && Operators.back()->Op == op_UnaryMinus;
+  // A sign stacked before an operand that is still due; after an operand
+  // the literal is misplaced and PushOperand says so.
+  bool negative = State != exAfterOperand && !Operators.empty() && Operators.back() != nullptr &&
+                  Operators.back()->Op == op_UnaryMinus;
   // Hexadecimal and binary literals arrive as the decimal text of their value.
   std::string text = tok == tk_typ_Float || tok == tk_typ_Integer ? C->TokString() : std::to_string(C->Tokenizer()->TokenUInt());
   if (negative) {
@@ -423,6 +447,9 @@ TNoltTree_ExprBase* TExpressionState::Parse(bool firstNext, bool doFold) {
       case tk_Identifier:
         IdentifierStep(doNext);
         continue;
+      case tk_kw_Type:
+        TypeOperand();
+        continue;
       case tk_sym_ParenthesisClose:
         CloseParenthesis();
         continue;
@@ -472,6 +499,30 @@ namespace {
 
 bool IsRoutineType(TNoltType* t) { return IsMethodType(t) && !IsProperty(t); }
 
+// A routine named alone that the autoinvoke option calls. Where the context
+// wants a routine value that the call's result cannot be (an argument for a
+// routine-typed parameter), the routine itself stands there instead, as if
+// written with "@".
+class TNoltTree_AutoInvoke : public TNoltTree_Invoke {
+public:
+  using TNoltTree_Invoke::TNoltTree_Invoke;
+
+  TNoltTree_Base* setExpectedType(TNoltType* t) override {
+    if (!IsRoutineType(t) || Arguments.Count() > 0 || isEmpty(MethodExpr)) return TNoltTree_Invoke::setExpectedType(t);
+    TNoltType* result = GetResultType();
+    if (result != nullptr && t->AssignableFrom(result)) return TNoltTree_Invoke::setExpectedType(t);
+    // The chosen overload may hold the routine as its operand: it comes
+    // back to this node before it leaves.
+    setResolvedIdent(nullptr);
+    TNoltTree_ExprBase* routine = MethodExpr;
+    MethodExpr = nullptr;
+    routine->Parent = Parent;
+    Parent = nullptr;
+    delete this;
+    return routine;
+  }
+};
+
 // Detaches an operator's operand so that freeing the operator keeps it.
 template <class T>
 T* TakeOperand(TNoltTree_Operator* op, T*& slot) {
@@ -506,7 +557,7 @@ TNoltTree_ExprBase* TNoltCompiler::ResolveNode(TNoltTree_ExprBase* node) {
   }
   if (node->HasOption(coAutoInvoke) &&
       !(op != nullptr && IsAssignOperator(op->Op)) && IsRoutineType(t) && !TreeIs<TNoltTree_Invoke>(node))
-    return new TNoltTree_Invoke(node, this, &pos);
+    return new TNoltTree_AutoInvoke(node, this, &pos);
   if (op != nullptr && op->Op == op_Addr && IsRoutineType(ExprResultType(op->Left))) {
     // The address of a routine is the routine itself, never a call of it.
     std::unique_ptr<TNoltTree_Operator> owned(op);

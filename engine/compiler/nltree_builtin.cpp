@@ -31,11 +31,6 @@ bool TNoltBuiltinRegistry::Has(const std::string& name) const {
 
 namespace {
 
-template <class T>
-TNoltInternalMethodFactory Factory() {
-  return [](TNoltCompilerBase* compiler, const TDocPos* pos) { return new T(compiler, pos); };
-}
-
 bool IsStringType(TNoltType* t) {
   return t->BaseType == ntShortString || t->BaseType == ntAnsiString || t->BaseType == ntWideString ||
          t->BaseType == ntUnicodeString;
@@ -44,10 +39,10 @@ bool IsStringType(TNoltType* t) {
 }  // namespace
 
 void RegisterEngineBuiltins(TNoltBuiltinRegistry& registry) {
-  registry.Add("Write", Factory<TNoltTree_InternalMethod_Write>());
-  registry.Add("WriteLn", Factory<TNoltTree_InternalMethod_WriteLn>());
-  registry.Add("ToStr", Factory<TNoltTree_InternalMethod_ToStr>());
-  registry.Add("Assert", Factory<TNoltTree_InternalMethod_Assert>());
+  registry.Add<TNoltTree_InternalMethod_Write>("Write");
+  registry.Add<TNoltTree_InternalMethod_WriteLn>("WriteLn");
+  registry.Add<TNoltTree_InternalMethod_ToStr>("ToStr");
+  registry.Add<TNoltTree_InternalMethod_Assert>("Assert");
   RegisterQueryBuiltins(registry);
   RegisterLabelBuiltins(registry);
   RegisterMemoryBuiltins(registry);

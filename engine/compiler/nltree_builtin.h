@@ -44,6 +44,11 @@ using TNoltInternalMethodFactory = std::function<TNoltTree_InternalMethod*(TNolt
 class TNoltBuiltinRegistry {
 public:
   void Add(const std::string& name, TNoltInternalMethodFactory factory);
+  // A built-in whose node class T is made from the compiler and position.
+  template <class T>
+  void Add(const std::string& name) {
+    Add(name, [](TNoltCompilerBase* c, const TDocPos* p) -> TNoltTree_InternalMethod* { return new T(c, p); });
+  }
   // Nil when the name is no built-in.
   TNoltTree_InternalMethod* Create(const std::string& name, TNoltCompilerBase* compiler, const TDocPos* pos) const;
   bool Has(const std::string& name) const;

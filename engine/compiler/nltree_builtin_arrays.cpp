@@ -313,8 +313,7 @@ void RegisterArrayBuiltins(TNoltBuiltinRegistry& registry) {
     registry.Add(rule.Name, [&rule](TNoltCompilerBase* c, const TDocPos* p) {
       return new TNoltTree_InternalMethod_ArrayRoutine(c, p, rule);
     });
-  registry.Add("Contains",
-               [](TNoltCompilerBase* c, const TDocPos* p) { return new TNoltTree_InternalMethod_Contains(c, p); });
-  registry.Add("Remove", [](TNoltCompilerBase* c, const TDocPos* p) { return new TNoltTree_InternalMethod_Remove(c, p); });
-  registry.Add("Slice", [](TNoltCompilerBase* c, const TDocPos* p) { return new TNoltTree_InternalMethod_Slice(c, p); });
+  registry.Add<TNoltTree_InternalMethod_Contains>("Contains");
+  registry.Add<TNoltTree_InternalMethod_Remove>("Remove");
+  registry.Add<TNoltTree_InternalMethod_Slice>("Slice");
 }

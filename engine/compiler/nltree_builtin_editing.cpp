@@ -359,16 +359,9 @@ TResVar TNoltTree_InternalMethod_Insert::Compile(int32_t& offset) {
   return call.Compile(offset);
 }
 
-namespace {
-template <class T>
-TNoltInternalMethodFactory Make() {
-  return [](TNoltCompilerBase* c, const TDocPos* p) { return new T(c, p); };
-}
-}  // namespace
-
 void RegisterEditingBuiltins(TNoltBuiltinRegistry& registry) {
-  registry.Add("SetLength", Make<TNoltTree_InternalMethod_SetLength>());
-  registry.Add("Copy", Make<TNoltTree_InternalMethod_Copy>());
-  registry.Add("Delete", Make<TNoltTree_InternalMethod_Delete>());
-  registry.Add("Insert", Make<TNoltTree_InternalMethod_Insert>());
+  registry.Add<TNoltTree_InternalMethod_SetLength>("SetLength");
+  registry.Add<TNoltTree_InternalMethod_Copy>("Copy");
+  registry.Add<TNoltTree_InternalMethod_Delete>("Delete");
+  registry.Add<TNoltTree_InternalMethod_Insert>("Insert");
 }

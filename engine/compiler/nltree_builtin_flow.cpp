@@ -100,11 +100,9 @@ TResVar TNoltTree_InternalMethod_Halt::Compile(int32_t& offset) {
 }
 
 void RegisterFlowBuiltins(TNoltBuiltinRegistry& registry) {
-  registry.Add("Exit", [](TNoltCompilerBase* c, const TDocPos* p) { return new TNoltTree_InternalMethod_Exit(c, p); });
-  registry.Add("Halt", [](TNoltCompilerBase* c, const TDocPos* p) { return new TNoltTree_InternalMethod_Halt(c, p); });
-  registry.Add("FallThrough",
-               [](TNoltCompilerBase* c, const TDocPos* p) { return new TNoltTree_InternalMethod_FallThrough(c, p); });
-  registry.Add("Break", [](TNoltCompilerBase* c, const TDocPos* p) { return new TNoltTree_InternalMethod_Break(c, p); });
-  registry.Add("Continue",
-               [](TNoltCompilerBase* c, const TDocPos* p) { return new TNoltTree_InternalMethod_Continue(c, p); });
+  registry.Add<TNoltTree_InternalMethod_Exit>("Exit");
+  registry.Add<TNoltTree_InternalMethod_Halt>("Halt");
+  registry.Add<TNoltTree_InternalMethod_FallThrough>("FallThrough");
+  registry.Add<TNoltTree_InternalMethod_Break>("Break");
+  registry.Add<TNoltTree_InternalMethod_Continue>("Continue");
 }

@@ -109,15 +109,8 @@ TResVar TNoltTree_InternalMethod_Raise::Compile(int32_t& offset) {
   return call.Compile(offset);
 }
 
-namespace {
-template <class T>
-TNoltInternalMethodFactory Make() {
-  return [](TNoltCompilerBase* c, const TDocPos* p) { return new T(c, p); };
-}
-}  // namespace
-
 void RegisterLabelBuiltins(TNoltBuiltinRegistry& registry) {
-  registry.Add("label", Make<TNoltTree_InternalMethod_Label>());
-  registry.Add("goto", Make<TNoltTree_InternalMethod_Goto>());
-  registry.Add("raise", Make<TNoltTree_InternalMethod_Raise>());
+  registry.Add<TNoltTree_InternalMethod_Label>("label");
+  registry.Add<TNoltTree_InternalMethod_Goto>("goto");
+  registry.Add<TNoltTree_InternalMethod_Raise>("raise");
 }

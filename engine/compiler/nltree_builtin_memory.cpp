@@ -409,17 +409,10 @@ TNoltGlobalVar* TNoltTree_InternalMethod_DeepCopy::Evaluate() {
 
 TResVar TNoltTree_InternalMethod_DeepCopy::Compile(int32_t&) { NoltException("Cannot be evaluated at runtime", Pos); }
 
-namespace {
-template <class T>
-TNoltInternalMethodFactory Make() {
-  return [](TNoltCompilerBase* c, const TDocPos* p) { return new T(c, p); };
-}
-}  // namespace
-
 void RegisterMemoryBuiltins(TNoltBuiltinRegistry& registry) {
-  registry.Add("New", Make<TNoltTree_InternalMethod_New>());
-  registry.Add("Dispose", Make<TNoltTree_InternalMethod_Dispose>());
-  registry.Add("Default", Make<TNoltTree_InternalMethod_Default>());
-  registry.Add("Swap", Make<TNoltTree_InternalMethod_Swap>());
-  registry.Add("Objectify", Make<TNoltTree_InternalMethod_Objectify>());
+  registry.Add<TNoltTree_InternalMethod_New>("New");
+  registry.Add<TNoltTree_InternalMethod_Dispose>("Dispose");
+  registry.Add<TNoltTree_InternalMethod_Default>("Default");
+  registry.Add<TNoltTree_InternalMethod_Swap>("Swap");
+  registry.Add<TNoltTree_InternalMethod_Objectify>("Objectify");
 }

@@ -419,22 +419,15 @@ TResVar TNoltTree_InternalMethod_Inc::Compile(int32_t& offset) {
   return TResVar{};
 }
 
-namespace {
-template <class T>
-TNoltInternalMethodFactory Make() {
-  return [](TNoltCompilerBase* c, const TDocPos* p) { return new T(c, p); };
-}
-}  // namespace
-
 void RegisterOrdinalBuiltins(TNoltBuiltinRegistry& registry) {
-  registry.Add("SizeOf", Make<TNoltTree_InternalMethod_SizeOf>());
-  registry.Add("Ord", Make<TNoltTree_InternalMethod_Ord>());
-  registry.Add("Low", Make<TNoltTree_InternalMethod_Low>());
-  registry.Add("High", Make<TNoltTree_InternalMethod_High>());
-  registry.Add("Length", Make<TNoltTree_InternalMethod_Length>());
-  registry.Add("Succ", Make<TNoltTree_InternalMethod_Succ>());
-  registry.Add("Pred", Make<TNoltTree_InternalMethod_Pred>());
-  registry.Add("Inc", Make<TNoltTree_InternalMethod_Inc>());
-  registry.Add("Dec", Make<TNoltTree_InternalMethod_Dec>());
-  registry.Add("PType", Make<TNoltTree_InternalMethod_PType>());
+  registry.Add<TNoltTree_InternalMethod_SizeOf>("SizeOf");
+  registry.Add<TNoltTree_InternalMethod_Ord>("Ord");
+  registry.Add<TNoltTree_InternalMethod_Low>("Low");
+  registry.Add<TNoltTree_InternalMethod_High>("High");
+  registry.Add<TNoltTree_InternalMethod_Length>("Length");
+  registry.Add<TNoltTree_InternalMethod_Succ>("Succ");
+  registry.Add<TNoltTree_InternalMethod_Pred>("Pred");
+  registry.Add<TNoltTree_InternalMethod_Inc>("Inc");
+  registry.Add<TNoltTree_InternalMethod_Dec>("Dec");
+  registry.Add<TNoltTree_InternalMethod_PType>("PType");
 }

@@ -169,24 +169,20 @@ TResVar TNoltTree_InternalMethod_DumpCallStack::Compile(int32_t& offset) {
 
 namespace {
 template <class T>
-TNoltInternalMethodFactory Make() {
-  return [](TNoltCompilerBase* c, const TDocPos* p) { return new T(c, p); };
-}
-template <class T>
 TNoltInternalMethodFactory MakeWith(ENoltOpcode opcode) {
   return [opcode](TNoltCompilerBase* c, const TDocPos* p) { return new T(c, p, opcode); };
 }
 }  // namespace
 
 void RegisterQueryBuiltins(TNoltBuiltinRegistry& registry) {
-  registry.Add("IsScriptMethod", Make<TNoltTree_InternalMethod_IsScriptMethod>());
-  registry.Add("GetExceptionMessage", Make<TNoltTree_InternalMethod_GetExceptionMessage>());
+  registry.Add<TNoltTree_InternalMethod_IsScriptMethod>("IsScriptMethod");
+  registry.Add<TNoltTree_InternalMethod_GetExceptionMessage>("GetExceptionMessage");
   registry.Add("GetExceptionLocation", MakeWith<TNoltTree_InternalMethod_PointerQuery>(ocGetExceptionLocation));
   registry.Add("GetExceptionLocationStr", MakeWith<TNoltTree_InternalMethod_LocationStr>(ocGetExceptionLocation));
   registry.Add("GetCallerAddress", MakeWith<TNoltTree_InternalMethod_PointerQuery>(ocGetCallerAddress));
-  registry.Add("GetCallerName", Make<TNoltTree_InternalMethod_GetCallerName>());
+  registry.Add<TNoltTree_InternalMethod_GetCallerName>("GetCallerName");
   registry.Add("GetCallerLocation", MakeWith<TNoltTree_InternalMethod_PointerQuery>(ocGetCallerLocation));
   registry.Add("GetCallerLocationStr", MakeWith<TNoltTree_InternalMethod_LocationStr>(ocGetCallerLocation));
-  registry.Add("GetScriptMethodName", Make<TNoltTree_InternalMethod_GetScriptMethodName>());
-  registry.Add("DumpCallStack", Make<TNoltTree_InternalMethod_DumpCallStack>());
+  registry.Add<TNoltTree_InternalMethod_GetScriptMethodName>("GetScriptMethodName");
+  registry.Add<TNoltTree_InternalMethod_DumpCallStack>("DumpCallStack");
 }

@@ -168,16 +168,9 @@ TResVar TNoltTree_InternalMethod_OnCopy<TInPlace>::Compile(int32_t& offset) {
 template class TNoltTree_InternalMethod_OnCopy<TNoltTree_InternalMethod_Sort>;
 template class TNoltTree_InternalMethod_OnCopy<TNoltTree_InternalMethod_Reverse>;
 
-namespace {
-template <class T>
-TNoltInternalMethodFactory Make() {
-  return [](TNoltCompilerBase* c, const TDocPos* p) { return new T(c, p); };
-}
-}  // namespace
-
 void RegisterSortBuiltins(TNoltBuiltinRegistry& registry) {
-  registry.Add("Sort", Make<TNoltTree_InternalMethod_Sort>());
-  registry.Add("Sorted", Make<TNoltTree_InternalMethod_Sorted>());
-  registry.Add("Reverse", Make<TNoltTree_InternalMethod_Reverse>());
-  registry.Add("Reversed", Make<TNoltTree_InternalMethod_Reversed>());
+  registry.Add<TNoltTree_InternalMethod_Sort>("Sort");
+  registry.Add<TNoltTree_InternalMethod_Sorted>("Sorted");
+  registry.Add<TNoltTree_InternalMethod_Reverse>("Reverse");
+  registry.Add<TNoltTree_InternalMethod_Reversed>("Reversed");
 }

@@ -28,11 +28,15 @@ TResVar TNoltTree_InvokeProperty::Compile(int32_t& offset) {
     TNoltTree_ExprBase* value = Arguments[Arguments.Count() - 1];
     Arguments.Delete(Arguments.Count() - 1);
     // The reading call over the property compiled once, with the index
-    // values compiled once more.
+    // values compiled once more, each into a variable of its own: a native
+    // reading routine takes its arguments by address.
     TResVar property = MethodExpr->Compile(offset);
     auto* read = new TNoltTree_InvokeProperty(new TNoltTree_ResVar(property, this), this);
-    for (int32_t i = 0; i < Arguments.Count(); ++i)
-      read->addArgument(new TNoltTree_ResVar(Arguments[i]->Compile(offset), Arguments[i]));
+    for (int32_t i = 0; i < Arguments.Count(); ++i) {
+      TResVar index;
+      Arguments[i]->CompileToTemporary(offset, index, 0);
+      read->addArgument(new TNoltTree_ResVar(index, Arguments[i]));
+    }
     // "/=" divides as the property's type does: a float property is not
     // cut to an integer quotient.
     TNoltType* readType = read->GetResultType();

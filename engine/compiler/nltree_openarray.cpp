@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "engine/compiler/nltree_loop.h"
 #include "engine/compiler/nltree_operator.h"
 #include "engine/compiler/nltree_value.h"
 #include "engine/types/nlvartypes_array.h"
@@ -271,6 +272,37 @@ TNoltGlobalVar* TNoltTree_OpenArray::Evaluate() {
   return ConstantValue;
 }
 
+// A range with bounds known only at run time: a loop adds every value from
+// the low to the high bound.
+void TNoltTree_OpenArray::AddRangeCompiled(const TResVar& result, TNoltTree_Range* range, int32_t& offset) {
+  if (isEmpty(range->Lo) || isEmpty(range->Hi)) NoltException("Invalid cast", range->Pos);
+  TNoltType* counterType =
+      dynamic_cast<TNoltType_Set*>(ToType) != nullptr ? ElementTypeOfContainer(ToType) : Compiler->getBaseType(ntInt64);
+  TResVar counter = TResVar::New(Compiler->getTempVar(counterType));
+  counter.setWriteable(true);
+  TResVar lo, hi;
+  range->Lo->CompileToTemporary(offset, lo, 0);
+  range->Hi->CompileToTemporary(offset, hi, 0);
+  auto loop = std::make_unique<TNoltTree_For>(range);
+  auto* start = new TNoltTree_Operator(op_Assign, range);
+  start->setLeft(new TNoltTree_ResVar(counter, range));
+  start->setRight(new TNoltTree_ResVar(lo, range));
+  loop->setCounter(start);
+  loop->setLimit(new TNoltTree_ResVar(hi, range));
+  auto* sum = new TNoltTree_Operator(op_Plus, range);
+  sum->setLeft(new TNoltTree_ResVar(result, range));
+  sum->setRight(new TNoltTree_ResVar(counter, range));
+  auto* add = new TNoltTree_Operator(op_Assign, range);
+  add->setLeft(new TNoltTree_ResVar(result, range));
+  add->setRight(sum);
+  loop->setBody(add);
+  loop->CompilerOptions &= ~CompilerOptionBit(coRangeChecks);
+  loop->Compile(offset);
+  lo.Spill();
+  hi.Spill();
+  counter.Spill();
+}
+
 void TNoltTree_OpenArray::FillCompiled(const TResVar& result, int32_t& offset) {
   // Every use takes a lock of its own, which the operation that consumes it
   // releases: the temporary must stay locked until the filled value is used.
@@ -296,8 +328,11 @@ void TNoltTree_OpenArray::FillCompiled(const TResVar& result, int32_t& offset) {
     }
   } else if (ElementTypeOfContainer(ToType) != nullptr) {
     for (int32_t i = 0; i < Values.Count(); ++i) {
+      if (TNoltTree_Range* range = AsRange(Values[i])) {
+        AddRangeCompiled(result, range, offset);
+        continue;
+      }
       auto* expr = AsExpr(Values[i]);
-      // A range with bounds known only at run time needs a loop over them.
       if (expr == nullptr || isEmpty(expr)) NoltException("Invalid cast", Values[i]->Pos);
       TResVar value = expr->Compile(offset);
       auto* sum = new TNoltTree_Operator(op_Plus, expr);

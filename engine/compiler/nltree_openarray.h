@@ -5,6 +5,8 @@
 
 #include "engine/compiler/nltree.h"
 
+class TNoltTree_Range;
+
 class TNoltTree_OpenArray : public TNoltTree_DestExprBase {
 public:
   using TNoltTree_DestExprBase::TNoltTree_DestExprBase;
@@ -52,4 +54,5 @@ private:
   bool ToSmallSet(bool (*accept)(ENoltBaseType), ENoltBaseType elementBase);
   void FillConstant(TNoltGlobalVar* value);
   void FillCompiled(const TResVar& result, int32_t& offset);
+  void AddRangeCompiled(const TResVar& result, TNoltTree_Range* range, int32_t& offset);
 };

@@ -86,11 +86,15 @@ void TNoltCodeRunner::AllocateStacks() {
   StacksReady = true;
 }
 
-void TNoltCodeRunner::ReserveValueStack(TRegs& R, uint64_t Size) {
-  if (ValueStack.size() < R.SP + Size) {
-    ValueStack.resize(R.SP + Size + ValueStackSize);
-    R.VS = ValueStack.data();
-  }
+// Every call of a routine reserves its stack and most push a try frame, so
+// the checks are inlined into the run loop and only the growth is a call.
+NOLT_INLINE void TNoltCodeRunner::ReserveValueStack(TRegs& R, uint64_t Size) {
+  if (ValueStack.size() < R.SP + Size) GrowValueStack(R, Size);
+}
+
+void TNoltCodeRunner::GrowValueStack(TRegs& R, uint64_t Size) {
+  ValueStack.resize(R.SP + Size + ValueStackSize);
+  R.VS = ValueStack.data();
 }
 
 void TNoltCodeRunner::PushVarChunk(uint32_t Size) {
@@ -136,10 +140,12 @@ NOLT_INLINE void TNoltCodeRunner::CloseFrame() {
   VarStackTop = FramePos;
 }
 
-void TNoltCodeRunner::PushTry(uintptr_t Handler, uintptr_t Finally) {
-  if (TryStackPos >= TryStack.size()) TryStack.resize(TryStack.size() + (TryStackSize ? TryStackSize : 1));
+NOLT_INLINE void TNoltCodeRunner::PushTry(uintptr_t Handler, uintptr_t Finally) {
+  if (TryStackPos >= TryStack.size()) GrowTryStack();
   TryStack[TryStackPos++] = TTryFrame{Handler, Finally};
 }
+
+void TNoltCodeRunner::GrowTryStack() { TryStack.resize(TryStack.size() + (TryStackSize ? TryStackSize : 1)); }
 
 // ---- Calls, returns, unwinding ----------------------------------------------
 // The frame and call operations are inlined into the run loop: script calls

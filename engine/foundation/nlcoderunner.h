@@ -109,11 +109,13 @@ private:
   uint8_t* FrameBase() { return VarStack()->data() + FramePos; }
   TByteArray* VarStack() { return &VarStacks[VarStackIndex].Stack; }
   void ReserveValueStack(TRegs& R, uint64_t Size);
+  void GrowValueStack(TRegs& R, uint64_t Size);
   void PushVarChunk(uint32_t Size);
   void ExtendVarFrame(uint32_t Size);
   void OpenFrame(uint32_t Size);
   void CloseFrame();
   void PushTry(uintptr_t Handler, uintptr_t Finally);
+  void GrowTryStack();
   void CallScript(TRegs& R, uint64_t Target, uint32_t InstructionLength, uint64_t ParamSize);
   void Return(TRegs& R);
   void ReturnResume(TRegs& R);

@@ -101,8 +101,25 @@ template <EOperator Op, ENoltBaseType L, ENoltBaseType R> void TextCompare(void*
 
 // ---- Concatenation ---------------------------------------------------------
 
+// Dest := Dest + Right where Dest's string has no other holder: the
+// characters go on the end of its own block instead of into a copy, which
+// keeps a loop of appends linear. False when the string is shared or nil.
+template <class Operand> bool AppendInPlace(void* Dest, void* Right) {
+  void* Data = LoadManaged(Dest);
+  if (Data == nullptr || NoltRefCount(Data) != 1) return false;
+  const Operand Tail(Right);
+  AppendToUniqueString(Data, Tail.Text.data(), static_cast<int64_t>(Tail.Text.size()));
+  StoreManaged(Dest, Data);
+  return true;
+}
+
 template <ENoltBaseType L, ENoltBaseType R> void TextConcat(void* Dest, void* Left, void* Right) {
   constexpr ENoltBaseType Res = ResultType(op_Plus, L, R);
+  if constexpr (L == ntAnsiString && Res == ntAnsiString) {
+    if (Dest == Left && AppendInPlace<TAnsiOperand<R>>(Dest, Right)) return;
+  } else if constexpr (IsManagedWide(L) && IsManagedWide(Res)) {
+    if (Dest == Left && AppendInPlace<TWideOperand<R>>(Dest, Right)) return;
+  }
   if constexpr (Res == ntVariant) {
     TVariantTemp A;
     MakeTextVariant<L>(A.V, Left);

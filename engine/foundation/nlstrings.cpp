@@ -1,5 +1,32 @@
 #include "engine/foundation/nlstrings.h"
 
+#include <malloc.h>
+
+#include <new>
+
+void AppendToUniqueString(void*& Data, const void* Text, int64_t Count) {
+  if (Count <= 0) return;
+  TNoltStringHeader* Header = NoltStringHeader(Data);
+  const size_t Size = Header->ElementSize;
+  const size_t Length = static_cast<size_t>(Header->Length);
+  const size_t Needed = sizeof(TNoltStringHeader) + (Length + static_cast<size_t>(Count) + 1) * Size;
+  // The allocator's own rounding is the spare room: the layout has no field
+  // for a capacity, and native code sees an exact string either way.
+  const auto TextAt = reinterpret_cast<uintptr_t>(Text), CharsAt = reinterpret_cast<uintptr_t>(Data);
+  const bool TextInside = TextAt >= CharsAt && TextAt < CharsAt + Length * Size;
+  if (malloc_usable_size(Header) < Needed) {
+    auto* Grown = static_cast<TNoltStringHeader*>(std::realloc(Header, Needed + Needed / 2));
+    if (Grown == nullptr) throw std::bad_alloc();
+    Header = Grown;
+    Data = Grown + 1;
+    if (TextInside) Text = static_cast<char*>(Data) + (TextAt - CharsAt);
+  }
+  char* End = static_cast<char*>(Data) + Length * Size;
+  std::memmove(End, Text, static_cast<size_t>(Count) * Size);
+  std::memset(End + static_cast<size_t>(Count) * Size, 0, Size);
+  Header->Length = static_cast<int64_t>(Length) + Count;
+}
+
 std::u16string UTF8ToUTF16(std::string_view Text) {
   std::u16string Out;
   Out.reserve(Text.size());

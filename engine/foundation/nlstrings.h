@@ -89,6 +89,12 @@ private:
   void* P = nullptr;
 };
 
+// Appends Count characters at Text (of the string's own element size) to the
+// string held in Data, which must be the value's only holder. The block grows
+// with room to spare, so a loop of appends copies each character a bounded
+// number of times; Text may point into the string itself.
+void AppendToUniqueString(void*& Data, const void* Text, int64_t Count);
+
 // --- Conversions.
 
 std::u16string UTF8ToUTF16(std::string_view Text);

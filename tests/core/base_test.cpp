@@ -83,3 +83,44 @@ TEST(OutputLine, WithoutHookWritesLineToStdout) {
   DebugWrite("ab");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), Nul2("000014x\nab"));
 }
+
+TEST(FormatList, RunTimeArguments) {
+  // Arguments view their texts, which must outlive them.
+  const std::string longText(600, 'y');
+  struct Case { const char* fmt; std::vector<TFormatArg> args; std::string want; };
+  const Case cases[] = {
+      {"%d|%4d|%-4d|%.3d", {1, 2, 3, 4}, "1|   2|3   |004"},
+      {"%x %X %.4x", {255, 255u, 10}, "FF FF 000A"},
+      {"%1:s %0:s %s", {"a", "b"}, "b a b"},
+      {"%*d|%-*s|%.*f", {3, 7, 4, "ab", 1, 2.25}, "  7|ab  |2.2"},
+      {"%m %n", {1234.5, 1234567.0}, "1,234.50 1,234,567.00"},
+      {"%e %g %p", {1.5, 0.25, static_cast<const void*>(nullptr)}, "1.50e+00 0.25 0000000000000000"},
+      {"%s", {longText}, longText},
+      {"%.400f", {1.0}, "1." + std::string(400, '0')},
+      {"100%%", {}, "100%"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormatList(c.fmt, c.args), c.want) << c.fmt;
+}
+
+TEST(FormatList, ErrorsNameTheFormat) {
+  struct Case { const char* fmt; std::vector<TFormatArg> args; std::string message; };
+  const Case cases[] = {
+      {"%k", {1}, "Invalid format specifier : \"%k\""},
+      {"%-5", {1}, "Invalid format specifier : \"%-5\""},
+      {"50%", {}, "Invalid format specifier : \"50%\""},
+      {"%d %d", {1}, "Invalid argument index in format \"%d %d\""},
+      {"%d", {"text"}, "Invalid argument index in format \"%d\""},
+      {"%s", {2.5}, "Invalid argument index in format \"%s\""},
+      {"%9:s", {"a"}, "Invalid argument index in format \"%9:s\""},
+      {"%*d", {"x", 1}, "Invalid argument index in format \"%*d\""},
+      {"%:s", {"a"}, "Missing argument in format \"%:s\""},
+  };
+  for (const Case& c : cases) {
+    try {
+      FormatList(c.fmt, c.args);
+      ADD_FAILURE() << c.fmt;
+    } catch (const ETavikException& e) {
+      EXPECT_EQ(e.Message, c.message);
+    }
+  }
+}

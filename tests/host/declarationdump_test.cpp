@@ -116,16 +116,21 @@ TEST(DeclarationDump, CompilerDumpOfTheExecutable) {
     names.push_back(entry.substr(0, equals));
     entries[names.back()] = entry.substr(equals + 1);
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"Math", "Random", "Base", "Timing", "!Tavik"}));
-  const std::string firstMath = "function Min(x, y: Int64): Int64; overload; external;\n";
+  EXPECT_EQ(names, (std::vector<std::string>{"Math", "Random", "Base", "DateTime", "Timing", "!Tavik"}));
+  // The compiler's own base sets replace the engine's, so what they declare
+  // is recorded from the first declaration on.
+  const std::string firstMath = "var Pi: Double;\nfunction Min(x, y: Int64): Int64; overload; external;\n";
   EXPECT_EQ(entries["Math"].substr(0, firstMath.size()), firstMath);
   EXPECT_EQ(entries["Random"].substr(0, 21), "var RandSeed: UInt32;");
+  EXPECT_EQ(entries["DateTime"], "type TDateTime = Double;\n");
   EXPECT_EQ(entries["Timing"], "procedure Sleep(MilliSeconds: UInt32); external;\n");
   EXPECT_EQ(entries["!Tavik"], "procedure _Write(S: String); external;\nprocedure _WriteLn(); external;\n");
   // The text routines of the compiler's own base set, then the 31 type
   // names, 14 low-level and 39 built-in routines.
   const std::string& base = entries["Base"];
-  const std::string firstBase = "function UpperCase(s: string): string; external;\n";
+  const std::string firstBase =
+      "type TReplaceFlags = set of (rfReplaceAll, rfIgnoreCase);\n"
+      "function UTF8Encode(s: WideString): AnsiString; overload; external;\n";
   EXPECT_EQ(base.substr(0, firstBase.size()), firstBase);
   const size_t types = base.find("type UInt8 = UInt8;\ntype Int8 = Int8;\n");
   ASSERT_NE(types, std::string::npos);

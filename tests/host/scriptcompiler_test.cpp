@@ -161,3 +161,20 @@ TEST(ScriptCompiler, PluginFunctionsNeedCParameterTypes) {
     EXPECT_NE(std::string(e.what()).find("The native routine could not be imported"), std::string::npos) << e.what();
   }
 }
+
+TEST(ScriptCompiler, BaseSetsReplaceTheEnginesOwn) {
+  // The engine's sets declare these; the program's do not (its script
+  // library declares what scripts get for variants, files and dates).
+  const char* const engineOnly[] = {"HoursPerDay", "Null", "TVarType", "LineEnding", "DirectorySeparator", "Chr"};
+  TNoltCompiler engine;
+  TScriptCompiler program("", "");
+  for (const char* name : engineOnly) {
+    EXPECT_NE(engine.GlobalDeclarations->Get(name, cpNone), nullptr) << name;
+    EXPECT_EQ(program.GlobalDeclarations->Get(name, cpNone), nullptr) << name;
+  }
+  for (const char* name : {"Pi", "TReplaceFlags", "TDateTime", "Format", "Sleep", "RandSeed"})
+    EXPECT_NE(program.GlobalDeclarations->Get(name, cpNone), nullptr) << name;
+  // Loading again declares nothing twice.
+  EXPECT_NO_THROW(program.LoadBaseDefinitions());
+  EXPECT_NO_THROW(engine.LoadBaseDefinitions());
+}

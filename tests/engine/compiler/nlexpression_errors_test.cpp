@@ -1,0 +1,168 @@
+// The errors of expressions in whole scripts, with their exact texts and
+// positions: parsing, constructors, casts, sets, calls and assignments.
+// Also the argument forms that only built-ins have, and host properties.
+#include <gtest/gtest.h>
+
+#include "engine/compiler/nlcompiler.h"
+#include "engine/compiler/nltree_builtin.h"
+#include "engine/compiler/nltree_value.h"
+#include "engine/foundation/nlcoderunner.h"
+
+namespace {
+
+std::string CompileError(TNoltCompiler& compiler, const std::string& script) {
+  try {
+    compiler.Compile(script);
+  } catch (const nlException& e) {
+    return e.what();
+  }
+  return "";
+}
+
+// Every case is one statement after these declarations; columns count from
+// the statement's first character, which stands at column 1 of line 4.
+const char* const Declarations =
+    "type TP = record X, Y: Int32; end; TC = (Red, Green);\n"
+    "var p: TP; i: Int32; d: Double; s: array[0..1] of Int32; procedure One(a: Int32); begin end;"
+    " procedure Two(var a: Int32; b: Int32); begin end;\n";
+
+TEST(ExpressionErrorsTest, StatementsReportTheirFaultWhereItIs) {
+  struct Case {
+    const char* Statement;
+    const char* Error;
+  };
+  for (const Case& c : {
+           Case{"i := 1 2;", "Operator expected at line 4, column 8"},
+           Case{"i := -i 2;", "Operator expected at line 4, column 9"},
+           Case{"i := 1 * * 2;", "Expression expected at line 4, column 10"},
+           Case{"i := 1 + ;", "Invalid evaluation at line 4, column 3"},  // i + 1 leaves := alone,
+           Case{"i := (1;", "Closing parenthesis expected at line 4, column 8"},
+           Case{"One(1;", "Closing parenthesis expected at line 4, column 6"},
+           Case{"i := i.;", "Identifier expected at line 4, column 8"},
+           Case{"i := nothing;", "Unknown declaration \"nothing\" at line 4, column 6"},
+           Case{"i := Int32(1, 2);", "Found unexpected token \",\", expected \"ParenthesisClose\" at line 4, column 13"},
+           // Constructors that do not fit their target.
+           Case{"p := [1, 'x'];", "Invalid open array element (AnsiChar) (index: 1) at line 4, column 10"},
+           Case{"p := [1, 2, 3];", "Invalid evaluation at line 4, column 6"},
+           Case{"i := [1];", "Invalid evaluation at line 4, column 6"},
+           Case{"s := [i, i, i];", "Expression is not a valid range at line 4, column 6"},
+           Case{"WriteLn(d in [1, 2]);", "Invalid set at line 4, column 11"},
+           Case{"WriteLn(i in [1, 300]);", "Invalid constant (Byte) set at line 4, column 11"},
+           Case{"i := Int32(p);", "Invalid cast at line 4, column 12"},
+           // Calls.
+           Case{"One(1, 2);", "Too many parameters found at line 4, column 8"},
+           Case{"Two(i);", "No default value for parameter 2 found at line 4, column 4"},
+           Case{"Two(5, 1);", "Variable expected at line 4, column 5"},
+           Case{"One('x');", "Expected variable of type \"Int32\", got \"AnsiChar\" at line 4, column 5"},
+           Case{"i(3);", "Cannot invoke identifier at line 4, column 1"},
+           Case{"Red := Green;", "Target cannot be assigned to at line 4, column 1"},
+       }) {
+    TNoltCompiler compiler;
+    std::string script = std::string(Declarations) + "begin\n" + c.Statement + "\nend.";
+    EXPECT_EQ(CompileError(compiler, script), c.Error) << c.Statement;
+  }
+}
+
+TEST(ExpressionErrorsTest, ArgumentConversionNamesTheExpectedParameters) {
+  TNoltCompiler compiler;
+  try {
+    compiler.Compile(std::string(Declarations) + "begin\nOne('x');\nend.");
+    FAIL();
+  } catch (const nlException& e) {
+    EXPECT_EQ(e.Hint(), "Expected parameters for \"One\":\n> procedure(Int32)");
+  }
+}
+
+// A built-in whose arguments are types between "<" and ">", as the host's
+// generic containers take them.
+class TGenericProbe : public TNoltTree_InternalMethod {
+public:
+  TGenericProbe(TNoltCompilerBase* compiler, const TDocPos* pos) : TNoltTree_InternalMethod(compiler, pos) {
+    SpecialParam = spGenericTypes;
+  }
+  static inline std::vector<std::string> Seen;
+  TNoltType* GetResultType() override { return nullptr; }
+  using TNoltTree_Base::Compile;
+  TResVar Compile(int32_t&) override {
+    Seen.clear();
+    for (int32_t i = 0; i < Arguments.Count(); ++i) {
+      auto* type = dynamic_cast<TNoltTree_VarType*>(Arguments[i]);
+      Seen.push_back(type == nullptr ? "?" : type->VarType->Name().empty() ? type->VarType->TypeText() : type->VarType->Name());
+    }
+    return TResVar{};
+  }
+};
+
+TEST(SpecialArgumentsTest, GenericTypeListsAndTypesWrittenOut) {
+  auto compile = [](const std::string& body) {
+    TNoltCompiler compiler;
+    compiler.Builtins.Add("TProbe", [](TNoltCompilerBase* c, const TDocPos* p) { return new TGenericProbe(c, p); });
+    return CompileError(compiler, "type TE = (A, B);\nbegin\n" + body + "\nend.");
+  };
+  EXPECT_EQ(compile("TProbe<Int32, TE, string>;"), "");
+  EXPECT_EQ(TGenericProbe::Seen, (std::vector<std::string>{"Int32", "TE", "string"}));
+  EXPECT_EQ(compile("TProbe<Int32;"), "Closing parenthesis expected at line 3, column 13");
+  EXPECT_EQ(compile("TProbe Int32;"), "Closing parenthesis expected at line 3, column 8");
+  // "type" and a type written out stand for that type as a value.
+  EXPECT_EQ(compile("TProbe<type array[1..2] of TE, Int8>;"), "");
+  EXPECT_EQ(TGenericProbe::Seen, (std::vector<std::string>{"array [1..2] of (A=0, B=1)", "Int8"}));
+}
+
+int64_t Cells[4] = {};
+double Level = 0;
+void ReadCell(void** params, void* result) { *static_cast<int64_t*>(result) = Cells[*static_cast<int64_t*>(params[0])]; }
+void WriteCell(void** params) { Cells[*static_cast<int64_t*>(params[0])] = *static_cast<int64_t*>(params[1]); }
+void ReadLevel(void**, void* result) { *static_cast<double*>(result) = Level; }
+void WriteLevel(void** params) { Level = *static_cast<double*>(params[0]); }
+
+class HostPropertyTest : public ::testing::Test {
+protected:
+  TNoltCompiler C;
+  void SetUp() override {
+    Cells[0] = Cells[1] = Cells[2] = Cells[3] = 0;
+    Level = 0;
+    C.addGlobalFunc("property Cell(i: Int64): Int64;", reinterpret_cast<void*>(&ReadCell));
+    C.addGlobalFunc("property Cell(i, v: Int64);", reinterpret_cast<void*>(&WriteCell));
+    C.addGlobalFunc("property Level: Double;", reinterpret_cast<void*>(&ReadLevel));
+    C.addGlobalFunc("property Level(v: Double);", reinterpret_cast<void*>(&WriteLevel));
+  }
+};
+
+// "/=" divides integers with div and floats with "/"; every compound form
+// reads the old value through the reading routine first.
+TEST_F(HostPropertyTest, CompoundWritesUseTheOperatorOfTheValueType) {
+  C.Compile(
+      "var k: Int64;\n"
+      "begin\n"
+      "  k := 1;\n"
+      "  Cell[k] := 9; Cell[k] /= 2;\n"
+      "  Cell[k + 1] := 5; Cell[k + 1] -= 7; Cell[k + 1] *= 3;\n"
+      "  Cell[0] := Cell[1] + Cell[2];\n"
+      "  Level := 9; Level /= 2; Level += Cell[0];\n"
+      "end.");
+  TNoltCodeRunner runner(C.Emitter);
+  runner.Run(0, {});
+  EXPECT_EQ(Cells[1], 4);
+  EXPECT_EQ(Cells[2], -6);
+  EXPECT_EQ(Cells[0], -2);
+  EXPECT_DOUBLE_EQ(Level, 2.5);
+}
+
+TEST_F(HostPropertyTest, MisusedPropertiesAreRefused) {
+  struct Case {
+    const char* Statement;
+    const char* Error;
+  };
+  for (const Case& c : {
+           Case{"Cell[];", "Expected at least one index value at line 2, column 6"},
+           Case{"Cell[1;", "Closing bracket expected at line 2, column 7"},
+           Case{"Level(1);", "Cannot invoke property like this at line 2, column 6"},
+       }) {
+    TNoltCompiler compiler;
+    compiler.addGlobalFunc("property Cell(i: Int64): Int64;", reinterpret_cast<void*>(&ReadCell));
+    compiler.addGlobalFunc("property Level: Double;", reinterpret_cast<void*>(&ReadLevel));
+    EXPECT_EQ(CompileError(compiler, std::string("begin\n") + c.Statement + "\nend."), c.Error) << c.Statement;
+  }
+}
+
+}  // namespace
