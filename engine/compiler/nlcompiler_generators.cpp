@@ -706,10 +706,16 @@ TNoltGlobalVar* TNoltCompiler::GenerateObjectify(TNoltType_OverloadedMethod*, TN
     TNoltParameterVar* arg = scope->addVar(param.ParType, param.VarType, "");
     call->addArgument(new TNoltTree_ResVar(TResVar::New(arg), this, nullptr));
   }
-  // The plain routine delivers its result straight into this one's.
-  if (wanted->Res != nullptr) call->ResultVar = TResVar::New(scope->addVar(ppOut, wanted->Res, ""));
   auto body = std::make_unique<TNoltTree_StatementList>(this, nullptr);
-  body->addStatement(call.release());
+  if (wanted->Res != nullptr) {
+    TNoltParameterVar* out = scope->addVar(ppOut, wanted->Res, "");
+    auto* assign = new TNoltTree_Operator(op_Assign, this, nullptr);
+    assign->setLeft(new TNoltTree_ResVar(TResVar::New(out), this, nullptr));
+    assign->setRight(call.release());
+    body->addStatement(assign);
+  } else {
+    body->addStatement(call.release());
+  }
   auto node = std::make_unique<TNoltTree_Method>(routine, scope.release(), this, nullptr);
   node->setBody(body.release());
   addDelayedExpression(node.release(), true, false);

@@ -314,7 +314,6 @@ TResVar TNoltTree_Invoke::CompileDispatch(TNoltType_Method* method, const TResVa
   e->EmitOp(ocIsScriptMethod, offset, &pos);
   TResVar isScript = Compiler->getTempStackVar(Compiler->getBaseType(ntInt32));
   const int32_t toNative = EmitCondJumpPlaceholder(e, false, offset, &pos, isScript);
-  const TResVar outerDest = Dest;
   std::vector<TResVar> scriptValues = values;
   TResVar scriptResult = CompileCallOfKind(method, methodValue, scriptValues, implicitCount, ntScriptMethod, offset);
   for (TResVar& v : scriptValues) v.DecLock();
@@ -329,7 +328,8 @@ TResVar TNoltTree_Invoke::CompileDispatch(TNoltType_Method* method, const TResVa
   int32_t at = toEnd;
   e->EmitJump(TCodeOffset{CodePosition(e, offset) - toEnd}, at, &pos);
   if (method->Res != nullptr && result.Location != scriptResult.Location) NoltRaiseImpossible();
-  Dest = outerDest;
+  // The result is in a temporary of its own, never in the caller's target.
+  Dest = TResVar{};
   return result;
 }
 
