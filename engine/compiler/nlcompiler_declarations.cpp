@@ -14,9 +14,10 @@ namespace {
 
 const EParserTokenSet HintTokens{tk_kw_Deprecated, tk_kw_Experimental, tk_kw_UnImplemented};
 
-// Takes the node an expected type turns expr into.
+// Takes the node an expected type turns expr into. Without one a list
+// constructor still settles on its own type, so an untyped constant may be a
+// constant set or array.
 TNoltTree_ExprBase* Adapted(TNoltTree_ExprBase* expr, TNoltType* expected) {
-  if (expected == nullptr) return expr;
   auto* adapted = dynamic_cast<TNoltTree_ExprBase*>(expr->setExpectedType(expected));
   return adapted != nullptr ? adapted : expr;
 }

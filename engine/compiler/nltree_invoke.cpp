@@ -29,6 +29,16 @@ std::string ArgumentTypeText(TNoltType* t) {
   return t->Name();
 }
 
+// Sets a call's result temporary to its type's default value before the call,
+// so a reused temporary does not carry the previous call's value (a routine
+// that appends to Result would otherwise append to it).
+void DefaultResult(TNoltCompilerBase* compiler, TResVar& result, int32_t& offset, TDocPos* pos) {
+  bool writeable = result.Writeable();
+  result.setWriteable(true);
+  compiler->InitializeVar(result, offset, pos);
+  result.setWriteable(writeable);
+}
+
 }  // namespace
 
 TNoltTree_Invoke::TNoltTree_Invoke(TNoltTree_ExprBase* methodExpr, TNoltCompilerBase* compiler, const TDocPos* pos)
@@ -304,7 +314,6 @@ TResVar TNoltTree_Invoke::CompileDispatch(TNoltType_Method* method, const TResVa
   e->EmitOp(ocIsScriptMethod, offset, &pos);
   TResVar isScript = Compiler->getTempStackVar(Compiler->getBaseType(ntInt32));
   const int32_t toNative = EmitCondJumpPlaceholder(e, false, offset, &pos, isScript);
-  const TResVar outerDest = Dest;
   std::vector<TResVar> scriptValues = values;
   TResVar scriptResult = CompileCallOfKind(method, methodValue, scriptValues, implicitCount, ntScriptMethod, offset);
   for (TResVar& v : scriptValues) v.DecLock();
@@ -319,7 +328,8 @@ TResVar TNoltTree_Invoke::CompileDispatch(TNoltType_Method* method, const TResVa
   int32_t at = toEnd;
   e->EmitJump(TCodeOffset{CodePosition(e, offset) - toEnd}, at, &pos);
   if (method->Res != nullptr && result.Location != scriptResult.Location) NoltRaiseImpossible();
-  Dest = outerDest;
+  // The result is in a temporary of its own, never in the caller's target.
+  Dest = TResVar{};
   return result;
 }
 
@@ -413,9 +423,14 @@ TResVar TNoltTree_Invoke::CompileScriptCall(TNoltType_Method* method, const TRes
     if (ResultVar.Location != vlNone) {
       result = ResultVar;
     } else {
+      // The routine writes through the address it is given, so the result
+      // gets a temporary of its own type: the caller's destination may be of
+      // another type, or be read by the routine while it runs.
       result.VarType = method->Res;
-      if (Dest.Location == vlNone) Dest.Location = vlStackVar;
+      Dest = TResVar{};
+      Dest.Location = vlStackVar;
       Compiler->getDestVar(Dest, result, op_Unknown);
+      if (HasOption(coMemoryInit)) DefaultResult(Compiler, result, offset, &pos);
     }
     PushAddress(result, offset, pos);
     areaSize += 8;
@@ -461,12 +476,7 @@ TResVar TNoltTree_Invoke::CompileNativeCall(TNoltType_Method* method, const TRes
     result.VarType = method->Res;
     if (Dest.Location == vlNone) Dest.Location = vlStackVar;
     Compiler->getDestVar(Dest, result, op_Unknown);
-    if (HasOption(coForeignCallMode)) {
-      bool writeable = result.Writeable();
-      result.setWriteable(true);
-      Compiler->InitializeVar(result, offset, &pos);
-      result.setWriteable(writeable);
-    }
+    if (HasOption(coForeignCallMode)) DefaultResult(Compiler, result, offset, &pos);
   }
   Compiler->Emitter->EmitCallNativeFunc(static_cast<uint16_t>(areaSize), offset, &pos, methodValue, result);
   return result;

@@ -1,5 +1,6 @@
 #include "engine/compiler/nltree_openarray.h"
 
+#include <cstring>
 #include <memory>
 
 #include "engine/compiler/nltree_loop.h"
@@ -30,6 +31,16 @@ TNoltGlobalVar* EvaluateAt(TNoltTree_ExprBase* node) {
   } catch (const nlException& e) {
     NoltReraiseAt(e, node->Pos);
   }
+}
+
+// The value v of a range's bound type, so a range of characters or
+// enumeration values fills slots of that type, not of an integer type.
+TNoltGlobalVar* OrdinalOf(TNoltCompilerBase* compiler, TNoltType* boundType, int32_t v) {
+  if (boundType == nullptr || !boundType->IsOrdinal() || boundType->Size() > 8) return compiler->getConstant(v);
+  TNoltGlobalVar* value = compiler->addManaged(boundType->NewGlobalVar());
+  const int64_t wide = v;
+  std::memcpy(value->Ptr, &wide, static_cast<size_t>(boundType->Size()));
+  return value;
 }
 
 }  // namespace
@@ -216,7 +227,8 @@ void TNoltTree_OpenArray::FillConstant(TNoltGlobalVar* value) {
       } else if (TNoltTree_Range* range = AsRange(node)) {
         int32_t lo = static_cast<int32_t>(EvaluateAt(range->Lo)->ValueToInt());
         int32_t hi = static_cast<int32_t>(EvaluateAt(range->Hi)->ValueToInt());
-        for (int32_t v = lo; v <= hi; ++v) store(Compiler->getConstant(v), node);
+        TNoltType* boundType = range->Lo->GetResultType();
+        for (int32_t v = lo; v <= hi; ++v) store(OrdinalOf(Compiler, boundType, v), node);
       } else {
         NoltException("Invalid cast", node->Pos);
       }
@@ -304,7 +316,9 @@ void TNoltTree_OpenArray::AddRangeCompiled(const TResVar& result, TNoltTree_Rang
 }
 
 void TNoltTree_OpenArray::FillCompiled(const TResVar& result, int32_t& offset) {
-  auto resultNode = [&](TNoltTree_Base* source) { return new TNoltTree_ResVar(result, source); };
+  // Every use takes a lock of its own, which the operation that consumes it
+  // releases: the temporary must stay locked until the filled value is used.
+  auto resultNode = [&](TNoltTree_Base* source) { return new TNoltTree_ResVar(result.IncLock(), source); };
   auto assign = [&](TNoltTree_Base* target, TNoltTree_ExprBase* value, TNoltTree_Base* source) {
     std::unique_ptr<TNoltTree_Operator> op(new TNoltTree_Operator(op_Assign, source));
     op->CompilerOptions &= ~CompilerOptionBit(coRangeChecks);
