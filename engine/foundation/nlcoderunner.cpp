@@ -105,12 +105,20 @@ void TNoltCodeRunner::PushVarChunk(uint32_t Size) {
   VarStackTop = Size;
   TByteArray& Chunk = VarStacks[VarStackIndex].Stack;
   if (Chunk.size() < Size) Chunk.resize(Size > VarStackSize ? Size : VarStackSize);
+  SelectVarChunk();
+}
+
+void TNoltCodeRunner::SelectVarChunk() {
+  TByteArray& Chunk = VarStacks[VarStackIndex].Stack;
+  VarData = Chunk.data();
+  VarSize = Chunk.size();
 }
 
 void TNoltCodeRunner::ExtendVarFrame(uint32_t Size) {
   if (FramePos == 0) {
-    VarStack()->resize(VarStackTop + Size);
+    VarStacks[VarStackIndex].Stack.resize(VarStackTop + Size);
     VarStackTop += Size;
+    SelectVarChunk();
   } else if (VarStackTop == FramePos) {
     PushVarChunk(Size);
   } else {
@@ -119,12 +127,12 @@ void TNoltCodeRunner::ExtendVarFrame(uint32_t Size) {
     PushVarChunk(Size + S);
     TVarChunk& Previous = VarStacks[VarStackIndex - 1];
     Previous.SavedTop -= S;
-    std::memcpy(VarStack()->data(), Previous.Stack.data() + From, S);
+    std::memcpy(VarData, Previous.Stack.data() + From, S);
   }
 }
 
 NOLT_INLINE void TNoltCodeRunner::OpenFrame(uint32_t Size) {
-  if (VarStackTop + static_cast<uint64_t>(Size) > VarStack()->size()) {
+  if (VarStackTop + static_cast<uint64_t>(Size) > VarSize) {
     PushVarChunk(Size);
   } else {
     FramePos = VarStackTop;
@@ -136,6 +144,7 @@ NOLT_INLINE void TNoltCodeRunner::CloseFrame() {
   if (FramePos == 0 && VarStackIndex > 0) {
     --VarStackIndex;
     FramePos = VarStacks[VarStackIndex].SavedTop;
+    SelectVarChunk();
   }
   VarStackTop = FramePos;
 }
@@ -477,13 +486,13 @@ template <uint32_t Op> NOLT_INLINE void TNoltCodeRunner::Execute(TRegs& R, uint8
     constexpr bool Opens = Op == ocPushVarFrame || Op == ocPushVarFrameZeroed;
     if constexpr (Opens) {
       OpenFrame(Size);
-    } else if (VarStackTop + static_cast<uint64_t>(Size) > VarStack()->size()) {
+    } else if (VarStackTop + static_cast<uint64_t>(Size) > VarSize) {
       ExtendVarFrame(Size);
     } else {
       VarStackTop += Size;
     }
     if constexpr (Op == ocPushVarFrameZeroed) std::memset(FrameBase(), 0, Size);
-    if constexpr (Op == ocGrowVarFrameZeroed) std::memset(VarStack()->data() + VarStackTop - Size, 0, Size);
+    if constexpr (Op == ocGrowVarFrameZeroed) std::memset(VarData + VarStackTop - Size, 0, Size);
     R.VF = FrameBase();
     Ip = IP + Length;
   } else if constexpr (Op == ocPopStackToVar) {
@@ -665,6 +674,7 @@ void TNoltCodeRunner::Run(uint64_t StartOffset, const TByteArray& InitialVarData
     if (VarStacks[0].Stack.size() < InitialVarData.size()) VarStacks[0].Stack.resize(InitialVarData.size());
     std::memcpy(VarStacks[0].Stack.data(), InitialVarData.data(), InitialVarData.size());
   }
+  SelectVarChunk();
   Handled = THandledException{};
   ValueStackPos = FramePos = TryStackPos = CallStackPos = 0;
   Pending = TPendingJump{};

@@ -106,8 +106,8 @@ private:
   [[noreturn]] void RaiseRuntimeError(const std::exception_ptr& E);
 
   void AllocateStacks();
-  uint8_t* FrameBase() { return VarStack()->data() + FramePos; }
-  TByteArray* VarStack() { return &VarStacks[VarStackIndex].Stack; }
+  uint8_t* FrameBase() { return VarData + FramePos; }
+  void SelectVarChunk();
   void ReserveValueStack(TRegs& R, uint64_t Size);
   void GrowValueStack(TRegs& R, uint64_t Size);
   void PushVarChunk(uint32_t Size);
@@ -143,6 +143,10 @@ private:
   uint32_t VarStackIndex = 0;
   uint32_t FramePos = 0;
   uint32_t VarStackTop = 0;
+  // The current chunk's bytes, kept apart from the chunk list because every
+  // call and return reaches them.
+  uint8_t* VarData = nullptr;
+  uint64_t VarSize = 0;
   std::vector<TVarChunk> VarStacks;
   std::vector<TTryFrame> TryStack;
   uint32_t TryStackPos = 0;
