@@ -80,7 +80,9 @@ void TNoltCodeRunner::GetStackTrace(std::string& Text, const TNoltCodeEmitterBas
 void TNoltCodeRunner::AllocateStacks() {
   ValueStack.assign(ValueStackSize, 0);
   TryStack.resize(TryStackSize);
+  TryStackCount = static_cast<uint32_t>(TryStack.size());
   CallStack.resize(CallStackSize);
+  CallStackCount = static_cast<uint32_t>(CallStack.size());
   VarStacks.resize(VarStackStackSize ? VarStackStackSize : 1);
   VarStacks[0].Stack.assign(VarStackSize, 0);
   StacksReady = true;
@@ -150,11 +152,19 @@ NOLT_INLINE void TNoltCodeRunner::CloseFrame() {
 }
 
 NOLT_INLINE void TNoltCodeRunner::PushTry(uintptr_t Handler, uintptr_t Finally) {
-  if (TryStackPos >= TryStack.size()) GrowTryStack();
+  if (TryStackPos >= TryStackCount) GrowTryStack();
   TryStack[TryStackPos++] = TTryFrame{Handler, Finally};
 }
 
-void TNoltCodeRunner::GrowTryStack() { TryStack.resize(TryStack.size() + (TryStackSize ? TryStackSize : 1)); }
+void TNoltCodeRunner::GrowTryStack() {
+  TryStack.resize(TryStack.size() + (TryStackSize ? TryStackSize : 1));
+  TryStackCount = static_cast<uint32_t>(TryStack.size());
+}
+
+void TNoltCodeRunner::GrowCallStack() {
+  CallStack.resize(CallStack.size() + (CallStackSize ? CallStackSize : 1));
+  CallStackCount = static_cast<uint32_t>(CallStack.size());
+}
 
 // ---- Calls, returns, unwinding ----------------------------------------------
 // The frame and call operations are inlined into the run loop: script calls
@@ -162,7 +172,7 @@ void TNoltCodeRunner::GrowTryStack() { TryStack.resize(TryStack.size() + (TrySta
 
 NOLT_INLINE void TNoltCodeRunner::CallScript(TRegs& R, uint64_t Target, uint32_t InstructionLength, uint64_t ParamSize) {
   if (Target == 0) NoltException("Invalid jump");
-  if (CallStackPos >= CallStack.size()) CallStack.resize(CallStack.size() + (CallStackSize ? CallStackSize : 1));
+  if (CallStackPos >= CallStackCount) GrowCallStack();
   TCallFrame& F = CallStack[CallStackPos];
   F.Target = Target;
   F.CallSite = reinterpret_cast<uintptr_t>(R.IP);

@@ -116,6 +116,7 @@ private:
   void CloseFrame();
   void PushTry(uintptr_t Handler, uintptr_t Finally);
   void GrowTryStack();
+  void GrowCallStack();
   void CallScript(TRegs& R, uint64_t Target, uint32_t InstructionLength, uint64_t ParamSize);
   void Return(TRegs& R);
   void ReturnResume(TRegs& R);
@@ -150,9 +151,13 @@ private:
   std::vector<TVarChunk> VarStacks;
   std::vector<TTryFrame> TryStack;
   uint32_t TryStackPos = 0;
+  // The lengths of the try and call stacks as counts: every call checks
+  // them, and a vector's length of frames costs a division.
+  uint32_t TryStackCount = 0;
   TPendingJump Pending;
   std::vector<TCallFrame> CallStack;
   uint32_t CallStackPos = 0;
+  uint32_t CallStackCount = 0;
   bool StacksReady = false;
   THandledException Handled;
 };
