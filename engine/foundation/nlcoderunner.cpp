@@ -22,6 +22,26 @@ template <class T> NOLT_INLINE T Read(const uint8_t* P) {
 }
 template <class T> NOLT_INLINE void Write(uint8_t* P, T V) { std::memcpy(P, &V, sizeof(T)); }
 
+// Arguments and frames are mostly a few words, too few bytes to pay for a
+// library call: 8 to 16 bytes move as two words that may overlap.
+NOLT_INLINE void CopyBytes(uint8_t* To, const uint8_t* From, uint64_t Size) {
+  if (Size >= 8 && Size <= 16) {
+    const uint64_t Head = Read<uint64_t>(From), Tail = Read<uint64_t>(From + Size - 8);
+    Write<uint64_t>(To, Head);
+    Write<uint64_t>(To + Size - 8, Tail);
+  } else {
+    std::memcpy(To, From, Size);
+  }
+}
+NOLT_INLINE void ZeroBytes(uint8_t* To, uint64_t Size) {
+  if (Size >= 8 && Size <= 16) {
+    Write<uint64_t>(To, 0);
+    Write<uint64_t>(To + Size - 8, 0);
+  } else {
+    std::memset(To, 0, Size);
+  }
+}
+
 // Operand field I (0-based) of the instruction at IP.
 template <class T> NOLT_INLINE T Field(const uint8_t* IP, uint32_t I) { return Read<T>(IP + NoltOperandOffset(I)); }
 
@@ -182,7 +202,7 @@ NOLT_INLINE void TNoltCodeRunner::CallScript(TRegs& R, uint64_t Target, uint32_t
   OpenFrame(P);
   if (P > 0) {
     R.SP -= P;
-    std::memcpy(FrameBase(), R.VS + R.SP, P);
+    CopyBytes(FrameBase(), R.VS + R.SP, P);
   }
   F.SavedStackPos = R.SP;
   F.SavedPending = Pending;
@@ -488,7 +508,7 @@ template <uint32_t Op> NOLT_INLINE void TNoltCodeRunner::Execute(TRegs& R, uint8
   } else if constexpr (Op == ocEnsureStack || Op == ocZeroStackTop || Op == ocGrowStack) {
     const uint64_t Size = Field<uint64_t>(IP, 0);
     ReserveValueStack(R, Size);
-    if constexpr (Op == ocZeroStackTop) std::memset(R.VS + R.SP, 0, Size);
+    if constexpr (Op == ocZeroStackTop) ZeroBytes(R.VS + R.SP, Size);
     if constexpr (Op == ocGrowStack) R.SP += static_cast<uint32_t>(Size);
     Ip = IP + Length;
   } else if constexpr (Op >= ocPushVarFrame && Op <= ocGrowVarFrameZeroed) {
@@ -501,20 +521,20 @@ template <uint32_t Op> NOLT_INLINE void TNoltCodeRunner::Execute(TRegs& R, uint8
     } else {
       VarStackTop += Size;
     }
-    if constexpr (Op == ocPushVarFrameZeroed) std::memset(FrameBase(), 0, Size);
-    if constexpr (Op == ocGrowVarFrameZeroed) std::memset(VarData + VarStackTop - Size, 0, Size);
+    if constexpr (Op == ocPushVarFrameZeroed) ZeroBytes(FrameBase(), Size);
+    if constexpr (Op == ocGrowVarFrameZeroed) ZeroBytes(VarData + VarStackTop - Size, Size);
     R.VF = FrameBase();
     Ip = IP + Length;
   } else if constexpr (Op == ocPopStackToVar) {
     const uint64_t Size = Field<uint64_t>(IP, 0);
     R.SP -= static_cast<uint32_t>(Size);
-    std::memcpy(R.VF + Field<int64_t>(IP, 1), R.VS + R.SP, Size);
+    CopyBytes(R.VF + Field<int64_t>(IP, 1), R.VS + R.SP, Size);
     Ip = IP + Length;
   } else if constexpr (Op == ocPushVarToStack) {
     const uint64_t Size = Field<uint64_t>(IP, 0);
     uint8_t* Var = R.VF + Field<int64_t>(IP, 1);
-    std::memcpy(R.VS + R.SP, Var, Size);
-    std::memset(Var, 0, Size);
+    CopyBytes(R.VS + R.SP, Var, Size);
+    ZeroBytes(Var, Size);
     R.SP += static_cast<uint32_t>(Size);
     Ip = IP + Length;
   } else if constexpr (Op == ocPopVarFrame) {
