@@ -22,6 +22,26 @@ template <class T> NOLT_INLINE T Read(const uint8_t* P) {
 }
 template <class T> NOLT_INLINE void Write(uint8_t* P, T V) { std::memcpy(P, &V, sizeof(T)); }
 
+// Arguments and frames are mostly a few words, too few bytes to pay for a
+// library call: 8 to 16 bytes move as two words that may overlap.
+NOLT_INLINE void CopyBytes(uint8_t* To, const uint8_t* From, uint64_t Size) {
+  if (Size >= 8 && Size <= 16) {
+    const uint64_t Head = Read<uint64_t>(From), Tail = Read<uint64_t>(From + Size - 8);
+    Write<uint64_t>(To, Head);
+    Write<uint64_t>(To + Size - 8, Tail);
+  } else {
+    std::memcpy(To, From, Size);
+  }
+}
+NOLT_INLINE void ZeroBytes(uint8_t* To, uint64_t Size) {
+  if (Size >= 8 && Size <= 16) {
+    Write<uint64_t>(To, 0);
+    Write<uint64_t>(To + Size - 8, 0);
+  } else {
+    std::memset(To, 0, Size);
+  }
+}
+
 // Operand field I (0-based) of the instruction at IP.
 template <class T> NOLT_INLINE T Field(const uint8_t* IP, uint32_t I) { return Read<T>(IP + NoltOperandOffset(I)); }
 
@@ -80,7 +100,9 @@ void TNoltCodeRunner::GetStackTrace(std::string& Text, const TNoltCodeEmitterBas
 void TNoltCodeRunner::AllocateStacks() {
   ValueStack.assign(ValueStackSize, 0);
   TryStack.resize(TryStackSize);
+  TryStackCount = static_cast<uint32_t>(TryStack.size());
   CallStack.resize(CallStackSize);
+  CallStackCount = static_cast<uint32_t>(CallStack.size());
   VarStacks.resize(VarStackStackSize ? VarStackStackSize : 1);
   VarStacks[0].Stack.assign(VarStackSize, 0);
   StacksReady = true;
@@ -105,12 +127,20 @@ void TNoltCodeRunner::PushVarChunk(uint32_t Size) {
   VarStackTop = Size;
   TByteArray& Chunk = VarStacks[VarStackIndex].Stack;
   if (Chunk.size() < Size) Chunk.resize(Size > VarStackSize ? Size : VarStackSize);
+  SelectVarChunk();
+}
+
+void TNoltCodeRunner::SelectVarChunk() {
+  TByteArray& Chunk = VarStacks[VarStackIndex].Stack;
+  VarData = Chunk.data();
+  VarSize = Chunk.size();
 }
 
 void TNoltCodeRunner::ExtendVarFrame(uint32_t Size) {
   if (FramePos == 0) {
-    VarStack()->resize(VarStackTop + Size);
+    VarStacks[VarStackIndex].Stack.resize(VarStackTop + Size);
     VarStackTop += Size;
+    SelectVarChunk();
   } else if (VarStackTop == FramePos) {
     PushVarChunk(Size);
   } else {
@@ -119,12 +149,12 @@ void TNoltCodeRunner::ExtendVarFrame(uint32_t Size) {
     PushVarChunk(Size + S);
     TVarChunk& Previous = VarStacks[VarStackIndex - 1];
     Previous.SavedTop -= S;
-    std::memcpy(VarStack()->data(), Previous.Stack.data() + From, S);
+    std::memcpy(VarData, Previous.Stack.data() + From, S);
   }
 }
 
 NOLT_INLINE void TNoltCodeRunner::OpenFrame(uint32_t Size) {
-  if (VarStackTop + static_cast<uint64_t>(Size) > VarStack()->size()) {
+  if (VarStackTop + static_cast<uint64_t>(Size) > VarSize) {
     PushVarChunk(Size);
   } else {
     FramePos = VarStackTop;
@@ -136,16 +166,25 @@ NOLT_INLINE void TNoltCodeRunner::CloseFrame() {
   if (FramePos == 0 && VarStackIndex > 0) {
     --VarStackIndex;
     FramePos = VarStacks[VarStackIndex].SavedTop;
+    SelectVarChunk();
   }
   VarStackTop = FramePos;
 }
 
 NOLT_INLINE void TNoltCodeRunner::PushTry(uintptr_t Handler, uintptr_t Finally) {
-  if (TryStackPos >= TryStack.size()) GrowTryStack();
+  if (TryStackPos >= TryStackCount) GrowTryStack();
   TryStack[TryStackPos++] = TTryFrame{Handler, Finally};
 }
 
-void TNoltCodeRunner::GrowTryStack() { TryStack.resize(TryStack.size() + (TryStackSize ? TryStackSize : 1)); }
+void TNoltCodeRunner::GrowTryStack() {
+  TryStack.resize(TryStack.size() + (TryStackSize ? TryStackSize : 1));
+  TryStackCount = static_cast<uint32_t>(TryStack.size());
+}
+
+void TNoltCodeRunner::GrowCallStack() {
+  CallStack.resize(CallStack.size() + (CallStackSize ? CallStackSize : 1));
+  CallStackCount = static_cast<uint32_t>(CallStack.size());
+}
 
 // ---- Calls, returns, unwinding ----------------------------------------------
 // The frame and call operations are inlined into the run loop: script calls
@@ -153,7 +192,7 @@ void TNoltCodeRunner::GrowTryStack() { TryStack.resize(TryStack.size() + (TrySta
 
 NOLT_INLINE void TNoltCodeRunner::CallScript(TRegs& R, uint64_t Target, uint32_t InstructionLength, uint64_t ParamSize) {
   if (Target == 0) NoltException("Invalid jump");
-  if (CallStackPos >= CallStack.size()) CallStack.resize(CallStack.size() + (CallStackSize ? CallStackSize : 1));
+  if (CallStackPos >= CallStackCount) GrowCallStack();
   TCallFrame& F = CallStack[CallStackPos];
   F.Target = Target;
   F.CallSite = reinterpret_cast<uintptr_t>(R.IP);
@@ -163,7 +202,7 @@ NOLT_INLINE void TNoltCodeRunner::CallScript(TRegs& R, uint64_t Target, uint32_t
   OpenFrame(P);
   if (P > 0) {
     R.SP -= P;
-    std::memcpy(FrameBase(), R.VS + R.SP, P);
+    CopyBytes(FrameBase(), R.VS + R.SP, P);
   }
   F.SavedStackPos = R.SP;
   F.SavedPending = Pending;
@@ -469,7 +508,7 @@ template <uint32_t Op> NOLT_INLINE void TNoltCodeRunner::Execute(TRegs& R, uint8
   } else if constexpr (Op == ocEnsureStack || Op == ocZeroStackTop || Op == ocGrowStack) {
     const uint64_t Size = Field<uint64_t>(IP, 0);
     ReserveValueStack(R, Size);
-    if constexpr (Op == ocZeroStackTop) std::memset(R.VS + R.SP, 0, Size);
+    if constexpr (Op == ocZeroStackTop) ZeroBytes(R.VS + R.SP, Size);
     if constexpr (Op == ocGrowStack) R.SP += static_cast<uint32_t>(Size);
     Ip = IP + Length;
   } else if constexpr (Op >= ocPushVarFrame && Op <= ocGrowVarFrameZeroed) {
@@ -477,25 +516,25 @@ template <uint32_t Op> NOLT_INLINE void TNoltCodeRunner::Execute(TRegs& R, uint8
     constexpr bool Opens = Op == ocPushVarFrame || Op == ocPushVarFrameZeroed;
     if constexpr (Opens) {
       OpenFrame(Size);
-    } else if (VarStackTop + static_cast<uint64_t>(Size) > VarStack()->size()) {
+    } else if (VarStackTop + static_cast<uint64_t>(Size) > VarSize) {
       ExtendVarFrame(Size);
     } else {
       VarStackTop += Size;
     }
-    if constexpr (Op == ocPushVarFrameZeroed) std::memset(FrameBase(), 0, Size);
-    if constexpr (Op == ocGrowVarFrameZeroed) std::memset(VarStack()->data() + VarStackTop - Size, 0, Size);
+    if constexpr (Op == ocPushVarFrameZeroed) ZeroBytes(FrameBase(), Size);
+    if constexpr (Op == ocGrowVarFrameZeroed) ZeroBytes(VarData + VarStackTop - Size, Size);
     R.VF = FrameBase();
     Ip = IP + Length;
   } else if constexpr (Op == ocPopStackToVar) {
     const uint64_t Size = Field<uint64_t>(IP, 0);
     R.SP -= static_cast<uint32_t>(Size);
-    std::memcpy(R.VF + Field<int64_t>(IP, 1), R.VS + R.SP, Size);
+    CopyBytes(R.VF + Field<int64_t>(IP, 1), R.VS + R.SP, Size);
     Ip = IP + Length;
   } else if constexpr (Op == ocPushVarToStack) {
     const uint64_t Size = Field<uint64_t>(IP, 0);
     uint8_t* Var = R.VF + Field<int64_t>(IP, 1);
-    std::memcpy(R.VS + R.SP, Var, Size);
-    std::memset(Var, 0, Size);
+    CopyBytes(R.VS + R.SP, Var, Size);
+    ZeroBytes(Var, Size);
     R.SP += static_cast<uint32_t>(Size);
     Ip = IP + Length;
   } else if constexpr (Op == ocPopVarFrame) {
@@ -665,6 +704,7 @@ void TNoltCodeRunner::Run(uint64_t StartOffset, const TByteArray& InitialVarData
     if (VarStacks[0].Stack.size() < InitialVarData.size()) VarStacks[0].Stack.resize(InitialVarData.size());
     std::memcpy(VarStacks[0].Stack.data(), InitialVarData.data(), InitialVarData.size());
   }
+  SelectVarChunk();
   Handled = THandledException{};
   ValueStackPos = FramePos = TryStackPos = CallStackPos = 0;
   Pending = TPendingJump{};

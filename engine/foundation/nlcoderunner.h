@@ -106,8 +106,8 @@ private:
   [[noreturn]] void RaiseRuntimeError(const std::exception_ptr& E);
 
   void AllocateStacks();
-  uint8_t* FrameBase() { return VarStack()->data() + FramePos; }
-  TByteArray* VarStack() { return &VarStacks[VarStackIndex].Stack; }
+  uint8_t* FrameBase() { return VarData + FramePos; }
+  void SelectVarChunk();
   void ReserveValueStack(TRegs& R, uint64_t Size);
   void GrowValueStack(TRegs& R, uint64_t Size);
   void PushVarChunk(uint32_t Size);
@@ -116,6 +116,7 @@ private:
   void CloseFrame();
   void PushTry(uintptr_t Handler, uintptr_t Finally);
   void GrowTryStack();
+  void GrowCallStack();
   void CallScript(TRegs& R, uint64_t Target, uint32_t InstructionLength, uint64_t ParamSize);
   void Return(TRegs& R);
   void ReturnResume(TRegs& R);
@@ -143,12 +144,20 @@ private:
   uint32_t VarStackIndex = 0;
   uint32_t FramePos = 0;
   uint32_t VarStackTop = 0;
+  // The current chunk's bytes, kept apart from the chunk list because every
+  // call and return reaches them.
+  uint8_t* VarData = nullptr;
+  uint64_t VarSize = 0;
   std::vector<TVarChunk> VarStacks;
   std::vector<TTryFrame> TryStack;
   uint32_t TryStackPos = 0;
+  // The lengths of the try and call stacks as counts: every call checks
+  // them, and a vector's length of frames costs a division.
+  uint32_t TryStackCount = 0;
   TPendingJump Pending;
   std::vector<TCallFrame> CallStack;
   uint32_t CallStackPos = 0;
+  uint32_t CallStackCount = 0;
   bool StacksReady = false;
   THandledException Handled;
 };
