@@ -305,6 +305,9 @@ void TNoltTree_OpenArray::AddRangeCompiled(const TResVar& result, TNoltTree_Rang
 
 void TNoltTree_OpenArray::FillCompiled(const TResVar& result, int32_t& offset) {
   auto resultNode = [&](TNoltTree_Base* source) { return new TNoltTree_ResVar(result, source); };
+  // Each assignment releases the lock of the place it wrote; the result
+  // must stay locked, or a later temporary of its type reuses and clears it.
+  auto targetNode = [&](TNoltTree_Base* source) { return new TNoltTree_ResVar(result.IncLock(), source); };
   auto assign = [&](TNoltTree_Base* target, TNoltTree_ExprBase* value, TNoltTree_Base* source) {
     std::unique_ptr<TNoltTree_Operator> op(new TNoltTree_Operator(op_Assign, source));
     op->CompilerOptions &= ~CompilerOptionBit(coRangeChecks);
@@ -320,7 +323,7 @@ void TNoltTree_OpenArray::FillCompiled(const TResVar& result, int32_t& offset) {
       TResVar value = expr->Compile(offset);
       auto* index = new TNoltTree_Operator(op_Index, expr);
       index->CompilerOptions &= ~CompilerOptionBit(coRangeChecks);
-      index->setLeft(resultNode(expr));
+      index->setLeft(targetNode(expr));
       index->setRight(new TNoltTree_Integer(array->Lo + i, expr));
       assign(index, new TNoltTree_ResVar(value, expr), expr);
     }
@@ -336,7 +339,7 @@ void TNoltTree_OpenArray::FillCompiled(const TResVar& result, int32_t& offset) {
       auto* sum = new TNoltTree_Operator(op_Plus, expr);
       sum->setLeft(resultNode(expr));
       sum->setRight(new TNoltTree_ResVar(value, expr));
-      assign(resultNode(expr), sum, expr);
+      assign(targetNode(expr), sum, expr);
     }
   } else if (auto* record = dynamic_cast<TNoltType_Record*>(ToType)) {
     if (Values.Count() > record->FieldMap->Count()) NoltException("Expression is not a valid range", Pos);
@@ -346,7 +349,7 @@ void TNoltTree_OpenArray::FillCompiled(const TResVar& result, int32_t& offset) {
       if (expr == nullptr) NoltException("Invalid cast", Values[i]->Pos);
       TResVar value = expr->Compile(offset);
       auto* field = new TNoltTree_Operator(op_Dot, expr);
-      field->setLeft(resultNode(expr));
+      field->setLeft(targetNode(expr));
       field->setRight(new TNoltTree_Field(record->FieldMap->getKey(i), Compiler, &expr->Pos));
       assign(field, new TNoltTree_ResVar(value, expr), expr);
     }
