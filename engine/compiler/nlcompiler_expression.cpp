@@ -521,6 +521,12 @@ public:
     delete this;
     return routine;
   }
+
+  TNoltType* RoutineNamedAlone() override {
+    if (Arguments.Count() > 0 || isEmpty(MethodExpr)) return nullptr;
+    TNoltType* t = MethodExpr->GetResultType();
+    return IsRoutineType(t) ? t : nullptr;
+  }
 };
 
 // Detaches an operator's operand so that freeing the operator keeps it.

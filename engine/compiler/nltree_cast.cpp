@@ -55,7 +55,13 @@ bool TNoltTree_Cast::Relabels(TNoltType* target, TNoltType* source) {
   if (source->SameType(target, true) || source->Size() == target->Size()) {
     ENoltBaseType bt = target->BaseType;
     bool managed = bt == ntAnsiString || bt == ntWideString || bt == ntUnicodeString || bt == ntDynArray;
-    return !(managed && target->AssignableFrom(source));
+    // Currency counts ten-thousandths: its storage read as another number
+    // of the same size, or that number's read as Currency, is off by the
+    // scale or means nothing at all.
+    auto isNumber = [](ENoltBaseType b) { return b >= ntUInt8 && b <= ntDouble; };
+    ENoltBaseType sb = source->BaseType;
+    bool scaled = (bt == ntCurrency) != (sb == ntCurrency) && isNumber(bt) && isNumber(sb);
+    return !((managed || scaled) && target->AssignableFrom(source));
   }
   if (!target->AssignableFrom(source) && !(target->IsOrdinal() && source->IsOrdinal())) NoltException("Invalid cast");
   return false;

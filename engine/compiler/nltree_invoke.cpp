@@ -146,6 +146,7 @@ void TNoltTree_Invoke::ChooseOverload(TNoltType_OverloadedMethod* set, TNoltType
   int32_t index = set->getMethodIndex(ArgumentTypes(), expected, objectType, &pos);
   if (index < 0) index = OpenArrayOverload(set, expected, true);
   if (index < 0) index = OpenArrayOverload(set, expected, false);
+  if (index < 0) index = RoutineValueOverload(set, expected, objectType);
   if (index < 0) return;
   auto* indexOp = new TNoltTree_Operator(op_Index, this);
   indexOp->setLeft(MethodExpr);
@@ -192,6 +193,21 @@ int32_t TNoltTree_Invoke::OpenArrayOverload(TNoltType_OverloadedMethod* set, TNo
     if (anyArray && fits && set->getMethodIndex(types, expected) == i) return i;
   }
   return -1;
+}
+
+int32_t TNoltTree_Invoke::RoutineValueOverload(TNoltType_OverloadedMethod* set, TNoltType* expected,
+                                               TNoltType* objectType) {
+  TNoltTypeArray types = ArgumentTypes();
+  bool anyRoutine = false;
+  for (int32_t a = 0; a < Arguments.Count(); ++a)
+    if (auto* call = dynamic_cast<TNoltTree_Invoke*>(Arguments[a]))
+      if (TNoltType* routine = call->RoutineNamedAlone()) {
+        types[a] = routine;
+        anyRoutine = true;
+      }
+  if (!anyRoutine) return -1;
+  TDocPos pos = Pos;
+  return set->getMethodIndex(types, expected, objectType, &pos);
 }
 
 TNoltTree_ExprBase* TNoltTree_Invoke::ResolvedExpr(TNoltType* expected) {

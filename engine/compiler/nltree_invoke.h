@@ -39,6 +39,9 @@ public:
   virtual TNoltTypeArray ArgumentTypes();
   virtual std::string ArgumentTypesText();
   virtual int32_t addArgument(TNoltTree_ExprBase* node);
+  // The routine's own type when this call stands for a routine named alone
+  // that may be passed as a value instead; nil otherwise.
+  virtual TNoltType* RoutineNamedAlone() { return nullptr; }
 
   void DeleteChild(TNoltTree_Base* node) override;
   TNoltTree_Base* setExpectedType(TNoltType* t) override;
@@ -53,6 +56,9 @@ protected:
   // The first overload, in declaration order, whose parameters take the
   // bracketed arguments; -1 for none.
   int32_t OpenArrayOverload(TNoltType_OverloadedMethod* set, TNoltType* expected, bool strict);
+  // The overload that takes the routines named alone among the arguments
+  // as routine values; -1 for none.
+  int32_t RoutineValueOverload(TNoltType_OverloadedMethod* set, TNoltType* expected, TNoltType* objectType);
   // Raises unless the compiled method value can be called.
   void CheckInvokable(TNoltType* methodType);
   // Arguments go on the value stack in parameter order (values by value,

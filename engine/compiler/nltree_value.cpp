@@ -122,7 +122,13 @@ TNoltTree_Integer::TNoltTree_Integer(int64_t value, const TNoltTree_Base* source
     : TNoltTree_Integer(std::to_string(value), source) {}
 
 TNoltTree_Float::TNoltTree_Float(const std::string& text, TNoltCompilerBase* compiler, const TDocPos* pos)
-    : TNoltTree_GlobalVar(WithoutUnderscores(text), ntDouble, compiler, pos) {}
+    : TNoltTree_GlobalVar(WithoutUnderscores(text), ntDouble, compiler, pos), Text(WithoutUnderscores(text)) {}
+
+TNoltTree_Base* TNoltTree_Float::setExpectedType(TNoltType* t) {
+  if (t != nullptr && t->BaseType == ntCurrency && GlobalVar != nullptr && GlobalVar->VarType->BaseType != ntCurrency)
+    SetVar(Compiler->getConstant(Text, ntCurrency));
+  return this;
+}
 
 TNoltTree_String::TNoltTree_String(const std::string& text, TNoltCompilerBase* compiler, const TDocPos* pos)
     : TNoltTree_GlobalVar(text, ntAnsiString, compiler, pos) {}

@@ -66,6 +66,13 @@ public:
 class TNoltTree_Float : public TNoltTree_GlobalVar {
 public:
   TNoltTree_Float(const std::string& text, TNoltCompilerBase* compiler, const TDocPos* pos);
+
+  // Wanted as Currency, the literal is read from its text again: a Double
+  // cannot hold every count of ten-thousandths near the ends of the range.
+  TNoltTree_Base* setExpectedType(TNoltType* t) override;
+
+private:
+  std::string Text;
 };
 
 class TNoltTree_String : public TNoltTree_GlobalVar {

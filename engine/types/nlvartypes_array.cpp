@@ -822,26 +822,32 @@ void TNoltType_StaticArray::FinalizeValue(TResVar value, int32_t& offset, bool u
   }
 }
 
+bool TNoltType_DynArray::ContentNeedsFinalization() { return PType->NeedFinalization(); }
+
+void TNoltType_DynArray::EmitFinalizeContent(const TResVar& value, int32_t& offset, PDocPos pos) {
+  TResVar count = EmitLength(value, offset, pos);
+  EmitCountedLoop(Compiler, count, offset, pos, [&](const TResVar& k) {
+    TResVar none;
+    TResVar element = Eval(op_Index, none, value, k, 0, offset, pos);
+    Compiler->FinalizeVar(element, offset, pos);
+    element.Spill(1);
+  });
+  count.Spill(1);
+}
+
 void TNoltType_DynArray::FinalizeValue(TResVar value, int32_t& offset, bool useCompiler, PDocPos pos) {
   // Emitted release: one routine drops the holder and frees the block with
   // the last one, which first finalises managed elements.
   if (useCompiler && Compiler != nullptr && BaseType == ntDynArray && PType != nullptr && value.Location != vlNone) {
-    if (PType->NeedFinalization()) {
+    if (ContentNeedsFinalization()) {
       TNoltCodeEmitter* e = Compiler->Emitter;
       TResVar sole = TResVar::New(Compiler->getTempVar(Compiler->getBaseType(ntLongBool), 1));
       e->EmitEval(&IsSoleHolder, offset, pos, sole, value, NullResVar);
       const int32_t skip = e->EmitJumpZero(0, offset, pos, sole);
-      TResVar count = EmitLength(value, offset, pos);
       const bool wasWriteable = value.Writeable();
       if (!wasWriteable) value.setWriteable(true);
-      EmitCountedLoop(Compiler, count, offset, pos, [&](const TResVar& k) {
-        TResVar none;
-        TResVar element = Eval(op_Index, none, value, k, 0, offset, pos);
-        Compiler->FinalizeVar(element, offset, pos);
-        element.Spill(1);
-      });
+      EmitFinalizeContent(value, offset, pos);
       if (!wasWriteable) value.setWriteable(false);
-      count.Spill(1);
       int32_t at = skip;
       e->EmitJumpZero(static_cast<int64_t>(CodePosition(e, offset)) - skip, at, pos, sole);
       sole.Spill(1);

@@ -60,6 +60,10 @@ protected:
   // The last element, removed from the array.
   TResVar EmitPop(TResVar left, int32_t& offset, PDocPos pos);
   TResVar EmitLength(const TResVar& array, int32_t& offset, PDocPos pos);
+  // Whether the block holds managed values, which the last holder's release
+  // finalises by EmitFinalizeContent (value is writeable there).
+  virtual bool ContentNeedsFinalization();
+  virtual void EmitFinalizeContent(const TResVar& value, int32_t& offset, PDocPos pos);
   // The run-time check of a string or static-array index against bounds
   // that are either known (lo, hi) or read from the value at run time.
   void EmitBoundsCheck(TResVar& arrayRes, TResVar& indexRes, TNoltGlobalVar* lo, TNoltGlobalVar* hi,

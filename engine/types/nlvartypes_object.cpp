@@ -120,6 +120,36 @@ TResVar TNoltType_Object::Eval(EOperator op, TResVar& dest, TResVar left, TResVa
   return TNoltType_DynArray::Eval(op, dest, left, right, flags, offset, pos);
 }
 
+void TNoltType_Object::VarSetLength(void*& ptr, int64_t newLength) {
+  if (newLength == 0 && ptr != nullptr && NoltRefCount(ptr) == 1)
+    for (int32_t i = 0; i < FieldMap->Count(); ++i) {
+      const TObjectField& f = FieldMap->getItemI(i);
+      if (!f.FieldType->NeedFinalization()) continue;
+      // A view of the field's storage, which stays the block's.
+      std::unique_ptr<TNoltGlobalVar> field(new TNoltGlobalVar(f.FieldType, static_cast<uint8_t*>(ptr) + f.Offset, false));
+      field->setFlags(false, true);
+      f.FieldType->FinalizeValue(field.get(), false, nullptr);
+    }
+  TNoltType_DynArray::VarSetLength(ptr, newLength);
+}
+
+bool TNoltType_Object::ContentNeedsFinalization() {
+  for (int32_t i = 0; i < FieldMap->Count(); ++i)
+    if (FieldMap->getItemI(i).FieldType->NeedFinalization()) return true;
+  return false;
+}
+
+void TNoltType_Object::EmitFinalizeContent(const TResVar& value, int32_t& offset, PDocPos pos) {
+  for (int32_t i = 0; i < FieldMap->Count(); ++i) {
+    if (!FieldMap->getItemI(i).FieldType->NeedFinalization()) continue;
+    TResVar none;
+    TResVar name = TResVar::New(Compiler->getConstant(FieldMap->getKey(i), ntAnsiString));
+    TResVar field = Eval(op_Dot, none, value, name, 0, offset, pos);
+    Compiler->FinalizeVar(field, offset, pos);
+    field.Spill(1);
+  }
+}
+
 bool TypeHoldsObject(TNoltType* aType) {
   if (aType == nullptr) return false;
   if (dynamic_cast<TNoltType_Object*>(aType) != nullptr) return true;

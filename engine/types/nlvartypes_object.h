@@ -36,11 +36,20 @@ public:
   TResVar Eval(EOperator op, TResVar& dest, TResVar left, TResVar right, EEvalFlags flags, int32_t& offset,
                PDocPos pos) override;
   void AddArrayHelpers() override {}
+  // Emptied by its last holder, the block's managed fields are released.
+  using TNoltType_DynArray::VarSetLength;
+  void VarSetLength(void*& ptr, int64_t newLength) override;
 
   // Refuses a field that would start past the 16-bit offset range.
   void addField(TNoltType* fieldType, const std::string& name);
   void addConstant(TNoltType* constType, TNoltGlobalVar* value, const std::string& name);
   TObjectField Field(const std::string& name) const { return FieldMap->getItem(NoltUpperCase(name)); }
+
+protected:
+  // The object's block is raw bytes: its managed fields are finalised one
+  // by one when the last holder lets go.
+  bool ContentNeedsFinalization() override;
+  void EmitFinalizeContent(const TResVar& value, int32_t& offset, PDocPos pos) override;
 };
 
 // Whether values of the type hold a reference-counted object somewhere.
