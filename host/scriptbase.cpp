@@ -14,6 +14,7 @@
 #include "core/vartype_string.h"
 #include "engine/foundation/nleval_runtime.h"
 #include "engine/foundation/nlstrings.h"
+#include "engine/types/nlvartypes_ordinal.h"
 #include "host/scriptcompiler.h"
 #include "host/scriptformat.h"
 
@@ -367,6 +368,10 @@ template <class T, bool WithDefault> void StrToNumber(void** p, void* r) {
 // Currency is a count of ten-thousandths; an amount beyond its range is no
 // currency.
 template <bool WithDefault> void StrToCurr(void** p, void* r) {
+  // Plain decimal text is read digit by digit, so the ends of the range
+  // keep every digit; other forms (blanks, "Inf") go through a float.
+  int64_t exact;
+  if (NoltCurrencyFromDecimalText(StringTrim(Text(p, 0)), exact)) return Result<int64_t>(r, exact);
   double value;
   if (!ParseNumber(Text(p, 0), value) || !(std::fabs(value * 10000) < 9.2e18)) {
     if (!WithDefault) RaiseInvalid(Text(p, 0), " is an invalid float");

@@ -64,11 +64,15 @@ T CharFromText(const std::u16string& str, const std::string& typeText) {
   }
 }
 
+}  // namespace
+
+int64_t NoltStrToInt64(const std::string& text) { return ParseInteger<int64_t>(text); }
+
 // Decimal text ([sign] digits [. digits] [e [sign] digits]) read digit by
 // digit into ten-thousandths, so that values near the ends of the range,
 // which a float cannot hold exactly, keep every digit. False for any other
 // form and for values outside the 64-bit range.
-bool CurrencyFromDecimalText(std::string_view text, int64_t& value) {
+bool NoltCurrencyFromDecimalText(std::string_view text, int64_t& value) {
   size_t i = 0;
   bool negative = false;
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
@@ -115,9 +119,6 @@ bool CurrencyFromDecimalText(std::string_view text, int64_t& value) {
   return true;
 }
 
-}  // namespace
-
-int64_t NoltStrToInt64(const std::string& text) { return ParseInteger<int64_t>(text); }
 
 template <ENoltBaseType BT>
 typename TNoltType_Scalar<BT>::T TNoltType_Scalar<BT>::ValueFromText(const std::u16string& str) {
@@ -129,7 +130,7 @@ typename TNoltType_Scalar<BT>::T TNoltType_Scalar<BT>::ValueFromText(const std::
     // Scaled and rounded to nearest, ties to even.
     std::string text = UTF16ToUTF8(str);
     int64_t exact;
-    if (CurrencyFromDecimalText(text, exact)) return exact;
+    if (NoltCurrencyFromDecimalText(text, exact)) return exact;
     return static_cast<int64_t>(std::nearbyintl(StrToFloatDot(text) * 10000.0L));
   } else {
     // Parsed at 64 bits, then cut to the type's width without a range check.
