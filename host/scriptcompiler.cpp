@@ -7,6 +7,7 @@
 #include "core/base.h"
 #include "core/datetime.h"
 #include "core/vartype_string.h"
+#include "engine/foundation/nleval_numeric.h"
 #include "engine/foundation/nlffiwrappers.h"
 #include "engine/foundation/nlstrings.h"
 #include "engine/types/nlvartypes_method.h"
@@ -24,10 +25,7 @@ void ProgramWrite(void** params) { DebugWrite(std::string(AnsiParam(params))); }
 void ProgramWriteLn(void**) { OutputLine(""); }
 
 void ScriptSleep(void** params) {
-  // The argument slot need not be aligned for its type.
-  uint32_t milliseconds;
-  std::memcpy(&milliseconds, params[0], sizeof milliseconds);
-  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  std::this_thread::sleep_for(std::chrono::milliseconds(LoadAs<uint32_t>(params[0])));
 }
 
 // The name a routine header declares: the word after its keyword, up to its
@@ -43,9 +41,7 @@ std::string RoutineName(const std::string& header) {
 }
 
 void DateTimeText(void** params, void* result) {
-  double value;
-  std::memcpy(&value, params[0], sizeof value);
-  MoveManaged(result, NewAnsi(DateTimeToString(value)));
+  MoveManaged(result, NewAnsi(DateTimeToString(LoadAs<double>(params[0]))));
 }
 
 void NoNativeImport(void**, void*) { RaiseTavikException("The native routine could not be imported"); }
