@@ -448,7 +448,6 @@ private:
   // Reads "procedure|function Name(params)[: Result];" and any directives
   // after it; gives the routine's name and whether it is one overload.
   TNoltType_Method* ParseExternalHeader(std::string& name, bool& overload);
-  TNoltType* ParseTypeName();
   // The overload set named name, made when missing.
   TNoltType_OverloadedMethod* OverloadSet(const std::string& name);
 };
