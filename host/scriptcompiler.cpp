@@ -11,8 +11,8 @@
 #include "engine/foundation/nlffiwrappers.h"
 #include "engine/foundation/nlstrings.h"
 #include "engine/types/nlvartypes_method.h"
+#include "engine/compiler/nlffi.h"
 #include "engine/compiler/nltree_statement.h"
-#include "host/nativeimport.h"
 #include "host/scriptbase.h"
 
 namespace {
@@ -57,6 +57,8 @@ TScriptCompiler::TScriptCompiler(std::string text, std::string fileName)
     : TNoltCompiler(TDeferBaseDefinitions{}), FText(std::move(text)), FFileName(std::move(fileName)) {
   LoadBaseDefinitions();
   OverrideOutputRoutines();
+  // Without libffi, Compile reports it before reading the script.
+  if (LibFFILoaded()) InitializeFFI(this, ffiAll);
 }
 
 TScriptCompiler::TScriptCompiler(TDumpMode)
@@ -64,6 +66,7 @@ TScriptCompiler::TScriptCompiler(TDumpMode)
   LoadBaseDefinitions();
   RecordBaseItems();
   OverrideOutputRoutines();
+  if (LibFFILoaded()) InitializeFFI(this, ffiAll);
 }
 
 const std::vector<TScriptCompiler::TDumpItem>& TScriptCompiler::DumpItems() const {
@@ -270,8 +273,8 @@ void TScriptCompiler::Compile() {
 
 class TScriptCompiler::TManagedImportClosure : public TNoltDeclaration {
 public:
-  explicit TManagedImportClosure(std::unique_ptr<TNativeImport> import) : Import(std::move(import)) {}
-  std::unique_ptr<TNativeImport> Import;
+  explicit TManagedImportClosure(std::unique_ptr<TImportClosure> import) : Import(std::move(import)) {}
+  std::unique_ptr<TImportClosure> Import;
 };
 
 TNoltType* TScriptCompiler::addGlobalType(const std::string& typeText, const std::string& name) {
@@ -285,8 +288,9 @@ TNoltGlobalVar* TScriptCompiler::addPluginFunction(const std::string& header, vo
   // entry point replaces the placeholder. Should no wrapper be possible, the
   // placeholder fails a call plainly instead of jumping to nowhere.
   TNoltGlobalVar* routine = addGlobalFunc(header, reinterpret_cast<void*>(&NoNativeImport));
-  auto import = std::make_unique<TNativeImport>(static_cast<TNoltType_Method*>(routine->VarType), address, abi);
-  void* entry = import->Entry();
+  std::unique_ptr<TImportClosure> import =
+      NoltImportWrapper(address, static_cast<TNoltType_Method*>(routine->VarType), abi);
+  void* entry = import->Func();
   addManaged(new TManagedImportClosure(std::move(import)));
   std::memcpy(routine->Ptr, &entry, sizeof entry);
   return routine;

@@ -114,6 +114,10 @@ std::string RunOutput(const std::string& text, Declare declare) {
 }
 
 int32_t Cube(int32_t x) { return x * x * x; }
+struct TRec {
+  int64_t A, B, C;
+};
+int64_t SumRecord(TRec r) { return r.A + r.B + r.C; }
 
 }  // namespace
 
@@ -141,25 +145,15 @@ TEST(ScriptCompiler, ImportHelpersDeclareWhatScriptsUse) {
             "27||");
 }
 
-// A C routine whose parameters have no C counterpart is refused; should a
-// host carry on, calling the routine fails plainly.
-TEST(ScriptCompiler, PluginFunctionsNeedCParameterTypes) {
-  const std::string script = "var r: TRec;\nbegin\n  TakesRecord(r);\nend.";
-  auto declare = [](TScriptCompiler& c) {
-    c.addGlobalType("record A, B, C: Int64; end", "TRec");
-    try {
-      c.addPluginFunction("procedure TakesRecord(R: TRec);", reinterpret_cast<void*>(&Cube), FFI_DEFAULT_ABI);
-      ADD_FAILURE();
-    } catch (const ETavikException& e) {
-      EXPECT_EQ(std::string(e.what()).rfind("Parameter 1 of", 0), 0u) << e.what();
-    }
-  };
-  try {
-    RunOutput(script, declare);
-    ADD_FAILURE();
-  } catch (const nlException& e) {
-    EXPECT_NE(std::string(e.what()).find("The native routine could not be imported"), std::string::npos) << e.what();
-  }
+// Records travel by value as C passes them: a 24-byte one in memory.
+TEST(ScriptCompiler, PluginFunctionsTakeRecordsByValue) {
+  EXPECT_EQ(RunOutput("var r: TRec;\nbegin\n  r.A := 1; r.B := 20; r.C := 300;\n  WriteLn(SumRecord(r));\nend.",
+                      [](TScriptCompiler& c) {
+                        c.addGlobalType("record A, B, C: Int64; end", "TRec");
+                        c.addPluginFunction("function SumRecord(R: TRec): Int64;", reinterpret_cast<void*>(&SumRecord),
+                                            FFI_DEFAULT_ABI);
+                      }),
+            "321||");
 }
 
 TEST(ScriptCompiler, BaseSetsReplaceTheEnginesOwn) {
