@@ -13,6 +13,7 @@
 #include "engine/types/nlvartypes_method.h"
 #include "engine/compiler/nlffi.h"
 #include "engine/compiler/nltree_statement.h"
+#include "host/headless.h"
 #include "host/scriptbase.h"
 
 namespace {
@@ -46,6 +47,24 @@ void DateTimeText(void** params, void* result) {
 
 void NoNativeImport(void**, void*) { RaiseTavikException("The native routine could not be imported"); }
 
+// A callback native code entered on a thread of its own has no script call
+// to take its error: it is reported like a script thread's error.
+void ReportCallbackError(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    RunnerOutput(EOutputLineFlag::RED | EOutputLineFlag::FOCUS, e.what());
+  } catch (...) {
+  }
+}
+
+void InitializeScriptFFI(TScriptCompiler* compiler) {
+  // Without libffi, Compile reports it before reading the script.
+  if (!LibFFILoaded()) return;
+  OnFFIUnhandledError = &ReportCallbackError;
+  InitializeFFI(compiler, ffiAll);
+}
+
 std::string WithSemicolon(std::string text) {
   if (text.empty() || text.back() != ';') text += ';';
   return text;
@@ -57,8 +76,7 @@ TScriptCompiler::TScriptCompiler(std::string text, std::string fileName)
     : TNoltCompiler(TDeferBaseDefinitions{}), FText(std::move(text)), FFileName(std::move(fileName)) {
   LoadBaseDefinitions();
   OverrideOutputRoutines();
-  // Without libffi, Compile reports it before reading the script.
-  if (LibFFILoaded()) InitializeFFI(this, ffiAll);
+  InitializeScriptFFI(this);
 }
 
 TScriptCompiler::TScriptCompiler(TDumpMode)
@@ -66,7 +84,7 @@ TScriptCompiler::TScriptCompiler(TDumpMode)
   LoadBaseDefinitions();
   RecordBaseItems();
   OverrideOutputRoutines();
-  if (LibFFILoaded()) InitializeFFI(this, ffiAll);
+  InitializeScriptFFI(this);
 }
 
 const std::vector<TScriptCompiler::TDumpItem>& TScriptCompiler::DumpItems() const {

@@ -458,6 +458,27 @@ void RunExport(TExportClosureData& data, void* ret, void** args) {
 
 }  // namespace
 
+namespace {
+
+// The callback's runner reports an error as its own run-time error; the
+// script that made the native call sees the error itself, at the place in
+// the callback that raised it.
+std::exception_ptr CallbackError(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const nlException& e) {
+    static const std::string prefix = "Runtime error: \"";
+    const std::string& text = e.Error();
+    if (text.size() > prefix.size() && text.compare(0, prefix.size(), prefix) == 0 && text.back() == '"')
+      return std::make_exception_ptr(
+          nlException(text.substr(prefix.size(), text.size() - prefix.size() - 1), e.DocPos(), e.StackTrace()));
+  } catch (...) {
+  }
+  return error;
+}
+
+}  // namespace
+
 void ExportClosureHandler(TFFICallInterface*, void* ret, void** args, void* userData) {
   auto& data = *static_cast<TExportClosureData*>(userData);
   TFFITypeManager* resultType = data.Cif->ResultType();
@@ -473,7 +494,7 @@ void ExportClosureHandler(TFFICallInterface*, void* ret, void** args, void* user
     RunExport(data, ret, args);
   } catch (...) {
     if (resultSize > 0) std::memset(ret, 0, resultSize);
-    if (NativeCallDepth > 0) PendingError = std::current_exception();
+    if (NativeCallDepth > 0) PendingError = CallbackError(std::current_exception());
     else OnFFIUnhandledError(std::current_exception());
   }
 }
