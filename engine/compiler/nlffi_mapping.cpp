@@ -272,7 +272,7 @@ std::vector<TExportClosureParamInfo> ExportParamInfo(TNoltType_Method* method) {
         entry.CopyProc = copy == InvalidEvalProc ? nullptr : copy;
       }
       if (entry.CopyProc == nullptr && t->NeedFinalization())
-        NoltExceptionFmt("Type \"%s\" cannot be used in this FFI context", {t->TypeText()});
+        NoltExceptionFmt("Type \"%s\" cannot be used in this FFI context", {t->Name().empty() ? t->TypeText() : t->Name()});
     }
     info.push_back(entry);
   }
