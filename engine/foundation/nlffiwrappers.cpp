@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 
 TLibFFI LibFFI;
 
@@ -274,7 +275,7 @@ void TFFICifManager::Call(void* func, void* result, void** params, bool takeAddr
   Prepare();
   void* resultCell = result;
   // Most routines take a handful of arguments: no allocation for them.
-  thread_local std::vector<std::vector<void*>> lists;
+  thread_local std::deque<std::vector<void*>> lists;
   const int32_t depth = NativeCallDepth;
   if (lists.size() <= static_cast<size_t>(depth)) lists.resize(depth + 1);
   std::vector<void*>& args = lists[depth];
@@ -424,13 +425,19 @@ struct TRunnerLease {
 };
 
 void RunExport(TExportClosureData& data, void* ret, void** args) {
-  thread_local std::vector<std::vector<void*>> lists;
+  // Buffers per nesting level, kept for the thread's next callbacks.
+  struct TBuffers {
+    std::vector<void*> List;
+    TByteArray Frame;
+  };
+  thread_local std::deque<TBuffers> levels;
   thread_local int32_t depth = 0;
-  if (lists.size() <= static_cast<size_t>(depth)) lists.resize(depth + 1);
-  std::vector<void*>& list = lists[depth];
+  if (levels.size() <= static_cast<size_t>(depth)) levels.resize(depth + 1);
+  std::vector<void*>& list = levels[depth].List;
   void* resultCell = nullptr;
   data.Cif->BuildArgumentList(list, args, &resultCell, TFFICifManager::NativeToScript);
-  TByteArray frame(data.TotalParamSize, 0);
+  TByteArray& frame = levels[depth].Frame;
+  frame.assign(data.TotalParamSize, 0);
   size_t pos = 0;
   for (size_t i = 0; i < list.size() && i < data.ParamInfo.size(); ++i) {
     const TExportClosureParamInfo& info = data.ParamInfo[i];
