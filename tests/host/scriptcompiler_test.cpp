@@ -118,6 +118,7 @@ struct TRec {
   int64_t A, B, C;
 };
 int64_t SumRecord(TRec r) { return r.A + r.B + r.C; }
+int32_t Twice(int32_t (*callback)(int32_t), int32_t x) { return callback(callback(x)); }
 
 }  // namespace
 
@@ -154,6 +155,18 @@ TEST(ScriptCompiler, PluginFunctionsTakeRecordsByValue) {
                                             FFI_DEFAULT_ABI);
                       }),
             "321||");
+}
+
+// A callback type of the bindings: script routines become C callbacks.
+TEST(ScriptCompiler, CallbackTypesTakeScriptRoutines) {
+  EXPECT_EQ(RunOutput("function AddOne(x: Int32): Int32;\nbegin\n  Result := x + 1;\nend;\n"
+                      "begin\n  WriteLn(Twice(@AddOne, 5));\nend.",
+                      [](TScriptCompiler& c) {
+                        c.addCallbackType("function(x: Int32): Int32", "TIntCallback", FFI_DEFAULT_ABI);
+                        c.addPluginFunction("function Twice(Callback: TIntCallback; X: Int32): Int32;",
+                                            reinterpret_cast<void*>(&Twice), FFI_DEFAULT_ABI);
+                      }),
+            "7||");
 }
 
 TEST(ScriptCompiler, BaseSetsReplaceTheEnginesOwn) {
