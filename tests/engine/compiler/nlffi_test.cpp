@@ -216,14 +216,18 @@ var
   EXPECT_EQ(RunWithLibrary(declarations, body), "6 -8 -2\n40 0.25 40.25\n11 22 33\n-77\n0.5\n2.469\n");
 }
 
-// Every call of a callback takes a runner of its own: calls from eight
-// threads at once, and a callback that calls back into itself.
-TEST(InteropScripts, CallbacksRunFromManyThreadsAndReEntered) {
-  const std::string declarations = R"(
+// The library's routines that call a script callback.
+const std::string CallbackRoutines = R"(
 type
   TIntCallback = native(type function(x: Int32): Int32);
 function SumFromThreads(fn: TIntCallback): Int64; external 'SumFromThreads@LIB';
 function CallBack(fn: TIntCallback; value: Int32): Int32; external 'CallBack@LIB';
+)";
+
+// Every call of a callback takes a runner of its own: calls from eight
+// threads at once, and a callback that calls back into itself.
+TEST(InteropScripts, CallbacksRunFromManyThreadsAndReEntered) {
+  const std::string declarations = CallbackRoutines + R"(
 var
   Again: TIntCallback;
 
@@ -253,11 +257,7 @@ end;)";
 }
 
 TEST(InteropScripts, ACallbackErrorIsRaisedAfterTheNativeCallReturns) {
-  const std::string declarations = R"(
-type
-  TIntCallback = native(type function(x: Int32): Int32);
-function SumFromThreads(fn: TIntCallback): Int64; external 'SumFromThreads@LIB';
-function CallBack(fn: TIntCallback; value: Int32): Int32; external 'CallBack@LIB';
+  const std::string declarations = CallbackRoutines + R"(
 function Fails(x: Int32): Int32;
 begin
   if x = 3 then raise 'three';
