@@ -8,6 +8,7 @@
 #include "engine/compiler/nlcompiler.h"
 #include "engine/compiler/nlffi.h"
 #include "engine/foundation/nlcoderunner.h"
+#include "engine/types/nlvartypes_array.h"
 #include "nlscript_driver.h"
 
 namespace {
@@ -130,6 +131,16 @@ TEST_F(TInterop, APreparedInterfaceCannotChange) {
   EXPECT_EQ(ErrorOf([&] { MethodTypeOfHeader(&C, "begin end"); }).rfind("Found unexpected token", 0), 0u);
 }
 
+TEST_F(TInterop, ClosureListsTakeNoOperators) {
+  auto* list = dynamic_cast<TNoltType_DynArray*>(C.getGlobalVar("!ffi_natify_closures")->VarType);
+  ASSERT_NE(list, nullptr);
+  TNoltType* disposer = list->ElementType();
+  EXPECT_TRUE(disposer->NeedFinalization());
+  EXPECT_EQ(disposer->ResultType(op_Plus, disposer, 0), nullptr);
+  EXPECT_EQ(ErrorOf([&] { disposer->EvalConst(op_Plus, nullptr, nullptr, 0); }),
+            "Operator \"Plus\" not compatible with \"!ClosureDisposer\"");
+}
+
 bool ReturnsTrue() { return true; }
 
 TEST_F(TInterop, ABooleanResultIsStoredAsOneByte) {
@@ -166,6 +177,11 @@ TEST_F(TInterop, CopiesShareTheTemplatesRunners) {
   // Still the template's: taking a runner works.
   runners->GiveBack(runners->Take());
   EXPECT_EQ(runners->RunnerCount(), 1u);
+  // A stop of the script reaches the callbacks' runners.
+  StopFFICallbacks(C.Emitter);
+  TNoltCodeRunner* runner = runners->Take();
+  EXPECT_EQ(runner->GetState(), TNoltCodeRunner::StateStopped);
+  runners->GiveBack(runner);
 }
 
 // --- Script code calling the test library.
