@@ -196,6 +196,8 @@ namespace {
 TResVar CompileRuntimeCall(TNoltTree_Base* node, const std::string& name, TNoltTree_ExprBase* arg,
                            TNoltGlobalVar* closures, int64_t index, TNoltType* resultType, int32_t& offset) {
   TNoltTree_Invoke call(name, node);
+  // Borrowed: the node keeps the argument in its own list.
+  arg->Parent = nullptr;
   call.addArgument(arg);
   call.addArgument(new TNoltTree_GlobalVar(closures, node));
   call.addArgument(new TNoltTree_Integer(index, node));
