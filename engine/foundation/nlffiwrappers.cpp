@@ -209,10 +209,14 @@ void TFFICifManager::BuildArgumentList(std::vector<void*>& args, void** input, v
                                        EDirection direction) {
   args.clear();
   if (input == nullptr) return;
+  args.resize(ArgumentListSize());
+  BuildArgumentList(args.data(), input, resultCell, direction);
+}
+
+void TFFICifManager::BuildArgumentList(void** args, void** input, void** resultCell, EDirection direction) {
   const size_t n = FArguments.size();
   const bool hidden = FResultPointer != EFFIResultPointer::None;
   const bool afterSelf = FResultPointer == EFFIResultPointer::AfterSelf && n > 0;
-  args.resize(n + (hidden ? 1 : 0));
   if (direction == ScriptToNative) {
     // The hidden pointer is libffi's argument 0 (1 after Self); the value
     // libffi passes for it is the result's address kept in resultCell.
@@ -275,14 +279,14 @@ void TFFICifManager::Call(void* func, void* result, void** params, bool takeAddr
   Prepare();
   void* resultCell = result;
   // Most routines take a handful of arguments: no allocation for them.
-  thread_local std::deque<std::vector<void*>> lists;
-  const int32_t depth = NativeCallDepth;
-  if (lists.size() <= static_cast<size_t>(depth)) lists.resize(depth + 1);
-  std::vector<void*>& args = lists[depth];
+  void* small[16];
+  std::vector<void*> large;
   void** avalue = params;
   if (takeAddresses) {
-    BuildArgumentList(args, params, &resultCell, ScriptToNative);
-    avalue = args.empty() ? nullptr : args.data();
+    const size_t count = ArgumentListSize();
+    if (count > std::size(small)) large.resize(count);
+    avalue = count == 0 || params == nullptr ? nullptr : count > std::size(small) ? large.data() : small;
+    if (avalue != nullptr) BuildArgumentList(avalue, params, &resultCell, ScriptToNative);
   }
   {
     TNativeCallScope scope;

@@ -220,6 +220,11 @@ public:
   // the result address the native caller supplied when there is a hidden
   // pointer (resultCell receives libffi's slot of it).
   void BuildArgumentList(std::vector<void*>& args, void** input, void** resultCell, EDirection direction);
+  // The same into args, which has room for ArgumentListSize entries.
+  void BuildArgumentList(void** args, void** input, void** resultCell, EDirection direction);
+  size_t ArgumentListSize() const {
+    return FArguments.size() + (FResultPointer != EFFIResultPointer::None ? 1 : 0);
+  }
   // Calls func with the script parameter array (or, without takeAddresses,
   // a list already in libffi's form). An error a script callback raised
   // beneath this call is raised here, once the native routine returned.
