@@ -202,6 +202,8 @@ void TFFICifManager::Prepare() {
   PFFIType* list = FArgumentTypes.empty() ? noArguments : FArgumentTypes.data();
   if (LibFFI.prep_cif(&FCif, FABI, static_cast<unsigned>(FArgumentTypes.size()), result, list) != FFI_OK)
     NoltException("Cannot prepare object");
+  // Known now: libffi computes the size of a structure while preparing.
+  FResultSize = result->size;
   FPrepared = true;
 }
 
@@ -297,10 +299,9 @@ void TFFICifManager::Call(void* func, void* result, void** params, bool takeAddr
     } else if (FResultType != nullptr) {
       // libffi writes at least a whole register for scalars.
       alignas(16) uint8_t buffer[16];
-      const size_t size = FResultType->Descriptor().size;
-      void* target = result != nullptr && size >= 8 ? result : buffer;
+      void* target = result != nullptr && FResultSize >= 8 ? result : buffer;
       LibFFI.call(&FCif, reinterpret_cast<void (*)()>(func), target, avalue);
-      if (target == buffer && result != nullptr) std::memcpy(result, buffer, size);
+      if (target == buffer && result != nullptr) std::memcpy(result, buffer, FResultSize);
     } else {
       LibFFI.call(&FCif, reinterpret_cast<void (*)()>(func), nullptr, avalue);
     }

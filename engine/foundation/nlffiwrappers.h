@@ -246,6 +246,7 @@ private:
   bool FResultTypeOwned = false;
   EFFIResultPointer FResultPointer = EFFIResultPointer::None;
   TNoltOperatorRoutine FResultConverter = nullptr;
+  size_t FResultSize = 0;
   bool FPrepared = false;
 };
 
