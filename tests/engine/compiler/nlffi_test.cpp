@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <mutex>
 
 #include "engine/compiler/nlcompiler.h"
 #include "engine/compiler/nlffi.h"
@@ -287,6 +288,35 @@ end;)";
   end;
   WriteLn(CallBack(Natify(@Fails), 4));)";
   EXPECT_EQ(RunWithLibrary(declarations, body), "caught three\n4\n");
+}
+
+std::mutex ReportedLock;
+std::vector<std::string> Reported;
+
+void Report(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    std::lock_guard<std::mutex> guard(ReportedLock);
+    Reported.push_back(e.what());
+  }
+}
+
+// A thread the library started has no script call to take the error: the
+// host reports it, and the callback gives the library zero.
+TEST(InteropScripts, ACallbackErrorOnAForeignThreadIsReported) {
+  const std::string declarations = CallbackRoutines + R"(
+function FailsAtFive(x: Int32): Int32;
+begin
+  if x = 5 then raise 'five';
+  Result := 1;
+end;)";
+  auto kept = OnFFIUnhandledError;
+  OnFFIUnhandledError = &Report;
+  EXPECT_EQ(RunWithLibrary(declarations, "  WriteLn(SumFromThreads(Natify(@FailsAtFive)));"), "1599\n");
+  OnFFIUnhandledError = kept;
+  ASSERT_EQ(Reported.size(), 1u);
+  EXPECT_EQ(Reported[0].rfind("Runtime error: \"five\"", 0), 0u) << Reported[0];
 }
 
 }  // namespace
