@@ -311,6 +311,7 @@ begin
   if x = 5 then raise 'five';
   Result := 1;
 end;)";
+  Reported.clear();
   auto kept = OnFFIUnhandledError;
   OnFFIUnhandledError = &Report;
   EXPECT_EQ(RunWithLibrary(declarations, "  WriteLn(SumFromThreads(Natify(@FailsAtFive)));"), "1599\n");
