@@ -13,10 +13,7 @@ TNoltType_NativeMethod::TNoltType_NativeMethod(TNoltType_Method* base, TFFIABI a
                                                const std::string& name, PDocPos docPos)
     : TNoltType(ntUnknown, compiler, name, docPos), Base(base), ABI(abi) {}
 
-std::string TNoltType_NativeMethod::TypeText() {
-  if (!Name().empty()) return Name();
-  return "native[" + ABIToString(ABI) + "] " + Base->TypeText();
-}
+std::string TNoltType_NativeMethod::TypeText() { return "native[" + ABIToString(ABI) + "] " + Base->TypeText(); }
 
 TNoltType* TNoltType_NativeMethod::Clone(bool deepCopy) {
   auto* clone = new TNoltType_NativeMethod(Base, ABI, Compiler, Name());
@@ -31,8 +28,7 @@ bool TNoltType_NativeMethod::SameType(TNoltType* other, bool) {
 }
 
 std::string TNoltType_NativeMethod::ToStringSource(TNoltGlobalVar*) {
-  const std::string text = "native[" + ABIToString(ABI) + "] " + Base->TypeText();
-  return "begin Result := '" + text + " (' + System.ToString(" +
+  return "begin Result := '" + TypeText() + " (' + System.ToString(" +
          (IsMethodOfObject(Base) ? "System.TMethod" : "Pointer") + "(Param0)) + ')'; end;";
 }
 
