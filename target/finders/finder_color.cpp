@@ -1,7 +1,5 @@
 #include "target/finders/finder_color.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
@@ -9,63 +7,12 @@
 #include "geometry/pointarray.h"
 #include "target/finders/multiprocessing.h"
 #include "target/finders/pixeldistance.h"
+#include "target/finders/rgbkernel.h"
 #include "target/finders/targetpixels.h"
 
 namespace {
 
 using TRGBSpace = TPixelSpace<EColorSpace::RGB>;
-
-// The largest squared distance (dr² + dg² + db²) of 0..195075 that the
-// tolerance accepts under unit weights in RGB, -1 for none. The percentage
-// is monotone in the squared distance (sqrt, division by the maximum and
-// scaling all keep order), so "Tolerance >= P" is "squared <= threshold" for
-// every pixel, with P computed exactly as the colour distance does.
-int32_t SquaredThreshold(float tolerance, float max) {
-  auto accepts = [&](int32_t d2) { return tolerance >= std::sqrt(static_cast<float>(d2)) / max * 100; };
-  constexpr int32_t Largest = 3 * 255 * 255;
-  if (!accepts(0)) return -1;
-  if (accepts(Largest)) return Largest;
-  int32_t lo = 0, hi = Largest;  // accepts(lo), !accepts(hi)
-  while (hi - lo > 1) {
-    const int32_t mid = lo + (hi - lo) / 2;
-    (accepts(mid) ? lo : hi) = mid;
-  }
-  return lo;
-}
-
-// Four pixels at a time: their squared RGB distances to the colour as 32-bit
-// lanes, and which of them are within the threshold.
-struct TRGBUnitKernel {
-  TColorRGB Color;
-  int32_t Threshold;
-  __m128i Color16, Threshold32;
-
-  TRGBUnitKernel(TColorRGB color, int32_t threshold)
-      : Color(color),
-        Threshold(threshold),
-        Color16(_mm_setr_epi16(color.B, color.G, color.R, 0, color.B, color.G, color.R, 0)),
-        Threshold32(_mm_set1_epi32(threshold)) {}
-
-  __m128i SquaredDistances(const TColorBGRA* p) const {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i px = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi32(0x00FFFFFF));
-    __m128i lo = _mm_sub_epi16(_mm_unpacklo_epi8(px, zero), Color16);
-    __m128i hi = _mm_sub_epi16(_mm_unpackhi_epi8(px, zero), Color16);
-    lo = _mm_madd_epi16(lo, lo);  // per pixel: B² + G², R² + 0
-    hi = _mm_madd_epi16(hi, hi);
-    const __m128 a = _mm_castsi128_ps(lo), b = _mm_castsi128_ps(hi);
-    return _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))),
-                         _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))));
-  }
-  // Bit i set when pixel i of the four matches.
-  uint32_t Matches4(const TColorBGRA* p) const {
-    return ~_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(SquaredDistances(p), Threshold32))) & 0xF;
-  }
-  int32_t SquaredDistance(const TColorBGRA& p) const {
-    const int32_t db = p.B - Color.B, dg = p.G - Color.G, dr = p.R - Color.R;
-    return db * db + dg * dg + dr * dr;
-  }
-};
 
 // Sinks take the matches of a row as bit masks (bit i: pixel x0 + i) and
 // decide after each row whether the scan goes on.

@@ -23,6 +23,9 @@ inline TColor PixelWordToColor(uint32_t w) { return ((w >> 16) & 0xFF) | (w & 0x
 // Only B, G and R take part in a comparison.
 inline bool SamePixelColor(uint32_t a, uint32_t b) { return ((a ^ b) & 0x00FFFFFF) == 0; }
 
+// Prepare converts a colour into the space once; Convert does the same for a
+// pixel word; Between is the raw distance of two converted colours and
+// Distance that of a prepared colour and a pixel.
 template <EColorSpace S>
 struct TPixelSpace;
 
@@ -30,9 +33,11 @@ template <>
 struct TPixelSpace<EColorSpace::RGB> {
   using TPrepared = TColorRGB;
   static TPrepared Prepare(TColor c) { return ColorToRGB(c); }
-  static float Distance(const TPrepared& p, uint32_t w, const TChannelMultipliers& m) {
-    return DistanceRGB(p, TColorRGB{uint8_t(w >> 16), uint8_t(w >> 8), uint8_t(w)}, m);
+  static TPrepared Convert(uint32_t w) { return TColorRGB{uint8_t(w >> 16), uint8_t(w >> 8), uint8_t(w)}; }
+  static float Between(const TPrepared& a, const TPrepared& b, const TChannelMultipliers& m) {
+    return DistanceRGB(a, b, m);
   }
+  static float Distance(const TPrepared& p, uint32_t w, const TChannelMultipliers& m) { return Between(p, Convert(w), m); }
 };
 
 #define TAVIK_PIXEL_SPACE(SPACE, RECORD, CONVERT, DISTANCE)                                               \
@@ -40,8 +45,12 @@ struct TPixelSpace<EColorSpace::RGB> {
   struct TPixelSpace<EColorSpace::SPACE> {                                                                \
     using TPrepared = RECORD;                                                                             \
     static TPrepared Prepare(TColor c) { return CONVERT(c); }                                             \
+    static TPrepared Convert(uint32_t w) { return CONVERT(PixelWordToColor(w)); }                         \
+    static float Between(const TPrepared& a, const TPrepared& b, const TChannelMultipliers& m) {          \
+      return DISTANCE(a, b, m);                                                                           \
+    }                                                                                                     \
     static float Distance(const TPrepared& p, uint32_t w, const TChannelMultipliers& m) {                 \
-      return DISTANCE(p, CONVERT(PixelWordToColor(w)), m);                                                \
+      return Between(p, Convert(w), m);                                                                   \
     }                                                                                                     \
   };
 TAVIK_PIXEL_SPACE(HSV, TColorHSV, RGBToHSV, DistanceHSV)
