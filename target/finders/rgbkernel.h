@@ -9,13 +9,10 @@
 
 #include "image/colormath.h"
 
-// The largest squared distance of 0..195075 that Tolerance accepts, -1 for
-// none. The percentage sqrt(d²) / Max * 100 is monotone in d² (sqrt,
-// division by a positive maximum and scaling all keep order), so
-// "Tolerance >= P" is "d² <= threshold" for every pixel, P computed exactly
-// as the colour distance computes it.
-inline int32_t SquaredThreshold(float Tolerance, float Max) {
-  auto accepts = [&](int32_t d2) { return Tolerance >= std::sqrt(static_cast<float>(d2)) / Max * 100; };
+// The largest squared distance d² of 0..195075 that Accepts(d²) holds for,
+// -1 for none; Accepts must be monotone (true up to some d², false above).
+template <class Accepts>
+int32_t LargestAccepted(Accepts&& accepts) {
   constexpr int32_t Largest = 3 * 255 * 255;
   if (!accepts(0)) return -1;
   if (accepts(Largest)) return Largest;
@@ -25,6 +22,15 @@ inline int32_t SquaredThreshold(float Tolerance, float Max) {
     (accepts(mid) ? lo : hi) = mid;
   }
   return lo;
+}
+
+// The squared distances a tolerance in percent accepts under unit weights.
+// The percentage sqrt(d²) / Max * 100 is monotone in d² (sqrt, division by a
+// positive maximum and scaling all keep order), so "Tolerance >= P" is
+// "d² <= threshold" for every pixel, P computed exactly as the colour
+// distance computes it.
+inline int32_t SquaredThreshold(float Tolerance, float Max) {
+  return LargestAccepted([&](int32_t d2) { return Tolerance >= std::sqrt(static_cast<float>(d2)) / Max * 100; });
 }
 
 // Four pixel words, alpha cleared, as two registers of 16-bit channels
