@@ -76,7 +76,17 @@ void ScanColor(const TPreparedColor<Space>& color, const TColorBGRA* buffer, int
   TLastPixel<Space> last(color, PixelWord(buffer));
   for (int32_t y = 0; y < height; ++y) {
     const TColorBGRA* row = buffer + static_cast<ptrdiff_t>(y) * bufferWidth;
-    for (int32_t x = 0; x < width; ++x)
+    int32_t x = 0;
+    for (; x + 4 <= width; x += 4) {
+      uint32_t bits = 0;
+      if (last.Repeats4(row + x)) {
+        bits = tolerance >= last.P ? 0xF : 0;
+      } else {
+        for (int32_t i = 0; i < 4; ++i) bits |= uint32_t(tolerance >= last.Percent(PixelWord(row + x + i))) << i;
+      }
+      if (bits) sink.Bits(x, y, bits);
+    }
+    for (; x < width; ++x)
       if (tolerance >= last.Percent(PixelWord(row + x))) sink.Bits(x, y, 1);
     if (!sink.EndRow()) return;
   }
@@ -109,7 +119,14 @@ void MatchRows(const TPreparedColor<Space>& color, const TColorBGRA* buffer, int
   for (int32_t y = 0; y < height; ++y) {
     const TColorBGRA* row = buffer + static_cast<ptrdiff_t>(y) * bufferWidth;
     float* out = matrix[y].data();
-    for (int32_t x = 0; x < width; ++x) out[x] = 1 - last.Percent(PixelWord(row + x));
+    int32_t x = 0;
+    for (; x + 4 <= width; x += 4)
+      if (last.Repeats4(row + x)) {
+        _mm_storeu_ps(out + x, _mm_set1_ps(1 - last.P));
+      } else {
+        for (int32_t i = 0; i < 4; ++i) out[x + i] = 1 - last.Percent(PixelWord(row + x + i));
+      }
+    for (; x < width; ++x) out[x] = 1 - last.Percent(PixelWord(row + x));
   }
 }
 

@@ -78,8 +78,9 @@ private:
     const int64_t xFrom = std::max<int64_t>(cx - p.AreaSize, 0), xTo = std::min<int64_t>(cx + p.AreaSize, FWidth - 1);
     const int64_t yFrom = std::max<int64_t>(cy - p.AreaSize, 0), yTo = std::min<int64_t>(cy + p.AreaSize, FHeight - 1);
     // Points past the 64th have no bit of their own: sharing one would take
-    // another point's answer for theirs, so they are tested directly.
-    const bool cached = i < CachedPoints;
+    // another point's answer for theirs, so they are tested directly. So are
+    // points of area 0: reading the pixel costs less than reading its cell.
+    const bool cached = i < CachedPoints && p.AreaSize > 0;
     const uint64_t bit = cached ? uint64_t(1) << i : 0;
     for (int64_t yy = yFrom; yy <= yTo; ++yy) {
       const TColorBGRA* row = FBuffer + yy * FBufferWidth;

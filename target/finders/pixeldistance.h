@@ -5,6 +5,8 @@
 // finder's percentage is bit-identical to ColorDistance's.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -114,5 +116,13 @@ struct TLastPixel {
       P = Prepared.Percent(w);
     }
     return P;
+  }
+  // True when the four pixels at p all have the last pixel's colour, so P
+  // holds for each: flat areas cost one compare per four pixels.
+  bool Repeats4(const TColorBGRA* p) const {
+    const __m128i mask = _mm_set1_epi32(0x00FFFFFF);
+    const __m128i px = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), mask);
+    const __m128i last = _mm_set1_epi32(static_cast<int32_t>(Last & 0x00FFFFFF));
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(px, last)) == 0xFFFF;
   }
 };

@@ -25,10 +25,13 @@ TPointArray Reference(const TTavikImage& image, EColorSpace space, TColor color,
 
 TEST(FinderColor, EverySpaceAgreesWithTheColourDistanceAtItsTolerances) {
   TImageTarget t(61, 23);  // odd width: the four-pixel steps leave tails
-  FillNoise(*t.Image, 7, 3);
-  const TColor color = t.Image->GetPixel(5, 5);
+  // Runs of one colour: single pixels, and runs long enough that whole
+  // groups of four repeat the last colour.
+  for (int32_t runs : {1, 6})
   for (const TChannelMultipliers& m : {DefaultMultipliers, TChannelMultipliers{0.5f, 2, 1.25f}})
     for (EColorSpace space : AllSpaces) {
+      FillNoise(*t.Image, 7, runs);
+      const TColor color = t.Image->GetPixel(5, 5);
       // Tolerances at the exact percentage of some pixels and one step below
       // it: the boundary pixel is in for the first and out for the second.
       for (TPoint at : {TPoint{5, 5}, TPoint{17, 3}, TPoint{40, 20}, TPoint{60, 22}}) {

@@ -98,12 +98,13 @@ TEST(FinderDTM, ValidityBoundsAreasAndLimits) {
 
 TEST(FinderDTM, PointsPastTheSixtyFourthDoNotShareCacheBits) {
   TImageTarget t(4, 4, 0x00AA00);
-  TDTM dtm{{{0, 0, 0x00AA00, 0, 0}}};
-  for (int32_t i = 1; i < 64; ++i) dtm.AddPoint({0, 1, 0, 500, 0});
-  dtm.AddPoint({0, 0, 0x0000BB, 0, 0});  // point 64: the origin pixel point 0 already matched
+  // Areas of 1: the squares go through the cache.
+  TDTM dtm{{{0, 0, 0x00AA00, 0, 1}}};
+  for (int32_t i = 1; i < 64; ++i) dtm.AddPoint({0, 1, 0, 500, 1});
+  dtm.AddPoint({0, 0, 0x0000BB, 0, 1});  // point 64: the square point 0 already matched in
   EXPECT_TRUE(Find(t, dtm).empty());
   dtm.Points[64].Color = 0x00AA00;
-  EXPECT_EQ(Find(t, dtm).size(), 12u);  // origins in column 4 or row 3 put a point outside
+  EXPECT_EQ(Find(t, dtm).size(), 20u);  // origins 0..4 by 0..3, each with a square inside
 }
 
 TEST(FinderDTM, RotatedAnglesRunFromTheMiddleOutwards) {
