@@ -1,8 +1,7 @@
 #include "target/finders/finder_dtm.h"
 
 #include <cmath>
-#include <cstdlib>
-#include <memory>
+#include <vector>
 
 #include "geometry/rounding.h"
 #include "target/finders/rgbkernel.h"
@@ -10,15 +9,23 @@
 
 namespace {
 
-// Point i of the first 64 owns bit i of both words: Checked, the pixel was
-// compared with the point's colour; Matched, it was within the tolerance.
+// The first 64 points with an area each own a bit of both words of a
+// pixel's cell: Checked, the pixel was compared with the point's colour;
+// Matched, it was within the tolerance. The words are as narrow as the
+// number of such points allows, so the cache (zeroed for every search) is
+// 2 bytes a pixel for up to 8 of them and at most 16. Points of area 0 read
+// their one pixel directly, which costs less than reading its cell; further
+// points with an area go uncached rather than share a bit, which would take
+// another point's answer for theirs.
+template <class TWord>
 struct TCacheCell {
-  uint64_t Checked, Matched;
+  TWord Checked, Matched;
 };
-constexpr size_t CachedPoints = 64;
+constexpr int32_t CachedPoints = 64;
 
 struct TSearchPoint {
   int32_t AreaSize;
+  int32_t CacheBit;  // -1: not cached
   TColorRGB Color;
   // The largest squared RGB distance with sqrt(d²) <= Tolerance in single
   // precision (-1: none), so a test is integer work with the same answer.
@@ -30,20 +37,25 @@ struct TMatch {
   double Degrees;
 };
 
+std::vector<TSearchPoint> SearchPoints(const TDTM& dtm) {
+  std::vector<TSearchPoint> points;
+  int32_t bits = 0;
+  for (const TDTMPoint& p : dtm.Points) {
+    const float tolerance = p.Tolerance;
+    const bool cached = p.AreaSize > 0 && bits < CachedPoints;
+    points.push_back({p.AreaSize, cached ? bits++ : -1, ColorToRGB(p.Color),
+                      LargestAccepted([&](int32_t d2) { return std::sqrt(static_cast<float>(d2)) <= tolerance; })});
+  }
+  return points;
+}
+
+template <class TWord>
 class TDTMSearch {
 public:
-  TDTMSearch(const TDTM& dtm, const TColorBGRA* buffer, int32_t bufferWidth, int32_t width, int32_t height)
-      : FBuffer(buffer), FBufferWidth(bufferWidth), FWidth(width), FHeight(height),
-        // calloc: the zero pages come from the system as needed instead of
-        // being written up front (16 bytes a pixel).
-        FCache(static_cast<TCacheCell*>(std::calloc(static_cast<size_t>(width) * height, sizeof(TCacheCell))), &std::free) {
-    if (!FCache) throw std::bad_alloc();
-    for (const TDTMPoint& p : dtm.Points) {
-      const float tolerance = p.Tolerance;
-      FPoints.push_back({p.AreaSize, ColorToRGB(p.Color), LargestAccepted([&](int32_t d2) {
-                           return std::sqrt(static_cast<float>(d2)) <= tolerance;
-                         })});
-    }
+  TDTMSearch(std::vector<TSearchPoint> points, bool anyCached, const TColorBGRA* buffer, int32_t bufferWidth,
+             int32_t width, int32_t height)
+      : FBuffer(buffer), FBufferWidth(bufferWidth), FWidth(width), FHeight(height), FPoints(std::move(points)) {
+    if (anyCached) FCache.resize(static_cast<size_t>(width) * height);
   }
 
   // Every origin whose points (at Offsets, entry 0 being (0, 0)) all match,
@@ -59,14 +71,30 @@ public:
     }
     const int64_t xLo = -int64_t(x1), xHi = int64_t(FWidth) - x2, yLo = -int64_t(y1), yHi = int64_t(FHeight) - y2;
     if (xLo >= xHi || yLo >= yHi) return;
+    // The points from First on, tested in order at one origin.
+    auto test = [&](int64_t x, int64_t y, size_t first) {
+      size_t i = first;
+      while (i < FPoints.size() && PointMatches(i, x + offsets[i].X, y + offsets[i].Y)) ++i;
+      if (i == FPoints.size()) {
+        found(static_cast<int32_t>(x), static_cast<int32_t>(y));
+        counter.Increment();
+      }
+    };
+    const TSearchPoint& origin = FPoints[0];
+    const TRGBUnitKernel originKernel(origin.Color, origin.Threshold);
     for (int64_t y = yLo; y <= yHi; ++y) {
-      for (int64_t x = xLo; x <= xHi; ++x) {
-        size_t i = 0;
-        while (i < FPoints.size() && PointMatches(i, x + offsets[i].X, y + offsets[i].Y)) ++i;
-        if (i == FPoints.size()) {
-          found(static_cast<int32_t>(x), static_cast<int32_t>(y));
-          counter.Increment();
-        }
+      if (origin.AreaSize != 0) {
+        for (int64_t x = xLo; x <= xHi; ++x) test(x, y, 0);
+      } else if (y < FHeight) {
+        // The origin point needs its own pixel: four origins at a time are
+        // screened by it, and only those that pass test the other points.
+        const TColorBGRA* row = FBuffer + y * FBufferWidth;
+        const int64_t to = std::min<int64_t>(xHi, FWidth - 1);
+        int64_t x = std::max<int64_t>(xLo, 0);
+        for (; x + 3 <= to; x += 4)
+          for (uint32_t bits = originKernel.Matches4(row + x); bits; bits &= bits - 1) test(x + __builtin_ctz(bits), y, 1);
+        for (; x <= to; ++x)
+          if (originKernel.SquaredDistance(row[x]) <= origin.Threshold) test(x, y, 1);
       }
       if (counter.Limit >= 1 && counter.Count.load(std::memory_order_relaxed) >= counter.Limit) return;
     }
@@ -77,20 +105,17 @@ private:
     const TSearchPoint& p = FPoints[i];
     const int64_t xFrom = std::max<int64_t>(cx - p.AreaSize, 0), xTo = std::min<int64_t>(cx + p.AreaSize, FWidth - 1);
     const int64_t yFrom = std::max<int64_t>(cy - p.AreaSize, 0), yTo = std::min<int64_t>(cy + p.AreaSize, FHeight - 1);
-    // Points past the 64th have no bit of their own: sharing one would take
-    // another point's answer for theirs, so they are tested directly. So are
-    // points of area 0: reading the pixel costs less than reading its cell.
-    const bool cached = i < CachedPoints && p.AreaSize > 0;
-    const uint64_t bit = cached ? uint64_t(1) << i : 0;
+    const bool cached = p.CacheBit >= 0;
+    const TWord bit = cached ? TWord(TWord(1) << p.CacheBit) : 0;
     for (int64_t yy = yFrom; yy <= yTo; ++yy) {
       const TColorBGRA* row = FBuffer + yy * FBufferWidth;
-      TCacheCell* cells = FCache.get() + yy * FWidth;
+      TCacheCell<TWord>* cells = FCache.data() + yy * FWidth;
       for (int64_t xx = xFrom; xx <= xTo; ++xx) {
         if (!cached) {
           if (SquaredDistance(row[xx], p.Color) <= p.Threshold) return true;
           continue;
         }
-        TCacheCell& cell = cells[xx];
+        TCacheCell<TWord>& cell = cells[xx];
         if (cell.Checked & bit) {
           if (cell.Matched & bit) return true;
           continue;
@@ -107,9 +132,26 @@ private:
 
   const TColorBGRA* FBuffer;
   int32_t FBufferWidth, FWidth, FHeight;
-  std::unique_ptr<TCacheCell[], decltype(&std::free)> FCache;
   std::vector<TSearchPoint> FPoints;
+  std::vector<TCacheCell<TWord>> FCache;
 };
+
+// Calls work with a search whose cache words fit the DTM's cached points.
+template <class Work>
+void WithDTMSearch(const TDTM& dtm, const TColorBGRA* buffer, int32_t bufferWidth, int32_t width, int32_t height,
+                   Work&& work) {
+  std::vector<TSearchPoint> points = SearchPoints(dtm);
+  int32_t cached = 0;
+  for (const TSearchPoint& p : points) cached += p.CacheBit >= 0;
+  auto run = [&](auto word) {
+    TDTMSearch<decltype(word)> search(std::move(points), cached > 0, buffer, bufferWidth, width, height);
+    work(search);
+  };
+  if (cached <= 8) run(uint8_t());
+  else if (cached <= 16) run(uint16_t());
+  else if (cached <= 32) run(uint32_t());
+  else run(uint64_t());
+}
 
 bool HasArea(const TColorBGRA* buffer, int32_t bufferWidth, int32_t width, int32_t height) {
   return buffer && bufferWidth >= 1 && width >= 1 && height >= 1;
@@ -147,8 +189,9 @@ TPointArray FindDTMOnBuffer(TLimitCounter& Counter, TDTM& DTM, const TColorBGRA*
                             int32_t SearchWidth, int32_t SearchHeight, int32_t OffsetX, int32_t OffsetY) {
   TPointArray points;
   if (!DTM.Valid() || !HasArea(Buffer, BufferWidth, SearchWidth, SearchHeight)) return points;
-  TDTMSearch search(DTM, Buffer, BufferWidth, SearchWidth, SearchHeight);
-  search.Search(Offsets(DTM), Counter, [&](int32_t x, int32_t y) { points.push_back({x + OffsetX, y + OffsetY}); });
+  WithDTMSearch(DTM, Buffer, BufferWidth, SearchWidth, SearchHeight, [&](auto& search) {
+    search.Search(Offsets(DTM), Counter, [&](int32_t x, int32_t y) { points.push_back({x + OffsetX, y + OffsetY}); });
+  });
   return points;
 }
 
@@ -160,7 +203,6 @@ TPointArray FindDTMRotatedOnBuffer(TLimitCounter& Counter, const TColorBGRA* Buf
   FoundDegrees.clear();
   TPointArray points;
   if (!DTM.Valid() || !HasArea(Buffer, BufferWidth, SearchWidth, SearchHeight)) return points;
-  TDTMSearch search(DTM, Buffer, BufferWidth, SearchWidth, SearchHeight);
   const TPointArray offsets = Offsets(DTM);
 
   const double start = NormalizeDegrees(StartDegrees);
@@ -168,17 +210,21 @@ TPointArray FindDTMRotatedOnBuffer(TLimitCounter& Counter, const TColorBGRA* Buf
   if (end < start) end += 360;
   const double middle = (start + end) / 2;
 
+  // One search, and so one cache, for all angles: whether a pixel matches a
+  // point's colour does not depend on the angle.
   std::vector<TMatch> matches;
-  auto searchAngle = [&](double degrees) {
-    // Written as "not inside" so that a NaN angle ends the search as well.
-    if (!(degrees <= end && degrees >= start)) return false;
-    search.Search(Rotated(offsets, degrees), Counter,
-                  [&](int32_t x, int32_t y) { matches.push_back({x + OffsetX, y + OffsetY, degrees}); });
-    return true;
-  };
-  if (searchAngle(middle))
-    for (int64_t j = 1; searchAngle(middle + j * Step) && searchAngle(middle - j * Step); ++j) {
-    }
+  WithDTMSearch(DTM, Buffer, BufferWidth, SearchWidth, SearchHeight, [&](auto& search) {
+    auto searchAngle = [&](double degrees) {
+      // Written as "not inside" so that a NaN angle ends the search as well.
+      if (!(degrees <= end && degrees >= start)) return false;
+      search.Search(Rotated(offsets, degrees), Counter,
+                    [&](int32_t x, int32_t y) { matches.push_back({x + OffsetX, y + OffsetY, degrees}); });
+      return true;
+    };
+    if (searchAngle(middle))
+      for (int64_t j = 1; searchAngle(middle + j * Step) && searchAngle(middle - j * Step); ++j) {
+      }
+  });
 
   points.reserve(matches.size());
   FoundDegrees.reserve(matches.size());

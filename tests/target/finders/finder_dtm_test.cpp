@@ -71,6 +71,19 @@ TEST(FinderDTM, AgreesWithAnUncachedSearch) {
       normal.Normalize();
       EXPECT_EQ(Find(t, dtm), Reference(*t.Image, normal)) << tolerance << " " << area;
     }
+  // Enough points with areas that the cache needs 16-, 32- and 64-bit words.
+  for (int32_t count : {12, 30, 50}) {
+    TDTM dtm{{{10, 10, colour(10, 10), 0, 0}}};
+    for (int32_t i = 1; i < count; ++i) {
+      const int32_t x = 10 + (i * 7) % 9 - 4, y = 10 + (i * 5) % 7 - 3;
+      dtm.AddPoint({x, y, colour(x, y) ^ 0x404040, 120, 1 + i % 2});
+    }
+    TDTM normal = dtm;
+    normal.Normalize();
+    const TPointArray expected = Reference(*t.Image, normal);
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(Find(t, dtm), expected) << count;
+  }
 }
 
 TEST(FinderDTM, ValidityBoundsAreasAndLimits) {
