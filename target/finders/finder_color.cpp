@@ -144,17 +144,6 @@ void WithPreparedColor(EColorSpace space, TColor color, const TChannelMultiplier
   });
 }
 
-// Joins the bands' slots in band order.
-TPointArray Concatenate(std::vector<TPointArray>& slots) {
-  if (slots.size() == 1) return std::move(slots[0]);
-  size_t total = 0;
-  for (const TPointArray& s : slots) total += s.size();
-  TPointArray result;
-  result.reserve(total);
-  for (const TPointArray& s : slots) result.insert(result.end(), s.begin(), s.end());
-  return result;
-}
-
 // A long-double product table per channel: the grey level's sum formed
 // from them equals the direct products, in the same order.
 struct TGreyTables {
@@ -278,13 +267,11 @@ TPointArray FindColorsOnTarget(TTavikTarget& Target, TBox Bounds, EColorSpace Co
   TTargetPixels pixels(Target, Bounds);
   if (!pixels.Ok) return {};
   const int32_t width = pixels.Width(), height = pixels.Height();
-  const int32_t count = CalcColorFinderThreadCount(width, height);
-  std::vector<TPointArray> slots(count);
-  TavikMultiprocessing().Run(count, 0, height - 1, [&](int32_t i, int32_t lo, int32_t hi) {
-    slots[i] = FindColorsOnBuffer(ColorSpace, Color, Multipliers, pixels.Row(lo), pixels.DataWidth, Tolerance, width,
+  return TavikMultiprocessing().RunJoined<TPointArray>(
+      CalcColorFinderThreadCount(width, height), 0, height - 1, [&](int32_t lo, int32_t hi) {
+        return FindColorsOnBuffer(ColorSpace, Color, Multipliers, pixels.Row(lo), pixels.DataWidth, Tolerance, width,
                                   hi - lo + 1, pixels.Box.X1, pixels.Box.Y1 + lo);
-  });
-  return Concatenate(slots);
+      });
 }
 
 int32_t CountColorsOnTarget(TTavikTarget& Target, TBox Bounds, EColorSpace ColorSpace, TColor Color,
@@ -308,18 +295,11 @@ TSingleMatrix MatchColorsOnTarget(TTavikTarget& Target, TBox Bounds, EColorSpace
   TTargetPixels pixels(Target, Bounds);
   if (!pixels.Ok) return {};
   const int32_t width = pixels.Width(), height = pixels.Height();
-  const int32_t count = CalcColorFinderThreadCount(width, height);
-  std::vector<TSingleMatrix> slots(count);
-  TavikMultiprocessing().Run(count, 0, height - 1, [&](int32_t i, int32_t lo, int32_t hi) {
-    slots[i] = MatchColorsOnBuffer(ColorSpace, Color, Multipliers, pixels.Row(lo), pixels.DataWidth, width,
+  return TavikMultiprocessing().RunJoined<TSingleMatrix>(
+      CalcColorFinderThreadCount(width, height), 0, height - 1, [&](int32_t lo, int32_t hi) {
+        return MatchColorsOnBuffer(ColorSpace, Color, Multipliers, pixels.Row(lo), pixels.DataWidth, width,
                                    hi - lo + 1);
-  });
-  if (count == 1) return std::move(slots[0]);
-  TSingleMatrix matrix;
-  matrix.reserve(height);
-  for (TSingleMatrix& slot : slots)
-    for (TSingleArray& row : slot) matrix.push_back(std::move(row));
-  return matrix;
+      });
 }
 
 TColor GetColorOnTarget(TTavikTarget& Target, TPoint P) {

@@ -139,15 +139,12 @@ TPointArray FindImageOnTarget(TTavikTarget& Target, const TTavikImage& Image, TB
   TTargetPixels pixels(Target, Bounds);
   if (!pixels.Ok) return {};
   const int32_t width = pixels.Width(), height = pixels.Height();
-  const int32_t count = CalcImageFinderThreadCount(width, height);
-  std::vector<TPointArray> slots(count);
-  TavikMultiprocessing().Run(count, 0, height - Image.Height(), [&](int32_t i, int32_t lo, int32_t hi) {
-    slots[i] = Offset(FindImageOnBuffer(counter, Image, ColorSpace, Multipliers, pixels.Row(lo), Tolerance,
+  TPointArray result = TavikMultiprocessing().RunJoined<TPointArray>(
+      CalcImageFinderThreadCount(width, height), 0, height - Image.Height(), [&](int32_t lo, int32_t hi) {
+        return Offset(FindImageOnBuffer(counter, Image, ColorSpace, Multipliers, pixels.Row(lo), Tolerance,
                                         pixels.DataWidth, width, hi + Image.Height() - lo),
                       pixels.Box.X1, pixels.Box.Y1 + lo);
-  });
-  TPointArray result;
-  for (const TPointArray& slot : slots) result.insert(result.end(), slot.begin(), slot.end());
+      });
   if (MaxToFind >= 0 && static_cast<int32_t>(result.size()) > MaxToFind) result.resize(MaxToFind);
   return result;
 }

@@ -3,13 +3,13 @@
 #pragma once
 
 #include <cstdint>
-#include <exception>
 #include <random>
 #include <string>
 
 #include "image/image.h"
 #include "target/finders/multiprocessing.h"
 #include "target/target.h"
+#include "tests/image/raised_by.h"
 
 struct TImageTarget {
   TTavikTarget Target;
@@ -48,14 +48,3 @@ public:
 private:
   TMultiprocessingStrategy FSaved;
 };
-
-// What f raises, or "" where it raises nothing.
-template <class F>
-std::string RaisedBy(F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
-}

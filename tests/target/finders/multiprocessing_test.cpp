@@ -67,6 +67,15 @@ TEST(Multiprocessing, SplitsRowsLikeAFullHDAreaOnEightCores) {
             (std::vector<TChunk>{{0, 0, 270}, {1, 271, 540}, {2, 541, 810}, {3, 811, 1079}}));
   EXPECT_EQ(used, 4);
   EXPECT_EQ(Chunks(pool, 3, 10, 19), (std::vector<TChunk>{{0, 10, 13}, {1, 14, 16}, {2, 17, 19}}));
+  // Chunk results joined in chunk order, whatever order they finish in.
+  const std::vector<int32_t> joined = pool.RunJoined<std::vector<int32_t>>(5, 1, 40, [](int32_t lo, int32_t hi) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(40 - lo));
+    std::vector<int32_t> v;
+    for (int32_t i = lo; i <= hi; ++i) v.push_back(i);
+    return v;
+  });
+  ASSERT_EQ(joined.size(), 40u);
+  for (int32_t i = 0; i < 40; ++i) EXPECT_EQ(joined[i], i + 1);
 }
 
 TEST(Multiprocessing, FewChunksOrShortRangesRunInlineOrNeverEmpty) {
