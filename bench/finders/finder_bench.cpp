@@ -24,19 +24,24 @@ constexpr int32_t W = 1920, H = 1080;
 constexpr int64_t Bytes = int64_t(W) * H * 4;
 constexpr TColor Sought = 0x336699;
 
-enum EPicture { FLAT, NOISE };
+enum EPicture { FLAT, NOISE, PALETTE };
+const char* PictureName(int64_t kind) { return kind == FLAT ? " flat, " : kind == NOISE ? " noise, " : " palette, "; }
 
-// An IMAGE target per picture; flat is one colour that is not the one sought.
+// An IMAGE target per picture: flat is one colour that is not the one
+// sought, noise a new colour at every pixel, palette every pixel one of 256
+// colours at random, as on a screen of a few colours that rarely form runs.
 TTavikTarget& Picture(EPicture kind) {
-  static std::unique_ptr<TTavikTarget> targets[2];
+  static std::unique_ptr<TTavikTarget> targets[3];
   if (!targets[kind]) {
     auto* image = new TTavikImage(W, H);
     if (kind == FLAT) {
       image->Fill(0x202020);
     } else {
       std::mt19937 random(1);
+      uint32_t palette[256];
+      for (uint32_t& c : palette) c = random();
       for (int64_t i = 0; i < int64_t(W) * H; ++i) {
-        const uint32_t c = random();
+        const uint32_t c = kind == NOISE ? random() : palette[random() & 0xFF];
         image->Data()[i] = {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), 255};
       }
     }
@@ -123,11 +128,11 @@ void BM_FindColors(benchmark::State& state) {
     found = points.size();
     benchmark::DoNotOptimize(points.data());
   }
-  Label(state, std::string(SpaceName(state.range(0))) + (picture == FLAT ? " flat, " : " noise, ") +
+  Label(state, std::string(SpaceName(state.range(0))) + PictureName(picture) +
                    StrategyName(state.range(2)) + ", " + std::to_string(found) + " found");
 }
 BENCHMARK(BM_FindColors)
-    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {FLAT, NOISE}, {0, 1, 2}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {FLAT, NOISE, PALETTE}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

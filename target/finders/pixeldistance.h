@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <type_traits>
 
 #include "core/base.h"
 #include "image/colormath.h"
@@ -102,18 +104,38 @@ struct TPreparedColor {
 
 // The percentage of the last pixel compared, reused while the pixels that
 // follow have the same B, G and R: runs of one colour cost one compare each.
+// Spaces that convert pixels also remember the percentages of recent colours
+// in a small table keyed by colour, since screens repeat a few colours
+// everywhere, not only in runs; a conversion costs far more than a look-up.
 template <class Space>
 struct TLastPixel {
+  static constexpr bool Remembers = !std::is_same_v<Space, TPixelSpace<EColorSpace::RGB>>;
+  static constexpr int RecentBits = 12;
+  struct TRecent {
+    uint32_t Color = 0xFFFFFFFF;  // no 24-bit colour
+    float P = 0;
+  };
+
   const TPreparedColor<Space>& Prepared;
   uint32_t Last;
   float P;
+  std::unique_ptr<TRecent[]> Recent;
 
   TLastPixel(const TPreparedColor<Space>& prepared, uint32_t first)
-      : Prepared(prepared), Last(first), P(prepared.Percent(first)) {}
+      : Prepared(prepared), Last(first), P(prepared.Percent(first)) {
+    if constexpr (Remembers) Recent = std::make_unique<TRecent[]>(size_t(1) << RecentBits);
+  }
   float Percent(uint32_t w) {
     if (!SamePixelColor(w, Last)) {
       Last = w;
-      P = Prepared.Percent(w);
+      if constexpr (Remembers) {
+        const uint32_t color = w & 0x00FFFFFF;
+        TRecent& r = Recent[(color * 2654435761u) >> (32 - RecentBits)];
+        if (r.Color != color) r = {color, Prepared.Percent(w)};
+        P = r.P;
+      } else {
+        P = Prepared.Percent(w);
+      }
     }
     return P;
   }

@@ -27,29 +27,30 @@ TEST(FinderColor, EverySpaceAgreesWithTheColourDistanceAtItsTolerances) {
   TImageTarget t(61, 23);  // odd width: the four-pixel steps leave tails
   // Runs of one colour: single pixels, and runs long enough that whole
   // groups of four repeat the last colour.
-  for (int32_t runs : {1, 6})
-  for (const TChannelMultipliers& m : {DefaultMultipliers, TChannelMultipliers{0.5f, 2, 1.25f}})
-    for (EColorSpace space : AllSpaces) {
-      FillNoise(*t.Image, 7, runs);
-      const TColor color = t.Image->GetPixel(5, 5);
-      // Tolerances at the exact percentage of some pixels and one step below
-      // it: the boundary pixel is in for the first and out for the second.
-      for (TPoint at : {TPoint{5, 5}, TPoint{17, 3}, TPoint{40, 20}, TPoint{60, 22}}) {
-        const float exact = ColorDistance(color, t.Image->GetPixel(at.X, at.Y), space, m);
-        for (float tolerance : {exact, std::nextafter(exact, -1.0f)}) {
-          const TPointArray expected = Reference(*t.Image, space, color, tolerance, m);
-          const TPointArray found = FindColorsOnBuffer(space, color, m, t.Image->Data(), 61, tolerance, 61, 23, 0, 0);
-          ASSERT_EQ(found, expected) << int(space) << " tolerance " << tolerance;
-          TLimitCounter counter(-1);
-          CountColorsOnBuffer(counter, space, color, m, t.Image->Data(), 61, tolerance, 61, 23);
-          EXPECT_EQ(counter.Count, static_cast<int32_t>(expected.size()));
+  for (int32_t runs : {1, 6}) {
+    for (const TChannelMultipliers& m : {DefaultMultipliers, TChannelMultipliers{0.5f, 2, 1.25f}})
+      for (EColorSpace space : AllSpaces) {
+        FillNoise(*t.Image, 7, runs);
+        const TColor color = t.Image->GetPixel(5, 5);
+        // Tolerances at the exact percentage of some pixels and one step below
+        // it: the boundary pixel is in for the first and out for the second.
+        for (TPoint at : {TPoint{5, 5}, TPoint{17, 3}, TPoint{40, 20}, TPoint{60, 22}}) {
+          const float exact = ColorDistance(color, t.Image->GetPixel(at.X, at.Y), space, m);
+          for (float tolerance : {exact, std::nextafter(exact, -1.0f)}) {
+            const TPointArray expected = Reference(*t.Image, space, color, tolerance, m);
+            const TPointArray found = FindColorsOnBuffer(space, color, m, t.Image->Data(), 61, tolerance, 61, 23, 0, 0);
+            ASSERT_EQ(found, expected) << int(space) << " tolerance " << tolerance;
+            TLimitCounter counter(-1);
+            CountColorsOnBuffer(counter, space, color, m, t.Image->Data(), 61, tolerance, 61, 23);
+            EXPECT_EQ(counter.Count, static_cast<int32_t>(expected.size()));
+          }
         }
+        const TSingleMatrix match = MatchColorsOnBuffer(space, color, m, t.Image->Data(), 61, 61, 23);
+        for (int32_t y = 0; y < 23; ++y)
+          for (int32_t x = 0; x < 61; ++x)
+            ASSERT_EQ(match[y][x], 1 - ColorDistance(color, t.Image->GetPixel(x, y), space, m)) << x << "," << y;
       }
-      const TSingleMatrix match = MatchColorsOnBuffer(space, color, m, t.Image->Data(), 61, 61, 23);
-      for (int32_t y = 0; y < 23; ++y)
-        for (int32_t x = 0; x < 61; ++x)
-          ASSERT_EQ(match[y][x], 1 - ColorDistance(color, t.Image->GetPixel(x, y), space, m)) << x << "," << y;
-    }
+  }
 }
 
 TEST(FinderColor, TargetFormsGiveTargetCoordinatesInBandsOrNot) {
