@@ -128,8 +128,8 @@ void BM_FindColors(benchmark::State& state) {
     found = points.size();
     benchmark::DoNotOptimize(points.data());
   }
-  Label(state, std::string(SpaceName(state.range(0))) + PictureName(picture) +
-                   StrategyName(state.range(2)) + ", " + std::to_string(found) + " found");
+  Label(state, std::string(SpaceName(state.range(0))) + PictureName(picture) + StrategyName(state.range(2)) + ", " +
+                   std::to_string(found) + " found");
 }
 BENCHMARK(BM_FindColors)
     ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {FLAT, NOISE, PALETTE}, {0, 1, 2}})

@@ -15,12 +15,27 @@ bool HasHue(EColorSpace f) { return f == EColorSpace::HSV || f == EColorSpace::H
 std::array<double, 3> Channels(EColorSpace formula, TColor c) {
   switch (formula) {
     case EColorSpace::RGB: return {double(ColorR(c)), double(ColorG(c)), double(ColorB(c))};
-    case EColorSpace::HSV: { const TColorHSV v = ColorToHSV(c); return {v.H, v.S, v.V}; }
-    case EColorSpace::HSL: { const TColorHSL v = ColorToHSL(c); return {v.H, v.S, v.L}; }
-    case EColorSpace::XYZ: { const TColorXYZ v = ColorToXYZ(c); return {v.X, v.Y, v.Z}; }
-    case EColorSpace::LAB: { const TColorLAB v = ColorToLAB(c); return {v.L, v.A, v.B}; }
+    case EColorSpace::HSV: {
+      const TColorHSV v = ColorToHSV(c);
+      return {v.H, v.S, v.V};
+    }
+    case EColorSpace::HSL: {
+      const TColorHSL v = ColorToHSL(c);
+      return {v.H, v.S, v.L};
+    }
+    case EColorSpace::XYZ: {
+      const TColorXYZ v = ColorToXYZ(c);
+      return {v.X, v.Y, v.Z};
+    }
+    case EColorSpace::LAB: {
+      const TColorLAB v = ColorToLAB(c);
+      return {v.L, v.A, v.B};
+    }
     case EColorSpace::LCH:
-    case EColorSpace::DELTAE: { const TColorLCH v = ColorToLCH(c); return {v.L, v.C, v.H}; }
+    case EColorSpace::DELTAE: {
+      const TColorLCH v = ColorToLCH(c);
+      return {v.L, v.C, v.H};
+    }
   }
   return {0, 0, 0};
 }
@@ -118,7 +133,8 @@ void NormalizeMods(TChannelMultipliers& Mods) {
   for (float& m : Mods) m = static_cast<float>(m / mean);
 }
 
-float BestColorTolerance(EColorSpace Formula, TColor Color, const TChannelMultipliers& Mods, const TColorArray& Colors) {
+float BestColorTolerance(EColorSpace Formula, TColor Color, const TChannelMultipliers& Mods,
+                         const TColorArray& Colors) {
   if (!(ColorDistanceMax(Formula, Mods) > 0)) return 0;
   double worst = 0;
   for (TColor c : Colors) worst = std::max(worst, double(ColorDistance(Color, c, Formula, Mods)));
@@ -133,8 +149,8 @@ TBestColor GetBestColor(EColorSpace Formula, const TColorArray& Colors) {
   std::array<float, 3> centre;
   std::array<double, 3> half;
   for (int k = 0; k < 3; ++k) {
-    const bool circular = (k == 0 && (Formula == EColorSpace::HSV || Formula == EColorSpace::HSL)) ||
-                          (k == 2 && IsLCHLike(Formula));
+    const bool circular =
+        (k == 0 && (Formula == EColorSpace::HSV || Formula == EColorSpace::HSL)) || (k == 2 && IsLCHLike(Formula));
     if (circular) {
       centre[k] = static_cast<float>(CircularCentre(Formula, Colors, hues[0], hues[1]));
       half[k] = HalfSpan(centre[k], hues[0], hues[1]);

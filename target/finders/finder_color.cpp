@@ -50,8 +50,8 @@ struct TCountSink {
 };
 
 template <class Sink>
-void ScanRGBUnit(const TRGBUnitKernel& k, const TColorBGRA* buffer, int32_t bufferWidth, int32_t width,
-                 int32_t height, Sink& sink) {
+void ScanRGBUnit(const TRGBUnitKernel& k, const TColorBGRA* buffer, int32_t bufferWidth, int32_t width, int32_t height,
+                 Sink& sink) {
   for (int32_t y = 0; y < height; ++y) {
     const TColorBGRA* row = buffer + static_cast<ptrdiff_t>(y) * bufferWidth;
     int32_t x = 0;
@@ -261,8 +261,8 @@ int32_t GetBrightnessOnBuffer(ETavikTargetBrightnessAlgo Algo, const TColorBGRA*
 
 // ---- Target forms ----
 
-TPointArray FindColorsOnTarget(TTavikTarget& Target, TBox Bounds, EColorSpace ColorSpace, TColor Color,
-                               float Tolerance, const TChannelMultipliers& Multipliers) {
+TPointArray FindColorsOnTarget(TTavikTarget& Target, TBox Bounds, EColorSpace ColorSpace, TColor Color, float Tolerance,
+                               const TChannelMultipliers& Multipliers) {
   CheckColorSpace(ColorSpace);
   TTargetPixels pixels(Target, Bounds);
   if (!pixels.Ok) return {};

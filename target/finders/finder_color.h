@@ -56,8 +56,8 @@ int32_t GetBrightnessOnBuffer(ETavikTargetBrightnessAlgo Algo, const TColorBGRA*
 
 // ---- Target forms ----
 
-TPointArray FindColorsOnTarget(TTavikTarget& Target, TBox Bounds, EColorSpace ColorSpace, TColor Color,
-                               float Tolerance, const TChannelMultipliers& Multipliers);
+TPointArray FindColorsOnTarget(TTavikTarget& Target, TBox Bounds, EColorSpace ColorSpace, TColor Color, float Tolerance,
+                               const TChannelMultipliers& Multipliers);
 // Limit < 1: no limit.
 int32_t CountColorsOnTarget(TTavikTarget& Target, TBox Bounds, EColorSpace ColorSpace, TColor Color,
                             const TChannelMultipliers& Multipliers, float Tolerance, int32_t Limit);

@@ -92,7 +92,8 @@ public:
         const int64_t to = std::min<int64_t>(xHi, FWidth - 1);
         int64_t x = std::max<int64_t>(xLo, 0);
         for (; x + 3 <= to; x += 4)
-          for (uint32_t bits = originKernel.Matches4(row + x); bits; bits &= bits - 1) test(x + __builtin_ctz(bits), y, 1);
+          for (uint32_t bits = originKernel.Matches4(row + x); bits; bits &= bits - 1)
+            test(x + __builtin_ctz(bits), y, 1);
         for (; x <= to; ++x)
           if (originKernel.SquaredDistance(row[x]) <= origin.Threshold) test(x, y, 1);
       }
@@ -147,10 +148,14 @@ void WithDTMSearch(const TDTM& dtm, const TColorBGRA* buffer, int32_t bufferWidt
     TDTMSearch<decltype(word)> search(std::move(points), cached > 0, buffer, bufferWidth, width, height);
     work(search);
   };
-  if (cached <= 8) run(uint8_t());
-  else if (cached <= 16) run(uint16_t());
-  else if (cached <= 32) run(uint32_t());
-  else run(uint64_t());
+  if (cached <= 8)
+    run(uint8_t());
+  else if (cached <= 16)
+    run(uint16_t());
+  else if (cached <= 32)
+    run(uint32_t());
+  else
+    run(uint64_t());
 }
 
 bool HasArea(const TColorBGRA* buffer, int32_t bufferWidth, int32_t width, int32_t height) {
@@ -175,7 +180,8 @@ void CheckStep(double step) {
 }
 
 TPointArray Rotated(const TPointArray& offsets, double degrees) {
-  const double r = static_cast<double>(static_cast<long double>(degrees) * 3.14159265358979323846264338327950288L / 180);
+  const double r =
+      static_cast<double>(static_cast<long double>(degrees) * 3.14159265358979323846264338327950288L / 180);
   const double c = std::cos(r), s = std::sin(r);
   TPointArray rotated(offsets.size());
   for (size_t i = 1; i < offsets.size(); ++i)
@@ -217,8 +223,9 @@ TPointArray FindDTMRotatedOnBuffer(TLimitCounter& Counter, const TColorBGRA* Buf
     auto searchAngle = [&](double degrees) {
       // Written as "not inside" so that a NaN angle ends the search as well.
       if (!(degrees <= end && degrees >= start)) return false;
-      search.Search(Rotated(offsets, degrees), Counter,
-                    [&](int32_t x, int32_t y) { matches.push_back({x + OffsetX, y + OffsetY, degrees}); });
+      search.Search(Rotated(offsets, degrees), Counter, [&](int32_t x, int32_t y) {
+        matches.push_back({x + OffsetX, y + OffsetY, degrees});
+      });
       return true;
     };
     if (searchAngle(middle))
@@ -245,16 +252,16 @@ TPointArray FindDTMOnTarget(TTavikTarget& Target, TDTM& DTM, TBox Bounds, int32_
   return points;
 }
 
-TPointArray FindDTMRotatedOnTarget(TTavikTarget& Target, TDTM& DTM, TBox Bounds, double StartDegrees,
-                                   double EndDegrees, double Step, int32_t MaxToFind, TDoubleArray& FoundDegrees) {
+TPointArray FindDTMRotatedOnTarget(TTavikTarget& Target, TDTM& DTM, TBox Bounds, double StartDegrees, double EndDegrees,
+                                   double Step, int32_t MaxToFind, TDoubleArray& FoundDegrees) {
   CheckStep(Step);
   FoundDegrees.clear();
   TLimitCounter counter(MaxToFind);
   TTargetPixels pixels(Target, Bounds);
   if (!pixels.Ok) return {};
-  TPointArray points = FindDTMRotatedOnBuffer(counter, pixels.Data, pixels.DataWidth, pixels.Width(), pixels.Height(),
-                                              StartDegrees, EndDegrees, Step, DTM, FoundDegrees, pixels.Box.X1,
-                                              pixels.Box.Y1);
+  TPointArray points =
+      FindDTMRotatedOnBuffer(counter, pixels.Data, pixels.DataWidth, pixels.Width(), pixels.Height(), StartDegrees,
+                             EndDegrees, Step, DTM, FoundDegrees, pixels.Box.X1, pixels.Box.Y1);
   if (MaxToFind > 0 && static_cast<int32_t>(points.size()) > MaxToFind) {
     points.resize(MaxToFind);
     FoundDegrees.resize(MaxToFind);

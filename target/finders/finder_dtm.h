@@ -35,5 +35,5 @@ TPointArray FindDTMRotatedOnBuffer(TLimitCounter& Counter, const TColorBGRA* Buf
 
 // Target coordinates; MaxToFind > 0 cuts the result, 0 and -1 keep all.
 TPointArray FindDTMOnTarget(TTavikTarget& Target, TDTM& DTM, TBox Bounds, int32_t MaxToFind);
-TPointArray FindDTMRotatedOnTarget(TTavikTarget& Target, TDTM& DTM, TBox Bounds, double StartDegrees,
-                                   double EndDegrees, double Step, int32_t MaxToFind, TDoubleArray& FoundDegrees);
+TPointArray FindDTMRotatedOnTarget(TTavikTarget& Target, TDTM& DTM, TBox Bounds, double StartDegrees, double EndDegrees,
+                                   double Step, int32_t MaxToFind, TDoubleArray& FoundDegrees);

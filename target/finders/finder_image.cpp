@@ -57,7 +57,8 @@ void FindGeneric(TLimitCounter& counter, TPointArray& points, const TTavikImage&
   std::vector<typename Space::TPrepared> area(static_cast<size_t>(width) * height);
   for (int32_t y = 0; y < height; ++y)
     for (int32_t x = 0; x < width; ++x)
-      area[static_cast<size_t>(y) * width + x] = Space::Convert(PixelWord(buffer + static_cast<ptrdiff_t>(y) * bufferWidth + x));
+      area[static_cast<size_t>(y) * width + x] =
+          Space::Convert(PixelWord(buffer + static_cast<ptrdiff_t>(y) * bufferWidth + x));
   ScanCandidates(counter, points, width - image.Width() + 1, height - image.Height() + 1, [&](int32_t x, int32_t y) {
     const auto* origin = area.data() + static_cast<size_t>(y) * width + x;
     for (const auto& e : templ.Entries)

@@ -41,21 +41,23 @@ struct TPixelSpace<EColorSpace::RGB> {
   static float Between(const TPrepared& a, const TPrepared& b, const TChannelMultipliers& m) {
     return DistanceRGB(a, b, m);
   }
-  static float Distance(const TPrepared& p, uint32_t w, const TChannelMultipliers& m) { return Between(p, Convert(w), m); }
+  static float Distance(const TPrepared& p, uint32_t w, const TChannelMultipliers& m) {
+    return Between(p, Convert(w), m);
+  }
 };
 
-#define TAVIK_PIXEL_SPACE(SPACE, RECORD, CONVERT, DISTANCE)                                               \
-  template <>                                                                                             \
-  struct TPixelSpace<EColorSpace::SPACE> {                                                                \
-    using TPrepared = RECORD;                                                                             \
-    static TPrepared Prepare(TColor c) { return CONVERT(c); }                                             \
-    static TPrepared Convert(uint32_t w) { return CONVERT(PixelWordToColor(w)); }                         \
-    static float Between(const TPrepared& a, const TPrepared& b, const TChannelMultipliers& m) {          \
-      return DISTANCE(a, b, m);                                                                           \
-    }                                                                                                     \
-    static float Distance(const TPrepared& p, uint32_t w, const TChannelMultipliers& m) {                 \
-      return Between(p, Convert(w), m);                                                                   \
-    }                                                                                                     \
+#define TAVIK_PIXEL_SPACE(SPACE, RECORD, CONVERT, DISTANCE)                                      \
+  template <>                                                                                    \
+  struct TPixelSpace<EColorSpace::SPACE> {                                                       \
+    using TPrepared = RECORD;                                                                    \
+    static TPrepared Prepare(TColor c) { return CONVERT(c); }                                    \
+    static TPrepared Convert(uint32_t w) { return CONVERT(PixelWordToColor(w)); }                \
+    static float Between(const TPrepared& a, const TPrepared& b, const TChannelMultipliers& m) { \
+      return DISTANCE(a, b, m);                                                                  \
+    }                                                                                            \
+    static float Distance(const TPrepared& p, uint32_t w, const TChannelMultipliers& m) {        \
+      return Between(p, Convert(w), m);                                                          \
+    }                                                                                            \
   };
 TAVIK_PIXEL_SPACE(HSV, TColorHSV, RGBToHSV, DistanceHSV)
 TAVIK_PIXEL_SPACE(HSL, TColorHSL, RGBToHSL, DistanceHSL)

@@ -39,7 +39,8 @@ TEST(BestColor, HuesMeetAcrossZero) {
   std::array<double, 2> hues = FarthestHues(EColorSpace::HSV, samples);
   const double centre = CircularCentre(EColorSpace::HSV, samples, hues[0], hues[1]);
   EXPECT_NEAR(AngleDiff(centre, 0), 0, 0.1);  // not 180
-  EXPECT_NEAR(std::max(std::fabs(AngleDiff(centre, hues[0])), std::fabs(AngleDiff(centre, hues[1]))), 10, 0.2);  // hues of byte colours
+  EXPECT_NEAR(std::max(std::fabs(AngleDiff(centre, hues[0])), std::fabs(AngleDiff(centre, hues[1]))), 10,
+              0.2);  // hues of byte colours
   // A sample beyond the first pair widens it; the centre stays.
   double a = 350, b = 10;
   EXPECT_NEAR(AngleDiff(CircularCentre(EColorSpace::HSV, {TColorHSV{30, 100, 100}.ToColor()}, a, b), 0), 0, 1e-9);

@@ -46,9 +46,10 @@ TEST(DTM, FromStringRejectsBadTextAndKeepsThePoints) {
     std::string Message;
   } cases[] = {
       {"", "TDTM.FromString: Invalid string \"\""},
-      {"dtm:" + original.ToString().substr(4), "TDTM.FromString: Invalid string \"dtm:" + original.ToString().substr(4) + "\""},
+      {"dtm:" + original.ToString().substr(4),
+       "TDTM.FromString: Invalid string \"dtm:" + original.ToString().substr(4) + "\""},
       {Stored(Payload({2, 1, 2, 3, 4, 5, 6, 7, 8, 9})), "Stream read error"},  // one value short
-      {Stored(Payload({0x7FFFFFFF, 1, 2, 3})), "Stream read error"},       // a count the payload cannot hold
+      {Stored(Payload({0x7FFFFFFF, 1, 2, 3})), "Stream read error"},           // a count the payload cannot hold
       {Stored(Payload({-1})), "Stream read error"},
       {Stored("\x01\x00"), "Stream read error"},
       {"DTM:AAAA", "Corrupt compressed data"},

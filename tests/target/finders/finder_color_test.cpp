@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr EColorSpace AllSpaces[] = {EColorSpace::RGB, EColorSpace::HSV, EColorSpace::HSL, EColorSpace::XYZ,
+constexpr EColorSpace AllSpaces[] = {EColorSpace::RGB, EColorSpace::HSV, EColorSpace::HSL,   EColorSpace::XYZ,
                                      EColorSpace::LAB, EColorSpace::LCH, EColorSpace::DELTAE};
 
 // The colour distance itself, pixel by pixel: what every search must agree with.
@@ -25,12 +25,18 @@ TPointArray Reference(const TTavikImage& image, EColorSpace space, TColor color,
 
 TEST(FinderColor, EverySpaceAgreesWithTheColourDistanceAtItsTolerances) {
   TImageTarget t(61, 23);  // odd width: the four-pixel steps leave tails
-  // Runs of one colour: single pixels, and runs long enough that whole
-  // groups of four repeat the last colour.
-  for (int32_t runs : {1, 6}) {
+  // Single pixels, runs long enough that whole groups of four repeat the
+  // last colour, and a few colours that come back without forming runs.
+  const struct {
+    int32_t Runs;
+    TColor Mask;
+  } pictures[] = {{1, 0xFFFFFF}, {6, 0xFFFFFF}, {1, 0xE0C0E0}};
+  for (const auto& picture : pictures) {
     for (const TChannelMultipliers& m : {DefaultMultipliers, TChannelMultipliers{0.5f, 2, 1.25f}})
       for (EColorSpace space : AllSpaces) {
-        FillNoise(*t.Image, 7, runs);
+        FillNoise(*t.Image, 7, picture.Runs);
+        for (int32_t i = 0; i < 61 * 23; ++i)
+          t.Image->SetPixel(i % 61, i / 61, t.Image->GetPixel(i % 61, i / 61) & picture.Mask);
         const TColor color = t.Image->GetPixel(5, 5);
         // Tolerances at the exact percentage of some pixels and one step below
         // it: the boundary pixel is in for the first and out for the second.
@@ -111,9 +117,12 @@ TEST(FinderColor, CountStopsAtTheEndOfTheRowThatReachedTheLimit) {
   TImageTarget t(10, 300, 0xFFFFFF);
   {
     TStrategyScope scope(TStrategyScope::Off);
-    EXPECT_EQ(CountColorsOnTarget(t.Target, {-1, -1, -1, -1}, EColorSpace::RGB, 0xFFFFFF, DefaultMultipliers, 0, 1), 10);
-    EXPECT_EQ(CountColorsOnTarget(t.Target, {-1, -1, -1, -1}, EColorSpace::RGB, 0xFFFFFF, DefaultMultipliers, 0, 15), 20);
-    EXPECT_EQ(CountColorsOnTarget(t.Target, {-1, -1, -1, -1}, EColorSpace::RGB, 0xFFFFFF, DefaultMultipliers, 0, 0), 3000);
+    EXPECT_EQ(CountColorsOnTarget(t.Target, {-1, -1, -1, -1}, EColorSpace::RGB, 0xFFFFFF, DefaultMultipliers, 0, 1),
+              10);
+    EXPECT_EQ(CountColorsOnTarget(t.Target, {-1, -1, -1, -1}, EColorSpace::RGB, 0xFFFFFF, DefaultMultipliers, 0, 15),
+              20);
+    EXPECT_EQ(CountColorsOnTarget(t.Target, {-1, -1, -1, -1}, EColorSpace::RGB, 0xFFFFFF, DefaultMultipliers, 0, 0),
+              3000);
   }
   TStrategyScope scope(TStrategyScope::Bands);
   const int32_t count =
@@ -154,10 +163,9 @@ TEST(FinderColor, Brightness) {
     TBox Box;
     int32_t Expected;
   } cases[] = {
-      {ETavikTargetBrightnessAlgo::MEAN, {0, 0, 1, 0}, 127},  // (255 + 0) div 2
+      {ETavikTargetBrightnessAlgo::MEAN, {0, 0, 1, 0}, 127},      // (255 + 0) div 2
       {ETavikTargetBrightnessAlgo::MEAN, {-1, -1, -1, -1}, 135},  // (255 + 0 + 150) div 3
-      {ETavikTargetBrightnessAlgo::MIN, {-1, -1, -1, -1}, 0},
-      {ETavikTargetBrightnessAlgo::MAX, {1, 0, 2, 0}, 150},
+      {ETavikTargetBrightnessAlgo::MIN, {-1, -1, -1, -1}, 0},    {ETavikTargetBrightnessAlgo::MAX, {1, 0, 2, 0}, 150},
       {ETavikTargetBrightnessAlgo::MAX, {5, 5, 6, 6}, 0},  // no pixels
   };
   for (const auto& c : cases) EXPECT_EQ(GetBrightnessOnTarget(t.Target, c.Algo, c.Box), c.Expected);

@@ -25,7 +25,8 @@ TPointArray Reference(const TTavikImage& image, const TDTM& dtm) {
           for (int32_t xx = x + p.X - p.AreaSize; xx <= x + p.X + p.AreaSize && !any; ++xx)
             if (image.InImage(xx, yy)) {
               const TColor c = image.GetPixel(xx, yy);
-              const int dr = ColorR(c) - ColorR(p.Color), dg = ColorG(c) - ColorG(p.Color), db = ColorB(c) - ColorB(p.Color);
+              const int dr = ColorR(c) - ColorR(p.Color), dg = ColorG(c) - ColorG(p.Color),
+                        db = ColorB(c) - ColorB(p.Color);
               any = std::sqrt(float(dr * dr + dg * dg + db * db)) <= p.Tolerance;
             }
         if (!(all = any)) break;
@@ -146,9 +147,13 @@ TEST(FinderDTM, RotatedAnglesRunFromTheMiddleOutwards) {
   } steps[] = {{0, "FindDTMRotated: Step must be greater than 0, it is 0.00"},
                {-1.5, "FindDTMRotated: Step must be greater than 0, it is -1.50"}};
   for (const auto& s : steps)
-    EXPECT_EQ(RaisedBy([&] { FindDTMRotatedOnTarget(t.Target, dtm, {-1, -1, -1, -1}, 0, 20, s.Step, -1, degrees); }),
+    EXPECT_EQ(RaisedBy([&] {
+                FindDTMRotatedOnTarget(t.Target, dtm, {-1, -1, -1, -1}, 0, 20, s.Step, -1, degrees);
+              }),
               s.Message);
-  EXPECT_NE(RaisedBy([&] { FindDTMRotatedOnTarget(t.Target, dtm, {-1, -1, -1, -1}, 0, 20, std::nan(""), -1, degrees); }),
+  EXPECT_NE(RaisedBy([&] {
+              FindDTMRotatedOnTarget(t.Target, dtm, {-1, -1, -1, -1}, 0, 20, std::nan(""), -1, degrees);
+            }),
             "");
 
   // A shape turned by 90 degrees is found only at that angle.
@@ -156,6 +161,7 @@ TEST(FinderDTM, RotatedAnglesRunFromTheMiddleOutwards) {
   shape.Image->SetPixel(4, 4, 0xFFFFFF);
   shape.Image->SetPixel(4, 7, 0x00FF00);  // three below: (3, 0) turned clockwise by 90
   TDTM arm{{{0, 0, 0xFFFFFF, 0, 0}, {3, 0, 0x00FF00, 0, 0}}};
-  EXPECT_EQ(FindDTMRotatedOnTarget(shape.Target, arm, {-1, -1, -1, -1}, 0, 180, 45, -1, degrees), (TPointArray{{4, 4}}));
+  EXPECT_EQ(FindDTMRotatedOnTarget(shape.Target, arm, {-1, -1, -1, -1}, 0, 180, 45, -1, degrees),
+            (TPointArray{{4, 4}}));
   EXPECT_EQ(degrees, (TDoubleArray{90}));
 }

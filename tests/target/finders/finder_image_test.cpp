@@ -56,12 +56,12 @@ TEST(FinderImage, EverySpaceAgreesWithTheColourDistance) {
         for (int32_t ty = 0; ty < 3; ++ty)
           for (int32_t tx = 0; tx < templWidth; ++tx)
             if (f.Templ->GetAlpha(tx, ty) != 0)
-              exact = std::max(exact, ColorDistance(f.Templ->GetPixel(tx, ty), f.Area.Image->GetPixel(10 + tx, 12 + ty),
-                                                    space, m));
+              exact = std::max(
+                  exact, ColorDistance(f.Templ->GetPixel(tx, ty), f.Area.Image->GetPixel(10 + tx, 12 + ty), space, m));
         for (float tolerance : {exact, std::nextafter(exact, -1.0f), 20.0f, 35.0f}) {
           TLimitCounter counter(-1);
-          const TPointArray found = FindImageOnBuffer(counter, *f.Templ, space, m, f.Area.Image->Data(), tolerance,
-                                                      37, 37, 29);
+          const TPointArray found =
+              FindImageOnBuffer(counter, *f.Templ, space, m, f.Area.Image->Data(), tolerance, 37, 37, 29);
           ASSERT_EQ(found, Reference(*f.Area.Image, *f.Templ, space, tolerance, m)) << int(space) << " " << tolerance;
           EXPECT_EQ(counter.Count, static_cast<int32_t>(found.size()));
         }
@@ -80,7 +80,9 @@ TEST(FinderImage, TargetFormSplitsCandidateRowsAndCutsToMaxToFind) {
     EXPECT_EQ(FindImageOnTarget(f.Area.Target, *f.Templ, box, EColorSpace::RGB, 14, DefaultMultipliers, -1), all);
     EXPECT_TRUE(FindImageOnTarget(f.Area.Target, *f.Templ, box, EColorSpace::RGB, 14, DefaultMultipliers, 0).empty());
     EXPECT_EQ(FindImageOnTarget(f.Area.Target, *f.Templ, box, EColorSpace::RGB, 14, DefaultMultipliers, 1).size(), 1u);
-    EXPECT_EQ(RaisedBy([&] { FindImageOnTarget(f.Area.Target, *f.Templ, box, EColorSpace(9), 30, {1, 1, 1}, -1); }),
+    EXPECT_EQ(RaisedBy([&] {
+                FindImageOnTarget(f.Area.Target, *f.Templ, box, EColorSpace(9), 30, {1, 1, 1}, -1);
+              }),
               "MACRO_FINDCOLORS: Formula invalid!");
   }
   TStrategyScope scope(TStrategyScope::Off);
@@ -101,7 +103,10 @@ TEST(FinderImage, WholeBoxTransparentAndOversizedTemplates) {
   EXPECT_EQ(FindImageOnTarget(t.Target, *whole, {0, 0, 5, 4}, EColorSpace::RGB, 0, DefaultMultipliers, -1),
             (TPointArray{{0, 0}, {1, 0}, {0, 1}, {1, 1}}));
   TTavikImage tall(2, 7), empty;
-  EXPECT_TRUE(FindImageOnTarget(t.Target, tall, {-1, -1, -1, -1}, EColorSpace::RGB, 100, DefaultMultipliers, -1).empty());
-  EXPECT_TRUE(FindImageOnTarget(t.Target, empty, {-1, -1, -1, -1}, EColorSpace::RGB, 100, DefaultMultipliers, -1).empty());
-  EXPECT_TRUE(FindImageOnTarget(t.Target, tall, {20, 20, 30, 30}, EColorSpace::RGB, 100, DefaultMultipliers, -1).empty());
+  EXPECT_TRUE(
+      FindImageOnTarget(t.Target, tall, {-1, -1, -1, -1}, EColorSpace::RGB, 100, DefaultMultipliers, -1).empty());
+  EXPECT_TRUE(
+      FindImageOnTarget(t.Target, empty, {-1, -1, -1, -1}, EColorSpace::RGB, 100, DefaultMultipliers, -1).empty());
+  EXPECT_TRUE(
+      FindImageOnTarget(t.Target, tall, {20, 20, 30, 30}, EColorSpace::RGB, 100, DefaultMultipliers, -1).empty());
 }

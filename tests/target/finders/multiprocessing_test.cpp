@@ -16,7 +16,8 @@ struct TChunk {
 };
 
 // Runs a recording method and returns the chunks in index order.
-std::vector<TChunk> Chunks(TTavikMultiprocessing& pool, int32_t count, int32_t lo, int32_t hi, int32_t* used = nullptr) {
+std::vector<TChunk> Chunks(TTavikMultiprocessing& pool, int32_t count, int32_t lo, int32_t hi,
+                           int32_t* used = nullptr) {
   std::mutex lock;
   std::vector<TChunk> chunks;
   const int32_t n = pool.Run(count, lo, hi, [&](int32_t i, int32_t l, int32_t h) {
@@ -44,17 +45,13 @@ TEST(Multiprocessing, StrategyDefaultsAndThreadCounts) {
     TMultiprocessingFamily Strategy;
     int32_t Width, Height, Expected;
   } cases[] = {
-      {eight, on, 1920, 1080, 4},  // 1080 div 5 = 216 is not above 250, div 4 = 270 is
-      {eight, off, 1920, 1080, 1},
-      {eight, on, 250, 1080, 4},   // exactly SliceWidth passes
-      {eight, on, 249, 1080, 1},
-      {eight, on, 1920, 249, 1},
-      {eight, on, 1920, 750, 2},   // 750 div 3 = 250 is not above 250
-      {eight, on, 1920, 751, 2},
-      {eight, on, 1920, 752, 2},
-      {eight, on, 1920, 753, 3},
-      {eight, on, 1920, 100000, 7},  // never more than ThreadCount - 1 bands
-      {two, on, 1920, 100000, 1},    // two cores never split
+      {eight, on, 1920, 1080, 4},                              // 1080 div 5 = 216 is not above 250, div 4 = 270 is
+      {eight, off, 1920, 1080, 1}, {eight, on, 250, 1080, 4},  // exactly SliceWidth passes
+      {eight, on, 249, 1080, 1},   {eight, on, 1920, 249, 1},
+      {eight, on, 1920, 750, 2},  // 750 div 3 = 250 is not above 250
+      {eight, on, 1920, 751, 2},   {eight, on, 1920, 752, 2},
+      {eight, on, 1920, 753, 3},   {eight, on, 1920, 100000, 7},  // never more than ThreadCount - 1 bands
+      {two, on, 1920, 100000, 1},                                 // two cores never split
   };
   for (const auto& c : cases)
     EXPECT_EQ(c.Pool.CalcThreadCount(c.Strategy, c.Width, c.Height), c.Expected) << c.Width << "x" << c.Height;
@@ -82,10 +79,12 @@ TEST(Multiprocessing, FewChunksOrShortRangesRunInlineOrNeverEmpty) {
   TTavikMultiprocessing pool(8);
   for (int32_t count : {-1, 0, 1}) {
     pthread_t caller = pthread_self(), ran{};
-    EXPECT_EQ(pool.Run(count, 5, 99, [&](int32_t i, int32_t lo, int32_t hi) {
-      ran = pthread_self();
-      EXPECT_EQ((TChunk{i, lo, hi}), (TChunk{0, 5, 99}));
-    }), 1);
+    EXPECT_EQ(pool.Run(count, 5, 99,
+                       [&](int32_t i, int32_t lo, int32_t hi) {
+                         ran = pthread_self();
+                         EXPECT_EQ((TChunk{i, lo, hi}), (TChunk{0, 5, 99}));
+                       }),
+              1);
     EXPECT_TRUE(pthread_equal(caller, ran));
   }
   EXPECT_EQ(Chunks(pool, 8, 3, 2), (std::vector<TChunk>{{0, 3, 2}}));  // an empty range runs once, inline

@@ -16,8 +16,7 @@ TEST(TargetFind, MethodsCallTheirFindersWithTheScriptDefaults) {
   EXPECT_TRUE(target.HasColor(0x2020F0, 0, 2));
   EXPECT_FALSE(target.HasColor(0x2020F0, 0, 3));
   EXPECT_FALSE(target.HasColor(ColorTolerance(0x2020F0, 0), 1, {0, 2, 7, 3}));
-  EXPECT_EQ(target.MatchColor(0x101010, EColorSpace::RGB, DefaultMultipliers, {0, 0, 1, 0}),
-            (TSingleMatrix{{1, 1}}));
+  EXPECT_EQ(target.MatchColor(0x101010, EColorSpace::RGB, DefaultMultipliers, {0, 0, 1, 0}), (TSingleMatrix{{1, 1}}));
   EXPECT_EQ(target.GetColor({2, 1}), 0x2020F0);
   EXPECT_EQ(target.GetColor({8, 1}), -1);
   EXPECT_EQ(target.GetColors({{5, 4}, {0, 0}}), (TColorArray{0x2020F0, 0x101010}));
