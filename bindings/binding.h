@@ -94,7 +94,7 @@ struct TScriptValue;
 // they are.
 template <class T>
 struct TScriptValue<T, std::enable_if_t<std::is_trivially_copyable_v<T> && !std::is_pointer_v<T> &&
-                                        !std::is_same_v<T, bool>>> {
+                                        !std::is_same_v<T, bool> && !std::is_enum_v<T>>> {
   static constexpr bool Managed = false;
   static constexpr size_t Size = sizeof(T);
   static T Read(const void* slot) {
@@ -103,6 +103,23 @@ struct TScriptValue<T, std::enable_if_t<std::is_trivially_copyable_v<T> && !std:
     return value;
   }
   static void Store(void* slot, const T& value) { std::memcpy(slot, static_cast<const void*>(&value), sizeof(T)); }
+  static void Finalize(void*) {}
+};
+
+// Enumerations: the ordinal in 4 bytes, whatever the native type's width.
+template <class T>
+struct TScriptValue<T, std::enable_if_t<std::is_enum_v<T>>> {
+  static constexpr bool Managed = false;
+  static constexpr size_t Size = 4;
+  static T Read(const void* slot) {
+    int32_t ordinal;
+    std::memcpy(&ordinal, slot, 4);
+    return static_cast<T>(ordinal);
+  }
+  static void Store(void* slot, T value) {
+    const auto ordinal = static_cast<int32_t>(value);
+    std::memcpy(slot, &ordinal, 4);
+  }
   static void Finalize(void*) {}
 };
 
@@ -197,6 +214,17 @@ struct TScriptValue<std::vector<E>> {
     Release(LoadManaged(slot));
     StoreManaged(slot, nullptr);
   }
+};
+
+// A native type that is a dynamic array by inheritance (TPolygon is a
+// TPointArray): the layout of the array it is.
+template <class T, class Array>
+struct TDerivedArrayValue {
+  static constexpr bool Managed = true;
+  static constexpr size_t Size = sizeof(void*);
+  static T Read(const void* slot) { return T(TScriptValue<Array>::Read(slot)); }
+  static void Store(void* slot, const T& value) { TScriptValue<Array>::Store(slot, value); }
+  static void Finalize(void* slot) { TScriptValue<Array>::Finalize(slot); }
 };
 
 // --- Native objects in script values.

@@ -140,7 +140,8 @@ TNoltGlobalVar* TNoltCompiler::addGlobalFunc(const std::string& header, void* va
   TNoltGlobalVar* routine = method->NewRoutineVar(value, name);
   if (overload) {
     TNoltType_OverloadedMethod* set = OverloadSet(name);
-    if (method->MethodDef == mdProperty) set->MethodDef = mdProperty;
+    // Script operators and properties of the same name join the set later.
+    if (method->MethodDef != mdUnspecified) set->MethodDef = method->MethodDef;
     set->addMethod(routine);
   } else {
     addGlobalVar(routine, name);
