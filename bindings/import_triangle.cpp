@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -21,18 +22,8 @@ int64_t SquaredLength(TPoint a, TPoint b) {
 
 // The nearest point on the sides A-B, B-C, C-A; the earlier side on a tie.
 TPoint NearestEdge(TT t, TPoint p) {
-  const TPoint sides[3][2] = {{t.A, t.B}, {t.B, t.C}, {t.C, t.A}};
-  TPoint best{};
-  double bestDistance = 0;
-  for (int i = 0; i < 3; ++i) {
-    TPoint nearest;
-    const double d = DistToLine(p, sides[i][0], sides[i][1], nearest);
-    if (i == 0 || d < bestDistance) {
-      bestDistance = d;
-      best = nearest;
-    }
-  }
-  return best;
+  const std::array<TPoint, 2> sides[] = {{t.A, t.B}, {t.B, t.C}, {t.C, t.A}};
+  return NearestOnEdges(p, sides);
 }
 
 // The vertex opposite the longest side (BC, then CA, then AB on a tie) and

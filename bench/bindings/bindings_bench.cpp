@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <random>
+#include <string>
 
 #include "bindings/binding.h"
 #include "engine/foundation/nlcoderunner.h"
@@ -19,42 +20,34 @@ constexpr int Calls = 1000000;
 
 // The loop of each script: Calls checks of a point against a box and moves
 // of the point, through the library or through routines written in script.
-const char* const ThroughWrappers = R"(
-var b: TBox; p: TPoint; i, n: Integer;
-begin
-  b := Box(0, 0, 100, 100);
-  p := Point(0, 0);
-  for i := 1 to 1000000 do
-  begin
-    if b.Contains(p) then Inc(n);
-    p := p.Offset(1, 0);
-    if p.X > 150 then p.X := 0;
-  end;
-end.)";
+std::string Loop(const std::string& contains, const std::string& moved) {
+  return "var b: TBox; p: TPoint; i, n: Integer;\n"
+         "begin\n"
+         "  b := Box(0, 0, 100, 100);\n"
+         "  p := Point(0, 0);\n"
+         "  for i := 1 to " + std::to_string(Calls) + " do\n"
+         "  begin\n"
+         "    if " + contains + " then Inc(n);\n"
+         "    p := " + moved + ";\n"
+         "    if p.X > 150 then p.X := 0;\n"
+         "  end;\n"
+         "end.";
+}
 
-const char* const ThroughScript = R"(
-function InBox(constref b: TBox; constref p: TPoint): Boolean;
-begin
-  Result := (b.X1 <= p.X) and (p.X <= b.X2) and (b.Y1 <= p.Y) and (p.Y <= b.Y2);
-end;
-function Moved(constref p: TPoint; X, Y: Integer): TPoint;
-begin
-  Result.X := p.X + X;
-  Result.Y := p.Y + Y;
-end;
-var b: TBox; p: TPoint; i, n: Integer;
-begin
-  b := Box(0, 0, 100, 100);
-  p := Point(0, 0);
-  for i := 1 to 1000000 do
-  begin
-    if InBox(b, p) then Inc(n);
-    p := Moved(p, 1, 0);
-    if p.X > 150 then p.X := 0;
-  end;
-end.)";
+const std::string ThroughWrappers = Loop("b.Contains(p)", "p.Offset(1, 0)");
+const std::string ThroughScript =
+    "function InBox(constref b: TBox; constref p: TPoint): Boolean;\n"
+    "begin\n"
+    "  Result := (b.X1 <= p.X) and (p.X <= b.X2) and (b.Y1 <= p.Y) and (p.Y <= b.Y2);\n"
+    "end;\n"
+    "function Moved(constref p: TPoint; X, Y: Integer): TPoint;\n"
+    "begin\n"
+    "  Result.X := p.X + X;\n"
+    "  Result.Y := p.Y + Y;\n"
+    "end;\n" +
+    Loop("InBox(b, p)", "Moved(p, 1, 0)");
 
-void RunScript(benchmark::State& state, const char* text) {
+void RunScript(benchmark::State& state, const std::string& text) {
   TTavikScript script;
   script.ScriptText = text;
   script.Compile();

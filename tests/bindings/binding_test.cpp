@@ -46,15 +46,9 @@ const TDeclaration Things[] = {
     }>(),
 };
 
-// Runs text on a compiler with the test declarations; the output, "|"
-// after each piece, and the run-time error, if any, at the end.
-std::string RunScript(const std::string& text) {
-  TScriptCompiler compiler(text, "test.tavik");
-  Declare(compiler, nullptr, OutputRoutineDeclarations());
-  Declare(compiler, nullptr, {{Type("Integer", "Int32"), Type("T2DStringArray", "array of TStringArray"),
-                               Type("TPoint", "record X, Y: Int32; end"), Type("TPointArray", "array of TPoint")}});
-  AddScriptObjectType(compiler, "TThing");
-  Declare(compiler, nullptr, Things);
+// Compiles and runs what the compiler holds; the output, "|" after each
+// piece, and the run-time error, if any, at the end.
+std::string RunCompiled(TScriptCompiler& compiler) {
   compiler.Compile();
   std::string out;
   OutputLineHook = [&out](const std::string& piece) { out += piece + "|"; };
@@ -66,6 +60,17 @@ std::string RunScript(const std::string& text) {
   }
   OutputLineHook = nullptr;
   return out;
+}
+
+// Runs text on a compiler with the test declarations.
+std::string RunScript(const std::string& text) {
+  TScriptCompiler compiler(text, "test.tavik");
+  Declare(compiler, nullptr, OutputRoutineDeclarations());
+  Declare(compiler, nullptr, {{Type("Integer", "Int32"), Type("T2DStringArray", "array of TStringArray"),
+                               Type("TPoint", "record X, Y: Int32; end"), Type("TPointArray", "array of TPoint")}});
+  AddScriptObjectType(compiler, "TThing");
+  Declare(compiler, nullptr, Things);
+  return RunCompiled(compiler);
 }
 
 std::string ErrorText(const std::string& out) {
@@ -124,16 +129,7 @@ TEST(BindingFrame, BoundRoutinesGetTheScriptObject) {
   TScriptCompiler compiler("begin\n  WriteLn(ScriptHasChannel);\n  NeedsChannel;\nend.", "test.tavik");
   ::Declare(compiler, nullptr, OutputRoutineDeclarations());
   ::Declare(compiler, &script, bound);
-  compiler.Compile();
-  std::string out;
-  OutputLineHook = [&out](const std::string& piece) { out += piece + "|"; };
-  try {
-    TNoltCodeRunner runner(compiler.Emitter);
-    runner.Run(0, {});
-  } catch (const std::exception& e) {
-    out += std::string("error: ") + e.what();
-  }
-  OutputLineHook = nullptr;
+  const std::string out = RunCompiled(compiler);
   EXPECT_EQ(out.substr(0, 9), "False||er");
   EXPECT_EQ(ErrorText(out), "NeedsChannel requires Tavik communication");
 }
