@@ -30,6 +30,7 @@
 //   TObjectArg<T>      a script object value (TImage-like): checked as above;
 //   TNewObject<T>      as result: written into the Instance of the fresh
 //                      record the engine put into the result slot;
+//   TSlot              the parameter's storage, unread;
 //   TTavikScript&      first parameter only: the bound script object
 //                      (Method rows, declared through addGlobalMethod).
 // Methods get Self as their first native parameter, static methods do not.
@@ -94,7 +95,7 @@ struct TScriptValue;
 // they are.
 template <class T>
 struct TScriptValue<T, std::enable_if_t<std::is_trivially_copyable_v<T> && !std::is_pointer_v<T> &&
-                                        !std::is_same_v<T, bool>>> {
+                                        !std::is_same_v<T, bool> && !std::is_enum_v<T>>> {
   static constexpr bool Managed = false;
   static constexpr size_t Size = sizeof(T);
   static T Read(const void* slot) {
@@ -103,6 +104,23 @@ struct TScriptValue<T, std::enable_if_t<std::is_trivially_copyable_v<T> && !std:
     return value;
   }
   static void Store(void* slot, const T& value) { std::memcpy(slot, static_cast<const void*>(&value), sizeof(T)); }
+  static void Finalize(void*) {}
+};
+
+// Enumerations: the ordinal in 4 bytes, whatever the native type's width.
+template <class T>
+struct TScriptValue<T, std::enable_if_t<std::is_enum_v<T>>> {
+  static constexpr bool Managed = false;
+  static constexpr size_t Size = 4;
+  static T Read(const void* slot) {
+    int32_t ordinal;
+    std::memcpy(&ordinal, slot, 4);
+    return static_cast<T>(ordinal);
+  }
+  static void Store(void* slot, T value) {
+    const auto ordinal = static_cast<int32_t>(value);
+    std::memcpy(slot, &ordinal, 4);
+  }
   static void Finalize(void*) {}
 };
 
@@ -199,6 +217,44 @@ struct TScriptValue<std::vector<E>> {
   }
 };
 
+// A native type that is a dynamic array by inheritance (TPolygon is a
+// TPointArray): the layout of the array it is.
+template <class T, class Array>
+struct TDerivedArrayValue {
+  static constexpr bool Managed = true;
+  static constexpr size_t Size = sizeof(void*);
+  static T Read(const void* slot) { return T(TScriptValue<Array>::Read(slot)); }
+  static void Store(void* slot, const T& value) { TScriptValue<Array>::Store(slot, value); }
+  static void Finalize(void* slot) { TScriptValue<Array>::Finalize(slot); }
+};
+
+// A native record whose script form has managed fields (a string or an
+// array inside): each field read and stored at its script offset. Storing
+// assigns field by field, so what the slot held is released.
+template <auto Member, size_t Offset>
+struct TField;
+template <class T, class F, F T::*Member, size_t Offset>
+struct TField<Member, Offset> {
+  using Value = TScriptValue<F>;
+  static constexpr bool Managed = Value::Managed;
+  static void Read(T& record, const void* slot) { record.*Member = Value::Read(static_cast<const uint8_t*>(slot) + Offset); }
+  static void Store(void* slot, const T& record) { Value::Store(static_cast<uint8_t*>(slot) + Offset, record.*Member); }
+  static void Finalize(void* slot) { Value::Finalize(static_cast<uint8_t*>(slot) + Offset); }
+};
+
+template <class T, size_t ScriptSize, class... Fields>
+struct TRecordValue {
+  static constexpr bool Managed = (Fields::Managed || ...);
+  static constexpr size_t Size = ScriptSize;
+  static T Read(const void* slot) {
+    T record{};
+    (Fields::Read(record, slot), ...);
+    return record;
+  }
+  static void Store(void* slot, const T& record) { (Fields::Store(slot, record), ...); }
+  static void Finalize(void* slot) { (Fields::Finalize(slot), ...); }
+};
+
 // --- Native objects in script values.
 
 // The checks every wrapper makes on a handle: nil, and, for tracked
@@ -291,6 +347,19 @@ struct TParam<TObjectArg<T>> {
 template <class T>
 struct TParam<const TObjectArg<T>&> : TParam<TObjectArg<T>> {
   using TParam<TObjectArg<T>>::TParam;
+};
+
+// The parameter's storage itself, for a native that must point into the
+// script's own value (a node pointer into the caller's tree).
+struct TSlot {
+  void* Address;
+};
+template <>
+struct TParam<TSlot> {
+  TSlot Value;
+  TParam(void* slot, const char*) : Value{slot} {}
+  TSlot Get() { return Value; }
+  void Finish(void*) {}
 };
 
 template <>
@@ -387,11 +456,12 @@ struct TDeclaration {
 inline TDeclaration Section(const char* name) { return {EDeclarationKind::Section, name}; }
 
 inline TDeclaration Type(const char* name, const char* text) { return {EDeclarationKind::Type, name, text}; }
-// A type shared with native code: its script size must be sizeof(T).
+// A type shared with native code: its script size must be the size of its
+// script layout (sizeof(T) for plain records).
 template <class T>
 TDeclaration Type(const char* name, const char* text) {
   TDeclaration d{EDeclarationKind::Type, name, text};
-  d.Size = sizeof(T);
+  d.Size = static_cast<int64_t>(TScriptValue<T>::Size);
   return d;
 }
 
