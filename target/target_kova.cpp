@@ -81,8 +81,7 @@ void MouseScroll(void* t, int32_t scrolls) {
 TKOVATarget SetTargetKOVA(const std::string& Plugin, const std::string& Args) {
   TKOVATarget k;
   k.Lib = LoadTargetLibrary(Plugin, "SetTargetKOVA: ", k.FileName);
-#define TAVIK_KOVA_RESOLVE(name, ...) \
-  k.name = reinterpret_cast<decltype(k.name)>(TargetLibrarySymbol(k.Lib, "KOVA_" #name));
+#define TAVIK_KOVA_RESOLVE(name, ...) ResolveExport(k.Lib, "KOVA_" #name, k.name);
   TAVIK_KOVA_EXPORTS(TAVIK_KOVA_RESOLVE)
 #undef TAVIK_KOVA_RESOLVE
   if (!k.RequestTarget) throw std::runtime_error("KOVA: RequestTarget not exported");

@@ -68,8 +68,7 @@ void* TargetLibrarySymbol(void* Lib, const std::string& Name) { return dlsym(Lib
 TTavikPluginTarget LoadPluginTarget(const std::string& Plugin) {
   TTavikPluginTarget p;
   p.Lib = LoadTargetLibrary(Plugin, "LoadPluginTarget: ", p.FileName);
-#define TAVIK_PLUGIN_TARGET_RESOLVE(name, ...) \
-  p.name = reinterpret_cast<decltype(p.name)>(TargetLibrarySymbol(p.Lib, "TavikPluginTarget_" #name));
+#define TAVIK_PLUGIN_TARGET_RESOLVE(name, ...) ResolveExport(p.Lib, "TavikPluginTarget_" #name, p.name);
   TAVIK_PLUGIN_TARGET_EXPORTS(TAVIK_PLUGIN_TARGET_RESOLVE)
 #undef TAVIK_PLUGIN_TARGET_RESOLVE
   return p;

@@ -87,3 +87,7 @@ TTavikPluginTarget LoadPluginTarget(const std::string& Plugin);
 void* LoadTargetLibrary(const std::string& Plugin, const char* Prefix, std::string& FileName);
 // The address of an exported symbol, or null.
 void* TargetLibrarySymbol(void* Lib, const std::string& Name);
+template <class F>
+void ResolveExport(void* Lib, const std::string& Name, F*& Entry) {
+  Entry = reinterpret_cast<F*>(TargetLibrarySymbol(Lib, Name));
+}

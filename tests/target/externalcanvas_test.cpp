@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/image/raised_by.h"
+
 #include <algorithm>
 #include <functional>
 #include <future>
@@ -17,15 +19,6 @@ constexpr int32_t W = 40, H = 30;
 const TColorBGRA OWNER{0x11, 0x22, 0x33, 0x44};  // what the owner's buffer holds before any flush
 constexpr TColor RED = 0x0000FF;
 const TColorBGRA RED_PIXEL{0, 0, 255, 255};
-
-std::string RaisedBy(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
-}
 
 // A plugin's buffer and a canvas over it.
 struct TOwnedCanvas {

@@ -6,38 +6,17 @@
                    buffer (R = 9), plain UpdateImageBuffer exported as well
      KOVA_PLAIN    only the plain refresh besides the basics
      KOVA_REQUEST  only KOVA_RequestTarget */
-#include <stdarg.h>
 #include <stdbool.h>
 #include <stdint.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
 
-#define EXPORT __attribute__((visibility("default")))
+#include "testlog.h"
 
 typedef struct { uint8_t B, G, R, A; } Pixel;
 
 enum { WIDTH = 100, HEIGHT = 80 };
 
-static char logText[65536];
 static Pixel first[WIDTH * HEIGHT], second[WIDTH * HEIGHT];
 static int target;
-
-static void logf_(const char* format, ...) {
-  size_t used = strlen(logText);
-  va_list args;
-  va_start(args, format);
-  vsnprintf(logText + used, sizeof logText - used, format, args);
-  va_end(args);
-  used = strlen(logText);
-  if (used + 1 < sizeof logText) strcat(logText, "\n");
-}
-
-EXPORT char* TestTakeLog(void) {
-  char* copy = strdup(logText);
-  logText[0] = 0;
-  return copy;
-}
 
 /* Args "nil" refuses. */
 EXPORT void* KOVA_RequestTarget(const char* args) {
@@ -104,20 +83,11 @@ EXPORT void KOVA_GetMousePosition(void* t, int32_t* x, int32_t* y) {
   *y = 20 * moves;
 }
 
-EXPORT void KOVA_MoveMouse(void* t, int32_t x, int32_t y) {
-  checkTarget(t);
-  logf_("MoveMouse(%d,%d)", x, y);
-}
+LOGGED_2(KOVA_, MoveMouse)
 
-#define AT(name)                                                             \
-  EXPORT void KOVA_##name(void* t, int32_t x, int32_t y, int32_t v) {        \
-    checkTarget(t);                                                          \
-    logf_(#name "(%d,%d,%d)", x, y, v);                                      \
-  }
-AT(ScrollMouse)
-AT(HoldMouse)
-AT(ReleaseMouse)
-#undef AT
+LOGGED_3(KOVA_, ScrollMouse)
+LOGGED_3(KOVA_, HoldMouse)
+LOGGED_3(KOVA_, ReleaseMouse)
 
 EXPORT bool KOVA_IsMouseButtonHeld(void* t, int32_t button) {
   checkTarget(t);
@@ -130,14 +100,8 @@ EXPORT void KOVA_SendString(void* t, const char* text, int32_t keyWait, int32_t 
   logf_("SendString(%s,%s)", text, keyWait > 0 && keyModWait > 0 ? "timed" : "untimed");
 }
 
-#define KEY(name)                                  \
-  EXPORT void KOVA_##name(void* t, int32_t key) { \
-    checkTarget(t);                                \
-    logf_(#name "(%d)", key);                      \
-  }
-KEY(HoldKey)
-KEY(ReleaseKey)
-#undef KEY
+LOGGED_1(KOVA_, HoldKey)
+LOGGED_1(KOVA_, ReleaseKey)
 
 EXPORT bool KOVA_IsKeyHeld(void* t, int32_t key) {
   checkTarget(t);

@@ -2,6 +2,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include "tests/image/raised_by.h"
+
 #include <cstdlib>
 #include <regex>
 #include <stdexcept>
@@ -13,17 +15,6 @@
 #include "x11_fixture.h"
 
 namespace {
-
-std::string RaisedBy(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const ETavikException& e) {
-    return std::string("ETavikException: ") + e.what();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
-}
 
 std::string TakeLog(const char* Path) {
   void* handle = dlopen(Path, RTLD_NOW);
@@ -85,7 +76,7 @@ TEST(KOVATarget, ReadsTheBufferAndDrivesThroughTheExports) {
     input.Call();
     EXPECT_EQ(TakeLog(lib), input.Logged + "\n");
   }
-  EXPECT_EQ(RaisedBy([&] { target.Focus(); }), "ETavikException: Target \"KOVA\" cannot Focus");
+  EXPECT_EQ(RaisedBy([&] { target.Focus(); }), "Target \"KOVA\" cannot Focus");
   target.SetDesktop();
   EXPECT_EQ(TakeLog(lib), "");  // ReleaseTarget, GetTargetPosition and GetKeyCode stay uncalled
 }
@@ -152,7 +143,8 @@ TEST(KOVATarget, SetUpErrorsArePlainAndLeaveNoOperations) {
   for (const auto& c : cases) {
     target.SetDesktop();
     EXPECT_EQ(RaisedBy([&] { target.SetKOVA(c.Lib, c.Args); }), c.Message);
+    EXPECT_THROW(target.SetKOVA(c.Lib, c.Args), std::runtime_error);  // a plain exception
     EXPECT_EQ(target.Kind(), ETavikTargetKind::KOVA);
-    EXPECT_EQ(RaisedBy([&] { target.MouseXY(); }), "ETavikException: Target \"KOVA\" cannot MousePosition");
+    EXPECT_EQ(RaisedBy([&] { target.MouseXY(); }), "Target \"KOVA\" cannot MousePosition");
   }
 }

@@ -3,15 +3,10 @@
    the debug-image request makes a canvas through the host routines it was
    given at registration. Built in full and, with PLUGIN_MINIMAL, with only
    Request, GetDimensions and GetImageData. */
-#include <stdarg.h>
 #include <stdbool.h>
 #include <stdint.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
-#include <pthread.h>
 
-#define EXPORT __attribute__((visibility("default")))
+#include "testlog.h"
 
 typedef struct { uint8_t B, G, R, A; } Pixel;
 
@@ -30,7 +25,6 @@ enum { MAX_SIDE = 400 };
 
 static const HostRoutines* host;
 static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
-static char logText[65536];
 static int32_t width = 100, height = 50;
 static Pixel pixels[MAX_SIDE * MAX_SIDE];
 static int target;  /* its address is the handle */
@@ -42,18 +36,6 @@ static void paint(void) {
     for (int32_t x = 0; x < width; ++x) pixels[y * width + x] = (Pixel){(uint8_t)x, (uint8_t)y, 7, 0};
 }
 
-static void logf_(const char* format, ...) {
-  pthread_mutex_lock(&lock);
-  size_t used = strlen(logText);
-  va_list args;
-  va_start(args, format);
-  vsnprintf(logText + used, sizeof logText - used, format, args);
-  va_end(args);
-  used = strlen(logText);
-  if (used + 1 < sizeof logText) strcat(logText, "\n");
-  pthread_mutex_unlock(&lock);
-}
-
 static void checkTarget(void* t) {
   if (t != &target) logf_("wrong target %p", t);
 }
@@ -61,15 +43,6 @@ static void checkTarget(void* t) {
 EXPORT void RegisterTavikPlugin(void* info, const HostRoutines* routines) {
   (void)info;
   host = routines;
-}
-
-/* The log so far, as a copy the caller frees; the log starts again empty. */
-EXPORT char* TestTakeLog(void) {
-  pthread_mutex_lock(&lock);
-  char* copy = strdup(logText);
-  logText[0] = 0;
-  pthread_mutex_unlock(&lock);
-  return copy;
 }
 
 EXPORT void TestSetDimensions(int32_t w, int32_t h) {
@@ -145,25 +118,12 @@ EXPORT void TavikPluginTarget_MousePosition(void* t, int32_t* x, int32_t* y) {
   *y = 12;
 }
 
-#define LOGGED(name, format, ...)                                  \
-  EXPORT void TavikPluginTarget_##name(void* t, int32_t a, int32_t b) { \
-    checkTarget(t);                                                \
-    logf_(#name "(" format ")", __VA_ARGS__);                      \
-  }
-LOGGED(MouseTeleport, "%d,%d", a, b)
-#undef LOGGED
-
-#define LOGGED1(name)                                  \
-  EXPORT void TavikPluginTarget_##name(void* t, int32_t a) { \
-    checkTarget(t);                                    \
-    logf_(#name "(%d)", a);                            \
-  }
-LOGGED1(MouseUp)
-LOGGED1(MouseDown)
-LOGGED1(MouseScroll)
-LOGGED1(KeyDown)
-LOGGED1(KeyUp)
-#undef LOGGED1
+LOGGED_2(TavikPluginTarget_, MouseTeleport)
+LOGGED_1(TavikPluginTarget_, MouseUp)
+LOGGED_1(TavikPluginTarget_, MouseDown)
+LOGGED_1(TavikPluginTarget_, MouseScroll)
+LOGGED_1(TavikPluginTarget_, KeyDown)
+LOGGED_1(TavikPluginTarget_, KeyUp)
 
 EXPORT void TavikPluginTarget_KeySend(void* t, const char* text, int32_t length, const int32_t* sleeps) {
   checkTarget(t);

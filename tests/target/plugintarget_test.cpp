@@ -2,6 +2,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include "tests/image/raised_by.h"
+
 #include <cstdlib>
 #include <regex>
 #include <stdexcept>
@@ -15,15 +17,6 @@
 #include "x11_fixture.h"
 
 namespace {
-
-std::string RaisedBy(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
-}
 
 // The test's side of a library the target loads: the same handle, for the
 // log and the test hooks.

@@ -14,16 +14,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+#include "tests/image/raised_by.h"
 
-std::string RaisedBy(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
-}
+namespace {
 
 // Children of this process that still have an entry, zombies included.
 std::vector<pid_t> OurChildren() {
