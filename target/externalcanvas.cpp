@@ -117,8 +117,8 @@ void TTavikExternalCanvas::SetDoubleBuffered(bool Value) {
 }
 
 void TTavikExternalCanvas::Resize(int32_t NewWidth, int32_t NewHeight) {
-  if (NewWidth == FWidth && NewHeight == FHeight) return;
   std::lock_guard<std::recursive_mutex> guard(FLock);
+  if (NewWidth == FWidth && NewHeight == FHeight) return;
   // The image first: in direct mode it refuses, and the canvas keeps the
   // size of the buffer it lies over.
   FImage->SetSize(NewWidth, NewHeight);

@@ -26,48 +26,48 @@ class TTavikExternalCanvas;
 // an area before they draw, with the area as an expression over the
 // parameters (see the Region helpers in the .cpp file). Each forwards to
 // the inner image's method of the same name.
-#define TAVIK_CANVAS_DRAWING(OP)                                                                               \
-  OP(SetPixels, (const TPointArray& Points, TColor Color), (Points, Color), Unmarked())                          \
-  OP(SetPixels, (const TPointArray& Points, const TColorArray& Colors), (Points, Colors), Unmarked())             \
-  OP(Fill, (TColor Color), (Color), Everything())                                                                \
-  OP(FillWithAlpha, (uint8_t Value), (Value), Everything())                                                      \
-  OP(Clear, (), (), Everything())                                                                                \
-  OP(Clear, (const TBox& Area), (Area), Region(Area))                                                            \
-  OP(ClearInverted, (const TBox& Area), (Area), Everything())                                                    \
-  OP(DrawTPA, (const TPointArray& TPA), (TPA), Region(TPA))                                                      \
-  OP(DrawATPA, (const T2DPointArray& ATPA), (ATPA), Region(ATPA))                                                \
-  OP(DrawImage, (const TTavikImage& Image, TPoint P), (Image, P),                                                \
-    Region(TBox{P.X, P.Y, P.X + Image.Width(), P.Y + Image.Height()}))                                          \
-  OP(DrawBox, (const TBox& B), (B), Region(B))                                                                   \
-  OP(DrawBoxFilled, (const TBox& B), (B), Region(B))                                                             \
-  OP(DrawBoxInverted, (const TBox& B), (B), Everything())                                                        \
-  OP(DrawPolygon, (const TPolygon& Points), (Points), Region(Points))                                            \
-  OP(DrawPolygonFilled, (const TPolygon& Points), (Points), Region(Points))                                      \
-  OP(DrawPolygonInverted, (const TPolygon& Points), (Points), Everything())                                       \
-  OP(DrawQuad, (const TQuad& Quad), (Quad), Region(Quad))                                                        \
-  OP(DrawQuadFilled, (const TQuad& Quad), (Quad), Region(Quad))                                                  \
-  OP(DrawQuadInverted, (const TQuad& Quad), (Quad), Everything())                                                \
-  OP(DrawCircle, (TPoint Center, int32_t Radius), (Center, Radius), Region(Center, Radius))                      \
-  OP(DrawCircleFilled, (TPoint Center, int32_t Radius), (Center, Radius), Region(Center, Radius))                \
-  OP(DrawCircleInverted, (TPoint Center, int32_t Radius), (Center, Radius), Everything())                        \
-  OP(DrawCircle, (const TCircle& Circle), (Circle), Region(Circle))                                              \
-  OP(DrawCircleFilled, (const TCircle& Circle), (Circle), Region(Circle))                                        \
-  OP(DrawCircleInverted, (const TCircle& Circle), (Circle), Everything())                                        \
-  OP(DrawCrosshairs, (TPoint Center, int32_t Size), (Center, Size), Region(Center, Size))                        \
-  OP(DrawCross, (TPoint Center, int32_t Radius), (Center, Radius), Region(Center, Radius))                       \
-  OP(DrawLine, (TPoint Start, TPoint Stop), (Start, Stop), Region(Start, Stop))                                  \
-  OP(DrawLineGap, (TPoint Start, TPoint Stop, int32_t GapSize), (Start, Stop, GapSize), Region(Start, Stop))     \
-  OP(DrawLineAA, (TPoint Start, TPoint Stop, float Thickness), (Start, Stop, Thickness),                         \
-    LineAARegion(Start, Stop, Thickness))                                                                       \
-  OP(DrawEllipseAA, (TPoint Center, int32_t XRadius, int32_t YRadius, float Thickness),                          \
-    (Center, XRadius, YRadius, Thickness), EllipseAARegion(Center, XRadius, YRadius, Thickness))                \
-  OP(DrawCircleAA, (TPoint Center, int32_t Radius, float Thickness), (Center, Radius, Thickness),                \
-    EllipseAARegion(Center, Radius, Radius, Thickness))                                                         \
-  OP(DrawQuadArray, (const TQuadArray& Quads, bool Filled), (Quads, Filled), Region(Quads))                      \
-  OP(DrawBoxArray, (const TBoxArray& Boxes, bool Filled), (Boxes, Filled), Region(Boxes))                        \
-  OP(DrawPolygonArray, (const TPolygonArray& Polygons, bool Filled), (Polygons, Filled), Region(Polygons))       \
-  OP(DrawCircleArray, (const TPointArray& Centers, int32_t Radius, bool Filled), (Centers, Radius, Filled),       \
-    Region(Centers, Radius))                                                                                    \
+#define TAVIK_CANVAS_DRAWING(OP)                                                                                     \
+  OP(SetPixels, (const TPointArray& Points, TColor Color), (Points, Color), Unmarked())                              \
+  OP(SetPixels, (const TPointArray& Points, const TColorArray& Colors), (Points, Colors), Unmarked())                \
+  OP(Fill, (TColor Color), (Color), Everything())                                                                    \
+  OP(FillWithAlpha, (uint8_t Value), (Value), Everything())                                                          \
+  OP(Clear, (), (), Everything())                                                                                    \
+  OP(Clear, (const TBox& Area), (Area), Region(Area))                                                                \
+  OP(ClearInverted, (const TBox& Area), (Area), Everything())                                                        \
+  OP(DrawTPA, (const TPointArray& TPA), (TPA), Region(TPA))                                                          \
+  OP(DrawATPA, (const T2DPointArray& ATPA), (ATPA), Region(ATPA))                                                    \
+  OP(DrawImage, (const TTavikImage& Image, TPoint P), (Image, P),                                                    \
+    Region(TBox{P.X, P.Y, P.X + Image.Width(), P.Y + Image.Height()}))                                               \
+  OP(DrawBox, (const TBox& B), (B), Region(B))                                                                       \
+  OP(DrawBoxFilled, (const TBox& B), (B), Region(B))                                                                 \
+  OP(DrawBoxInverted, (const TBox& B), (B), Everything())                                                            \
+  OP(DrawPolygon, (const TPolygon& Points), (Points), Region(Points))                                                \
+  OP(DrawPolygonFilled, (const TPolygon& Points), (Points), Region(Points))                                          \
+  OP(DrawPolygonInverted, (const TPolygon& Points), (Points), Everything())                                          \
+  OP(DrawQuad, (const TQuad& Quad), (Quad), Region(Quad))                                                            \
+  OP(DrawQuadFilled, (const TQuad& Quad), (Quad), Region(Quad))                                                      \
+  OP(DrawQuadInverted, (const TQuad& Quad), (Quad), Everything())                                                    \
+  OP(DrawCircle, (TPoint Center, int32_t Radius), (Center, Radius), Region(Center, Radius))                          \
+  OP(DrawCircleFilled, (TPoint Center, int32_t Radius), (Center, Radius), Region(Center, Radius))                    \
+  OP(DrawCircleInverted, (TPoint Center, int32_t Radius), (Center, Radius), Everything())                            \
+  OP(DrawCircle, (const TCircle& Circle), (Circle), Region(Circle))                                                  \
+  OP(DrawCircleFilled, (const TCircle& Circle), (Circle), Region(Circle))                                            \
+  OP(DrawCircleInverted, (const TCircle& Circle), (Circle), Everything())                                            \
+  OP(DrawCrosshairs, (TPoint Center, int32_t Size), (Center, Size), Region(Center, Size))                            \
+  OP(DrawCross, (TPoint Center, int32_t Radius), (Center, Radius), Region(Center, Radius))                           \
+  OP(DrawLine, (TPoint Start, TPoint Stop), (Start, Stop), Region(Start, Stop))                                      \
+  OP(DrawLineGap, (TPoint Start, TPoint Stop, int32_t GapSize), (Start, Stop, GapSize), Region(Start, Stop))         \
+  OP(DrawLineAA, (TPoint Start, TPoint Stop, float Thickness), (Start, Stop, Thickness),                             \
+    LineAARegion(Start, Stop, Thickness))                                                                            \
+  OP(DrawEllipseAA, (TPoint Center, int32_t XRadius, int32_t YRadius, float Thickness),                              \
+    (Center, XRadius, YRadius, Thickness), EllipseAARegion(Center, XRadius, YRadius, Thickness))                     \
+  OP(DrawCircleAA, (TPoint Center, int32_t Radius, float Thickness), (Center, Radius, Thickness),                    \
+    EllipseAARegion(Center, Radius, Radius, Thickness))                                                              \
+  OP(DrawQuadArray, (const TQuadArray& Quads, bool Filled), (Quads, Filled), Region(Quads))                          \
+  OP(DrawBoxArray, (const TBoxArray& Boxes, bool Filled), (Boxes, Filled), Region(Boxes))                            \
+  OP(DrawPolygonArray, (const TPolygonArray& Polygons, bool Filled), (Polygons, Filled), Region(Polygons))           \
+  OP(DrawCircleArray, (const TPointArray& Centers, int32_t Radius, bool Filled), (Centers, Radius, Filled),          \
+    Region(Centers, Radius))                                                                                         \
   OP(DrawCrossArray, (const TPointArray& Points, int32_t Radius), (Points, Radius), Region(Points, Radius))
 
 class TTavikExternalCanvas : public TTavikBaseClass {

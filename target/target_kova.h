@@ -11,25 +11,25 @@
 
 // OP(name, result, parameters): the exports, each named "KOVA_" + name, in
 // the order of the record; C calling convention.
-#define TAVIK_KOVA_EXPORTS(OP)                                                                \
-  OP(RequestTarget, void*, const char* InitArgs)                                              \
-  OP(ReleaseTarget, void, void* Target)                                                       \
-  OP(GetTargetDimensions, void, void* Target, int32_t* Width, int32_t* Height)                \
-  OP(GetTargetPosition, void, void* Target)                                                   \
-  OP(GetImageBuffer, TColorBGRA*, void* Target)                                               \
-  OP(UpdateImageBuffer, void, void* Target)                                                   \
-  OP(UpdateImageBufferEx, TColorBGRA*, void* Target)                                          \
-  OP(UpdateImageBufferBounds, void, void* Target, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) \
-  OP(GetMousePosition, void, void* Target, int32_t* X, int32_t* Y)                            \
-  OP(MoveMouse, void, void* Target, int32_t X, int32_t Y)                                     \
-  OP(ScrollMouse, void, void* Target, int32_t X, int32_t Y, int32_t Lines)                    \
-  OP(HoldMouse, void, void* Target, int32_t X, int32_t Y, int32_t Button)                     \
-  OP(ReleaseMouse, void, void* Target, int32_t X, int32_t Y, int32_t Button)                  \
-  OP(IsMouseButtonHeld, bool, void* Target, int32_t Button)                                   \
-  OP(SendString, void, void* Target, const char* Text, int32_t KeyWait, int32_t KeyModWait)   \
-  OP(HoldKey, void, void* Target, int32_t Key)                                                \
-  OP(ReleaseKey, void, void* Target, int32_t Key)                                             \
-  OP(IsKeyHeld, bool, void* Target, int32_t Key)                                              \
+#define TAVIK_KOVA_EXPORTS(OP)                                                                      \
+  OP(RequestTarget, void*, const char* InitArgs)                                                    \
+  OP(ReleaseTarget, void, void* Target)                                                             \
+  OP(GetTargetDimensions, void, void* Target, int32_t* Width, int32_t* Height)                      \
+  OP(GetTargetPosition, void, void* Target)                                                         \
+  OP(GetImageBuffer, TColorBGRA*, void* Target)                                                     \
+  OP(UpdateImageBuffer, void, void* Target)                                                         \
+  OP(UpdateImageBufferEx, TColorBGRA*, void* Target)                                                \
+  OP(UpdateImageBufferBounds, void, void* Target, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2)   \
+  OP(GetMousePosition, void, void* Target, int32_t* X, int32_t* Y)                                  \
+  OP(MoveMouse, void, void* Target, int32_t X, int32_t Y)                                           \
+  OP(ScrollMouse, void, void* Target, int32_t X, int32_t Y, int32_t Lines)                          \
+  OP(HoldMouse, void, void* Target, int32_t X, int32_t Y, int32_t Button)                           \
+  OP(ReleaseMouse, void, void* Target, int32_t X, int32_t Y, int32_t Button)                        \
+  OP(IsMouseButtonHeld, bool, void* Target, int32_t Button)                                         \
+  OP(SendString, void, void* Target, const char* Text, int32_t KeyWait, int32_t KeyModWait)         \
+  OP(HoldKey, void, void* Target, int32_t Key)                                                      \
+  OP(ReleaseKey, void, void* Target, int32_t Key)                                                   \
+  OP(IsKeyHeld, bool, void* Target, int32_t Key)                                                    \
   OP(GetKeyCode, int32_t, void* Target, char C)
 
 struct TKOVATarget {

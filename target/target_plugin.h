@@ -19,22 +19,22 @@ class TTavikExternalCanvas;
 // OP(name, result, parameters): the library's exports, each named
 // "TavikPluginTarget_" + name, in the order of the record; C calling
 // convention. "var" arguments are pointers the plugin writes through.
-#define TAVIK_PLUGIN_TARGET_EXPORTS(OP)                                                                  \
-  OP(Request, void*, const char* Args)                                                                   \
-  OP(RequestWithDebugImage, void*, const char* Args, TTavikExternalCanvas** Canvas)                      \
-  OP(Release, void, void* Target)                                                                        \
-  OP(GetDimensions, void, void* Target, int32_t* Width, int32_t* Height)                                 \
-  OP(GetImageData, bool, void* Target, int32_t X, int32_t Y, int32_t Width, int32_t Height,              \
-     TColorBGRA** Data, int32_t* DataWidth)                                                              \
-  OP(MousePressed, bool, void* Target, int32_t Button)                                                   \
-  OP(MousePosition, void, void* Target, int32_t* X, int32_t* Y)                                          \
-  OP(MouseTeleport, void, void* Target, int32_t X, int32_t Y)                                            \
-  OP(MouseUp, void, void* Target, int32_t Button)                                                        \
-  OP(MouseDown, void, void* Target, int32_t Button)                                                      \
-  OP(MouseScroll, void, void* Target, int32_t Scrolls)                                                   \
-  OP(KeyDown, void, void* Target, int32_t Key)                                                           \
-  OP(KeyUp, void, void* Target, int32_t Key)                                                             \
-  OP(KeySend, void, void* Target, const char* Text, int32_t TextLength, const int32_t* SleepTimes)       \
+#define TAVIK_PLUGIN_TARGET_EXPORTS(OP)                                                                     \
+  OP(Request, void*, const char* Args)                                                                      \
+  OP(RequestWithDebugImage, void*, const char* Args, TTavikExternalCanvas** Canvas)                         \
+  OP(Release, void, void* Target)                                                                           \
+  OP(GetDimensions, void, void* Target, int32_t* Width, int32_t* Height)                                    \
+  OP(GetImageData, bool, void* Target, int32_t X, int32_t Y, int32_t Width, int32_t Height,                 \
+     TColorBGRA** Data, int32_t* DataWidth)                                                                 \
+  OP(MousePressed, bool, void* Target, int32_t Button)                                                      \
+  OP(MousePosition, void, void* Target, int32_t* X, int32_t* Y)                                             \
+  OP(MouseTeleport, void, void* Target, int32_t X, int32_t Y)                                               \
+  OP(MouseUp, void, void* Target, int32_t Button)                                                           \
+  OP(MouseDown, void, void* Target, int32_t Button)                                                         \
+  OP(MouseScroll, void, void* Target, int32_t Scrolls)                                                      \
+  OP(KeyDown, void, void* Target, int32_t Key)                                                              \
+  OP(KeyUp, void, void* Target, int32_t Key)                                                                \
+  OP(KeySend, void, void* Target, const char* Text, int32_t TextLength, const int32_t* SleepTimes)          \
   OP(KeyPressed, bool, void* Target, int32_t Key)
 
 // Keeps a debug canvas at the size the plugin reports: asks every second,

@@ -106,7 +106,8 @@ TEST(PluginCallbacks, ExternalCanvasesFromAPlugin) {
   void* lib = dlopen(TARGET_TEST_PLUGIN, RTLD_NOW);
   ASSERT_NE(lib, nullptr) << dlerror();
   auto registerPlugin = reinterpret_cast<void (*)(void*, const void*)>(dlsym(lib, "RegisterTavikPlugin"));
-  auto request = reinterpret_cast<void* (*)(const char*, void**)>(dlsym(lib, "TavikPluginTarget_RequestWithDebugImage"));
+  auto request =
+      reinterpret_cast<void* (*)(const char*, void**)>(dlsym(lib, "TavikPluginTarget_RequestWithDebugImage"));
   auto resize = reinterpret_cast<void (*)(int32_t, int32_t)>(dlsym(lib, "TestResizeCanvas"));
   ASSERT_TRUE(registerPlugin && request && resize);
   registerPlugin(nullptr, &Host);

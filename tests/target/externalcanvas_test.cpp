@@ -103,7 +103,9 @@ TEST(ExternalCanvas, EachOperationCopiesItsRegion) {
        {5, 5, 15, 12}},
       {"DrawQuad", [](auto& k) { k.DrawQuad({{10, 2}, {14, 6}, {10, 10}, {6, 6}}); }, {6, 2, 14, 10}},
       {"DrawQuadArray",
-       [](auto& k) { k.DrawQuadArray({{{2, 2}, {3, 2}, {3, 3}, {2, 3}}, {{20, 20}, {21, 20}, {21, 21}, {20, 21}}}, true); },
+       [](auto& k) {
+         k.DrawQuadArray({{{2, 2}, {3, 2}, {3, 3}, {2, 3}}, {{20, 20}, {21, 20}, {21, 21}, {20, 21}}}, true);
+       },
        {2, 2, 21, 21}},
       {"DrawBoxArray", [](auto& k) { k.DrawBoxArray({{1, 1, 2, 2}, {15, 10, 16, 12}}, false); }, {1, 1, 16, 12}},
       {"DrawCircle", [](auto& k) { k.DrawCircle({15, 15}, 4); }, {11, 11, 19, 19}},
