@@ -5,7 +5,6 @@
 #include <thread>
 
 #include "core/base.h"
-#include "target/externalcanvas.h"
 
 namespace {
 
@@ -126,24 +125,13 @@ void TTavikTarget::SetKOVA(const std::string& Plugin, const std::string& Args) {
 
 void TTavikTarget::SetPlugin(const std::string& Plugin, const std::string& Args) {
   ChangeKind(ETavikTargetKind::PLUGIN);
-  TTavikPluginTarget plugin = LoadPluginTarget(Plugin);
-  if (!plugin.Request) RaiseTavikException("TavikPluginTarget: \"TavikPluginTarget_Request\" is not exported");
-  plugin.Target = plugin.Request(Args.c_str());
-  FPlugin = std::move(plugin);
+  FPlugin = RequestPluginTarget(Plugin, Args);
   Changed(&FPlugin, PluginTargetOperations());
 }
 
 void TTavikTarget::SetPlugin(const std::string& Plugin, const std::string& Args, TTavikExternalCanvas*& Canvas) {
   ChangeKind(ETavikTargetKind::PLUGIN);
-  TTavikPluginTarget plugin = LoadPluginTarget(Plugin);
-  if (!plugin.RequestWithDebugImage)
-    RaiseTavikException("TavikPluginTarget: \"TavikPluginTarget_RequestWithDebugImage\" is not exported");
-  plugin.Target = plugin.RequestWithDebugImage(Args.c_str(), &Canvas);
-  // Without GetDimensions there is no size to follow.
-  if (Canvas && Canvas->AutoResize && plugin.GetDimensions)
-    plugin.DebugImageThread =
-        std::make_unique<TUpdateDebugImageThread>(Canvas, plugin.Target, plugin.GetDimensions);
-  FPlugin = std::move(plugin);
+  FPlugin = RequestPluginTarget(Plugin, Args, Canvas);
   Changed(&FPlugin, PluginTargetOperations());
 }
 

@@ -74,6 +74,21 @@ TTavikPluginTarget LoadPluginTarget(const std::string& Plugin) {
   return p;
 }
 
+TTavikPluginTarget RequestPluginTarget(const std::string& Plugin, const std::string& Args) {
+  TTavikPluginTarget p = LoadPluginTarget(Plugin);
+  p.Target = Need(p.Request, "Request")(Args.c_str());
+  return p;
+}
+
+TTavikPluginTarget RequestPluginTarget(const std::string& Plugin, const std::string& Args,
+                                       TTavikExternalCanvas*& Canvas) {
+  TTavikPluginTarget p = LoadPluginTarget(Plugin);
+  p.Target = Need(p.RequestWithDebugImage, "RequestWithDebugImage")(Args.c_str(), &Canvas);
+  if (Canvas && Canvas->AutoResize && p.GetDimensions)
+    p.DebugImageThread = std::make_unique<TUpdateDebugImageThread>(Canvas, p.Target, p.GetDimensions);
+  return p;
+}
+
 TTargetOperations PluginTargetOperations() {
   TTargetOperations ops;
   TAVIK_LIBRARY_TARGET_OPERATIONS(ops);

@@ -80,6 +80,13 @@ struct TTavikPluginTarget {
 // resolves the exports; a missing one stays nil. A library that cannot be
 // found or loaded raises "LoadPluginTarget: " and the loader's message.
 TTavikPluginTarget LoadPluginTarget(const std::string& Plugin);
+// Loads and asks the plugin for a target (an empty Args is passed as an
+// empty text), raising when the request export is missing. The second form
+// also receives the plugin's canvas; one made for automatic resizing gets a
+// TUpdateDebugImageThread when the plugin can report its dimensions.
+TTavikPluginTarget RequestPluginTarget(const std::string& Plugin, const std::string& Args);
+TTavikPluginTarget RequestPluginTarget(const std::string& Plugin, const std::string& Args,
+                                       TTavikExternalCanvas*& Canvas);
 
 // What both library kinds share: LoadPlugin, with its errors raised again
 // as plain exceptions behind Prefix, and the found file relative to the
