@@ -118,6 +118,17 @@ void TTavikExternalCanvas::SetDoubleBuffered(bool Value) {
 
 void TTavikExternalCanvas::Resize(int32_t NewWidth, int32_t NewHeight) {
   std::lock_guard<std::recursive_mutex> guard(FLock);
+  ResizeLocked(NewWidth, NewHeight);
+}
+
+bool TTavikExternalCanvas::TryResize(int32_t NewWidth, int32_t NewHeight) {
+  std::unique_lock<std::recursive_mutex> lock(FLock, std::try_to_lock);
+  if (!lock.owns_lock()) return false;
+  ResizeLocked(NewWidth, NewHeight);
+  return true;
+}
+
+void TTavikExternalCanvas::ResizeLocked(int32_t NewWidth, int32_t NewHeight) {
   if (NewWidth == FWidth && NewHeight == FHeight) return;
   // The image first: in direct mode it refuses, and the canvas keeps the
   // size of the buffer it lies over.

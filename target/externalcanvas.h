@@ -83,6 +83,10 @@ public:
   // copied into the buffer. Fails in direct mode, where the image lies over
   // the owner's memory.
   void Resize(int32_t NewWidth, int32_t NewHeight);
+  // Resize unless another thread holds the canvas (False then). A thread
+  // that resizes in the background uses it, so that whoever holds the
+  // canvas can stop that thread without both waiting for each other.
+  bool TryResize(int32_t NewWidth, int32_t NewHeight);
 
   // Both do nothing in direct mode. The outermost BeginUpdate takes the lock
   // and the matching EndUpdate copies what changed and releases it.
@@ -140,6 +144,7 @@ private:
   // Raises "Not in BeginUpdate/EndUpdate" outside an update.
   void Mark(const TRegion& Region);
   void Flush();
+  void ResizeLocked(int32_t NewWidth, int32_t NewHeight);
 
   TColorBGRA* FData = nullptr;
   int32_t FWidth = 0;

@@ -123,21 +123,23 @@ void TUpdateDebugImageThread::Stop() {
 
 void TUpdateDebugImageThread::Execute() {
   int32_t lastWidth = 0, lastHeight = 0;
-  std::unique_lock<std::mutex> lock(FMutex);
   while (!Terminated()) {
-    lock.unlock();
     int32_t width = 0, height = 0;
     FGetDimensions(FTarget, &width, &height);
+    int32_t wait = INTERVAL_MS;
     if (width != lastWidth || height != lastHeight) {
       try {
-        FCanvas->Resize(width, height);
+        if (FCanvas->TryResize(width, height)) {
+          lastWidth = width;
+          lastHeight = height;
+        } else {
+          wait = BUSY_RETRY_MS;
+        }
       } catch (const std::exception&) {
         return;
       }
-      lastWidth = width;
-      lastHeight = height;
     }
-    lock.lock();
-    FWake.wait_for(lock, std::chrono::milliseconds(INTERVAL_MS), [this] { return Terminated(); });
+    std::unique_lock<std::mutex> lock(FMutex);
+    FWake.wait_for(lock, std::chrono::milliseconds(wait), [this] { return Terminated(); });
   }
 }

@@ -44,6 +44,8 @@ class TUpdateDebugImageThread final : public TThread {
 public:
   static constexpr size_t STACK_SIZE = 262144;
   static constexpr int32_t INTERVAL_MS = 1000;
+  // How soon it tries again while another thread holds the canvas.
+  static constexpr int32_t BUSY_RETRY_MS = 50;
 
   using TGetDimensions = void (*)(void* Target, int32_t* Width, int32_t* Height);
   // Starts at once.

@@ -198,6 +198,18 @@ TEST(PluginTarget, DebugCanvasFollowsTheTargetSizeUntilTheKindChanges) {
   canvas->SetDoubleBuffered(true);  // a canvas over the plugin's memory could not follow
   setDimensions(60, 40);
   EXPECT_TRUE(WaitUntil([&] { return canvas->Width() == 60 && canvas->Height() == 40; }, 10000));
+  // While this thread holds the canvas the resize waits, and changing the
+  // target does not wait for a thread that waits for the canvas.
+  canvas->BeginUpdate();
+  setDimensions(70, 30);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(canvas->Width(), 60);
+  target.SetKOVA(TARGET_TEST_KOVA_REQUEST, "");
+  canvas->EndUpdate();
+  delete canvas;
+
+  target.SetPlugin(lib.Path, "auto", canvas);
+  ASSERT_NE(target.PluginTarget().DebugImageThread, nullptr);
 
   target.SetDesktop();
   EXPECT_EQ(target.PluginTarget().DebugImageThread, nullptr);
