@@ -1,0 +1,283 @@
+#include "target/finders/matchtemplate_matrix.h"
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+#include "core/distance.h"
+
+namespace {
+
+using PSingleMatrix = std::shared_ptr<TSingleMatrix>;
+
+PSingleMatrix NewChannel(TSingleMatrix&& M) { return std::make_shared<TSingleMatrix>(std::move(M)); }
+
+// Op per channel pair; a pair of matrices already seen (a mask's one matrix
+// in every channel) reuses the earlier result instead of computing it again.
+template <class F>
+TRGBMatrix PerChannel(const TRGBMatrix& A, const TRGBMatrix& B, F&& Op) {
+  TRGBMatrix Result;
+  Result.R = NewChannel(Op(*A.R, *B.R));
+  Result.G = (A.G == A.R && B.G == B.R) ? Result.R : NewChannel(Op(*A.G, *B.G));
+  if (A.B == A.R && B.B == B.R) Result.B = Result.R;
+  else if (A.B == A.G && B.B == B.G) Result.B = Result.G;
+  else Result.B = NewChannel(Op(*A.B, *B.B));
+  return Result;
+}
+template <class F>
+TRGBMatrix PerChannel(const TRGBMatrix& A, F&& Op) {
+  return PerChannel(A, A, [&Op](const TSingleMatrix& M, const TSingleMatrix&) { return Op(M); });
+}
+
+// Cell by cell over A's size; B must cover it.
+template <class F>
+TSingleMatrix CellWise(const TSingleMatrix& A, const TSingleMatrix& B, F&& Op) {
+  const int32_t W = Width(A), H = Height(A);
+  if (Height(B) < H || Width(B) < W) throw std::invalid_argument("Matrix operand is smaller than the first");
+  TSingleMatrix Result(static_cast<size_t>(H), TSingleArray(static_cast<size_t>(W)));
+  for (int32_t Y = 0; Y < H; ++Y) {
+    const float* a = A[Y].data();
+    const float* b = B[Y].data();
+    float* r = Result[Y].data();
+    for (int32_t X = 0; X < W; ++X) r[X] = Op(a[X], b[X]);
+  }
+  return Result;
+}
+template <class F>
+TSingleMatrix CellWise(const TSingleMatrix& A, F&& Op) {
+  return CellWise(A, A, [&Op](float a, float) { return Op(a); });
+}
+
+template <class F>
+TSingleMatrix Merged(const TRGBMatrix& M, F&& Finish) {
+  TSingleMatrix Result = CellWise(*M.R, *M.G, [](float r, float g) { return r + g; });
+  const int32_t W = M.Width(), H = M.Height();
+  for (int32_t Y = 0; Y < H; ++Y)
+    for (int32_t X = 0; X < W; ++X) Result[Y][X] = Finish(Result[Y][X] + (*M.B)[Y][X]);
+  return Result;
+}
+
+// The 169 numbers 8 .. 10000 with no prime factor but 2, 3 and 5.
+constexpr int32_t SmoothTableSize = 169;
+constexpr std::array<int32_t, SmoothTableSize> SmoothTable = [] {
+  std::array<int32_t, SmoothTableSize> Table{};
+  size_t Count = 0;
+  for (int32_t N = 8; N <= 10000; ++N) {
+    int32_t Rest = N;
+    for (int32_t P : {2, 3, 5})
+      while (Rest % P == 0) Rest /= P;
+    if (Rest == 1) Table[Count++] = N;
+  }
+  return Table;
+}();
+static_assert(SmoothTable.back() == 10000);
+
+// Both spectra of one padded size.
+TSingleMatrix Correlate(const TComplexMatrix& ImageSpectrum, const TComplexMatrix& TemplateSpectrum, int32_t Width,
+                        int32_t Height, const TSingleMatrix& Template) {
+  return InverseRealPart(MulConj(ImageSpectrum, TemplateSpectrum), Width - ::Width(Template) + 1,
+                         Height - ::Height(Template) + 1);
+}
+
+}  // namespace
+
+void TRGBMatrix::SetSize(int32_t AWidth, int32_t AHeight) {
+  for (PSingleMatrix* C : {&R, &G, &B}) {
+    *C = std::make_shared<TSingleMatrix>();
+    ::SetSize(**C, AWidth, AHeight);
+  }
+}
+
+TRGBMatrix TRGBMatrix::FromMatrix(const TIntegerMatrix& M) {
+  TRGBMatrix Result;
+  Result.SetSize(::Width(M), ::Height(M));
+  for (int32_t Y = 0; Y < Result.Height(); ++Y)
+    for (int32_t X = 0; X < Result.Width(); ++X) {
+      const uint32_t V = static_cast<uint32_t>(M[Y][X]);
+      (*Result.R)[Y][X] = static_cast<float>(V & 0xFF);
+      (*Result.G)[Y][X] = static_cast<float>((V >> 8) & 0xFF);
+      (*Result.B)[Y][X] = static_cast<float>((V >> 16) & 0xFF);
+    }
+  return Result;
+}
+
+TRGBMatrix TRGBMatrix::Copy(int32_t Y1, int32_t Y2) const {
+  return PerChannel(*this, [Y1, Y2](const TSingleMatrix& M) { return ::Copy(M, Y1, Y2); });
+}
+
+TSingleMatrix TRGBMatrix::Merge() const {
+  return Merged(*this, [](float V) { return V; });
+}
+TSingleMatrix TRGBMatrix::SqrtMerge() const {
+  return Merged(*this, [](float V) { return std::sqrt(V); });
+}
+
+TDoubleArray TRGBMatrix::ChannelSums() const {
+  TDoubleArray Sums;
+  for (const PSingleMatrix& C : {R, G, B}) {
+    double Sum = 0;
+    for (const TSingleArray& Row : *C)
+      for (float V : Row) Sum += V;
+    Sums.push_back(Sum);
+  }
+  return Sums;
+}
+
+double TRGBMatrix::SumOfSquares() const {
+  double Sum = 0;
+  for (int32_t Y = 0; Y < Height(); ++Y)
+    for (int32_t X = 0; X < Width(); ++X) {
+      const double r = (*R)[Y][X], g = (*G)[Y][X], b = (*B)[Y][X];
+      Sum += r * r + g * g + b * b;
+    }
+  return Sum;
+}
+
+TRGBMatrix operator*(const TRGBMatrix& A, const TRGBMatrix& B) {
+  return PerChannel(A, B, [](const TSingleMatrix& a, const TSingleMatrix& b) {
+    return CellWise(a, b, [](float x, float y) { return x * y; });
+  });
+}
+TRGBMatrix operator+(const TRGBMatrix& A, const TRGBMatrix& B) {
+  return PerChannel(A, B, [](const TSingleMatrix& a, const TSingleMatrix& b) {
+    return CellWise(a, b, [](float x, float y) { return x + y; });
+  });
+}
+TRGBMatrix operator-(const TRGBMatrix& A, const TRGBMatrix& B) {
+  return PerChannel(A, B, [](const TSingleMatrix& a, const TSingleMatrix& b) {
+    return CellWise(a, b, [](float x, float y) { return x - y; });
+  });
+}
+TRGBMatrix operator*(const TRGBMatrix& A, float S) {
+  return PerChannel(A, [S](const TSingleMatrix& M) { return CellWise(M, [S](float x) { return x * S; }); });
+}
+TRGBMatrix operator-(const TRGBMatrix& A, const TDoubleArray& Values) {
+  if (Values.size() < 3) throw std::invalid_argument("TRGBMatrix - TDoubleArray needs three values");
+  auto Minus = [](const TSingleMatrix& M, double V) {
+    return CellWise(M, [V](float x) { return static_cast<float>(x - V); });
+  };
+  // Channels differ once different values are taken away.
+  return {NewChannel(Minus(*A.R, Values[0])), NewChannel(Minus(*A.G, Values[1])), NewChannel(Minus(*A.B, Values[2]))};
+}
+
+TRGBMatrix MaskFromTemplate(const TIntegerMatrix& T) {
+  TSingleMatrix Mask;
+  SetSize(Mask, Width(T), Height(T));
+  for (int32_t Y = 0; Y < Height(T); ++Y)
+    for (int32_t X = 0; X < Width(T); ++X) Mask[Y][X] = (T[Y][X] & 0xFF) != 0 ? 1.0f : 0.0f;
+  PSingleMatrix Shared = NewChannel(std::move(Mask));
+  return {Shared, Shared, Shared};
+}
+
+float Total(const TSingleMatrix& M) {
+  float Sum = 0;
+  for (const TSingleArray& Row : M)
+    for (float V : Row) Sum += V;
+  return Sum;
+}
+
+void IntegralSums(const TSingleMatrix& M, TDoubleMatrix& S, TDoubleMatrix& S2) {
+  const int32_t W = Width(M), H = Height(M);
+  S.assign(static_cast<size_t>(H) + 1, TDoubleArray(static_cast<size_t>(W) + 1, 0.0));
+  S2.assign(static_cast<size_t>(H) + 1, TDoubleArray(static_cast<size_t>(W) + 1, 0.0));
+  for (int32_t Y = 0; Y < H; ++Y) {
+    double Sum = 0, Sum2 = 0;
+    for (int32_t X = 0; X < W; ++X) {
+      const double V = M[Y][X];
+      Sum += V;
+      Sum2 += V * V;
+      S[Y + 1][X + 1] = S[Y][X + 1] + Sum;
+      S2[Y + 1][X + 1] = S2[Y][X + 1] + Sum2;
+    }
+  }
+}
+
+int32_t OptimalDFTSize(int32_t N) {
+  if (N <= 6 || NextPower2(N) == N) return N;
+  if (N <= 10000) return *std::lower_bound(SmoothTable.begin(), SmoothTable.end(), N);
+  // Every 5^a * 3^b below N, completed by the power of two that reaches N.
+  int64_t Best = std::numeric_limits<int64_t>::max();
+  int64_t P5 = 1;
+  for (; P5 < N; P5 *= 5) {
+    int64_t P35 = P5;
+    for (; P35 < N; P35 *= 3) {
+      const int64_t Candidate =
+          P35 * NextPower2(static_cast<int32_t>(std::ceil(static_cast<double>(N) / static_cast<double>(P35))));
+      if (Candidate == N) return N;
+      Best = std::min(Best, Candidate);
+    }
+    if (P35 == N) return N;
+    Best = std::min(Best, P35);
+  }
+  if (P5 == N) return N;
+  return static_cast<int32_t>(std::min(Best, P5));
+}
+
+TComplexMatrix PaddedSpectrum(const TSingleMatrix& M, int32_t PadWidth, int32_t PadHeight) {
+  const int32_t W = OptimalDFTSize(PadWidth), H = OptimalDFTSize(PadHeight);
+  TComplexMatrix Padded(static_cast<size_t>(H), TComplexArray(static_cast<size_t>(W)));
+  const int32_t CopyW = std::min(Width(M), W), CopyH = std::min(Height(M), H);
+  for (int32_t Y = 0; Y < CopyH; ++Y)
+    for (int32_t X = 0; X < CopyW; ++X) Padded[Y][X].Re = M[Y][X];
+  return FFT2(Padded);
+}
+
+TSingleMatrix InverseRealPart(TComplexMatrix&& Spectrum, int32_t Width, int32_t Height) {
+  TComplexMatrix Back = IFFT2(Spectrum);
+  TSingleMatrix Result;
+  SetSize(Result, Width, Height);
+  for (int32_t Y = 0; Y < Height; ++Y)
+    for (int32_t X = 0; X < Width; ++X) Result[Y][X] = Back[Y][X].Re;
+  return Result;
+}
+
+TComplexMatrix MulConj(const TComplexMatrix& A, const TComplexMatrix& B) {
+  const int32_t W = Width(A), H = Height(A);
+  if (Height(B) < H || Width(B) < W) throw std::invalid_argument("MulConj: spectra of different sizes");
+  TComplexMatrix C(static_cast<size_t>(H), TComplexArray(static_cast<size_t>(W)));
+  for (int32_t Y = 0; Y < H; ++Y) {
+    const TComplex* a = A[Y].data();
+    const TComplex* b = B[Y].data();
+    TComplex* c = C[Y].data();
+    for (int32_t X = 0; X < W; ++X)
+      c[X] = {a[X].Re * b[X].Re + a[X].Im * b[X].Im, a[X].Im * b[X].Re - a[X].Re * b[X].Im};
+  }
+  return C;
+}
+
+TRGBComplexMatrix RGBSpectrum(const TRGBMatrix& M) {
+  const int32_t W = M.Width(), H = M.Height();
+  return {W, H, PaddedSpectrum(*M.R, W, H), PaddedSpectrum(*M.G, W, H), PaddedSpectrum(*M.B, W, H)};
+}
+
+TSingleMatrix CrossCorr(const TSingleMatrix& Image, const TSingleMatrix& Template) {
+  const int32_t W = Width(Image), H = Height(Image);
+  return Correlate(PaddedSpectrum(Image, W, H), PaddedSpectrum(Template, W, H), W, H, Template);
+}
+
+TRGBMatrix CrossCorrRGB(const TRGBMatrix& Image, const TRGBMatrix& Template) {
+  const int32_t W = Image.Width(), H = Image.Height();
+  // A template held in all three channels (a mask) is transformed once.
+  const TSingleMatrix* SharedTemplate = nullptr;
+  TComplexMatrix SharedSpectrum;
+  if (Template.R == Template.G && Template.G == Template.B) {
+    SharedTemplate = Template.R.get();
+    SharedSpectrum = PaddedSpectrum(*SharedTemplate, W, H);
+  }
+  return PerChannel(Image, Template, [&](const TSingleMatrix& I, const TSingleMatrix& T) {
+    if (&T == SharedTemplate) return Correlate(PaddedSpectrum(I, W, H), SharedSpectrum, W, H, T);
+    return CrossCorr(I, T);
+  });
+}
+
+TSingleMatrix CrossCorrSpectrum(const TComplexMatrix& Spectrum, int32_t Width, int32_t Height,
+                                const TSingleMatrix& Template) {
+  return Correlate(Spectrum, PaddedSpectrum(Template, Width, Height), Width, Height, Template);
+}
+
+TRGBMatrix CrossCorrRGBSpectrum(const TRGBComplexMatrix& Spectra, const TRGBMatrix& Template) {
+  return {NewChannel(CrossCorrSpectrum(Spectra.R, Spectra.Width, Spectra.Height, *Template.R)),
+          NewChannel(CrossCorrSpectrum(Spectra.G, Spectra.Width, Spectra.Height, *Template.G)),
+          NewChannel(CrossCorrSpectrum(Spectra.B, Spectra.Width, Spectra.Height, *Template.B))};
+}
