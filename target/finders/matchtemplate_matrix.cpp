@@ -257,18 +257,7 @@ TSingleMatrix CrossCorr(const TSingleMatrix& Image, const TSingleMatrix& Templat
 }
 
 TRGBMatrix CrossCorrRGB(const TRGBMatrix& Image, const TRGBMatrix& Template) {
-  const int32_t W = Image.Width(), H = Image.Height();
-  // A template held in all three channels (a mask) is transformed once.
-  const TSingleMatrix* SharedTemplate = nullptr;
-  TComplexMatrix SharedSpectrum;
-  if (Template.R == Template.G && Template.G == Template.B) {
-    SharedTemplate = Template.R.get();
-    SharedSpectrum = PaddedSpectrum(*SharedTemplate, W, H);
-  }
-  return PerChannel(Image, Template, [&](const TSingleMatrix& I, const TSingleMatrix& T) {
-    if (&T == SharedTemplate) return Correlate(PaddedSpectrum(I, W, H), SharedSpectrum, W, H, T);
-    return CrossCorr(I, T);
-  });
+  return CrossCorrRGBSpectrum(RGBSpectrum(Image), Template);
 }
 
 TSingleMatrix CrossCorrSpectrum(const TComplexMatrix& Spectrum, int32_t Width, int32_t Height,
@@ -277,7 +266,16 @@ TSingleMatrix CrossCorrSpectrum(const TComplexMatrix& Spectrum, int32_t Width, i
 }
 
 TRGBMatrix CrossCorrRGBSpectrum(const TRGBComplexMatrix& Spectra, const TRGBMatrix& Template) {
-  return {NewChannel(CrossCorrSpectrum(Spectra.R, Spectra.Width, Spectra.Height, *Template.R)),
-          NewChannel(CrossCorrSpectrum(Spectra.G, Spectra.Width, Spectra.Height, *Template.G)),
-          NewChannel(CrossCorrSpectrum(Spectra.B, Spectra.Width, Spectra.Height, *Template.B))};
+  const int32_t W = Spectra.Width, H = Spectra.Height;
+  // A template held in more than one channel (a mask) is transformed once.
+  const TComplexMatrix TR = PaddedSpectrum(*Template.R, W, H);
+  const TComplexMatrix TG = Template.G == Template.R ? TComplexMatrix() : PaddedSpectrum(*Template.G, W, H);
+  const TComplexMatrix& G = Template.G == Template.R ? TR : TG;
+  const TComplexMatrix TB = (Template.B == Template.R || Template.B == Template.G)
+                                ? TComplexMatrix()
+                                : PaddedSpectrum(*Template.B, W, H);
+  const TComplexMatrix& B = Template.B == Template.R ? TR : Template.B == Template.G ? G : TB;
+  return {NewChannel(Correlate(Spectra.R, TR, W, H, *Template.R)),
+          NewChannel(Correlate(Spectra.G, G, W, H, *Template.G)),
+          NewChannel(Correlate(Spectra.B, B, W, H, *Template.B))};
 }
