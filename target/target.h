@@ -184,6 +184,8 @@ public:
   // Points (in target coordinates) whose colour changed between two captures
   // WaitTime milliseconds apart. Holds the image lock throughout.
   TPointArray GetPixelDifference(int32_t WaitTime, float Tolerance = 0, TBox Bounds = {-1, -1, -1, -1});
+  // FindTemplateOnTarget under the image lock (target_findtemplate.cpp).
+  TPoint FindTemplate(const TTavikImage& Templ, float& Match, TBox Bounds = {-1, -1, -1, -1});
 
   ETavikTargetKind Kind() const { return FKind; }
   TWindowHandle Window() const { return FWindow; }
@@ -227,3 +229,8 @@ TTargetOperations ImageTargetOperations();
 // The IMAGE kind's part of ToString, and the release of the image it owns.
 std::string ImageTargetDescription(const TTavikImage* Image);
 void DeleteOwnedImage(TTavikImage* Image);
+
+// The best TM_CCOEFF_NORMED placement of Templ in the area, in target
+// coordinates, with its score in Match; (-1, -1) with Match 0 when the area
+// cannot be captured.
+TPoint FindTemplateOnTarget(TTavikTarget& Target, const TTavikImage& Templ, float& Match, TBox Bounds);
