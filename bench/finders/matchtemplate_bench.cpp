@@ -147,9 +147,7 @@ BENCHMARK(BM_OpenCV_DFTRow)->Arg(1920)->Arg(1080)->Arg(324);
 void BM_FFT2RoundTrip(benchmark::State& State) {
   TComplexMatrix M(1080, RandomRow(1920));
   for (auto _ : State) {
-    TComplexMatrix Input = M;
-    TComplexMatrix Spectrum = FFT2(Input);
-    benchmark::DoNotOptimize(IFFT2(Spectrum));
+    benchmark::DoNotOptimize(IFFT2(FFT2(M)));
   }
 }
 BENCHMARK(BM_FFT2RoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime();

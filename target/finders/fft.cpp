@@ -189,43 +189,43 @@ bool IsZeroRow(const TComplexArray& Row) {
   return std::all_of(Row.begin(), Row.end(), [](const TComplex& C) { return C.Re == 0 && C.Im == 0; });
 }
 
-// Rows, transpose, rows, transpose back. The transform of an all-zero row is
-// zero, so such rows (the padding of a small matrix) are left as they are.
 template <bool Inverse>
-TComplexMatrix Transform2D(TComplexMatrix& Input) {
-  if (Height(Input) == 0 || Width(Input) == 0) return Input;
+void TransformRow(TComplexArray& Row, TComplexArray& Buffer) {
+  if constexpr (Inverse) IFFTRow(Row, Buffer);
+  else FFTRow(Row, Buffer);
+}
+
+// Rows, then the first Columns columns, in place. The transform of an
+// all-zero row is zero, so such rows (the padding of a small matrix) are
+// left as they are. Columns go through contiguous copies a block at a time,
+// which keeps both sides in cache without transposing the whole matrix.
+template <bool Inverse>
+void Transform2D(TComplexMatrix& M, int32_t Columns) {
+  const int32_t W = Width(M), H = Height(M);
+  if (W == 0 || H == 0) return;
   TComplexArray Buffer;
-  auto TransformRows = [&Buffer](TComplexMatrix& M) {
-    FFTWorkBuffer(Buffer, Width(M));
-    for (TComplexArray& Row : M) {
-      if (IsZeroRow(Row)) continue;
-      if constexpr (Inverse) IFFTRow(Row, Buffer);
-      else FFTRow(Row, Buffer);
+  FFTWorkBuffer(Buffer, W);
+  for (TComplexArray& Row : M)
+    if (!IsZeroRow(Row)) TransformRow<Inverse>(Row, Buffer);
+  FFTWorkBuffer(Buffer, H);
+  constexpr int32_t Block = 16;
+  std::vector<TComplexArray> Cols(Block, TComplexArray(static_cast<size_t>(H)));
+  const int32_t Last = std::min(Columns, W);
+  for (int32_t X0 = 0; X0 < Last; X0 += Block) {
+    const int32_t N = std::min(Block, Last - X0);
+    for (int32_t Y = 0; Y < H; ++Y) {
+      const TComplex* Src = M[Y].data() + X0;
+      for (int32_t B = 0; B < N; ++B) Cols[B][Y] = Src[B];
     }
-  };
-  TransformRows(Input);
-  TComplexMatrix Columns = Transpose(Input);
-  TransformRows(Columns);
-  return Transpose(Columns);
+    for (int32_t B = 0; B < N; ++B) TransformRow<Inverse>(Cols[B], Buffer);
+    for (int32_t Y = 0; Y < H; ++Y) {
+      TComplex* Dest = M[Y].data() + X0;
+      for (int32_t B = 0; B < N; ++B) Dest[B] = Cols[B][Y];
+    }
+  }
 }
 
 }  // namespace
-
-TComplexMatrix Transpose(const TComplexMatrix& M) {
-  const int32_t W = Width(M), H = Height(M);
-  TComplexMatrix Result(static_cast<size_t>(W), TComplexArray(static_cast<size_t>(H)));
-  // In tiles, so that both sides stay in cache.
-  constexpr int32_t Tile = 32;
-  for (int32_t Y0 = 0; Y0 < H; Y0 += Tile)
-    for (int32_t X0 = 0; X0 < W; X0 += Tile) {
-      const int32_t Y1 = std::min(Y0 + Tile, H), X1 = std::min(X0 + Tile, W);
-      for (int32_t Y = Y0; Y < Y1; ++Y) {
-        const TComplex* Src = M[Y].data();
-        for (int32_t X = X0; X < X1; ++X) Result[X][Y] = Src[X];
-      }
-    }
-  return Result;
-}
 
 void FFTWorkBuffer(TComplexArray& Buffer, int32_t N) {
   Buffer.assign(2 * static_cast<size_t>(std::max(N, 0)) + 15, TComplex{});
@@ -313,5 +313,12 @@ TComplexArray IFFTRow(const TComplexArray& Input, TComplexArray& Buffer) {
   return Row;
 }
 
-TComplexMatrix FFT2(TComplexMatrix& Input) { return Transform2D<false>(Input); }
-TComplexMatrix IFFT2(TComplexMatrix& Input) { return Transform2D<true>(Input); }
+TComplexMatrix FFT2(TComplexMatrix Input) {
+  Transform2D<false>(Input, Width(Input));
+  return Input;
+}
+TComplexMatrix IFFT2(TComplexMatrix Input) {
+  Transform2D<true>(Input, Width(Input));
+  return Input;
+}
+void IFFT2Columns(TComplexMatrix& M, int32_t Columns) { Transform2D<true>(M, Columns); }

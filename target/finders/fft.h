@@ -14,15 +14,13 @@
 struct TComplex {
   float Re = 0;
   float Im = 0;
+  bool operator==(const TComplex&) const = default;
 };
 static_assert(sizeof(TComplex) == 8);
 
 using TComplexArray = std::vector<TComplex>;
 // Indexed [y][x]; Width and Height come from geometry/matrix.h's templates.
 using TComplexMatrix = std::vector<TComplexArray>;
-
-// Element [y][x] goes to [x][y].
-TComplexMatrix Transpose(const TComplexMatrix& M);
 
 // Sizes Buffer to 2N + 15 elements and runs FFTInit on it.
 void FFTWorkBuffer(TComplexArray& Buffer, int32_t N);
@@ -43,8 +41,11 @@ TComplexArray FFTRow(const TComplexArray& Input, TComplexArray& Buffer);
 void IFFTRow(TComplexArray& Row, TComplexArray& Buffer);
 TComplexArray IFFTRow(const TComplexArray& Input, TComplexArray& Buffer);
 
-// Two-dimensional transforms by rows, then by columns. Both overwrite the
-// rows of Input with their row transforms: hand them temporaries. IFFT2
+// Two-dimensional transforms by rows, then by columns, of the matrix given
+// (hand over temporaries with std::move to transform without a copy). IFFT2
 // scales by 1 / (rows * columns) overall.
-TComplexMatrix FFT2(TComplexMatrix& Input);
-TComplexMatrix IFFT2(TComplexMatrix& Input);
+TComplexMatrix FFT2(TComplexMatrix Input);
+TComplexMatrix IFFT2(TComplexMatrix Input);
+// IFFT2 in place for the first Columns columns only: the others keep their
+// row transforms. For callers that read only the left part of the result.
+void IFFT2Columns(TComplexMatrix& M, int32_t Columns);

@@ -114,7 +114,7 @@ TSingleMatrix MatchTemplateMask(const TTavikImage& Image, const TTavikImage& Tem
 
 TSingleMatrix MatchTemplate_CCORR(const TIntegerMatrix& Image, const TIntegerMatrix& Template, bool Normed) {
   const TRGBMatrix I = TRGBMatrix::FromMatrix(Image), T = TRGBMatrix::FromMatrix(Template);
-  TSingleMatrix Result = CrossCorrRGB(I, T).Merge();
+  TSingleMatrix Result = CrossCorrMerged(I, T);
   if (!Normed) return Result;
   const TTemplateStats Stats(T);
   const double TemplNorm = std::sqrt(Stats.MeanSquare()) / std::sqrt(1 / Stats.N);
@@ -127,7 +127,7 @@ TSingleMatrix MatchTemplate_CCORR(const TIntegerMatrix& Image, const TIntegerMat
 
 TSingleMatrix MatchTemplate_SQDIFF(const TIntegerMatrix& Image, const TIntegerMatrix& Template, bool Normed) {
   const TRGBMatrix I = TRGBMatrix::FromMatrix(Image), T = TRGBMatrix::FromMatrix(Template);
-  TSingleMatrix Result = CrossCorrRGB(I, T).Merge();
+  TSingleMatrix Result = CrossCorrMerged(I, T);
   const TTemplateStats Stats(T);
   const double TemplSum2 = Stats.N * Stats.MeanSquare();
   const double TemplNorm = std::sqrt(Stats.MeanSquare()) / std::sqrt(1 / Stats.N);
@@ -158,7 +158,7 @@ TSingleMatrix MatchTemplate_CCOEFF(const TIntegerMatrix& Image, const TIntegerMa
                          static_cast<float>(Stats.Mean[2])};
   const double TemplNorm = std::sqrt(Variance) / std::sqrt(1 / Stats.N);
   const TWindowSums Sums(I, T.Width(), T.Height());
-  TSingleMatrix Result = CrossCorrRGB(I, T).Merge();
+  TSingleMatrix Result = CrossCorrMerged(I, T);
   ForEachCell(Result, [&](float CCorr, int32_t X, int32_t Y) {
     double S1[3], MeanTerm = 0, S1Squares = 0;
     for (int C = 0; C < 3; ++C) {

@@ -220,15 +220,15 @@ TComplexMatrix PaddedSpectrum(const TSingleMatrix& M, int32_t PadWidth, int32_t 
   const int32_t CopyW = std::min(Width(M), W), CopyH = std::min(Height(M), H);
   for (int32_t Y = 0; Y < CopyH; ++Y)
     for (int32_t X = 0; X < CopyW; ++X) Padded[Y][X].Re = M[Y][X];
-  return FFT2(Padded);
+  return FFT2(std::move(Padded));
 }
 
 TSingleMatrix InverseRealPart(TComplexMatrix&& Spectrum, int32_t Width, int32_t Height) {
-  TComplexMatrix Back = IFFT2(Spectrum);
+  IFFT2Columns(Spectrum, Width);
   TSingleMatrix Result;
   SetSize(Result, Width, Height);
   for (int32_t Y = 0; Y < Height; ++Y)
-    for (int32_t X = 0; X < Width; ++X) Result[Y][X] = Back[Y][X].Re;
+    for (int32_t X = 0; X < Width; ++X) Result[Y][X] = Spectrum[Y][X].Re;
   return Result;
 }
 
@@ -254,6 +254,53 @@ TRGBComplexMatrix RGBSpectrum(const TRGBMatrix& M) {
 TSingleMatrix CrossCorr(const TSingleMatrix& Image, const TSingleMatrix& Template) {
   const int32_t W = Width(Image), H = Height(Image);
   return Correlate(PaddedSpectrum(Image, W, H), PaddedSpectrum(Template, W, H), W, H, Template);
+}
+
+TSingleMatrix CrossCorrMerged(const TRGBMatrix& Image, const TRGBMatrix& Template) {
+  const int32_t W = Image.Width(), H = Image.Height();
+  auto PairSpectrum = [W, H](const TSingleMatrix& A, const TSingleMatrix& B) {
+    TComplexMatrix Padded(static_cast<size_t>(OptimalDFTSize(H)), TComplexArray(static_cast<size_t>(OptimalDFTSize(W))));
+    for (int32_t Y = 0; Y < Height(A); ++Y)
+      for (int32_t X = 0; X < Width(A); ++X) Padded[Y][X] = {A[Y][X], B[Y][X]};
+    return FFT2(std::move(Padded));
+  };
+  // Image and template are not paired with each other: the template's
+  // spectrum would take rounding errors of the image's size.
+  TComplexMatrix Images = PairSpectrum(*Image.R, *Image.G);
+  const TComplexMatrix ImageBlue = PaddedSpectrum(*Image.B, W, H);
+  const TComplexMatrix Templates = PairSpectrum(*Template.R, *Template.G);
+  const TComplexMatrix TemplateBlue = PaddedSpectrum(*Template.B, W, H);
+  // The spectrum of a real input at -k is the conjugate of that at k, so the
+  // spectra of A and B come out of that of A + iB as
+  //   A(k) = (Z(k) + conj Z(-k)) / 2,  B(k) = (Z(k) - conj Z(-k)) / 2i,
+  // and the summed product at -k is the conjugate of the one at k: each
+  // pair of cells is settled together, in place of the image pair.
+  auto Split = [](TComplex Z, TComplex Zm, TComplex& A, TComplex& B) {
+    A = {0.5f * (Z.Re + Zm.Re), 0.5f * (Z.Im - Zm.Im)};
+    B = {0.5f * (Z.Im + Zm.Im), 0.5f * (Zm.Re - Z.Re)};
+  };
+  auto AddMulConj = [](TComplex& Sum, TComplex A, TComplex B) {
+    Sum.Re += A.Re * B.Re + A.Im * B.Im;
+    Sum.Im += A.Im * B.Re - A.Re * B.Im;
+  };
+  const int32_t PW = Width(Images), PH = Height(Images);
+  for (int32_t Y = 0; Y < PH; ++Y) {
+    const int32_t MY = (PH - Y) % PH;
+    if (MY < Y) break;  // the rest are mirrors of rows done
+    for (int32_t X = 0; X < PW; ++X) {
+      const int32_t MX = (PW - X) % PW;
+      if (MY == Y && MX < X) continue;
+      TComplex IR, IG, TR, TG, Sum{0, 0};
+      Split(Images[Y][X], Images[MY][MX], IR, IG);
+      Split(Templates[Y][X], Templates[MY][MX], TR, TG);
+      AddMulConj(Sum, IR, TR);
+      AddMulConj(Sum, IG, TG);
+      AddMulConj(Sum, ImageBlue[Y][X], TemplateBlue[Y][X]);
+      Images[Y][X] = Sum;
+      Images[MY][MX] = {Sum.Re, -Sum.Im};
+    }
+  }
+  return InverseRealPart(std::move(Images), W - Template.Width() + 1, H - Template.Height() + 1);
 }
 
 TRGBMatrix CrossCorrRGB(const TRGBMatrix& Image, const TRGBMatrix& Template) {

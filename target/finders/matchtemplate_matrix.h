@@ -82,6 +82,9 @@ TRGBComplexMatrix RGBSpectrum(const TRGBMatrix& M);
 // for every placement inside the image: (W - w + 1) x (H - h + 1).
 TSingleMatrix CrossCorr(const TSingleMatrix& Image, const TSingleMatrix& Template);
 TRGBMatrix CrossCorrRGB(const TRGBMatrix& Image, const TRGBMatrix& Template);
+// CrossCorrRGB(Image, Template).Merge() up to rounding, from four forward
+// transforms (R and G of each side share one) and one inverse, not nine.
+TSingleMatrix CrossCorrMerged(const TRGBMatrix& Image, const TRGBMatrix& Template);
 // As CrossCorr, with the image's padded spectrum and size given.
 TSingleMatrix CrossCorrSpectrum(const TComplexMatrix& Spectrum, int32_t Width, int32_t Height,
                                 const TSingleMatrix& Template);

@@ -78,13 +78,13 @@ TEST(FFT, MatchesTheDefinitionAndRoundTrips) {
   }
 }
 
-TEST(FFT, TwoDimensionalRoundTripOverwritesTheInputRows) {
+TEST(FFT, TwoDimensionalRoundTrip) {
   TComplexMatrix M(3, TComplexArray(5));
   for (int Y = 0; Y < 3; ++Y)
     for (int X = 0; X < 5; ++X) M[Y][X] = {float(Y * 5 + X), float(X - Y)};
   const TComplexMatrix Original = M;
-  TComplexMatrix Spectrum = FFT2(M);
-  EXPECT_NE(M[0][1].Re, Original[0][1].Re);  // the row pass ran in place
+  const TComplexMatrix Spectrum = FFT2(M);
+  EXPECT_EQ(M, Original);  // a copy was transformed
   EXPECT_NEAR(Spectrum[0][0].Re, 105, 1e-4);  // the sum of all cells
   TComplexMatrix Back = IFFT2(Spectrum);
   ASSERT_EQ(Height(Back), 3);
