@@ -18,27 +18,24 @@ float NormedScore(double Num, double T) {
   return 0;
 }
 
-// Sums of each channel and of its squares over the template's window at
-// every placement, from integral sums in double.
+// Sums of each channel (when asked for) and of all channels' squares over
+// the template's window at every placement, from integral sums in double.
 class TWindowSums {
 public:
-  TWindowSums(const TRGBMatrix& Image, int32_t TemplateWidth, int32_t TemplateHeight)
-      : FW(TemplateWidth), FH(TemplateHeight) {
-    IntegralSums(*Image.R, FS[0], FS2[0]);
-    IntegralSums(*Image.G, FS[1], FS2[1]);
-    IntegralSums(*Image.B, FS[2], FS2[2]);
+  TWindowSums(const TRGBMatrix& Image, int32_t TemplateWidth, int32_t TemplateHeight, bool ChannelSums)
+      : FW(TemplateWidth), FH(TemplateHeight), FS2(IntegralSumOfSquares(Image)) {
+    if (ChannelSums) FS = {IntegralSum(*Image.R), IntegralSum(*Image.G), IntegralSum(*Image.B)};
   }
   double Sum(int C, int32_t X, int32_t Y) const { return Window(FS[C], X, Y); }
-  double SumOfSquares(int32_t X, int32_t Y) const {
-    return Window(FS2[0], X, Y) + Window(FS2[1], X, Y) + Window(FS2[2], X, Y);
-  }
+  double SumOfSquares(int32_t X, int32_t Y) const { return Window(FS2, X, Y); }
 
 private:
   double Window(const TDoubleMatrix& S, int32_t X, int32_t Y) const {
     return S[Y][X] - S[Y][X + FW] - S[Y + FH][X] + S[Y + FH][X + FW];
   }
   int32_t FW, FH;
-  TDoubleMatrix FS[3], FS2[3];
+  TDoubleMatrix FS2;
+  std::vector<TDoubleMatrix> FS;
 };
 
 // Per-channel mean and population deviation of the template.
@@ -118,7 +115,7 @@ TSingleMatrix MatchTemplate_CCORR(const TIntegerMatrix& Image, const TIntegerMat
   if (!Normed) return Result;
   const TTemplateStats Stats(T);
   const double TemplNorm = std::sqrt(Stats.MeanSquare()) / std::sqrt(1 / Stats.N);
-  const TWindowSums Sums(I, T.Width(), T.Height());
+  const TWindowSums Sums(I, T.Width(), T.Height(), false);
   ForEachCell(Result, [&](float Num, int32_t X, int32_t Y) {
     return NormedScore(Num, std::sqrt(Sums.SumOfSquares(X, Y)) * TemplNorm);
   });
@@ -131,7 +128,7 @@ TSingleMatrix MatchTemplate_SQDIFF(const TIntegerMatrix& Image, const TIntegerMa
   const TTemplateStats Stats(T);
   const double TemplSum2 = Stats.N * Stats.MeanSquare();
   const double TemplNorm = std::sqrt(Stats.MeanSquare()) / std::sqrt(1 / Stats.N);
-  const TWindowSums Sums(I, T.Width(), T.Height());
+  const TWindowSums Sums(I, T.Width(), T.Height(), false);
   ForEachCell(Result, [&](float CCorr, int32_t X, int32_t Y) {
     const double S2 = Sums.SumOfSquares(X, Y);
     float Num = static_cast<float>(S2 - 2.0 * CCorr + TemplSum2);
@@ -157,7 +154,7 @@ TSingleMatrix MatchTemplate_CCOEFF(const TIntegerMatrix& Image, const TIntegerMa
   const float Mean[3] = {static_cast<float>(Stats.Mean[0]), static_cast<float>(Stats.Mean[1]),
                          static_cast<float>(Stats.Mean[2])};
   const double TemplNorm = std::sqrt(Variance) / std::sqrt(1 / Stats.N);
-  const TWindowSums Sums(I, T.Width(), T.Height());
+  const TWindowSums Sums(I, T.Width(), T.Height(), true);
   TSingleMatrix Result = CrossCorrMerged(I, T);
   ForEachCell(Result, [&](float CCorr, int32_t X, int32_t Y) {
     double S1[3], MeanTerm = 0, S1Squares = 0;

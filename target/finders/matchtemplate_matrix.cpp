@@ -58,6 +58,20 @@ TSingleMatrix Merged(const TRGBMatrix& M, F&& Finish) {
   return Result;
 }
 
+// Row by row: a running row sum added to the cell above.
+template <class F>
+TDoubleMatrix Integral(int32_t W, int32_t H, F&& Value) {
+  TDoubleMatrix S(static_cast<size_t>(H) + 1, TDoubleArray(static_cast<size_t>(W) + 1, 0.0));
+  for (int32_t Y = 0; Y < H; ++Y) {
+    double Sum = 0;
+    for (int32_t X = 0; X < W; ++X) {
+      Sum += Value(X, Y);
+      S[Y + 1][X + 1] = S[Y][X + 1] + Sum;
+    }
+  }
+  return S;
+}
+
 // The 169 numbers 8 .. 10000 with no prime factor but 2, 3 and 5.
 constexpr int32_t SmoothTableSize = 169;
 constexpr std::array<int32_t, SmoothTableSize> SmoothTable = [] {
@@ -178,19 +192,20 @@ float Total(const TSingleMatrix& M) {
 }
 
 void IntegralSums(const TSingleMatrix& M, TDoubleMatrix& S, TDoubleMatrix& S2) {
-  const int32_t W = Width(M), H = Height(M);
-  S.assign(static_cast<size_t>(H) + 1, TDoubleArray(static_cast<size_t>(W) + 1, 0.0));
-  S2.assign(static_cast<size_t>(H) + 1, TDoubleArray(static_cast<size_t>(W) + 1, 0.0));
-  for (int32_t Y = 0; Y < H; ++Y) {
-    double Sum = 0, Sum2 = 0;
-    for (int32_t X = 0; X < W; ++X) {
-      const double V = M[Y][X];
-      Sum += V;
-      Sum2 += V * V;
-      S[Y + 1][X + 1] = S[Y][X + 1] + Sum;
-      S2[Y + 1][X + 1] = S2[Y][X + 1] + Sum2;
-    }
-  }
+  S = Integral(Width(M), Height(M), [&M](int32_t X, int32_t Y) { return double(M[Y][X]); });
+  S2 = Integral(Width(M), Height(M), [&M](int32_t X, int32_t Y) { return double(M[Y][X]) * M[Y][X]; });
+}
+
+TDoubleMatrix IntegralSum(const TSingleMatrix& M) {
+  return Integral(Width(M), Height(M), [&M](int32_t X, int32_t Y) { return double(M[Y][X]); });
+}
+
+TDoubleMatrix IntegralSumOfSquares(const TRGBMatrix& M) {
+  const TSingleMatrix &R = *M.R, &G = *M.G, &B = *M.B;
+  return Integral(M.Width(), M.Height(), [&](int32_t X, int32_t Y) {
+    const double r = R[Y][X], g = G[Y][X], b = B[Y][X];
+    return r * r + g * g + b * b;
+  });
 }
 
 int32_t OptimalDFTSize(int32_t N) {

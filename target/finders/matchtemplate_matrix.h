@@ -57,6 +57,10 @@ float Total(const TSingleMatrix& M);
 // (H + 1) x (W + 1) sums with row 0 and column 0 zero: S[y + 1][x + 1] is the
 // sum of M over rows <= y and columns <= x, S2 the same of the squares.
 void IntegralSums(const TSingleMatrix& M, TDoubleMatrix& S, TDoubleMatrix& S2);
+// The same of M alone, and of the three channels' squares added (every sum
+// is of integers then, so exact, and equal to adding the channels' own).
+TDoubleMatrix IntegralSum(const TSingleMatrix& M);
+TDoubleMatrix IntegralSumOfSquares(const TRGBMatrix& M);
 
 // The smallest 2^a * 3^b * 5^c >= N for N >= 7; N itself up to 6 and for
 // powers of two.
