@@ -13,17 +13,9 @@
 #include "target/finders/matchtemplate.h"
 #include "target/finders/matchtemplate_cache.h"
 #include "target/finders/multiprocessing.h"
+#include "tests/target/finders/matchtemplate_fixture.h"
 
 namespace {
-
-TIntegerMatrix Noise(int32_t W, int32_t H, uint32_t Seed) {
-  std::mt19937 Rng(Seed);
-  TIntegerMatrix M;
-  SetSize(M, W, H);
-  for (auto& Row : M)
-    for (int32_t& V : Row) V = int32_t(Rng() & 0xFFFFFF);
-  return M;
-}
 
 const TIntegerMatrix& Image() {
   static const TIntegerMatrix M = Noise(1920, 1080, 1);
@@ -38,16 +30,6 @@ const TIntegerMatrix& Template() {
     return T;
   }();
   return M;
-}
-
-cv::Mat ToMat(const TIntegerMatrix& M) {
-  cv::Mat Mat(Height(M), Width(M), CV_8UC3);
-  for (int32_t Y = 0; Y < Height(M); ++Y)
-    for (int32_t X = 0; X < Width(M); ++X) {
-      const uint32_t V = uint32_t(M[Y][X]);
-      Mat.at<cv::Vec3b>(Y, X) = cv::Vec3b(uint8_t(V >> 16), uint8_t(V >> 8), uint8_t(V));
-    }
-  return Mat;
 }
 
 // Arg 0: formula (TM_CCOEFF_NORMED 3 or TM_SQDIFF 4); arg 1: pool on (1) or off.

@@ -7,17 +7,6 @@
 
 namespace {
 
-class TLockScope {
-public:
-  explicit TLockScope(TEnterableLock& Lock) : FLock(Lock) { FLock.Enter(); }
-  ~TLockScope() { FLock.Leave(); }
-  TLockScope(const TLockScope&) = delete;
-  TLockScope& operator=(const TLockScope&) = delete;
-
-private:
-  TEnterableLock& FLock;
-};
-
 // The cache as the family's class, for a template of the cache's size.
 template <class TCache>
 TCache& CheckCache(TMatchTemplateCacheBase* Cache, const char* ClassError, const TIntegerMatrix& Template) {
@@ -86,7 +75,7 @@ std::unique_ptr<TMatchTemplateCacheBase> TMatchTemplateCacheBase::Create(const T
 template <class TSlice>
 std::shared_ptr<const TSlice> TMatchTemplateSlicedCache<TSlice>::GetSliceCache(int32_t Y1, int32_t Y2) {
   // Held while building too, so that two bands never build or append at once.
-  const TLockScope Scope(FLock);
+  const std::lock_guard Scope(FLock);
   for (const auto& Slice : FSlices)
     if (Slice->Y1 == Y1 && Slice->Y2 == Y2) return Slice;
   FSlices.push_back(std::make_shared<const TSlice>(BuildSlice(Y1, Y2)));
@@ -95,7 +84,7 @@ std::shared_ptr<const TSlice> TMatchTemplateSlicedCache<TSlice>::GetSliceCache(i
 
 template <class TSlice>
 size_t TMatchTemplateSlicedCache<TSlice>::SliceCount() {
-  const TLockScope Scope(FLock);
+  const std::lock_guard Scope(FLock);
   return FSlices.size();
 }
 
@@ -138,38 +127,43 @@ TCCOEFFSliceCache TMatchTemplateCache_CCOEFF::BuildSlice(int32_t Y1, int32_t Y2)
   return {Y1, Y2, Band.Merge(), RGBSpectrum(Band), ResultRows(NormImgx, Y1, Y2, Mask.Height())};
 }
 
-TSingleMatrix MatchTemplateMask_CCORR_Cache(TMatchTemplateCacheBase* Cache, const TIntegerMatrix& Template,
-                                            bool Normed) {
-  auto& C =
-      CheckCache<TMatchTemplateCache_CCORR>(Cache, "[MatchTemplateMask_CCORR_Cache]: Invalid cache type", Template);
+namespace {
+
+// The squares family's cached match: Cell(correlation, norm row value, sum
+// of the masked template's squares) per cell.
+template <class TCache, class F>
+TSingleMatrix SquaresCachedMatch(TMatchTemplateCacheBase* Cache, const TIntegerMatrix& Template,
+                                 const char* ClassError, F&& Cell) {
+  auto& C = CheckCache<TCache>(Cache, ClassError, Template);
   const TRGBMatrix T = TRGBMatrix::FromMatrix(Template);
   const TRGBMatrix TM2 = T * C.MaskSquared;
   const double TemplSquares = (T * C.Mask).SumOfSquares();
   return CachedBands(C, Template, [&](const TSquaresSliceCache& S) {
     TSingleMatrix R = CrossCorrRGBSpectrum(S.Spectrum, TM2).Merge();
-    if (Normed)
-      ForEachCell(R, [&](float V, int32_t X, int32_t Y) {
-        return static_cast<float>(V / std::sqrt(S.NormRows[Y][X] * TemplSquares));
-      });
+    ForEachCell(R, [&](float V, int32_t X, int32_t Y) { return Cell(V, S.NormRows[Y][X], TemplSquares); });
     return R;
   });
 }
 
+}  // namespace
+
+TSingleMatrix MatchTemplateMask_CCORR_Cache(TMatchTemplateCacheBase* Cache, const TIntegerMatrix& Template,
+                                            bool Normed) {
+  return SquaresCachedMatch<TMatchTemplateCache_CCORR>(
+      Cache, Template, "[MatchTemplateMask_CCORR_Cache]: Invalid cache type",
+      [Normed](float CCorr, float Norm, double TemplSquares) {
+        return Normed ? static_cast<float>(CCorr / std::sqrt(Norm * TemplSquares)) : CCorr;
+      });
+}
+
 TSingleMatrix MatchTemplateMask_SQDIFF_Cache(TMatchTemplateCacheBase* Cache, const TIntegerMatrix& Template,
                                              bool Normed) {
-  auto& C =
-      CheckCache<TMatchTemplateCache_SQDIFF>(Cache, "[MatchTemplateMask_SQDIFF_Cache]: Invalid cache", Template);
-  const TRGBMatrix T = TRGBMatrix::FromMatrix(Template);
-  const TRGBMatrix TM2 = T * C.MaskSquared;
-  const double TemplSquares = (T * C.Mask).SumOfSquares();
-  return CachedBands(C, Template, [&](const TSquaresSliceCache& S) {
-    TSingleMatrix R = CrossCorrRGBSpectrum(S.Spectrum, TM2).Merge();
-    ForEachCell(R, [&](float CCorr, int32_t X, int32_t Y) {
-      const float V = CCorr * -2.0f + S.NormRows[Y][X] + static_cast<float>(TemplSquares);
-      return Normed ? static_cast<float>(V / std::sqrt(S.NormRows[Y][X] * TemplSquares)) : V;
-    });
-    return R;
-  });
+  return SquaresCachedMatch<TMatchTemplateCache_SQDIFF>(
+      Cache, Template, "[MatchTemplateMask_SQDIFF_Cache]: Invalid cache",
+      [Normed](float CCorr, float Norm, double TemplSquares) {
+        const float V = CCorr * -2.0f + Norm + static_cast<float>(TemplSquares);
+        return Normed ? static_cast<float>(V / std::sqrt(Norm * TemplSquares)) : V;
+      });
 }
 
 TSingleMatrix MatchTemplateMask_CCOEFF_Cache(TMatchTemplateCacheBase* Cache, const TIntegerMatrix& Template,

@@ -7,10 +7,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "core/baseclass.h"
-#include "core/threading.h"
 #include "geometry/matrix.h"
 #include "target/finders/matchtemplate.h"
 #include "target/finders/matchtemplate_matrix.h"
@@ -49,7 +49,7 @@ protected:
   virtual TSlice BuildSlice(int32_t Y1, int32_t Y2) const = 0;
 
 private:
-  TEnterableLock FLock;
+  std::mutex FLock;
   std::vector<std::shared_ptr<const TSlice>> FSlices;
 };
 

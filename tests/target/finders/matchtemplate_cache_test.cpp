@@ -2,20 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 
-#include "target/finders/multiprocessing.h"
+#include "tests/target/finders/matchtemplate_fixture.h"
 
 namespace {
-
-TIntegerMatrix Noise(int32_t W, int32_t H, uint32_t Seed) {
-  std::mt19937 Rng(Seed);
-  TIntegerMatrix M;
-  SetSize(M, W, H);
-  for (auto& Row : M)
-    for (int32_t& V : Row) V = int32_t(Rng() & 0xFFFFFF);
-  return M;
-}
 
 // A template with a third of its pixels masked out (red 0).
 TIntegerMatrix MaskedTemplate(int32_t W, int32_t H) {
@@ -26,21 +16,10 @@ TIntegerMatrix MaskedTemplate(int32_t W, int32_t H) {
   return T;
 }
 
-class StrategyScope {
-public:
-  explicit StrategyScope(TMultiprocessingFamily Family) : Saved(MultiprocessingStrategy.TemplateFinder) {
-    MultiprocessingStrategy.TemplateFinder = Family;
-  }
-  ~StrategyScope() { MultiprocessingStrategy.TemplateFinder = Saved; }
-
-private:
-  TMultiprocessingFamily Saved;
-};
-
 TEST(MatchTemplateCache, CachedEqualsUncachedAndReusesItsSlices) {
   const TIntegerMatrix Image = Noise(57, 63, 1), Template = MaskedTemplate(8, 6);
-  for (const TMultiprocessingFamily& Strategy : {TMultiprocessingFamily{false, 250, 250}, {true, 8, 8}}) {
-    StrategyScope Scope(Strategy);
+  for (const TMultiprocessingFamily& Strategy : {NoBands, SmallBands}) {
+    TTemplateStrategyScope Scope(Strategy);
     for (int F = 0; F < 6; ++F) {
       const ETMFormula Formula = ETMFormula(F);
       const auto Cache = TMatchTemplateCacheBase::Create(Image, Template, Formula);

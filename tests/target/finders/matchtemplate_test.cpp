@@ -5,11 +5,10 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
-#include <random>
 
 #include "core/base.h"
 #include "image/image.h"
-#include "target/finders/multiprocessing.h"
+#include "tests/target/finders/matchtemplate_fixture.h"
 
 namespace {
 
@@ -17,31 +16,12 @@ constexpr ETMFormula AllFormulas[] = {ETMFormula::TM_CCORR,  ETMFormula::TM_CCOR
                                       ETMFormula::TM_CCOEFF, ETMFormula::TM_CCOEFF_NORMED,
                                       ETMFormula::TM_SQDIFF, ETMFormula::TM_SQDIFF_NORMED};
 
-TIntegerMatrix Noise(int32_t W, int32_t H, uint32_t Seed) {
-  std::mt19937 Rng(Seed);
-  TIntegerMatrix M;
-  SetSize(M, W, H);
-  for (auto& Row : M)
-    for (int32_t& V : Row) V = int32_t(Rng() & 0xFFFFFF);
-  return M;
-}
-
 TIntegerMatrix Crop(const TIntegerMatrix& M, int32_t X, int32_t Y, int32_t W, int32_t H) {
   TIntegerMatrix C;
   SetSize(C, W, H);
   for (int32_t v = 0; v < H; ++v)
     for (int32_t u = 0; u < W; ++u) C[v][u] = M[Y + v][X + u];
   return C;
-}
-
-cv::Mat ToMat(const TIntegerMatrix& M) {
-  cv::Mat Mat(Height(M), Width(M), CV_8UC3);
-  for (int32_t y = 0; y < Height(M); ++y)
-    for (int32_t x = 0; x < Width(M); ++x) {
-      const uint32_t V = uint32_t(M[y][x]);
-      Mat.at<cv::Vec3b>(y, x) = cv::Vec3b(uint8_t(V >> 16), uint8_t(V >> 8), uint8_t(V));
-    }
-  return Mat;
 }
 
 // The family of OpenCV's constants in the same order.
@@ -65,19 +45,6 @@ double Deviation(const TSingleMatrix& A, const cv::Mat& Ref, bool Normed) {
   return Normed ? Worst : Worst / Scale;
 }
 
-// Sets the template finder's strategy for one test and restores it after.
-class StrategyScope {
-public:
-  explicit StrategyScope(TMultiprocessingFamily Family) : Saved(MultiprocessingStrategy.TemplateFinder) {
-    MultiprocessingStrategy.TemplateFinder = Family;
-  }
-  ~StrategyScope() { MultiprocessingStrategy.TemplateFinder = Saved; }
-
-private:
-  TMultiprocessingFamily Saved;
-};
-const TMultiprocessingFamily NoBands{false, 250, 250}, SmallBands{true, 8, 8};
-
 TEST(MatchTemplate, PlainFormulasAgreeWithOpenCV) {
   ASSERT_GE(TavikMultiprocessing().ThreadCount(), 3) << "the band case needs a pool that splits";
   const TIntegerMatrix Image = Noise(97, 71, 7);
@@ -87,7 +54,7 @@ TEST(MatchTemplate, PlainFormulasAgreeWithOpenCV) {
       cv::Mat Ref;
       cv::matchTemplate(ToMat(Image), ToMat(Template), Ref, OpenCVMethod(F));
       for (const TMultiprocessingFamily& Strategy : {NoBands, SmallBands}) {
-        StrategyScope Scope(Strategy);
+        TTemplateStrategyScope Scope(Strategy);
         EXPECT_LT(Deviation(MatchTemplate(Image, Template, F), Ref, FormulaNormed(F)), 2e-5)
             << "formula " << int(F) << ", template " << W << "x" << H << ", bands " << Strategy.Enabled;
       }
@@ -144,7 +111,7 @@ TEST(MatchTemplate, MaskedFormulasAgreeWithADirectSum) {
       if ((u + 2 * v) % 3 == 0) Template[v][u] &= 0xFFFF00;  // red 0: left out
   for (ETMFormula F : AllFormulas)
     for (const TMultiprocessingFamily& Strategy : {NoBands, SmallBands}) {
-      StrategyScope Scope(Strategy);
+      TTemplateStrategyScope Scope(Strategy);
       const TSingleMatrix R = MatchTemplateMask(Image, Template, F);
       ASSERT_EQ(Width(R), 33);
       ASSERT_EQ(Height(R), 31);
@@ -204,7 +171,7 @@ TEST(MatchTemplate, EdgeCases) {
   EXPECT_EQ(Width(MatchTemplate(Image, Image, ETMFormula::TM_CCORR)), 1);
   const TIntegerMatrix Tall = Noise(300, 41, 5), Row = Crop(Tall, 0, 1, 300, 40);
   for (const TMultiprocessingFamily& Strategy : {NoBands, SmallBands}) {
-    StrategyScope Scope(Strategy);
+    TTemplateStrategyScope Scope(Strategy);
     const TSingleMatrix R = MatchTemplate(Tall, Row, ETMFormula::TM_CCOEFF_NORMED);
     ASSERT_EQ(Height(R), 2);
     EXPECT_NEAR(R[1][0], 1, 1e-5);
