@@ -1,5 +1,6 @@
 #include "target/finders/matchtemplate.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <stdexcept>
