@@ -70,7 +70,7 @@ struct TMaskedInputs {
         MaskSquared(Mask * Mask),
         Spectrum(RGBSpectrum(I)) {}
   // Sum over the channels of the squared image correlated with the squared mask.
-  TSingleMatrix SquaredImageNorm() const { return CrossCorrRGB(I * I, MaskSquared).Merge(); }
+  TSingleMatrix SquaredImageNorm() const { return CrossCorrMerged(I * I, MaskSquared); }
   TRGBMatrix I, T, Mask, MaskSquared;
   TRGBComplexMatrix Spectrum;
 };
@@ -175,7 +175,7 @@ TSingleMatrix MatchTemplate_CCOEFF(const TIntegerMatrix& Image, const TIntegerMa
 
 TSingleMatrix MatchTemplateMask_CCORR(const TIntegerMatrix& Image, const TIntegerMatrix& Template, bool Normed) {
   const TMaskedInputs In(Image, Template);
-  TSingleMatrix Result = CrossCorrRGBSpectrum(In.Spectrum, In.T * In.MaskSquared).Merge();
+  TSingleMatrix Result = CrossCorrRGBSpectrumMerged(In.Spectrum, In.T * In.MaskSquared);
   if (Normed) {
     const TSingleMatrix Norm = In.SquaredImageNorm();
     const double TemplSquares = (In.T * In.Mask).SumOfSquares();
@@ -189,7 +189,7 @@ TSingleMatrix MatchTemplateMask_CCORR(const TIntegerMatrix& Image, const TIntege
 
 TSingleMatrix MatchTemplateMask_SQDIFF(const TIntegerMatrix& Image, const TIntegerMatrix& Template, bool Normed) {
   const TMaskedInputs In(Image, Template);
-  TSingleMatrix Result = CrossCorrRGBSpectrum(In.Spectrum, In.T * In.MaskSquared).Merge();
+  TSingleMatrix Result = CrossCorrRGBSpectrumMerged(In.Spectrum, In.T * In.MaskSquared);
   const TSingleMatrix Norm = In.SquaredImageNorm();
   const double TemplSquares = (In.T * In.Mask).SumOfSquares();
   ForEachCell(Result, [&](float CCorr, int32_t X, int32_t Y) {
@@ -213,7 +213,7 @@ TSingleMatrix MatchTemplateMask_CCOEFF(const TIntegerMatrix& Image, const TInteg
   // The mean-removed template sums to about 0, so this term nearly vanishes;
   // it scales the red share by the image's own R + G + B.
   const TSingleMatrix J = In.I.Merge();
-  TSingleMatrix Result = CrossCorrRGBSpectrum(In.Spectrum, Tx).Merge();
+  TSingleMatrix Result = CrossCorrRGBSpectrumMerged(In.Spectrum, Tx);
   ForEachCell(Result, [&](float CCorr, int32_t X, int32_t Y) { return CCorr - (J[Y][X] * KR + KG + KB); });
   if (Normed) {
     const TRGBMatrix A = CrossCorrRGBSpectrum(In.Spectrum, In.Mask);

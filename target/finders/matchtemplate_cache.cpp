@@ -98,7 +98,7 @@ TMatchTemplateSquaresCache<Family>::TMatchTemplateSquaresCache(const TIntegerMat
       Img(TRGBMatrix::FromMatrix(Image)),
       Mask(MaskFromTemplate(Template)),
       MaskSquared(Mask * Mask),
-      NormCorr(CrossCorrRGB(Img * Img, MaskSquared).Merge()) {}
+      NormCorr(CrossCorrMerged(Img * Img, MaskSquared)) {}
 
 template <int Family>
 TSquaresSliceCache TMatchTemplateSquaresCache<Family>::BuildSlice(int32_t Y1, int32_t Y2) const {
@@ -139,7 +139,7 @@ TSingleMatrix SquaresCachedMatch(TMatchTemplateCacheBase* Cache, const TIntegerM
   const TRGBMatrix TM2 = T * C.MaskSquared;
   const double TemplSquares = (T * C.Mask).SumOfSquares();
   return CachedBands(C, Template, [&](const TSquaresSliceCache& S) {
-    TSingleMatrix R = CrossCorrRGBSpectrum(S.Spectrum, TM2).Merge();
+    TSingleMatrix R = CrossCorrRGBSpectrumMerged(S.Spectrum, TM2);
     ForEachCell(R, [&](float V, int32_t X, int32_t Y) { return Cell(V, S.NormRows[Y][X], TemplSquares); });
     return R;
   });
@@ -178,7 +178,7 @@ TSingleMatrix MatchTemplateMask_CCOEFF_Cache(TMatchTemplateCacheBase* Cache, con
               KB = static_cast<float>(TxSum[2] / C.MaskSum);
   const double TxNorm = Tx.Norm();
   return CachedBands(C, Template, [&](const TCCOEFFSliceCache& S) {
-    TSingleMatrix R = CrossCorrRGBSpectrum(S.Spectrum, Tx).Merge();
+    TSingleMatrix R = CrossCorrRGBSpectrumMerged(S.Spectrum, Tx);
     ForEachCell(R, [&](float CCorr, int32_t X, int32_t Y) {
       const float V = CCorr - (S.ImgMerge[Y][X] * KR + KG + KB);
       return Normed ? V / static_cast<float>(S.NormRows[Y][X] * TxNorm) : V;

@@ -94,6 +94,29 @@ TSingleMatrix Correlate(const TComplexMatrix& ImageSpectrum, const TComplexMatri
                          Height - ::Height(Template) + 1);
 }
 
+// The padded spectrum of A + iB, for two real matrices of one size.
+TComplexMatrix PairSpectrum(const TSingleMatrix& A, const TSingleMatrix& B, int32_t PadWidth, int32_t PadHeight) {
+  TComplexMatrix Padded(static_cast<size_t>(OptimalDFTSize(PadHeight)),
+                        TComplexArray(static_cast<size_t>(OptimalDFTSize(PadWidth))));
+  for (int32_t Y = 0; Y < Height(A); ++Y)
+    for (int32_t X = 0; X < Width(A); ++X) Padded[Y][X] = {A[Y][X], B[Y][X]};
+  return FFT2(std::move(Padded));
+}
+
+// The spectrum of a real input at -k is the conjugate of that at k, so the
+// spectra of A and B come out of Z, that of A + iB, as
+//   A(k) = (Z(k) + conj Z(-k)) / 2,  B(k) = (Z(k) - conj Z(-k)) / 2i.
+void SplitPair(TComplex Z, TComplex Zm, TComplex& A, TComplex& B) {
+  A = {0.5f * (Z.Re + Zm.Re), 0.5f * (Z.Im - Zm.Im)};
+  B = {0.5f * (Z.Im + Zm.Im), 0.5f * (Zm.Re - Z.Re)};
+}
+
+// Sum += A * conj(B).
+void AddMulConj(TComplex& Sum, TComplex A, TComplex B) {
+  Sum.Re += A.Re * B.Re + A.Im * B.Im;
+  Sum.Im += A.Im * B.Re - A.Re * B.Im;
+}
+
 }  // namespace
 
 void TRGBMatrix::SetSize(int32_t AWidth, int32_t AHeight) {
@@ -273,31 +296,15 @@ TSingleMatrix CrossCorr(const TSingleMatrix& Image, const TSingleMatrix& Templat
 
 TSingleMatrix CrossCorrMerged(const TRGBMatrix& Image, const TRGBMatrix& Template) {
   const int32_t W = Image.Width(), H = Image.Height();
-  auto PairSpectrum = [W, H](const TSingleMatrix& A, const TSingleMatrix& B) {
-    TComplexMatrix Padded(static_cast<size_t>(OptimalDFTSize(H)), TComplexArray(static_cast<size_t>(OptimalDFTSize(W))));
-    for (int32_t Y = 0; Y < Height(A); ++Y)
-      for (int32_t X = 0; X < Width(A); ++X) Padded[Y][X] = {A[Y][X], B[Y][X]};
-    return FFT2(std::move(Padded));
-  };
   // Image and template are not paired with each other: the template's
   // spectrum would take rounding errors of the image's size.
-  TComplexMatrix Images = PairSpectrum(*Image.R, *Image.G);
+  TComplexMatrix Images = PairSpectrum(*Image.R, *Image.G, W, H);
   const TComplexMatrix ImageBlue = PaddedSpectrum(*Image.B, W, H);
-  const TComplexMatrix Templates = PairSpectrum(*Template.R, *Template.G);
+  const TComplexMatrix Templates = PairSpectrum(*Template.R, *Template.G, W, H);
   const TComplexMatrix TemplateBlue = PaddedSpectrum(*Template.B, W, H);
-  // The spectrum of a real input at -k is the conjugate of that at k, so the
-  // spectra of A and B come out of that of A + iB as
-  //   A(k) = (Z(k) + conj Z(-k)) / 2,  B(k) = (Z(k) - conj Z(-k)) / 2i,
-  // and the summed product at -k is the conjugate of the one at k: each
-  // pair of cells is settled together, in place of the image pair.
-  auto Split = [](TComplex Z, TComplex Zm, TComplex& A, TComplex& B) {
-    A = {0.5f * (Z.Re + Zm.Re), 0.5f * (Z.Im - Zm.Im)};
-    B = {0.5f * (Z.Im + Zm.Im), 0.5f * (Zm.Re - Z.Re)};
-  };
-  auto AddMulConj = [](TComplex& Sum, TComplex A, TComplex B) {
-    Sum.Re += A.Re * B.Re + A.Im * B.Im;
-    Sum.Im += A.Im * B.Re - A.Re * B.Im;
-  };
+  // Both sides are real, so the summed product at -k is the conjugate of
+  // the one at k: each pair of cells is settled together, in place of the
+  // image pair.
   const int32_t PW = Width(Images), PH = Height(Images);
   for (int32_t Y = 0; Y < PH; ++Y) {
     const int32_t MY = (PH - Y) % PH;
@@ -306,8 +313,8 @@ TSingleMatrix CrossCorrMerged(const TRGBMatrix& Image, const TRGBMatrix& Templat
       const int32_t MX = (PW - X) % PW;
       if (MY == Y && MX < X) continue;
       TComplex IR, IG, TR, TG, Sum{0, 0};
-      Split(Images[Y][X], Images[MY][MX], IR, IG);
-      Split(Templates[Y][X], Templates[MY][MX], TR, TG);
+      SplitPair(Images[Y][X], Images[MY][MX], IR, IG);
+      SplitPair(Templates[Y][X], Templates[MY][MX], TR, TG);
       AddMulConj(Sum, IR, TR);
       AddMulConj(Sum, IG, TG);
       AddMulConj(Sum, ImageBlue[Y][X], TemplateBlue[Y][X]);
@@ -316,6 +323,25 @@ TSingleMatrix CrossCorrMerged(const TRGBMatrix& Image, const TRGBMatrix& Templat
     }
   }
   return InverseRealPart(std::move(Images), W - Template.Width() + 1, H - Template.Height() + 1);
+}
+
+TSingleMatrix CrossCorrRGBSpectrumMerged(const TRGBComplexMatrix& Spectra, const TRGBMatrix& Template) {
+  const int32_t W = Spectra.Width, H = Spectra.Height;
+  const TComplexMatrix Templates = PairSpectrum(*Template.R, *Template.G, W, H);
+  const TComplexMatrix TemplateBlue = PaddedSpectrum(*Template.B, W, H);
+  const int32_t PW = Width(Templates), PH = Height(Templates);
+  TComplexMatrix Sum(static_cast<size_t>(PH), TComplexArray(static_cast<size_t>(PW)));
+  for (int32_t Y = 0; Y < PH; ++Y) {
+    const int32_t MY = (PH - Y) % PH;
+    for (int32_t X = 0; X < PW; ++X) {
+      TComplex TR, TG;
+      SplitPair(Templates[Y][X], Templates[MY][(PW - X) % PW], TR, TG);
+      AddMulConj(Sum[Y][X], Spectra.R[Y][X], TR);
+      AddMulConj(Sum[Y][X], Spectra.G[Y][X], TG);
+      AddMulConj(Sum[Y][X], Spectra.B[Y][X], TemplateBlue[Y][X]);
+    }
+  }
+  return InverseRealPart(std::move(Sum), W - Template.Width() + 1, H - Template.Height() + 1);
 }
 
 TRGBMatrix CrossCorrRGB(const TRGBMatrix& Image, const TRGBMatrix& Template) {

@@ -93,3 +93,6 @@ TSingleMatrix CrossCorrMerged(const TRGBMatrix& Image, const TRGBMatrix& Templat
 TSingleMatrix CrossCorrSpectrum(const TComplexMatrix& Spectrum, int32_t Width, int32_t Height,
                                 const TSingleMatrix& Template);
 TRGBMatrix CrossCorrRGBSpectrum(const TRGBComplexMatrix& Spectra, const TRGBMatrix& Template);
+// CrossCorrRGBSpectrum(Spectra, Template).Merge() up to rounding, with the
+// channels' products summed before one inverse transform.
+TSingleMatrix CrossCorrRGBSpectrumMerged(const TRGBComplexMatrix& Spectra, const TRGBMatrix& Template);
