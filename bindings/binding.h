@@ -47,6 +47,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <string>
 #include <tuple>
@@ -151,6 +152,20 @@ struct TScriptValue<std::string> {
   static constexpr size_t Size = sizeof(void*);
   static std::string Read(const void* slot) { return std::string(AnsiView(LoadManaged(slot))); }
   static void Store(void* slot, const std::string& value) { MoveManaged(slot, NewAnsi(value)); }
+  static void Finalize(void* slot) {
+    void* data = LoadManaged(slot);
+    NoltStringRelease(data);
+    StoreManaged(slot, nullptr);
+  }
+};
+
+// WideString: the reference to a managed UTF-16 string.
+template <>
+struct TScriptValue<std::u16string> {
+  static constexpr bool Managed = true;
+  static constexpr size_t Size = sizeof(void*);
+  static std::u16string Read(const void* slot) { return std::u16string(UnicodeView(LoadManaged(slot))); }
+  static void Store(void* slot, const std::u16string& value) { MoveManaged(slot, NewUnicode(value)); }
   static void Finalize(void* slot) {
     void* data = LoadManaged(slot);
     NoltStringRelease(data);
@@ -379,6 +394,13 @@ template <class T>
 struct TResult<TNewObject<T>> {
   static void Store(void* slot, const TNewObject<T>& value);
 };
+// A native that makes a new object hands it over to the script.
+template <class T>
+struct TResult<std::unique_ptr<T>> {
+  static void Store(void* slot, const std::unique_ptr<T>& value) {
+    TResult<TNewObject<T>>::Store(slot, {const_cast<std::unique_ptr<T>&>(value).release()});
+  }
+};
 
 // Writes instance into the record of the object value at slot, making the
 // record first should the slot hold none.
@@ -399,6 +421,7 @@ struct TCallOf {
     // Each parameter is read before the call and written back after it, in
     // declaration order; a parameter that fails its check raises before the
     // native runs.
+    (void)header;  // a routine without parameters has nothing to check
     std::tuple<TParam<A>...> args{TParam<A>(params[I], header)...};
     if constexpr (std::is_void_v<R>) {
       Fn(std::get<I>(args).Get()...);
@@ -437,6 +460,9 @@ enum class EDeclarationKind : uint8_t {
   Variable,     // Name: Text over Storage
   Constant,     // Name: Text = Body
   Define,       // Name: a base define with an empty value (not recorded)
+  Indexed,      // Owner.Name(Body): Text; Native getter, Setter
+  Callback,     // Name = a native-callable method type of Text
+  Delayed,      // Body: script source lines compiled with the script; Name: its file name
 };
 
 struct TDeclaration {
@@ -539,6 +565,34 @@ inline TDeclaration Constant(const char* name, const char* type, const char* val
 }
 
 inline TDeclaration Define(const char* name) { return {EDeclarationKind::Define, name}; }
+
+// "property Owner.Name(Params):Typ" and "property Owner.Name(Params; Value:
+// Typ)" through addPropertyIndexed; the natives take the index parameters
+// after Self (and the setter the value last).
+template <TFixedText Owner, TFixedText Name, TFixedText Params, TFixedText Typ, auto Getter, auto Setter>
+TDeclaration IndexedProperty() {
+  static constexpr auto qualified = JoinName(Owner, Name);
+  TDeclaration d{EDeclarationKind::Indexed, Name.Text, Typ.Text};
+  d.Owner = Owner.Text;
+  d.Body = Params.Text;
+  if constexpr (!std::is_null_pointer_v<decltype(Getter)>) d.Native = &WrapNative<qualified, Getter>;
+  if constexpr (!std::is_null_pointer_v<decltype(Setter)>) d.Setter = &WrapNative<qualified, Setter>;
+  return d;
+}
+
+// A method type native code calls with the 64-bit Unix convention (events
+// that native code raises into script methods).
+inline TDeclaration CallbackType(const char* name, const char* text) {
+  return {EDeclarationKind::Callback, name, text};
+}
+
+// Script source compiled after the main program with every script (not in
+// declaration dumps when fileName is empty or starts with "!").
+inline TDeclaration Delayed(const char* fileName, const char* lines) {
+  TDeclaration d{EDeclarationKind::Delayed, fileName};
+  d.Body = lines;
+  return d;
+}
 
 // Declares the rows on the script's compiler in order.
 void Declare(TTavikScript& script, std::span<const TDeclaration> table);
