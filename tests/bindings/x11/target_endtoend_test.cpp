@@ -120,3 +120,25 @@ TEST(TargetEndToEnd, TargetOptionTexts) {
         << c.Option << "\n" << run.Output;
   }
 }
+
+// MOUSE_TELEPORT reaches a script handler once per teleport, per MouseXY
+// write and per MouseX or MouseY write, with the new position; the handler
+// may use the same target (the input lock is re-entrant).
+TEST(TargetEndToEnd, TeleportEventsReachTheScript) {
+  TAVIK_REQUIRE_DISPLAY();
+  TTestWindow win("Tavik E2E Events");
+  const TRun run = RunScript(
+      "type TWatch = record Count: Integer; end;\n"
+      "procedure TWatch.Moved(Target: TTarget; Data: TTargetEventData);\n"
+      "begin\n  Inc(Self.Count);\n"
+      "  WriteLn('teleport ', Data.MouseTeleport.X, ',', Data.MouseTeleport.Y, ' ', Target.IsValid());\nend;\n"
+      "var W: TWatch;\nbegin\n  Target.SetWindow(" + std::to_string(win.Window) + ");\n"
+      "  Target.AddEvent(ETargetEvent.MOUSE_TELEPORT, @W.Moved);\n"
+      "  Target.MouseTeleport([5, 6]);\n  Target.MouseXY := [7, 8];\n  Target.MouseX := 9;\n  Target.MouseY := 10;\n"
+      "  WriteLn('count ', W.Count, ' at ', Target.MouseXY);\nend.\n");
+  EXPECT_EQ(run.Code, 0) << run.Output;
+  EXPECT_NE(run.Output.find("teleport 5,6 True\nteleport 7,8 True\nteleport 9,8 True\nteleport 9,10 True\n"
+                            "count 4 at {X = 9, Y = 10}"),
+            std::string::npos)
+      << run.Output;
+}
