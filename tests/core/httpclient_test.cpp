@@ -1,9 +1,6 @@
 #include "core/httpclient.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <future>
@@ -14,8 +11,7 @@
 #include "core/zip.h"
 #include "http_test_server.h"
 #include "temp_folder.h"
-
-extern char** environ;
+#include "tls_test_server.h"
 
 namespace {
 
@@ -223,48 +219,11 @@ TEST_F(HTTPTest, Background) {
   EXPECT_EQ(TTavikFile::FileRead(Root + "bg.txt"), "hello");
 }
 
-// A TLS server with a certificate for "localhost" only, made for the test.
-class HTTPSTest : public TempFolderTest {
-protected:
-  void SetUp() override {
-    TempFolderTest::SetUp();
-    Cert = Root + "cert.pem";
-    const std::string key = Root + "key.pem";
-    const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost -addext "
-                             "subjectAltName=DNS:localhost -keyout " + key + " -out " + Cert + " 2>/dev/null";
-    ASSERT_EQ(std::system(make.c_str()), 0);
-    Port = TTestHTTPServer::ClosedPort();
-    const std::string accept = "127.0.0.1:" + std::to_string(Port);
-    const char* argv[] = {"openssl", "s_server", "-quiet", "-www", "-accept", accept.c_str(), "-cert", Cert.c_str(),
-                          "-key", key.c_str(), nullptr};
-    ASSERT_EQ(posix_spawnp(&Pid, "openssl", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
-    // Ready once it accepts a connection.
-    for (int i = 0; i < 200; ++i) {
-      const int s = socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in addr{};
-      addr.sin_family = AF_INET;
-      addr.sin_port = htons(Port);
-      addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      const bool up = connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-      close(s);
-      if (up) return;
-      usleep(50000);
-    }
-    FAIL() << "the TLS server did not start";
-  }
-  void TearDown() override {
-    if (Pid > 0) {
-      kill(Pid, SIGTERM);
-      waitpid(Pid, nullptr, 0);
-    }
-    TempFolderTest::TearDown();
-  }
-  std::string Cert;
-  int Port = 0;
-  pid_t Pid = 0;
-};
+using HTTPSTest = TempFolderTest;
 
 TEST_F(HTTPSTest, VerifiesCertificateAndName) {
+  TTLSTestServer server(Root);
+  ASSERT_TRUE(server.Ready);
   struct Case { const char* host; bool useCA; bool verify; bool works; };
   const Case cases[] = {
       {"localhost", false, true, false},   // self-signed: not in the system's store
@@ -275,8 +234,8 @@ TEST_F(HTTPSTest, VerifiesCertificateAndName) {
   for (const Case& c : cases) {
     TTavikHTTPClient client;
     client.VerifyPeer = c.verify;
-    if (c.useCA) client.CAFile = Cert;
-    const std::string url = "https://" + std::string(c.host) + ":" + std::to_string(Port) + "/";
+    if (c.useCA) client.CAFile = server.Cert;
+    const std::string url = "https://" + std::string(c.host) + ":" + std::to_string(server.Port) + "/";
     std::string body;
     const std::string error = RaisedBy([&] { body = client.Get(url); });
     EXPECT_EQ(error.empty(), c.works) << c.host << " " << error;
