@@ -17,13 +17,6 @@
 
 namespace {
 
-// The engine's native calling form: the parameters as an array of pointers
-// to each argument's slot.
-std::string_view AnsiParam(void** params) { return AnsiView(LoadManaged(params[0])); }
-
-void ProgramWrite(void** params) { DebugWrite(std::string(AnsiParam(params))); }
-void ProgramWriteLn(void**) { OutputLine(""); }
-
 void ScriptSleep(void** params) {
   std::this_thread::sleep_for(std::chrono::milliseconds(LoadAs<uint32_t>(params[0])));
 }
@@ -46,6 +39,17 @@ void DateTimeText(void** params, void* result) {
 
 void NoNativeImport(void**, void*) { RaiseTavikException("The native routine could not be imported"); }
 
+// Takes a trailing "override" directive off header; true when it had one.
+bool TakeOverride(std::string& header) {
+  std::string text = StringTrim(header);
+  if (!text.empty() && text.back() == ';') text = StringTrim(text.substr(0, text.size() - 1));
+  const size_t semicolon = text.rfind(';');
+  if (semicolon == std::string::npos || NoltUpperCase(StringTrim(text.substr(semicolon + 1))) != "OVERRIDE")
+    return false;
+  header = text.substr(0, semicolon);
+  return true;
+}
+
 std::string WithSemicolon(std::string text) {
   if (text.empty() || text.back() != ';') text += ';';
   return text;
@@ -56,14 +60,12 @@ std::string WithSemicolon(std::string text) {
 TScriptCompiler::TScriptCompiler(std::string text, std::string fileName)
     : TNoltCompiler(TDeferBaseDefinitions{}), FText(std::move(text)), FFileName(std::move(fileName)) {
   LoadBaseDefinitions();
-  OverrideOutputRoutines();
 }
 
 TScriptCompiler::TScriptCompiler(TDumpMode)
     : TNoltCompiler(TDeferBaseDefinitions{}), FDumpItems(std::make_unique<std::vector<TDumpItem>>()) {
   LoadBaseDefinitions();
   RecordBaseItems();
-  OverrideOutputRoutines();
 }
 
 const std::vector<TScriptCompiler::TDumpItem>& TScriptCompiler::DumpItems() const {
@@ -150,7 +152,23 @@ void TScriptCompiler::RecordBaseItems() {
 }
 
 TNoltGlobalVar* TScriptCompiler::addGlobalFunc(const std::string& header, void* value) {
-  TNoltGlobalVar* routine = TNoltCompiler::addGlobalFunc(header, value);
+  // "override": the routine takes the place of the routine of that name
+  // declared before (the engine's own output primitives, for one).
+  std::string declared = header;
+  if (TakeOverride(declared)) {
+    TNoltDeclaration* previous = GlobalDeclarations->Get(RoutineName(declared), cpNone);
+    auto* previousVar = dynamic_cast<TNoltGlobalVar*>(previous);
+    if (previousVar == nullptr || dynamic_cast<TNoltType_OverloadedMethod*>(previousVar->VarType) != nullptr)
+      NoltExceptionFmt("Cannot find parent declaration \"%s\"", {RoutineName(declared)}, TDocPos{});
+    GlobalDeclarations->Delete(previous, true);
+  }
+  TNoltGlobalVar* routine = TNoltCompiler::addGlobalFunc(declared, value);
+  if (InDumpMode() && RoutineName(header).rfind('!', 0) != 0) Record(WithSemicolon(StringTrim(header)) + " external;");
+  return routine;
+}
+
+TNoltGlobalVar* TScriptCompiler::addGlobalMethod(const std::string& header, void* code, void* data) {
+  TNoltGlobalVar* routine = TNoltCompiler::addGlobalMethod(header, code, data);
   if (InDumpMode() && RoutineName(header).rfind('!', 0) != 0) Record(WithSemicolon(StringTrim(header)) + " external;");
   return routine;
 }
@@ -184,14 +202,6 @@ void TScriptCompiler::InitBaseDateTime() {
   DumpSection = "Timing";
   addGlobalFunc("procedure Sleep(MilliSeconds: UInt32);", reinterpret_cast<void*>(&ScriptSleep));
   DumpSection.clear();
-}
-
-void TScriptCompiler::OverrideOutputRoutines() {
-  for (const char* name : {"_Write", "_WriteLn"})
-    if (TNoltDeclaration* engineRoutine = GlobalDeclarations->Get(name, cpNone))
-      GlobalDeclarations->Delete(engineRoutine, true);
-  addGlobalFunc("procedure _Write(S: String);", reinterpret_cast<void*>(&ProgramWrite));
-  addGlobalFunc("procedure _WriteLn();", reinterpret_cast<void*>(&ProgramWriteLn));
 }
 
 bool TNativeClass::InheritsFrom(const TNativeClass* ancestor) const {
