@@ -84,6 +84,21 @@ void Inflate(bool gzip, const uint8_t* in, int64_t inSize, TOutStream& out) {
   inflateEnd(&z);
 }
 
+// Runs a zlib or gzip pass into a stream over the caller's block; the block
+// stays the caller's, grown, whatever happens.
+void ThroughStream(void (*pass)(bool, const uint8_t*, int64_t, TOutStream&), ECompressAlgo algo, const uint8_t* in,
+                   int64_t inSize, void*& outData, int64_t& outSize) {
+  TOutStream out(outData);
+  try {
+    pass(algo == ECompressAlgo::GZ, in, inSize, out);
+  } catch (...) {
+    outData = out.Memory;
+    throw;
+  }
+  outData = out.Memory;
+  outSize = out.Position;
+}
+
 int32_t ReadRLEHeader(const uint8_t* in, int64_t inSize) {
   if (inSize < 4) Corrupt();
   int32_t h;
@@ -153,18 +168,7 @@ void CompressData(ECompressAlgo algo, const void* inData, int64_t inSize, void*&
   const auto* in = static_cast<const uint8_t*>(inData);
   switch (algo) {
     case ECompressAlgo::ZLIB:
-    case ECompressAlgo::GZ: {
-      TOutStream out(outData);
-      try {
-        Deflate(algo == ECompressAlgo::GZ, in, inSize, out);
-      } catch (...) {
-        outData = out.Memory;
-        throw;
-      }
-      outData = out.Memory;
-      outSize = out.Position;
-      break;
-    }
+    case ECompressAlgo::GZ: ThroughStream(Deflate, algo, in, inSize, outData, outSize); break;
     case ECompressAlgo::SYNLZ:
       CheckLength(inSize);
       Reserve(outData, SynLZCompressBound(static_cast<uint32_t>(inSize)));
@@ -196,18 +200,7 @@ void DecompressData(ECompressAlgo algo, const void* inData, int64_t inSize, void
   const auto* in = static_cast<const uint8_t*>(inData);
   switch (algo) {
     case ECompressAlgo::ZLIB:
-    case ECompressAlgo::GZ: {
-      TOutStream out(outData);
-      try {
-        Inflate(algo == ECompressAlgo::GZ, in, inSize, out);
-      } catch (...) {
-        outData = out.Memory;
-        throw;
-      }
-      outData = out.Memory;
-      outSize = out.Position;
-      break;
-    }
+    case ECompressAlgo::GZ: ThroughStream(Inflate, algo, in, inSize, outData, outSize); break;
     case ECompressAlgo::SYNLZ:
       Reserve(outData, SynLZDecompressedSize(in, inSize));
       outSize = SynLZDecompress(in, inSize, outData);

@@ -10,19 +10,12 @@
 #include "core/http_async.h"
 #include "core/zip.h"
 #include "http_test_server.h"
+#include "bounded_wait.h"
 #include "temp_folder.h"
+#include "tests/raised_by.h"
 #include "tls_test_server.h"
 
 namespace {
-
-std::string RaisedBy(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const ETavikException& e) {
-    return e.what();
-  }
-  return "";
-}
 
 TTestResponse Route(const TTestRequest& r, const std::string& zip) {
   if (r.Path == "/hello") return {200, "hello", {"Content-Type: text/plain"}};
@@ -39,13 +32,6 @@ TTestResponse Route(const TTestRequest& r, const std::string& zip) {
     return {200, r.Method + "|" + h("cookie") + "|" + h("user-agent") + "|" + h("content-type") + "|" + r.Body, {}};
   }
   return {404, "no such page", {}};
-}
-
-template <class T>
-T WaitFor(std::promise<T>& p) {
-  auto f = p.get_future();
-  EXPECT_EQ(f.wait_for(std::chrono::seconds(30)), std::future_status::ready);
-  return f.get();
 }
 
 }  // namespace
@@ -201,7 +187,7 @@ TEST_F(HTTPTest, Background) {
   for (const Case& c : cases) {
     std::promise<TASyncHTTPResult> done;
     ASyncHTTPGet(c.url, {"User-Agent", "agent"}, [&](const TASyncHTTPResult& r) { done.set_value(r); });
-    const TASyncHTTPResult r = WaitFor(done);
+    const TASyncHTTPResult r = WaitFor(done.get_future());
     EXPECT_EQ(r.URL, c.url);
     EXPECT_EQ(r.Response, c.status) << c.url;
     EXPECT_EQ(r.Data, c.data);
@@ -209,12 +195,12 @@ TEST_F(HTTPTest, Background) {
   }
   std::promise<TASyncHTTPResult> posted;
   ASyncHTTPPost(URL("/echo"), {}, "body", [&](const TASyncHTTPResult& r) { posted.set_value(r); });
-  EXPECT_EQ(WaitFor(posted).Data.substr(0, 5), "POST|");
+  EXPECT_EQ(WaitFor(posted.get_future()).Data.substr(0, 5), "POST|");
   std::promise<TASyncHTTPResult> filed;
   int64_t position = 0;
   ASyncHTTPGetFile(URL("/hello"), {}, Root + "bg.txt", [&](const TASyncHTTPResult& r) { filed.set_value(r); },
                    [&](const std::string&, int64_t p, int64_t) { position = p; });
-  EXPECT_EQ(WaitFor(filed).Data, Root + "bg.txt");
+  EXPECT_EQ(WaitFor(filed.get_future()).Data, Root + "bg.txt");
   EXPECT_EQ(position, 5);
   EXPECT_EQ(TTavikFile::FileRead(Root + "bg.txt"), "hello");
 }

@@ -5,26 +5,13 @@
 #include <chrono>
 #include <future>
 
+#include "bounded_wait.h"
 #include "http_test_server.h"
 #include "temp_folder.h"
+#include "tests/raised_by.h"
 #include "tls_test_server.h"
 
 namespace {
-
-std::string RaisedBy(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const ETavikException& e) {
-    return e.what();
-  }
-  return "";
-}
-
-template <class T>
-T WaitFor(std::future<T> f) {
-  EXPECT_EQ(f.wait_for(std::chrono::seconds(30)), std::future_status::ready);
-  return f.get();
-}
 
 // Polls a condition for at most 10 s.
 bool Eventually(const std::function<bool()>& done) {

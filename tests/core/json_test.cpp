@@ -5,19 +5,11 @@
 #include "core/fs.h"
 #include "core/jsonparser.h"
 #include "temp_folder.h"
+#include "tests/raised_by.h"
 
 namespace {
 
 using JSON = std::unique_ptr<TJSONItem>;
-
-std::string RaisedBy(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const ETavikException& e) {
-    return e.what();
-  }
-  return "";
-}
 
 }  // namespace
 
