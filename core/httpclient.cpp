@@ -151,8 +151,11 @@ TTavikHTTPClient::TTavikHTTPClient(const std::string& Proxy, const std::string& 
 
 TTavikHTTPClient::~TTavikHTTPClient() { curl_easy_cleanup(FCurl); }
 
+// The in-memory cookie engine is started by a cookie command, which lasts
+// through the per-request resets; a cookie file name would not (each reset
+// drops its list unfreed).
 void TTavikHTTPClient::Reset() {
-  curl_easy_setopt(FCurl, CURLOPT_COOKIEFILE, "");
+  curl_easy_setopt(FCurl, CURLOPT_COOKIELIST, "Set-Cookie: tavik=1");
   curl_easy_setopt(FCurl, CURLOPT_COOKIELIST, "ALL");
   FRequestHeaders.clear();
   SetRequestHeader("User-Agent", Format("Mozilla/5.0 (compatible; Tavik/%d; Target/%s)", kVersion, kPlatform));
@@ -196,7 +199,6 @@ TStringArray TTavikHTTPClient::Cookies() const {
 }
 
 void TTavikHTTPClient::SetCookies(const TStringArray& Cookies) {
-  curl_easy_setopt(FCurl, CURLOPT_COOKIEFILE, "");
   curl_easy_setopt(FCurl, CURLOPT_COOKIELIST, "ALL");
   for (const std::string& c : Cookies) curl_easy_setopt(FCurl, CURLOPT_COOKIELIST, ("Set-Cookie: " + c).c_str());
 }
@@ -218,7 +220,6 @@ void TTavikHTTPClient::Perform(const std::string& method, const std::string& url
   curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(c, CURLOPT_MAXREDIRS, 16L);
-  curl_easy_setopt(c, CURLOPT_COOKIEFILE, "");
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ConnectTimeout));

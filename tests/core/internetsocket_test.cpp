@@ -23,9 +23,9 @@ bool Eventually(const std::function<bool()>& done) {
 
 // The own server sends two lines in one write and waits for "bye".
 TEST(Socket, ReadsAgainstTheOwnServer) {
+  std::promise<std::string> heard;  // outlives the server's threads
   const int port = TTestHTTPServer::ClosedPort();
   TInternetSocketServer server(port);
-  std::promise<std::string> heard;
   server.OnHandleClient = [&](TInternetSocketServer*, TInternetSocket* sock) {
     sock->WriteString("one\ntwo\nrest");
     heard.set_value(sock->ReadStringUntil("bye", 10000));
@@ -78,10 +78,10 @@ TEST(Socket, AllowAndAsyncReader) {
   denied.Connect();
   EXPECT_TRUE(denied.Read().empty());
 
+  std::string received;  // both outlive the reader thread
+  std::promise<void> gone;
   TInternetSocketASync async("127.0.0.1", static_cast<uint16_t>(port));
   EXPECT_EQ(RaisedBy([&] { async.Connect(); }), "OnData cannot be nil");
-  std::string received;
-  std::promise<void> gone;
   async.OnData = [&](TInternetSocketASync* s) { received += s->ReadString(); };
   async.OnDisconnect = [&](TInternetSocketASync* s) {
     EXPECT_FALSE(s->Running());
@@ -95,10 +95,10 @@ TEST(Socket, AllowAndAsyncReader) {
 
 // A socket being destroyed while its reader waits closes and joins it.
 TEST(Socket, AsyncDestroyedWhileWaiting) {
+  std::promise<void> release;  // outlives the server's threads
+  std::shared_future<void> released = release.get_future().share();
   const int port = TTestHTTPServer::ClosedPort();
   TInternetSocketServer server(port);
-  std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
   server.OnHandleClient = [&](TInternetSocketServer*, TInternetSocket*) { released.wait_for(std::chrono::seconds(30)); };
   server.Start();
   bool disconnected = false;
