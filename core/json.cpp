@@ -321,13 +321,12 @@ int32_t TJSONItem::IndexOfKey(std::string_view key) const {
       if (FKeys[i] == key) return static_cast<int32_t>(i);
     return -1;
   }
-  if (!FKeyIndexValid) {
-    FKeyIndex.clear();
-    for (size_t i = 0; i < FKeys.size(); ++i) FKeyIndex.emplace(FKeys[i], static_cast<int32_t>(i));
-    FKeyIndexValid = true;
+  if (!FKeyIndex) {
+    FKeyIndex = std::make_unique<std::unordered_map<std::string, int32_t>>();
+    for (size_t i = 0; i < FKeys.size(); ++i) FKeyIndex->emplace(FKeys[i], static_cast<int32_t>(i));
   }
-  const auto it = FKeyIndex.find(std::string(key));
-  return it == FKeyIndex.end() ? -1 : it->second;
+  const auto it = FKeyIndex->find(std::string(key));
+  return it == FKeyIndex->end() ? -1 : it->second;
 }
 
 TJSONItem* TJSONItem::Item(std::string_view Key) const {
@@ -348,14 +347,14 @@ void TJSONItem::SetKey(int32_t Index, const std::string& NewKey) {
   const int32_t other = IndexOfKey(NewKey);
   if (other >= 0 && other != Index) Duplicate(NewKey);
   FKeys[Index] = NewKey;
-  FKeyIndexValid = false;
+  FKeyIndex.reset();
 }
 
 TJSONItem* TJSONItem::Adopt(const std::string& key, std::unique_ptr<TJSONItem> item) {
   if (FKind == EKind::OBJECT) {
     if (IndexOfKey(key) >= 0) Duplicate(key);
     FKeys.push_back(key);
-    if (FKeyIndexValid) FKeyIndex.emplace(key, static_cast<int32_t>(FKeys.size() - 1));
+    if (FKeyIndex) FKeyIndex->emplace(key, static_cast<int32_t>(FKeys.size() - 1));
   }
   item->FParent = this;
   FChildren.push_back(std::move(item));
@@ -503,7 +502,7 @@ std::unique_ptr<TJSONItem> TJSONItem::Extract(TJSONItem* Item) {
   std::unique_ptr<TJSONItem> item = std::move(FChildren[i]);
   FChildren.erase(FChildren.begin() + i);
   if (FKind == EKind::OBJECT) FKeys.erase(FKeys.begin() + i);
-  FKeyIndexValid = false;
+  FKeyIndex.reset();
   item->FParent = nullptr;
   return item;
 }
@@ -514,7 +513,7 @@ void TJSONItem::Clear() {
   CheckContainer();
   while (!FChildren.empty()) FChildren.pop_back();
   FKeys.clear();
-  FKeyIndexValid = false;
+  FKeyIndex.reset();
 }
 
 void TJSONItem::Write(std::string& out, EJSONFormatOptions options, int32_t indent, int32_t level) const {

@@ -149,9 +149,8 @@ private:
   std::string FString;
   std::vector<std::unique_ptr<TJSONItem>> FChildren;
   std::vector<std::string> FKeys;  // objects: one per child
-  // Name lookup for larger objects, rebuilt on demand after removals.
-  mutable std::unordered_map<std::string, int32_t> FKeyIndex;
-  mutable bool FKeyIndexValid = false;
+  // Name lookup for larger objects, made on demand and dropped on removals.
+  mutable std::unique_ptr<std::unordered_map<std::string, int32_t>> FKeyIndex;
   TJSONItem* FParent = nullptr;
   TJsonItemTracked* FTracker;
 };
