@@ -1,8 +1,10 @@
 #include "core/httpclient.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -296,8 +298,11 @@ int64_t TTavikHTTPClient::Get(const std::string& URL, std::ostream& Stream) {
 std::unique_ptr<TJSONItem> TTavikHTTPClient::GetJson(const std::string& URL) { return JSONParseString(Get(URL)); }
 
 bool TTavikHTTPClient::GetFile(const std::string& URL, const std::string& LocalFileName) {
-  std::string temp = LocalFileName + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
+  // Beside the target, so the rename stays on one file system, and with the
+  // usual permissions (mkstemp would make it private).
+  static std::atomic<uint32_t> serial{0};
+  const std::string temp = Format("%s.%d-%u.part", LocalFileName, getpid(), ++serial);
+  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) RaiseTavikException("Unable to create file \"%s\"", temp);
   std::unique_ptr<FILE, int (*)(FILE*)> file(fdopen(fd, "wb"), std::fclose);
   int64_t size = 0;

@@ -1,6 +1,7 @@
 #include "core/httpclient.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <future>
@@ -160,6 +161,12 @@ TEST_F(HTTPTest, BodiesCookiesAndFiles) {
   const std::string file = Root + "got.txt";
   EXPECT_TRUE(client.GetFile(URL("/hello"), file));
   EXPECT_EQ(TTavikFile::FileRead(file), "hello");
+  struct stat got, usual;
+  TTavikFile::FileWrite(Root + "usual.txt", "x");
+  ASSERT_EQ(stat(file.c_str(), &got), 0);
+  ASSERT_EQ(stat((Root + "usual.txt").c_str(), &usual), 0);
+  EXPECT_EQ(got.st_mode & 0777, usual.st_mode & 0777);  // not a private temporary's
+  std::remove((Root + "usual.txt").c_str());
   EXPECT_FALSE(client.GetFile(URL("/missing"), file));  // an error page never replaces the file
   EXPECT_EQ(TTavikFile::FileRead(file), "hello");
   EXPECT_FALSE(client.GetFile(URL("/setcookie"), Root + "empty.txt"));
