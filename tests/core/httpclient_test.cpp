@@ -26,6 +26,10 @@ TTestResponse Route(const TTestRequest& r, const std::string& zip) {
   if (r.Path == "/loop") return {302, "", {"Location: /loop"}};
   if (r.Path == "/tofile") return {302, "", {"Location: file:///etc/hostname"}};
   if (r.Path == "/zip") return {200, zip, {"Content-Type: application/zip"}};
+  if (r.Path == "/stall") {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    return {200, "late", {}};
+  }
   if (r.Path == "/json") return {200, R"({"a": [1, 2]})", {}};
   if (r.Path == "/setcookie") return {200, "", {"Set-Cookie: session=abc; Path=/"}};
   if (r.Path == "/echo") {
@@ -126,6 +130,10 @@ TEST_F(HTTPTest, GetHeadRedirects) {
   EXPECT_NE(RaisedBy([&] { client.Get("file:///etc/hostname"); }), "");
   EXPECT_NE(RaisedBy([&] { client.Get("http://127.0.0.1:" + std::to_string(TTestHTTPServer::ClosedPort()) + "/"); }),
             "");
+  // A server that goes quiet ends the transfer once the read/write time-out
+  // passes without a byte (last: the responder stays busy for a while).
+  client.ReadWriteTimeout = 1000;
+  EXPECT_NE(RaisedBy([&] { client.Get(URL("/stall")); }).find("too slow"), std::string::npos);
 }
 
 TEST_F(HTTPTest, BodiesCookiesAndFiles) {
