@@ -45,6 +45,10 @@ TEST(Socket, ReadsAgainstTheOwnServer) {
   EXPECT_TRUE(client.ReadUntil({}, 10000).empty());
   EXPECT_EQ(client.ReadStringUntil("never", 100), "rest");  // all there is once the time is up
   EXPECT_FALSE(client.HasData());
+  client.SetReadWriteTimeout(100);
+  EXPECT_EQ(RaisedBy([&] { client.Read(); }), "Socket read timed out");
+  EXPECT_NE(client.LastError(), 0);
+  client.SetReadWriteTimeout(0);
   EXPECT_EQ(client.Write({}), 0);
   EXPECT_EQ(client.WriteString("goodbye"), 7);
   EXPECT_EQ(WaitFor(heard.get_future()), "goodbye");
