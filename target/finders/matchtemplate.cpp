@@ -55,12 +55,6 @@ struct TTemplateStats {
   double Mean[3], Stdev[3];
 };
 
-template <class F>
-void ForEachCell(TSingleMatrix& M, F&& Op) {
-  for (int32_t Y = 0; Y < Height(M); ++Y)
-    for (int32_t X = 0; X < Width(M); ++X) M[Y][X] = Op(M[Y][X], X, Y);
-}
-
 // The masked formulas' template side, and the image side they all need.
 struct TMaskedInputs {
   TMaskedInputs(const TIntegerMatrix& Image, const TIntegerMatrix& Template)

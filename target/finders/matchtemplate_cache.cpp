@@ -34,12 +34,6 @@ TSingleMatrix CachedBands(TCache& Cache, const TIntegerMatrix& Template, F&& Ban
   return Result;
 }
 
-template <class F>
-void ForEachCell(TSingleMatrix& M, F&& Op) {
-  for (int32_t Y = 0; Y < ::Height(M); ++Y)
-    for (int32_t X = 0; X < ::Width(M); ++X) M[Y][X] = Op(M[Y][X], X, Y);
-}
-
 // The rows of a whole-image matrix that belong to the results of image rows
 // Y1 .. Y2 - 1.
 TSingleMatrix ResultRows(const TSingleMatrix& M, int32_t Y1, int32_t Y2, int32_t TemplateHeight) {
