@@ -9,6 +9,7 @@
 // managed references.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -109,3 +110,5 @@ static_assert(sizeof(TPixelFontGlyph) == 72);
 static_assert(sizeof(TPixelFont) == 24);
 static_assert(sizeof(TPixelOCRMatch) == 32);
 static_assert(sizeof(TPixelOCR) == 56);
+static_assert(offsetof(TPixelFontGlyph, Points) == 24 && offsetof(TPixelFontGlyph, BestMatch) == 66);
+static_assert(offsetof(TPixelOCRMatch, Bounds) == 12 && offsetof(TPixelOCR, Matches) == 48);
