@@ -112,7 +112,8 @@ TMatchTemplateCache_CCOEFF::TMatchTemplateCache_CCOEFF(const TIntegerMatrix& Ima
   const TRGBComplexMatrix Spectrum = RGBSpectrum(Img);
   const TRGBMatrix A = CrossCorrRGBSpectrum(Spectrum, Mask);
   const TRGBMatrix B = CrossCorrRGB(Img * Img, MaskSquared);
-  const TRGBMatrix C = CrossCorrRGBSpectrum(Spectrum, MaskSquared);
+  // A 0/1 mask is its own square: the same correlation, computed once.
+  const TRGBMatrix C = *MaskSquared.R == *Mask.R ? A : CrossCorrRGBSpectrum(Spectrum, MaskSquared);
   NormImgx = (B + (A * (1 / MaskSum)) * (A * (Mask2Sum / MaskSum) - C * 2.0f)).SqrtMerge();
 }
 
