@@ -100,10 +100,6 @@ struct TPixelOCR {
   // Text's points and the rest of their box (0, 0, width, height), returned.
   static TBox TextToTPAAndBackground(const TPixelFont& Font, const std::string& Text, TPointArray& Points,
                                      TPointArray& Background);
-
-private:
-  bool TryLine(const TTavikImage& Image, const TPixelFont& Font, int32_t X, int32_t Y, int32_t RowCount,
-               bool IsBinary, TPixelOCRMatch& Match) const;
 };
 
 static_assert(sizeof(TPixelFontGlyph) == 72);
