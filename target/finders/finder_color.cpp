@@ -134,8 +134,8 @@ bool HasArea(const TColorBGRA* buffer, int32_t bufferWidth, int32_t width, int32
   return buffer && bufferWidth >= 1 && width >= 1 && height >= 1;
 }
 
-// Runs one search's prepared colour through a scan; false when the space has
-// nothing to measure with these weights.
+// Runs one search's prepared colour through a scan; nothing runs when the
+// weights leave the space nothing to measure.
 template <class Work>
 void WithPreparedColor(EColorSpace space, TColor color, const TChannelMultipliers& m, Work&& work) {
   WithColorSpace(space, [&](auto s) {
@@ -224,15 +224,43 @@ TIntegerMatrix GetColorsMatrixOnBuffer(const TColorBGRA* Buffer, int32_t BufferW
 TPointArray FindEdgesOnBuffer(const TColorBGRA* Buffer, int32_t BufferWidth, int32_t Width, int32_t Height,
                               EColorSpace ColorSpace, float MinDiff, const TChannelMultipliers& Multipliers) {
   TPointArray edges;
-  for (int32_t y = 0; y < Height - 1; ++y) {
-    const TColorBGRA* row = Buffer + static_cast<ptrdiff_t>(y) * BufferWidth;
-    for (int32_t x = 0; x < Width - 1; ++x) {
-      const TColor c = row[x].ToColor();
-      if (!SimilarColors(c, row[x + 1].ToColor(), MinDiff, ColorSpace, Multipliers) ||
-          !SimilarColors(c, row[x + BufferWidth].ToColor(), MinDiff, ColorSpace, Multipliers))
-        edges.push_back({x, y});
-    }
+  if (Width < 2 || Height < 2) return edges;
+  auto scan = [&](auto&& differ) {
+    for (int32_t y = 0; y < Height - 1; ++y)
+      for (int32_t x = 0; x < Width - 1; ++x)
+        if (differ(x, y)) edges.push_back({x, y});
+  };
+  // The colour distance of every pair, as SimilarColors measures it: 100 for
+  // a space outside the seven, 0 when the weights leave nothing to measure.
+  const bool known = static_cast<uint32_t>(ColorSpace) <= static_cast<uint32_t>(EColorSpace::DELTAE);
+  const float max = ColorDistanceMax(ColorSpace, Multipliers);
+  if (!known || max == 0) {
+    const float distance = known ? 0 : 100;
+    if (!(MinDiff >= distance)) scan([](int32_t, int32_t) { return true; });
+    return edges;
   }
+  WithColorSpace(ColorSpace, [&](auto space) {
+    using Space = decltype(space);
+    // Each pixel converted once: two rows at a time.
+    std::vector<typename Space::TPrepared> above(Width), below(Width);
+    auto convert = [&](int32_t y, std::vector<typename Space::TPrepared>& row) {
+      const TColorBGRA* p = Buffer + static_cast<ptrdiff_t>(y) * BufferWidth;
+      for (int32_t x = 0; x < Width; ++x) row[x] = Space::Convert(PixelWord(p + x));
+    };
+    auto differ = [&](const auto& a, const auto& b) {
+      return !(MinDiff >= Space::Between(a, b, Multipliers) / max * 100);
+    };
+    convert(0, below);
+    int32_t converted = 0;
+    scan([&](int32_t x, int32_t y) {
+      if (converted == y) {
+        std::swap(above, below);
+        convert(y + 1, below);
+        ++converted;
+      }
+      return differ(above[x], above[x + 1]) || differ(above[x], below[x]);
+    });
+  });
   return edges;
 }
 
