@@ -7,12 +7,15 @@
 #include "geometry/pointarray.h"
 #include "target/finders/multiprocessing.h"
 #include "target/finders/pixeldistance.h"
+#include "target/finders/pixeldistance_sse.h"
 #include "target/finders/rgbkernel.h"
 #include "target/finders/targetpixels.h"
 
 namespace {
 
 using TRGBSpace = TPixelSpace<EColorSpace::RGB>;
+
+float LastLane(__m128 v) { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3))); }
 
 // Sinks take the matches of a row as bit masks (bit i: pixel x0 + i) and
 // decide after each row whether the scan goes on.
@@ -81,6 +84,10 @@ void ScanColor(const TPreparedColor<Space>& color, const TColorBGRA* buffer, int
       uint32_t bits = 0;
       if (last.Repeats4(row + x)) {
         bits = tolerance >= last.P ? 0xF : 0;
+      } else if constexpr (TPercent4<Space>::Available) {
+        const __m128 p = TPercent4<Space>::Of(color, row + x);
+        bits = _mm_movemask_ps(_mm_cmpge_ps(_mm_set1_ps(tolerance), p));
+        last.Set(PixelWord(row + x + 3), LastLane(p));
       } else {
         for (int32_t i = 0; i < 4; ++i) bits |= uint32_t(tolerance >= last.Percent(PixelWord(row + x + i))) << i;
       }
@@ -123,6 +130,10 @@ void MatchRows(const TPreparedColor<Space>& color, const TColorBGRA* buffer, int
     for (; x + 4 <= width; x += 4)
       if (last.Repeats4(row + x)) {
         _mm_storeu_ps(out + x, _mm_set1_ps(1 - last.P));
+      } else if constexpr (TPercent4<Space>::Available) {
+        const __m128 p = TPercent4<Space>::Of(color, row + x);
+        _mm_storeu_ps(out + x, _mm_sub_ps(_mm_set1_ps(1), p));
+        last.Set(PixelWord(row + x + 3), LastLane(p));
       } else {
         for (int32_t i = 0; i < 4; ++i) out[x + i] = 1 - last.Percent(PixelWord(row + x + i));
       }

@@ -141,6 +141,11 @@ struct TLastPixel {
     }
     return P;
   }
+  // Takes a percentage computed elsewhere as the last pixel's.
+  void Set(uint32_t w, float p) {
+    Last = w;
+    P = p;
+  }
   // True when the four pixels at p all have the last pixel's colour, so P
   // holds for each: flat areas cost one compare per four pixels.
   bool Repeats4(const TColorBGRA* p) const {
