@@ -1,8 +1,9 @@
 // Four pixels' percentages at once for the spaces whose conversion is plain
-// single-precision arithmetic (HSV, HSL). Every step is the scalar
-// conversion's and distance's own operation in the same order (SSE
-// arithmetic is exactly rounded like the scalar one); branches become
-// selections, so each lane gives the scalar result bit for bit.
+// single- and double-precision arithmetic (HSV, HSL, XYZ, LAB). Every step
+// is the scalar conversion's and distance's own operation in the same order
+// and precision (SSE arithmetic is exactly rounded like the scalar one);
+// branches become selections, so each lane gives the scalar result bit for
+// bit. LCH (an arc tangent) and DELTAE (extended precision) stay scalar.
 #pragma once
 
 #include <emmintrin.h>
@@ -60,6 +61,64 @@ inline __m128 HueSaturationDistance(float h, float s, float third, __m128 H, __m
   const __m128 c1 = _mm_mul_ps(_mm_sub_ps(a, S), _mm_set1_ps(m[1]));
   const __m128 c2 = _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(third), Third), _mm_set1_ps(m[2]));
   return _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, c0), _mm_mul_ps(c1, c1)), _mm_mul_ps(c2, c2)));
+}
+
+// sqrt((d0 m0)² + (d1 m1)² + (d2 m2)²) of a prepared record (a0, a1, a2)
+// against four converted ones.
+inline __m128 Weighted(float a0, float a1, float a2, __m128 B0, __m128 B1, __m128 B2, const TChannelMultipliers& m) {
+  const __m128 c0 = _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(a0), B0), _mm_set1_ps(m[0]));
+  const __m128 c1 = _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(a1), B1), _mm_set1_ps(m[1]));
+  const __m128 c2 = _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(a2), B2), _mm_set1_ps(m[2]));
+  return _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, c0), _mm_mul_ps(c1, c1)), _mm_mul_ps(c2, c2)));
+}
+
+// Lane-wise double arithmetic on four floats: two halves of two lanes.
+template <class F>
+inline __m128 InDouble(__m128 a, __m128 b, __m128 c, F&& f) {
+  const __m128d lo = f(_mm_cvtps_pd(a), _mm_cvtps_pd(b), _mm_cvtps_pd(c));
+  const __m128d hi =
+      f(_mm_cvtps_pd(_mm_movehl_ps(a, a)), _mm_cvtps_pd(_mm_movehl_ps(b, b)), _mm_cvtps_pd(_mm_movehl_ps(c, c)));
+  return _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
+}
+// float(k0 a + k1 b + k2 c), the sum formed in double.
+inline __m128 Row(double k0, double k1, double k2, __m128 a, __m128 b, __m128 c) {
+  return InDouble(a, b, c, [&](__m128d x, __m128d y, __m128d z) {
+    return _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(k0), x), _mm_mul_pd(_mm_set1_pd(k1), y)),
+                      _mm_mul_pd(_mm_set1_pd(k2), z));
+  });
+}
+// float(v / d) and float(v * d), formed in double.
+inline __m128 DivideInDouble(__m128 v, double d) {
+  return InDouble(v, v, v, [&](__m128d x, __m128d, __m128d) { return _mm_div_pd(x, _mm_set1_pd(d)); });
+}
+inline __m128 MultiplyInDouble(__m128 v, double d) {
+  return InDouble(v, v, v, [&](__m128d x, __m128d, __m128d) { return _mm_mul_pd(x, _mm_set1_pd(d)); });
+}
+
+// The linear channels of four pixels from the sRGB table, times Scale.
+struct TLinear4 {
+  __m128 R, G, B;
+  TLinear4(const TColorBGRA* p, float scale) {
+    float r[4], g[4], b[4];
+    for (int i = 0; i < 4; ++i) {
+      r[i] = SRGBToLinear[p[i].R] * scale;
+      g[i] = SRGBToLinear[p[i].G] * scale;
+      b[i] = SRGBToLinear[p[i].B] * scale;
+    }
+    R = _mm_loadu_ps(r);
+    G = _mm_loadu_ps(g);
+    B = _mm_loadu_ps(b);
+  }
+};
+
+// The LAB curve: the cube root by three Newton steps from the square root
+// above the threshold, the linear part below.
+inline __m128 LabF(__m128 t) {
+  __m128 y = _mm_sqrt_ps(t);
+  const __m128 two = _mm_set1_ps(2), three = _mm_set1_ps(3);
+  for (int i = 0; i < 3; ++i) y = _mm_div_ps(_mm_add_ps(_mm_div_ps(t, _mm_mul_ps(y, y)), _mm_mul_ps(two, y)), three);
+  const __m128 linear = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(7.787f), t), _mm_set1_ps(0.137931f));
+  return Select(_mm_cmpgt_ps(t, _mm_set1_ps(0.008856f)), y, linear);
 }
 
 inline __m128 ToPercent(__m128 raw, float max) {
@@ -122,5 +181,36 @@ struct TPercent4<TPixelSpace<EColorSpace::HSL>> {
     const __m128 S = _mm_mul_ps(_mm_and_ps(coloured, s), _mm_set1_ps(100));
     const __m128 L = _mm_mul_ps(l, _mm_set1_ps(100));
     return ToPercent(HueSaturationDistance(c.Color.H, c.Color.S, c.Color.L, H, S, L, c.Multipliers), c.Max);
+  }
+};
+
+template <>
+struct TPercent4<TPixelSpace<EColorSpace::XYZ>> {
+  static constexpr bool Available = true;
+  static __m128 Of(const TPreparedColor<TPixelSpace<EColorSpace::XYZ>>& c, const TColorBGRA* p) {
+    using namespace pixeldistance_sse;
+    const TLinear4 l(p, 100);
+    const __m128 x = Row(0.4124, 0.3576, 0.1805, l.R, l.G, l.B);
+    const __m128 y = Row(0.2126, 0.7152, 0.0722, l.R, l.G, l.B);
+    const __m128 z = Row(0.0193, 0.1192, 0.9505, l.R, l.G, l.B);
+    const __m128 X = DivideInDouble(x, 0.95047), Y = DivideInDouble(y, 1.0), Z = DivideInDouble(z, 1.08883);
+    return ToPercent(Weighted(c.Color.X, c.Color.Y, c.Color.Z, X, Y, Z, c.Multipliers), c.Max);
+  }
+};
+
+template <>
+struct TPercent4<TPixelSpace<EColorSpace::LAB>> {
+  static constexpr bool Available = true;
+  static __m128 Of(const TPreparedColor<TPixelSpace<EColorSpace::LAB>>& c, const TColorBGRA* p) {
+    using namespace pixeldistance_sse;
+    const TLinear4 l(p, 1);
+    const __m128 x = Row(0.4124, 0.3576, 0.1805, l.R, l.G, l.B);
+    const __m128 y = Row(0.2126, 0.7152, 0.0722, l.R, l.G, l.B);
+    const __m128 z = Row(0.0193, 0.1192, 0.9505, l.R, l.G, l.B);
+    const __m128 fx = LabF(MultiplyInDouble(x, 1.052111)), fy = LabF(y), fz = LabF(MultiplyInDouble(z, 0.918417));
+    const __m128 L = _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(116), fy), _mm_set1_ps(16));
+    const __m128 A = _mm_mul_ps(_mm_sub_ps(fx, fy), _mm_set1_ps(500));
+    const __m128 B = _mm_mul_ps(_mm_sub_ps(fy, fz), _mm_set1_ps(200));
+    return ToPercent(Weighted(c.Color.L, c.Color.A, c.Color.B, L, A, B, c.Multipliers), c.Max);
   }
 };

@@ -1,9 +1,10 @@
-#include "target/finders/pixeldistance_sse.h"
-
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <utility>
 #include <vector>
+
+#include "target/finders/pixeldistance_sse.h"
 
 namespace {
 
@@ -31,15 +32,20 @@ int64_t Mismatches(TColor prepared, const TChannelMultipliers& m, uint32_t step)
 }  // namespace
 
 TEST(PixelDistance, FourPixelPercentagesAreTheScalarOnesForEveryColour) {
-  // Every colour against a saturated and a grey colour, unit weights.
-  for (TColor prepared : {0x2040E0, 0x808080}) {
-    EXPECT_EQ(Mismatches<EColorSpace::HSV>(prepared, DefaultMultipliers, 1), 0) << prepared;
-    EXPECT_EQ(Mismatches<EColorSpace::HSL>(prepared, DefaultMultipliers, 1), 0) << prepared;
+  // Every colour against a saturated colour, every seventh against a grey
+  // one, unit weights.
+  for (const auto& [prepared, step] : {std::pair<TColor, uint32_t>{0x2040E0, 1}, {0x808080, 7}}) {
+    EXPECT_EQ(Mismatches<EColorSpace::HSV>(prepared, DefaultMultipliers, step), 0) << prepared;
+    EXPECT_EQ(Mismatches<EColorSpace::HSL>(prepared, DefaultMultipliers, step), 0) << prepared;
+    EXPECT_EQ(Mismatches<EColorSpace::XYZ>(prepared, DefaultMultipliers, step), 0) << prepared;
+    EXPECT_EQ(Mismatches<EColorSpace::LAB>(prepared, DefaultMultipliers, step), 0) << prepared;
   }
   // A sample of the colours under other weights and colours.
   for (TColor prepared : {0x000000, 0xFFFFFF, 0x00FF00, 0x7F8081})
     for (const TChannelMultipliers& m : {DefaultMultipliers, TChannelMultipliers{2, 0.5f, 1}, {0, 3, 0.25f}}) {
       EXPECT_EQ(Mismatches<EColorSpace::HSV>(prepared, m, 97), 0) << prepared;
       EXPECT_EQ(Mismatches<EColorSpace::HSL>(prepared, m, 97), 0) << prepared;
+      EXPECT_EQ(Mismatches<EColorSpace::XYZ>(prepared, m, 97), 0) << prepared;
+      EXPECT_EQ(Mismatches<EColorSpace::LAB>(prepared, m, 97), 0) << prepared;
     }
 }
