@@ -111,6 +111,15 @@ struct TLinear4 {
   }
 };
 
+// The RGB-to-XYZ matrix applied to linear channels.
+struct TXYZ4 {
+  __m128 X, Y, Z;
+};
+inline TXYZ4 MatrixRows(const TLinear4& l) {
+  return {Row(0.4124, 0.3576, 0.1805, l.R, l.G, l.B), Row(0.2126, 0.7152, 0.0722, l.R, l.G, l.B),
+          Row(0.0193, 0.1192, 0.9505, l.R, l.G, l.B)};
+}
+
 // The LAB curve: the cube root by three Newton steps from the square root
 // above the threshold, the linear part below.
 inline __m128 LabF(__m128 t) {
@@ -189,10 +198,7 @@ struct TPercent4<TPixelSpace<EColorSpace::XYZ>> {
   static constexpr bool Available = true;
   static __m128 Of(const TPreparedColor<TPixelSpace<EColorSpace::XYZ>>& c, const TColorBGRA* p) {
     using namespace pixeldistance_sse;
-    const TLinear4 l(p, 100);
-    const __m128 x = Row(0.4124, 0.3576, 0.1805, l.R, l.G, l.B);
-    const __m128 y = Row(0.2126, 0.7152, 0.0722, l.R, l.G, l.B);
-    const __m128 z = Row(0.0193, 0.1192, 0.9505, l.R, l.G, l.B);
+    const auto [x, y, z] = MatrixRows(TLinear4(p, 100));
     const __m128 X = DivideInDouble(x, 0.95047), Y = DivideInDouble(y, 1.0), Z = DivideInDouble(z, 1.08883);
     return ToPercent(Weighted(c.Color.X, c.Color.Y, c.Color.Z, X, Y, Z, c.Multipliers), c.Max);
   }
@@ -203,10 +209,7 @@ struct TPercent4<TPixelSpace<EColorSpace::LAB>> {
   static constexpr bool Available = true;
   static __m128 Of(const TPreparedColor<TPixelSpace<EColorSpace::LAB>>& c, const TColorBGRA* p) {
     using namespace pixeldistance_sse;
-    const TLinear4 l(p, 1);
-    const __m128 x = Row(0.4124, 0.3576, 0.1805, l.R, l.G, l.B);
-    const __m128 y = Row(0.2126, 0.7152, 0.0722, l.R, l.G, l.B);
-    const __m128 z = Row(0.0193, 0.1192, 0.9505, l.R, l.G, l.B);
+    const auto [x, y, z] = MatrixRows(TLinear4(p, 1));
     const __m128 fx = LabF(MultiplyInDouble(x, 1.052111)), fy = LabF(y), fz = LabF(MultiplyInDouble(z, 0.918417));
     const __m128 L = _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(116), fy), _mm_set1_ps(16));
     const __m128 A = _mm_mul_ps(_mm_sub_ps(fx, fy), _mm_set1_ps(500));
