@@ -10,8 +10,10 @@
 // result.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -68,8 +70,25 @@ public:
   template <class F>
   int32_t Run(int32_t Count, int32_t Lo, int32_t Hi, F&& Work) {
     using W = std::remove_reference_t<F>;
-    return Run(Count, Lo, Hi, [](int32_t i, int32_t lo, int32_t hi, void* d) { (*static_cast<W*>(d))(i, lo, hi); },
-               const_cast<void*>(static_cast<const void*>(&Work)));
+    return Run(
+        Count, Lo, Hi, [](int32_t i, int32_t lo, int32_t hi, void* d) { (*static_cast<W*>(d))(i, lo, hi); },
+        const_cast<void*>(static_cast<const void*>(&Work)));
+  }
+
+  // Runs Work(Lo, Hi) per chunk, each returning a sequence (points, matrix
+  // rows), and joins the results in chunk order.
+  template <class T, class F>
+  T RunJoined(int32_t Count, int32_t Lo, int32_t Hi, F&& Work) {
+    std::vector<T> slots(std::max(Count, 1));
+    Run(Count, Lo, Hi, [&](int32_t i, int32_t lo, int32_t hi) { slots[i] = Work(lo, hi); });
+    if (slots.size() == 1) return std::move(slots[0]);
+    size_t total = 0;
+    for (const T& slot : slots) total += slot.size();
+    T joined;
+    joined.reserve(total);
+    for (T& slot : slots)
+      joined.insert(joined.end(), std::make_move_iterator(slot.begin()), std::make_move_iterator(slot.end()));
+    return joined;
   }
 
   class TPoolThread;

@@ -16,7 +16,8 @@ struct TChunk {
 };
 
 // Runs a recording method and returns the chunks in index order.
-std::vector<TChunk> Chunks(TTavikMultiprocessing& pool, int32_t count, int32_t lo, int32_t hi, int32_t* used = nullptr) {
+std::vector<TChunk> Chunks(TTavikMultiprocessing& pool, int32_t count, int32_t lo, int32_t hi,
+                           int32_t* used = nullptr) {
   std::mutex lock;
   std::vector<TChunk> chunks;
   const int32_t n = pool.Run(count, lo, hi, [&](int32_t i, int32_t l, int32_t h) {
@@ -44,17 +45,13 @@ TEST(Multiprocessing, StrategyDefaultsAndThreadCounts) {
     TMultiprocessingFamily Strategy;
     int32_t Width, Height, Expected;
   } cases[] = {
-      {eight, on, 1920, 1080, 4},  // 1080 div 5 = 216 is not above 250, div 4 = 270 is
-      {eight, off, 1920, 1080, 1},
-      {eight, on, 250, 1080, 4},   // exactly SliceWidth passes
-      {eight, on, 249, 1080, 1},
-      {eight, on, 1920, 249, 1},
-      {eight, on, 1920, 750, 2},   // 750 div 3 = 250 is not above 250
-      {eight, on, 1920, 751, 2},
-      {eight, on, 1920, 752, 2},
-      {eight, on, 1920, 753, 3},
-      {eight, on, 1920, 100000, 7},  // never more than ThreadCount - 1 bands
-      {two, on, 1920, 100000, 1},    // two cores never split
+      {eight, on, 1920, 1080, 4},                              // 1080 div 5 = 216 is not above 250, div 4 = 270 is
+      {eight, off, 1920, 1080, 1}, {eight, on, 250, 1080, 4},  // exactly SliceWidth passes
+      {eight, on, 249, 1080, 1},   {eight, on, 1920, 249, 1},
+      {eight, on, 1920, 750, 2},  // 750 div 3 = 250 is not above 250
+      {eight, on, 1920, 751, 2},   {eight, on, 1920, 752, 2},
+      {eight, on, 1920, 753, 3},   {eight, on, 1920, 100000, 7},  // never more than ThreadCount - 1 bands
+      {two, on, 1920, 100000, 1},                                 // two cores never split
   };
   for (const auto& c : cases)
     EXPECT_EQ(c.Pool.CalcThreadCount(c.Strategy, c.Width, c.Height), c.Expected) << c.Width << "x" << c.Height;
@@ -67,16 +64,27 @@ TEST(Multiprocessing, SplitsRowsLikeAFullHDAreaOnEightCores) {
             (std::vector<TChunk>{{0, 0, 270}, {1, 271, 540}, {2, 541, 810}, {3, 811, 1079}}));
   EXPECT_EQ(used, 4);
   EXPECT_EQ(Chunks(pool, 3, 10, 19), (std::vector<TChunk>{{0, 10, 13}, {1, 14, 16}, {2, 17, 19}}));
+  // Chunk results joined in chunk order, whatever order they finish in.
+  const std::vector<int32_t> joined = pool.RunJoined<std::vector<int32_t>>(5, 1, 40, [](int32_t lo, int32_t hi) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(40 - lo));
+    std::vector<int32_t> v;
+    for (int32_t i = lo; i <= hi; ++i) v.push_back(i);
+    return v;
+  });
+  ASSERT_EQ(joined.size(), 40u);
+  for (int32_t i = 0; i < 40; ++i) EXPECT_EQ(joined[i], i + 1);
 }
 
 TEST(Multiprocessing, FewChunksOrShortRangesRunInlineOrNeverEmpty) {
   TTavikMultiprocessing pool(8);
   for (int32_t count : {-1, 0, 1}) {
     pthread_t caller = pthread_self(), ran{};
-    EXPECT_EQ(pool.Run(count, 5, 99, [&](int32_t i, int32_t lo, int32_t hi) {
-      ran = pthread_self();
-      EXPECT_EQ((TChunk{i, lo, hi}), (TChunk{0, 5, 99}));
-    }), 1);
+    EXPECT_EQ(pool.Run(count, 5, 99,
+                       [&](int32_t i, int32_t lo, int32_t hi) {
+                         ran = pthread_self();
+                         EXPECT_EQ((TChunk{i, lo, hi}), (TChunk{0, 5, 99}));
+                       }),
+              1);
     EXPECT_TRUE(pthread_equal(caller, ran));
   }
   EXPECT_EQ(Chunks(pool, 8, 3, 2), (std::vector<TChunk>{{0, 3, 2}}));  // an empty range runs once, inline
