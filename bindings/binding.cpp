@@ -4,6 +4,7 @@
 #include "core/vartype_string.h"
 #include "host/script.h"
 #include "host/scriptcompiler.h"
+#include "engine/types/nlvartypes_method.h"
 
 std::string RoutineQualifiedName(const std::string& header) {
   const std::string text = StringTrim(header);
@@ -49,6 +50,24 @@ TStringArray SplitTrimmed(const std::string& text, char separator) {
   return parts;
 }
 
+// The Params entries a call of routine passes: its parameters, Self first
+// for a method of a type, the bound object first for a bound routine.
+int32_t EntriesOf(const TNoltGlobalVar* routine, bool bound) {
+  const auto* method = routine ? dynamic_cast<const TNoltType_Method*>(routine->VarType) : nullptr;
+  if (method == nullptr) return -1;
+  const bool self = dynamic_cast<const TNoltType_MethodOfType*>(method) != nullptr;
+  return method->Params->Count() + (self || bound ? 1 : 0);
+}
+
+void CheckNative(const char* header, const TNoltGlobalVar* routine, int8_t arity, bool returns, bool bound) {
+  const auto* method = routine ? dynamic_cast<const TNoltType_Method*>(routine->VarType) : nullptr;
+  const int32_t entries = EntriesOf(routine, bound);
+  if (method == nullptr || entries != arity || (method->Res != nullptr) != returns)
+    RaiseTavikException("%s: the native takes %d arguments%s, the header passes %d%s", RoutineQualifiedName(header),
+                        int32_t{arity}, returns ? " and gives a result" : "", entries,
+                        method && method->Res ? " and takes a result" : "");
+}
+
 void DeclareOne(TScriptCompiler& compiler, TTavikScript* script, const TDeclaration& d) {
   switch (d.Kind) {
     case EDeclarationKind::Section: compiler.DumpSection = d.Name; break;
@@ -57,16 +76,24 @@ void DeclareOne(TScriptCompiler& compiler, TTavikScript* script, const TDeclarat
       if (d.Size > 0 && (type == nullptr || type->Size() != d.Size)) RaiseTavikException("%s import is wrong", d.Name);
       break;
     }
-    case EDeclarationKind::Routine: compiler.addGlobalFunc(d.Text, reinterpret_cast<void*>(d.Native)); break;
+    case EDeclarationKind::Routine:
+      CheckNative(d.Text, compiler.addGlobalFunc(d.Text, reinterpret_cast<void*>(d.Native)), d.Arity, d.Returns, false);
+      break;
     case EDeclarationKind::Method:
       if (script == nullptr) RaiseTavikException("%s: no script object to bind to", RoutineQualifiedName(d.Text));
-      compiler.addGlobalMethod(d.Text, reinterpret_cast<void*>(d.Native), script);
+      CheckNative(d.Text, compiler.addGlobalMethod(d.Text, reinterpret_cast<void*>(d.Native), script), d.Arity,
+                  d.Returns, true);
       break;
     case EDeclarationKind::Property:
+      // A getter takes Self and gives the value, a setter takes both.
+      if ((d.Native != nullptr && (d.Arity != 1 || !d.Returns)) || (d.Setter != nullptr && d.SetterArity != 2))
+        RaiseTavikException("%s.%s: property natives take Self (and the value)", d.Owner, d.Name);
       compiler.addProperty(d.Owner, d.Name, d.Text, reinterpret_cast<void*>(d.Native), reinterpret_cast<void*>(d.Setter));
       break;
     case EDeclarationKind::Magic: {
       const TStringArray types = SplitTrimmed(d.Text, ',');
+      if (static_cast<int32_t>(types.size()) != d.Arity || d.Returns == std::string(d.Body).empty())
+        RaiseTavikException("%s: the native does not fit %s", d.Name, d.Text);
       TIntegerArray passes;
       for (size_t i = 0; i < types.size(); ++i) passes.push_back((d.VarParams >> i) & 1 ? ppVar : ppNormal);
       compiler.addMagic(d.Name, types, passes, d.Body, reinterpret_cast<void*>(d.Native));

@@ -415,6 +415,11 @@ template <class R, class... A>
 constexpr size_t ArityOf(R (*)(A...)) {
   return sizeof...(A);
 }
+template <class R, class... A>
+constexpr bool ReturnsValue(R (*)(A...)) {
+  return !std::is_void_v<R>;
+}
+
 
 // The wrapper of native Fn (a function or a captureless lambda) serving
 // header.
@@ -451,7 +456,19 @@ struct TDeclaration {
   int64_t Size = 0;
   // Magic: one EParameterPassing per parameter, 0 value, 1 var.
   uint32_t VarParams = 0;
+  // What the natives take and give, checked against the parsed header at
+  // registration: a table row that disagrees with its header fails loudly
+  // instead of reading past the arguments.
+  int8_t Arity = -1, SetterArity = -1;
+  bool Returns = false;
 };
+
+// Sets the arity and result checks of d from native Fn.
+template <auto Fn>
+void NoteNative(TDeclaration& d) {
+  d.Arity = static_cast<int8_t>(ArityOf(+Fn));
+  d.Returns = ReturnsValue(+Fn);
+}
 
 inline TDeclaration Section(const char* name) { return {EDeclarationKind::Section, name}; }
 
@@ -467,14 +484,18 @@ TDeclaration Type(const char* name, const char* text) {
 
 template <TFixedText Header, auto Fn>
 TDeclaration Func() {
-  return {EDeclarationKind::Routine, "", Header.Text, &WrapNative<Header, Fn>};
+  TDeclaration d{EDeclarationKind::Routine, "", Header.Text, &WrapNative<Header, Fn>};
+  NoteNative<Fn>(d);
+  return d;
 }
 
 // A routine bound to the script object: the native's first parameter is
 // TTavikScript&.
 template <TFixedText Header, auto Fn>
 TDeclaration Method() {
-  return {EDeclarationKind::Method, "", Header.Text, &WrapNative<Header, Fn>};
+  TDeclaration d{EDeclarationKind::Method, "", Header.Text, &WrapNative<Header, Fn>};
+  NoteNative<Fn>(d);
+  return d;
 }
 
 template <size_t A, size_t B>
@@ -494,8 +515,14 @@ TDeclaration Property() {
   static constexpr auto qualified = JoinName(Owner, Name);
   TDeclaration d{EDeclarationKind::Property, Name.Text, Typ.Text};
   d.Owner = Owner.Text;
-  if constexpr (!std::is_null_pointer_v<decltype(Getter)>) d.Native = &WrapNative<qualified, Getter>;
-  if constexpr (!std::is_null_pointer_v<decltype(Setter)>) d.Setter = &WrapNative<qualified, Setter>;
+  if constexpr (!std::is_null_pointer_v<decltype(Getter)>) {
+    d.Native = &WrapNative<qualified, Getter>;
+    NoteNative<Getter>(d);
+  }
+  if constexpr (!std::is_null_pointer_v<decltype(Setter)>) {
+    d.Setter = &WrapNative<qualified, Setter>;
+    d.SetterArity = static_cast<int8_t>(ArityOf(+Setter));
+  }
   return d;
 }
 
@@ -514,6 +541,7 @@ TDeclaration Magic() {
   TDeclaration d{EDeclarationKind::Magic, Name.Text, Types.Text, &WrapNative<Name, Fn>};
   d.Body = Result.Text;
   d.VarParams = VarParamBits(+Fn);
+  NoteNative<Fn>(d);
   return d;
 }
 

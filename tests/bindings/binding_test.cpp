@@ -134,13 +134,28 @@ TEST(BindingFrame, BoundRoutinesGetTheScriptObject) {
   EXPECT_EQ(ErrorText(out), "NeedsChannel requires Tavik communication");
 }
 
-TEST(BindingFrame, SharedRecordSizesAreChecked) {
-  TScriptCompiler compiler("", "");
-  try {
-    Declare(compiler, nullptr, {{Type<int64_t>("TWrong", "Int32")}});
-    ADD_FAILURE();
-  } catch (const ETavikException& e) {
-    EXPECT_STREQ(e.what(), "TWrong import is wrong");
+TEST(BindingFrame, RowsThatDisagreeWithTheirHeadersFailRegistration) {
+  struct Case {
+    TDeclaration Row;
+    const char* Error;
+  };
+  const Case cases[] = {
+      {Type<int64_t>("TWrong", "Int32"), "TWrong import is wrong"},
+      {Func<"function Sum(A, B: Int32): Int32;", [](int32_t a) { return a; }>(),
+       "Sum: the native takes 1 arguments and gives a result, the header passes 2 and takes a result"},
+      {Func<"procedure TPoint.Clear;", [] {}>(), "TPoint.Clear: the native takes 0 arguments, the header passes 1"},
+      {Func<"function Half(A: Int32): Int32;", [](int32_t) {}>(),
+       "Half: the native takes 1 arguments, the header passes 1 and takes a result"},
+  };
+  for (const Case& c : cases) {
+    TScriptCompiler compiler("", "");
+    Declare(compiler, nullptr, {{Type("TPoint", "record X, Y: Int32; end")}});
+    try {
+      Declare(compiler, nullptr, {{c.Row}});
+      ADD_FAILURE() << c.Error;
+    } catch (const ETavikException& e) {
+      EXPECT_STREQ(e.what(), c.Error);
+    }
   }
 }
 
