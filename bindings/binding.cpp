@@ -59,13 +59,31 @@ int32_t EntriesOf(const TNoltGlobalVar* routine, bool bound) {
   return method->Params->Count() + (self || bound ? 1 : 0);
 }
 
-void CheckNative(const char* header, const TNoltGlobalVar* routine, int8_t arity, bool returns, bool bound) {
+// Raises when the row's native does not fit the header the compiler
+// parsed: another number of arguments, a result on one side only, or a
+// parameter or result whose script storage differs from what the native
+// reads (a Single native result for a Double header, a Boolean for an
+// Integer).
+void CheckNative(const TDeclaration& d, const TNoltGlobalVar* routine, bool bound) {
   const auto* method = routine ? dynamic_cast<const TNoltType_Method*>(routine->VarType) : nullptr;
   const int32_t entries = EntriesOf(routine, bound);
-  if (method == nullptr || entries != arity || (method->Res != nullptr) != returns)
-    RaiseTavikException("%s: the native takes %d arguments%s, the header passes %d%s", RoutineQualifiedName(header),
-                        int32_t{arity}, returns ? " and gives a result" : "", entries,
+  if (method == nullptr || entries != d.Arity || (method->Res != nullptr) != d.Returns)
+    RaiseTavikException("%s: the native takes %d arguments%s, the header passes %d%s", RoutineQualifiedName(d.Text),
+                        int32_t{d.Arity}, d.Returns ? " and gives a result" : "", entries,
                         method && method->Res ? " and takes a result" : "");
+  auto mismatch = [&](const char* what, int64_t native, TNoltType* type) {
+    if (native == 0 || type == nullptr || type->Size() == native) return;
+    RaiseTavikException("%s: %s is %d bytes in the native, %d in the header", RoutineQualifiedName(d.Text), what,
+                        static_cast<int32_t>(native), static_cast<int32_t>(type->Size()));
+  };
+  int32_t first = 0;
+  if (const auto* ofType = dynamic_cast<const TNoltType_MethodOfType*>(method)) mismatch("Self", d.ParamSizes[first++], ofType->ObjectType);
+  else if (bound) ++first;
+  for (int32_t i = 0; i < method->Params->Count(); ++i) {
+    const std::string what = "parameter " + std::to_string(i + 1);
+    mismatch(what.c_str(), d.ParamSizes[first + i], method->Params->getItem(i).VarType);
+  }
+  if (method->Res != nullptr) mismatch("the result", d.ResultSize, method->Res);
 }
 
 void DeclareOne(TScriptCompiler& compiler, TTavikScript* script, const TDeclaration& d) {
@@ -77,12 +95,11 @@ void DeclareOne(TScriptCompiler& compiler, TTavikScript* script, const TDeclarat
       break;
     }
     case EDeclarationKind::Routine:
-      CheckNative(d.Text, compiler.addGlobalFunc(d.Text, reinterpret_cast<void*>(d.Native)), d.Arity, d.Returns, false);
+      CheckNative(d, compiler.addGlobalFunc(d.Text, reinterpret_cast<void*>(d.Native)), false);
       break;
     case EDeclarationKind::Method:
       if (script == nullptr) RaiseTavikException("%s: no script object to bind to", RoutineQualifiedName(d.Text));
-      CheckNative(d.Text, compiler.addGlobalMethod(d.Text, reinterpret_cast<void*>(d.Native), script), d.Arity,
-                  d.Returns, true);
+      CheckNative(d, compiler.addGlobalMethod(d.Text, reinterpret_cast<void*>(d.Native), script), true);
       break;
     case EDeclarationKind::Property:
       // A getter takes Self and gives the value, a setter takes both.

@@ -85,6 +85,7 @@ std::string RoutineQualifiedName(const std::string& header);
 
 template <class T>
 struct TOut {
+  using IsOut = void;
   T Value{};
 };
 
@@ -279,6 +280,7 @@ struct TScriptObjectRecord {
 // A parameter of a script object type (TImage, TTarget ...).
 template <class T>
 struct TObjectArg {
+  using IsObjectArg = void;
   T* Instance = nullptr;
   T* operator->() const { return Instance; }
   T& operator*() const { return *Instance; }
@@ -288,6 +290,7 @@ struct TObjectArg {
 // script then manages.
 template <class T>
 struct TNewObject {
+  using IsNewObject = void;
   T* Instance = nullptr;
 };
 
@@ -461,13 +464,45 @@ struct TDeclaration {
   // instead of reading past the arguments.
   int8_t Arity = -1, SetterArity = -1;
   bool Returns = false;
+  // The script storage size of each native parameter (0: not comparable)
+  // and of the result, compared with the sizes of the header's types.
+  const uint16_t* ParamSizes = nullptr;
+  uint16_t ResultSize = 0;
 };
 
-// Sets the arity and result checks of d from native Fn.
+// The script storage a native parameter reads (0 where no script type
+// corresponds: the bound script object, a raw slot).
+template <class P>
+constexpr uint16_t ParamScriptSize() {
+  using T = std::remove_cvref_t<P>;
+  if constexpr (std::is_same_v<T, TSlot> || std::is_same_v<T, TTavikScript>) return 0;
+  else if constexpr (std::is_pointer_v<T>) return sizeof(void*);
+  else if constexpr (requires { typename T::IsObjectArg; }) return sizeof(void*);
+  else if constexpr (requires { typename T::IsOut; }) return TScriptValue<decltype(T::Value)>::Size;
+  else return TScriptValue<T>::Size;
+}
+template <class R>
+constexpr uint16_t ResultScriptSize() {
+  if constexpr (std::is_void_v<R>) return 0;
+  else if constexpr (requires { typename R::IsNewObject; }) return sizeof(void*);
+  else return TScriptValue<R>::Size;
+}
+template <class R, class... A>
+struct TNativeSizes {
+  static constexpr uint16_t Params[sizeof...(A) + 1] = {ParamScriptSize<A>()..., 0};
+  static constexpr uint16_t Result = ResultScriptSize<R>();
+};
+template <class R, class... A>
+TNativeSizes<R, A...> SizesOf(R (*)(A...));
+
+// Sets the arity, result and size checks of d from native Fn.
 template <auto Fn>
 void NoteNative(TDeclaration& d) {
+  using TSizes = decltype(SizesOf(+Fn));
   d.Arity = static_cast<int8_t>(ArityOf(+Fn));
   d.Returns = ReturnsValue(+Fn);
+  d.ParamSizes = TSizes::Params;
+  d.ResultSize = TSizes::Result;
 }
 
 inline TDeclaration Section(const char* name) { return {EDeclarationKind::Section, name}; }

@@ -146,6 +146,10 @@ TEST(BindingFrame, RowsThatDisagreeWithTheirHeadersFailRegistration) {
       {Func<"procedure TPoint.Clear;", [] {}>(), "TPoint.Clear: the native takes 0 arguments, the header passes 1"},
       {Func<"function Half(A: Int32): Int32;", [](int32_t) {}>(),
        "Half: the native takes 1 arguments, the header passes 1 and takes a result"},
+      // A Single the header declares Double must be widened by the native.
+      {Func<"function Ratio: Double;", [] { return 0.5f; }>(), "Ratio: the result is 4 bytes in the native, 8 in the header"},
+      {Func<"procedure Flag(B: Boolean);", [](int32_t) {}>(), "Flag: parameter 1 is 4 bytes in the native, 1 in the header"},
+
   };
   for (const Case& c : cases) {
     TScriptCompiler compiler("", "");
