@@ -33,6 +33,7 @@ const TDeclaration Things[] = {
          [](int32_t v) { return TNewObject<TThing>{new TThing(v)}; }>(),
     Func<"procedure TThing.Destroy;", [](TScriptObjectValue self) { FreeScriptObject(self); }>(),
     Func<"function TThing.Value: Integer;", [](TObjectArg<TThing> self) { return self->Value; }>(),
+    Func<"function TThing.Alive: Integer; static;", [] { return TThing::Alive; }>(),
     Func<"procedure TThing.SetManaged(Value: Boolean);",
          [](TScriptObjectValue self, bool value) { SetScriptObjectManaged(self, value); }>(),
     Func<"procedure Grow(var A: TStringArray; out N: Integer; out S: String; out P: TPointArray);",
@@ -101,6 +102,12 @@ TEST(BindingFrame, HandleChecks) {
 }
 
 TEST(BindingFrame, ScriptObjectsFreeTheirInstanceOnce) {
+  // The last holder's release at the end of a routine frees the instance
+  // once, however many variables shared the record.
+  EXPECT_EQ(RunScript("procedure P;\nvar a, b: TThing;\nbegin\n  a := new TThing(7);\n  b := a;\n  WriteLn(b.Value, ' ', "
+                      "TThing.Alive);\nend;\nbegin\n  P;\n  WriteLn(TThing.Alive);\nend."),
+            "7| |1||0||");
+  EXPECT_EQ(TThing::Alive, 0);
   // Copies share one record: Destroy through one frees the instance, the
   // other then holds a nil Instance, and a second Destroy does nothing.
   EXPECT_EQ(ErrorText(RunScript("var a, b: TThing;\nbegin\n  a := new TThing(7);\n  b := a;\n  WriteLn(a.Value + b.Value);\n"
