@@ -3,22 +3,29 @@
 // (the registration, the native wrapper of each routine and the dump record)
 // is generated from that table.
 //
-// Writing a unit (bindings/import_<name>.cpp):
+// Writing a unit: fill the unit's own file bindings/import_<name>.cpp (its
+// slot in the registration order and its dump section are already in
+// bindings/imports.h; never move a slot):
 //
 //   void ImportPoint(TTavikScript& script) {
 //     static const TDeclaration table[] = {
 //         Type<TPoint>("TPoint", "record X, Y: Integer; end"),   // size checked
+//         Type("TPointArray", "array of TPoint"),
 //         Func<"function TPoint.Offset(X, Y: Integer): TPoint; overload;",
-//              [](const TPoint& self, int32_t x, int32_t y) { return TPoint{self.X + x, self.Y + y}; }>(),
-//         Property<"TBaseClass", "Name", "String", getter, setter>(),
+//              [](TPoint self, int32_t x, int32_t y) { return TPoint{self.X + x, self.Y + y}; }>(),
+//         Func<"procedure TThing.Free;", [](TThing*& self) { delete self; self = nullptr; }>(),
+//         Property<"TBaseClass", "Name", "String", getter, setter>(),   // nullptr: read-only
 //         Magic<"_ArrayMin", "TIntegerArray", "Integer", [](const TIntegerArray& a) { return ArrayMin(a); }>(),
 //         Source("function TColor.R: Byte;", "begin\n  Result := Self and $FF;\nend;"),
+//         Variable("IDENTITY", "TMatrix4", &Identity),           // over native storage
+//         Method<"function GetPID: Int32;", [](TTavikScript& s) { RequireCommunication(s, "GetPID"); ... }>(),
 //         Section(""),                                           // later rows land in "!Tavik"
 //     };
 //     Declare(script, table);
 //   }
 //
-// The native is any function or captureless lambda. Its C++ signature says
+// The header text is the declaration exactly as scripts and dumps see it;
+// the native is any function or captureless lambda. Its C++ signature says
 // how each Params entry is read and the result stored (TScriptValue below):
 //   T or const T&      a value parameter (or const/constref), read by copy;
 //   T& (non-const)     var/out: read, passed, written back after the call;
@@ -28,20 +35,32 @@
 //   T*&                a handle variable (Free): nil allowed, freed refused,
 //                      written back (a Free sets it to nil);
 //   TObjectArg<T>      a script object value (TImage-like): checked as above;
+//   TScriptObjectValue the record itself, unchecked (Destroy calls
+//                      FreeScriptObject with it; bindings/script_objectutil.h);
 //   TNewObject<T>      as result: written into the Instance of the fresh
 //                      record the engine put into the result slot;
 //   TSlot              the parameter's storage, unread;
 //   TTavikScript&      first parameter only: the bound script object
 //                      (Method rows, declared through addGlobalMethod).
 // Methods get Self as their first native parameter, static methods do not.
-// The result is assigned into the pre-initialised slot (strings and arrays
-// release what it held). A Single the header declares Double must be
-// returned as double by the native: the width comes from the C++ type.
-// Records shared with natives get Type<T> rows (size check "<T> import is
-// wrong") and a static_assert on their field offsets in the unit.
+// Enumerations cross as 4-byte ordinals, Booleans as one byte, small sets as
+// a 4-byte struct of bits (TTreeSettings), strings as std::string, dynamic
+// arrays as std::vector of the element's native type. The result is assigned
+// into the pre-initialised slot (strings and arrays release what it held).
+// A record with managed fields gets a TScriptValue specialisation from
+// TRecordValue/TField (kdtree_values.h); a type deriving from a vector from
+// TDerivedArrayValue (geometry_values.h).
+//
+// Registration checks every row against the header the compiler parsed: the
+// number of Params entries, a result on both sides or neither, and the
+// script storage size of every parameter and the result (a float returned
+// for a Double header fails here; return double). Type<T> rows compare the
+// compiler's size of the type with T's script size ("<T> import is wrong");
+// units also static_assert the field offsets of shared records.
 //
 // The unit's dump section is set and cleared by RegisterScriptImports from
 // the unit table (bindings/imports.h); a Section row changes it mid-table.
+// Wrappers run on the calling script thread and take no locks.
 #pragma once
 
 #include <cstddef>
