@@ -42,6 +42,8 @@ const TDeclaration Things[] = {
            n = static_cast<int32_t>(a.size());
            p.Value = {{1, 2}};
          }>(),
+    Constant("ANSWER", "Int32", "42"),
+    Source("function Twice(X: Integer): Integer;", "begin\n  Result := 2 * X;\nend;"),
     Func<"function Nested(N: Integer): T2DStringArray;", [](int32_t n) {
       return std::vector<TStringArray>(static_cast<size_t>(n), TStringArray{"a", "bc"});
     }>(),
@@ -118,6 +120,11 @@ TEST(BindingFrame, ScriptObjectsFreeTheirInstanceOnce) {
   EXPECT_EQ(RunScript("var a: TThing;\nbegin\n  a := new TThing(1);\n  a.SetManaged(False);\n  a.Destroy;\nend."), "");
   EXPECT_EQ(TThing::Alive, 1);
   for (TThing* leaked : GetTrackedObjects<TThing>()) delete leaked;
+}
+
+TEST(BindingFrame, ConstantsAndScriptSource) {
+  EXPECT_EQ(RunScript("begin\n  WriteLn(Twice(ANSWER));\nend."), "84||");
+  EXPECT_THROW(RunScript("begin\n  ANSWER := 1;\nend."), nlException);
 }
 
 TEST(BindingFrame, VarOutAndNestedValues) {
