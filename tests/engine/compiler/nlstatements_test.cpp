@@ -10,7 +10,7 @@ namespace {
 
 using namespace nlscript_driver;
 
-fs::path ScriptDir() { return fs::path(__FILE__).parent_path() / "statements"; }
+fs::path ScriptDir() { return FolderBeside(__FILE__, "statements"); }
 
 // The scripts' host variables and types, registered before each compile.
 void DeclareHostVars(TNoltCompiler& compiler) {

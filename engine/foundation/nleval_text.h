@@ -1,0 +1,22 @@
+// What the string routines share with the String and Char methods.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/foundation/nleval_library.h"
+
+// S with the first (or every, left to right, without overlap) occurrence of
+// Old replaced by With; ignoreCase compares upper-cased texts (ASCII for
+// 8-bit text, the locale's mapping for UTF-16).
+template <class S>
+S ReplaceText(std::basic_string_view<typename S::value_type> s, std::basic_string_view<typename S::value_type> old,
+              std::basic_string_view<typename S::value_type> with, bool all, bool ignoreCase);
+// Length minus Length(s) copies of c before (left) or after s; never shorter.
+std::string PadText(std::string_view s, int64_t length, char c, bool left);
+// A number (non-zero is true), or "True"/"False" in any case.
+bool ParseBool(std::string_view s, bool& value);
+
+// The String and Char methods, in declaration order.
+const TNoltRoutineTable& NoltStringMethods();
