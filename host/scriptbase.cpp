@@ -20,17 +20,16 @@ template <size_t N> void Declare(TScriptCompiler& c, const TBaseRoutine (&routin
     c.addGlobalFunc(r.Header, NoltLibraryRoutine(r.EngineHeader != nullptr ? r.EngineHeader : r.Header));
 }
 
-// One generator per process: the distributions of geometry and the input
-// draw from the scripts' generator, seeded once at start-up.
 uint32_t EngineSeed() { return NoltRandSeed; }
 void SetEngineSeed(uint32_t seed) { NoltRandSeed = seed; }
-void UseEngineGenerator() {
+const TInitMethodRegistration useScriptGenerator(4, &UseScriptRandomGenerator, "ScriptRandomGenerator", 60);
+
+}  // namespace
+
+void UseScriptRandomGenerator() {
   InstallRandomSource({&NoltRandom32, &EngineSeed, &SetEngineSeed});
   Randomize();
 }
-const TInitMethodRegistration useEngineGenerator(4, &UseEngineGenerator, "EngineRandomSource", 60);
-
-}  // namespace
 
 void DeclareStringBase(TScriptCompiler& c) {
   c.addGlobalType("set of (rfReplaceAll, rfIgnoreCase)", "TReplaceFlags");

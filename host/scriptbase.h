@@ -11,3 +11,8 @@ void DeclareRandomBase(TScriptCompiler& compiler);
 void DeclareStringBase(TScriptCompiler& compiler);
 // TDateTime with its ToString under "DateTime", Sleep under "Timing".
 void DeclareDateTimeBase(TScriptCompiler& compiler);
+
+// One generator per process: geometry's distributions (and through them the
+// human-like input) draw from the scripts' generator, seeded once here; the
+// program does this in start-up stage 4.
+void UseScriptRandomGenerator();

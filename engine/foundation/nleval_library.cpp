@@ -27,7 +27,9 @@ std::vector<std::string> TextArrayArg(void** p, int i) {
   return texts;
 }
 
-void ResultTextArray(void* r, const std::vector<std::string>& items) {
+namespace {
+
+template <class S> void StoreTextArray(void* r, const std::vector<S>& items) {
   void* fresh = NoltArrayAllocate(static_cast<int64_t>(items.size()), sizeof(void*));
   for (size_t k = 0; k < items.size(); ++k) StoreManaged(static_cast<void**>(fresh) + k, NewAnsi(items[k]));
   void* old = LoadManaged(r);
@@ -40,6 +42,11 @@ void ResultTextArray(void* r, const std::vector<std::string>& items) {
     NoltArrayFree(old);
   }
 }
+
+}  // namespace
+
+void ResultTextArray(void* r, const std::vector<std::string>& items) { StoreTextArray(r, items); }
+void ResultTextArray(void* r, const std::vector<std::string_view>& items) { StoreTextArray(r, items); }
 
 std::string AsciiUpper(std::string_view s) {
   std::string out(s);

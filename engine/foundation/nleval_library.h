@@ -94,6 +94,7 @@ template <class T> const T* ArrayArg(void** p, int i, size_t& count) {
 std::vector<std::string> TextArrayArg(void** p, int i);
 // Slot := a new array of strings, releasing the array it held.
 void ResultTextArray(void* r, const std::vector<std::string>& items);
+void ResultTextArray(void* r, const std::vector<std::string_view>& items);
 
 // ASCII-only case and the blank trims (bytes of value 32 or less).
 std::string AsciiUpper(std::string_view s);

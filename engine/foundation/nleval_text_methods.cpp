@@ -104,12 +104,12 @@ void LastIndexOf(void** p, void* r) {
 void Split(void** p, void* r) {
   const std::string_view s = Self(p), separator = Text(p, 1);
   const bool excludeEmpty = Arg<uint8_t>(p, 2) != 0;
-  std::vector<std::string> pieces;
+  std::vector<std::string_view> pieces;
   if (separator.empty()) {
-    pieces.emplace_back(s);
+    pieces.push_back(s);
   } else {
     const auto add = [&](std::string_view piece) {
-      if (!(excludeEmpty && piece.empty())) pieces.emplace_back(piece);
+      if (!(excludeEmpty && piece.empty())) pieces.push_back(piece);
     };
     size_t start = 0;
     for (size_t at; start < s.size() && (at = s.find(separator, start)) != std::string_view::npos;
