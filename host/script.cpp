@@ -1,5 +1,6 @@
 #include "host/script.h"
 
+#include "bindings/imports.h"
 #include "core/datetime.h"
 #include "core/fs.h"
 #include "core/script_pluginloader.h"
@@ -61,6 +62,7 @@ bool TTavikScript::Compile() {
   };
 
   RegisterScriptEvents(*FCompiler);
+  RegisterScriptImports(*this);
 
   const double start = HighResolutionTime();
   FCompiler->Compile();
@@ -71,6 +73,7 @@ bool TTavikScript::Compile() {
 void TTavikScript::DumpCompiler(const std::string& fileName) {
   FCompiler = std::make_unique<TScriptCompiler>(TScriptCompiler::TDumpMode{});
   RegisterScriptEvents(*FCompiler);
+  RegisterScriptImports(*this);
   WriteDumpFile(fileName, CompilerDumpBytes(FCompiler->DumpItems()));
 }
 

@@ -14,12 +14,6 @@
 
 namespace {
 
-// The engine's native calling form: the parameters as an array of pointers
-// to each argument's slot.
-std::string_view AnsiParam(void** params) { return AnsiView(LoadManaged(params[0])); }
-
-void ProgramWrite(void** params) { DebugWrite(std::string(AnsiParam(params))); }
-void ProgramWriteLn(void**) { OutputLine(""); }
 
 // The name a routine header declares: the word after its keyword, up to its
 // parameters or result.
@@ -35,6 +29,17 @@ std::string RoutineName(const std::string& header) {
 
 void NoNativeImport(void**, void*) { RaiseTavikException("The native routine could not be imported"); }
 
+// Takes a trailing "override" directive off header; true when it had one.
+bool TakeOverride(std::string& header) {
+  std::string text = StringTrim(header);
+  if (!text.empty() && text.back() == ';') text = StringTrim(text.substr(0, text.size() - 1));
+  const size_t semicolon = text.rfind(';');
+  if (semicolon == std::string::npos || NoltUpperCase(StringTrim(text.substr(semicolon + 1))) != "OVERRIDE")
+    return false;
+  header = text.substr(0, semicolon);
+  return true;
+}
+
 std::string WithSemicolon(std::string text) {
   if (text.empty() || text.back() != ';') text += ';';
   return text;
@@ -45,14 +50,12 @@ std::string WithSemicolon(std::string text) {
 TScriptCompiler::TScriptCompiler(std::string text, std::string fileName)
     : TNoltCompiler(TDeferBaseDefinitions{}), FText(std::move(text)), FFileName(std::move(fileName)) {
   LoadBaseDefinitions();
-  OverrideOutputRoutines();
 }
 
 TScriptCompiler::TScriptCompiler(TDumpMode)
     : TNoltCompiler(TDeferBaseDefinitions{}), FDumpItems(std::make_unique<std::vector<TDumpItem>>()) {
   LoadBaseDefinitions();
   RecordBaseItems();
-  OverrideOutputRoutines();
 }
 
 const std::vector<TScriptCompiler::TDumpItem>& TScriptCompiler::DumpItems() const {
@@ -139,7 +142,23 @@ void TScriptCompiler::RecordBaseItems() {
 }
 
 TNoltGlobalVar* TScriptCompiler::addGlobalFunc(const std::string& header, void* value) {
-  TNoltGlobalVar* routine = TNoltCompiler::addGlobalFunc(header, value);
+  // "override": the routine takes the place of the routine of that name
+  // declared before (the engine's own output primitives, for one).
+  std::string declared = header;
+  if (TakeOverride(declared)) {
+    TNoltDeclaration* previous = GlobalDeclarations->Get(RoutineName(declared), cpNone);
+    auto* previousVar = dynamic_cast<TNoltGlobalVar*>(previous);
+    if (previousVar == nullptr || dynamic_cast<TNoltType_OverloadedMethod*>(previousVar->VarType) != nullptr)
+      NoltExceptionFmt("Cannot find parent declaration \"%s\"", {RoutineName(declared)}, TDocPos{});
+    GlobalDeclarations->Delete(previous, true);
+  }
+  TNoltGlobalVar* routine = TNoltCompiler::addGlobalFunc(declared, value);
+  if (InDumpMode() && RoutineName(header).rfind('!', 0) != 0) Record(WithSemicolon(StringTrim(header)) + " external;");
+  return routine;
+}
+
+TNoltGlobalVar* TScriptCompiler::addGlobalMethod(const std::string& header, void* code, void* data) {
+  TNoltGlobalVar* routine = TNoltCompiler::addGlobalMethod(header, code, data);
   if (InDumpMode() && RoutineName(header).rfind('!', 0) != 0) Record(WithSemicolon(StringTrim(header)) + " external;");
   return routine;
 }
@@ -167,14 +186,6 @@ void TScriptCompiler::InitBaseMath() {
 void TScriptCompiler::InitBaseDateTime() {
   DeclareDateTimeBase(*this);
   DumpSection.clear();
-}
-
-void TScriptCompiler::OverrideOutputRoutines() {
-  for (const char* name : {"_Write", "_WriteLn"})
-    if (TNoltDeclaration* engineRoutine = GlobalDeclarations->Get(name, cpNone))
-      GlobalDeclarations->Delete(engineRoutine, true);
-  addGlobalFunc("procedure _Write(S: String);", reinterpret_cast<void*>(&ProgramWrite));
-  addGlobalFunc("procedure _WriteLn();", reinterpret_cast<void*>(&ProgramWriteLn));
 }
 
 bool TNativeClass::InheritsFrom(const TNativeClass* ancestor) const {

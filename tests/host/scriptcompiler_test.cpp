@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bindings/import_base.h"
 #include "engine/foundation/nlcoderunner.h"
 #include "engine/foundation/nleval_library.h"
 #include "geometry/random.h"
@@ -65,6 +66,7 @@ TEST(ScriptCompiler, AddClassNeedsADeclaredPointerParent) {
 
 TEST(ScriptCompiler, MagicAddsANativeOverload) {
   TScriptCompiler compiler("begin\n  WriteLn(Twice(21), ' ', Twice(1.25));\nend.", "test.tavik");
+  ::Declare(compiler, nullptr, OutputRoutineDeclarations());
   compiler.addGlobalFunc("function Twice(x: Int64): Int64; overload;", reinterpret_cast<void*>(&TwiceInt));
   compiler.addMagic("Twice", {"Double"}, {ppNormal}, "Double", reinterpret_cast<void*>(&TwiceDouble));
   compiler.Compile();
@@ -101,6 +103,7 @@ namespace {
 template <class Declare>
 std::string RunOutput(const std::string& text, Declare declare) {
   TScriptCompiler compiler(text, "test.tavik");
+  ::Declare(compiler, nullptr, OutputRoutineDeclarations());
   declare(compiler);
   compiler.Compile();
   std::string out;

@@ -15,7 +15,7 @@ namespace {
 
 using namespace nlscript_driver;
 
-fs::path ScriptDir() { return FolderBeside(__FILE__, "library"); }
+fs::path ScriptDir() { return fs::path(TAVIK_TEST_SOURCE_DIR) / "library"; }
 
 // outside/sentinel.txt; tree/a.txt, tree/sub/b.txt, tree/sub/c.TXT,
 // tree/noext, tree/.txt; tree/out -> ../outside; tree/sub/loop -> .. (a

@@ -45,16 +45,6 @@ std::string RunScript(const std::string& script, const std::string& fileName, Pr
   return testing::internal::GetCapturedStdout();
 }
 
-// A folder beside the test source `file` (its __FILE__), wherever the test
-// runs from.
-inline fs::path FolderBeside(const char* file, const char* name) {
-  fs::path source(file);
-#ifdef TAVIK_BUILD_DIR
-  if (source.is_relative()) source = fs::path(TAVIK_BUILD_DIR) / source;
-#endif
-  return source.parent_path() / name;
-}
-
 // The stems of every .tavik file in dir, sorted so test names are stable.
 inline std::vector<std::string> ScriptNames(const fs::path& dir) {
   std::vector<std::string> names;

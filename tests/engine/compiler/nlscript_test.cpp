@@ -6,7 +6,7 @@ namespace {
 
 using namespace nlscript_driver;
 
-fs::path ScriptDir() { return FolderBeside(__FILE__, "scripts"); }
+fs::path ScriptDir() { return fs::path(TAVIK_TEST_SOURCE_DIR) / "scripts"; }
 
 class ScriptTest : public testing::TestWithParam<std::string> {};
 
