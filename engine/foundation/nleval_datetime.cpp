@@ -233,6 +233,14 @@ double NowLocal() {
              MSecsPerDay;
 }
 
+// The local zone's distance from UTC in seconds at a moment.
+int64_t LocalOffset(int64_t seconds) {
+  tm local;
+  const time_t t = static_cast<time_t>(seconds);
+  localtime_r(&t, &local);
+  return local.tm_gmtoff;
+}
+
 // Milliseconds dropped, then whole seconds from the epoch; a local value is
 // moved to UTC by the zone's offset at that moment.
 int64_t ToUnix(double value, bool inputIsUTC) {
@@ -240,11 +248,10 @@ int64_t ToUnix(double value, bool inputIsUTC) {
   const double whole = Compose(static_cast<double>(m.Day), static_cast<double>(m.MSec / 1000 * 1000) / MSecsPerDay);
   const int64_t seconds = std::llround((Linear(whole) - UnixEpoch) * 86400);
   if (inputIsUTC) return seconds;
-  tm wall;
-  const time_t t = static_cast<time_t>(seconds);
-  gmtime_r(&t, &wall);
-  wall.tm_isdst = -1;
-  return static_cast<int64_t>(mktime(&wall));
+  // The offset at the moment itself: first guessed from the wall time read
+  // as UTC, then taken again at the moment that guess gives.
+  const int64_t guess = seconds - LocalOffset(seconds);
+  return seconds - LocalOffset(guess);
 }
 
 // ---- Reading texts
@@ -464,12 +471,7 @@ void IncWeek(void** p, void* r) {
 }  // namespace
 
 double nolt_library::UnixToDateTime(int64_t seconds, bool returnUTC) {
-  if (!returnUTC) {
-    tm local;
-    const time_t t = static_cast<time_t>(seconds);
-    localtime_r(&t, &local);
-    seconds += local.tm_gmtoff;
-  }
+  if (!returnUTC) seconds += LocalOffset(seconds);
   return FromLinear(UnixEpoch + static_cast<double>(seconds) / 86400);
 }
 

@@ -123,7 +123,9 @@ bool FormatOne(const TSpec& spec, const TNoltFormatArg& a, std::string& out) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-std::string FormatList(std::string_view fmt, std::span<const TNoltFormatArg> args) {
+}  // namespace
+
+std::string NoltFormatList(std::string_view fmt, std::span<const TNoltFormatArg> args) {
   constexpr const char* badSpecifier = "Invalid format specifier : ";
   constexpr const char* badIndex = "Invalid argument index in format ";
   std::string out;
@@ -188,9 +190,7 @@ std::string FormatList(std::string_view fmt, std::span<const TNoltFormatArg> arg
   return out;
 }
 
-}  // namespace
-
-std::string NoltFormat(std::string_view fmt, const TVarRecList& args) { return FormatList(fmt, args.VarRecs()); }
+std::string NoltFormat(std::string_view fmt, const TVarRecList& args) { return NoltFormatList(fmt, args.VarRecs()); }
 
 std::string NoltFormatVariants(std::string_view fmt, const TNoltVariant* args, size_t count) {
   TVarRecList list;

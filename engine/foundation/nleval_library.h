@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,7 +52,9 @@ void NoltRandomize();
 // Raises the engine error "Invalid format specifier : ", "Invalid argument
 // index in format " or "Missing argument in format " followed by Fmt in
 // double quotes.
+class TNoltFormatArg;
 class TVarRecList;
+std::string NoltFormatList(std::string_view fmt, std::span<const TNoltFormatArg> args);
 std::string NoltFormat(std::string_view fmt, const TVarRecList& args);
 // The same over script Variants: fills a TVarRecList from them first.
 std::string NoltFormatVariants(std::string_view fmt, const TNoltVariant* args, size_t count);
