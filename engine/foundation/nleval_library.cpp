@@ -11,8 +11,6 @@ void* NoltLibraryRoutine(std::string_view header) {
                                          &NoltVariantRoutines(), &NoltFileRoutines()})
     for (const TNoltRuntimeRoutine& routine : *table)
       if (routine.Header == header) return routine.Address;
-  for (int i = 0; i < NoltNumberTextRoutineCount; ++i)
-    if (NoltNumberTextRoutines[i].Header == header) return NoltNumberTextRoutines[i].Address;
   NoltExceptionFmt("Unknown declaration \"%s\"", {header});
 }
 

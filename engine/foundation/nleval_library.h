@@ -31,8 +31,7 @@ const TNoltRoutineTable& NoltDateTimeRoutines();
 const TNoltRoutineTable& NoltVariantRoutines();
 const TNoltRoutineTable& NoltFileRoutines();
 
-// The native of a library header (any of the tables above, or the number
-// texts); raises "Unknown declaration "%s"" when no table has it.
+// The native of a library header (any of the tables above); raises "Unknown declaration "%s"" when no table has it.
 void* NoltLibraryRoutine(std::string_view header);
 
 // --- The process's random generator (MT19937), shared by every thread.
