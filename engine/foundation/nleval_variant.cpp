@@ -150,7 +150,7 @@ void VarArrayCreate(void** p, void* r) {
   if (count == 0 || count % 2 != 0) NoltException("Variant array cannot be created");
   std::vector<TNoltVarArrayBound> dims;
   for (size_t i = 0; i < count; i += 2)
-    dims.push_back({LoadAs<int64_t>(bounds + i), LoadAs<int64_t>(bounds + i + 1) - LoadAs<int64_t>(bounds + i) + 1});
+    dims.push_back({bounds[i], VarArrayCount(bounds[i], bounds[i + 1])});
   TVariantTemp array;
   VarArrayMake(array.V, Arg<uint16_t>(p, 1), dims);
   ResultVariant(r, array.V);

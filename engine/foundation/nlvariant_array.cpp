@@ -9,6 +9,12 @@ namespace {
 
 [[noreturn]] void RaiseBounds() { NoltException("Variant array bounds error"); }
 
+// Arrays hold at most 2^31 elements, so sizes never wrap.
+constexpr int64_t MaxElements = int64_t{1} << 31;
+bool FitsCount(int64_t elements, int64_t count) {
+  return count >= 0 && count <= MaxElements && (count == 0 || elements <= MaxElements / count);
+}
+
 size_t ElementSizeOf(uint16_t type) {
   switch (type) {
     case VarShortInt: case VarByte: return 1;
@@ -37,22 +43,27 @@ void FinalizeElements(TNoltVarArray& a, size_t from) {
 
 }  // namespace
 
+int64_t VarArrayCount(int64_t Low, int64_t High) {
+  const __int128 count = static_cast<__int128>(High) - Low + 1;
+  return count < 0 ? -1 : count > MaxElements ? MaxElements + 1 : static_cast<int64_t>(count);
+}
+
 bool VarTypeIsValidArrayType(uint16_t VarType) {
   return (VarType >= VarSmallInt && VarType <= VarUnknown) || (VarType >= VarShortInt && VarType <= VarLongWord);
 }
 
 void VarArrayMake(TNoltVariant& V, uint16_t ElementType, const std::vector<TNoltVarArrayBound>& Bounds) {
   if (!VarTypeIsValidArrayType(ElementType) || Bounds.empty()) NoltException("Variant array cannot be created");
-  size_t count = 1;
+  int64_t count = 1;
   for (const TNoltVarArrayBound& b : Bounds) {
-    if (b.Count < 0 || b.Count > (int64_t{1} << 31)) NoltException("Variant array cannot be created");
-    count *= static_cast<size_t>(b.Count);
+    if (!FitsCount(count, b.Count)) NoltException("Variant array cannot be created");
+    count *= b.Count;
   }
   auto* a = new TNoltVarArray;
   a->ElementType = ElementType;
   a->ElementSize = ElementSizeOf(ElementType);
   a->Bounds = Bounds;
-  a->Data.assign(count * a->ElementSize, 0);
+  a->Data.assign(static_cast<size_t>(count) * a->ElementSize, 0);
   V = TNoltVariant{};
   V.VType = VarArray | ElementType;
   V.VArray = a;
@@ -145,11 +156,11 @@ void VarArraySetElement(TNoltVarArray& A, size_t Position, const TNoltVariant& V
 void VarArrayResize(TNoltVarArray& A, int64_t HighBound) {
   if (A.LockCount > 0) NoltException("Variant array locked");
   TNoltVarArrayBound& last = A.Bounds.back();
-  const int64_t count = HighBound - last.Low + 1;
-  if (count < 0 || count > (int64_t{1} << 31)) RaiseBounds();
-  size_t inner = 1;
-  for (size_t d = 0; d + 1 < A.Bounds.size(); ++d) inner *= static_cast<size_t>(A.Bounds[d].Count);
-  const size_t elements = inner * static_cast<size_t>(count);
+  int64_t inner = 1;
+  for (size_t d = 0; d + 1 < A.Bounds.size(); ++d) inner *= A.Bounds[d].Count;
+  const int64_t count = VarArrayCount(last.Low, HighBound);
+  if (!FitsCount(inner, count)) RaiseBounds();
+  const size_t elements = static_cast<size_t>(inner * count);
   if (elements < A.ElementCount()) FinalizeElements(A, elements);
   A.Data.resize(elements * A.ElementSize, 0);
   last.Count = count;

@@ -27,6 +27,10 @@ struct TNoltVarArray {
   uint8_t* Element(size_t index) { return Data.data() + index * ElementSize; }
 };
 
+// High - Low + 1 without overflow: -1 below none, and beyond any array's
+// size cut to just beyond it.
+int64_t VarArrayCount(int64_t Low, int64_t High);
+
 // The codes an array may hold: 2 to 13 and 16 to 19.
 bool VarTypeIsValidArrayType(uint16_t VarType);
 
