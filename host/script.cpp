@@ -5,6 +5,7 @@
 #include "core/fs.h"
 #include "core/script_pluginloader.h"
 #include "core/vartype_string.h"
+#include "engine/foundation/nlffiwrappers.h"
 #include "host/declarationdump.h"
 #include "host/headless.h"
 #include "host/plugincallbacks.h"
@@ -135,6 +136,8 @@ void TTavikScript::SetState(int32_t state) {
       case ETavikScriptState::STATE_STOP:
         UserTerminated = true;
         runner->Stop();
+        // Callbacks of native code run on runners of their own.
+        StopFFICallbacks(FCompiler->Emitter);
         break;
       case ETavikScriptState::STATE_RUNNING:
         for (const auto& plugin : FPlugins) plugin->NotifyResume();

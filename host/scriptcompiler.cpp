@@ -8,8 +8,9 @@
 #include "engine/foundation/nlffiwrappers.h"
 #include "engine/foundation/nlstrings.h"
 #include "engine/types/nlvartypes_method.h"
+#include "engine/compiler/nlffi.h"
 #include "engine/compiler/nltree_statement.h"
-#include "host/nativeimport.h"
+#include "host/headless.h"
 #include "host/scriptbase.h"
 
 namespace {
@@ -28,6 +29,24 @@ std::string RoutineName(const std::string& header) {
 }
 
 void NoNativeImport(void**, void*) { RaiseTavikException("The native routine could not be imported"); }
+
+// A callback native code entered on a thread of its own has no script call
+// to take its error: it is reported like a script thread's error.
+void ReportCallbackError(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    RunnerOutput(EOutputLineFlag::RED | EOutputLineFlag::FOCUS, e.what());
+  } catch (...) {
+  }
+}
+
+void InitializeScriptFFI(TScriptCompiler* compiler) {
+  // Without libffi, Compile reports it before reading the script.
+  if (!LibFFILoaded()) return;
+  OnFFIUnhandledError = &ReportCallbackError;
+  InitializeFFI(compiler, ffiAll);
+}
 
 // Takes a trailing "override" directive off header; true when it had one.
 bool TakeOverride(std::string& header) {
@@ -50,12 +69,14 @@ std::string WithSemicolon(std::string text) {
 TScriptCompiler::TScriptCompiler(std::string text, std::string fileName)
     : TNoltCompiler(TDeferBaseDefinitions{}), FText(std::move(text)), FFileName(std::move(fileName)) {
   LoadBaseDefinitions();
+  InitializeScriptFFI(this);
 }
 
 TScriptCompiler::TScriptCompiler(TDumpMode)
     : TNoltCompiler(TDeferBaseDefinitions{}), FDumpItems(std::make_unique<std::vector<TDumpItem>>()) {
   LoadBaseDefinitions();
   RecordBaseItems();
+  InitializeScriptFFI(this);
 }
 
 const std::vector<TScriptCompiler::TDumpItem>& TScriptCompiler::DumpItems() const {
@@ -264,8 +285,8 @@ void TScriptCompiler::Compile() {
 
 class TScriptCompiler::TManagedImportClosure : public TNoltDeclaration {
 public:
-  explicit TManagedImportClosure(std::unique_ptr<TNativeImport> import) : Import(std::move(import)) {}
-  std::unique_ptr<TNativeImport> Import;
+  explicit TManagedImportClosure(std::unique_ptr<TImportClosure> import) : Import(std::move(import)) {}
+  std::unique_ptr<TImportClosure> Import;
 };
 
 TNoltType* TScriptCompiler::addGlobalType(const std::string& typeText, const std::string& name) {
@@ -279,8 +300,9 @@ TNoltGlobalVar* TScriptCompiler::addPluginFunction(const std::string& header, vo
   // entry point replaces the placeholder. Should no wrapper be possible, the
   // placeholder fails a call plainly instead of jumping to nowhere.
   TNoltGlobalVar* routine = addGlobalFunc(header, reinterpret_cast<void*>(&NoNativeImport));
-  auto import = std::make_unique<TNativeImport>(static_cast<TNoltType_Method*>(routine->VarType), address, abi);
-  void* entry = import->Entry();
+  std::unique_ptr<TImportClosure> import =
+      NoltImportWrapper(address, static_cast<TNoltType_Method*>(routine->VarType), abi);
+  void* entry = import->Func();
   addManaged(new TManagedImportClosure(std::move(import)));
   std::memcpy(routine->Ptr, &entry, sizeof entry);
   return routine;

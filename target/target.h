@@ -19,6 +19,8 @@
 #include "image/colormath.h"
 #include "target/platform/keycodes.h"
 #include "target/platform/nativeinterface.h"
+#include "target/target_kova.h"
+#include "target/target_plugin.h"
 
 class TTavikImage;
 class TTavikTarget;
@@ -130,6 +132,15 @@ public:
   // Takes ownership of Image: it is freed when the kind changes again and
   // with the target.
   void SetImage(TTavikImage* Image);
+  // Loads the library each time, even the same one again. A failed load
+  // leaves the kind set and no operations, so every later use reports that
+  // the target cannot do it.
+  void SetKOVA(const std::string& Plugin, const std::string& Args);
+  void SetPlugin(const std::string& Plugin, const std::string& Args);
+  // Also receives the plugin's debug canvas (nil when it gives none); one
+  // created for automatic resizing is kept at the target's size by a thread
+  // that lives as long as this kind.
+  void SetPlugin(const std::string& Plugin, const std::string& Args, TTavikExternalCanvas*& Canvas);
 
   int32_t AddEvent(ETargetEvent Event, TTargetEventHandler Handler, const void* Data = nullptr,
                    int32_t DataSize = 0);
@@ -188,6 +199,8 @@ public:
   ETavikTargetKind Kind() const { return FKind; }
   TWindowHandle Window() const { return FWindow; }
   TTavikImage* Image() const { return FImage; }
+  const TTavikPluginTarget& PluginTarget() const { return FPlugin; }
+  const TKOVATarget& KOVATarget() const { return FKOVA; }
   TTavikTargetOptions& Options() { return FOptions; }
   const TTargetOperations& Operations() const { return FOperations; }
 
@@ -206,10 +219,14 @@ private:
   // A press or a release, with its event, through the kind's operation.
   void SendMouseButton(EMouseButton Button, bool Down);
   void Fire(const TTargetEventData& Event) { FEvents.Fire(*this, Event); }
+  // The end of every successful setter.
+  void Changed(void* Target, const TTargetOperations& Operations);
 
   ETavikTargetKind FKind = ETavikTargetKind::NONE;
   TTavikImage* FImage = nullptr;
   TWindowHandle FWindow = 0;
+  TKOVATarget FKOVA;
+  TTavikPluginTarget FPlugin;
   void* FTarget = nullptr;
   TTargetOperations FOperations;
   TTavikTargetOptions FOptions;
@@ -224,6 +241,26 @@ private:
 // The kinds' operation tables.
 TTargetOperations WindowTargetOperations();
 TTargetOperations ImageTargetOperations();
+TTargetOperations KOVATargetOperations();
+TTargetOperations PluginTargetOperations();
 // The IMAGE kind's part of ToString, and the release of the image it owns.
 std::string ImageTargetDescription(const TTavikImage* Image);
 void DeleteOwnedImage(TTavikImage* Image);
+
+// The operations of the library kinds, all but IsFocused and Focus (their
+// sources have no focus of their own), for a unit that defines functions of
+// these names.
+#define TAVIK_LIBRARY_TARGET_OPERATIONS(ops)                                                    \
+  ops.GetDimensions = &GetDimensions;                                                           \
+  ops.GetImageData = &GetImageData;                                                             \
+  ops.IsValid = &IsValid;                                                                       \
+  ops.KeyDown = &KeyDown;                                                                       \
+  ops.KeyUp = &KeyUp;                                                                           \
+  ops.KeySend = &KeySend;                                                                       \
+  ops.KeyPressed = &KeyPressed;                                                                 \
+  ops.MouseTeleport = &MouseTeleport;                                                           \
+  ops.MousePosition = &MousePosition;                                                           \
+  ops.MousePressed = &MousePressed;                                                             \
+  ops.MouseDown = &MouseDown;                                                                   \
+  ops.MouseUp = &MouseUp;                                                                       \
+  ops.MouseScroll = &MouseScroll
