@@ -175,14 +175,6 @@ void BoolToStr(void** p, void* r) { ResultText(r, Arg<uint8_t>(p, 0) ? Text(p, 1
 
 // ---- Conversion from text
 
-template <class T, bool WithDefault> void StrToInteger(void** p, void* r) {
-  T value;
-  if (!ParseInteger<T>(Text(p, 0), value)) {
-    if (!WithDefault) RaiseInvalid(Text(p, 0), " is an invalid integer");
-    value = Arg<T>(p, 1);
-  }
-  Result<T>(r, value);
-}
 template <bool WithDefault> void StrToFloat(void** p, void* r) {
   double value;
   if (!ParseFloat(Text(p, 0), value)) {
@@ -203,14 +195,6 @@ template <bool WithDefault> void StrToCurr(void** p, void* r) {
     return Result<int64_t>(r, Arg<int64_t>(p, 1));
   }
   Result<int64_t>(r, static_cast<int64_t>(std::nearbyint(value * 10000)));
-}
-template <bool WithDefault> void StrToBool(void** p, void* r) {
-  bool value;
-  if (!ParseBool(Text(p, 0), value)) {
-    if (!WithDefault) RaiseInvalid(Text(p, 0), " is not a valid boolean.");
-    value = Arg<uint8_t>(p, 1) != 0;
-  }
-  ResultBool(r, value);
 }
 
 // ---- Formatting

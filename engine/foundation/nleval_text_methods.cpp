@@ -151,22 +151,6 @@ template <bool Start> void EndTest(void** p, void* r) {
 
 // ---- Conversions
 
-template <bool WithDefault> void ToBoolean(void** p, void* r) {
-  bool value;
-  if (!ParseBool(Self(p), value)) {
-    if (!WithDefault) RaiseInvalid(Self(p), " is not a valid boolean.");
-    value = Arg<uint8_t>(p, 1) != 0;
-  }
-  ResultBool(r, value);
-}
-template <class T, bool WithDefault> void ToInteger(void** p, void* r) {
-  T value;
-  if (!ParseInteger<T>(Self(p), value)) {
-    if (!WithDefault) RaiseInvalid(Self(p), " is an invalid integer");
-    value = Arg<T>(p, 1);
-  }
-  Result<T>(r, value);
-}
 // "." is the decimal separator whatever the format settings say.
 template <class T, bool WithDefault> void ToFloat(void** p, void* r) {
   if constexpr (WithDefault) Result<T>(r, static_cast<T>(StrToFloatDotDef(Self(p), Arg<T>(p, 1))));
@@ -237,12 +221,12 @@ const TNoltRoutineTable& NoltStringMethods() {
       Func<PadTo<false>>("function String.PadRight(Count: Int32; PaddingChar: Char = #32): String"),
       Func<EndTest<true>>("function String.StartsWith(Value: string; CaseSenstive: Boolean = True): Boolean"),
       Func<EndTest<false>>("function String.EndsWith(Value: string; CaseSenstive: Boolean = True): Boolean"),
-      Func<ToBoolean<false>>("function String.ToBoolean: Boolean; overload;"),
-      Func<ToBoolean<true>>("function String.ToBoolean(DefValue: Boolean): Boolean; overload;"),
-      Func<ToInteger<int32_t, false>>("function String.ToInt32: Int32; overload;"),
-      Func<ToInteger<int32_t, true>>("function String.ToInt32(DefValue: Int32): Int32; overload;"),
-      Func<ToInteger<int64_t, false>>("function String.ToInt64: Int64; overload;"),
-      Func<ToInteger<int64_t, true>>("function String.ToInt64(DefValue: Int64): Int64; overload;"),
+      Func<StrToBool<false>>("function String.ToBoolean: Boolean; overload;"),
+      Func<StrToBool<true>>("function String.ToBoolean(DefValue: Boolean): Boolean; overload;"),
+      Func<StrToInteger<int32_t, false>>("function String.ToInt32: Int32; overload;"),
+      Func<StrToInteger<int32_t, true>>("function String.ToInt32(DefValue: Int32): Int32; overload;"),
+      Func<StrToInteger<int64_t, false>>("function String.ToInt64: Int64; overload;"),
+      Func<StrToInteger<int64_t, true>>("function String.ToInt64(DefValue: Int64): Int64; overload;"),
       Func<ToFloat<float, false>>("function String.ToSingle: Single; overload;"),
       Func<ToFloat<float, true>>("function String.ToSingle(DefValue: Single): Single; overload;"),
       Func<ToFloat<double, false>>("function String.ToDouble: Double; overload;"),
