@@ -199,6 +199,8 @@ public:
   // Points (in target coordinates) whose colour changed between two captures
   // WaitTime milliseconds apart. Holds the image lock throughout.
   TPointArray GetPixelDifference(int32_t WaitTime, float Tolerance = 0, TBox Bounds = {-1, -1, -1, -1});
+  // FindTemplateOnTarget under the image lock (target_findtemplate.cpp).
+  TPoint FindTemplate(const TTavikImage& Templ, float& Match, TBox Bounds = {-1, -1, -1, -1});
 
   // Finding (target_find.cpp). Each holds the image lock for the search and
   // returns target coordinates, except FindEdges, whose points are relative
@@ -305,3 +307,8 @@ void DeleteOwnedImage(TTavikImage* Image);
   ops.MouseDown = &MouseDown;                                                                   \
   ops.MouseUp = &MouseUp;                                                                       \
   ops.MouseScroll = &MouseScroll
+
+// The best TM_CCOEFF_NORMED placement of Templ in the area, in target
+// coordinates, with its score in Match; (-1, -1) with Match 0 when the area
+// cannot be captured.
+TPoint FindTemplateOnTarget(TTavikTarget& Target, const TTavikImage& Templ, float& Match, TBox Bounds);
