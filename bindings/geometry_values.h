@@ -5,6 +5,11 @@
 #include "geometry/polygon.h"
 #include "geometry/quad.h"
 
+// A width and height, as TBox.Size gives them.
+struct TSize {
+  int32_t Width, Height;
+};
+
 template <>
 struct TScriptValue<TPolygon> : TDerivedArrayValue<TPolygon, TPointArray> {};
 
@@ -16,5 +21,6 @@ static_assert(sizeof(TQuad) == 32 && offsetof(TQuad, Top) == 0 && offsetof(TQuad
               offsetof(TQuad, Bottom) == 16 && offsetof(TQuad, Left) == 24);
 static_assert(sizeof(TTriangle) == 24 && offsetof(TTriangle, A) == 0 && offsetof(TTriangle, B) == 8 &&
               offsetof(TTriangle, C) == 16);
+static_assert(sizeof(TSize) == 8 && offsetof(TSize, Height) == 4);
 static_assert(sizeof(TCircle) == 12 && offsetof(TCircle, X) == 0 && offsetof(TCircle, Y) == 4 &&
               offsetof(TCircle, Radius) == 8);

@@ -1,12 +1,8 @@
-#include "bindings/binding.h"
+#include "bindings/geometry_values.h"
 #include "bindings/imports.h"
 #include "geometry/boxarray.h"
 
 namespace {
-
-struct TSize {
-  int32_t Width, Height;
-};
 
 bool BoxContains(const TBox& b, TPoint p) { return b.X1 <= p.X && p.X <= b.X2 && b.Y1 <= p.Y && p.Y <= b.Y2; }
 

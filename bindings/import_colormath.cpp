@@ -12,6 +12,7 @@ namespace {
 
 static_assert(sizeof(TColorTolerance) == 24 && offsetof(TColorTolerance, Tolerance) == 4 &&
               offsetof(TColorTolerance, ColorSpace) == 8 && offsetof(TColorTolerance, Multipliers) == 12);
+static_assert(sizeof(TChannelMultipliers) == 12);
 static_assert(sizeof(TColorBGRA) == 4 && sizeof(TColorRGB) == 3 && offsetof(TColorRGB, B) == 2);
 static_assert(sizeof(TColorXYZ) == 12 && sizeof(TColorLAB) == 12 && sizeof(TColorLCH) == 12 &&
               sizeof(TColorHSV) == 12 && sizeof(TColorHSL) == 12);

@@ -35,7 +35,19 @@ void CheckLength(int64_t n) {
 constexpr int kGzipWindowBits = 15 + 16;  // deflate's window, gzip wrapper
 constexpr int64_t kChunk = 4096;
 
-// zlib takes at most 4 GiB per call, so input is handed over in pieces.
+// Gives zlib the next piece of input once it has used the last (it takes at
+// most 4 GiB per call) and a fresh output buffer.
+void Feed(z_stream& z, const uint8_t*& in, int64_t& inSize, uint8_t* buffer, uInt size) {
+  if (z.avail_in == 0 && inSize > 0) {
+    z.next_in = const_cast<uint8_t*>(in);
+    z.avail_in = static_cast<uInt>(std::min<int64_t>(inSize, 1 << 30));
+    in += z.avail_in;
+    inSize -= z.avail_in;
+  }
+  z.next_out = buffer;
+  z.avail_out = size;
+}
+
 void Deflate(bool gzip, const uint8_t* in, int64_t inSize, TOutStream& out) {
   z_stream z{};
   const int init = gzip ? deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kGzipWindowBits, 8, Z_DEFAULT_STRATEGY)
@@ -44,14 +56,7 @@ void Deflate(bool gzip, const uint8_t* in, int64_t inSize, TOutStream& out) {
   uint8_t buffer[64 * 1024];
   int rc;
   do {
-    if (z.avail_in == 0 && inSize > 0) {
-      z.next_in = const_cast<uint8_t*>(in);
-      z.avail_in = static_cast<uInt>(std::min<int64_t>(inSize, 1 << 30));
-      in += z.avail_in;
-      inSize -= z.avail_in;
-    }
-    z.next_out = buffer;
-    z.avail_out = sizeof buffer;
+    Feed(z, in, inSize, buffer, sizeof buffer);
     rc = deflate(&z, inSize == 0 ? Z_FINISH : Z_NO_FLUSH);
     out.Write(buffer, sizeof buffer - z.avail_out);
   } while (rc != Z_STREAM_END);
@@ -65,14 +70,7 @@ void Inflate(bool gzip, const uint8_t* in, int64_t inSize, TOutStream& out) {
   uint8_t buffer[kChunk];
   int rc;
   do {
-    if (z.avail_in == 0 && inSize > 0) {
-      z.next_in = const_cast<uint8_t*>(in);
-      z.avail_in = static_cast<uInt>(std::min<int64_t>(inSize, 1 << 30));
-      in += z.avail_in;
-      inSize -= z.avail_in;
-    }
-    z.next_out = buffer;
-    z.avail_out = sizeof buffer;
+    Feed(z, in, inSize, buffer, sizeof buffer);
     rc = inflate(&z, Z_NO_FLUSH);
     const bool stuck = rc == Z_BUF_ERROR && z.avail_in == 0 && inSize == 0;
     if (rc == Z_DATA_ERROR || rc == Z_NEED_DICT || rc == Z_MEM_ERROR || rc == Z_STREAM_ERROR || stuck) {
@@ -82,6 +80,21 @@ void Inflate(bool gzip, const uint8_t* in, int64_t inSize, TOutStream& out) {
     out.Write(buffer, sizeof buffer - z.avail_out);
   } while (rc != Z_STREAM_END);
   inflateEnd(&z);
+}
+
+// Runs a zlib or gzip pass into a stream over the caller's block; the block
+// stays the caller's, grown, whatever happens.
+void ThroughStream(void (*pass)(bool, const uint8_t*, int64_t, TOutStream&), ECompressAlgo algo, const uint8_t* in,
+                   int64_t inSize, void*& outData, int64_t& outSize) {
+  TOutStream out(outData);
+  try {
+    pass(algo == ECompressAlgo::GZ, in, inSize, out);
+  } catch (...) {
+    outData = out.Memory;
+    throw;
+  }
+  outData = out.Memory;
+  outSize = out.Position;
 }
 
 int32_t ReadRLEHeader(const uint8_t* in, int64_t inSize) {
@@ -153,18 +166,7 @@ void CompressData(ECompressAlgo algo, const void* inData, int64_t inSize, void*&
   const auto* in = static_cast<const uint8_t*>(inData);
   switch (algo) {
     case ECompressAlgo::ZLIB:
-    case ECompressAlgo::GZ: {
-      TOutStream out(outData);
-      try {
-        Deflate(algo == ECompressAlgo::GZ, in, inSize, out);
-      } catch (...) {
-        outData = out.Memory;
-        throw;
-      }
-      outData = out.Memory;
-      outSize = out.Position;
-      break;
-    }
+    case ECompressAlgo::GZ: ThroughStream(Deflate, algo, in, inSize, outData, outSize); break;
     case ECompressAlgo::SYNLZ:
       CheckLength(inSize);
       Reserve(outData, SynLZCompressBound(static_cast<uint32_t>(inSize)));
@@ -196,18 +198,7 @@ void DecompressData(ECompressAlgo algo, const void* inData, int64_t inSize, void
   const auto* in = static_cast<const uint8_t*>(inData);
   switch (algo) {
     case ECompressAlgo::ZLIB:
-    case ECompressAlgo::GZ: {
-      TOutStream out(outData);
-      try {
-        Inflate(algo == ECompressAlgo::GZ, in, inSize, out);
-      } catch (...) {
-        outData = out.Memory;
-        throw;
-      }
-      outData = out.Memory;
-      outSize = out.Position;
-      break;
-    }
+    case ECompressAlgo::GZ: ThroughStream(Inflate, algo, in, inSize, outData, outSize); break;
     case ECompressAlgo::SYNLZ:
       Reserve(outData, SynLZDecompressedSize(in, inSize));
       outSize = SynLZDecompress(in, inSize, outData);

@@ -47,13 +47,16 @@ int32_t RLEDecode(const void* source, void* dest, int32_t len, int32_t capacity)
   auto* dst = static_cast<uint8_t*>(dest);
   int32_t o = 0;
   for (int32_t i = 0; i < len;) {
-    if (src[i] != kMark) {
-      if (o >= capacity) RaiseTavikException("Corrupt compressed data");
-      dst[o++] = src[i++];
-      continue;
-    }
+    // Everything up to the next "Z" stands for itself.
+    const void* mark = std::memchr(src + i, kMark, len - i);
+    const int32_t plain = mark ? static_cast<int32_t>(static_cast<const uint8_t*>(mark) - src) - i : len - i;
+    if (plain > capacity - o) RaiseTavikException("Corrupt compressed data");
+    if (plain > 0) std::memcpy(dst + o, src + i, plain);
+    o += plain;
+    i += plain;
+    if (i == len) break;
     if (len - i < 3 || src[i + 1] > capacity - o) RaiseTavikException("Corrupt compressed data");
-    std::memset(dst + o, src[i + 2], src[i + 1]);
+    if (src[i + 1] > 0) std::memset(dst + o, src[i + 2], src[i + 1]);
     o += src[i + 1];
     i += 3;
   }

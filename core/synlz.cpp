@@ -58,6 +58,25 @@ private:
   uint32_t Bit;
 };
 
+// The t of a match found at p from cand: one more than the count of equal
+// bytes from the fourth on, at most tmax. Words of 8 bytes are compared
+// while they stay inside the input (tmax leaves 3 bytes to its end).
+inline int32_t MatchExtent(const uint8_t* src, int32_t cand, int32_t p, int32_t tmax) {
+  const uint8_t* a = src + cand + 3;
+  const uint8_t* b = src + p + 3;
+  int32_t equal = 0;
+  const int32_t most = tmax - 1;
+  while (equal + 8 <= most) {
+    uint64_t x, y;
+    std::memcpy(&x, a + equal, 8);
+    std::memcpy(&y, b + equal, 8);
+    if (x != y) return 1 + equal + (__builtin_ctzll(x ^ y) >> 3);
+    equal += 8;
+  }
+  while (equal < most && a[equal] == b[equal]) ++equal;
+  return 1 + equal;
+}
+
 }  // namespace
 
 int32_t SynLZCompress(const void* source, int32_t n, void* dest) {
@@ -92,8 +111,7 @@ int32_t SynLZCompress(const void* source, int32_t n, void* dest) {
     if (cand >= 0 && ((w ^ v) & 0xffffff) == 0 && p - cand >= 3) {
       control.MarkMatch();
       const int32_t tmax = std::min(n - p - 3, 271);
-      int32_t t = 1;
-      while (src[cand + 2 + t] == src[p + 2 + t] && t < tmax) ++t;
+      const int32_t t = MatchExtent(src, cand, p, tmax);
       if (t <= 15) {
         Store16(out, static_cast<uint16_t>(s << 4 | t));
         out += 2;

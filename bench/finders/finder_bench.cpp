@@ -5,7 +5,6 @@
 // pass.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -242,24 +241,18 @@ void BM_FindDTMRotated(benchmark::State& state) {
 }
 BENCHMARK(BM_FindDTMRotated)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The DTM search's cache: 16 bytes a pixel, zero at the start. calloc hands
-// out zero pages as they are touched; the vector writes them all first.
+// The DTM search's cache, zeroed for each search: 2 bytes a pixel for up to
+// 8 points with an area (4 MB on full HD), 16 bytes for 33 to 64 (33 MB).
 void BM_DTMCacheAllocation(benchmark::State& state) {
-  const size_t bytes = size_t(W) * H * 16;
+  const size_t bytes = size_t(W) * H * size_t(state.range(0));
   for (auto _ : state) {
-    if (state.range(0) == 0) {
-      void* p = std::calloc(bytes, 1);
-      benchmark::DoNotOptimize(p);
-      std::free(p);
-    } else {
-      std::vector<uint64_t> v(bytes / 8);
-      benchmark::DoNotOptimize(v.data());
-    }
+    std::vector<uint8_t> cache(bytes);
+    benchmark::DoNotOptimize(cache.data());
   }
-  state.SetLabel(state.range(0) == 0 ? "calloc, 33 MB" : "zero-filled vector, 33 MB");
+  state.SetLabel(std::to_string(state.range(0)) + " bytes a pixel");
   state.SetBytesProcessed(state.iterations() * int64_t(bytes));
 }
-BENCHMARK(BM_DTMCacheAllocation)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_DTMCacheAllocation)->Arg(2)->Arg(16)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 

@@ -25,8 +25,13 @@ const TIntegerMatrix& Template() {
   static const TIntegerMatrix M = [] {
     TIntegerMatrix T;
     SetSize(T, 50, 50);
+    // Taken from the image, a quarter of it masked out (red 0) for the
+    // masked forms.
     for (int32_t Y = 0; Y < 50; ++Y)
-      for (int32_t X = 0; X < 50; ++X) T[Y][X] = Image()[400 + Y][700 + X] | ((X + Y) % 4 == 0 ? 0 : 1);
+      for (int32_t X = 0; X < 50; ++X) {
+        const int32_t V = Image()[400 + Y][700 + X];
+        T[Y][X] = (X + Y) % 4 == 0 ? V & 0xFFFF00 : V | 1;
+      }
     return T;
   }();
   return M;

@@ -7,12 +7,15 @@
 #include "geometry/pointarray.h"
 #include "target/finders/multiprocessing.h"
 #include "target/finders/pixeldistance.h"
+#include "target/finders/pixeldistance_sse.h"
 #include "target/finders/rgbkernel.h"
 #include "target/finders/targetpixels.h"
 
 namespace {
 
 using TRGBSpace = TPixelSpace<EColorSpace::RGB>;
+
+float LastLane(__m128 v) { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3))); }
 
 // Sinks take the matches of a row as bit masks (bit i: pixel x0 + i) and
 // decide after each row whether the scan goes on.
@@ -73,7 +76,10 @@ void ScanColor(const TPreparedColor<Space>& color, const TColorBGRA* buffer, int
       return;
     }
   }
-  TLastPixel<Space> last(color, PixelWord(buffer));
+  // Only "within the tolerance?" matters here, so farther pixels may stop early.
+  TPreparedColor<Space> bounded = color;
+  bounded.RejectAbove = tolerance;
+  TLastPixel<Space> last(bounded, PixelWord(buffer));
   for (int32_t y = 0; y < height; ++y) {
     const TColorBGRA* row = buffer + static_cast<ptrdiff_t>(y) * bufferWidth;
     int32_t x = 0;
@@ -81,6 +87,10 @@ void ScanColor(const TPreparedColor<Space>& color, const TColorBGRA* buffer, int
       uint32_t bits = 0;
       if (last.Repeats4(row + x)) {
         bits = tolerance >= last.P ? 0xF : 0;
+      } else if constexpr (TPercent4<Space>::Available) {
+        const __m128 p = TPercent4<Space>::Of(color, row + x);
+        bits = _mm_movemask_ps(_mm_cmpge_ps(_mm_set1_ps(tolerance), p));
+        last.Set(PixelWord(row + x + 3), LastLane(p));
       } else {
         for (int32_t i = 0; i < 4; ++i) bits |= uint32_t(tolerance >= last.Percent(PixelWord(row + x + i))) << i;
       }
@@ -123,6 +133,10 @@ void MatchRows(const TPreparedColor<Space>& color, const TColorBGRA* buffer, int
     for (; x + 4 <= width; x += 4)
       if (last.Repeats4(row + x)) {
         _mm_storeu_ps(out + x, _mm_set1_ps(1 - last.P));
+      } else if constexpr (TPercent4<Space>::Available) {
+        const __m128 p = TPercent4<Space>::Of(color, row + x);
+        _mm_storeu_ps(out + x, _mm_sub_ps(_mm_set1_ps(1), p));
+        last.Set(PixelWord(row + x + 3), LastLane(p));
       } else {
         for (int32_t i = 0; i < 4; ++i) out[x + i] = 1 - last.Percent(PixelWord(row + x + i));
       }
@@ -134,8 +148,8 @@ bool HasArea(const TColorBGRA* buffer, int32_t bufferWidth, int32_t width, int32
   return buffer && bufferWidth >= 1 && width >= 1 && height >= 1;
 }
 
-// Runs one search's prepared colour through a scan; false when the space has
-// nothing to measure with these weights.
+// Runs one search's prepared colour through a scan; nothing runs when the
+// weights leave the space nothing to measure.
 template <class Work>
 void WithPreparedColor(EColorSpace space, TColor color, const TChannelMultipliers& m, Work&& work) {
   WithColorSpace(space, [&](auto s) {
@@ -224,15 +238,43 @@ TIntegerMatrix GetColorsMatrixOnBuffer(const TColorBGRA* Buffer, int32_t BufferW
 TPointArray FindEdgesOnBuffer(const TColorBGRA* Buffer, int32_t BufferWidth, int32_t Width, int32_t Height,
                               EColorSpace ColorSpace, float MinDiff, const TChannelMultipliers& Multipliers) {
   TPointArray edges;
-  for (int32_t y = 0; y < Height - 1; ++y) {
-    const TColorBGRA* row = Buffer + static_cast<ptrdiff_t>(y) * BufferWidth;
-    for (int32_t x = 0; x < Width - 1; ++x) {
-      const TColor c = row[x].ToColor();
-      if (!SimilarColors(c, row[x + 1].ToColor(), MinDiff, ColorSpace, Multipliers) ||
-          !SimilarColors(c, row[x + BufferWidth].ToColor(), MinDiff, ColorSpace, Multipliers))
-        edges.push_back({x, y});
-    }
+  if (Width < 2 || Height < 2) return edges;
+  auto scan = [&](auto&& differ) {
+    for (int32_t y = 0; y < Height - 1; ++y)
+      for (int32_t x = 0; x < Width - 1; ++x)
+        if (differ(x, y)) edges.push_back({x, y});
+  };
+  // The colour distance of every pair, as SimilarColors measures it: 100 for
+  // a space outside the seven, 0 when the weights leave nothing to measure.
+  const bool known = static_cast<uint32_t>(ColorSpace) <= static_cast<uint32_t>(EColorSpace::DELTAE);
+  const float max = ColorDistanceMax(ColorSpace, Multipliers);
+  if (!known || max == 0) {
+    const float distance = known ? 0 : 100;
+    if (!(MinDiff >= distance)) scan([](int32_t, int32_t) { return true; });
+    return edges;
   }
+  WithColorSpace(ColorSpace, [&](auto space) {
+    using Space = decltype(space);
+    // Each pixel converted once: two rows at a time.
+    std::vector<typename Space::TPrepared> above(Width), below(Width);
+    auto convert = [&](int32_t y, std::vector<typename Space::TPrepared>& row) {
+      const TColorBGRA* p = Buffer + static_cast<ptrdiff_t>(y) * BufferWidth;
+      for (int32_t x = 0; x < Width; ++x) row[x] = Space::Convert(PixelWord(p + x));
+    };
+    auto differ = [&](const auto& a, const auto& b) {
+      return !(MinDiff >= Space::Between(a, b, Multipliers) / max * 100);
+    };
+    convert(0, below);
+    int32_t converted = 0;
+    scan([&](int32_t x, int32_t y) {
+      if (converted == y) {
+        std::swap(above, below);
+        convert(y + 1, below);
+        ++converted;
+      }
+      return differ(above[x], above[x + 1]) || differ(above[x], below[x]);
+    });
+  });
   return edges;
 }
 

@@ -32,11 +32,13 @@ struct TPreparedTemplate {
   }
 };
 
-// Calls Fits(x, y) for the candidates of each row and stops after a row
-// once the counter's limit is reached.
-template <class Fits>
-void ScanCandidates(TLimitCounter& counter, TPointArray& points, int32_t columns, int32_t rows, Fits&& fits) {
+// Calls Fits(x, y) for the candidates of each row (after RowStart(y)) and
+// stops after a row once the counter's limit is reached.
+template <class Fits, class RowStart>
+void ScanCandidates(TLimitCounter& counter, TPointArray& points, int32_t columns, int32_t rows, Fits&& fits,
+                    RowStart&& rowStart) {
   for (int32_t y = 0; y < rows; ++y) {
+    rowStart(y);
     for (int32_t x = 0; x < columns; ++x)
       if (fits(x, y)) {
         points.push_back({x, y});
@@ -46,26 +48,32 @@ void ScanCandidates(TLimitCounter& counter, TPointArray& points, int32_t columns
   }
 }
 
-// Any space: the area's pixels are converted once, so each comparison is
+// Any space: each pixel of the area is converted once, so a comparison is
 // only the distance of two converted colours (the same values a per-test
-// conversion would give).
+// conversion would give). Rows are converted as the candidate rows reach
+// them, so a search that stops early converts little more than it read.
 template <class Space>
 void FindGeneric(TLimitCounter& counter, TPointArray& points, const TTavikImage& image, const TChannelMultipliers& m,
                  float max, const TColorBGRA* buffer, float tolerance, int32_t bufferWidth, int32_t width,
                  int32_t height) {
   const TPreparedTemplate<Space> templ(image);
   std::vector<typename Space::TPrepared> area(static_cast<size_t>(width) * height);
-  for (int32_t y = 0; y < height; ++y)
-    for (int32_t x = 0; x < width; ++x)
-      area[static_cast<size_t>(y) * width + x] =
-          Space::Convert(PixelWord(buffer + static_cast<ptrdiff_t>(y) * bufferWidth + x));
-  ScanCandidates(counter, points, width - image.Width() + 1, height - image.Height() + 1, [&](int32_t x, int32_t y) {
-    const auto* origin = area.data() + static_cast<size_t>(y) * width + x;
-    for (const auto& e : templ.Entries)
-      if (!(tolerance >= Space::Between(e.Color, origin[static_cast<size_t>(e.Y) * width + e.X], m) / max * 100))
-        return false;
-    return true;
-  });
+  int32_t converted = 0;
+  ScanCandidates(
+      counter, points, width - image.Width() + 1, height - image.Height() + 1,
+      [&](int32_t x, int32_t y) {
+        const auto* origin = area.data() + static_cast<size_t>(y) * width + x;
+        for (const auto& e : templ.Entries)
+          if (!(tolerance >= Space::Between(e.Color, origin[static_cast<size_t>(e.Y) * width + e.X], m) / max * 100))
+            return false;
+        return true;
+      },
+      [&](int32_t y) {
+        for (; converted < y + image.Height(); ++converted)
+          for (int32_t x = 0; x < width; ++x)
+            area[static_cast<size_t>(converted) * width + x] =
+                Space::Convert(PixelWord(buffer + static_cast<ptrdiff_t>(converted) * bufferWidth + x));
+      });
 }
 
 // RGB under unit weights: four template pixels at a time against the four
@@ -92,19 +100,22 @@ void FindRGBUnit(TLimitCounter& counter, TPointArray& points, const TTavikImage&
       if (row[x].A != 0) tails[y].push_back({x, TColorRGB{row[x].R, row[x].G, row[x].B}});
   }
   const __m128i limit = _mm_set1_epi32(threshold);
-  ScanCandidates(counter, points, width - tw + 1, height - th + 1, [&](int32_t x, int32_t y) {
-    const TQuad* quad = rowQuads.data();
-    for (int32_t ty = 0; ty < th; ++ty) {
-      const TColorBGRA* row = buffer + static_cast<ptrdiff_t>(y + ty) * bufferWidth + x;
-      for (int32_t q = 0; q < quads; ++q, ++quad) {
-        const __m128i far = _mm_cmpgt_epi32(SquaredDistances4(TPixels16::Load(row + q * 4), quad->Colors), limit);
-        if (_mm_movemask_ps(_mm_castsi128_ps(far)) & quad->Opaque) return false;
-      }
-      for (const auto& [tx, color] : tails[ty])
-        if (SquaredDistance(row[tx], color) > threshold) return false;
-    }
-    return true;
-  });
+  ScanCandidates(
+      counter, points, width - tw + 1, height - th + 1,
+      [&](int32_t x, int32_t y) {
+        const TQuad* quad = rowQuads.data();
+        for (int32_t ty = 0; ty < th; ++ty) {
+          const TColorBGRA* row = buffer + static_cast<ptrdiff_t>(y + ty) * bufferWidth + x;
+          for (int32_t q = 0; q < quads; ++q, ++quad) {
+            const __m128i far = _mm_cmpgt_epi32(SquaredDistances4(TPixels16::Load(row + q * 4), quad->Colors), limit);
+            if (_mm_movemask_ps(_mm_castsi128_ps(far)) & quad->Opaque) return false;
+          }
+          for (const auto& [tx, color] : tails[ty])
+            if (SquaredDistance(row[tx], color) > threshold) return false;
+        }
+        return true;
+      },
+      [](int32_t) {});
 }
 
 }  // namespace

@@ -55,12 +55,6 @@ struct TTemplateStats {
   double Mean[3], Stdev[3];
 };
 
-template <class F>
-void ForEachCell(TSingleMatrix& M, F&& Op) {
-  for (int32_t Y = 0; Y < Height(M); ++Y)
-    for (int32_t X = 0; X < Width(M); ++X) M[Y][X] = Op(M[Y][X], X, Y);
-}
-
 // The masked formulas' template side, and the image side they all need.
 struct TMaskedInputs {
   TMaskedInputs(const TIntegerMatrix& Image, const TIntegerMatrix& Template)
@@ -218,7 +212,9 @@ TSingleMatrix MatchTemplateMask_CCOEFF(const TIntegerMatrix& Image, const TInteg
   if (Normed) {
     const TRGBMatrix A = CrossCorrRGBSpectrum(In.Spectrum, In.Mask);
     const TRGBMatrix B = CrossCorrRGB(In.I * In.I, In.MaskSquared);
-    const TRGBMatrix C = CrossCorrRGBSpectrum(In.Spectrum, In.MaskSquared);
+    // A 0/1 mask is its own square: the same correlation, computed once.
+    const TRGBMatrix C =
+        *In.MaskSquared.R == *In.Mask.R ? A : CrossCorrRGBSpectrum(In.Spectrum, In.MaskSquared);
     const TSingleMatrix NormImgx = (B + (A * (1 / MaskSum)) * (A * (Mask2Sum / MaskSum) - C * 2.0f)).SqrtMerge();
     const double TxNorm = Tx.Norm();
     ForEachCell(Result, [&](float V, int32_t X, int32_t Y) {

@@ -34,12 +34,6 @@ TSingleMatrix CachedBands(TCache& Cache, const TIntegerMatrix& Template, F&& Ban
   return Result;
 }
 
-template <class F>
-void ForEachCell(TSingleMatrix& M, F&& Op) {
-  for (int32_t Y = 0; Y < ::Height(M); ++Y)
-    for (int32_t X = 0; X < ::Width(M); ++X) M[Y][X] = Op(M[Y][X], X, Y);
-}
-
 // The rows of a whole-image matrix that belong to the results of image rows
 // Y1 .. Y2 - 1.
 TSingleMatrix ResultRows(const TSingleMatrix& M, int32_t Y1, int32_t Y2, int32_t TemplateHeight) {
@@ -118,7 +112,8 @@ TMatchTemplateCache_CCOEFF::TMatchTemplateCache_CCOEFF(const TIntegerMatrix& Ima
   const TRGBComplexMatrix Spectrum = RGBSpectrum(Img);
   const TRGBMatrix A = CrossCorrRGBSpectrum(Spectrum, Mask);
   const TRGBMatrix B = CrossCorrRGB(Img * Img, MaskSquared);
-  const TRGBMatrix C = CrossCorrRGBSpectrum(Spectrum, MaskSquared);
+  // A 0/1 mask is its own square: the same correlation, computed once.
+  const TRGBMatrix C = *MaskSquared.R == *Mask.R ? A : CrossCorrRGBSpectrum(Spectrum, MaskSquared);
   NormImgx = (B + (A * (1 / MaskSum)) * (A * (Mask2Sum / MaskSum) - C * 2.0f)).SqrtMerge();
 }
 

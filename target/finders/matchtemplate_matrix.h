@@ -51,6 +51,13 @@ TRGBMatrix operator-(const TRGBMatrix& A, const TDoubleArray& Values);
 // B are the very matrix R is.
 TRGBMatrix MaskFromTemplate(const TIntegerMatrix& T);
 
+// M[y][x] = Op(M[y][x], x, y) for every cell.
+template <class F>
+void ForEachCell(TSingleMatrix& M, F&& Op) {
+  for (int32_t Y = 0; Y < Height(M); ++Y)
+    for (int32_t X = 0; X < Width(M); ++X) M[Y][X] = Op(M[Y][X], X, Y);
+}
+
 // The sum of every cell, accumulated in Single.
 float Total(const TSingleMatrix& M);
 

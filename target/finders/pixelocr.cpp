@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <unordered_map>
 
 #include "core/base.h"
 #include "core/fs.h"
@@ -82,6 +83,26 @@ TBox LineBounds(const TTavikImage& Image, const TPixelFont& Font, TBox Bounds) {
     Bounds = {0, 0, Image.Width() - 1, Image.Height() - 1};
   Bounds.Y1 -= Font.MaxGlyphHeight / 3;
   return Bounds;
+}
+
+// The line with the most hits of rows First .. First + Count - 1, the first
+// on a tie; the all-zero match when no row has any.
+template <class F>
+TPixelOCRMatch BestOfRows(int32_t First, int32_t Count, F&& LineAt) {
+  TPixelOCRMatch Best;
+  for (int32_t Y = First; Y < First + Count; ++Y) {
+    const TPixelOCRMatch& Line = LineAt(Y);
+    if (Line.Hits > Best.Hits) Best = Line;
+  }
+  return Best;
+}
+
+// A candidate of RecognizeLines is taken when it has two characters or more
+// and at least half of them are significant.
+bool TryLine(const TPixelOCRMatch& Match) {
+  const std::string_view Text = Match.Text.View();
+  const auto Significant = std::count_if(Text.begin(), Text.end(), IsSignificant);
+  return Text.size() >= 2 && Significant >= static_cast<std::ptrdiff_t>(Text.size() / 2);
 }
 
 TPixelOCRMatch EmptyLine() {
@@ -227,12 +248,7 @@ TPixelOCRMatch TPixelOCR::RecognizeLine(const TTavikImage& Image, const TPixelFo
 
 TPixelOCRMatch TPixelOCR::BestLine(const TTavikImage& Image, const TPixelFont& Font, int32_t X, int32_t FirstRow,
                                    int32_t RowCount, bool IsBinary) const {
-  TPixelOCRMatch Best;
-  for (int32_t Y = FirstRow; Y < FirstRow + RowCount; ++Y) {
-    TPixelOCRMatch Line = RecognizeLine(Image, Font, X, Y, IsBinary);
-    if (Line.Hits > Best.Hits) Best = std::move(Line);
-  }
-  return Best;
+  return BestOfRows(FirstRow, RowCount, [&](int32_t Y) { return RecognizeLine(Image, Font, X, Y, IsBinary); });
 }
 
 std::string TPixelOCR::Recognize(const TTavikImage& Image, const TPixelFont& Font, TPoint P) {
@@ -250,14 +266,6 @@ std::string TPixelOCR::Recognize(const TTavikImage& Image, const TPixelFont& Fon
   return Match.Text.Str();
 }
 
-bool TPixelOCR::TryLine(const TTavikImage& Image, const TPixelFont& Font, int32_t X, int32_t Y, int32_t RowCount,
-                        bool IsBinary, TPixelOCRMatch& Match) const {
-  Match = BestLine(Image, Font, X, Y, RowCount, IsBinary);
-  const std::string_view Text = Match.Text.View();
-  const auto Significant = std::count_if(Text.begin(), Text.end(), IsSignificant);
-  return Text.size() >= 2 && Significant >= static_cast<std::ptrdiff_t>(Text.size() / 2);
-}
-
 TStringArray TPixelOCR::RecognizeLines(const TTavikImage& Image, const TPixelFont& Font, TBox Bounds) {
   CheckFont(Font);
   // Lines run to their end here, whatever the caller's limits.
@@ -269,9 +277,17 @@ TStringArray TPixelOCR::RecognizeLines(const TTavikImage& Image, const TPixelFon
   const bool IsBinary = Image.isBinary();
   const TBox B = LineBounds(Image, Font, Bounds);
   const int32_t HalfHeight = Font.MaxGlyphHeight / 2;
+  // The candidate windows overlap, and a row's line never changes: each row
+  // is read once.
+  std::unordered_map<int32_t, TPixelOCRMatch> Rows;
+  auto LineAt = [&](int32_t Y) -> const TPixelOCRMatch& {
+    auto It = Rows.find(Y);
+    if (It == Rows.end()) It = Rows.emplace(Y, Local.RecognizeLine(Image, Font, B.X1, Y, IsBinary)).first;
+    return It->second;
+  };
   for (int32_t Y = B.Y1; Y < B.Y2;) {
-    TPixelOCRMatch Match;
-    if (Local.TryLine(Image, Font, B.X1, Y, HalfHeight, IsBinary, Match)) {
+    TPixelOCRMatch Match = BestOfRows(Y, HalfHeight, LineAt);
+    if (TryLine(Match)) {
       Lines.push_back(Match.Text.Str());
       Y = std::max(Y + 1, Match.Bounds.Y2 - HalfHeight);
       Found.push_back(std::move(Match));

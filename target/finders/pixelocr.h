@@ -9,6 +9,7 @@
 // managed references.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -99,13 +100,11 @@ struct TPixelOCR {
   // Text's points and the rest of their box (0, 0, width, height), returned.
   static TBox TextToTPAAndBackground(const TPixelFont& Font, const std::string& Text, TPointArray& Points,
                                      TPointArray& Background);
-
-private:
-  bool TryLine(const TTavikImage& Image, const TPixelFont& Font, int32_t X, int32_t Y, int32_t RowCount,
-               bool IsBinary, TPixelOCRMatch& Match) const;
 };
 
 static_assert(sizeof(TPixelFontGlyph) == 72);
 static_assert(sizeof(TPixelFont) == 24);
 static_assert(sizeof(TPixelOCRMatch) == 32);
 static_assert(sizeof(TPixelOCR) == 56);
+static_assert(offsetof(TPixelFontGlyph, Points) == 24 && offsetof(TPixelFontGlyph, BestMatch) == 66);
+static_assert(offsetof(TPixelOCRMatch, Bounds) == 12 && offsetof(TPixelOCR, Matches) == 48);

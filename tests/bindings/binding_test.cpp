@@ -33,6 +33,7 @@ const TDeclaration Things[] = {
          [](int32_t v) { return TNewObject<TThing>{new TThing(v)}; }>(),
     Func<"procedure TThing.Destroy;", [](TScriptObjectValue self) { FreeScriptObject(self); }>(),
     Func<"function TThing.Value: Integer;", [](TObjectArg<TThing> self) { return self->Value; }>(),
+    Func<"function TThing.Alive: Integer; static;", [] { return TThing::Alive; }>(),
     Func<"procedure TThing.SetManaged(Value: Boolean);",
          [](TScriptObjectValue self, bool value) { SetScriptObjectManaged(self, value); }>(),
     Func<"procedure Grow(var A: TStringArray; out N: Integer; out S: String; out P: TPointArray);",
@@ -41,6 +42,8 @@ const TDeclaration Things[] = {
            n = static_cast<int32_t>(a.size());
            p.Value = {{1, 2}};
          }>(),
+    Constant("ANSWER", "Int32", "42"),
+    Source("function Twice(X: Integer): Integer;", "begin\n  Result := 2 * X;\nend;"),
     Func<"function Nested(N: Integer): T2DStringArray;", [](int32_t n) {
       return std::vector<TStringArray>(static_cast<size_t>(n), TStringArray{"a", "bc"});
     }>(),
@@ -101,6 +104,12 @@ TEST(BindingFrame, HandleChecks) {
 }
 
 TEST(BindingFrame, ScriptObjectsFreeTheirInstanceOnce) {
+  // The last holder's release at the end of a routine frees the instance
+  // once, however many variables shared the record.
+  EXPECT_EQ(RunScript("procedure P;\nvar a, b: TThing;\nbegin\n  a := new TThing(7);\n  b := a;\n  WriteLn(b.Value, ' ', "
+                      "TThing.Alive);\nend;\nbegin\n  P;\n  WriteLn(TThing.Alive);\nend."),
+            "7| |1||0||");
+  EXPECT_EQ(TThing::Alive, 0);
   // Copies share one record: Destroy through one frees the instance, the
   // other then holds a nil Instance, and a second Destroy does nothing.
   EXPECT_EQ(ErrorText(RunScript("var a, b: TThing;\nbegin\n  a := new TThing(7);\n  b := a;\n  WriteLn(a.Value + b.Value);\n"
@@ -111,6 +120,11 @@ TEST(BindingFrame, ScriptObjectsFreeTheirInstanceOnce) {
   EXPECT_EQ(RunScript("var a: TThing;\nbegin\n  a := new TThing(1);\n  a.SetManaged(False);\n  a.Destroy;\nend."), "");
   EXPECT_EQ(TThing::Alive, 1);
   for (TThing* leaked : GetTrackedObjects<TThing>()) delete leaked;
+}
+
+TEST(BindingFrame, ConstantsAndScriptSource) {
+  EXPECT_EQ(RunScript("begin\n  WriteLn(Twice(ANSWER));\nend."), "84||");
+  EXPECT_THROW(RunScript("begin\n  ANSWER := 1;\nend."), nlException);
 }
 
 TEST(BindingFrame, VarOutAndNestedValues) {
@@ -134,13 +148,32 @@ TEST(BindingFrame, BoundRoutinesGetTheScriptObject) {
   EXPECT_EQ(ErrorText(out), "NeedsChannel requires Tavik communication");
 }
 
-TEST(BindingFrame, SharedRecordSizesAreChecked) {
-  TScriptCompiler compiler("", "");
-  try {
-    Declare(compiler, nullptr, {{Type<int64_t>("TWrong", "Int32")}});
-    ADD_FAILURE();
-  } catch (const ETavikException& e) {
-    EXPECT_STREQ(e.what(), "TWrong import is wrong");
+TEST(BindingFrame, RowsThatDisagreeWithTheirHeadersFailRegistration) {
+  struct Case {
+    TDeclaration Row;
+    const char* Error;
+  };
+  const Case cases[] = {
+      {Type<int64_t>("TWrong", "Int32"), "TWrong import is wrong"},
+      {Func<"function Sum(A, B: Int32): Int32;", [](int32_t a) { return a; }>(),
+       "Sum: the native takes 1 arguments and gives a result, the header passes 2 and takes a result"},
+      {Func<"procedure TPoint.Clear;", [] {}>(), "TPoint.Clear: the native takes 0 arguments, the header passes 1"},
+      {Func<"function Half(A: Int32): Int32;", [](int32_t) {}>(),
+       "Half: the native takes 1 arguments, the header passes 1 and takes a result"},
+      // A Single the header declares Double must be widened by the native.
+      {Func<"function Ratio: Double;", [] { return 0.5f; }>(), "Ratio: the result is 4 bytes in the native, 8 in the header"},
+      {Func<"procedure Flag(B: Boolean);", [](int32_t) {}>(), "Flag: parameter 1 is 4 bytes in the native, 1 in the header"},
+
+  };
+  for (const Case& c : cases) {
+    TScriptCompiler compiler("", "");
+    Declare(compiler, nullptr, {{Type("TPoint", "record X, Y: Int32; end")}});
+    try {
+      Declare(compiler, nullptr, {{c.Row}});
+      ADD_FAILURE() << c.Error;
+    } catch (const ETavikException& e) {
+      EXPECT_STREQ(e.what(), c.Error);
+    }
   }
 }
 

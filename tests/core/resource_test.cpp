@@ -9,6 +9,7 @@
 #include "core/fs.h"
 #include "core/synlz.h"
 #include "temp_folder.h"
+#include "tests/raised_by.h"
 
 namespace {
 
@@ -63,15 +64,6 @@ void WritePack(const std::string& file, uint32_t count, uint32_t version, const 
   pack.insert(pack.end(), packed.begin(), packed.end());
   pack.resize(pack.size() + dataSize, 'd');
   TTavikFile::FileWriteBytes(file, pack);
-}
-
-std::string RaisedBy(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const ETavikException& e) {
-    return e.what();
-  }
-  return "";
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include "core/digest.h"
 #include "core/fs.h"
 #include "core/fs_async.h"
+#include "bounded_wait.h"
 #include "temp_folder.h"
+#include "tests/raised_by.h"
 
 namespace {
 
@@ -47,15 +49,6 @@ TStringArray FilesUnder(const std::string& dir) {
   TStringArray out;
   for (const std::string& f : TTavikDir::DirListFiles(dir, true)) out.push_back(f.substr(dir.size()));
   return Sorted(out);
-}
-
-std::string RaisedBy(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const ETavikException& e) {
-    return e.what();
-  }
-  return "";
 }
 
 }  // namespace
@@ -167,9 +160,7 @@ TEST_F(ZipTest, HostileEntriesStayInside) {
   ex.Extract();
   std::promise<TASyncUnzipResult> done;
   ASyncFileUnZip(z, dest, [&](const TASyncUnzipResult& r) { done.set_value(r); });
-  auto future = done.get_future();
-  ASSERT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready);
-  EXPECT_TRUE(future.get().Success);
+  EXPECT_TRUE(WaitFor(done.get_future()).Success);
   EXPECT_EQ(FilesUnder(Root), (TStringArray{"box/in/ok.txt", "box/in/top/ok.txt", "evil.zip"}));
 }
 
@@ -181,9 +172,7 @@ TEST_F(ZipTest, BackgroundUnzip) {
     int64_t position = 0;
     ASyncFileUnZip(c.zip, Root + "out", [&](const TASyncUnzipResult& r) { done.set_value(r); },
                    [&](int64_t p, int64_t) { position = p; });
-    auto future = done.get_future();
-    ASSERT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready);
-    const TASyncUnzipResult r = future.get();
+    const TASyncUnzipResult r = WaitFor(done.get_future());
     EXPECT_EQ(r.Success, c.success);
     EXPECT_EQ(r.ZipFile, c.zip);
     EXPECT_EQ(r.Exception.empty(), c.success) << r.Exception;

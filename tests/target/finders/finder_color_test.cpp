@@ -154,6 +154,32 @@ TEST(FinderColor, EdgesAreRelativeToTheBox) {
   EXPECT_TRUE(FindEdgesOnTarget(t.Target, {100, 100, 199, 199}, EColorSpace::RGB, DefaultMultipliers, 100).empty());
 }
 
+TEST(FinderColor, EdgesAgreeWithSimilarColorsInEverySpace) {
+  TImageTarget t(23, 9);
+  FillNoise(*t.Image, 13, 2);
+  const TTavikImage& image = *t.Image;
+  auto reference = [&](EColorSpace space, float minDiff, const TChannelMultipliers& m) {
+    TPointArray edges;
+    for (int32_t y = 0; y + 1 < 9; ++y)
+      for (int32_t x = 0; x + 1 < 23; ++x) {
+        const TColor c = image.GetPixel(x, y);
+        if (!SimilarColors(c, image.GetPixel(x + 1, y), minDiff, space, m) ||
+            !SimilarColors(c, image.GetPixel(x, y + 1), minDiff, space, m))
+          edges.push_back({x, y});
+      }
+    return edges;
+  };
+  std::vector<EColorSpace> spaces(std::begin(AllSpaces), std::end(AllSpaces));
+  spaces.push_back(EColorSpace(7));  // measured as 100 apart
+  for (EColorSpace space : spaces)
+    for (const TChannelMultipliers& m :
+         {DefaultMultipliers, TChannelMultipliers{0, 0, 0}, TChannelMultipliers{1, 0, 2}})
+      for (float minDiff : {0.0f, 15.0f, 40.0f, 100.0f}) {
+        const TPointArray edges = FindEdgesOnBuffer(image.Data(), 23, 23, 9, space, minDiff, m);
+        ASSERT_EQ(edges, reference(space, minDiff, m)) << int(space) << " " << minDiff;
+      }
+}
+
 TEST(FinderColor, Brightness) {
   TImageTarget t(3, 1, 0xFFFFFF);
   t.Image->SetPixel(1, 0, 0x000000);

@@ -4,7 +4,9 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "core/base.h"
 #include "image/image.h"
@@ -189,6 +191,33 @@ TEST(MatchTemplate, ImagesMatchLikeTheirMatrices) {
             MatchTemplate(M, Crop(M, 3, 2, 4, 3), ETMFormula::TM_SQDIFF));
   EXPECT_EQ(MatchTemplateMask(Image, Template, ETMFormula::TM_CCOEFF_NORMED),
             MatchTemplateMask(M, Crop(M, 3, 2, 4, 3), ETMFormula::TM_CCOEFF_NORMED));
+}
+
+TEST(MatchTemplate, BandsCoverEveryRowAndPassTheirErrorsOn) {
+  TTemplateStrategyScope Scope(SmallBands);
+  std::mutex Lock;
+  std::vector<std::pair<int32_t, int32_t>> Bands;
+  TSingleMatrix Result;
+  MatchTemplateBands(Result, 60, 70, 5, 9, [&](int32_t Y1, int32_t Y2) {
+    EXPECT_GE(Y2 - Y1, 9);
+    std::lock_guard Guard(Lock);
+    Bands.push_back({Y1, Y2});
+    return TSingleMatrix(size_t(Y2 - Y1 - 9 + 1), TSingleArray(56, float(Y1)));
+  });
+  std::sort(Bands.begin(), Bands.end());
+  ASSERT_GT(Bands.size(), 1u);
+  EXPECT_EQ(Bands.front().first, 0);
+  EXPECT_EQ(Bands.back().second, 70);
+  for (size_t I = 1; I < Bands.size(); ++I) EXPECT_EQ(Bands[I].first, Bands[I - 1].second - 8);  // h - 1 rows shared
+  ASSERT_EQ(Height(Result), 62);
+  EXPECT_EQ(Result[61][0], float(Bands.back().first));
+
+  EXPECT_THROW(MatchTemplateBands(Result, 60, 70, 5, 9,
+                                  [](int32_t Y1, int32_t) -> TSingleMatrix {
+                                    if (Y1 > 0) throw std::runtime_error("band failed");
+                                    return {};
+                                  }),
+               std::runtime_error);
 }
 
 TEST(MatchTemplate, ArgumentErrors) {

@@ -106,6 +106,22 @@ TEST(PixelOCR, LoadFontKeepsGlyphFilesOnly) {
   }
 }
 
+TEST(PixelOCR, RecordsShareTheirArraysAsScriptValuesDo) {
+  TPixelOCRMatch Match;
+  Match.Text = TNoltStringRef("abc");
+  TPixelFont Font;
+  Font.Glyphs = std::vector<TPixelFontGlyph>(2);
+  {
+    const TPixelFont Copy = Font;
+    const TPixelOCRMatch MatchCopy = Match;
+    EXPECT_EQ(NoltRefCount(&Copy.Glyphs[0]), 2);
+    EXPECT_EQ(NoltRefCount(MatchCopy.Text.View().data()), 2);
+  }
+  EXPECT_EQ(NoltRefCount(&Font.Glyphs[0]), 1);
+  EXPECT_EQ(NoltArrayLength(&Font.Glyphs[0]), 2);
+  EXPECT_EQ(NoltStringLength(Match.Text.View().data()), 3);
+}
+
 TEST(PixelOCR, ShadowGlyphsAreShiftedAndScoredByTheirPixels) {
   TempDir Dir("tavik_ocr_shadow");
   ASSERT_TRUE(FromRows({"...", ".W.", ".WR", "..R"})->Save(Dir.File("105.png")));
