@@ -530,6 +530,7 @@ template <class R>
 constexpr uint16_t ResultScriptSize() {
   if constexpr (std::is_void_v<R>) return 0;
   else if constexpr (requires { typename R::IsNewObject; }) return sizeof(void*);
+  else if constexpr (requires { typename R::element_type; typename R::deleter_type; }) return sizeof(void*);
   else return TScriptValue<R>::Size;
 }
 template <class R, class... A>

@@ -63,7 +63,7 @@ void ImportExternalCanvas(TTavikScript& script) {
       Func<"procedure TExternalCanvas.DrawText(Text: String; Position: TPoint); overload",
            [](TCanvas c, const std::string& t, TPoint p) { c->DrawText(t, p); }>(),
       Func<"procedure TExternalCanvas.DrawText(Text: String; Box: TBox; Alignments: EImageTextAlign); overload",
-           [](TCanvas c, const std::string& t, TBox b, EImageTextAlignSet a) { c->DrawText(t, b, a); }>(),
+           [](TCanvas c, const std::string& t, TBox b, uint32_t a) { c->DrawText(t, b, EImageTextAlignSet(a)); }>(),
       Func<"procedure TExternalCanvas.DrawTextLines(Text: TStringArray; Position: TPoint);",
            [](TCanvas c, const TStringArray& t, TPoint p) { c->DrawTextLines(t, p); }>(),
       Func<"procedure TExternalCanvas.Fill(Color: TColor)", [](TCanvas c, TColor color) { c->Fill(color); }>(),

@@ -56,6 +56,8 @@ void ImportImage(TTavikScript& script) {
       Type("EImageResizeAlgo", "enum(NEAREST_NEIGHBOUR, BILINEAR)"),
       Type("EImageRotateAlgo", "enum(NEAREST_NEIGHBOUR, BILINEAR)"),
       Type("EImageBlurAlgo", "enum(BOX, GAUSS)"),
+      // A script set of eight members takes four bytes; the natives read the
+      // low byte, one bit per member in this order.
       Type("EImageTextAlign",
                                "set of enum(LEFT, CENTER, RIGHT, JUSTIFY, TOP, VERTICAL_CENTER, BASE_LINE, BOTTOM)"),
 
@@ -148,7 +150,7 @@ void ImportImage(TTavikScript& script) {
       Func<"procedure TImage.DrawText(Text: String; Position: TPoint); overload",
            [](TSelf i, const std::string& t, TPoint p) { i->DrawText(t, p); }>(),
       Func<"procedure TImage.DrawText(Text: String; Box: TBox; Alignments: EImageTextAlign); overload",
-           [](TSelf i, const std::string& t, TBox b, EImageTextAlignSet a) { i->DrawText(t, b, a); }>(),
+           [](TSelf i, const std::string& t, TBox b, uint32_t a) { i->DrawText(t, b, EImageTextAlignSet(a)); }>(),
       Func<"procedure TImage.DrawTextLines(Text: TStringArray; Position: TPoint);",
            [](TSelf i, const TStringArray& t, TPoint p) { i->DrawTextLines(t, p); }>(),
 
