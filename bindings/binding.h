@@ -165,33 +165,24 @@ struct TScriptValue<T*> {
   static void Finalize(void*) {}
 };
 
-// String: the reference to an 8-bit managed string.
-template <>
-struct TScriptValue<std::string> {
+// Strings: the reference to a managed string, String (8-bit) or WideString
+// (UTF-16), read through its view and stored as a new one.
+template <class S, auto View, auto Make>
+struct TManagedStringValue {
   static constexpr bool Managed = true;
   static constexpr size_t Size = sizeof(void*);
-  static std::string Read(const void* slot) { return std::string(AnsiView(LoadManaged(slot))); }
-  static void Store(void* slot, const std::string& value) { MoveManaged(slot, NewAnsi(value)); }
+  static S Read(const void* slot) { return S(View(LoadManaged(slot))); }
+  static void Store(void* slot, const S& value) { MoveManaged(slot, Make(value)); }
   static void Finalize(void* slot) {
     void* data = LoadManaged(slot);
     NoltStringRelease(data);
     StoreManaged(slot, nullptr);
   }
 };
-
-// WideString: the reference to a managed UTF-16 string.
 template <>
-struct TScriptValue<std::u16string> {
-  static constexpr bool Managed = true;
-  static constexpr size_t Size = sizeof(void*);
-  static std::u16string Read(const void* slot) { return std::u16string(UnicodeView(LoadManaged(slot))); }
-  static void Store(void* slot, const std::u16string& value) { MoveManaged(slot, NewUnicode(value)); }
-  static void Finalize(void* slot) {
-    void* data = LoadManaged(slot);
-    NoltStringRelease(data);
-    StoreManaged(slot, nullptr);
-  }
-};
+struct TScriptValue<std::string> : TManagedStringValue<std::string, &AnsiView, &NewAnsi> {};
+template <>
+struct TScriptValue<std::u16string> : TManagedStringValue<std::u16string, &UnicodeView, &NewUnicode> {};
 
 // Dynamic arrays: the reference to a counted block of elements of the
 // element's own script layout.

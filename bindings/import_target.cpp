@@ -186,6 +186,17 @@ void ImportTarget(TTavikScript& script) {
              SetScriptObjectManaged(image, false);
            }>(),
       Func<"procedure TTarget.SetWindow(Window: TWindowHandle)", [](TTarget t, TWindowHandle w) { t->SetWindow(w); }>(),
+      Func<"procedure TTarget.SetKOVA(Plugin, Args: String)",
+           [](TTarget t, const std::string& plugin, const std::string& args) { t->SetKOVA(plugin, args); }>(),
+      Func<"procedure TTarget.SetPlugin(Plugin, Args: String); overload",
+           [](TTarget t, const std::string& plugin, const std::string& args) { t->SetPlugin(plugin, args); }>(),
+      // The plugin stores its debug canvas straight into the script's variable.
+      Func<"procedure TTarget.SetPlugin(Plugin, Args: String; out Canvas: TExternalCanvas); overload",
+           [](TTarget t, const std::string& plugin, const std::string& args, TSlot canvas) {
+             auto& variable = *static_cast<TTavikExternalCanvas**>(canvas.Address);
+             variable = nullptr;
+             t->SetPlugin(plugin, args, variable);
+           }>(),
 
       // Capture and state.
       Func<"procedure TTarget.FreezeImage(Bounds: TBox = [-1,-1,-1,-1]);", [](TTarget t, TBox b) { t->FreezeImage(b); }>(),
