@@ -74,7 +74,8 @@ std::string EnumText(const char* const (&names)[N], bool withValues) {
 
 // The "--target" text as a window, when the whole text (blanks around it
 // aside) is a decimal 64-bit integer, signed or unsigned. Only the parsed
-// number is ever written into the set-up source.
+// number is ever written into the set-up source, as the window handle's
+// unsigned value (a negative number as its 64-bit pattern).
 bool ParseTargetWindow(const std::string& text, std::string& canonical) {
   const std::string trimmed = StringTrim(text);
   const char* first = trimmed.data();
@@ -84,7 +85,7 @@ bool ParseTargetWindow(const std::string& text, std::string& canonical) {
     int64_t value = 0;
     auto [end, error] = std::from_chars(first, last, value);
     if (error != std::errc() || end != last) return false;
-    canonical = std::to_string(value);
+    canonical = std::to_string(static_cast<uint64_t>(value));
     return true;
   }
   if (*first == '+') ++first;
@@ -182,8 +183,12 @@ void ImportTarget(TTavikScript& script) {
            [](TTarget t, TScriptObjectValue image) {
              auto* record = static_cast<TScriptObjectRecord*>(image.Record);
              void* instance = record == nullptr ? nullptr : record->Instance;
-             t->SetImage(instance == nullptr ? nullptr : CheckedInstance<TTavikImage>(instance, "TTarget.SetImage"));
+             TTavikImage* native =
+                 instance == nullptr ? nullptr : CheckedInstance<TTavikImage>(instance, "TTarget.SetImage");
+             // Before the call: the target owns the image even when an event
+             // handler of the change raises.
              SetScriptObjectManaged(image, false);
+             t->SetImage(native);
            }>(),
       Func<"procedure TTarget.SetWindow(Window: TWindowHandle)", [](TTarget t, TWindowHandle w) { t->SetWindow(w); }>(),
       Func<"procedure TTarget.SetKOVA(Plugin, Args: String)",
