@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -61,17 +60,16 @@ TEST_F(ScriptProcesses, ChildThatDoesNotCompileIsFalse) {
             std::string::npos);
 }
 
-// The child prints "a", "END" and then sleeps 5 s: the read ends with END,
-// long before the time-out or the child's end.
+// The child prints "a", "END" and then sleeps: the read ends with END while
+// the child still runs, long before the read's own time is up (shown by
+// the child still running, not by a clock).
 TEST_F(ScriptProcesses, ReadStringUntilReturnsOnItsText) {
-  const std::string child = Write("child.tavik", "begin\n  WriteLn('a');\n  WriteLn('END');\n  Sleep(5000);\nend.\n");
-  const auto start = std::chrono::steady_clock::now();
+  const std::string child = Write("child.tavik", "begin\n  WriteLn('a');\n  WriteLn('END');\n  Sleep(60000);\nend.\n");
   const std::string out = Run("var p: TRunningProcessPiped; s: String;\nbegin\n  p := StartTavikScriptPiped('" + child +
-                              "', []);\n  s := p.ReadStringUntil('END', 20000);\n"
-                              "  WriteLn('ends ', Copy(s, Length(s) - 2, 3));\n  p.Terminate(0);\n  p.Free();\nend.\n");
-  const auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_NE(out.find("ends END"), std::string::npos) << out;
-  EXPECT_LT(took, std::chrono::seconds(4));
+                              "', []);\n  s := p.ReadStringUntil('END', 120000);\n"
+                              "  WriteLn('ends ', Copy(s, Length(s) - 2, 3), ' running ', p.Running);\n"
+                              "  p.Terminate(0);\n  p.Free();\nend.\n");
+  EXPECT_NE(out.find("ends END running True"), std::string::npos) << out;
 }
 
 }  // namespace
