@@ -29,8 +29,8 @@ const std::string FindScript =
     "    P := Target.FindColor($0000FF, 10);\n"
     "    n := n + Length(P);\n"
     "  end;\n"
-    // The engine does not yet destroy a replaced global's object: freed here
-    // so that runs do not pile up targets and images.
+    // Freed by the script: the global outlives each run of the same code,
+    // and the runs must not pile up targets and images.
     "  Target.Destroy();\n"
     "end.";
 
