@@ -8,6 +8,7 @@
 #include "core/datetime.h"
 #include "core/vartype_string.h"
 #include "engine/foundation/nleval_numeric.h"
+#include "engine/foundation/nlfaultguard.h"
 #include "engine/foundation/nlffiwrappers.h"
 #include "engine/foundation/nlstrings.h"
 #include "engine/types/nlvartypes_method.h"
@@ -151,6 +152,9 @@ void TScriptCompiler::RecordBaseItems() {
 
 TNoltGlobalVar* TScriptCompiler::addGlobalFunc(const std::string& header, void* value) {
   TNoltGlobalVar* routine = TNoltCompiler::addGlobalFunc(header, value);
+  // A fault inside the program's own routine may leave its state half
+  // changed: it ends the process instead of becoming a script error.
+  NoltMarkProgramNative(value);
   if (InDumpMode() && RoutineName(header).rfind('!', 0) != 0) Record(WithSemicolon(StringTrim(header)) + " external;");
   return routine;
 }
