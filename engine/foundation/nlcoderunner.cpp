@@ -482,7 +482,7 @@ template <uint32_t Op> NOLT_INLINE void TNoltCodeRunner::ExecuteNative(TRegs& R,
     Args = AlignedArgs;
   }
   if constexpr (IsProc) {
-    reinterpret_cast<void (*)(void*)>(Routine)(Args);
+    reinterpret_cast<void (*)(void**)>(Routine)(static_cast<void**>(Args));
     R.SP -= static_cast<uint32_t>(ParamSize);
   } else {
     uint8_t* Result;
@@ -496,7 +496,7 @@ template <uint32_t Op> NOLT_INLINE void TNoltCodeRunner::ExecuteNative(TRegs& R,
     else if constexpr (Op == ocInvokeFuncVar_PtrVar || Op == ocInvokeFuncPtrVar_PtrVar || Op == ocInvokeFuncPtr_PtrVar)
       Result = Read<uint8_t*>(R.VF + Field<int64_t>(IP, ResI)) + Field<int64_t>(IP, ResultBeforeRoutineOffset ? 3 : ResI + 1);
     else Result = Field<uint8_t*>(IP, ResI);
-    reinterpret_cast<void (*)(void*, void*)>(Routine)(Args, Result);
+    reinterpret_cast<void (*)(void**, void*)>(Routine)(static_cast<void**>(Args), Result);
     R.SP -= static_cast<uint32_t>(ParamSize);
     if constexpr (ResultOnStack) R.SP += static_cast<uint32_t>(static_cast<int32_t>(Field<int64_t>(IP, Count - 1)));
   }
@@ -587,11 +587,13 @@ template <uint32_t Op> NOLT_INLINE void TNoltCodeRunner::Execute(TRegs& R, uint8
     if (Target == 0) NoltException("Invalid jump");
     R.SP -= 8;
     R.IP = IP;
-    SafeJump(R, reinterpret_cast<uintptr_t>(CodeBase + Target));
+    SafeJump(R, reinterpret_cast<uintptr_t>(CodeBase) + Target);
     Ip = R.IP;
   } else if constexpr (Op == ocJumpSafe) {
     R.IP = IP;
-    SafeJump(R, reinterpret_cast<uintptr_t>(CodeBase + Field<uint64_t>(IP, 0)));
+    // In addresses, not pointers: the end of the code is the offset with all
+    // bits set, one before the code's start.
+    SafeJump(R, reinterpret_cast<uintptr_t>(CodeBase) + Field<uint64_t>(IP, 0));
     Ip = R.IP;
   } else if constexpr (Op == ocJumpSafeRelative) {
     R.IP = IP;

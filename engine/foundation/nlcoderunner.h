@@ -60,9 +60,9 @@ public:
 
   // Bounds that turn a recursion without end into the run-time error "Stack
   // overflow": script calls in progress, and bytes of the value stack and of
-  // the variable stack each.
-  static constexpr uint64_t MaxCallDepth = 1000000;
-  static constexpr uint64_t MaxStackBytes = uint64_t(1) << 28;
+  // the variable stack each. Checked only when a stack grows.
+  uint64_t MaxCallDepth = 1000000;
+  uint64_t MaxStackBytes = uint64_t(1) << 28;
 
 private:
   struct TJumpException {

@@ -234,10 +234,14 @@ void OnFault(int Sig, siginfo_t* Info, void* Context) {
 
 }  // namespace
 
-TNoltFaultGuard::TNoltFaultGuard() : Outer(Innermost) {
+void NoltInstallFaultHandler() {
   static std::once_flag Once;
   std::call_once(Once, InstallHandler);
   EnsureAltStack();
+}
+
+TNoltFaultGuard::TNoltFaultGuard() : Outer(Innermost) {
+  NoltInstallFaultHandler();
   Innermost = this;
   std::atomic_signal_fence(std::memory_order_seq_cst);
 }

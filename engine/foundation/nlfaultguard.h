@@ -38,6 +38,12 @@ private:
   TNoltFaultGuard* Outer;
 };
 
+// Installs the handler for the whole process and gives the calling thread a
+// stack for it: from then on a fault outside a script's run (in the compiler,
+// or a stack overflow of native code) also ends the process with a message
+// and exit code 1 rather than by the signal. Script runs do this themselves.
+void NoltInstallFaultHandler();
+
 // A fault inside this routine (called by a script as a native) ends the
 // process instead of becoming a catchable error.
 void NoltMarkProgramNative(const void* Routine);
