@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr auto RunBudget = std::chrono::milliseconds(200);
+constexpr auto RunBudget = std::chrono::milliseconds(50);
 
 std::string Lowered(const uint8_t* Data, size_t Size) {
   std::string Text(reinterpret_cast<const char*>(Data), Size);
