@@ -11,7 +11,9 @@ endfunction()
 #   One GoogleTest executable and one ctest test per *_test.cpp file in the
 #   calling folder. X11 marks tests that need the Xvfb display ./test starts;
 #   they are skipped when no DISPLAY is set, and run one at a time because
-#   they share the pointer and the keyboard focus.
+#   they share the pointer and the keyboard focus. Each test gets its source
+#   folder as TAVIK_TEST_SOURCE_DIR, for fixtures beside it (__FILE__ may be
+#   a path relative to the build folder, e.g. under a compiler cache).
 function(tavik_add_unit_tests)
   cmake_parse_arguments(ARG "X11" "" "LIBS;LABELS" ${ARGN})
   file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
@@ -22,6 +24,7 @@ function(tavik_add_unit_tests)
     set(target test_${prefix}_${stem})
     add_executable(${target} ${src})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+    target_compile_definitions(${target} PRIVATE TAVIK_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
     add_test(NAME ${prefix}/${stem} COMMAND ${target})
     set(labels ${prefix} ${ARG_LABELS})
     set_tests_properties(${prefix}/${stem} PROPERTIES TIMEOUT 300)

@@ -1,6 +1,8 @@
 #include "core/baseclass.h"
 
+#include <mutex>
 #include <typeinfo>
+#include <unordered_set>
 
 #include "core/base.h"
 
@@ -54,6 +56,18 @@ public:
 
 void EnsureTracking() { static TTrackingLifetime lifetime; }
 
+// The live objects as a set beside the ordered list, so that checking a
+// handle costs one lookup however many objects live. Never freed: objects
+// destroyed during process exit still remove themselves.
+struct TLiveSet {
+  std::mutex Lock;
+  std::unordered_set<const TTavikBaseClass*> Objects;
+};
+TLiveSet& LiveObjects() {
+  static TLiveSet* const set = new TLiveSet;
+  return *set;
+}
+
 [[maybe_unused]] const bool TrackingCreated = (EnsureTracking(), true);
 
 std::string LeakLine(const void* self, const std::type_info& type, const std::string& name) {
@@ -91,10 +105,22 @@ TThreadList* TrackedThreads() {
 
 TTavikBaseClass::TTavikBaseClass() {
   if (auto* list = TrackedObjects()) list->Add(this);
+  TLiveSet& live = LiveObjects();
+  std::lock_guard guard(live.Lock);
+  live.Objects.insert(this);
 }
 
 TTavikBaseClass::~TTavikBaseClass() {
   if (auto* list = TrackedObjects()) list->Remove(this);
+  TLiveSet& live = LiveObjects();
+  std::lock_guard guard(live.Lock);
+  live.Objects.erase(this);
+}
+
+bool IsTrackedObject(const TTavikBaseClass* object) {
+  TLiveSet& live = LiveObjects();
+  std::lock_guard guard(live.Lock);
+  return live.Objects.contains(object);
 }
 
 void TTavikBaseClass::PrintLeakLine() { OutputLine(EOutputLineFlag::YELLOW, LeakLine(this, typeid(*this), Name)); }

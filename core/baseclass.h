@@ -44,6 +44,10 @@ public:
 template <class T>
 std::vector<T*> GetTrackedObjects();
 
+// Whether object is a tracked object that still lives; the script library
+// refuses a handle whose object was freed instead of reading freed memory.
+bool IsTrackedObject(const TTavikBaseClass* object);
+
 // The leak report, in this order after every script run.
 void PrintRunningThreads();
 void PrintLeakedThreads();

@@ -1,9 +1,11 @@
 #include "host/script.h"
 
+#include "bindings/imports.h"
 #include "core/datetime.h"
 #include "core/fs.h"
 #include "core/script_pluginloader.h"
 #include "core/vartype_string.h"
+#include "engine/foundation/nlffiwrappers.h"
 #include "host/declarationdump.h"
 #include "host/headless.h"
 #include "host/plugincallbacks.h"
@@ -61,6 +63,7 @@ bool TTavikScript::Compile() {
   };
 
   RegisterScriptEvents(*FCompiler);
+  RegisterScriptImports(*this);
 
   const double start = HighResolutionTime();
   FCompiler->Compile();
@@ -71,6 +74,7 @@ bool TTavikScript::Compile() {
 void TTavikScript::DumpCompiler(const std::string& fileName) {
   FCompiler = std::make_unique<TScriptCompiler>(TScriptCompiler::TDumpMode{});
   RegisterScriptEvents(*FCompiler);
+  RegisterScriptImports(*this);
   WriteDumpFile(fileName, CompilerDumpBytes(FCompiler->DumpItems()));
 }
 
@@ -132,6 +136,8 @@ void TTavikScript::SetState(int32_t state) {
       case ETavikScriptState::STATE_STOP:
         UserTerminated = true;
         runner->Stop();
+        // Callbacks of native code run on runners of their own.
+        StopFFICallbacks(FCompiler->Emitter);
         break;
       case ETavikScriptState::STATE_RUNNING:
         for (const auto& plugin : FPlugins) plugin->NotifyResume();

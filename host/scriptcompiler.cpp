@@ -12,18 +12,12 @@
 #include "engine/foundation/nlffiwrappers.h"
 #include "engine/foundation/nlstrings.h"
 #include "engine/types/nlvartypes_method.h"
+#include "engine/compiler/nlffi.h"
 #include "engine/compiler/nltree_statement.h"
-#include "host/nativeimport.h"
+#include "host/headless.h"
 #include "host/scriptbase.h"
 
 namespace {
-
-// The engine's native calling form: the parameters as an array of pointers
-// to each argument's slot.
-std::string_view AnsiParam(void** params) { return AnsiView(LoadManaged(params[0])); }
-
-void ProgramWrite(void** params) { DebugWrite(std::string(AnsiParam(params))); }
-void ProgramWriteLn(void**) { OutputLine(""); }
 
 void ScriptSleep(void** params) {
   std::this_thread::sleep_for(std::chrono::milliseconds(LoadAs<uint32_t>(params[0])));
@@ -47,6 +41,35 @@ void DateTimeText(void** params, void* result) {
 
 void NoNativeImport(void**, void*) { RaiseTavikException("The native routine could not be imported"); }
 
+// A callback native code entered on a thread of its own has no script call
+// to take its error: it is reported like a script thread's error.
+void ReportCallbackError(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    RunnerOutput(EOutputLineFlag::RED | EOutputLineFlag::FOCUS, e.what());
+  } catch (...) {
+  }
+}
+
+void InitializeScriptFFI(TScriptCompiler* compiler) {
+  // Without libffi, Compile reports it before reading the script.
+  if (!LibFFILoaded()) return;
+  OnFFIUnhandledError = &ReportCallbackError;
+  InitializeFFI(compiler, ffiAll);
+}
+
+// Takes a trailing "override" directive off header; true when it had one.
+bool TakeOverride(std::string& header) {
+  std::string text = StringTrim(header);
+  if (!text.empty() && text.back() == ';') text = StringTrim(text.substr(0, text.size() - 1));
+  const size_t semicolon = text.rfind(';');
+  if (semicolon == std::string::npos || NoltUpperCase(StringTrim(text.substr(semicolon + 1))) != "OVERRIDE")
+    return false;
+  header = text.substr(0, semicolon);
+  return true;
+}
+
 std::string WithSemicolon(std::string text) {
   if (text.empty() || text.back() != ';') text += ';';
   return text;
@@ -57,14 +80,14 @@ std::string WithSemicolon(std::string text) {
 TScriptCompiler::TScriptCompiler(std::string text, std::string fileName)
     : TNoltCompiler(TDeferBaseDefinitions{}), FText(std::move(text)), FFileName(std::move(fileName)) {
   LoadBaseDefinitions();
-  OverrideOutputRoutines();
+  InitializeScriptFFI(this);
 }
 
 TScriptCompiler::TScriptCompiler(TDumpMode)
     : TNoltCompiler(TDeferBaseDefinitions{}), FDumpItems(std::make_unique<std::vector<TDumpItem>>()) {
   LoadBaseDefinitions();
   RecordBaseItems();
-  OverrideOutputRoutines();
+  InitializeScriptFFI(this);
 }
 
 const std::vector<TScriptCompiler::TDumpItem>& TScriptCompiler::DumpItems() const {
@@ -151,10 +174,27 @@ void TScriptCompiler::RecordBaseItems() {
 }
 
 TNoltGlobalVar* TScriptCompiler::addGlobalFunc(const std::string& header, void* value) {
-  TNoltGlobalVar* routine = TNoltCompiler::addGlobalFunc(header, value);
+  // "override": the routine takes the place of the routine of that name
+  // declared before (the engine's own output primitives, for one).
+  std::string declared = header;
+  if (TakeOverride(declared)) {
+    TNoltDeclaration* previous = GlobalDeclarations->Get(RoutineName(declared), cpNone);
+    auto* previousVar = dynamic_cast<TNoltGlobalVar*>(previous);
+    if (previousVar == nullptr || dynamic_cast<TNoltType_OverloadedMethod*>(previousVar->VarType) != nullptr)
+      NoltExceptionFmt("Cannot find parent declaration \"%s\"", {RoutineName(declared)}, TDocPos{});
+    GlobalDeclarations->Delete(previous, true);
+  }
+  TNoltGlobalVar* routine = TNoltCompiler::addGlobalFunc(declared, value);
   // A fault inside the program's own routine may leave its state half
   // changed: it ends the process instead of becoming a script error.
   NoltMarkProgramNative(value);
+  if (InDumpMode() && RoutineName(header).rfind('!', 0) != 0) Record(WithSemicolon(StringTrim(header)) + " external;");
+  return routine;
+}
+
+TNoltGlobalVar* TScriptCompiler::addGlobalMethod(const std::string& header, void* code, void* data) {
+  TNoltGlobalVar* routine = TNoltCompiler::addGlobalMethod(header, code, data);
+  NoltMarkProgramNative(code);
   if (InDumpMode() && RoutineName(header).rfind('!', 0) != 0) Record(WithSemicolon(StringTrim(header)) + " external;");
   return routine;
 }
@@ -188,14 +228,6 @@ void TScriptCompiler::InitBaseDateTime() {
   DumpSection = "Timing";
   addGlobalFunc("procedure Sleep(MilliSeconds: UInt32);", reinterpret_cast<void*>(&ScriptSleep));
   DumpSection.clear();
-}
-
-void TScriptCompiler::OverrideOutputRoutines() {
-  for (const char* name : {"_Write", "_WriteLn"})
-    if (TNoltDeclaration* engineRoutine = GlobalDeclarations->Get(name, cpNone))
-      GlobalDeclarations->Delete(engineRoutine, true);
-  addGlobalFunc("procedure _Write(S: String);", reinterpret_cast<void*>(&ProgramWrite));
-  addGlobalFunc("procedure _WriteLn();", reinterpret_cast<void*>(&ProgramWriteLn));
 }
 
 bool TNativeClass::InheritsFrom(const TNativeClass* ancestor) const {
@@ -274,8 +306,8 @@ void TScriptCompiler::Compile() {
 
 class TScriptCompiler::TManagedImportClosure : public TNoltDeclaration {
 public:
-  explicit TManagedImportClosure(std::unique_ptr<TNativeImport> import) : Import(std::move(import)) {}
-  std::unique_ptr<TNativeImport> Import;
+  explicit TManagedImportClosure(std::unique_ptr<TImportClosure> import) : Import(std::move(import)) {}
+  std::unique_ptr<TImportClosure> Import;
 };
 
 TNoltType* TScriptCompiler::addGlobalType(const std::string& typeText, const std::string& name) {
@@ -289,8 +321,9 @@ TNoltGlobalVar* TScriptCompiler::addPluginFunction(const std::string& header, vo
   // entry point replaces the placeholder. Should no wrapper be possible, the
   // placeholder fails a call plainly instead of jumping to nowhere.
   TNoltGlobalVar* routine = addGlobalFunc(header, reinterpret_cast<void*>(&NoNativeImport));
-  auto import = std::make_unique<TNativeImport>(static_cast<TNoltType_Method*>(routine->VarType), address, abi);
-  void* entry = import->Entry();
+  std::unique_ptr<TImportClosure> import =
+      NoltImportWrapper(address, static_cast<TNoltType_Method*>(routine->VarType), abi);
+  void* entry = import->Func();
   addManaged(new TManagedImportClosure(std::move(import)));
   std::memcpy(routine->Ptr, &entry, sizeof entry);
   return routine;

@@ -1,5 +1,5 @@
 // The program's compiler: the engine's compiler with the program's base
-// sets and output routines, a dump mode that records every declaration for
+// sets, a dump mode that records every declaration for
 // code insight, the helpers the bindings and plugins declare with, and no
 // compile without libffi (scripts of the program declare native imports, and
 // a compile that succeeded but could not run them would fail later and
@@ -81,6 +81,10 @@ public:
 
   // Native routine by header; recorded as the header with " external;".
   TNoltGlobalVar* addGlobalFunc(const std::string& header, void* value);
+  // A native routine bound to data (entry 0 of every call); recorded as
+  // addGlobalFunc records.
+  using TNoltCompiler::addGlobalMethod;
+  TNoltGlobalVar* addGlobalMethod(const std::string& header, void* code, void* data);
   // Recorded as "type Name = " and the type's own name, before it is
   // declared; a type without a name is not recorded.
   TNoltType* addGlobalType(TNoltType* type, const std::string& name, bool keepNumber = true);
@@ -148,9 +152,6 @@ private:
   std::string FFileName;
   std::unique_ptr<std::vector<TDumpItem>> FDumpItems;
 
-  // Write and WriteLn go through the program's output routine, so that the
-  // IDE's output window (or a test's hook) sees what a script prints.
-  void OverrideOutputRoutines();
   // The program's base sets in place of the engine's; the program's script
   // library declares what scripts get for variants and files.
   void InitBaseMath() override;

@@ -1,12 +1,17 @@
 // Compiling a generated script of arithmetic assignments and calls, against
 // only tokenising the same text (the floor any compile stands on), and
-// running the compiled code.
+// running the compiled code; a generated whole program of 1,100 routines
+// (about 10,000 lines); and the compiler's own start-up (base definitions,
+// core routines, generated helpers) apart from any script.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 
 #include "engine/compiler/nlcompiler.h"
 #include "engine/foundation/nlcoderunner.h"
+#include "program_generator.h"
 
 namespace {
 
@@ -53,6 +58,32 @@ void BM_RunCompiled(benchmark::State& state) {
   for (auto _ : state) runner.Run(0, {});
 }
 BENCHMARK(BM_RunCompiled)->Arg(1000);
+
+// Making a compiler: what every compile pays before the script's first token.
+void BM_CompilerStartup(benchmark::State& state) {
+  for (auto _ : state) {
+    TNoltCompiler compiler;
+    benchmark::DoNotOptimize(&compiler);
+  }
+}
+BENCHMARK(BM_CompilerStartup)->Unit(benchmark::kMillisecond);
+
+// The program alone: the compiler is made outside the timing.
+void BM_CompileProgram(benchmark::State& state) {
+  const std::string program = GenerateProgram(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto compiler = std::make_unique<TNoltCompiler>();
+    state.ResumeTiming();
+    compiler->Compile(program);
+    benchmark::DoNotOptimize(compiler->Emitter->CodeLength());
+    state.PauseTiming();
+    compiler.reset();
+    state.ResumeTiming();
+  }
+  state.counters["lines"] = static_cast<double>(std::count(program.begin(), program.end(), '\n'));
+}
+BENCHMARK(BM_CompileProgram)->Arg(1100)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

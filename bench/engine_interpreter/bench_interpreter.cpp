@@ -1,7 +1,9 @@
 // Script workloads run by the interpreter beside the same algorithms written
-// in native C++: recursive calls, nested integer loops, string building and
-// a quick sort over an array. Each workload runs as a Script and a Native
-// benchmark; at the end a table gives how many times slower the script is.
+// in native C++ and, for the four classic workloads (recursive calls, nested
+// integer loops, a sieve over a Boolean array, one-character appends), as
+// Lua 5.4 chunks through the embedded Lua library. Each workload runs as a
+// Script, a Native and (where given) a Lua benchmark; at the end a table gives
+// how many times slower the script is than native code and than Lua.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -10,15 +12,25 @@
 #include <string>
 #include <vector>
 
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+}
+
 #include "engine/compiler/nlcompiler.h"
 #include "engine/foundation/nlcoderunner.h"
 
 namespace {
 
-constexpr int32_t FibArgument = 27;
-constexpr int32_t LoopSize = 300;
+constexpr int32_t FibArgument = 32;
+constexpr int32_t LoopSize = 3000;
+constexpr int32_t SieveLimit = 5000000;
+constexpr int32_t AppendCount = 1000000;
 constexpr int32_t StringPieces = 10000;
 constexpr int32_t SortCount = 10000;
+
+std::string N(int32_t v) { return std::to_string(v); }
 
 // The pseudo-random fill both sort versions use.
 constexpr uint32_t NextSeed(uint32_t seed) { return seed * 1103515245u + 12345u; }
@@ -31,17 +43,76 @@ begin
 end;
 var r: Int32;
 begin
-  r := Fib()" + std::to_string(FibArgument) + R"();
+  r := Fib()" + N(FibArgument) + R"();
 end.
 )";
 
+const std::string FibLua = R"(
+local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end
+return fib()" + N(FibArgument) + R"()
+)";
+
 const std::string LoopScript = R"(
-var i, j, n: Int32;
+var i, j: Int32; s: Int64;
 begin
-  n := 0;
-  for i := 1 to )" + std::to_string(LoopSize) + R"( do
-    for j := 1 to )" + std::to_string(LoopSize) + R"( do n := n + (i xor j);
+  s := 0;
+  for i := 1 to )" + N(LoopSize) + R"( do
+    for j := 1 to )" + N(LoopSize) + R"( do s := s + ((i xor j) mod 7);
 end.
+)";
+
+const std::string LoopLua = R"(
+local s = 0
+for i = 1, )" + N(LoopSize) + R"( do
+  for j = 1, )" + N(LoopSize) + R"( do s = s + ((i ~ j) % 7) end
+end
+return s
+)";
+
+const std::string SieveScript = R"(
+var composite: array of Boolean; i, j, n, count: Int32;
+begin
+  n := )" + N(SieveLimit) + R"(;
+  SetLength(composite, n + 1);
+  count := 0;
+  for i := 2 to n do
+    if not composite[i] then
+    begin
+      count := count + 1;
+      j := i * 2;
+      while j <= n do begin composite[j] := True; j := j + i; end;
+    end;
+end.
+)";
+
+const std::string SieveLua = R"(
+local n = )" + N(SieveLimit) + R"(
+local composite = {}
+for i = 1, n do composite[i] = false end
+local count = 0
+for i = 2, n do
+  if not composite[i] then
+    count = count + 1
+    local j = i * 2
+    while j <= n do composite[j] = true; j = j + i end
+  end
+end
+return count
+)";
+
+const std::string AppendScript = R"(
+var s: string; k: Int32;
+begin
+  for k := 1 to )" + N(AppendCount) + R"( do s := s + 'a';
+end.
+)";
+
+// Lua strings are immutable, so `s = s .. 'a'` copies the whole string each
+// time; the idiomatic way to append is a buffer table joined once.
+const std::string AppendLua = R"(
+local b = {}
+for k = 1, )" + N(AppendCount) + R"( do b[#b + 1] = 'a' end
+return #table.concat(b)
 )";
 
 const std::string StringScript = R"(
@@ -50,12 +121,12 @@ var
   k: Int32;
 begin
   s := '';
-  for k := 1 to )" + std::to_string(StringPieces) + R"( do s := s + 'ab';
+  for k := 1 to )" + N(StringPieces) + R"( do s := s + 'ab';
 end.
 )";
 
 const std::string SortScript = R"(
-const Count = )" + std::to_string(SortCount) + R"(;
+const Count = )" + N(SortCount) + R"(;
 var
   data: array[0..Count - 1] of Int32;
   seed: UInt32;
@@ -94,14 +165,34 @@ end.
 
 int32_t NativeFib(int32_t n) { return n < 2 ? n : NativeFib(n - 1) + NativeFib(n - 2); }
 
-int32_t NativeLoops() {
-  int32_t n = 0;
+int64_t NativeLoops() {
+  int64_t s = 0;
   for (int32_t i = 1; i <= LoopSize; ++i)
     for (int32_t j = 1; j <= LoopSize; ++j) {
-      n += i ^ j;
-      benchmark::DoNotOptimize(n);
+      s += (i ^ j) % 7;
+      benchmark::DoNotOptimize(s);
     }
-  return n;
+  return s;
+}
+
+int32_t NativeSieve() {
+  std::vector<bool> composite(SieveLimit + 1);
+  int32_t count = 0;
+  for (int32_t i = 2; i <= SieveLimit; ++i)
+    if (!composite[i]) {
+      ++count;
+      for (int32_t j = i * 2; j <= SieveLimit; j += i) composite[j] = true;
+    }
+  return count;
+}
+
+size_t NativeAppend() {
+  std::string s;
+  for (int32_t k = 0; k < AppendCount; ++k) {
+    s += 'a';
+    benchmark::DoNotOptimize(s.data());
+  }
+  return s.size();
 }
 
 size_t NativeString() {
@@ -143,6 +234,26 @@ void RunScript(benchmark::State& state, const std::string& script) {
   for (auto _ : state) runner.Run(0, {});
 }
 
+// The chunk is compiled once, outside the timing, like the script above.
+void RunLua(benchmark::State& state, const std::string& chunk) {
+  lua_State* L = luaL_newstate();
+  luaL_openlibs(L);
+  if (luaL_loadstring(L, chunk.c_str()) != LUA_OK) {
+    state.SkipWithError(lua_tostring(L, -1));
+    lua_close(L);
+    return;
+  }
+  for (auto _ : state) {
+    lua_pushvalue(L, -1);
+    if (lua_pcall(L, 0, 1, 0) != LUA_OK) {
+      state.SkipWithError(lua_tostring(L, -1));
+      break;
+    }
+    lua_pop(L, 1);
+  }
+  lua_close(L);
+}
+
 template <class F>
 void RunNative(benchmark::State& state, F work) {
   for (auto _ : state) benchmark::DoNotOptimize(work());
@@ -151,17 +262,21 @@ void RunNative(benchmark::State& state, F work) {
 struct TWorkload {
   const char* Name;
   const std::string* Script;
+  const std::string* Lua;  // nullptr: no Lua version
   void (*Native)(benchmark::State&);
 };
 
 const TWorkload Workloads[] = {
-    {"Fib27", &FibScript, [](benchmark::State& s) { RunNative(s, [] { return NativeFib(FibArgument); }); }},
-    {"NestedLoops", &LoopScript, [](benchmark::State& s) { RunNative(s, NativeLoops); }},
-    {"StringBuild", &StringScript, [](benchmark::State& s) { RunNative(s, NativeString); }},
-    {"QuickSort10k", &SortScript, [](benchmark::State& s) { RunNative(s, NativeSort); }},
+    {"Fib32", &FibScript, &FibLua, [](benchmark::State& s) { RunNative(s, [] { return NativeFib(FibArgument); }); }},
+    {"NestedLoops", &LoopScript, &LoopLua, [](benchmark::State& s) { RunNative(s, NativeLoops); }},
+    {"Sieve5M", &SieveScript, &SieveLua, [](benchmark::State& s) { RunNative(s, NativeSieve); }},
+    {"Append1M", &AppendScript, &AppendLua, [](benchmark::State& s) { RunNative(s, NativeAppend); }},
+    {"StringBuild", &StringScript, nullptr, [](benchmark::State& s) { RunNative(s, NativeString); }},
+    {"QuickSort10k", &SortScript, nullptr, [](benchmark::State& s) { RunNative(s, NativeSort); }},
 };
 
-// Prints the usual console output, then the script/native ratio per workload.
+// Prints the usual console output, then per workload how many times slower
+// the script is than native code and than Lua.
 class TRatioReporter : public benchmark::ConsoleReporter {
 public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -171,23 +286,28 @@ public:
       const std::string name = run.benchmark_name();
       const size_t slash = name.find('/');
       if (slash == std::string::npos) continue;
-      const double perIteration = run.GetAdjustedRealTime();
-      (name.compare(slash + 1, std::string::npos, "Script") == 0 ? Script : Native)[name.substr(0, slash)] =
-          perIteration;
+      Times[name.substr(slash + 1)][name.substr(0, slash)] = run.GetAdjustedRealTime();
     }
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\n%-14s %14s %14s %10s\n", "workload", "script (us)", "native (us)", "ratio");
-    for (const auto& [name, script] : Script) {
-      auto native = Native.find(name);
-      if (native == Native.end() || native->second <= 0) continue;
-      std::printf("%-14s %14.1f %14.1f %9.1fx\n", name.c_str(), script, native->second, script / native->second);
+    std::printf("\n%-14s %12s %12s %12s %9s %9s\n", "workload", "script (ms)", "native (ms)", "lua (ms)",
+                "/native", "/lua");
+    for (const auto& [name, script] : Times["Script"]) {
+      const double native = Get("Native", name), lua = Get("Lua", name);
+      std::printf("%-14s %12.2f %12.2f ", name.c_str(), script, native);
+      if (lua > 0) std::printf("%12.2f ", lua); else std::printf("%12s ", "-");
+      if (native > 0) std::printf("%8.1fx ", script / native); else std::printf("%9s ", "-");
+      if (lua > 0) std::printf("%8.2fx\n", script / lua); else std::printf("%9s\n", "-");
     }
   }
 
 private:
-  std::map<std::string, double> Script, Native;
+  double Get(const std::string& kind, const std::string& name) {
+    auto found = Times[kind].find(name);
+    return found == Times[kind].end() ? 0 : found->second;
+  }
+  std::map<std::string, std::map<std::string, double>> Times;
 };
 
 }  // namespace
@@ -197,8 +317,13 @@ int main(int argc, char** argv) {
     const std::string* script = w.Script;
     benchmark::RegisterBenchmark((std::string(w.Name) + "/Script").c_str(),
                                  [script](benchmark::State& s) { RunScript(s, *script); })
-        ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark((std::string(w.Name) + "/Native").c_str(), w.Native)->Unit(benchmark::kMicrosecond);
+        ->Unit(benchmark::kMillisecond);
+    if (const std::string* lua = w.Lua)
+      benchmark::RegisterBenchmark((std::string(w.Name) + "/Lua").c_str(),
+                                   [lua](benchmark::State& s) { RunLua(s, *lua); })
+          ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string(w.Name) + "/Native").c_str(), w.Native)
+        ->Unit(benchmark::kMillisecond);
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -397,6 +397,9 @@ TNoltTree_Method* TNoltCompiler::ParseMethodRemainder(TNoltType_Method* header, 
                    : tok == tk_kw_Forward  ? forward
                                            : external;
       flag = true;
+      // What follows external is the binder's to read (where the routine
+      // lives), up to the semicolon.
+      if (external) break;
       ExpectLoose({tk_sym_SemiColon}, true, false);
     }
     TNoltParameterVar* self = nullptr;
@@ -428,6 +431,8 @@ TNoltTree_Method* TNoltCompiler::ParseMethodRemainder(TNoltType_Method* header, 
       // The host gives the routine its native address.
       header->setImported(routine, true);
       if (!OnHandleExternal(this, routine)) NoltException("Cannot find parent declaration", DocPos());
+      if (Tok() == tk_kw_External) Next();
+      ExpectLoose({tk_sym_SemiColon}, false, false);
       leave();
       Next();
       return nullptr;

@@ -150,6 +150,9 @@ private:
                             auto* op = dynamic_cast<TNoltTree_Operator*>(node);
                             if (op != nullptr && op->Op == op_Index) return ShortString(op);
                             if (TNoltType* named = NamedType(node)) return named;
+                            // A type expression that failed to fold says why.
+                            if (auto* expr = dynamic_cast<TNoltTree_ExprBase*>(node); expr && expr->isConstant())
+                              expr->Evaluate();
                             NoltException("Type expected", C->DocPos());
                           });
   }

@@ -709,15 +709,19 @@ bool FindOperatorOverload(TNoltCompilerBase* compiler, EOperator op, TNoltType* 
   auto* set = var ? dynamic_cast<TNoltType_OverloadedMethod*>(var->VarType) : nullptr;
   if (set == nullptr) return false;
   // A dynamic-array parameter also takes a static array (an array literal
-  // among them) whose elements its element type takes.
-  auto accepts = [](TNoltType* param, TNoltType* operand) {
+  // among them) whose elements its element type takes. Characters do not
+  // count as strings here: c in ['a'..'z'] stays the built-in set test, and
+  // the call could not pass a character array as a string array anyway.
+  auto isChar = [](TNoltType* t) { return t != nullptr && (t->BaseType == ntAnsiChar || t->BaseType == ntWideChar); };
+  auto accepts = [&isChar](TNoltType* param, TNoltType* operand) {
     if (param == nullptr) return false;
     if (param->AssignableFrom(operand)) return true;
     auto* dynamic = dynamic_cast<TNoltType_DynArray*>(param);
     auto* fixed = dynamic_cast<TNoltType_StaticArray*>(operand);
     return dynamic != nullptr && dynamic->BaseType == ntDynArray && fixed != nullptr &&
            fixed->BaseType == ntStaticArray && dynamic->ElementType() != nullptr &&
-           dynamic->ElementType()->AssignableFrom(fixed->ElementType());
+           dynamic->ElementType()->AssignableFrom(fixed->ElementType()) &&
+           isChar(dynamic->ElementType()) == isChar(fixed->ElementType());
   };
   for (int32_t i = 0; i < set->Count(); ++i) {
     TNoltType_Method* m = set->MemberType(i);

@@ -116,7 +116,11 @@ TEST(DeclarationDump, CompilerDumpOfTheExecutable) {
     names.push_back(entry.substr(0, equals));
     entries[names.back()] = entry.substr(equals + 1);
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"Math", "Random", "Base", "DateTime", "Timing", "!Tavik"}));
+  // The compiler's own sections come first; the script library's units
+  // follow (their own test checks them).
+  ASSERT_GE(names.size(), 6u);
+  EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 6),
+            (std::vector<std::string>{"Math", "Random", "Base", "DateTime", "Timing", "!Tavik"}));
   // The compiler's own base sets replace the engine's, so what they declare
   // is recorded from the first declaration on.
   const std::string firstMath = "var Pi: Double;\nfunction Min(x, y: Int64): Int64; overload; external;\n";
@@ -124,7 +128,6 @@ TEST(DeclarationDump, CompilerDumpOfTheExecutable) {
   EXPECT_EQ(entries["Random"].substr(0, 21), "var RandSeed: UInt32;");
   EXPECT_EQ(entries["DateTime"], "type TDateTime = Double;\n");
   EXPECT_EQ(entries["Timing"], "procedure Sleep(MilliSeconds: UInt32); external;\n");
-  EXPECT_EQ(entries["!Tavik"], "procedure _Write(S: String); external;\nprocedure _WriteLn(); external;\n");
   // The text routines of the compiler's own base set, then the 31 type
   // names, 14 low-level and 39 built-in routines.
   const std::string& base = entries["Base"];
@@ -134,9 +137,12 @@ TEST(DeclarationDump, CompilerDumpOfTheExecutable) {
   EXPECT_EQ(base.substr(0, firstBase.size()), firstBase);
   const size_t types = base.find("type UInt8 = UInt8;\ntype Int8 = Int8;\n");
   ASSERT_NE(types, std::string::npos);
-  EXPECT_EQ(std::count(base.begin() + static_cast<std::ptrdiff_t>(types), base.end(), '\n'), 84);
   const std::string last = "function TArrayBuffer(ValueType: V): TArrayBuffer; external;\n";
-  EXPECT_EQ(base.substr(base.size() - last.size()), last);
+  const size_t lastAt = base.find(last);
+  ASSERT_NE(lastAt, std::string::npos);
+  EXPECT_EQ(std::count(base.begin() + static_cast<std::ptrdiff_t>(types),
+                       base.begin() + static_cast<std::ptrdiff_t>(lastAt + last.size()), '\n'),
+            84);
 }
 
 TEST(DeclarationDump, PluginDumpOfTheExecutable) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bindings/import_base.h"
 #include "engine/foundation/nlcoderunner.h"
 
 namespace {
@@ -62,6 +63,7 @@ TEST(ScriptCompiler, AddClassNeedsADeclaredPointerParent) {
 
 TEST(ScriptCompiler, MagicAddsANativeOverload) {
   TScriptCompiler compiler("begin\n  WriteLn(Twice(21), ' ', Twice(1.25));\nend.", "test.tavik");
+  ::Declare(compiler, nullptr, OutputRoutineDeclarations());
   compiler.addGlobalFunc("function Twice(x: Int64): Int64; overload;", reinterpret_cast<void*>(&TwiceInt));
   compiler.addMagic("Twice", {"Double"}, {ppNormal}, "Double", reinterpret_cast<void*>(&TwiceDouble));
   compiler.Compile();
@@ -98,6 +100,7 @@ namespace {
 template <class Declare>
 std::string RunOutput(const std::string& text, Declare declare) {
   TScriptCompiler compiler(text, "test.tavik");
+  ::Declare(compiler, nullptr, OutputRoutineDeclarations());
   declare(compiler);
   compiler.Compile();
   std::string out;
@@ -114,6 +117,11 @@ std::string RunOutput(const std::string& text, Declare declare) {
 }
 
 int32_t Cube(int32_t x) { return x * x * x; }
+struct TRec {
+  int64_t A, B, C;
+};
+int64_t SumRecord(TRec r) { return r.A + r.B + r.C; }
+int32_t Twice(int32_t (*callback)(int32_t), int32_t x) { return callback(callback(x)); }
 
 }  // namespace
 
@@ -141,25 +149,27 @@ TEST(ScriptCompiler, ImportHelpersDeclareWhatScriptsUse) {
             "27||");
 }
 
-// A C routine whose parameters have no C counterpart is refused; should a
-// host carry on, calling the routine fails plainly.
-TEST(ScriptCompiler, PluginFunctionsNeedCParameterTypes) {
-  const std::string script = "var r: TRec;\nbegin\n  TakesRecord(r);\nend.";
-  auto declare = [](TScriptCompiler& c) {
-    c.addGlobalType("record A, B, C: Int64; end", "TRec");
-    try {
-      c.addPluginFunction("procedure TakesRecord(R: TRec);", reinterpret_cast<void*>(&Cube), FFI_DEFAULT_ABI);
-      ADD_FAILURE();
-    } catch (const ETavikException& e) {
-      EXPECT_EQ(std::string(e.what()).rfind("Parameter 1 of", 0), 0u) << e.what();
-    }
-  };
-  try {
-    RunOutput(script, declare);
-    ADD_FAILURE();
-  } catch (const nlException& e) {
-    EXPECT_NE(std::string(e.what()).find("The native routine could not be imported"), std::string::npos) << e.what();
-  }
+// Records travel by value as C passes them: a 24-byte one in memory.
+TEST(ScriptCompiler, PluginFunctionsTakeRecordsByValue) {
+  EXPECT_EQ(RunOutput("var r: TRec;\nbegin\n  r.A := 1; r.B := 20; r.C := 300;\n  WriteLn(SumRecord(r));\nend.",
+                      [](TScriptCompiler& c) {
+                        c.addGlobalType("record A, B, C: Int64; end", "TRec");
+                        c.addPluginFunction("function SumRecord(R: TRec): Int64;", reinterpret_cast<void*>(&SumRecord),
+                                            FFI_DEFAULT_ABI);
+                      }),
+            "321||");
+}
+
+// A callback type of the bindings: script routines become C callbacks.
+TEST(ScriptCompiler, CallbackTypesTakeScriptRoutines) {
+  EXPECT_EQ(RunOutput("function AddOne(x: Int32): Int32;\nbegin\n  Result := x + 1;\nend;\n"
+                      "begin\n  WriteLn(Twice(@AddOne, 5));\nend.",
+                      [](TScriptCompiler& c) {
+                        c.addCallbackType("function(x: Int32): Int32", "TIntCallback", FFI_DEFAULT_ABI);
+                        c.addPluginFunction("function Twice(Callback: TIntCallback; X: Int32): Int32;",
+                                            reinterpret_cast<void*>(&Twice), FFI_DEFAULT_ABI);
+                      }),
+            "7||");
 }
 
 TEST(ScriptCompiler, BaseSetsReplaceTheEnginesOwn) {

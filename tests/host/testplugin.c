@@ -46,20 +46,22 @@ static void PluginSwapInts(int32_t* a, int32_t* b) {
   *a = *b;
   *b = t;
 }
-static void* PluginGreet(const char* name) {
+/* Strings and dynamic arrays come back through a hidden first argument,
+   the address of the script's result variable. */
+static void PluginGreet(void** result, const char* name) {
   char text[256];
   snprintf(text, sizeof text, "Hello, %s", name ? name : "");
-  return host->AllocateString(text);
+  *result = host->AllocateString(text);
 }
 static void PluginFail(void) { host->RaiseException("the plugin refuses"); }
 static int32_t PluginVersions(void) { return versions; }
 static int32_t PluginAttachedWithNull(void) { return attachedWithNull; }
 static int64_t PluginPointSize(void) { return pointSize; }
 static int64_t PluginPointYOffset(void) { return pointYOffset; }
-static void* PluginSquares(int32_t count) {
+static void PluginSquares(void** result, int32_t count) {
   int32_t* squares = host->AllocateRawArray(sizeof(int32_t), count);
   for (int32_t i = 0; i < count; ++i) squares[i] = i * i;
-  return squares;
+  *result = squares;
 }
 static void RecordThread(void* thread) { *(pthread_t*)thread = pthread_self(); }
 /* Whether the host ran the procedure on a thread other than the script's. */

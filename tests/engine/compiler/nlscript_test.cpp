@@ -6,7 +6,7 @@ namespace {
 
 using namespace nlscript_driver;
 
-fs::path ScriptDir() { return fs::path(__FILE__).parent_path() / "scripts"; }
+fs::path ScriptDir() { return fs::path(TAVIK_TEST_SOURCE_DIR) / "scripts"; }
 
 class ScriptTest : public testing::TestWithParam<std::string> {};
 

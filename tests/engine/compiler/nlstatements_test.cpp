@@ -10,7 +10,7 @@ namespace {
 
 using namespace nlscript_driver;
 
-fs::path ScriptDir() { return fs::path(__FILE__).parent_path() / "statements"; }
+fs::path ScriptDir() { return fs::path(TAVIK_TEST_SOURCE_DIR) / "statements"; }
 
 // The scripts' host variables and types, registered before each compile.
 void DeclareHostVars(TNoltCompiler& compiler) {

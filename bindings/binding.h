@@ -1,0 +1,479 @@
+// The frame every import unit is written in: a unit is one table of
+// declarations in the order the compiler must see them, and everything else
+// (the registration, the native wrapper of each routine and the dump record)
+// is generated from that table.
+//
+// Writing a unit (bindings/import_<name>.cpp):
+//
+//   void ImportPoint(TTavikScript& script) {
+//     static const TDeclaration table[] = {
+//         Type<TPoint>("TPoint", "record X, Y: Integer; end"),   // size checked
+//         Func<"function TPoint.Offset(X, Y: Integer): TPoint; overload;",
+//              [](const TPoint& self, int32_t x, int32_t y) { return TPoint{self.X + x, self.Y + y}; }>(),
+//         Property<"TBaseClass", "Name", "String", getter, setter>(),
+//         Magic<"_ArrayMin", "TIntegerArray", "Integer", [](const TIntegerArray& a) { return ArrayMin(a); }>(),
+//         Source("function TColor.R: Byte;", "begin\n  Result := Self and $FF;\nend;"),
+//         Section(""),                                           // later rows land in "!Tavik"
+//     };
+//     Declare(script, table);
+//   }
+//
+// The native is any function or captureless lambda. Its C++ signature says
+// how each Params entry is read and the result stored (TScriptValue below):
+//   T or const T&      a value parameter (or const/constref), read by copy;
+//   T& (non-const)     var/out: read, passed, written back after the call;
+//   TOut<T>&           out: starts empty whatever the caller's variable held;
+//   T* (T a class)     a class handle: nil raises "<Name>: Object is nil", a
+//                      freed tracked object "<Name>: Object was freed";
+//   T*&                a handle variable (Free): nil allowed, freed refused,
+//                      written back (a Free sets it to nil);
+//   TObjectArg<T>      a script object value (TImage-like): checked as above;
+//   TNewObject<T>      as result: written into the Instance of the fresh
+//                      record the engine put into the result slot;
+//   TTavikScript&      first parameter only: the bound script object
+//                      (Method rows, declared through addGlobalMethod).
+// Methods get Self as their first native parameter, static methods do not.
+// The result is assigned into the pre-initialised slot (strings and arrays
+// release what it held). A Single the header declares Double must be
+// returned as double by the native: the width comes from the C++ type.
+// Records shared with natives get Type<T> rows (size check "<T> import is
+// wrong") and a static_assert on their field offsets in the unit.
+//
+// The unit's dump section is set and cleared by RegisterScriptImports from
+// the unit table (bindings/imports.h); a Section row changes it mid-table.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "core/base.h"
+#include "core/baseclass.h"
+#include "engine/foundation/nlmanaged.h"
+#include "engine/foundation/nlstrings.h"
+
+class TTavikScript;
+class TScriptCompiler;
+
+// The engine's native calling form: one pointer per parameter (Self first
+// for methods, the bound object first for bound routines) and the result.
+using TScriptNative = void (*)(void** params, void* result);
+
+// A header text as a template argument, so that each wrapper knows the
+// routine it serves for its messages.
+template <size_t N>
+struct TFixedText {
+  char Text[N]{};
+  constexpr TFixedText(const char (&text)[N]) {
+    for (size_t i = 0; i < N; ++i) Text[i] = text[i];
+  }
+};
+
+// "<Name>: <Problem>" with Name the qualified routine name of header
+// ("TBaseClass.Free" of "procedure TBaseClass.Free;").
+[[noreturn]] void RaiseRoutineError(const char* header, const char* problem);
+std::string RoutineQualifiedName(const std::string& header);
+
+// --- Script values: reading a slot into a native value and storing one.
+
+template <class T>
+struct TOut {
+  T Value{};
+};
+
+template <class T, class Enable = void>
+struct TScriptValue;
+
+// Numbers, enumerations and records without managed fields: the bytes as
+// they are.
+template <class T>
+struct TScriptValue<T, std::enable_if_t<std::is_trivially_copyable_v<T> && !std::is_pointer_v<T> &&
+                                        !std::is_same_v<T, bool>>> {
+  static constexpr bool Managed = false;
+  static constexpr size_t Size = sizeof(T);
+  static T Read(const void* slot) {
+    T value;
+    std::memcpy(static_cast<void*>(&value), slot, sizeof(T));
+    return value;
+  }
+  static void Store(void* slot, const T& value) { std::memcpy(slot, static_cast<const void*>(&value), sizeof(T)); }
+  static void Finalize(void*) {}
+};
+
+// Boolean: one byte, 0 or 1 (any other byte reads as True).
+template <>
+struct TScriptValue<bool> {
+  static constexpr bool Managed = false;
+  static constexpr size_t Size = 1;
+  static bool Read(const void* slot) { return *static_cast<const uint8_t*>(slot) != 0; }
+  static void Store(void* slot, bool value) { *static_cast<uint8_t*>(slot) = value ? 1 : 0; }
+  static void Finalize(void*) {}
+};
+
+// Plain pointers (Pointer, and class handles read without checks).
+template <class T>
+struct TScriptValue<T*> {
+  static constexpr bool Managed = false;
+  static constexpr size_t Size = sizeof(void*);
+  static T* Read(const void* slot) { return static_cast<T*>(LoadManaged(slot)); }
+  static void Store(void* slot, T* value) { StoreManaged(slot, const_cast<void*>(static_cast<const void*>(value))); }
+  static void Finalize(void*) {}
+};
+
+// String: the reference to an 8-bit managed string.
+template <>
+struct TScriptValue<std::string> {
+  static constexpr bool Managed = true;
+  static constexpr size_t Size = sizeof(void*);
+  static std::string Read(const void* slot) { return std::string(AnsiView(LoadManaged(slot))); }
+  static void Store(void* slot, const std::string& value) { MoveManaged(slot, NewAnsi(value)); }
+  static void Finalize(void* slot) {
+    void* data = LoadManaged(slot);
+    NoltStringRelease(data);
+    StoreManaged(slot, nullptr);
+  }
+};
+
+// Dynamic arrays: the reference to a counted block of elements of the
+// element's own script layout.
+template <class E>
+struct TScriptValue<std::vector<E>> {
+  static constexpr bool Managed = true;
+  static constexpr size_t Size = sizeof(void*);
+  // The script layout of an element, which for managed elements is not the
+  // C++ one (a String element is one reference, a std::string is not).
+  static constexpr size_t ElementSize = TScriptValue<E>::Size;
+  static_assert(!std::is_same_v<E, bool>, "script Boolean arrays are arrays of one-byte TBoolean");
+
+  static std::vector<E> Read(const void* slot) {
+    const auto* data = static_cast<const uint8_t*>(LoadManaged(slot));
+    const int64_t length = NoltArrayLength(data);
+    std::vector<E> value;
+    if (length <= 0) return value;
+    if constexpr (!TScriptValue<E>::Managed) {
+      value.resize(static_cast<size_t>(length));
+      std::memcpy(static_cast<void*>(value.data()), data, static_cast<size_t>(length) * sizeof(E));
+    } else {
+      value.reserve(static_cast<size_t>(length));
+      for (int64_t i = 0; i < length; ++i) value.push_back(TScriptValue<E>::Read(data + i * ElementSize));
+    }
+    return value;
+  }
+
+  // A new block with one reference holding value.
+  static void* Build(const std::vector<E>& value) {
+    void* block = NoltArrayAllocate(static_cast<int64_t>(value.size()), ElementSize);
+    if (block == nullptr) return nullptr;
+    if constexpr (!TScriptValue<E>::Managed) {
+      std::memcpy(block, static_cast<const void*>(value.data()), value.size() * sizeof(E));
+    } else {
+      auto* elements = static_cast<uint8_t*>(block);
+      for (size_t i = 0; i < value.size(); ++i) TScriptValue<E>::Store(elements + i * ElementSize, value[i]);
+    }
+    return block;
+  }
+
+  static void Release(void* data) {
+    if (!NoltDecRef(data)) return;
+    if constexpr (TScriptValue<E>::Managed) {
+      auto* elements = static_cast<uint8_t*>(data);
+      for (int64_t i = 0, n = NoltArrayLength(data); i < n; ++i) TScriptValue<E>::Finalize(elements + i * ElementSize);
+    }
+    NoltArrayFree(data);
+  }
+
+  static void Store(void* slot, const std::vector<E>& value) {
+    void* old = LoadManaged(slot);
+    StoreManaged(slot, Build(value));
+    Release(old);
+  }
+  static void Finalize(void* slot) {
+    Release(LoadManaged(slot));
+    StoreManaged(slot, nullptr);
+  }
+};
+
+// --- Native objects in script values.
+
+// The checks every wrapper makes on a handle: nil, and, for tracked
+// objects, that the object still lives.
+template <class T>
+T* CheckedInstance(void* instance, const char* header) {
+  if (instance == nullptr) RaiseRoutineError(header, "Object is nil");
+  if constexpr (std::is_base_of_v<TTavikBaseClass, T>) {
+    if (!IsTrackedObject(static_cast<TTavikBaseClass*>(instance))) RaiseRoutineError(header, "Object was freed");
+    return static_cast<T*>(static_cast<TTavikBaseClass*>(instance));
+  } else {
+    return static_cast<T*>(instance);
+  }
+}
+
+// The block a script object value refers to: Instance, then DontManage.
+struct TScriptObjectRecord {
+  void* Instance;
+  uint8_t DontManage;
+};
+
+// A parameter of a script object type (TImage, TTarget ...).
+template <class T>
+struct TObjectArg {
+  T* Instance = nullptr;
+  T* operator->() const { return Instance; }
+  T& operator*() const { return *Instance; }
+};
+
+// A result of a script object type: the new native instance, which the
+// script then manages.
+template <class T>
+struct TNewObject {
+  T* Instance = nullptr;
+};
+
+// --- Reading one parameter and writing it back.
+
+template <class P, class Enable = void>
+struct TParam {
+  using T = std::remove_cvref_t<P>;
+  static constexpr bool WritesBack = std::is_lvalue_reference_v<P> && !std::is_const_v<std::remove_reference_t<P>>;
+  T Value;
+  TParam(void* slot, const char*) : Value(TScriptValue<T>::Read(slot)) {}
+  T& Get() { return Value; }
+  void Finish(void* slot) {
+    if constexpr (WritesBack) TScriptValue<T>::Store(slot, Value);
+  }
+};
+
+template <class T>
+struct TParam<TOut<T>&> {
+  TOut<T> Value;
+  TParam(void*, const char*) {}
+  TOut<T>& Get() { return Value; }
+  void Finish(void* slot) { TScriptValue<T>::Store(slot, Value.Value); }
+};
+
+template <class T>
+struct TParam<T*, std::enable_if_t<std::is_class_v<T>>> {
+  T* Value;
+  TParam(void* slot, const char* header) : Value(CheckedInstance<T>(LoadManaged(slot), header)) {}
+  T* Get() { return Value; }
+  void Finish(void*) {}
+};
+
+template <class T>
+struct TParam<T*&, std::enable_if_t<std::is_class_v<T>>> {
+  T* Value;
+  TParam(void* slot, const char* header) {
+    void* instance = LoadManaged(slot);
+    Value = instance == nullptr ? nullptr : CheckedInstance<T>(instance, header);
+  }
+  T*& Get() { return Value; }
+  void Finish(void* slot) { StoreManaged(slot, Value); }
+};
+
+template <class T>
+struct TParam<TObjectArg<T>> {
+  TObjectArg<T> Value;
+  TParam(void* slot, const char* header) {
+    auto* record = static_cast<TScriptObjectRecord*>(LoadManaged(slot));
+    void* instance = nullptr;
+    if (record != nullptr) std::memcpy(&instance, &record->Instance, sizeof instance);
+    Value.Instance = CheckedInstance<T>(instance, header);
+  }
+  TObjectArg<T> Get() { return Value; }
+  void Finish(void*) {}
+};
+template <class T>
+struct TParam<const TObjectArg<T>&> : TParam<TObjectArg<T>> {
+  using TParam<TObjectArg<T>>::TParam;
+};
+
+template <>
+struct TParam<TTavikScript&> {
+  TTavikScript* Value;
+  TParam(void* entry, const char*) : Value(static_cast<TTavikScript*>(entry)) {}
+  TTavikScript& Get() { return *Value; }
+  void Finish(void*) {}
+};
+
+// Stores a native result into the result slot.
+template <class R>
+struct TResult {
+  static void Store(void* slot, const R& value) { TScriptValue<R>::Store(slot, value); }
+};
+template <class T>
+struct TResult<TNewObject<T>> {
+  static void Store(void* slot, const TNewObject<T>& value);
+};
+
+// Writes instance into the record of the object value at slot, making the
+// record first should the slot hold none.
+void StoreObjectInstance(void* slot, void* instance);
+
+template <class T>
+void TResult<TNewObject<T>>::Store(void* slot, const TNewObject<T>& value) {
+  static_assert(std::is_base_of_v<TTavikBaseClass, T>, "script objects hold tracked objects");
+  StoreObjectInstance(slot, static_cast<TTavikBaseClass*>(value.Instance));
+}
+
+// --- The wrapper generated for one native.
+
+template <class R, class... A>
+struct TCallOf {
+  template <auto Fn, size_t... I>
+  static void Call(void** params, void* result, const char* header, std::index_sequence<I...>) {
+    // Each parameter is read before the call and written back after it, in
+    // declaration order; a parameter that fails its check raises before the
+    // native runs.
+    std::tuple<TParam<A>...> args{TParam<A>(params[I], header)...};
+    if constexpr (std::is_void_v<R>) {
+      Fn(std::get<I>(args).Get()...);
+    } else {
+      TResult<R>::Store(result, Fn(std::get<I>(args).Get()...));
+    }
+    (std::get<I>(args).Finish(params[I]), ...);
+  }
+};
+
+template <class R, class... A>
+TCallOf<R, A...> CallOf(R (*)(A...));
+template <class R, class... A>
+constexpr size_t ArityOf(R (*)(A...)) {
+  return sizeof...(A);
+}
+
+// The wrapper of native Fn (a function or a captureless lambda) serving
+// header.
+template <TFixedText Header, auto Fn>
+void WrapNative(void** params, void* result) {
+  using TCall = decltype(CallOf(+Fn));
+  TCall::template Call<Fn>(params, result, Header.Text, std::make_index_sequence<ArityOf(+Fn)>{});
+}
+
+// --- Declaration rows.
+
+enum class EDeclarationKind : uint8_t {
+  Section,      // Name: the dump section from here on
+  Type,         // Name = Text; Size > 0: compared with the compiler's size
+  Routine,      // Text: header; Native
+  Method,       // Text: header; Native bound to the script object
+  Property,     // Owner.Name: Type; Native getter, Setter
+  Magic,        // Name: built-in; Text: parameter types; Result; Native
+  Source,       // Text: header; Body: script source
+  Variable,     // Name: Text over Storage
+  Constant,     // Name: Text = Body
+  Define,       // Name: a base define with an empty value (not recorded)
+};
+
+struct TDeclaration {
+  EDeclarationKind Kind;
+  const char* Name = "";
+  const char* Text = "";
+  TScriptNative Native = nullptr;
+  TScriptNative Setter = nullptr;
+  const char* Owner = "";
+  const char* Body = "";
+  void* Storage = nullptr;
+  int64_t Size = 0;
+  // Magic: one EParameterPassing per parameter, 0 value, 1 var.
+  uint32_t VarParams = 0;
+};
+
+inline TDeclaration Section(const char* name) { return {EDeclarationKind::Section, name}; }
+
+inline TDeclaration Type(const char* name, const char* text) { return {EDeclarationKind::Type, name, text}; }
+// A type shared with native code: its script size must be sizeof(T).
+template <class T>
+TDeclaration Type(const char* name, const char* text) {
+  TDeclaration d{EDeclarationKind::Type, name, text};
+  d.Size = sizeof(T);
+  return d;
+}
+
+template <TFixedText Header, auto Fn>
+TDeclaration Func() {
+  return {EDeclarationKind::Routine, "", Header.Text, &WrapNative<Header, Fn>};
+}
+
+// A routine bound to the script object: the native's first parameter is
+// TTavikScript&.
+template <TFixedText Header, auto Fn>
+TDeclaration Method() {
+  return {EDeclarationKind::Method, "", Header.Text, &WrapNative<Header, Fn>};
+}
+
+template <size_t A, size_t B>
+constexpr auto JoinName(const TFixedText<A>& owner, const TFixedText<B>& name) {
+  char text[A + B] = {};
+  size_t n = 0;
+  for (size_t i = 0; i + 1 < A; ++i) text[n++] = owner.Text[i];
+  text[n++] = '.';
+  for (size_t i = 0; i + 1 < B; ++i) text[n++] = name.Text[i];
+  return TFixedText<A + B>(text);
+}
+
+// "property Owner.Name: Typ" and "property Owner.Name(Value: Typ)" through
+// addProperty; either native may be nullptr.
+template <TFixedText Owner, TFixedText Name, TFixedText Typ, auto Getter, auto Setter>
+TDeclaration Property() {
+  static constexpr auto qualified = JoinName(Owner, Name);
+  TDeclaration d{EDeclarationKind::Property, Name.Text, Typ.Text};
+  d.Owner = Owner.Text;
+  if constexpr (!std::is_null_pointer_v<decltype(Getter)>) d.Native = &WrapNative<qualified, Getter>;
+  if constexpr (!std::is_null_pointer_v<decltype(Setter)>) d.Setter = &WrapNative<qualified, Setter>;
+  return d;
+}
+
+template <class R, class... A>
+constexpr uint32_t VarParamBits(R (*)(A...)) {
+  uint32_t bits = 0, bit = 1;
+  ((bits |= (TParam<A>::WritesBack ? bit : 0), bit <<= 1), ...);
+  return bits;
+}
+
+// One more native overload of the engine's array built-in Name; types is a
+// comma list, the passing of each parameter comes from the native (a
+// non-const reference is var), an empty result makes a procedure.
+template <TFixedText Name, TFixedText Types, TFixedText Result, auto Fn>
+TDeclaration Magic() {
+  TDeclaration d{EDeclarationKind::Magic, Name.Text, Types.Text, &WrapNative<Name, Fn>};
+  d.Body = Result.Text;
+  d.VarParams = VarParamBits(+Fn);
+  return d;
+}
+
+// A routine written in script: header, then its body lines ("\n" apart).
+inline TDeclaration Source(const char* header, const char* body) {
+  TDeclaration d{EDeclarationKind::Source, "", header};
+  d.Body = body;
+  return d;
+}
+
+// A global of type text kept in native storage.
+inline TDeclaration Variable(const char* name, const char* type, void* storage) {
+  TDeclaration d{EDeclarationKind::Variable, name, type};
+  d.Storage = storage;
+  return d;
+}
+
+// A global constant of type text with the value text.
+inline TDeclaration Constant(const char* name, const char* type, const char* value) {
+  TDeclaration d{EDeclarationKind::Constant, name, type};
+  d.Body = value;
+  return d;
+}
+
+inline TDeclaration Define(const char* name) { return {EDeclarationKind::Define, name}; }
+
+// Declares the rows on the script's compiler in order.
+void Declare(TTavikScript& script, std::span<const TDeclaration> table);
+void Declare(TScriptCompiler& compiler, TTavikScript* script, std::span<const TDeclaration> table);
+
+// For routines that need the IDE channel: raises "<Name> requires Tavik
+// communication" when the script runs without one.
+void RequireCommunication(TTavikScript& script, const char* name);
