@@ -18,8 +18,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "engine/compiler/nlcompiler.h"
 #include "engine/foundation/nlcoderunner.h"
@@ -53,6 +56,28 @@ void FindInclude(TNoltPreprocessor*, std::string& FileName) {
   FileName = IncludeDir + "/" + Base;
 }
 
+// Token spans of a script: words, numbers, quoted strings, single symbols.
+std::vector<std::pair<size_t, size_t>> Tokens(const uint8_t* Data, size_t Size) {
+  std::vector<std::pair<size_t, size_t>> Spans;
+  for (size_t I = 0; I < Size;) {
+    const auto Word = [&](size_t J) { return J < Size && (std::isalnum(Data[J]) || Data[J] == '_'); };
+    if (std::isspace(Data[I])) {
+      ++I;
+      continue;
+    }
+    size_t End = I + 1;
+    if (Word(I)) {
+      while (Word(End)) ++End;
+    } else if (Data[I] == '\'') {
+      while (End < Size && Data[End] != '\'' && Data[End] != '\n') ++End;
+      if (End < Size) ++End;
+    }
+    Spans.emplace_back(I, End);
+    I = End;
+  }
+  return Spans;
+}
+
 // Stops the runner when the run takes longer than the budget.
 class TWatchdog {
 public:
@@ -80,6 +105,33 @@ private:
 };
 
 }  // namespace
+
+extern "C" size_t LLVMFuzzerMutate(uint8_t* Data, size_t Size, size_t MaxSize);
+
+// Half of the mutations work on whole tokens, as a programmer's typo does: a
+// token left out, written twice, or another token of the script put before it.
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* Data, size_t Size, size_t MaxSize, unsigned int Seed) {
+  std::minstd_rand Random(Seed);
+  const auto Spans = Tokens(Data, Size);
+  if (Spans.empty() || Random() % 2) return LLVMFuzzerMutate(Data, Size, MaxSize);
+  const auto [At, End] = Spans[Random() % Spans.size()];
+  std::string Text(reinterpret_cast<const char*>(Data), Size);
+  switch (Random() % 3) {
+    case 0:
+      Text.erase(At, End - At);
+      break;
+    case 1:
+      Text.insert(End, " " + Text.substr(At, End - At));
+      break;
+    default: {
+      const auto [From, To] = Spans[Random() % Spans.size()];
+      Text.insert(At, Text.substr(From, To - From) + " ");
+    }
+  }
+  if (Text.size() > MaxSize) return LLVMFuzzerMutate(Data, Size, MaxSize);
+  std::copy(Text.begin(), Text.end(), Data);
+  return Text.size();
+}
 
 extern "C" int LLVMFuzzerInitialize(int*, char*** Argv) {
   // The scripts' output is of no interest.
