@@ -103,10 +103,11 @@ void TNoltCodeRunner::GetStackTrace(std::string& Text, const TNoltCodeEmitterBas
   // A recursion that overflowed would give a million lines: the middle of a
   // long trace is left out.
   constexpr size_t Ends = 50;
+  const size_t Count = Info.size();
   uint32_t K = 1;
-  for (size_t I = Info.size(); I-- > 0; ++K) {
-    if (Info.size() > 2 * Ends + 1 && I + Ends < Info.size() && I == Info.size() - Ends - 1) {
-      const size_t Skipped = Info.size() - 2 * Ends;
+  for (size_t I = Count; I-- > 0; ++K) {
+    if (Count > 2 * Ends + 1 && I == Count - Ends - 1) {
+      const size_t Skipped = Count - 2 * Ends;
       Text += "\n  ... (" + std::to_string(Skipped) + " more calls)";
       I -= Skipped - 1;
       K += static_cast<uint32_t>(Skipped - 1);
@@ -145,13 +146,15 @@ void TNoltCodeRunner::GrowValueStack(TRegs& R, uint64_t Size) {
 }
 
 void TNoltCodeRunner::PushVarChunk(uint32_t Size) {
+  // What may fail (memory, the stack bound) comes first: the error then
+  // unwinds frames that are still as they were.
+  if (VarStackIndex + 1 >= VarStacks.size()) VarStacks.resize(VarStacks.size() + (VarStackStackSize ? VarStackStackSize : 1));
+  TByteArray& Chunk = VarStacks[VarStackIndex + 1].Stack;
+  if (Chunk.size() < Size) ResizeVarChunk(Chunk, Size > VarStackSize ? Size : VarStackSize);
   VarStacks[VarStackIndex].SavedTop = VarStackTop;
   ++VarStackIndex;
-  if (VarStackIndex >= VarStacks.size()) VarStacks.resize(VarStacks.size() + (VarStackStackSize ? VarStackStackSize : 1));
   FramePos = 0;
   VarStackTop = Size;
-  TByteArray& Chunk = VarStacks[VarStackIndex].Stack;
-  if (Chunk.size() < Size) ResizeVarChunk(Chunk, Size > VarStackSize ? Size : VarStackSize);
   SelectVarChunk();
 }
 
