@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "core/baseclass.h"
+#include "engine/foundation/nlfaultguard.h"
 #include "host/headless.h"
 
 namespace {
@@ -38,6 +39,8 @@ void TTavikScriptRunner::Execute() {
     // leak report, so that what its globals hold (the Target) is freed by
     // them and not reported.
     std::unique_ptr<TTavikScript> script = std::move(FScript);
+    // A fault while compiling ends the process with a message, not a signal.
+    NoltInstallFaultHandler();
     TStateCodeReader stateCodes(STDIN_FILENO, [s = script.get()](int32_t code) { s->SetState(code); });
 
     try {
