@@ -63,7 +63,26 @@ void DeclareOne(TScriptCompiler& compiler, TTavikScript* script, const TDeclarat
       compiler.addGlobalMethod(d.Text, reinterpret_cast<void*>(d.Native), script);
       break;
     case EDeclarationKind::Property:
-      compiler.addProperty(d.Owner, d.Name, d.Text, reinterpret_cast<void*>(d.Native), reinterpret_cast<void*>(d.Setter));
+      if (d.Params != nullptr)
+        compiler.addPropertyIndexed(d.Owner, d.Name, d.Params, d.Text, reinterpret_cast<void*>(d.Native),
+                                    reinterpret_cast<void*>(d.Setter));
+      else
+        compiler.addProperty(d.Owner, d.Name, d.Text, reinterpret_cast<void*>(d.Native),
+                             reinterpret_cast<void*>(d.Setter));
+      break;
+    case EDeclarationKind::Class:
+      compiler.addClass(d.Name, d.Owner, static_cast<const TNativeClass*>(d.Storage));
+      break;
+    case EDeclarationKind::Callback:
+      // Without libffi no compile runs (Compile says why); the plain method
+      // type keeps the declarations after it valid until then.
+      if (LibFFILoaded())
+        compiler.addCallbackType(d.Text, d.Name, FFI_UNIX64);
+      else
+        compiler.addGlobalType(d.Text, d.Name);
+      break;
+    case EDeclarationKind::Constructor:
+      compiler.addClassConstructor(d.Owner, d.Text, reinterpret_cast<void*>(d.Native), false);
       break;
     case EDeclarationKind::Magic: {
       const TStringArray types = SplitTrimmed(d.Text, ',');

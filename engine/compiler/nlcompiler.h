@@ -352,7 +352,10 @@ public:
                                          std::unique_ptr<TNoltStackInfo> scope, TNoltStackInfo* outer,
                                          bool afterHeader = true, TNoltParentVars parentVars = {});
   // A native method of a type, declared by a host among the type's members.
-  TNoltGlobalVar* AddNativeMember(TNoltType_MethodOfType* header, const std::string& name, bool overload, void* code);
+  // A static member is called without Self, as a plain routine among the
+  // type's members.
+  TNoltGlobalVar* AddNativeMember(TNoltType_MethodOfType* header, const std::string& name, bool overload, void* code,
+                                  bool isStatic = false);
   // Self of a method, first in its frame: the call pushes the object before
   // the arguments.
   TNoltParameterVar* AddSelfFirst(TNoltStackInfo* frame, EParameterPassing passing, TNoltType* objectType);
@@ -447,7 +450,7 @@ private:
   void AddHelperSets();
   // Reads "procedure|function Name(params)[: Result];" and any directives
   // after it; gives the routine's name and whether it is one overload.
-  TNoltType_Method* ParseExternalHeader(std::string& name, bool& overload);
+  TNoltType_Method* ParseExternalHeader(std::string& name, bool& overload, bool& isStatic);
   // The overload set named name, made when missing.
   TNoltType_OverloadedMethod* OverloadSet(const std::string& name);
 };

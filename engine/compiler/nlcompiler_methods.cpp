@@ -465,7 +465,7 @@ TNoltTree_Method* TNoltCompiler::ParseMethodRemainder(TNoltType_Method* header, 
 }
 
 TNoltGlobalVar* TNoltCompiler::AddNativeMember(TNoltType_MethodOfType* header, const std::string& name, bool overload,
-                                               void* code) {
+                                               void* code, bool isStatic) {
   // Declared as a method of the type is in a script, from a scope whose
   // owner is the type's members.
   TNoltDeclStack members(header->ObjectType);
@@ -474,14 +474,15 @@ TNoltGlobalVar* TNoltCompiler::AddNativeMember(TNoltType_MethodOfType* header, c
   StackInfo = &scope;
   TNoltForwards none;
   TNoltGlobalVar* routine;
+  TNoltType_Method* declared = isStatic ? WithHiddenParams(header, {}) : header;
   try {
-    routine = DeclareRoutine(header, name, overload, false, none);
+    routine = DeclareRoutine(declared, name, overload, false, none);
   } catch (...) {
     StackInfo = saved;
     throw;
   }
   StackInfo = saved;
-  header->setImported(routine, true);
+  declared->setImported(routine, true);
   std::memcpy(routine->Ptr, &code, sizeof code);
   return routine;
 }

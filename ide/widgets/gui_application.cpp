@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <mutex>
@@ -38,12 +39,19 @@ void RunGuiLoop() {
   while (!MainLoopQuitRequested()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
 }
 
+// Qt's own notes (a missing runtime folder, font fallbacks) are not the
+// script's output; only its critical messages are shown.
+void QtMessage(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
 void MakeApplication() {
   if (App.load() != nullptr || QCoreApplication::instance() != nullptr) {
     if (App.load() == nullptr) App = qobject_cast<QApplication*>(QCoreApplication::instance());
     return;
   }
   ChooseQtPlatform();
+  qInstallMessageHandler(QtMessage);
   // Lives until the process ends: widgets a script leaked may still refer
   // to it, and tearing Qt down after main returns is not safe.
   App = new QApplication(AppArgc, AppArgv);

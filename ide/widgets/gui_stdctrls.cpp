@@ -29,19 +29,19 @@ void TButton::Click() {
 
 // --- TCheckBox
 
-TCheckBox::TCheckBox(TComponent* owner) : TButtonControl(owner, new TBridged<QCheckBox>(this)) {
+TCustomCheckBox::TCustomCheckBox(TComponent* owner) : TButtonControl(owner, new TBridged<QCheckBox>(this)) {
   auto* box = static_cast<QCheckBox*>(FWidget);
   QObject::connect(box, &QCheckBox::toggled, [this] { Dispatch([this] { OnChange(this); }); });
   QObject::connect(box, &QCheckBox::clicked, [this] { Dispatch([this] { Click(); }); });
 }
 
-void TCheckBox::SetCaption(const std::string& caption) {
+void TCustomCheckBox::SetCaption(const std::string& caption) {
   TControl::SetCaption(caption);
   static_cast<QCheckBox*>(FWidget)->setText(QString::fromStdString(caption));
 }
 
-bool TCheckBox::Checked() const { return static_cast<QCheckBox*>(FWidget)->isChecked(); }
-void TCheckBox::SetChecked(bool value) { static_cast<QCheckBox*>(FWidget)->setChecked(value); }
+bool TCustomCheckBox::Checked() const { return static_cast<QCheckBox*>(FWidget)->isChecked(); }
+void TCustomCheckBox::SetChecked(bool value) { static_cast<QCheckBox*>(FWidget)->setChecked(value); }
 
 // --- TLabel
 
@@ -97,17 +97,17 @@ void TListBoxStrings::Changed() {
   if (FUpdateCount == 0) FBox->Refill();
 }
 
-TListBox::TListBox(TComponent* owner) : TWinControl(owner, new TBridged<QListWidget>(this)), FItems(new TListBoxStrings(this)) {
+TCustomListBox::TCustomListBox(TComponent* owner) : TWinControl(owner, new TBridged<QListWidget>(this)), FItems(new TListBoxStrings(this)) {
   SetBounds(0, 0, 100, 100);
   QObject::connect(List(), &QListWidget::itemSelectionChanged, [this] { Dispatch([this] { OnSelectionChange(this); }); });
 }
 
-TListBox::~TListBox() {
+TCustomListBox::~TCustomListBox() {
   Detach();
   delete FItems;
 }
 
-void TListBox::Refill() {
+void TCustomListBox::Refill() {
   const QSignalBlocker block(List());
   const int32_t index = ItemIndex();
   List()->clear();
@@ -115,31 +115,31 @@ void TListBox::Refill() {
   if (index < List()->count()) List()->setCurrentRow(index);
 }
 
-void TListBox::SetItems(const TStrings& items) {
+void TCustomListBox::SetItems(const TStrings& items) {
   FItems->BeginUpdate();
   FItems->Clear();
   FItems->AddStrings(items);
   FItems->EndUpdate();
 }
 
-int32_t TListBox::ItemIndex() const { return List()->currentRow(); }
-void TListBox::SetItemIndex(int32_t index) { List()->setCurrentRow(index); }
-bool TListBox::MultiSelect() const { return List()->selectionMode() == QAbstractItemView::ExtendedSelection; }
-void TListBox::SetMultiSelect(bool value) {
+int32_t TCustomListBox::ItemIndex() const { return List()->currentRow(); }
+void TCustomListBox::SetItemIndex(int32_t index) { List()->setCurrentRow(index); }
+bool TCustomListBox::MultiSelect() const { return List()->selectionMode() == QAbstractItemView::ExtendedSelection; }
+void TCustomListBox::SetMultiSelect(bool value) {
   List()->setSelectionMode(value ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
 }
 
-bool TListBox::Selected(int32_t index) const {
+bool TCustomListBox::Selected(int32_t index) const {
   FItems->Get(index);  // the range check
   return List()->item(index)->isSelected();
 }
 
-void TListBox::SetSelected(int32_t index, bool value) {
+void TCustomListBox::SetSelected(int32_t index, bool value) {
   FItems->Get(index);
   List()->item(index)->setSelected(value);
 }
 
-int32_t TListBox::SelCount() const { return static_cast<int32_t>(List()->selectedItems().size()); }
+int32_t TCustomListBox::SelCount() const { return static_cast<int32_t>(List()->selectedItems().size()); }
 
 // --- TCustomPanel
 

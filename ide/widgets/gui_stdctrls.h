@@ -33,14 +33,20 @@ private:
   QPushButton* Button() const { return static_cast<QPushButton*>(FWidget); }
 };
 
-class TCheckBox : public TButtonControl {
-  GUI_CLASS(TCheckBox, TButtonControl)
+class TCustomCheckBox : public TButtonControl {
+  GUI_CLASS(TCustomCheckBox, TButtonControl)
 public:
-  explicit TCheckBox(TComponent* owner);
+  explicit TCustomCheckBox(TComponent* owner);
   void SetCaption(const std::string& caption) override;
   bool Checked() const;
   void SetChecked(bool value);
   TNotifyEvent OnChange;
+};
+
+class TCheckBox : public TCustomCheckBox {
+  GUI_CLASS(TCheckBox, TCustomCheckBox)
+public:
+  using TCustomCheckBox::TCustomCheckBox;
 };
 
 class TLabel : public TGraphicControl {
@@ -85,26 +91,26 @@ public:
   using TCustomEdit::TCustomEdit;
 };
 
-class TListBox;
+class TCustomListBox;
 
 // A list box's items: every change reaches the widget.
 class TListBoxStrings : public TStrings {
   GUI_CLASS(TListBoxStrings, TStrings)
 public:
-  explicit TListBoxStrings(TListBox* box) : FBox(box) {}
+  explicit TListBoxStrings(TCustomListBox* box) : FBox(box) {}
 
 protected:
   void Changed() override;
 
 private:
-  TListBox* FBox;
+  TCustomListBox* FBox;
 };
 
-class TListBox : public TWinControl {
-  GUI_CLASS(TListBox, TWinControl)
+class TCustomListBox : public TWinControl {
+  GUI_CLASS(TCustomListBox, TWinControl)
 public:
-  explicit TListBox(TComponent* owner);
-  ~TListBox() override;
+  explicit TCustomListBox(TComponent* owner);
+  ~TCustomListBox() override;
   TStrings& Items() { return *FItems; }
   void SetItems(const TStrings& items);
   int32_t ItemIndex() const;
@@ -123,6 +129,12 @@ private:
   TListBoxStrings* FItems;
   QListWidget* List() const { return static_cast<QListWidget*>(FWidget); }
   void Refill();
+};
+
+class TListBox : public TCustomListBox {
+  GUI_CLASS(TListBox, TCustomListBox)
+public:
+  using TCustomListBox::TCustomListBox;
 };
 
 enum class EBevelCut : int32_t { None, Lowered, Raised, Space };
