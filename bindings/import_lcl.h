@@ -34,7 +34,9 @@ void WrapOnGui(void** params, void* result) {
 
 template <TFixedText Header, auto Fn>
 TDeclaration GFunc() {
-  return {EDeclarationKind::Routine, "", Header.Text, &WrapOnGui<Header, Fn>};
+  TDeclaration d{EDeclarationKind::Routine, "", Header.Text, &WrapOnGui<Header, Fn>};
+  NoteNative<Fn>(d);
+  return d;
 }
 
 template <TFixedText Owner, TFixedText Name, TFixedText Typ, auto Getter, auto Setter>
@@ -42,8 +44,14 @@ TDeclaration GProperty() {
   static constexpr auto qualified = JoinName(Owner, Name);
   TDeclaration d{EDeclarationKind::Property, Name.Text, Typ.Text};
   d.Owner = Owner.Text;
-  if constexpr (!std::is_null_pointer_v<decltype(Getter)>) d.Native = &WrapOnGui<qualified, Getter>;
-  if constexpr (!std::is_null_pointer_v<decltype(Setter)>) d.Setter = &WrapOnGui<qualified, Setter>;
+  if constexpr (!std::is_null_pointer_v<decltype(Getter)>) {
+    d.Native = &WrapOnGui<qualified, Getter>;
+    NoteNative<Getter>(d);
+  }
+  if constexpr (!std::is_null_pointer_v<decltype(Setter)>) {
+    d.Setter = &WrapOnGui<qualified, Setter>;
+    d.SetterArity = static_cast<int8_t>(ArityOf(+Setter));
+  }
   return d;
 }
 
@@ -59,6 +67,7 @@ TDeclaration GConstructor() {
   static constexpr auto qualified = JoinName(Owner, TFixedText("Create"));
   TDeclaration d{EDeclarationKind::Constructor, "", Params.Text, &WrapOnGui<qualified, Fn>};
   d.Owner = Owner.Text;
+  NoteNative<Fn>(d);
   return d;
 }
 

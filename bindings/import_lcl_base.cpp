@@ -28,7 +28,7 @@ const TNativeClass* NativeClassOf(const TClassInfo& info) {
 
 namespace {
 
-int32_t ReadBytes(TStream* self, TUntypedRef buffer, int32_t count) {
+int32_t ReadBytes(TStream* self, TSlot buffer, int32_t count) {
   return static_cast<int32_t>(self->Read(buffer.Address, count));
 }
 
@@ -70,15 +70,15 @@ void ImportLCLBase(TTavikScript& script) {
       Constructor<"TLazStream", "(AOwner: TLazComponent)", [](TComponent*) { return new TStream; }>(),
       Func<"function TLazStream.Read(var Buffer; Count: Integer): Integer;", &ReadBytes>(),
       Func<"function TLazStream.Write(constref Buffer; Count: Integer): Integer;",
-           [](TStream* self, TUntypedRef buffer, int32_t count) {
+           [](TStream* self, TSlot buffer, int32_t count) {
              return static_cast<int32_t>(self->Write(buffer.Address, count));
            }>(),
       Func<"function TLazStream.Seek(Offset: Int64; Origin: ELazSeekOrigin): Int64;",
            [](TStream* self, int64_t offset, ESeekOrigin origin) { return self->Seek(offset, origin); }>(),
       Func<"procedure TLazStream.ReadBuffer(var Buffer; Count: Integer);",
-           [](TStream* self, TUntypedRef buffer, int32_t count) { self->ReadBuffer(buffer.Address, count); }>(),
+           [](TStream* self, TSlot buffer, int32_t count) { self->ReadBuffer(buffer.Address, count); }>(),
       Func<"procedure TLazStream.WriteBuffer(constref Buffer; Count: Integer);",
-           [](TStream* self, TUntypedRef buffer, int32_t count) { self->WriteBuffer(buffer.Address, count); }>(),
+           [](TStream* self, TSlot buffer, int32_t count) { self->WriteBuffer(buffer.Address, count); }>(),
       Func<"function TLazStream.CopyFrom(Source: TLazStream; Count: Int64): Int64;",
            [](TStream* self, TStream* source, int64_t count) { return self->CopyFrom(*source, count); }>(),
       Func<"function TLazStream.ReadByte: Byte;", [](TStream* self) { return self->ReadByte(); }>(),

@@ -112,9 +112,9 @@ TNoltType_Method* TNoltCompiler::ParseExternalHeader(std::string& name, bool& ov
   FReadingHostHeader = false;
   if (name.empty()) NoltException("Block expected", DocPos());
   overload = method->MethodDef != mdUnspecified;
+  isStatic = false;
   // Directives follow, each closed by a semicolon.
   Next();
-  isStatic = false;
   while (Tok() == tk_sym_SemiColon || Tok() == tk_kw_Overload || Tok() == tk_kw_Static) {
     overload = overload || Tok() == tk_kw_Overload;
     isStatic = isStatic || Tok() == tk_kw_Static;
@@ -140,7 +140,8 @@ TNoltGlobalVar* TNoltCompiler::addGlobalFunc(const std::string& header, void* va
   TNoltGlobalVar* routine = method->NewRoutineVar(value, name);
   if (overload) {
     TNoltType_OverloadedMethod* set = OverloadSet(name);
-    if (method->MethodDef == mdProperty) set->MethodDef = mdProperty;
+    // Script operators and properties of the same name join the set later.
+    if (method->MethodDef != mdUnspecified) set->MethodDef = method->MethodDef;
     set->addMethod(routine);
   } else {
     addGlobalVar(routine, name);

@@ -105,8 +105,13 @@ TNoltType_Method* TNoltCompiler::ParseMethodHeader(std::string& name, bool addTo
         paramType = ParseType(nullptr, true);
         if (Expect(EParserTokenSet{tk_cmp_Equal, tk_sym_ParenthesisClose, tk_sym_SemiColon}, true, false) == tk_cmp_Equal) {
           if (result->MethodDef == mdProperty) NoltException("Properties do not support default parameters", DocPos());
-          std::unique_ptr<TNoltTree_ExprBase> expr(
-              EnsureExpression(ParseExpression({tk_sym_ParenthesisClose, tk_sym_SemiColon}, true, false)));
+          TNoltTree_ExprBase* parsed =
+              EnsureExpression(ParseExpression({tk_sym_ParenthesisClose, tk_sym_SemiColon}, true, false));
+          // The default is a value of the parameter's type: [] of a set
+          // parameter is the empty set, not an empty array.
+          if (TNoltTree_Base* typed = parsed->setExpectedType(paramType); typed != parsed)
+            parsed = dynamic_cast<TNoltTree_ExprBase*>(typed);
+          std::unique_ptr<TNoltTree_ExprBase> expr(parsed);
           TNoltGlobalVar* value = expr->Evaluate();
           if ((passing == ppVar || passing == ppOut) && !value->Writeable())
             NoltException("Variable expected", expr->Pos);
@@ -474,6 +479,7 @@ TNoltGlobalVar* TNoltCompiler::AddNativeMember(TNoltType_MethodOfType* header, c
   StackInfo = &scope;
   TNoltForwards none;
   TNoltGlobalVar* routine;
+  // A static member is a plain routine that lives among the members.
   TNoltType_Method* declared = isStatic ? WithHiddenParams(header, {}) : header;
   try {
     routine = DeclareRoutine(declared, name, overload, false, none);
