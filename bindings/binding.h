@@ -63,6 +63,7 @@
 // Wrappers run on the calling script thread and take no locks.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -285,12 +286,22 @@ struct TRecordValue {
 
 // The checks every wrapper makes on a handle: nil, and, for tracked
 // objects, that the object still lives.
+// Classes that keep their own set of live objects say so with a static
+// IsLive(const void*).
+template <class T>
+concept TKeepsLiveSet = requires(const void* p) {
+  { T::IsLive(p) } -> std::convertible_to<bool>;
+};
+
 template <class T>
 T* CheckedInstance(void* instance, const char* header) {
   if (instance == nullptr) RaiseRoutineError(header, "Object is nil");
   if constexpr (std::is_base_of_v<TTavikBaseClass, T>) {
     if (!IsTrackedObject(static_cast<TTavikBaseClass*>(instance))) RaiseRoutineError(header, "Object was freed");
     return static_cast<T*>(static_cast<TTavikBaseClass*>(instance));
+  } else if constexpr (TKeepsLiveSet<T>) {
+    if (!T::IsLive(instance)) RaiseRoutineError(header, "Object was freed");
+    return static_cast<T*>(instance);
   } else {
     return static_cast<T*>(instance);
   }
@@ -475,6 +486,9 @@ enum class EDeclarationKind : uint8_t {
   Property,     // Owner.Name: Type; Native getter, Setter
   Magic,        // Name: built-in; Text: parameter types; Result; Native
   Source,       // Text: header; Body: script source
+  Class,        // Name below Owner (parent) for the native class in Storage
+  Callback,     // Name = Text, a method type native code calls
+  Constructor,  // Owner.Create with the parameter text Text; Native
   Variable,     // Name: Text over Storage
   Constant,     // Name: Text = Body
   Define,       // Name: a base define with an empty value (not recorded)
@@ -495,6 +509,8 @@ struct TDeclaration {
   int64_t Size = 0;
   // Magic: one EParameterPassing per parameter, 0 value, 1 var.
   uint32_t VarParams = 0;
+  // Property: the index parameter text of an indexed property.
+  const char* Params = nullptr;
   // What the natives take and give, checked against the parsed header at
   // registration: a table row that disagrees with its header fails loudly
   // instead of reading past the arguments.
@@ -595,6 +611,38 @@ TDeclaration Property() {
     d.Setter = &WrapNative<qualified, Setter>;
     d.SetterArity = static_cast<int8_t>(ArityOf(+Setter));
   }
+  return d;
+}
+
+// "property Owner.Name(Params): Typ" through addPropertyIndexed; the
+// natives take the index parameters after Self (and the setter the value
+// last).
+template <TFixedText Owner, TFixedText Name, TFixedText Params, TFixedText Typ, auto Getter, auto Setter>
+TDeclaration IndexedProperty() {
+  TDeclaration d = Property<Owner, Name, Typ, Getter, Setter>();
+  d.Params = Params.Text;
+  return d;
+}
+
+struct TNativeClass;
+// A class-pointer type name below parent for native class cls.
+inline TDeclaration Class(const char* name, const char* parent, const TNativeClass* cls) {
+  TDeclaration d{EDeclarationKind::Class, name, ""};
+  d.Owner = parent;
+  d.Storage = const_cast<TNativeClass*>(cls);
+  return d;
+}
+
+// A method type native code can call, of the 64-bit Unix convention.
+inline TDeclaration Callback(const char* name, const char* text) { return {EDeclarationKind::Callback, name, text}; }
+
+// "function Owner.Create" + Params + ": Owner; static;".
+template <TFixedText Owner, TFixedText Params, auto Fn>
+TDeclaration Constructor() {
+  static constexpr auto qualified = JoinName(Owner, TFixedText("Create"));
+  TDeclaration d{EDeclarationKind::Constructor, "", Params.Text, &WrapNative<qualified, Fn>};
+  d.Owner = Owner.Text;
+  NoteNative<Fn>(d);
   return d;
 }
 
