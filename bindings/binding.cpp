@@ -139,16 +139,6 @@ void DeclareOne(TScriptCompiler& compiler, TTavikScript* script, const TDeclarat
     case EDeclarationKind::Variable: compiler.addGlobalVar(d.Text, d.Storage, d.Name); break;
     case EDeclarationKind::Constant: compiler.addGlobalVar(d.Text, d.Body, d.Name)->setConstant(true); break;
     case EDeclarationKind::Define: compiler.addBaseDefine(d.Name); break;
-    case EDeclarationKind::Indexed:
-      compiler.addPropertyIndexed(d.Owner, d.Name, d.Body, d.Text, reinterpret_cast<void*>(d.Native),
-                                  reinterpret_cast<void*>(d.Setter));
-      break;
-    case EDeclarationKind::Callback:
-      // Without libffi no script compiles (the compile says so); the plain
-      // method type keeps the declarations after it valid until then.
-      if (LibFFILoaded()) compiler.addCallbackType(d.Text, d.Name, FFI_UNIX64);
-      else compiler.addGlobalType(d.Text, d.Name);
-      break;
     case EDeclarationKind::Delayed: compiler.addDelayedCodeLines(SplitTrimmed(d.Body, '\n'), d.Name); break;
   }
 }

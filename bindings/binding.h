@@ -492,8 +492,6 @@ enum class EDeclarationKind : uint8_t {
   Variable,     // Name: Text over Storage
   Constant,     // Name: Text = Body
   Define,       // Name: a base define with an empty value (not recorded)
-  Indexed,      // Owner.Name(Body): Text; Native getter, Setter
-  Callback,     // Name = a native-callable method type of Text
   Delayed,      // Body: script source lines compiled with the script; Name: its file name
 };
 
@@ -687,26 +685,6 @@ inline TDeclaration Constant(const char* name, const char* type, const char* val
 }
 
 inline TDeclaration Define(const char* name) { return {EDeclarationKind::Define, name}; }
-
-// "property Owner.Name(Params):Typ" and "property Owner.Name(Params; Value:
-// Typ)" through addPropertyIndexed; the natives take the index parameters
-// after Self (and the setter the value last).
-template <TFixedText Owner, TFixedText Name, TFixedText Params, TFixedText Typ, auto Getter, auto Setter>
-TDeclaration IndexedProperty() {
-  static constexpr auto qualified = JoinName(Owner, Name);
-  TDeclaration d{EDeclarationKind::Indexed, Name.Text, Typ.Text};
-  d.Owner = Owner.Text;
-  d.Body = Params.Text;
-  if constexpr (!std::is_null_pointer_v<decltype(Getter)>) d.Native = &WrapNative<qualified, Getter>;
-  if constexpr (!std::is_null_pointer_v<decltype(Setter)>) d.Setter = &WrapNative<qualified, Setter>;
-  return d;
-}
-
-// A method type native code calls with the 64-bit Unix convention (events
-// that native code raises into script methods).
-inline TDeclaration CallbackType(const char* name, const char* text) {
-  return {EDeclarationKind::Callback, name, text};
-}
 
 // Script source compiled after the main program with every script (not in
 // declaration dumps when fileName is empty or starts with "!").

@@ -164,7 +164,7 @@ void ImportTarget(TTavikScript& script) {
                              "    { nothing }\n  end;\n\n  MouseButton: record\n    Button: EMouseButton;\n"
                              "    Down: Boolean;\n  end;\n\n  MouseTeleport: record\n    X: Integer;\n    Y: Integer;\n"
                              "  end;\nend;"),
-      CallbackType("TTargetEvent", "procedure(Target: TTarget; Data: TTargetEventData) of object"),
+      Callback("TTargetEvent", "procedure(Target: TTarget; Data: TTargetEventData) of object"),
 
       // Lifetime and events.
       Func<"function TTarget.Construct: TTarget; static;", [] { return TNewObject<TTavikTarget>{new TTavikTarget}; }>(),
