@@ -117,6 +117,7 @@ void TTavikScript::Run() {
   for (const auto& plugin : FPlugins) plugin->NotifyStop();
   if (UserTerminated) CallProc(*FCompiler, "_CallOnUserTerminate");
   CallProc(*FCompiler, "_CallOnTerminate");
+  TNoltCodeRunner(FCompiler->Emitter).Run(FCompiler->GlobalsFinalization, {});
   if (runError) std::rethrow_exception(runError);
 }
 

@@ -290,6 +290,10 @@ public:
   // --- Compiling a whole program: [program Name;] var sections, then
   // "begin" statements "end" ".". Starts with Reset; a failure resets too.
   void Compile(const std::string& script, const std::string& fileName = "");
+  // Where the code that releases the script's object-holding globals starts
+  // (so their Destroy runs): a host runs it once after the program and its
+  // termination handlers, which may still use those globals.
+  uint64_t GlobalsFinalization = 0;
   // The current document from its start: [program Name;] and its blocks;
   // nil when there is nothing. The caller owns the tree.
   virtual TNoltTree_StatementList* ParseFile();

@@ -160,7 +160,8 @@ TNoltGlobalVar* TNoltCompiler::GenerateDisposeObject(TNoltType_OverloadedMethod*
       dot->setRight(new TNoltTree_Field(name, this, nullptr));
       return dot;
     };
-    if (object->HasSubDeclaration("Destroy", cpAll)) body->addStatement(member("Destroy"));
+    if (object->HasSubDeclaration("Destroy", cpAll))
+      body->addStatement(new TNoltTree_Invoke(member("Destroy"), this, nullptr));
     for (int32_t i = 0; i < object->FieldMap->Count(); ++i)
       if (object->FieldMap->getItemI(i).FieldType->NeedFinalization())
         body->addStatement(new TNoltTree_FinalizeValue(member(object->FieldMap->getKey(i)), this));

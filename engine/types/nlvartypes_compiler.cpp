@@ -1,6 +1,8 @@
 #include "engine/types/nlvartypes_compiler.h"
 
+#include <algorithm>
 #include <charconv>
+#include <tuple>
 
 #include "engine/types/nlvartypes_enum.h"
 #include "engine/types/nlvartypes_method.h"
@@ -19,6 +21,11 @@ constexpr int32_t FrameSize = NoltOpcodeLength(ocPushVarFrame);
 constexpr int32_t TryOnlyFinally = -2;
 
 }  // namespace
+
+bool DeclaredBefore(const TNoltDeclaration* a, const TNoltDeclaration* b) {
+  const TDocPos pa = a->getDocPos(), pb = b->getDocPos();
+  return std::tie(pa.FileName, pa.Line, pa.Col) < std::tie(pb.FileName, pb.Line, pb.Col);
+}
 
 // --- Scopes.
 
@@ -332,11 +339,16 @@ TNoltStackInfo* TNoltCompilerBase::DecStackInfo(int32_t& offset, uint32_t flags,
         TNoltStackVar* v = scope->Vars(i);
         if (v->NeedFinalization()) FinalizeVar(TResVar::New(v), offset, pos);
       }
-      if (flags & dsFinalizeGlobals)
-        for (int32_t i = 0; i < GlobalDeclarations->getCount(); ++i)
-          if (auto* gv = dynamic_cast<TNoltGlobalVar*>(GlobalDeclarations->getItem(i)))
-            if (gv->getDocPos().IsKnown() && !gv->isConstant() && TypeHoldsObject(gv->VarType))
-              FinalizeVar(TResVar::New(gv), offset, nullptr);
+      if (flags & dsFinalizeGlobals) {
+        // The global list is a dictionary: released in the order of the text.
+        TNoltDeclArray globals = GlobalDeclarations->Collection().GetByClass(&NoltIsA<TNoltGlobalVar>);
+        std::erase_if(globals, [](TNoltDeclaration* d) {
+          auto* gv = static_cast<TNoltGlobalVar*>(d);
+          return !gv->getDocPos().IsKnown() || gv->isConstant() || !TypeHoldsObject(gv->VarType);
+        });
+        std::sort(globals.begin(), globals.end(), DeclaredBefore);
+        for (TNoltDeclaration* gv : globals) FinalizeVar(TResVar::New(static_cast<TNoltGlobalVar*>(gv)), offset, nullptr);
+      }
     } catch (...) {
       scope->ReuseTemps = reuse;
       throw;

@@ -124,7 +124,10 @@ constexpr ECompilerOptionSet DefaultCompilerOptions = 0x1874E;
 // Flags of DecStackInfo.
 constexpr uint32_t dsEmit = 1;          // write the epilogue
 constexpr uint32_t dsScriptMethod = 2;  // the frame's parameters were placed by the call
-constexpr uint32_t dsFinalizeGlobals = 4;
+constexpr uint32_t dsFinalizeGlobals = 4;  // also release the script's object-holding globals
+
+// Declarations in the order of the source text (file, line, column).
+bool DeclaredBefore(const TNoltDeclaration* a, const TNoltDeclaration* b);
 
 class TNoltCompilerGlobalDeclList : public TNoltDeclarationList {
 public:
