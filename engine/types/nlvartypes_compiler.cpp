@@ -319,10 +319,13 @@ TNoltStackInfo* TNoltCompilerBase::DecStackInfo(int32_t& offset, uint32_t flags,
   if (flags & dsEmit) {
     int32_t tryPos = scope->CodePos;
     int32_t stackPos = tryPos + TryPushSize + FrameSize;
-    const int64_t noParamSize = scope->TotalNoParamSize();
     // Without variables of its own the scope opens no frame, so it must not
-    // close one either: that would drop the enclosing frame.
-    const bool ownsFrame = noParamSize > 0;
+    // close one either: that would drop the enclosing frame. Finalisation
+    // adds temporaries and may call routines (an object's Destroy), whose
+    // frames start where this one ends: a scope that finalises keeps a frame,
+    // sized once that code is written.
+    const bool ownsFrame =
+        scope->TotalNoParamSize() > 0 || scope->NeedFinalization() || (flags & dsFinalizeGlobals) != 0;
     if (!ownsFrame) {
       Emitter->Delete(tryPos + TryPushSize, FrameSize, offset);
       stackPos -= FrameSize;
@@ -365,8 +368,8 @@ TNoltStackInfo* TNoltCompilerBase::DecStackInfo(int32_t& offset, uint32_t flags,
     const bool zeroed = scope->NeedInitialization();
     if (ownsFrame) {
       if (flags & dsScriptMethod) {
-        if (zeroed) Emitter->EmitGrowVarFrameZeroed(noParamSize, at, pos);
-        else Emitter->EmitGrowVarFrame(noParamSize, at, pos);
+        if (zeroed) Emitter->EmitGrowVarFrameZeroed(scope->TotalNoParamSize(), at, pos);
+        else Emitter->EmitGrowVarFrame(scope->TotalNoParamSize(), at, pos);
       } else if (zeroed) {
         Emitter->EmitPushVarFrameZeroed(scope->TotalSize(), at, pos);
       } else {
