@@ -444,6 +444,7 @@ private:
 
   TNoltType* AddAlias(ENoltBaseType baseType, const std::string& name);
   TNoltGlobalVar* AddConstant(TNoltGlobalVar* var, const std::string& name);
+  void AddDateTimeToString(void* native);
   // A member of sender of the type method whose body fill builds in the
   // member's scope.
   TNoltGlobalVar* AddTreeMember(TNoltType_OverloadedMethod* sender, TNoltType_Method* method,
