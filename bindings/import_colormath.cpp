@@ -7,12 +7,14 @@
 #include "host/scriptcompiler.h"
 #include "image/colormath.h"
 #include "image/colormath_distance.h"
+#include "target/finders/bestcolor.h"
 
 namespace {
 
 static_assert(sizeof(TColorTolerance) == 24 && offsetof(TColorTolerance, Tolerance) == 4 &&
               offsetof(TColorTolerance, ColorSpace) == 8 && offsetof(TColorTolerance, Multipliers) == 12);
 static_assert(sizeof(TChannelMultipliers) == 12);
+static_assert(sizeof(TBestColor) == 20 && offsetof(TBestColor, Mods) == 4 && offsetof(TBestColor, Tolerance) == 16);
 static_assert(sizeof(TColorBGRA) == 4 && sizeof(TColorRGB) == 3 && offsetof(TColorRGB, B) == 2);
 static_assert(sizeof(TColorXYZ) == 12 && sizeof(TColorLAB) == 12 && sizeof(TColorLCH) == 12 &&
               sizeof(TColorHSV) == 12 && sizeof(TColorHSL) == 12);
@@ -264,8 +266,8 @@ void ImportColorMath(TTavikScript& script) {
       Func<"function ColorDistance(Color1, Color2: TColor): Single; overload",
            [](TColor a, TColor b) { return ColorDistance(a, b); }>(),
       Type("TBestColor", "record\n  Color: TColor;\n  Mods: TChannelMultipliers;\n  Tolerance: Single;\nend;"),
-      // GetBestColor is bound here, over the finders' estimation, once the
-      // finders provide it.
+      Func<"function GetBestColor(Formula: EColorSpace; Colors: TColorArray): TBestColor;",
+           [](EColorSpace f, const TColorArray& c) { return GetBestColor(f, c); }>(),
   };
   Declare(script, head);
   script.Compiler()->addGlobalTypeLines(ColorsRecordLines(), "Colors");

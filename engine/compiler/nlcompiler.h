@@ -87,8 +87,6 @@ private:
 
 class TNoltCompiler : public TNoltCompilerBase, public TNoltPreprocessor {
 public:
-  // The object's Destroy as a call on it (its Self is var).
-  void EmitObjectDestroy(const TResVar& object, int32_t& offset, PDocPos pos) override;
   // A compiler with the engine's own base definitions.
   explicit TNoltCompiler(TNoltCodeEmitter* emitter = nullptr, bool manageEmitter = true);
   ~TNoltCompiler() override;
@@ -292,6 +290,10 @@ public:
   // --- Compiling a whole program: [program Name;] var sections, then
   // "begin" statements "end" ".". Starts with Reset; a failure resets too.
   void Compile(const std::string& script, const std::string& fileName = "");
+  // Where the code that releases the script's object-holding globals starts
+  // (so their Destroy runs): a host runs it once after the program and its
+  // termination handlers, which may still use those globals.
+  uint64_t GlobalsFinalization = 0;
   // The current document from its start: [program Name;] and its blocks;
   // nil when there is nothing. The caller owns the tree.
   virtual TNoltTree_StatementList* ParseFile();

@@ -31,6 +31,13 @@ void TNoltCompiler::Compile(const std::string& script, const std::string& fileNa
     if (tree) tree->Compile(offset).Spill();
     FDelayedTree->Compile(offset, true, EDelayedFilter::NotRoutineBodies);
     DecStackInfo(offset, dsEmit, true, nullptr);
+    Emitter->EmitOp(ocHalt, offset, nullptr);
+    // Before the routine bodies: releasing may ask for generated routines,
+    // whose bodies are compiled with them.
+    GlobalsFinalization = static_cast<uint64_t>(offset < 0 ? Emitter->CodeLength() : offset);
+    IncStackInfo(new TNoltFrameScope(this, StackInfo), offset, true, nullptr);
+    DecStackInfo(offset, dsEmit | dsFinalizeGlobals, true, nullptr);
+    Emitter->EmitOp(ocHalt, offset, nullptr);
     FDelayedTree->Compile(offset, true, EDelayedFilter::RoutineBodies);
     Emitter->EmitOp(ocHalt, nullptr);
   } catch (...) {
@@ -63,10 +70,7 @@ void TNoltCompiler::ReportUnusedVariables() {
       unused.push_back(var);
   }
   // The global list is a dictionary: the hints come in the order of the text.
-  std::sort(unused.begin(), unused.end(), [](TNoltGlobalVar* a, TNoltGlobalVar* b) {
-    const TDocPos pa = a->getDocPos(), pb = b->getDocPos();
-    return std::tie(pa.FileName, pa.Line, pa.Col) < std::tie(pb.FileName, pb.Line, pb.Col);
-  });
+  std::sort(unused.begin(), unused.end(), DeclaredBefore);
   for (TNoltGlobalVar* var : unused)
     TNoltCompilerBase::Hint("Variable \"%s\" not used", {var->Name()}, var->getDocPos());
 }

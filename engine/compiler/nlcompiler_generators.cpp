@@ -144,16 +144,6 @@ TNoltGlobalVar* TNoltCompiler::GenerateDispose(TNoltType_OverloadedMethod* sende
   });
 }
 
-void TNoltCompiler::EmitObjectDestroy(const TResVar& object, int32_t& offset, PDocPos pos) {
-  TResVar self = object;
-  self.setWriteable(true);
-  auto* dot = new TNoltTree_Operator(op_Dot, this, pos);
-  dot->setLeft(new TNoltTree_ResVar(self.IncLock(), this, pos));
-  dot->setRight(new TNoltTree_Field("Destroy", this, pos));
-  std::unique_ptr<TNoltTree_Base> call(dot);
-  call->Compile(offset).Spill(1);
-}
-
 TNoltGlobalVar* TNoltCompiler::GenerateDisposeObject(TNoltType_OverloadedMethod* sender, TNoltType*,
                                                      const TNoltTypeArray& params, TNoltType* result) {
   auto* object = params.size() == 1 ? dynamic_cast<TNoltType_Object*>(params[0]) : nullptr;
@@ -170,7 +160,8 @@ TNoltGlobalVar* TNoltCompiler::GenerateDisposeObject(TNoltType_OverloadedMethod*
       dot->setRight(new TNoltTree_Field(name, this, nullptr));
       return dot;
     };
-    if (object->HasSubDeclaration("Destroy", cpAll)) body->addStatement(member("Destroy"));
+    if (object->HasSubDeclaration("Destroy", cpAll))
+      body->addStatement(new TNoltTree_Invoke(member("Destroy"), this, nullptr));
     for (int32_t i = 0; i < object->FieldMap->Count(); ++i)
       if (object->FieldMap->getItemI(i).FieldType->NeedFinalization())
         body->addStatement(new TNoltTree_FinalizeValue(member(object->FieldMap->getKey(i)), this));

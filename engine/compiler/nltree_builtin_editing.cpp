@@ -104,8 +104,8 @@ TResVar ElementCopyRoutine(TNoltCompilerBase* compiler, TNoltType* elementType) 
 }
 
 TResVar ElementDisposeRoutine(TNoltCompilerBase* compiler, TNoltType* elementType) {
-  if (dynamic_cast<TNoltType_Object*>(elementType) != nullptr)
-    return FindMethodPointer(compiler, "_DisposeObject", {elementType}, nullptr);
+  // An object element is one holder of its object: releasing it disposes of
+  // the object only when it was the last.
   return FindMethodPointer(compiler, "_Dispose", {elementType}, nullptr);
 }
 

@@ -152,6 +152,9 @@ void TNoltTree_Invoke::ChooseOverload(TNoltType_OverloadedMethod* set, TNoltType
   indexOp->setLeft(MethodExpr);
   indexOp->setRight(new TNoltTree_Integer(index, this));
   indexOp->Parent = this;
+  // Already the call's routine while it folds: the member under it asks
+  // whether it is a call target (a call on a value needs no variable).
+  ResolvedIdent = indexOp;
   TNoltTree_Base* folded = indexOp->FoldConstants(false);
   auto* foldedExpr = dynamic_cast<TNoltTree_ExprBase*>(folded);
   if (folded != indexOp) {

@@ -1,6 +1,8 @@
 #include "engine/types/nlvartypes_compiler.h"
 
+#include <algorithm>
 #include <charconv>
+#include <tuple>
 
 #include "engine/types/nlvartypes_enum.h"
 #include "engine/types/nlvartypes_method.h"
@@ -19,6 +21,11 @@ constexpr int32_t FrameSize = NoltOpcodeLength(ocPushVarFrame);
 constexpr int32_t TryOnlyFinally = -2;
 
 }  // namespace
+
+bool DeclaredBefore(const TNoltDeclaration* a, const TNoltDeclaration* b) {
+  const TDocPos pa = a->getDocPos(), pb = b->getDocPos();
+  return std::tie(pa.FileName, pa.Line, pa.Col) < std::tie(pb.FileName, pb.Line, pb.Col);
+}
 
 // --- Scopes.
 
@@ -312,10 +319,13 @@ TNoltStackInfo* TNoltCompilerBase::DecStackInfo(int32_t& offset, uint32_t flags,
   if (flags & dsEmit) {
     int32_t tryPos = scope->CodePos;
     int32_t stackPos = tryPos + TryPushSize + FrameSize;
-    const int64_t noParamSize = scope->TotalNoParamSize();
     // Without variables of its own the scope opens no frame, so it must not
-    // close one either: that would drop the enclosing frame.
-    const bool ownsFrame = noParamSize > 0;
+    // close one either: that would drop the enclosing frame. Finalisation
+    // adds temporaries and may call routines (an object's Destroy), whose
+    // frames start where this one ends: a scope that finalises keeps a frame,
+    // sized once that code is written.
+    const bool ownsFrame =
+        scope->TotalNoParamSize() > 0 || scope->NeedFinalization() || (flags & dsFinalizeGlobals) != 0;
     if (!ownsFrame) {
       Emitter->Delete(tryPos + TryPushSize, FrameSize, offset);
       stackPos -= FrameSize;
@@ -332,11 +342,16 @@ TNoltStackInfo* TNoltCompilerBase::DecStackInfo(int32_t& offset, uint32_t flags,
         TNoltStackVar* v = scope->Vars(i);
         if (v->NeedFinalization()) FinalizeVar(TResVar::New(v), offset, pos);
       }
-      if (flags & dsFinalizeGlobals)
-        for (int32_t i = 0; i < GlobalDeclarations->getCount(); ++i)
-          if (auto* gv = dynamic_cast<TNoltGlobalVar*>(GlobalDeclarations->getItem(i)))
-            if (gv->getDocPos().IsKnown() && !gv->isConstant() && TypeHoldsObject(gv->VarType))
-              FinalizeVar(TResVar::New(gv), offset, nullptr);
+      if (flags & dsFinalizeGlobals) {
+        // The global list is a dictionary: released in the order of the text.
+        TNoltDeclArray globals = GlobalDeclarations->Collection().GetByClass(&NoltIsA<TNoltGlobalVar>);
+        std::erase_if(globals, [](TNoltDeclaration* d) {
+          auto* gv = static_cast<TNoltGlobalVar*>(d);
+          return !gv->getDocPos().IsKnown() || gv->isConstant() || !TypeHoldsObject(gv->VarType);
+        });
+        std::sort(globals.begin(), globals.end(), DeclaredBefore);
+        for (TNoltDeclaration* gv : globals) FinalizeVar(TResVar::New(static_cast<TNoltGlobalVar*>(gv)), offset, nullptr);
+      }
     } catch (...) {
       scope->ReuseTemps = reuse;
       throw;
@@ -353,8 +368,8 @@ TNoltStackInfo* TNoltCompilerBase::DecStackInfo(int32_t& offset, uint32_t flags,
     const bool zeroed = scope->NeedInitialization();
     if (ownsFrame) {
       if (flags & dsScriptMethod) {
-        if (zeroed) Emitter->EmitGrowVarFrameZeroed(noParamSize, at, pos);
-        else Emitter->EmitGrowVarFrame(noParamSize, at, pos);
+        if (zeroed) Emitter->EmitGrowVarFrameZeroed(scope->TotalNoParamSize(), at, pos);
+        else Emitter->EmitGrowVarFrame(scope->TotalNoParamSize(), at, pos);
       } else if (zeroed) {
         Emitter->EmitPushVarFrameZeroed(scope->TotalSize(), at, pos);
       } else {

@@ -124,7 +124,10 @@ constexpr ECompilerOptionSet DefaultCompilerOptions = 0x1874E;
 // Flags of DecStackInfo.
 constexpr uint32_t dsEmit = 1;          // write the epilogue
 constexpr uint32_t dsScriptMethod = 2;  // the frame's parameters were placed by the call
-constexpr uint32_t dsFinalizeGlobals = 4;
+constexpr uint32_t dsFinalizeGlobals = 4;  // also release the script's object-holding globals
+
+// Declarations in the order of the source text (file, line, column).
+bool DeclaredBefore(const TNoltDeclaration* a, const TNoltDeclaration* b);
 
 class TNoltCompilerGlobalDeclList : public TNoltDeclarationList {
 public:
@@ -175,9 +178,6 @@ public:
   virtual void InitializeVar(const TResVar& varRes, int32_t& offset, PDocPos pos);
   void InitializeVar(const TResVar& varRes, PDocPos pos);
   virtual void FinalizeVar(const TResVar& varRes, int32_t& offset, PDocPos pos);
-  // Emits the call of an object's Destroy on its last release; the compiler
-  // that builds calls does it, the base has no calls to build.
-  virtual void EmitObjectDestroy(const TResVar& /*object*/, int32_t& /*offset*/, PDocPos /*pos*/) {}
   void FinalizeVar(const TResVar& varRes, PDocPos pos);
   virtual TResVar PushToStack(TResVar varRes, int32_t& offset, PDocPos pos);
   // The reverse: a value on top of the value stack moves into a temporary,

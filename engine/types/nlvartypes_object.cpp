@@ -1,6 +1,5 @@
 #include "engine/types/nlvartypes_object.h"
 
-#include <cstring>
 #include <memory>
 
 #include "engine/foundation/nlmanaged.h"
@@ -122,37 +121,6 @@ TResVar TNoltType_Object::Eval(EOperator op, TResVar& dest, TResVar left, TResVa
   return TNoltType_DynArray::Eval(op, dest, left, right, flags, offset, pos);
 }
 
-namespace {
-
-// Runs the native Destroy (its address in the right operand) on the object
-// value at left when that value is its block's only holder, just before the
-// block is released.
-void DestroySoleObject(void*, void* left, void* right) {
-  void* data;
-  std::memcpy(&data, left, sizeof data);
-  if (data == nullptr || NoltRefCount(data) != 1) return;
-  void (*destroy)(void**, void*);
-  std::memcpy(&destroy, right, sizeof destroy);
-  void* params[] = {left};
-  destroy(params, nullptr);
-}
-
-}  // namespace
-
-void TNoltType_Object::FinalizeValue(TResVar value, int32_t& offset, bool useCompiler, PDocPos pos) {
-  if (useCompiler && Compiler != nullptr && value.Location != vlNone) {
-    auto* destroy = ManagedDecls()->Get<TNoltGlobalVar>("Destroy", cpAll);
-    if (destroy != nullptr && destroy->BaseType() == ntImportedMethod && destroy->Ptr != nullptr) {
-      int64_t code;
-      std::memcpy(&code, destroy->Ptr, sizeof code);
-      if (code != 0)
-        Compiler->Emitter->EmitEval(&DestroySoleObject, offset, pos, value, value,
-                                    TResVar::New(Compiler->getConstant(code, ntInt64)));
-    }
-  }
-  TNoltType_DynArray::FinalizeValue(value, offset, useCompiler, pos);
-}
-
 void TNoltType_Object::VarSetLength(void*& ptr, int64_t newLength) {
   if (newLength == 0 && ptr != nullptr && NoltRefCount(ptr) == 1)
     for (int32_t i = 0; i < FieldMap->Count(); ++i) {
@@ -174,16 +142,16 @@ bool TNoltType_Object::ContentNeedsFinalization() {
 }
 
 void TNoltType_Object::EmitFinalizeContent(const TResVar& value, int32_t& offset, PDocPos pos) {
-  // The type's Destroy runs first, while the fields still hold their values.
-  if (HasSubDeclaration("Destroy", cpAll)) Compiler->EmitObjectDestroy(value, offset, pos);
-  for (int32_t i = 0; i < FieldMap->Count(); ++i) {
-    if (!FieldMap->getItemI(i).FieldType->NeedFinalization()) continue;
-    TResVar none;
-    TResVar name = TResVar::New(Compiler->getConstant(FieldMap->getKey(i), ntAnsiString));
-    TResVar field = Eval(op_Dot, none, value, name, 0, offset, pos);
-    Compiler->FinalizeVar(field, offset, pos);
-    field.Spill(1);
-  }
+  // One generated routine per type runs Destroy (native or script-written)
+  // and then releases the managed fields, so every release path of the last
+  // holder does exactly that.
+  TNoltGlobalVar* setVar = Compiler->getGlobalVar("_DisposeObject");
+  auto* set = setVar ? dynamic_cast<TNoltType_OverloadedMethod*>(setVar->VarType) : nullptr;
+  TNoltGlobalVar* dispose = set ? set->getMethod({this}) : nullptr;
+  if (dispose == nullptr) NoltRaiseImpossible();
+  TNoltOperatorRoutine addr = OperatorRoutine(op_Addr, BaseType, ntUnknown);
+  Compiler->Emitter->EmitEval(addr, offset, pos, Compiler->getTempStackVar(ntPointer), value, NullResVar);
+  Compiler->Emitter->EmitCallScriptMethod(8, offset, pos, TResVar::New(dispose));
 }
 
 bool TypeHoldsObject(TNoltType* aType) {

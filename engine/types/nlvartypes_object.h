@@ -36,10 +36,6 @@ public:
   TResVar Eval(EOperator op, TResVar& dest, TResVar left, TResVar right, EEvalFlags flags, int32_t& offset,
                PDocPos pos) override;
   void AddArrayHelpers() override {}
-  // The last holder's release runs the type's Destroy first when a host
-  // declared it natively (a script object's instance is freed with it).
-  using TNoltType_DynArray::FinalizeValue;
-  void FinalizeValue(TResVar value, int32_t& offset, bool useCompiler, PDocPos pos) override;
   // Emptied by its last holder, the block's managed fields are released.
   using TNoltType_DynArray::VarSetLength;
   void VarSetLength(void*& ptr, int64_t newLength) override;
@@ -50,8 +46,8 @@ public:
   TObjectField Field(const std::string& name) const { return FieldMap->getItem(NoltUpperCase(name)); }
 
 protected:
-  // The object's block is raw bytes: its managed fields are finalised one
-  // by one when the last holder lets go.
+  // The last holder's release disposes of the object before its block is
+  // freed: the type's Destroy runs, then its managed fields are released.
   bool ContentNeedsFinalization() override;
   void EmitFinalizeContent(const TResVar& value, int32_t& offset, PDocPos pos) override;
 };

@@ -56,8 +56,8 @@ std::string RunCompiled(TScriptCompiler& compiler) {
   std::string out;
   OutputLineHook = [&out](const std::string& piece) { out += piece + "|"; };
   try {
-    TNoltCodeRunner runner(compiler.Emitter);
-    runner.Run(0, {});
+    TNoltCodeRunner(compiler.Emitter).Run(0, {});
+    TNoltCodeRunner(compiler.Emitter).Run(compiler.GlobalsFinalization, {});
   } catch (const std::exception& e) {
     out += std::string("error: ") + e.what();
   }
@@ -104,12 +104,23 @@ TEST(BindingFrame, HandleChecks) {
 }
 
 TEST(BindingFrame, ScriptObjectsFreeTheirInstanceOnce) {
-  // The last holder's release at the end of a routine frees the instance
+  // Wherever the last holder lets go, the native Destroy frees the instance
   // once, however many variables shared the record.
-  EXPECT_EQ(RunScript("procedure P;\nvar a, b: TThing;\nbegin\n  a := new TThing(7);\n  b := a;\n  WriteLn(b.Value, ' ', "
-                      "TThing.Alive);\nend;\nbegin\n  P;\n  WriteLn(TThing.Alive);\nend."),
-            "7| |1||0||");
-  EXPECT_EQ(TThing::Alive, 0);
+  const char* const releases[] = {
+      "a := new TThing(7); b := a; WriteLn(b.Value, ' ', TThing.Alive);",
+      "a := new TThing(1); a := new TThing(2); a := nil; b := new TThing(3); b := a;",
+      "SetLength(arr, 3); for i := 0 to 2 do arr[i] := new TThing(i); SetLength(arr, 1); Delete(arr, 0, 1);",
+      "arr := [new TThing(1), new TThing(2)]; h.Thing := arr[1]; arr := nil;",
+      "h.Thing := new TThing(1); hs := [h, h]; h.Thing := nil;",
+  };
+  for (const char* body : releases) {
+    const std::string out = RunScript(std::string("type THolder = record Thing: TThing; end;\nvar g: TThing;\n"
+                                                  "procedure P;\nvar a, b: TThing; arr: array of TThing; i: Integer;\n"
+                                                  "  h: THolder; hs: array of THolder;\nbegin\n") +
+                                      body + "\n  g := new TThing(0);\nend;\nbegin\n  P;\n  WriteLn(TThing.Alive);\nend.");
+    EXPECT_EQ(out.substr(out.size() - 3), "1||") << body << " -> " << out;
+    EXPECT_EQ(TThing::Alive, 0) << body;
+  }
   // Copies share one record: Destroy through one frees the instance, the
   // other then holds a nil Instance, and a second Destroy does nothing.
   EXPECT_EQ(ErrorText(RunScript("var a, b: TThing;\nbegin\n  a := new TThing(7);\n  b := a;\n  WriteLn(a.Value + b.Value);\n"
