@@ -10,6 +10,7 @@
 #include "host/headless.h"
 #include "host/plugincallbacks.h"
 #include "host/scriptevents.h"
+#include "host/scriptinternals.h"
 #include "host/scripthooks.h"
 
 namespace {
@@ -63,6 +64,7 @@ bool TTavikScript::Compile() {
   };
 
   RegisterScriptEvents(*FCompiler);
+  RegisterScriptInternalMethods(*this);
   RegisterScriptImports(*this);
 
   const double start = HighResolutionTime();
@@ -74,6 +76,7 @@ bool TTavikScript::Compile() {
 void TTavikScript::DumpCompiler(const std::string& fileName) {
   FCompiler = std::make_unique<TScriptCompiler>(TScriptCompiler::TDumpMode{});
   RegisterScriptEvents(*FCompiler);
+  RegisterScriptInternalMethods(*this);
   RegisterScriptImports(*this);
   WriteDumpFile(fileName, CompilerDumpBytes(FCompiler->DumpItems()));
 }
