@@ -11,6 +11,7 @@
 #include "host/plugincallbacks.h"
 #include "host/scriptevents.h"
 #include "host/scriptinternals.h"
+#include "host/scriptthreads.h"
 #include "host/scripthooks.h"
 
 namespace {
@@ -39,6 +40,8 @@ TTavikScript::TTavikScript(const std::string& fileName, std::unique_ptr<TTavikSc
 }
 
 TTavikScript::~TTavikScript() {
+  // No script thread may run on the code once it is freed.
+  if (FCompiler) StopScriptThreads(FCompiler->Emitter);
   FCompiler.reset();
   FPlugins.clear();
   FCommunication.reset();
