@@ -2,6 +2,7 @@
 
 #include "bindings/imports.h"
 #include "core/datetime.h"
+#include "core/env.h"
 #include "core/fs.h"
 #include "core/script_pluginloader.h"
 #include "core/vartype_string.h"
@@ -94,6 +95,11 @@ bool TTavikScript::HandleDirective(TNoltPreprocessor* sender, const std::string&
     // The directive loads native code, but only the plugin it names: a name
     // that climbs out of the plugin folders could load any library.
     if (!IsPluginName(name)) RaiseTavikException("Invalid plugin name \"%s\"", name);
+    // A plugin this script imported already is in: its declarations exist,
+    // and a second plugin object would attach the library twice.
+    const std::string file = TavikEnv::FindPlugin(name, SourceFolder(sender));
+    for (const auto& loaded : FPlugins)
+      if (!file.empty() && loaded->FileName() == file) return true;
     auto plugin = std::make_unique<TTavikScriptPlugin>(name, SourceFolder(sender));
     plugin->Import(*FCompiler);
     FPlugins.push_back(std::move(plugin));
