@@ -7,7 +7,6 @@
 #include <exception>
 #include <functional>
 #include <initializer_list>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,16 +66,6 @@ template <class... A>
 std::string Format(std::string_view fmt, const A&... args) {
   return FormatV(fmt, {TFormatArg(args)...});
 }
-
-// Formats with arguments known only at run time, as a script's Format does.
-// Beside FormatV's placeholders: an argument index ("%1:s" takes argument 1,
-// the next placeholder argument 2), "*" for a width or precision taken from
-// the next argument, and %m, money, written like %n; %x gives upper-case
-// digits. Raises ETavikException "Invalid format specifier : ", "Invalid
-// argument index in format " (no such argument, or one of a kind the
-// placeholder does not take) or "Missing argument in format " (":" without
-// an index), each followed by fmt in double quotes.
-std::string FormatList(std::string_view fmt, std::span<const TFormatArg> args);
 
 [[noreturn]] void RaiseTavikException(const std::string& message);
 

@@ -95,6 +95,11 @@ public:
       if (this->FItems[i] == item) return i;
     return -1;
   }
+  int32_t LastIndexOf(const T* item) const {
+    for (int32_t i = this->FCount - 1; i >= 0; --i)
+      if (this->FItems[i] == item) return i;
+    return -1;
+  }
   void Remove(const T* item) {
     int32_t index = IndexOf(item);
     if (index >= 0) Delete(index);
@@ -122,9 +127,12 @@ public:
       FCount = FList.Count();
     });
   }
+  // Searches from the end: objects mostly die in the reverse order of their
+  // birth (a tree freed child by child), which then costs nothing.
   void Remove(const T* item) {
     Locked([&] {
-      FList.Remove(item);
+      const int32_t index = FList.LastIndexOf(item);
+      if (index >= 0) FList.Delete(index);
       FCount = FList.Count();
     });
   }

@@ -24,7 +24,19 @@ TRandomState& State() {
   return state;
 }
 
-uint32_t Next32() { return static_cast<uint32_t>(State().Engine()); }
+uint32_t OwnNext32() { return static_cast<uint32_t>(State().Engine()); }
+uint32_t OwnSeed() { return State().Seed; }
+void OwnSetSeed(uint32_t Seed) {
+  State().Seed = Seed;
+  State().Engine.seed(Seed);
+}
+
+TRandomSource& Source() {
+  static TRandomSource source{&OwnNext32, &OwnSeed, &OwnSetSeed};
+  return source;
+}
+
+uint32_t Next32() { return Source().Next32(); }
 
 // U1 for the logarithm of the Box-Muller step: never 0, so ln stays finite.
 long double FlooredFirstDraw() {
@@ -58,12 +70,11 @@ struct TRandomizeAtStartup {
 
 }  // namespace
 
-uint32_t GetRandSeed() { return State().Seed; }
+void InstallRandomSource(const TRandomSource& installed) { Source() = installed; }
 
-void SetRandSeed(uint32_t Seed) {
-  State().Seed = Seed;
-  State().Engine.seed(Seed);
-}
+uint32_t GetRandSeed() { return Source().GetSeed(); }
+
+void SetRandSeed(uint32_t Seed) { Source().SetSeed(Seed); }
 
 double Random() { return Next32() * (1.0 / 4294967296.0); }
 

@@ -1,8 +1,17 @@
-// The process-wide uniform generator (MT19937 seeded from RandSeed) and the
-// skewed distributions that human-like input and the shape types draw from.
+// The skewed distributions that human-like input and the shape types draw
+// from, over one uniform 32-bit source: the program installs the script run
+// time's generator, so that one seed drives everything; without one (unit
+// tests) a generator of this unit's own serves.
 #pragma once
 
 #include <cstdint>
+
+struct TRandomSource {
+  uint32_t (*Next32)();
+  uint32_t (*GetSeed)();
+  void (*SetSeed)(uint32_t Seed);
+};
+void InstallRandomSource(const TRandomSource& Source);
 
 // Reseeds the generator when assigned through SetRandSeed.
 uint32_t GetRandSeed();

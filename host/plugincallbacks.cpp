@@ -14,6 +14,7 @@
 #include "engine/types/nlvartypes_method.h"
 #include "engine/types/nlvartypes_record.h"
 #include "host/scriptcompiler.h"
+#include "target/externalcanvas.h"
 
 namespace {
 
@@ -128,12 +129,35 @@ void* PluginAllocateUnicodeString(const char16_t* text) {
 
 intptr_t PluginGetArrayLength(void* arr) { return NoltArrayLength(arr); }
 
-[[noreturn]] void NoExternalCanvas() { RaiseTavikException("External canvases are not available"); }
-void* PluginCanvasCreate(bool) { NoExternalCanvas(); }
-void PluginCanvasSetMemory(void*, void*, int32_t, int32_t) { NoExternalCanvas(); }
-void PluginCanvasSetSize(void*, int32_t, int32_t) { NoExternalCanvas(); }
-void PluginCanvasSetUserData(void*, void*) { NoExternalCanvas(); }
-void* PluginCanvasGetUserData(void*) { NoExternalCanvas(); }
+// Canvases reach plugins as opaque handles; a nil one is the plugin's
+// mistake and reported as such instead of being followed.
+TTavikExternalCanvas& Canvas(void* canvas, const char* routine) {
+  if (canvas == nullptr) RaiseTavikException("%s: Canvas is nil", routine);
+  return *static_cast<TTavikExternalCanvas*>(canvas);
+}
+
+// Freed silently with the script's other leftovers; AutoUpdate makes a
+// plugin target keep the canvas at its size.
+void* PluginCanvasCreate(bool autoUpdate) {
+  auto* canvas = new TTavikExternalCanvas;
+  canvas->FreeOnTerminate = true;
+  canvas->AutoResize = autoUpdate;
+  return canvas;
+}
+
+void PluginCanvasSetMemory(void* canvas, void* data, int32_t width, int32_t height) {
+  Canvas(canvas, "ExternalCanvasSetMemory").SetMemory(static_cast<TColorBGRA*>(data), width, height);
+}
+
+void PluginCanvasSetSize(void* canvas, int32_t width, int32_t height) {
+  Canvas(canvas, "ExternalCanvasSetSize").Resize(width, height);
+}
+
+void PluginCanvasSetUserData(void* canvas, void* userData) {
+  Canvas(canvas, "ExternalCanvasSetUserData").UserData = userData;
+}
+
+void* PluginCanvasGetUserData(void* canvas) { return Canvas(canvas, "ExternalCanvasGetUserData").UserData; }
 
 void PluginSetName(void* object, const char* name) {
   if (object != nullptr) static_cast<TTavikBaseClass*>(object)->Name = name ? name : "";

@@ -1,17 +1,18 @@
-// The program's own base declarations of every script: the Math and Random
-// sets and the date-time type, each routine a native of the engine's calling
-// form.
+// The program's own base declarations of every script: its lists of the
+// Math, Random, Base, DateTime and Timing sets (sections, order and header
+// spelling), each routine bound to the engine's run-time library native.
 #pragma once
-
-#include <cstdint>
 
 class TScriptCompiler;
 
 void DeclareMathBase(TScriptCompiler& compiler);
 void DeclareRandomBase(TScriptCompiler& compiler);
-// The text routines on AnsiString; the engine's base library already has
-// the number texts (IntToStr, FloatToStr, CurrToStr).
+// The text routines on AnsiString, with the engine's number texts.
 void DeclareStringBase(TScriptCompiler& compiler);
+// TDateTime with its ToString under "DateTime", Sleep under "Timing".
+void DeclareDateTimeBase(TScriptCompiler& compiler);
 
-// The state the Random routines share; RandSeed in scripts.
-extern uint32_t ScriptRandSeed;
+// One generator per process: geometry's distributions (and through them the
+// human-like input) draw from the scripts' generator, seeded once here; the
+// program does this in start-up stage 4.
+void UseScriptRandomGenerator();

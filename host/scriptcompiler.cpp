@@ -1,11 +1,8 @@
 #include "host/scriptcompiler.h"
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "core/base.h"
-#include "core/datetime.h"
 #include "core/vartype_string.h"
 #include "engine/foundation/nleval_numeric.h"
 #include "engine/foundation/nlffiwrappers.h"
@@ -18,9 +15,6 @@
 
 namespace {
 
-void ScriptSleep(void** params) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(LoadAs<uint32_t>(params[0])));
-}
 
 // The name a routine header declares: the word after its keyword, up to its
 // parameters or result.
@@ -32,10 +26,6 @@ std::string RoutineName(const std::string& header) {
   if (start == std::string::npos) return "";
   const size_t end = trimmed.find_first_of(" \t\n(:;", start);
   return trimmed.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
-
-void DateTimeText(void** params, void* result) {
-  MoveManaged(result, NewAnsi(DateTimeToString(LoadAs<double>(params[0]))));
 }
 
 void NoNativeImport(void**, void*) { RaiseTavikException("The native routine could not be imported"); }
@@ -215,13 +205,7 @@ void TScriptCompiler::InitBaseMath() {
 }
 
 void TScriptCompiler::InitBaseDateTime() {
-  DumpSection = "DateTime";
-  // A type of its own, so that overloads tell it from Double, with a member
-  // list of its own.
-  addGlobalType(addManagedType(getBaseType(ntDouble)->Clone(true)), "TDateTime", false);
-  addMagic("ToString", {"TDateTime"}, {ppConstRef}, "AnsiString", reinterpret_cast<void*>(&DateTimeText));
-  DumpSection = "Timing";
-  addGlobalFunc("procedure Sleep(MilliSeconds: UInt32);", reinterpret_cast<void*>(&ScriptSleep));
+  DeclareDateTimeBase(*this);
   DumpSection.clear();
 }
 

@@ -85,8 +85,20 @@ void TTavikTarget::ChangeKind(ETavikTargetKind Kind) {
     DeleteOwnedImage(FImage);
     FImage = nullptr;
   }
+  // Stops a debug canvas's resizing thread; the libraries stay loaded and
+  // their targets are never released.
+  FPlugin = TTavikPluginTarget{};
+  FKOVA = TKOVATarget{};
   FOperations = TTargetOperations{};
   FKind = Kind;
+}
+
+void TTavikTarget::Changed(void* Target, const TTargetOperations& Operations) {
+  FTarget = Target;
+  FOperations = Operations;
+  TTargetEventData event;
+  event.EventType = ETargetEvent::TARGET_CHANGE;
+  Fire(event);
 }
 
 void TTavikTarget::SetDesktop() { SetWindow(NativeInterface().GetDesktopWindow()); }
@@ -95,22 +107,32 @@ void TTavikTarget::SetWindow(TWindowHandle Window) {
   if (FKind == ETavikTargetKind::WINDOW && FWindow == Window) return;
   ChangeKind(ETavikTargetKind::WINDOW);
   FWindow = Window;
-  FTarget = &FWindow;
-  FOperations = WindowTargetOperations();
-  TTargetEventData event;
-  event.EventType = ETargetEvent::TARGET_CHANGE;
-  Fire(event);
+  Changed(&FWindow, WindowTargetOperations());
 }
 
 void TTavikTarget::SetImage(TTavikImage* Image) {
   if (FKind == ETavikTargetKind::IMAGE && FImage == Image) return;
   ChangeKind(ETavikTargetKind::IMAGE);
   FImage = Image;
-  FTarget = Image;
-  FOperations = ImageTargetOperations();
-  TTargetEventData event;
-  event.EventType = ETargetEvent::TARGET_CHANGE;
-  Fire(event);
+  Changed(Image, ImageTargetOperations());
+}
+
+void TTavikTarget::SetKOVA(const std::string& Plugin, const std::string& Args) {
+  ChangeKind(ETavikTargetKind::KOVA);
+  FKOVA = SetTargetKOVA(Plugin, Args);
+  Changed(&FKOVA, KOVATargetOperations());
+}
+
+void TTavikTarget::SetPlugin(const std::string& Plugin, const std::string& Args) {
+  ChangeKind(ETavikTargetKind::PLUGIN);
+  FPlugin = RequestPluginTarget(Plugin, Args);
+  Changed(&FPlugin, PluginTargetOperations());
+}
+
+void TTavikTarget::SetPlugin(const std::string& Plugin, const std::string& Args, TTavikExternalCanvas*& Canvas) {
+  ChangeKind(ETavikTargetKind::PLUGIN);
+  FPlugin = RequestPluginTarget(Plugin, Args, Canvas);
+  Changed(&FPlugin, PluginTargetOperations());
 }
 
 int32_t TTavikTarget::AddEvent(ETargetEvent Event, TTargetEventHandler Handler, const void* Data,
@@ -198,8 +220,9 @@ std::string TTavikTarget::ToString() {
     case ETavikTargetKind::WINDOW:
       return text + Format("WINDOW: Handle=%d, Valid: %s", FWindow, BooleanToString(IsValid()));
     case ETavikTargetKind::KOVA:
+      return text + Format("KOVA: File=\"%s\" Target=%p", FKOVA.FileName, FKOVA.Target);
     case ETavikTargetKind::PLUGIN:
-      break;
+      return text + Format("PLUGIN: File=\"%s\" Target=%p", FPlugin.FileName, FPlugin.Target);
   }
   return text + TargetKindName(FKind);
 }

@@ -14,11 +14,17 @@
 #include "core/baseclass.h"
 #include "core/threading.h"
 #include "geometry/box.h"
+#include "geometry/matrix.h"
 #include "geometry/point.h"
 #include "geometry/quad.h"
 #include "image/colormath.h"
+#include "image/colormath_distance.h"
+#include "target/finders/dtm.h"
+#include "target/finders/finder_color.h"
 #include "target/platform/keycodes.h"
 #include "target/platform/nativeinterface.h"
+#include "target/target_kova.h"
+#include "target/target_plugin.h"
 
 class TTavikImage;
 class TTavikTarget;
@@ -130,6 +136,15 @@ public:
   // Takes ownership of Image: it is freed when the kind changes again and
   // with the target.
   void SetImage(TTavikImage* Image);
+  // Loads the library each time, even the same one again. A failed load
+  // leaves the kind set and no operations, so every later use reports that
+  // the target cannot do it.
+  void SetKOVA(const std::string& Plugin, const std::string& Args);
+  void SetPlugin(const std::string& Plugin, const std::string& Args);
+  // Also receives the plugin's debug canvas (nil when it gives none); one
+  // created for automatic resizing is kept at the target's size by a thread
+  // that lives as long as this kind.
+  void SetPlugin(const std::string& Plugin, const std::string& Args, TTavikExternalCanvas*& Canvas);
 
   int32_t AddEvent(ETargetEvent Event, TTargetEventHandler Handler, const void* Data = nullptr,
                    int32_t DataSize = 0);
@@ -184,10 +199,51 @@ public:
   // Points (in target coordinates) whose colour changed between two captures
   // WaitTime milliseconds apart. Holds the image lock throughout.
   TPointArray GetPixelDifference(int32_t WaitTime, float Tolerance = 0, TBox Bounds = {-1, -1, -1, -1});
+  // FindTemplateOnTarget under the image lock (target_findtemplate.cpp).
+  TPoint FindTemplate(const TTavikImage& Templ, float& Match, TBox Bounds = {-1, -1, -1, -1});
+
+  // Finding (target_find.cpp). Each holds the image lock for the search and
+  // returns target coordinates, except FindEdges, whose points are relative
+  // to the resolved area. RGB with unit weights where no space is given.
+  TPointArray FindColor(TColor Color, float Tolerance, TBox Bounds = {-1, -1, -1, -1});
+  TPointArray FindColor(const TColorTolerance& Color, TBox Bounds = {-1, -1, -1, -1});
+  int32_t CountColor(TColor Color, float Tolerance, TBox Bounds = {-1, -1, -1, -1});
+  int32_t CountColor(const TColorTolerance& Color, TBox Bounds = {-1, -1, -1, -1});
+  // True once MinCount matching pixels are counted.
+  bool HasColor(TColor Color, float Tolerance, int32_t MinCount = 1, TBox Bounds = {-1, -1, -1, -1});
+  bool HasColor(const TColorTolerance& Color, int32_t MinCount = 1, TBox Bounds = {-1, -1, -1, -1});
+  TSingleMatrix MatchColor(TColor Color, EColorSpace ColorSpace, const TChannelMultipliers& Multipliers,
+                           TBox Bounds = {-1, -1, -1, -1});
+  // -1 when the point cannot be read.
+  TColor GetColor(TPoint P);
+  TColorArray GetColors(const TPointArray& Points);
+  TIntegerMatrix GetColorsMatrix(TBox Bounds = {-1, -1, -1, -1});
+  TPointArray FindEdges(float MinDiff, EColorSpace ColorSpace, const TChannelMultipliers& Multipliers,
+                        TBox Bounds = {-1, -1, -1, -1});
+  TPointArray FindEdges(float MinDiff, TBox Bounds = {-1, -1, -1, -1});
+  int32_t GetBrightness(ETavikTargetBrightnessAlgo Algo, TBox Bounds = {-1, -1, -1, -1});
+  TPointArray FindImageEx(const TTavikImage& Image, float Tolerance, int32_t MaxToFind = -1,
+                          TBox Bounds = {-1, -1, -1, -1});
+  TPointArray FindImageEx(const TTavikImage& Image, float Tolerance, EColorSpace ColorSpace,
+                          const TChannelMultipliers& Multipliers, int32_t MaxToFind = -1,
+                          TBox Bounds = {-1, -1, -1, -1});
+  // The first fit, or (-1, -1).
+  TPoint FindImage(const TTavikImage& Image, float Tolerance, TBox Bounds = {-1, -1, -1, -1});
+  TPoint FindImage(const TTavikImage& Image, float Tolerance, EColorSpace ColorSpace,
+                   const TChannelMultipliers& Multipliers, TBox Bounds = {-1, -1, -1, -1});
+  // The DTM is normalised in place when it is valid.
+  TPointArray FindDTMEx(TDTM& DTM, int32_t MaxToFind = -1, TBox Bounds = {-1, -1, -1, -1});
+  TPoint FindDTM(TDTM& DTM, TBox Bounds = {-1, -1, -1, -1});
+  TPointArray FindDTMRotatedEx(TDTM& DTM, double StartDegrees, double EndDegrees, double Step,
+                               TDoubleArray& FoundDegrees, int32_t MaxToFind = -1, TBox Bounds = {-1, -1, -1, -1});
+  TPoint FindDTMRotated(TDTM& DTM, double StartDegrees, double EndDegrees, double Step, TDoubleArray& FoundDegrees,
+                        TBox Bounds = {-1, -1, -1, -1});
 
   ETavikTargetKind Kind() const { return FKind; }
   TWindowHandle Window() const { return FWindow; }
   TTavikImage* Image() const { return FImage; }
+  const TTavikPluginTarget& PluginTarget() const { return FPlugin; }
+  const TKOVATarget& KOVATarget() const { return FKOVA; }
   TTavikTargetOptions& Options() { return FOptions; }
   const TTargetOperations& Operations() const { return FOperations; }
 
@@ -206,10 +262,14 @@ private:
   // A press or a release, with its event, through the kind's operation.
   void SendMouseButton(EMouseButton Button, bool Down);
   void Fire(const TTargetEventData& Event) { FEvents.Fire(*this, Event); }
+  // The end of every successful setter.
+  void Changed(void* Target, const TTargetOperations& Operations);
 
   ETavikTargetKind FKind = ETavikTargetKind::NONE;
   TTavikImage* FImage = nullptr;
   TWindowHandle FWindow = 0;
+  TKOVATarget FKOVA;
+  TTavikPluginTarget FPlugin;
   void* FTarget = nullptr;
   TTargetOperations FOperations;
   TTavikTargetOptions FOptions;
@@ -224,6 +284,31 @@ private:
 // The kinds' operation tables.
 TTargetOperations WindowTargetOperations();
 TTargetOperations ImageTargetOperations();
+TTargetOperations KOVATargetOperations();
+TTargetOperations PluginTargetOperations();
 // The IMAGE kind's part of ToString, and the release of the image it owns.
 std::string ImageTargetDescription(const TTavikImage* Image);
 void DeleteOwnedImage(TTavikImage* Image);
+
+// The operations of the library kinds, all but IsFocused and Focus (their
+// sources have no focus of their own), for a unit that defines functions of
+// these names.
+#define TAVIK_LIBRARY_TARGET_OPERATIONS(ops)                                                    \
+  ops.GetDimensions = &GetDimensions;                                                           \
+  ops.GetImageData = &GetImageData;                                                             \
+  ops.IsValid = &IsValid;                                                                       \
+  ops.KeyDown = &KeyDown;                                                                       \
+  ops.KeyUp = &KeyUp;                                                                           \
+  ops.KeySend = &KeySend;                                                                       \
+  ops.KeyPressed = &KeyPressed;                                                                 \
+  ops.MouseTeleport = &MouseTeleport;                                                           \
+  ops.MousePosition = &MousePosition;                                                           \
+  ops.MousePressed = &MousePressed;                                                             \
+  ops.MouseDown = &MouseDown;                                                                   \
+  ops.MouseUp = &MouseUp;                                                                       \
+  ops.MouseScroll = &MouseScroll
+
+// The best TM_CCOEFF_NORMED placement of Templ in the area, in target
+// coordinates, with its score in Match; (-1, -1) with Match 0 when the area
+// cannot be captured.
+TPoint FindTemplateOnTarget(TTavikTarget& Target, const TTavikImage& Templ, float& Match, TBox Bounds);

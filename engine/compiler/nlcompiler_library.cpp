@@ -1,11 +1,12 @@
 // The default base library sections: the constants and types a script can
-// use from the start, and the routines of the engine that have a native or
-// a source. A host replaces the sections with its own lists.
+// use from the start, and every routine of the engine's run-time library
+// tables, in table order. A host replaces the sections with its own lists.
 #include <numbers>
 
 #include "engine/compiler/nlcompiler.h"
-#include "engine/foundation/nleval_runtime.h"
+#include "engine/foundation/nleval_library.h"
 #include "engine/foundation/nlvariant.h"
+#include "engine/types/nlvartypes_method.h"
 
 namespace {
 
@@ -44,6 +45,13 @@ void AddIntConstants(TNoltCompiler& compiler, const TIntConstant (&constants)[N]
   }
 }
 
+void AddRoutines(TNoltCompiler& compiler, const TNoltRoutineTable& table) {
+  for (const TNoltRuntimeRoutine& routine : table) compiler.addGlobalFunc(routine.Header, routine.Address);
+}
+
+constexpr std::string_view TimeToStrHeader = "function TimeToStr(const DateTime: TDateTime): string;";
+constexpr const char* DateTimeToStrHeader = "function DateTimeToStr(const DateTime: TDateTime): string;";
+
 }  // namespace
 
 TNoltGlobalVar* TNoltCompiler::AddConstant(TNoltGlobalVar* var, const std::string& name) {
@@ -57,12 +65,13 @@ void TNoltCompiler::InitBaseMath() {
   TNoltGlobalVar* pi = getBaseType(ntDouble)->NewGlobalVar(nullptr, "Pi");
   pi->Value<double>() = std::numbers::pi;
   AddConstant(pi, "Pi");
+  addGlobalVar(ntUInt32, &NoltRandSeed, "RandSeed");
+  AddRoutines(*this, NoltMathRoutines());
 }
 
 void TNoltCompiler::InitBaseString() {
   addGlobalType("set of (rfReplaceAll, rfIgnoreCase)", "TReplaceFlags");
-  for (int i = 0; i < NoltNumberTextRoutineCount; ++i)
-    addGlobalFunc(NoltNumberTextRoutines[i].Header, NoltNumberTextRoutines[i].Address);
+  AddRoutines(*this, NoltStringRoutines());
   addDelayedCode(ChrSource, "!addDelayedCode::Chr", true, true);
 }
 
@@ -70,6 +79,19 @@ void TNoltCompiler::InitBaseDateTime() {
   AddIntConstants(*this, DateTimeConstants);
   // A type of its own: overloads for TDateTime and Double are told apart.
   addGlobalType(addManagedType(getBaseType(ntDouble)->Clone(true)), "TDateTime", false);
+  for (const TNoltRuntimeRoutine& routine : NoltDateTimeRoutines()) {
+    addGlobalFunc(routine.Header, routine.Address);
+    if (routine.Header == TimeToStrHeader) AddDateTimeToString(NoltLibraryRoutine(DateTimeToStrHeader));
+  }
+}
+
+// ToString of a TDateTime gives its date and time text.
+void TNoltCompiler::AddDateTimeToString(void* native) {
+  auto* overloads = dynamic_cast<TNoltType_OverloadedMethod*>(getGlobalVar("ToString")->VarType);
+  auto* method = addManaged(new TNoltType_Method(this, nullptr, nullptr, "ToString"));
+  method->addParam({ppConstRef, getGlobalType("TDateTime"), nullptr});
+  method->Res = getBaseType(ntAnsiString);
+  overloads->addMethod(method->NewRoutineVar(native, "ToString"));
 }
 
 void TNoltCompiler::InitBaseVariant() {
@@ -82,9 +104,11 @@ void TNoltCompiler::InitBaseVariant() {
   AddAlias(ntUInt16, "TVarType");
   addGlobalType("(vrEqual, vrLessThan, vrGreaterThan, vrNotEqual)", "TVariantRelationship");
   AddIntConstants(*this, VariantConstants);
+  AddRoutines(*this, NoltVariantRoutines());
 }
 
 void TNoltCompiler::InitBaseFile() {
   for (const auto& [name, text] : {std::pair<const char*, const char*>{"DirectorySeparator", "/"}, {"LineEnding", "\n"}})
     AddConstant(getBaseType(ntAnsiString)->NewGlobalVarFromString(std::string(text), name), name);
+  AddRoutines(*this, NoltFileRoutines());
 }

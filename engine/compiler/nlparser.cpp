@@ -571,28 +571,6 @@ std::string FloatToStrDot(long double x) {
   return ec == std::errc() ? std::string(buf, end) : std::string();
 }
 
-namespace {
-
-// Decimal text with "." as the separator, an optional sign and exponent.
-bool ParseFloatDot(std::string_view text, long double& value) {
-  if (text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty() || text[0] == '+') return false;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return ec == std::errc() && end == text.data() + text.size();
-}
-
-}  // namespace
-
-long double StrToFloatDotDef(std::string_view s, long double def) {
-  long double value;
-  return ParseFloatDot(s, value) ? value : def;
-}
-
-long double StrToFloatDot(std::string_view s) {
-  long double value;
-  if (!ParseFloatDot(s, value)) NoltExceptionFmt("\"%s\" is an invalid float", {s});
-  return value;
-}
 
 ENoltBaseType IntTypeOfText(std::string_view s) {
   if (s.empty()) return ntUnknown;

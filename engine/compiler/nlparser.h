@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "engine/foundation/nlbase.h"
+#include "engine/foundation/nleval_numbertext.h"
 
 // The 98 token kinds. Several rules use ordinal ranges (comparisons and
 // operators follow EOperator's order; the keyword set is Array .. With), so
@@ -229,9 +230,6 @@ public:
 
 // 15 significant digits, general format.
 std::string FloatToStrDot(long double x);
-// Raises "\"%s\" is an invalid float" for text that is not a number.
-long double StrToFloatDot(std::string_view s);
-long double StrToFloatDotDef(std::string_view s, long double def);
 
 // The smallest of Int8, UInt8, Int16, UInt16, Int32, UInt32, Int64 holding
 // the value of the text ("$" hex, "%" binary and "&" octal accepted);

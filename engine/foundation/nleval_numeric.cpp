@@ -3,6 +3,10 @@
 // of one template per family, so no routine tests an operand type at run time.
 #include "engine/foundation/nleval_numeric.h"
 
+#include "engine/foundation/nleval_numbertext.h"
+
+#include <charconv>
+#include <string>
 #include <utility>
 
 #include "engine/foundation/nlmessages.h"
@@ -337,4 +341,78 @@ void FillNumericOperatorRoutines(TOperatorRoutineTable& Table) {
   for (EOperator Op : CharOps)
     for (int L = 0; L < 2; ++L)
       for (int R = 0; R < 2; ++R) Table[Op][Chars[L]][Chars[R]] = Table[Op][Codes[L]][Codes[R]];
+}
+
+// Decimal text ([sign] digits [. digits] [e [sign] digits]) read digit by
+// digit into ten-thousandths, so that values near the ends of the range,
+// which a float cannot hold exactly, keep every digit. False for any other
+// form and for values outside the 64-bit range.
+bool NoltCurrencyFromDecimalText(std::string_view text, int64_t& value) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  std::string digits;
+  int64_t pointAt = -1;
+  for (; i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '.'); ++i) {
+    if (text[i] != '.') digits += text[i];
+    else if (pointAt >= 0) return false;
+    else pointAt = static_cast<int64_t>(digits.size());
+  }
+  if (digits.empty()) return false;
+  int64_t exponent = 0;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    bool negativeExponent = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negativeExponent = text[i++] == '-';
+    if (i == text.size()) return false;
+    for (; i < text.size(); ++i) {
+      if (!std::isdigit(static_cast<unsigned char>(text[i])) || exponent > 100000) return false;
+      exponent = exponent * 10 + (text[i] - '0');
+    }
+    if (negativeExponent) exponent = -exponent;
+  }
+  if (i != text.size()) return false;
+  // The digits up to this index are the whole ten-thousandths.
+  const int64_t wholeEnd = (pointAt < 0 ? static_cast<int64_t>(digits.size()) : pointAt) + exponent + 4;
+  unsigned __int128 magnitude = 0;
+  const unsigned __int128 limit = static_cast<unsigned __int128>(INT64_MAX) + 1;
+  for (int64_t k = 0; k < wholeEnd; ++k) {
+    magnitude = magnitude * 10 + (k < static_cast<int64_t>(digits.size()) ? digits[k] - '0' : 0);
+    if (magnitude > limit) return false;
+  }
+  // Rounded to nearest, ties to even, on the digits that do not fit.
+  const int64_t restStart = wholeEnd < 0 ? 0 : wholeEnd;
+  if (restStart < static_cast<int64_t>(digits.size())) {
+    const int64_t first = digits[restStart] - '0';
+    bool beyondHalf = false;
+    for (size_t k = restStart + 1; k < digits.size() && !beyondHalf; ++k) beyondHalf = digits[k] != '0';
+    const bool firstIsNext = wholeEnd >= 0;
+    if (firstIsNext && (first > 5 || (first == 5 && (beyondHalf || (magnitude & 1) != 0)))) ++magnitude;
+  }
+  if (magnitude > limit || (magnitude == limit && !negative)) return false;
+  value = negative ? static_cast<int64_t>(0 - static_cast<uint64_t>(magnitude)) : static_cast<int64_t>(magnitude);
+  return true;
+}
+
+namespace {
+
+// Decimal text with "." as the separator, an optional sign and exponent.
+bool ParseFloatDot(std::string_view text, long double& value) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty() || text[0] == '+') return false;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+}  // namespace
+
+long double StrToFloatDotDef(std::string_view s, long double def) {
+  long double value;
+  return ParseFloatDot(s, value) ? value : def;
+}
+
+long double StrToFloatDot(std::string_view s) {
+  long double value;
+  if (!ParseFloatDot(s, value)) NoltExceptionFmt("\"%s\" is an invalid float", {s});
+  return value;
 }

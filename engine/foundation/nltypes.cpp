@@ -1,5 +1,7 @@
 #include "engine/foundation/nltypes.h"
 
+#include "engine/foundation/nleval_library.h"
+
 uint32_t MurmurHash2(const void* data, uint32_t len, uint32_t seed) {
   constexpr uint32_t m = 0x5BD1E995;
   constexpr int r = 24;
@@ -177,13 +179,14 @@ void TVarRecList::Fill(const TNoltVariant* variants, size_t count) {
       case VarInt64: FVarRecs.push_back(VariantToInt64(v)); break;
       case VarUInt64: FVarRecs.push_back(VariantToUInt64(v)); break;
       case VarBoolean: FVarRecs.push_back(text(v.VBoolean ? "True" : "False")); break;
-      // An 8-bit string travels as a short string: at most 255 characters.
-      case VarString: FVarRecs.push_back(text(VariantToUTF8(v).substr(0, 255))); break;
-      // Unicode and OLE strings, and every other kind as the Variant's text.
+      // Strings of every kind travel whole (a cut to 255 characters would
+      // lose text silently), and every other kind as the Variant's text.
       default: FVarRecs.push_back(text(VariantToUTF8(v))); break;
     }
   }
 }
+
+std::string TVarRecList::Format(std::string_view fmt) const { return NoltFormat(fmt, *this); }
 
 // --- Perfect-hash seeds and array reversal
 

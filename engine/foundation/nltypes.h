@@ -425,8 +425,10 @@ private:
 };
 
 // Formatting arguments made from script Variants, one per Variant in order,
-// for NoltFormatV. The list keeps the Variant copies and converted texts the
-// arguments point into, so it must live until the text is made.
+// for the script formatter (NoltFormat of nleval_library.h, which Format
+// raises its errors through). The list keeps the Variant copies and
+// converted texts the arguments point into, so it must live until the text
+// is made.
 class TVarRecList {
 public:
   TVarRecList() = default;
@@ -437,9 +439,8 @@ public:
   void Fill(const TNoltVariant* variants, size_t count);
   void Clear();
   const std::vector<TNoltFormatArg>& VarRecs() const { return FVarRecs; }
-  std::string Format(std::string_view fmt) const {
-    return NoltFormatV(fmt, FVarRecs.data(), FVarRecs.size());
-  }
+  // The script formatter's text; raises its format errors.
+  std::string Format(std::string_view fmt) const;
 
 private:
   std::vector<TNoltVariant> FContainers;  // copies of the Variants, one reference each

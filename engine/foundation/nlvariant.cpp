@@ -13,6 +13,7 @@
 #include "engine/foundation/nleval_runtime.h"
 #include "engine/foundation/nlmessages.h"
 #include "engine/foundation/nlstrings.h"
+#include "engine/foundation/nlvariant_array.h"
 
 namespace {
 
@@ -141,6 +142,7 @@ void MakeWrapped(TNoltVariant& V, __int128 I, bool Unsigned) {
 }  // namespace
 
 void VariantClear(TNoltVariant& V) {
+  if (V.VType & VarArray) return VarArrayRelease(V);
   if (IsAnsi(V)) NoltStringRelease(V.VString);
   else if (IsWide(V)) NoltStringRelease(V.VUString);
   V = TNoltVariant{};
@@ -148,9 +150,12 @@ void VariantClear(TNoltVariant& V) {
 
 void VariantCopy(TNoltVariant& Dest, const TNoltVariant& Src) {
   if (&Dest == &Src) return;
-  if (IsText(Src)) NoltAddRef(Src.VString);
   TNoltVariant Old = Dest;
-  Dest = Src;
+  if (Src.VType & VarArray) VarArrayCopyInto(Dest, Src, false);
+  else {
+    if (IsText(Src)) NoltAddRef(Src.VString);
+    Dest = Src;
+  }
   VariantClear(Old);
 }
 

@@ -60,14 +60,17 @@ struct TNoltVariant {
     int32_t VError;
     void* VString;      // managed AnsiString (VarString)
     void* VUString;     // managed UTF-16 string (VarOleStr, VarUString)
+    void* VArray;       // array descriptor (VarArray set), see nlvariant_array.h
+    void* VPointer;     // the value referred to (VarByRef set, no array)
   };
   uint64_t Reserved3;
 };
 static_assert(sizeof(TNoltVariant) == 24, "the script Variant is 24 bytes");
 
-// Releases the payload and leaves V Empty.
+// Releases the payload and leaves V Empty. An array is released with it.
 void VariantClear(TNoltVariant& V);
 // Dest := Src, releasing Dest's old payload; safe when both are the same.
+// An array's elements are copied; a reference to an array is shared.
 void VariantCopy(TNoltVariant& Dest, const TNoltVariant& Src);
 
 // Makers: each writes a new value into V without releasing what V held, so V

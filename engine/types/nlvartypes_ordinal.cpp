@@ -68,56 +68,6 @@ T CharFromText(const std::u16string& str, const std::string& typeText) {
 
 int64_t NoltStrToInt64(const std::string& text) { return ParseInteger<int64_t>(text); }
 
-// Decimal text ([sign] digits [. digits] [e [sign] digits]) read digit by
-// digit into ten-thousandths, so that values near the ends of the range,
-// which a float cannot hold exactly, keep every digit. False for any other
-// form and for values outside the 64-bit range.
-bool NoltCurrencyFromDecimalText(std::string_view text, int64_t& value) {
-  size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  std::string digits;
-  int64_t pointAt = -1;
-  for (; i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '.'); ++i) {
-    if (text[i] != '.') digits += text[i];
-    else if (pointAt >= 0) return false;
-    else pointAt = static_cast<int64_t>(digits.size());
-  }
-  if (digits.empty()) return false;
-  int64_t exponent = 0;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    bool negativeExponent = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negativeExponent = text[i++] == '-';
-    if (i == text.size()) return false;
-    for (; i < text.size(); ++i) {
-      if (!std::isdigit(static_cast<unsigned char>(text[i])) || exponent > 100000) return false;
-      exponent = exponent * 10 + (text[i] - '0');
-    }
-    if (negativeExponent) exponent = -exponent;
-  }
-  if (i != text.size()) return false;
-  // The digits up to this index are the whole ten-thousandths.
-  const int64_t wholeEnd = (pointAt < 0 ? static_cast<int64_t>(digits.size()) : pointAt) + exponent + 4;
-  unsigned __int128 magnitude = 0;
-  const unsigned __int128 limit = static_cast<unsigned __int128>(INT64_MAX) + 1;
-  for (int64_t k = 0; k < wholeEnd; ++k) {
-    magnitude = magnitude * 10 + (k < static_cast<int64_t>(digits.size()) ? digits[k] - '0' : 0);
-    if (magnitude > limit) return false;
-  }
-  // Rounded to nearest, ties to even, on the digits that do not fit.
-  const int64_t restStart = wholeEnd < 0 ? 0 : wholeEnd;
-  if (restStart < static_cast<int64_t>(digits.size())) {
-    const int64_t first = digits[restStart] - '0';
-    bool beyondHalf = false;
-    for (size_t k = restStart + 1; k < digits.size() && !beyondHalf; ++k) beyondHalf = digits[k] != '0';
-    const bool firstIsNext = wholeEnd >= 0;
-    if (firstIsNext && (first > 5 || (first == 5 && (beyondHalf || (magnitude & 1) != 0)))) ++magnitude;
-  }
-  if (magnitude > limit || (magnitude == limit && !negative)) return false;
-  value = negative ? static_cast<int64_t>(0 - static_cast<uint64_t>(magnitude)) : static_cast<int64_t>(magnitude);
-  return true;
-}
 
 
 template <ENoltBaseType BT>

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "engine/foundation/nleval_numbertext.h"
 #include "engine/foundation/nlvariant.h"
 #include "engine/types/nlvartypes.h"
 
@@ -94,7 +95,3 @@ public:
 // The platform integer conversion: the whole text, decimal or with a "$"
 // hexadecimal prefix, an optional sign; raises ""%s" is an invalid integer".
 int64_t NoltStrToInt64(const std::string& text);
-// Decimal text ([sign] digits [. digits] [e [sign] digits]) as a count of
-// ten-thousandths, exact to the last digit; false for any other form and
-// for values outside the 64-bit range.
-bool NoltCurrencyFromDecimalText(std::string_view text, int64_t& value);

@@ -9,26 +9,9 @@
 #include <filesystem>
 
 #include "core/digest.h"
+#include "temp_folder.h"
 
-namespace {
-
-// A fresh folder under the system's temporary folder, removed afterwards.
-class FsTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    Root = (std::filesystem::temp_directory_path() /
-            ("tavik_fs_" + std::to_string(getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name()))
-               .string() +
-           "/";
-    std::filesystem::remove_all(Root);
-    std::filesystem::create_directories(Root);
-  }
-  void TearDown() override { std::filesystem::remove_all(Root); }
-  std::string Root;
-};
-
-}  // namespace
+using FsTest = TempFolderTest;
 
 TEST_F(FsTest, WriteReadAppend) {
   const std::string f = Root + "a.txt";

@@ -2,10 +2,14 @@
 // name.
 #include "host/plugincallbacks.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "engine/foundation/nlmanaged.h"
 #include "host/scriptcompiler.h"
+#include "target/externalcanvas.h"
 
 namespace {
 
@@ -92,6 +96,59 @@ TEST(PluginCallbacks, StringsMemoryAndErrors) {
     ADD_FAILURE();
   } catch (const ETavikException& e) {
     EXPECT_STREQ(e.what(), "from the plugin");
+  }
+}
+
+// The plugin-target library of the target tests makes its debug canvas
+// through these routines: it sets the memory, a user data it reads back and
+// a name; a second export resizes the canvas.
+TEST(PluginCallbacks, ExternalCanvasesFromAPlugin) {
+  void* lib = dlopen(TARGET_TEST_PLUGIN, RTLD_NOW);
+  ASSERT_NE(lib, nullptr) << dlerror();
+  auto registerPlugin = reinterpret_cast<void (*)(void*, const void*)>(dlsym(lib, "RegisterTavikPlugin"));
+  auto request =
+      reinterpret_cast<void* (*)(const char*, void**)>(dlsym(lib, "TavikPluginTarget_RequestWithDebugImage"));
+  auto resize = reinterpret_cast<void (*)(int32_t, int32_t)>(dlsym(lib, "TestResizeCanvas"));
+  ASSERT_TRUE(registerPlugin && request && resize);
+  registerPlugin(nullptr, &Host);
+
+  for (const bool autoUpdate : {true, false}) {
+    void* handle = nullptr;
+    void* target = request(autoUpdate ? "auto" : "fixed", &handle);
+    ASSERT_NE(handle, nullptr);
+    auto* canvas = static_cast<TTavikExternalCanvas*>(handle);
+    EXPECT_TRUE(canvas->FreeOnTerminate);
+    EXPECT_EQ(canvas->AutoResize, autoUpdate);
+    EXPECT_EQ(canvas->UserData, target);
+    EXPECT_EQ(Host.ExternalCanvasGetUserData(canvas), target);
+    EXPECT_EQ(canvas->Name, "debug canvas");
+    EXPECT_EQ(canvas->Width(), 100);
+    EXPECT_EQ(canvas->Height(), 50);
+    EXPECT_EQ(canvas->Image().Data(), canvas->Data());  // over the plugin's memory
+    canvas->SetDoubleBuffered(true);
+    resize(120, 60);
+    EXPECT_EQ(canvas->Width(), 120);
+    EXPECT_EQ(canvas->Image().Height(), 60);
+    delete canvas;
+  }
+
+  std::vector<TColorBGRA> pixels(4);
+  TTavikExternalCanvas own;
+  Host.ExternalCanvasSetMemory(&own, pixels.data(), 2, 2);
+  EXPECT_EQ(own.Data(), pixels.data());
+  const std::vector<std::pair<const char*, std::function<void()>>> nils = {
+      {"ExternalCanvasSetMemory", [] { Host.ExternalCanvasSetMemory(nullptr, nullptr, 1, 1); }},
+      {"ExternalCanvasSetSize", [] { Host.ExternalCanvasSetSize(nullptr, 1, 1); }},
+      {"ExternalCanvasSetUserData", [] { Host.ExternalCanvasSetUserData(nullptr, nullptr); }},
+      {"ExternalCanvasGetUserData", [] { Host.ExternalCanvasGetUserData(nullptr); }},
+  };
+  for (const auto& [routine, call] : nils) {
+    try {
+      call();
+      ADD_FAILURE() << routine;
+    } catch (const ETavikException& e) {
+      EXPECT_EQ(std::string(e.what()), std::string(routine) + ": Canvas is nil");
+    }
   }
 }
 

@@ -6,6 +6,9 @@
 
 #include "bindings/import_base.h"
 #include "engine/foundation/nlcoderunner.h"
+#include "engine/foundation/nleval_library.h"
+#include "geometry/random.h"
+#include "host/scriptbase.h"
 
 namespace {
 
@@ -175,7 +178,9 @@ TEST(ScriptCompiler, CallbackTypesTakeScriptRoutines) {
 TEST(ScriptCompiler, BaseSetsReplaceTheEnginesOwn) {
   // The engine's sets declare these; the program's do not (its script
   // library declares what scripts get for variants, files and dates).
-  const char* const engineOnly[] = {"HoursPerDay", "Null", "TVarType", "LineEnding", "DirectorySeparator", "Chr"};
+  const char* const engineOnly[] = {"HoursPerDay", "Null",      "TVarType",    "LineEnding", "DirectorySeparator",
+                                    "Chr",         "QuotedStr", "LastDelimiter", "IsDelimiter", "EncodeDate",
+                                    "DateToStr",   "VarType",   "FindFiles"};
   TNoltCompiler engine;
   TScriptCompiler program("", "");
   for (const char* name : engineOnly) {
@@ -187,4 +192,25 @@ TEST(ScriptCompiler, BaseSetsReplaceTheEnginesOwn) {
   // Loading again declares nothing twice.
   EXPECT_NO_THROW(program.LoadBaseDefinitions());
   EXPECT_NO_THROW(engine.LoadBaseDefinitions());
+}
+
+TEST(ScriptCompiler, ProgramScriptsSeeNoEngineOnlyRoutine) {
+  const std::pair<const char*, const char*> uses[] = {
+      {"QuotedStr('a')", "QuotedStr"}, {"Chr(65)", "Chr"},          {"'a,b'.Split(',')", "Split"},
+      {"EncodeDate(2026, 1, 5)", "EncodeDate"}, {"VarType(1)", "VarType"}, {"FindFiles('.')", "FindFiles"}};
+  for (const auto& [use, name] : uses)
+    EXPECT_EQ(CompileError(std::string("begin\n  WriteLn(") + use + ");\nend.", [](TScriptCompiler&) {})
+                  .rfind("Unknown declaration \"" + std::string(name) + "\"", 0),
+              0u)
+        << use;
+}
+
+TEST(ScriptBase, GeometryDrawsFromTheScriptsGenerator) {
+  UseScriptRandomGenerator();
+  SetRandSeed(42);
+  EXPECT_EQ(NoltRandSeed, 42u);
+  const double first = Random();
+  EXPECT_EQ(GetRandSeed(), ~42u);  // the draw reseeded from 42
+  NoltRandSeed = 42;
+  EXPECT_EQ(NoltRandom32() / 4294967296.0, first);
 }

@@ -1,16 +1,4 @@
-// The message an expected failure raises in the image tests.
+// Shared by every test folder; kept here for the image tests' includes.
 #pragma once
 
-#include <exception>
-#include <string>
-
-// What f raises, or "" where it raises nothing.
-template <class F>
-std::string RaisedBy(F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
-}
+#include "tests/raised_by.h"

@@ -2,7 +2,6 @@
 // working forms are script tests under tests/scripts/builtins.
 #include "tests/engine/compiler/nlscript_driver.h"
 
-#include <cmath>
 
 #include "engine/compiler/nltree_builtin_memory.h"
 #include "engine/compiler/nltree_value.h"
@@ -116,30 +115,17 @@ TEST(BuiltinErrors, GotoToAnUnplacedPositionFailsAtRunTime) {
   EXPECT_EQ(output.rfind("before\nError: Runtime error: \"Invalid jump\"", 0), 0u) << output;
 }
 
-// The math routines the generated median and deviation use come from the
-// host's library; these stand in for them.
-void TruncNative(void** params, void* result) { *static_cast<int64_t*>(result) = static_cast<int64_t>(*static_cast<double*>(params[0])); }
-void CeilNative(void** params, void* result) { *static_cast<int64_t*>(result) = static_cast<int64_t>(std::ceil(*static_cast<double*>(params[0]))); }
-void SqrtNative(void** params, void* result) { *static_cast<double*>(result) = std::sqrt(*static_cast<double*>(params[0])); }
-
-std::string RunWithMath(const std::string& script) {
-  return RunScript(script, "test", [](TNoltCompiler& compiler) {
-    compiler.addGlobalFunc("function Trunc(x: Double): Int64;", reinterpret_cast<void*>(&TruncNative));
-    compiler.addGlobalFunc("function Ceil(x: Double): Int64;", reinterpret_cast<void*>(&CeilNative));
-    compiler.addGlobalFunc("function Sqrt(x: Double): Double;", reinterpret_cast<void*>(&SqrtNative));
-  });
-}
-
 // The median of one value is that value; only an empty array has none.
 TEST(ArrayStatistics, MedianAndDeviationOfShortAndLongArrays) {
-  std::string output = RunWithMath(
+  std::string output = RunScript(
       "var a: array of Double; i: Int32; "
       "begin "
       "  SetLength(a, 1); a[0] := 2.5; WriteLn(ArrayMedian(a)); "
       "  SetLength(a, 4); for i := 0 to 3 do a[i] := 4 - i; WriteLn(ArrayMedian(a)); "
       "  for i := 0 to 3 do a[i] := 2 * (i mod 2) + 4; WriteLn(ArrayStdev(a)); "
       "  SetLength(a, 0); WriteLn(ArrayMedian(a)); "
-      "end.");
+      "end.",
+      "test", [](TNoltCompiler&) {});
   EXPECT_EQ(output.rfind("2.5\n2.5\n1\nError: Runtime error: \"ArrayMedian requires at least one value\"", 0), 0u)
       << output;
 }

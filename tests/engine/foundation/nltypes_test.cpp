@@ -265,7 +265,7 @@ TEST(NlVarRecList, VariantsBecomeTypedArguments) {
   for (int i = 0; i < 7; ++i) raw[i] = v[i].V;
   list.Fill(raw, 7);
   EXPECT_EQ(list.Format("%d %d %.1f %.4f %s"), "200 -5000000000 2.5 1.2345 True");
-  EXPECT_EQ(list.VarRecs()[5].Text, longText.substr(0, 255));
+  EXPECT_EQ(list.VarRecs()[5].Text, longText);  // whole, never cut to 255
   EXPECT_EQ(list.VarRecs()[6].Text, std::string(300, 'y'));
 }
 

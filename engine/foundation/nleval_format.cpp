@@ -1,34 +1,201 @@
-#include "host/scriptformat.h"
-
+// The formatter of Format, WideFormat and String.Format over a list of typed
+// arguments, and the picture formats of FormatFloat and FormatCurr.
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
-#include <deque>
+#include <span>
 #include <vector>
 
-#include "core/base.h"
-#include "engine/foundation/nleval_runtime.h"
-#include "engine/foundation/nlstrings.h"
+#include "engine/foundation/nleval_library.h"
+#include "engine/foundation/nlmessages.h"
+#include "engine/foundation/nltypes.h"
 
-std::string FormatVariants(std::string_view fmt, const TNoltVariant* args, size_t count) {
-  // Texts the arguments point into; a deque keeps them in place as it grows.
-  std::deque<std::string> texts;
-  std::vector<TFormatArg> list;
-  list.reserve(count);
-  for (size_t i = 0; i < count; ++i) {
-    const TNoltVariant& v = args[i];
-    // Array and by-reference Variants fall to the text case, which refuses
-    // them.
-    switch (v.VType) {
-      case VarSmallInt: case VarInteger: case VarShortInt: case VarByte: case VarWord: case VarLongWord:
-      case VarInt64:
-        list.emplace_back(VariantToInt64(v));
-        break;
-      case VarUInt64: list.emplace_back(VariantToUInt64(v)); break;
-      case VarSingle: case VarDouble: case VarCurrency: list.emplace_back(VariantToExtended(v)); break;
-      default: list.emplace_back(std::string_view(texts.emplace_back(VariantToUTF8(v)))); break;
+namespace {
+
+using EKind = TNoltFormatArg::EKind;
+
+struct TSpec {
+  bool LeftAlign = false;
+  int Width = -1;
+  int Precision = -1;
+  char Conv = 0;
+};
+
+// Inserts thousands separators into the integer part of a plain decimal text.
+std::string GroupThousands(const std::string& s) {
+  const size_t start = s[0] == '-' ? 1 : 0;
+  const size_t dot = s.find('.');
+  const size_t intEnd = dot == std::string::npos ? s.size() : dot;
+  std::string out = s.substr(0, start);
+  for (size_t i = start; i < intEnd; ++i) {
+    out += s[i];
+    const size_t left = intEnd - i - 1;
+    if (left > 0 && left % 3 == 0) out += ',';
+  }
+  return out + s.substr(intEnd);
+}
+
+std::string Padded(std::string s, const TSpec& spec) {
+  if (spec.Width > 0 && static_cast<int>(s.size()) < spec.Width) {
+    const std::string fill(static_cast<size_t>(spec.Width) - s.size(), ' ');
+    s = spec.LeftAlign ? s + fill : fill + s;
+  }
+  return s;
+}
+
+// printf's text of one value, however long.
+template <class T> std::string PrintF(const char* format, T value) {
+  char small[128];
+  const int n = std::snprintf(small, sizeof small, format, value);
+  if (n < 0) return "";
+  if (static_cast<size_t>(n) < sizeof small) return std::string(small, static_cast<size_t>(n));
+  std::string big(static_cast<size_t>(n) + 1, '\0');
+  std::snprintf(big.data(), big.size(), format, value);
+  big.resize(static_cast<size_t>(n));
+  return big;
+}
+
+// The text of one specifier; false when the argument is of a kind the
+// letter does not take.
+bool FormatOne(const TSpec& spec, const TNoltFormatArg& a, std::string& out) {
+  const bool integral = a.Kind == EKind::Int || a.Kind == EKind::UInt;
+  switch (spec.Conv) {
+    case 'd':
+    case 'u': {
+      if (!integral) return false;
+      const bool negative = a.Kind == EKind::Int && a.Int < 0;
+      std::string digits = a.Kind == EKind::Int ? std::to_string(a.Int) : std::to_string(a.UInt);
+      if (negative) digits.erase(0, 1);
+      // The precision is a minimum count of digits.
+      if (spec.Precision > static_cast<int>(digits.size())) digits.insert(0, static_cast<size_t>(spec.Precision) - digits.size(), '0');
+      out = Padded(negative ? "-" + digits : digits, spec);
+      return true;
+    }
+    case 'x': {
+      if (!integral) return false;
+      const uint64_t v = a.Kind == EKind::Int ? static_cast<uint64_t>(a.Int) : a.UInt;
+      std::string digits = PrintF("%llX", static_cast<unsigned long long>(v));
+      if (spec.Precision > static_cast<int>(digits.size())) digits.insert(0, static_cast<size_t>(spec.Precision) - digits.size(), '0');
+      out = Padded(digits, spec);
+      return true;
+    }
+    case 'e':
+    case 'f':
+    case 'g':
+    case 'n':
+    case 'm': {
+      if (a.Kind != EKind::Float) return false;
+      const long double v = a.Float;
+      if (!std::isfinite(v)) {
+        out = Padded(std::isnan(v) ? "Nan" : (v > 0 ? "+Inf" : "-Inf"), spec);
+        return true;
+      }
+      const int precision = spec.Precision >= 0 ? spec.Precision : (spec.Conv == 'g' ? 15 : 2);
+      const char conv = spec.Conv == 'n' || spec.Conv == 'm' ? 'f' : spec.Conv;
+      char format[16];
+      std::snprintf(format, sizeof format, "%%.%dL%c", precision, conv);
+      std::string s = PrintF(format, v);
+      // Money is a number with grouped thousands.
+      if (spec.Conv == 'n' || spec.Conv == 'm') s = GroupThousands(s);
+      out = Padded(s, spec);
+      return true;
+    }
+    case 's': {
+      if (a.Kind != EKind::Text) return false;
+      std::string s(a.Text);
+      if (spec.Precision >= 0 && static_cast<int>(s.size()) > spec.Precision) s.resize(static_cast<size_t>(spec.Precision));
+      out = Padded(s, spec);
+      return true;
+    }
+    case 'p': {
+      if (a.Kind != EKind::Pointer) return false;
+      out = Padded(PrintF("%016llX", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(a.Ptr))), spec);
+      return true;
     }
   }
-  return FormatList(fmt, list);
+  return false;
+}
+
+[[noreturn]] void RaiseFormat(std::string_view fmt, const char* what) {
+  NoltException(std::string(what) + "\"" + std::string(fmt) + "\"");
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+std::string NoltFormatList(std::string_view fmt, std::span<const TNoltFormatArg> args) {
+  constexpr const char* badSpecifier = "Invalid format specifier : ";
+  constexpr const char* badIndex = "Invalid argument index in format ";
+  std::string out;
+  size_t next = 0;
+  const auto takeInteger = [&]() -> int64_t {
+    if (next >= args.size()) RaiseFormat(fmt, badIndex);
+    const TNoltFormatArg& a = args[next++];
+    if (a.Kind == EKind::Int) return a.Int;
+    if (a.Kind == EKind::UInt) return static_cast<int64_t>(std::min<uint64_t>(a.UInt, INT32_MAX));
+    RaiseFormat(fmt, badIndex);
+  };
+  for (size_t i = 0; i < fmt.size(); ++i) {
+    if (fmt[i] != '%') {
+      out += fmt[i];
+      continue;
+    }
+    if (++i >= fmt.size()) RaiseFormat(fmt, badSpecifier);
+    if (fmt[i] == '%') {
+      out += '%';
+      continue;
+    }
+    size_t digitsEnd = i;
+    while (digitsEnd < fmt.size() && IsDigit(fmt[digitsEnd])) ++digitsEnd;
+    if (digitsEnd < fmt.size() && fmt[digitsEnd] == ':') {
+      if (digitsEnd == i) RaiseFormat(fmt, "Missing argument in format ");
+      next = 0;
+      for (; i < digitsEnd; ++i) next = std::min<size_t>(next * 10 + static_cast<size_t>(fmt[i] - '0'), args.size());
+      ++i;
+    }
+    TSpec spec;
+    if (i < fmt.size() && fmt[i] == '-') {
+      spec.LeftAlign = true;
+      ++i;
+    }
+    // A count is digits or "*", which takes the next argument; a negative
+    // count from an argument counts as none.
+    const auto readCount = [&](int& into) {
+      if (i < fmt.size() && fmt[i] == '*') {
+        ++i;
+        into = static_cast<int>(std::clamp<int64_t>(takeInteger(), -1, INT32_MAX));
+        return;
+      }
+      if (i >= fmt.size() || !IsDigit(fmt[i])) return;
+      int64_t count = 0;
+      while (i < fmt.size() && IsDigit(fmt[i])) count = std::min<int64_t>(count * 10 + (fmt[i++] - '0'), INT32_MAX);
+      into = static_cast<int>(count);
+    };
+    readCount(spec.Width);
+    if (i < fmt.size() && fmt[i] == '.') {
+      ++i;
+      spec.Precision = 0;
+      readCount(spec.Precision);
+    }
+    if (i >= fmt.size()) RaiseFormat(fmt, badSpecifier);
+    spec.Conv = static_cast<char>(std::tolower(static_cast<unsigned char>(fmt[i])));
+    if (std::string_view("duxefgnmps").find(spec.Conv) == std::string_view::npos) RaiseFormat(fmt, badSpecifier);
+    if (next >= args.size()) RaiseFormat(fmt, badIndex);
+    std::string piece;
+    if (!FormatOne(spec, args[next++], piece)) RaiseFormat(fmt, badIndex);
+    out += piece;
+  }
+  return out;
+}
+
+std::string NoltFormat(std::string_view fmt, const TVarRecList& args) { return NoltFormatList(fmt, args.VarRecs()); }
+
+std::string NoltFormatVariants(std::string_view fmt, const TNoltVariant* args, size_t count) {
+  TVarRecList list;
+  list.Fill(args, count);
+  return NoltFormat(fmt, list);
 }
 
 namespace {
@@ -252,12 +419,12 @@ std::string FormatPicture(std::string_view picture, const TDecimal& value) {
 
 }  // namespace
 
-std::string FormatFloatPicture(std::string_view picture, double value) {
+std::string NoltFormatFloat(std::string_view picture, double value) {
   if (picture.empty() || !std::isfinite(value)) return FloatToText(value);
   return FormatPicture(picture, FromDouble(value));
 }
 
-std::string FormatCurrencyPicture(std::string_view picture, int64_t amount) {
+std::string NoltFormatCurr(std::string_view picture, int64_t amount) {
   if (picture.empty()) return FloatToText(static_cast<long double>(amount) / 10000.0L);
   return FormatPicture(picture, FromCurrency(amount));
 }

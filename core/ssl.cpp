@@ -1,0 +1,51 @@
+#include "core/ssl.h"
+
+#include <dlfcn.h>
+#include <link.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+
+#include <mutex>
+#include <string>
+
+#include "core/base.h"
+#include "core/initializations.h"
+
+namespace {
+
+// The file the dynamic loader opened for an already loaded library.
+std::string LoadedPath(const char* soname) {
+  void* handle = dlopen(soname, RTLD_LAZY | RTLD_NOLOAD);
+  if (!handle) return "";
+  std::string path;
+  link_map* map = nullptr;
+  if (dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name) path = map->l_name;
+  dlclose(handle);
+  return path;
+}
+
+const TInitMethodRegistration ExtractRegistration(2, ExtractOpenSSL, "Extract OpenSSL", 0);
+
+}  // namespace
+
+bool LoadSSL(bool Debug) {
+  static std::once_flag once;
+  static bool loaded = false;
+  static std::string error;
+  std::call_once(once, [] {
+    loaded = OPENSSL_init_ssl(OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr) == 1;
+    if (!loaded) error = ERR_error_string(ERR_get_error(), nullptr);
+  });
+  if (Debug) {
+    if (loaded) {
+      OutputLine("SSL is loaded");
+      OutputLine("SSLLib: " + LoadedPath("libssl.so.3"));
+      OutputLine("SSLUtil: " + LoadedPath("libcrypto.so.3"));
+    } else {
+      OutputLine("SSL is not loaded: " + error);
+    }
+  }
+  return loaded;
+}
+
+void ExtractOpenSSL() {}

@@ -1,0 +1,111 @@
+// Other processes: queries about any process by its id, starting programs
+// with or without pipes to their standard input and output, running them to
+// their end with the output collected, and running scripts in new processes
+// of this same executable.
+//
+// Programs start from an argument vector, never through a shell: what a
+// parameter holds reaches the program verbatim. Standard error is merged
+// into standard output. Every child is reaped: one still running when its
+// object goes keeps running and is reaped when it ends.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/base.h"
+#include "core/baseclass.h"
+#include "core/datetime.h"
+
+using TProcessID = int32_t;
+using TProcessExitCode = int32_t;
+
+bool IsProcessRunning(TProcessID PID);
+bool IsProcess64Bit(TProcessID PID);
+std::string GetProcessPath(TProcessID PID);
+int64_t GetProcessMemUsage(TProcessID PID);
+TDateTime GetProcessStartTime(TProcessID PID);
+// Whole milliseconds since the process started.
+uint64_t GetProcessAge(TProcessID PID);
+void TerminateProcess(TProcessID PID);
+
+class TChildProcess;
+
+class TRunningProcess : public TTavikBaseClass {
+public:
+  explicit TRunningProcess(std::unique_ptr<TChildProcess> Process);
+  ~TRunningProcess() override;
+
+  TProcessID PID() const { return FPID; }
+  bool Running();
+  // The child's exit status; 0 while it runs, 128 + the signal for a child
+  // a signal ended, the code given to Terminate after that.
+  int32_t ExitCode();
+  bool WaitOnExit();
+  // True when the child ended within Timeout milliseconds.
+  bool WaitOnExit(int32_t Timeout);
+  // Kills the child and reaps it; False when it had already ended.
+  bool Terminate(int32_t AExitCode);
+
+  // Reading and writing need the pipes of a piped start; without them reads
+  // give nothing and writes 0. A write to a child that has gone returns 0.
+  int32_t ReadBytesAvailable();
+  // Waits for output unless some is available; 0 at the end of it.
+  int32_t Read(void* Buf, int32_t Count);
+  // Everything available now, without waiting.
+  std::string ReadString();
+  // Reads until Seq arrives or Timeout milliseconds pass (at least one
+  // look), and returns the text through the first Seq, or all that came in
+  // time; what came after Seq is handed out first by the next read. Raises
+  // "Seq is empty".
+  std::string ReadStringUntil(const std::string& Seq, int32_t Timeout);
+  int32_t Write(const void* Buf, int32_t Count);
+  int32_t WriteString(const std::string& Str);
+  // Everything the child writes until it ends or Timeout milliseconds pass
+  // (0: no limit), read as it comes.
+  std::string ReadUntilExit(int32_t Timeout);
+
+private:
+  // Waits up to Timeout milliseconds for output; False when none can come
+  // any more (no pipes, or the child closed its output).
+  bool WaitForOutput(int32_t Timeout);
+
+  std::unique_ptr<TChildProcess> FProcess;
+  TProcessID FPID;
+  // Read past a ReadStringUntil's Seq, not yet handed out.
+  std::string FPending;
+};
+
+// What the piped starts return; scripts see it as a type of its own.
+class TRunningProcessPiped : public TRunningProcess {
+public:
+  using TRunningProcess::TRunningProcess;
+};
+
+// A non-empty Env (NAME=value entries) is the child's whole environment; an
+// empty one passes this process's. Cwd, when not empty, is the child's
+// working folder. A name without "/" is looked up in PATH. Raises when the
+// program cannot be started.
+std::unique_ptr<TRunningProcess> StartProcess(const std::string& Executable, const TStringArray& Params,
+                                              const std::string& Cwd = "", const TStringArray& Env = {});
+std::unique_ptr<TRunningProcessPiped> StartProcessPiped(const std::string& Executable, const TStringArray& Params,
+                                                        const std::string& Cwd = "", const TStringArray& Env = {});
+// The child writes to this process's own standard output.
+TProcessExitCode RunProcess(const std::string& Executable, const TStringArray& Params);
+TProcessExitCode RunProcess(const std::string& Executable, const TStringArray& Params, std::string& Output);
+// True only when the child ended within Timeout milliseconds (0: no limit)
+// with exit code 0; one still running is killed.
+bool RunProcessTimeout(const std::string& Executable, const TStringArray& Params, int32_t Timeout,
+                       std::string& Output);
+
+// Scripts in new processes of this executable, run headless in its folder:
+// Params, then "--run" and the script. The runs take name=value entries
+// (raising "RunScript: Invalid parameter ..." otherwise) and pass them as
+// --name=value; the starts pass Params as they are.
+bool RunTavikScript(const std::string& Script, const TStringArray& Params);
+bool RunTavikScript(const std::string& Script, const TStringArray& Params, std::string& Output);
+std::unique_ptr<TRunningProcess> StartTavikScript(const std::string& Script, const TStringArray& Params);
+std::unique_ptr<TRunningProcessPiped> StartTavikScriptPiped(const std::string& Script, const TStringArray& Params);
+// The executable those scripts run in: this program's own file, unless it
+// was pointed elsewhere (tests point it at the real program).
+std::string& TavikExecutable();

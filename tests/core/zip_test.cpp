@@ -1,0 +1,185 @@
+#include "core/zip.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <future>
+
+#include "core/digest.h"
+#include "core/fs.h"
+#include "core/fs_async.h"
+#include "bounded_wait.h"
+#include "temp_folder.h"
+#include "tests/raised_by.h"
+
+namespace {
+
+struct TEntry {
+  std::string name, data;
+  bool symlink = false;
+};
+
+// Builds a zip entry by entry, folders for names ending in "/".
+void MakeZip(const std::string& file, const std::vector<TEntry>& entries) {
+  int code = 0;
+  zip_t* z = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+  ASSERT_NE(z, nullptr);
+  for (const TEntry& e : entries) {
+    zip_int64_t i;
+    if (e.name.back() == '/') {
+      i = zip_dir_add(z, e.name.c_str(), 0);
+    } else {
+      i = zip_file_add(z, e.name.c_str(), zip_source_buffer(z, e.data.data(), e.data.size(), 0), 0);
+    }
+    ASSERT_GE(i, 0) << e.name;
+    if (e.symlink) zip_file_set_external_attributes(z, i, 0, ZIP_OPSYS_UNIX, (S_IFLNK | 0777u) << 16);
+  }
+  ASSERT_EQ(zip_close(z), 0);
+}
+
+TStringArray Sorted(TStringArray a) {
+  std::sort(a.begin(), a.end());
+  return a;
+}
+
+// Every file under a folder, relative to it, sorted.
+TStringArray FilesUnder(const std::string& dir) {
+  TStringArray out;
+  for (const std::string& f : TTavikDir::DirListFiles(dir, true)) out.push_back(f.substr(dir.size()));
+  return Sorted(out);
+}
+
+}  // namespace
+
+using ZipTest = TempFolderTest;
+
+TEST_F(ZipTest, WriteListAndRead) {
+  TTavikFile::FileWrite(Root + "a.txt", "alpha");
+  TTavikDir::DirCreate(Root + "tree/sub");
+  TTavikFile::FileWrite(Root + "tree/a.txt", "one");
+  TTavikFile::FileWrite(Root + "tree/sub/b.txt", "two");
+
+  EXPECT_FALSE(ZipFiles(Root + "none.zip", {}));
+  EXPECT_FALSE(TTavikFile::FileExists(Root + "none.zip"));
+  EXPECT_FALSE(ZipFiles(Root + "bad.zip", {Root + "missing.txt"}));
+  EXPECT_TRUE(ZipFiles(Root + "files.zip", {Root + "a.txt", Root + "tree/a.txt"}, {"first"}));
+  EXPECT_EQ(ZipReadEntries(Root + "files.zip"), (TStringArray{"first", "a.txt"}));
+  EXPECT_TRUE(ZipDirectory(Root + "dir.zip", Root + "tree"));
+  EXPECT_EQ(Sorted(ZipReadEntries(Root + "dir.zip")), (TStringArray{"a.txt", "sub/b.txt"}));
+  EXPECT_FALSE(ZipDirectory(Root + "x.zip", Root + "nowhere"));
+  EXPECT_TRUE(ZipReadEntries(Root + "missing.zip").empty());
+
+  const TByteArray entry = ZipExtractEntry(Root + "dir.zip", "sub/b.txt");
+  EXPECT_EQ(std::string(entry.begin(), entry.end()), "two");
+  EXPECT_EQ(RaisedBy([&] { ZipExtractEntry(Root + "missing.zip", "a"); }), "Zip \"" + Root + "missing.zip\" not found");
+  EXPECT_EQ(RaisedBy([&] { ZipExtractEntry(Root + "dir.zip", "zzz"); }), "Entry \"zzz\" not found");
+  EXPECT_TRUE(ZipHasEntryCRC(Root + "dir.zip", CRC32("two", 3)));
+  EXPECT_FALSE(ZipHasEntryCRC(Root + "dir.zip", CRC32("six", 3)));
+  EXPECT_FALSE(ZipHasEntryCRC(Root + "missing.zip", 0));
+
+  EXPECT_FALSE(ZipExtract(Root + "missing.zip", Root + "out"));
+  EXPECT_EQ(ZipExtract(Root + "missing.zip", Root + "out", {"a.txt"}), 0);
+  EXPECT_EQ(ZipExtract(Root + "dir.zip", Root + "some", {"sub/b.txt", "nope"}), 1);
+  EXPECT_EQ(FilesUnder(Root + "some/"), (TStringArray{"sub/b.txt"}));
+  EXPECT_TRUE(ZipExtract(Root + "dir.zip", Root + "all"));
+  EXPECT_EQ(FilesUnder(Root + "all/"), (TStringArray{"a.txt", "sub/b.txt"}));
+  TTavikFile::FileWrite(Root + "junk.zip", "not a zip at all");
+  EXPECT_FALSE(ZipExtract(Root + "junk.zip", Root + "out"));
+}
+
+TEST_F(ZipTest, Append) {
+  const std::string z = Root + "backup.zip";
+  EXPECT_TRUE(ZipAppend(z, "first", "1"));
+  EXPECT_EQ(ZipReadEntries(z), (TStringArray{"first"}));
+  EXPECT_TRUE(ZipAppend(z, "second", "2"));
+  EXPECT_TRUE(ZipAppend(z, "third", "3"));
+  EXPECT_TRUE(ZipAppend(z, "", "4"));
+  EXPECT_TRUE(ZipAppend(z, "first", "one again"));  // replaced in place
+  EXPECT_EQ(ZipReadEntries(z), (TStringArray{"first", "second", "third", "3"}));
+  const TByteArray first = ZipExtractEntry(z, "first");
+  EXPECT_EQ(std::string(first.begin(), first.end()), "one again");
+}
+
+TEST_F(ZipTest, ExtractorTopFolderFlatAndIgnore) {
+  MakeZip(Root + "repo.zip", {{"repo-main/", ""}, {"repo-main/a.txt", "A"}, {"repo-main/d/b.txt", "B"}});
+  MakeZip(Root + "single.zip", {{"top/", ""}});
+  const std::string repo = TTavikFile::FileRead(Root + "repo.zip");
+  struct Case { std::string zip; bool flat; TStringArray ignore; TStringArray files; };
+  const Case cases[] = {
+      {repo, false, {}, {"a.txt", "d/b.txt"}},
+      {repo, true, {}, {"a.txt", "b.txt"}},
+      {repo, false, {"repo-main/d"}, {"a.txt"}},
+      {repo, false, {"repo-main/a.txt"}, {"d/b.txt"}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string out = Root + "out" + std::to_string(n++) + "/";
+    TTavikZipExtractor ex;
+    ex.InputStream = c.zip;
+    ex.OutputPath = " " + out + " ";
+    ex.Flat = c.flat;
+    ex.IgnoreList = c.ignore;
+    int64_t last = -1, total = -1;
+    bool finished = false;
+    ex.OnProgress = [&](TTavikZipExtractor*, const std::string&, int64_t p, int64_t t) { last = p, total = t; };
+    ex.OnFinish = [&](TTavikZipExtractor*) { finished = true; };
+    ex.Extract();
+    EXPECT_TRUE(ex.FlattenTopFolder);
+    EXPECT_EQ(FilesUnder(out), c.files) << n;
+    EXPECT_EQ(last, 2);
+    EXPECT_EQ(total, 2);
+    EXPECT_TRUE(finished);
+  }
+  TTavikZipExtractor single;
+  const std::string one = TTavikFile::FileRead(Root + "single.zip");
+  single.InputStream = one;
+  single.OutputPath = Root + "single";
+  single.Extract();
+  EXPECT_FALSE(single.FlattenTopFolder);
+  EXPECT_TRUE(TTavikDir::DirExists(Root + "single/top"));
+}
+
+// Names that climb out, absolute names and symbolic links are skipped by
+// every road to the disk; the harmless entry beside them is written.
+TEST_F(ZipTest, HostileEntriesStayInside) {
+  const std::string z = Root + "evil.zip";
+  MakeZip(z, {{"top/", ""},
+              {"top/../../escaped.txt", "x"},
+              {Root + "absolute.txt", "x"},
+              {"top/link", "../../linked.txt", true},
+              {"top/ok.txt", "fine"}});
+  const std::string dest = Root + "box/in/";
+  EXPECT_TRUE(ZipExtract(z, dest));
+  EXPECT_EQ(ZipExtract(z, dest, {"top/../../escaped.txt", "top/link", "top/ok.txt"}), 1);
+  TTavikZipExtractor ex;
+  const std::string bytes = TTavikFile::FileRead(z);
+  ex.InputStream = bytes;
+  ex.OutputPath = dest;
+  ex.Extract();
+  std::promise<TASyncUnzipResult> done;
+  ASyncFileUnZip(z, dest, [&](const TASyncUnzipResult& r) { done.set_value(r); });
+  EXPECT_TRUE(WaitFor(done.get_future()).Success);
+  EXPECT_EQ(FilesUnder(Root), (TStringArray{"box/in/ok.txt", "box/in/top/ok.txt", "evil.zip"}));
+}
+
+TEST_F(ZipTest, BackgroundUnzip) {
+  MakeZip(Root + "a.zip", {{"x.txt", std::string(100000, 'x')}, {"y.txt", "y"}});
+  struct Case { std::string zip; bool success; };
+  for (const Case& c : {Case{Root + "a.zip", true}, Case{Root + "missing.zip", false}}) {
+    std::promise<TASyncUnzipResult> done;
+    int64_t position = 0;
+    ASyncFileUnZip(c.zip, Root + "out", [&](const TASyncUnzipResult& r) { done.set_value(r); },
+                   [&](int64_t p, int64_t) { position = p; });
+    const TASyncUnzipResult r = WaitFor(done.get_future());
+    EXPECT_EQ(r.Success, c.success);
+    EXPECT_EQ(r.ZipFile, c.zip);
+    EXPECT_EQ(r.Exception.empty(), c.success) << r.Exception;
+    EXPECT_GE(r.TimeUsed, 0);
+    if (c.success) {
+      EXPECT_EQ(position, 100001);
+    }
+  }
+  EXPECT_EQ(TTavikFile::FileRead(Root + "out/y.txt"), "y");
+}
