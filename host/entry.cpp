@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/initializations.h"
+#include "host/analytics.h"
 #include "host/commandline.h"
 #include "host/declarationdump.h"
 #include "host/headless.h"
@@ -133,6 +134,7 @@ int TavikMain(const TStringArray& arguments) {
   // A headless process has no GUI application object; the IDE creates its
   // own before this point once it exists.
   ApplyFormatSettings();
+  RegisterUsageReport();
   TStartupStages stages;
 
   if (commandLine.Has("help")) {
