@@ -11,7 +11,9 @@
 #include "engine/compiler/nltree_value.h"
 #include "engine/types/nlvartypes_pointer.h"
 #include "engine/types/nlvartypes_record.h"
+#include "bindings/script_objectutil.h"
 #include "host/script.h"
+#include "image/image.h"
 #include "host/scriptcompiler.h"
 #include "host/scriptcontainers.h"
 
@@ -29,6 +31,37 @@ struct TSpillOnExit {
 };
 
 }  // namespace
+
+// --- ImageFromString.
+
+TNoltTree_InternalMethod_ImageFromString::TNoltTree_InternalMethod_ImageFromString(TNoltCompilerBase* compiler,
+                                                                                   const TDocPos* pos)
+    : TNoltTree_InternalMethod(compiler, pos) {
+  SetConstantState(true);
+}
+
+TNoltType* TNoltTree_InternalMethod_ImageFromString::GetResultType() {
+  if (ResultType == nullptr) ResultType = Compiler->getGlobalType("TImage");
+  return ResultType;
+}
+
+TNoltGlobalVar* TNoltTree_InternalMethod_ImageFromString::Evaluate() {
+  if (Arguments.Count() != 1) NoltExceptionFmt("Wrong number of parameters found, expected %d", {1}, Pos);
+  TNoltGlobalVar* text = isEmpty(Arguments[0]) ? nullptr : Arguments[0]->Evaluate();
+  if (text == nullptr || text->VarType == nullptr || text->VarType->BaseType != ntAnsiString)
+    NoltExceptionFmt("%s expected", {"String parameter"}, Pos);
+  try {
+    TNoltType* imageType = GetResultType();
+    if (imageType == nullptr) NoltExceptionFmt("Unknown declaration \"%s\"", {"TImage"});
+    auto* value = static_cast<TNoltGlobalVar*>(Compiler->addManagedDecl(imageType->NewGlobalVar()));
+    std::unique_ptr<TTavikImage> image = TTavikImage::CreateFromString(ConstantStringValue(text));
+    image->FreeOnTerminate = true;
+    MakeScriptObject(value->Ptr, image.release(), false);
+    return value;
+  } catch (const std::exception& e) {
+    NoltException(e.what(), Pos);
+  }
+}
 
 // --- SleepUntil.
 
@@ -167,6 +200,7 @@ TResVar TNoltTree_InternalMethod_RTTIFields::Compile(int32_t& offset) {
 
 void RegisterScriptInternalMethods(TTavikScript& script) {
   TScriptCompiler& compiler = *script.Compiler();
+  compiler.Builtins.Add<TNoltTree_InternalMethod_ImageFromString>("ImageFromString");
   compiler.Builtins.Add<TNoltTree_InternalMethod_SleepUntil>("SleepUntil");
   // The native interop (every feature) is the compiler's own from its
   // construction: scripts of the program always get it.

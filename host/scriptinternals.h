@@ -10,6 +10,20 @@ class TTavikScript;
 
 void RegisterScriptInternalMethods(TTavikScript& script);
 
+// ImageFromString(Text): the image of a constant "IMG:" string, decoded
+// once while the script compiles and kept as a TImage constant that the
+// script never frees (the leak report frees it silently after the run).
+class TNoltTree_InternalMethod_ImageFromString : public TNoltTree_InternalMethod {
+public:
+  TNoltTree_InternalMethod_ImageFromString(TNoltCompilerBase* compiler, const TDocPos* pos);
+  TNoltType* GetResultType() override;
+  bool isConstant() override { return true; }
+  TNoltGlobalVar* Evaluate() override;
+  // Reached only when folding failed: raises the folding's error.
+  using TNoltTree_Base::Compile;
+  TResVar Compile(int32_t&) override { return TResVar::New(Evaluate()); }
+};
+
 // SleepUntil(Condition, Interval, Timeout): compiled in place as
 //   Result := False; Deadline := Time() + Timeout;
 //   while Time() < Deadline do
