@@ -8,7 +8,9 @@
 #include "bindings/script_objectutil.h"
 #include "core/baseclass.h"
 #include "engine/foundation/nlmessages.h"
+#include "host/script.h"
 #include "host/scriptcompiler.h"
+#include "host/scriptgenerics.h"
 #include "image/image.h"
 #include "image/image_string.h"
 
@@ -57,6 +59,16 @@ TEST(ImageFromString, ErrorsStandAtTheCall) {
     EXPECT_EQ(CompileWithImages(std::string("var a := ImageFromString(") + c.Argument + ");\nbegin end."),
               std::string(c.Error) + " at line 1, column 10 in file \"test.tavik\"");
   }
+}
+
+TEST(GeneratedMethods, LeaveTheDefaultOptionsAsTheHostSetThem) {
+  TTavikScript script;
+  script.ScriptText = "var m: TMap<Int32, Int32>;\nbegin\n  m.Value[1] := 2;\nend.";
+  ASSERT_TRUE(script.Compile());
+  // The generated methods compiled with their own four options; what later
+  // documents start from is still the script's own set.
+  EXPECT_NE(script.Compiler()->getBaseOptions(), GeneratedMethodOptions);
+  EXPECT_TRUE(script.Compiler()->getBaseOptions() & CompilerOptionBit(coAutoInvoke));
 }
 
 }  // namespace
