@@ -11,24 +11,24 @@
 
 namespace {
 
-constexpr const char* IndexCheck =
-    "if (Index < 0) or (Index >= FCount) then\n"
-    "  RangeCheckException(Index);\n";
-constexpr const char* RangeCheckBody = "raise Format(\"Index %d out of range (Low:0, High:%d)\", [Index, Self.FCount - 1]);";
+constexpr const char* RangeCheckBody =
+    "raise Format(\"Index %d out of range (Low:0, High:%d)\", [Index, Self.FCount - 1]);";
 
-#define TAVIK_DELETE_INDEX(entrySize)                                                  \
-  "if (Index < 0) or (Index >= FCount) then\n"                                         \
-  "  RangeCheckException(Index);\n"                                                    \
-  "\n"                                                                                 \
-  "FItems[Index] := [];\n"                                                             \
-  "if (Index < FCount - 1) then\n"                                                     \
-  "begin\n"                                                                            \
-  "  Move(FItems[Index + 1], FItems[Index], (FCount - Index - 1) * " entrySize ");\n" \
-  "  FillMem(FItems[FCount - 1], " entrySize ", 0);\n"                                 \
-  "end;\n"                                                                             \
+#define TAVIK_DELETE_INDEX(entrySize)                                          \
+  "if (Index < 0) or (Index >= FCount) then\n"                                 \
+  "  RangeCheckException(Index);\n"                                            \
+  "\n"                                                                         \
+  "FItems[Index] := [];\n"                                                     \
+  "if (Index < FCount - 1) then\n"                                             \
+  "begin\n"                                                                    \
+  "  Move(FItems[Index + 1], FItems[Index], (FCount - Index - 1) * " entrySize \
+  ");\n"                                                                       \
+  "  FillMem(FItems[FCount - 1], " entrySize                                   \
+  ", 0);\n"                                                                    \
+  "end;\n"                                                                     \
   "Dec(FCount);"
 
-#define TAVIK_INDEX_CHECK                    \
+#define TAVIK_INDEX_CHECK                      \
   "if (Index < 0) or (Index >= FCount) then\n" \
   "  RangeCheckException(Index);\n"
 
@@ -47,12 +47,27 @@ constexpr const char* KeysBody =
     "for i := 0 to FCount - 1 do\n"
     "  Result[i] := FItems[i].Key;";
 
+// Rows the maps share (the heap shares the first and the count rows).
+constexpr TGeneratedMethod RangeCheckRow = {"RangeCheckException", false, false, "Index: I", 0, RangeCheckBody};
+constexpr TGeneratedMethod ValueFromIndexReadRow = {
+    "ValueFromIndex", true, false, "Index: I", 'V', TAVIK_INDEX_CHECK "Result := FItems[Index].Value;"};
+constexpr TGeneratedMethod ValueFromIndexWriteRow = {
+    "ValueFromIndex", true, false, "Index: I; Val: V", 0, TAVIK_INDEX_CHECK "FItems[Index].Value := Val;"};
+constexpr TGeneratedMethod KeyFromIndexReadRow = {
+    "KeyFromIndex", true, false, "Index: I", 'K', TAVIK_INDEX_CHECK "Result := FItems[Index].Key;"};
+constexpr TGeneratedMethod CountReadRow = {"Count", true, false, "", 'I', "Result := FCount;"};
+constexpr TGeneratedMethod ClearCountRow = {"Clear", false, false, "", 0, "FCount := 0;"};
+constexpr TGeneratedMethod InvalidValReadRow = {"InvalidVal", true, false, "", 'V', "Result := FInvalidVal;"};
+constexpr TGeneratedMethod InvalidValWriteRow = {"InvalidVal",      true, false,
+                                                 "constref Val: V", 0,    "FInvalidVal := Val;"};
+constexpr TGeneratedMethod ValuesReadRow = {"Values", true, false, "", 'A', ValuesBody};
+
 // Type letters of the tables: K key, V value, I Int32, B Boolean, S String,
 // A array of V, a array of K (TStringArray for the string map), T the
 // entry type, Y the entry (heap) or element (buffer) array, F the string
 // map's StrToValue and G its ValueToStr.
 const TGeneratedMethod MapMethods[] = {
-    {"RangeCheckException", false, false, "Index: I", 0, RangeCheckBody},
+    RangeCheckRow,
     {"Value", true, false, "constref AKey: K; constref AValue: V", 0,
      "var i: Int32;\n"
      "for i := 0 to FCount - 1 do\n"
@@ -74,14 +89,14 @@ const TGeneratedMethod MapMethods[] = {
      "    Exit(FItems[i].Value);\n"
      "\n"
      "  Result := FInvalidVal;"},
-    {"ValueFromIndex", true, false, "Index: I", 'V', TAVIK_INDEX_CHECK "Result := FItems[Index].Value;"},
-    {"ValueFromIndex", true, false, "Index: I; Val: V", 0, TAVIK_INDEX_CHECK "FItems[Index].Value := Val;"},
-    {"KeyFromIndex", true, false, "Index: I", 'K', TAVIK_INDEX_CHECK "Result := FItems[Index].Key;"},
+    ValueFromIndexReadRow,
+    ValueFromIndexWriteRow,
+    KeyFromIndexReadRow,
     {"KeyFromIndex", true, false, "Index: I; constref Key: K", 0, TAVIK_INDEX_CHECK "FItems[Index].Key := Key;"},
-    {"Count", true, false, "", 'I', "Result := FCount;"},
-    {"Clear", false, false, "", 0, "FCount := 0;"},
-    {"InvalidVal", true, false, "", 'V', "Result := FInvalidVal;"},
-    {"InvalidVal", true, false, "constref Val: V", 0, "FInvalidVal := Val;"},
+    CountReadRow,
+    ClearCountRow,
+    InvalidValReadRow,
+    InvalidValWriteRow,
     {"IndexOf", false, false, "constref AKey: K", 'I',
      "var i: Int32;\n"
      "for i := 0 to FCount - 1 do\n"
@@ -95,7 +110,7 @@ const TGeneratedMethod MapMethods[] = {
      "   Exit(True);"},
     {"DeleteIndex", false, false, "Index: I", 0, TAVIK_DELETE_INDEX("SizeOf(FItems[0])")},
     {"Delete", false, false, "constref Key: K", 0, DeleteByKey},
-    {"Values", true, false, "", 'A', ValuesBody},
+    ValuesReadRow,
     {"Keys", true, false, "", 'a', KeysBody},
     {"ToString", false, false, "", 'S',
      "var i: Integer;\n"
@@ -105,11 +120,8 @@ const TGeneratedMethod MapMethods[] = {
      "System.ToString(Self.FItems[i].Value) + \"]\";"},
 };
 
-constexpr const char* StringMapIndexOfCall =
-    "_StringMapIndexOf(Pointer(FItems), SizeOf(TItem), FCount - 1, FCaseSens, Key)";
-
 const TGeneratedMethod StringMapMethods[] = {
-    {"RangeCheckException", false, false, "Index: I", 0, RangeCheckBody},
+    RangeCheckRow,
     {"Value", true, false, "constref AKey: K; constref AValue: V", 0,
      "if (FCount >= Length(FItems)) then\n"
      "  SetLength(FItems, 4 + (Length(FItems) * 2));\n"
@@ -124,21 +136,21 @@ const TGeneratedMethod StringMapMethods[] = {
      "  Result := FItems[i].Value\n"
      "else\n"
      "  Result := FInvalidVal;"},
-    {"ValueFromIndex", true, false, "Index: I", 'V', TAVIK_INDEX_CHECK "Result := FItems[Index].Value;"},
-    {"ValueFromIndex", true, false, "Index: I; Val: V", 0, TAVIK_INDEX_CHECK "FItems[Index].Value := Val;"},
-    {"KeyFromIndex", true, false, "Index: I", 'K', TAVIK_INDEX_CHECK "Result := FItems[Index].Key;"},
+    ValueFromIndexReadRow,
+    ValueFromIndexWriteRow,
+    KeyFromIndexReadRow,
     {"KeyFromIndex", true, false, "Index: I; Key: K", 0,
-     TAVIK_INDEX_CHECK
-     "var Temp: TItem := FItems[Index];\n"
-     "Self.DeleteIndex(Index);\n"
-     "Self.Value[Key] := Temp.Value;"},
-    {"Count", true, false, "", 'I', "Result := FCount;"},
-    {"Clear", false, false, "", 0, "FCount := 0;"},
+     TAVIK_INDEX_CHECK "var Temp: TItem := FItems[Index];\n"
+                       "Self.DeleteIndex(Index);\n"
+                       "Self.Value[Key] := Temp.Value;"},
+    CountReadRow,
+    ClearCountRow,
     {"CaseSens", true, false, "", 'B', "Result := FCaseSens;"},
     {"CaseSens", true, false, "Val: B", 0, "FCaseSens := Val;"},
-    {"InvalidVal", true, false, "", 'V', "Result := FInvalidVal;"},
-    {"InvalidVal", true, false, "constref Val: V", 0, "FInvalidVal := Val;"},
-    {"IndexOf", false, false, "constref Key: K", 'I', "Result := _StringMapIndexOf(Pointer(FItems), SizeOf(TItem), FCount - 1, FCaseSens, Key);"},
+    InvalidValReadRow,
+    InvalidValWriteRow,
+    {"IndexOf", false, false, "constref Key: K", 'I',
+     "Result := _StringMapIndexOf(Pointer(FItems), SizeOf(TItem), FCount - 1, FCaseSens, Key);"},
     {"Exists", false, false, "constref Key: K", 'B',
      "Result := _StringMapIndexOf(Pointer(FItems), SizeOf(TItem), FCount - 1, FCaseSens, Key) > -1;"},
     {"DeleteIndex", false, false, "Index: I", 0, TAVIK_DELETE_INDEX("SizeOf(TItem)")},
@@ -160,7 +172,7 @@ const TGeneratedMethod StringMapMethods[] = {
      "for i := 0 to FCount - 1 do\n"
      "  Data := Data + FItems[i].Key + Sep + ValueToStr(FItems[i].Value) + LINE_SEP;\n"
      "FileWrite(FileName, Data);"},
-    {"Values", true, false, "", 'A', ValuesBody},
+    ValuesReadRow,
     {"Keys", true, false, "", 'a', KeysBody},
     {"ToString", false, false, "", 'S',
      "var i: Int32;\n"
@@ -171,7 +183,7 @@ const TGeneratedMethod StringMapMethods[] = {
 };
 
 const TGeneratedMethod HeapMethods[] = {
-    {"RangeCheckException", false, false, "Index: I", 0, RangeCheckBody},
+    RangeCheckRow,
     {"_MoveDownHI", false, false, "StartPos: I; Pos: I", 0,
      "var NewItem := FItems[Pos];\n"
      "\n"
@@ -228,8 +240,8 @@ const TGeneratedMethod HeapMethods[] = {
      "  RangeCheckException(0);\n"
      "Result := FItems[0];"},
     {"Items", true, false, "", 'Y', "Result := FItems;"},
-    {"Count", true, false, "", 'I', "Result := FCount;"},
-    {"Clear", false, false, "", 0, "FCount := 0;"},
+    CountReadRow,
+    ClearCountRow,
     {"ToString", false, false, "", 'S',
      "var i: Int32;\n"
      "Result := \"Count=\" + System.ToString(FCount);\n"
@@ -273,23 +285,14 @@ const TGeneratedMethod ArrayBufferMethods[] = {
 
 TNoltType* Base(TNoltCompilerBase* compiler, ENoltBaseType baseType) { return compiler->getBaseType(baseType); }
 
-// A type every container names the same way.
-TNoltType* CommonType(TNoltCompilerBase* compiler, char letter) {
-  switch (letter) {
-    case 'I': return Base(compiler, ntInt32);
-    case 'B': return Base(compiler, ntBoolean);
-    case 'S': return Base(compiler, ntAnsiString);
-    default: NoltRaiseImpossible();
-  }
-}
-
 void AddFields(TNoltType_Record* record, std::initializer_list<std::pair<const char*, TNoltType*>> fields) {
   for (const auto& [name, type] : fields) record->addField(type, name, record->Compiler->Alignment);
 }
 
 TNoltType_Record* NewRecord(TNoltCompilerBase* compiler, const char* name,
                             std::initializer_list<std::pair<const char*, TNoltType*>> fields) {
-  auto* record = static_cast<TNoltType_Record*>(compiler->addManagedType(new TNoltType_Record(compiler, nullptr, name)));
+  auto* record =
+      static_cast<TNoltType_Record*>(compiler->addManagedType(new TNoltType_Record(compiler, nullptr, name)));
   AddFields(record, fields);
   return record;
 }
@@ -315,137 +318,115 @@ TNoltType* Function(TNoltCompilerBase* compiler, TNoltType* param, TNoltType* re
 
 // --- The record types.
 
-TMapType::TMapType(TNoltCompilerBase* compiler, TNoltType* keyType, TNoltType* valueType)
-    : TGenericRecordType(compiler), KeyType(keyType), ValueType(valueType) {
-  TNoltType_Record* entry = NewRecord(compiler, "", {{"Key", keyType}, {"Value", valueType}});
-  AddFields(this, {{"FInvalidVal", valueType},
+TMapType::TMapType(TNoltCompilerBase* compiler, const TNoltTypeArray& keyAndValue)
+    : TGenericRecordType(compiler, keyAndValue) {
+  TNoltType_Record* entry = NewRecord(compiler, "", {{"Key", KeyType()}, {"Value", ValueType()}});
+  AddFields(this, {{"FInvalidVal", ValueType()},
                    {"FCount", Base(compiler, ntInt64)},
                    {"FBuffer", BufferOf(compiler, entry)},
                    {"FItems", compiler->addManagedType(new TNoltType_DynArray(entry, compiler))}});
 }
 
-TStringMapType::TStringMapType(TNoltCompilerBase* compiler, TNoltType* valueType)
-    : TGenericRecordType(compiler), ValueType(valueType) {
+std::span<const TGeneratedMethod> TMapType::Methods() const { return MapMethods; }
+
+TNoltType* TMapType::TypeOf(char letter) {
+  switch (letter) {
+    case 'K':
+      return KeyType();
+    case 'V':
+      return ValueType();
+    case 'A':
+      return ArrayTypeOf(Compiler, ValueType());
+    case 'a':
+      return ArrayTypeOf(Compiler, KeyType());
+    default:
+      return TGenericRecordType::TypeOf(letter);
+  }
+}
+
+TStringMapType::TStringMapType(TNoltCompilerBase* compiler, const TNoltTypeArray& value)
+    : TGenericRecordType(compiler, value) {
   TNoltType* string = Base(compiler, ntAnsiString);
-  ItemType = NewRecord(compiler, "TItem", {{"Key", string}, {"KeyHash", Base(compiler, ntUInt64)}, {"Value", valueType}});
-  ValueToStr = Function(compiler, valueType, string);
-  StrToValue = Function(compiler, string, valueType);
+  ItemType =
+      NewRecord(compiler, "TItem", {{"Key", string}, {"KeyHash", Base(compiler, ntUInt64)}, {"Value", ValueType()}});
+  ValueToStr = Function(compiler, ValueType(), string);
+  StrToValue = Function(compiler, string, ValueType());
   AddFields(this, {{"FBuffer", BufferOf(compiler, ItemType)},
-                   {"FInvalidVal", valueType},
+                   {"FInvalidVal", ValueType()},
                    {"FCaseSens", Base(compiler, ntBoolean)},
                    {"FCount", Base(compiler, ntInt32)},
                    {"FItems", compiler->addManagedType(new TNoltType_DynArray(ItemType, compiler))}});
 }
 
-THeapType::THeapType(TNoltCompilerBase* compiler, TNoltType* valueType)
-    : TGenericRecordType(compiler), ValueType(valueType) {
-  ItemType = NewRecord(compiler, "TItem", {{"Index", Base(compiler, ntInt32)}, {"Value", valueType}});
+std::span<const TGeneratedMethod> TStringMapType::Methods() const { return StringMapMethods; }
+
+TNoltType* TStringMapType::TypeOf(char letter) {
+  switch (letter) {
+    case 'K':
+      return Base(Compiler, ntAnsiString);
+    case 'V':
+      return ValueType();
+    case 'A':
+      return ArrayTypeOf(Compiler, ValueType());
+    case 'a':
+      return Compiler->getGlobalType("TStringArray");
+    case 'F':
+      return StrToValue;
+    case 'G':
+      return ValueToStr;
+    default:
+      return TGenericRecordType::TypeOf(letter);
+  }
+}
+
+THeapType::THeapType(TNoltCompilerBase* compiler, const TNoltTypeArray& value) : TGenericRecordType(compiler, value) {
+  ItemType = NewRecord(compiler, "TItem", {{"Index", Base(compiler, ntInt32)}, {"Value", ValueType()}});
   ItemArray = NamedArray(compiler, ItemType, "TItemArray");
   AddFields(this, {{"FCount", Base(compiler, ntInt32)}, {"FItems", ItemArray}});
 }
 
-TArrayBufferType::TArrayBufferType(TNoltCompilerBase* compiler, TNoltType* valueType)
-    : TGenericRecordType(compiler), ValueType(valueType) {
-  ItemArray = NamedArray(compiler, valueType, "TItemArray");
+std::span<const TGeneratedMethod> THeapType::Methods() const { return HeapMethods; }
+
+TNoltType* THeapType::TypeOf(char letter) {
+  switch (letter) {
+    case 'V':
+      return ValueType();
+    case 'T':
+      return ItemType;
+    case 'Y':
+      return ItemArray;
+    default:
+      return TGenericRecordType::TypeOf(letter);
+  }
+}
+
+TArrayBufferType::TArrayBufferType(TNoltCompilerBase* compiler, const TNoltTypeArray& value)
+    : TGenericRecordType(compiler, value) {
+  ItemArray = NamedArray(compiler, ValueType(), "TItemArray");
   AddFields(this, {{"Count", Base(compiler, ntInt32)}, {"Items", ItemArray}});
+}
+
+std::span<const TGeneratedMethod> TArrayBufferType::Methods() const { return ArrayBufferMethods; }
+
+TNoltType* TArrayBufferType::TypeOf(char letter) {
+  switch (letter) {
+    case 'V':
+      return ValueType();
+    case 'Y':
+      return ItemArray;
+    default:
+      return TGenericRecordType::TypeOf(letter);
+  }
 }
 
 // --- The nodes.
 
-TNoltType* TNoltTree_InternalMethod_Map::GetResultType() {
-  if (ResultType != nullptr) return ResultType;
-  ExpectTypeArguments(2);
-  TNoltType* key = GetParamType(0);
-  TNoltType* value = GetParamType(1);
-  RequireOperators(Compiler, {op_cmp_Equal}, key, Pos);
-  if (auto* existing = FindExisting<TMapType>(
-          [&](TMapType* t) { return SameTypeArgument(t->KeyType, key) && SameTypeArgument(t->ValueType, value); }))
-    return ResultType = existing;
-  auto* type = new TMapType(Compiler, key, value);
-  type->ValueArray = ArrayTypeOf(Compiler, value);
-  type->KeyArray = ArrayTypeOf(Compiler, key);
-  ResultType = type;
-  Generate(type, {}, MapMethods, std::size(MapMethods), [](TGenericRecordType* self, char letter) -> TNoltType* {
-    auto* map = static_cast<TMapType*>(self);
-    switch (letter) {
-      case 'K': return map->KeyType;
-      case 'V': return map->ValueType;
-      case 'A': return map->ValueArray;
-      case 'a': return map->KeyArray;
-      default: return CommonType(map->Compiler, letter);
-    }
-  });
-  return ResultType;
-}
-
-TNoltType* TNoltTree_InternalMethod_StringMap::GetResultType() {
-  if (ResultType != nullptr) return ResultType;
-  ExpectTypeArguments(1);
-  TNoltType* value = GetParamType(0);
-  if (auto* existing =
-          FindExisting<TStringMapType>([&](TStringMapType* t) { return SameTypeArgument(t->ValueType, value); }))
-    return ResultType = existing;
-  auto* type = new TStringMapType(Compiler, value);
-  type->ValueArray = ArrayTypeOf(Compiler, value);
-  ResultType = type;
-  Generate(type, {type->ItemType}, StringMapMethods, std::size(StringMapMethods),
-           [](TGenericRecordType* self, char letter) -> TNoltType* {
-             auto* map = static_cast<TStringMapType*>(self);
-             switch (letter) {
-               case 'K': return map->Compiler->getBaseType(ntAnsiString);
-               case 'V': return map->ValueType;
-               case 'A': return map->ValueArray;
-               case 'a': return map->Compiler->getGlobalType("TStringArray");
-               case 'F': return map->StrToValue;
-               case 'G': return map->ValueToStr;
-               default: return CommonType(map->Compiler, letter);
-             }
-           });
-  return ResultType;
-}
-
+TNoltType* TNoltTree_InternalMethod_Map::GetResultType() { return ContainerType<TMapType>(2, {op_cmp_Equal}); }
+TNoltType* TNoltTree_InternalMethod_StringMap::GetResultType() { return ContainerType<TStringMapType>(1); }
 TNoltType* TNoltTree_InternalMethod_Heap::GetResultType() {
-  if (ResultType != nullptr) return ResultType;
-  ExpectTypeArguments(1);
-  TNoltType* value = GetParamType(0);
-  RequireOperators(Compiler, {op_cmp_LessThan, op_cmp_GreaterThan}, value, Pos);
-  if (auto* existing = FindExisting<THeapType>([&](THeapType* t) { return SameTypeArgument(t->ValueType, value); }))
-    return ResultType = existing;
-  auto* type = new THeapType(Compiler, value);
-  ResultType = type;
-  Generate(type, {type->ItemType}, HeapMethods, std::size(HeapMethods),
-           [](TGenericRecordType* self, char letter) -> TNoltType* {
-             auto* heap = static_cast<THeapType*>(self);
-             switch (letter) {
-               case 'V': return heap->ValueType;
-               case 'T': return heap->ItemType;
-               case 'Y': return heap->ItemArray;
-               default: return CommonType(heap->Compiler, letter);
-             }
-           });
-  return ResultType;
+  return ContainerType<THeapType>(1, {op_cmp_LessThan, op_cmp_GreaterThan});
 }
-
-TNoltType* TNoltTree_InternalMethod_ArrayBuffer::GetResultType() {
-  if (ResultType != nullptr) return ResultType;
-  ExpectTypeArguments(1);
-  TNoltType* value = GetParamType(0);
-  if (auto* existing =
-          FindExisting<TArrayBufferType>([&](TArrayBufferType* t) { return SameTypeArgument(t->ValueType, value); }))
-    return ResultType = existing;
-  auto* type = new TArrayBufferType(Compiler, value);
-  ResultType = type;
-  Generate(type, {}, ArrayBufferMethods, std::size(ArrayBufferMethods),
-           [](TGenericRecordType* self, char letter) -> TNoltType* {
-             auto* buffer = static_cast<TArrayBufferType*>(self);
-             switch (letter) {
-               case 'V': return buffer->ValueType;
-               case 'Y': return buffer->ItemArray;
-               default: return CommonType(buffer->Compiler, letter);
-             }
-           });
-  return ResultType;
-}
+TNoltType* TNoltTree_InternalMethod_ArrayBuffer::GetResultType() { return ContainerType<TArrayBufferType>(1); }
 
 // --- The string map's natives.
 
@@ -478,8 +459,10 @@ int64_t HashSearch(uint8_t* entries, int32_t elSize, int64_t hi, uint64_t hash) 
       while (mid > lo && KeyHash(entries, elSize, mid - 1) == hash) --mid;
       return mid;
     }
-    if (found > hash) hi = mid - 1;
-    else lo = mid + 1;
+    if (found > hash)
+      hi = mid - 1;
+    else
+      lo = mid + 1;
   }
   return -(lo + 1);
 }

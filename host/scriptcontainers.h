@@ -15,39 +15,46 @@ class TScriptCompiler;
 
 class TMapType : public TGenericRecordType {
 public:
-  TMapType(TNoltCompilerBase* compiler, TNoltType* keyType, TNoltType* valueType);
+  TMapType(TNoltCompilerBase* compiler, const TNoltTypeArray& keyAndValue);
   const char* ClassName() const override { return "TMapType"; }
-  TNoltType* const KeyType;
-  TNoltType* const ValueType;
-  TNoltType* ValueArray = nullptr;
-  TNoltType* KeyArray = nullptr;
+  std::span<const TGeneratedMethod> Methods() const override;
+  TNoltType* TypeOf(char letter) override;
+  TNoltType* KeyType() const { return TypeArguments[0]; }
+  TNoltType* ValueType() const { return TypeArguments[1]; }
 };
 
 class TStringMapType : public TGenericRecordType {
 public:
-  TStringMapType(TNoltCompilerBase* compiler, TNoltType* valueType);
+  TStringMapType(TNoltCompilerBase* compiler, const TNoltTypeArray& value);
   const char* ClassName() const override { return "TStringMapType"; }
-  TNoltType* const ValueType;
+  std::span<const TGeneratedMethod> Methods() const override;
+  std::vector<TNoltType*> ExtraDeclarations() override { return {ItemType}; }
+  TNoltType* TypeOf(char letter) override;
+  TNoltType* ValueType() const { return TypeArguments[0]; }
   TNoltType_Record* ItemType;
   TNoltType* ValueToStr;
   TNoltType* StrToValue;
-  TNoltType* ValueArray = nullptr;
 };
 
 class THeapType : public TGenericRecordType {
 public:
-  THeapType(TNoltCompilerBase* compiler, TNoltType* valueType);
+  THeapType(TNoltCompilerBase* compiler, const TNoltTypeArray& value);
   const char* ClassName() const override { return "THeapType"; }
-  TNoltType* const ValueType;
+  std::span<const TGeneratedMethod> Methods() const override;
+  std::vector<TNoltType*> ExtraDeclarations() override { return {ItemType}; }
+  TNoltType* TypeOf(char letter) override;
+  TNoltType* ValueType() const { return TypeArguments[0]; }
   TNoltType_Record* ItemType;
   TNoltType* ItemArray;
 };
 
 class TArrayBufferType : public TGenericRecordType {
 public:
-  TArrayBufferType(TNoltCompilerBase* compiler, TNoltType* valueType);
+  TArrayBufferType(TNoltCompilerBase* compiler, const TNoltTypeArray& value);
   const char* ClassName() const override { return "TArrayBufferType"; }
-  TNoltType* const ValueType;
+  std::span<const TGeneratedMethod> Methods() const override;
+  TNoltType* TypeOf(char letter) override;
+  TNoltType* ValueType() const { return TypeArguments[0]; }
   TNoltType* ItemArray;
 };
 

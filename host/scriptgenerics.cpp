@@ -109,17 +109,14 @@ TNoltGlobalVar* TGenericMethod::Evaluate() { return Compiler->getTypeVar(GetResu
 
 TResVar TGenericMethod::Compile(int32_t&) { return TResVar::New(Evaluate()); }
 
-void TGenericMethod::Generate(TGenericRecordType* type, const std::vector<TNoltType*>& extra,
-                              const TGeneratedMethod* rows, size_t count,
-                              TNoltType* (*typeOf)(TGenericRecordType*, char)) {
+void TGenericMethod::Generate(TGenericRecordType* type) {
   Compiler->addGlobalDeclUnchecked(type);
-  TNoltMethodBuilder builder(type, extra);
-  for (size_t r = 0; r < count; ++r) {
-    const TGeneratedMethod& row = rows[r];
+  TNoltMethodBuilder builder(type, type->ExtraDeclarations());
+  for (const TGeneratedMethod& row : type->Methods()) {
     builder.Name = row.Name;
     builder.IsProperty = row.IsProperty;
     builder.IsOverload = row.IsOverload;
-    builder.ResultType = row.Result != 0 ? typeOf(type, row.Result) : nullptr;
+    builder.ResultType = row.Result != 0 ? type->TypeOf(row.Result) : nullptr;
     for (const std::string& entry : StringSplit(row.Params, ";")) {
       std::string param = StringTrim(entry);
       if (param.empty()) continue;
@@ -130,7 +127,7 @@ void TGenericMethod::Generate(TGenericRecordType* type, const std::vector<TNoltT
           param = param.substr(std::string_view(word).size());
         }
       const size_t colon = param.find(':');
-      builder.AddParam(StringTrim(param.substr(0, colon)), typeOf(type, StringTrim(param.substr(colon + 1))[0]), kind);
+      builder.AddParam(StringTrim(param.substr(0, colon)), type->TypeOf(StringTrim(param.substr(colon + 1))[0]), kind);
     }
     builder.Body = StringSplit(row.Body, "\n", false);
     builder.Build(true);
@@ -148,6 +145,22 @@ void TGenericMethod::AddToString(TGenericRecordType* type) {
   auto* overloads = set != nullptr ? dynamic_cast<TNoltType_OverloadedMethod*>(set->VarType) : nullptr;
   if (overloads == nullptr) NoltRaiseImpossible();
   overloads->addMethod(toString);
+}
+
+TNoltType* TGenericRecordType::TypeOf(char letter) {
+  switch (letter) {
+    case 'I': return Compiler->getBaseType(ntInt32);
+    case 'B': return Compiler->getBaseType(ntBoolean);
+    case 'S': return Compiler->getBaseType(ntAnsiString);
+    default: NoltRaiseImpossible();
+  }
+}
+
+bool TGenericRecordType::Matches(const TNoltTypeArray& typeArguments) const {
+  if (typeArguments.size() != TypeArguments.size()) return false;
+  for (size_t i = 0; i < typeArguments.size(); ++i)
+    if (!SameTypeArgument(typeArguments[i], TypeArguments[i])) return false;
+  return true;
 }
 
 bool SameTypeArgument(TNoltType* a, TNoltType* b) { return a == b || (a != nullptr && a->SameType(b, false)); }

@@ -4,6 +4,8 @@
 // type arguments in angle brackets and stands for the record type they make.
 #pragma once
 
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,12 +15,24 @@
 
 class TNoltCompiler;
 
+struct TGeneratedMethod;
+
 // The record type of one container for one set of type arguments. Its class
-// name names the documents its methods are read from.
+// name names the documents its methods are read from; its method table
+// names types by letter, which TypeOf resolves.
 class TGenericRecordType : public TNoltType_Record {
 public:
-  using TNoltType_Record::TNoltType_Record;
+  TGenericRecordType(TNoltCompilerBase* compiler, TNoltTypeArray typeArguments)
+      : TNoltType_Record(compiler), TypeArguments(std::move(typeArguments)) {}
+  const TNoltTypeArray TypeArguments;
+
   virtual const char* ClassName() const = 0;
+  virtual std::span<const TGeneratedMethod> Methods() const = 0;
+  // Types visible by name inside every generated method.
+  virtual std::vector<TNoltType*> ExtraDeclarations() { return {}; }
+  // I Int32, B Boolean, S String; the containers add their own letters.
+  virtual TNoltType* TypeOf(char letter);
+  bool Matches(const TNoltTypeArray& typeArguments) const;
 };
 
 // Options a generated method compiles with, whatever the script set: range
@@ -86,21 +100,31 @@ public:
   TResVar Compile(int32_t& offset) override;
 
 protected:
+  // The record type of class T for this node's type arguments (arity of
+  // them; the first must support requiredOperators): one made before for
+  // the same arguments, else a new one with its methods and "_ToString".
+  template <class T>
+  TNoltType* ContainerType(int32_t arity, std::initializer_list<EOperator> requiredOperators = {}) {
+    if (ResultType != nullptr) return ResultType;
+    ExpectTypeArguments(arity);
+    TNoltTypeArray arguments;
+    for (int32_t i = 0; i < arity; ++i) arguments.push_back(GetParamType(i));
+    if (requiredOperators.size() > 0) RequireOperators(Compiler, requiredOperators, arguments[0], Pos);
+    for (T* existing : Compiler->GlobalDeclarations->template GetByClass<T>(cpNone))
+      if (existing->Matches(arguments)) return ResultType = existing;
+    auto* type = new T(Compiler, arguments);
+    ResultType = type;
+    Generate(type);
+    return ResultType;
+  }
+
+private:
   // Raises "Wrong number of parameters found, expected %d" unless exactly
   // count type arguments were given.
   void ExpectTypeArguments(int32_t count);
-  // The record type of class T already made for the same arguments (same
-  // says so), else nil.
-  template <class T, class Same>
-  T* FindExisting(Same same) {
-    for (T* t : Compiler->GlobalDeclarations->template GetByClass<T>(cpNone))
-      if (same(t)) return t;
-    return nullptr;
-  }
   // Declares the type among the globals (without a name), builds each row
-  // of methods with one builder, then adds its "_ToString".
-  void Generate(TGenericRecordType* type, const std::vector<TNoltType*>& extra, const TGeneratedMethod* rows,
-                size_t count, TNoltType* (*typeOf)(TGenericRecordType*, char));
+  // of its methods with one builder, then adds its "_ToString".
+  void Generate(TGenericRecordType* type);
   // ToString, ToStr, Write and WriteLn of a container value call its own
   // ToString method.
   void AddToString(TGenericRecordType* type);

@@ -63,7 +63,9 @@ struct TScriptFixture : testing::Test {
   TNoltGlobalVar* Global(const char* name) {
     return dynamic_cast<TNoltGlobalVar*>(Compiler.GlobalDeclarations->Get(name, cpNone));
   }
-  int32_t Counter(const char* name) { return std::atomic_ref<int32_t>(*static_cast<int32_t*>(Global(name)->Ptr)).load(); }
+  int32_t Counter(const char* name) {
+    return std::atomic_ref<int32_t>(*static_cast<int32_t*>(Global(name)->Ptr)).load();
+  }
   TScriptMethod Method(const char* name) {
     TCodePos pos;
     std::memcpy(&pos, Global(name)->Ptr, sizeof pos);
