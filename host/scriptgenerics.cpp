@@ -98,7 +98,15 @@ void TGenericMethod::ExpectTypeArguments(int32_t count) {
 
 TNoltTree_Base* TGenericMethod::FoldConstants(bool doFree) {
   if (isEmpty(this) || !isConstant()) return this;
-  auto* replacement = new TNoltTree_VarType(GetResultType(), this);
+  TNoltType* type;
+  try {
+    type = GetResultType();
+  } catch (const nlException&) {
+    // Folding gives up quietly, as for every node: the type reader asks
+    // again through Evaluate and reports the error from there.
+    return this;
+  }
+  auto* replacement = new TNoltTree_VarType(type, this);
   replacement->Parent = Parent;
   Parent = nullptr;
   if (doFree) delete this;
