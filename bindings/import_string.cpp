@@ -1,5 +1,11 @@
 #include "bindings/binding.h"
 #include "bindings/imports.h"
+#include "core/vartype_string.h"
 
-// Its declarations come with the unit's own work; the slot keeps the order.
-void ImportString(TTavikScript&) {}
+void ImportString(TTavikScript& script) {
+  static const TDeclaration table[] = {
+      Func<"function String.Partition(Value: String): TStringArray;",
+           [](const std::string& self, const std::string& value) { return StringPartition(self, value); }>(),
+  };
+  Declare(script, table);
+}

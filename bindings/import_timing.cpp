@@ -1,5 +1,21 @@
+#include <chrono>
+
 #include "bindings/binding.h"
 #include "bindings/imports.h"
 
-// Its declarations come with the unit's own work; the slot keeps the order.
-void ImportTiming(TTavikScript&) {}
+namespace {
+
+// Milliseconds since 1970-01-01 of the wall clock.
+int64_t WallClockMilliseconds() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+void ImportTiming(TTavikScript& script) {
+  static const TDeclaration table[] = {
+      Func<"function Time: Int64;", WallClockMilliseconds>(),
+  };
+  Declare(script, table);
+}

@@ -165,7 +165,8 @@ extern int32_t TavikEditorDefaultFontSize;
   X(FindInFilesSubDirs, "FindInFilesSubDirs", Boolean, false)      \
   X(FindInFilesWholeWords, "FindInFilesWholeWords", Boolean, false) \
   X(FindInFilesCaseSens, "FindInFilesCaseSens", Boolean, false)    \
-  X(FileBrowserMasks, "FileBrowserMasks", Boolean, false)
+  X(FileBrowserMasks, "FileBrowserMasks", Boolean, false)          \
+  X(UsageReportURL, "UsageReportURL", String, "")
 
 #define TAVIK_SETTINGS_Editor(X)                                                          \
   X(DefaultScriptType, "DefaultScriptType", Integer, 1)                                   \

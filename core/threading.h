@@ -42,8 +42,12 @@ public:
 
   // Starts a suspended thread; does nothing once started.
   void Start();
-  // Sets the termination request that Execute polls through Terminated.
-  void Terminate() { FTerminated = true; }
+  // Sets the termination request that Execute polls through Terminated,
+  // then tells the subclass (TerminatedSet).
+  void Terminate() {
+    FTerminated = true;
+    TerminatedSet();
+  }
   // Waits until Execute has returned; returns at once for a thread never
   // started. Not for FreeOnTerminate threads, whose object may be gone.
   void WaitFor();
@@ -58,6 +62,9 @@ public:
 
 protected:
   virtual void Execute() = 0;
+  // Runs on the terminating thread right after the request is set, so that
+  // a thread waiting on something of its own can be woken at once.
+  virtual void TerminatedSet() {}
   void TerminateAndWait();
 
 private:

@@ -9,6 +9,7 @@
 
 #include "core/initializations.h"
 #include "engine/foundation/nlfaultguard.h"
+#include "host/analytics.h"
 #include "host/commandline.h"
 #include "host/declarationdump.h"
 #include "host/headless.h"
@@ -136,6 +137,7 @@ int TavikMain(const TStringArray& arguments) {
   // A headless process has no GUI application object; the IDE creates its
   // own before this point once it exists.
   ApplyFormatSettings();
+  RegisterUsageReport();
   TStartupStages stages;
 
   if (commandLine.Has("help")) {

@@ -2,6 +2,7 @@
 
 #include "bindings/imports.h"
 #include "core/datetime.h"
+#include "core/env.h"
 #include "core/fs.h"
 #include "core/script_pluginloader.h"
 #include "core/vartype_string.h"
@@ -10,6 +11,8 @@
 #include "host/headless.h"
 #include "host/plugincallbacks.h"
 #include "host/scriptevents.h"
+#include "host/scriptinternals.h"
+#include "host/scriptthreads.h"
 #include "host/scripthooks.h"
 
 namespace {
@@ -38,6 +41,8 @@ TTavikScript::TTavikScript(const std::string& fileName, std::unique_ptr<TTavikSc
 }
 
 TTavikScript::~TTavikScript() {
+  // No script thread may run on the code once it is freed.
+  if (FCompiler) StopScriptThreads(FCompiler->Emitter);
   FCompiler.reset();
   FPlugins.clear();
   FCommunication.reset();
@@ -63,6 +68,7 @@ bool TTavikScript::Compile() {
   };
 
   RegisterScriptEvents(*FCompiler);
+  RegisterScriptInternalMethods(*this);
   RegisterScriptImports(*this);
 
   const double start = HighResolutionTime();
@@ -74,6 +80,7 @@ bool TTavikScript::Compile() {
 void TTavikScript::DumpCompiler(const std::string& fileName) {
   FCompiler = std::make_unique<TScriptCompiler>(TScriptCompiler::TDumpMode{});
   RegisterScriptEvents(*FCompiler);
+  RegisterScriptInternalMethods(*this);
   RegisterScriptImports(*this);
   WriteDumpFile(fileName, CompilerDumpBytes(FCompiler->DumpItems()));
 }
@@ -88,6 +95,11 @@ bool TTavikScript::HandleDirective(TNoltPreprocessor* sender, const std::string&
     // The directive loads native code, but only the plugin it names: a name
     // that climbs out of the plugin folders could load any library.
     if (!IsPluginName(name)) RaiseTavikException("Invalid plugin name \"%s\"", name);
+    // A plugin this script imported already is in: its declarations exist,
+    // and a second plugin object would attach the library twice.
+    const std::string file = TavikEnv::FindPlugin(name, SourceFolder(sender));
+    for (const auto& loaded : FPlugins)
+      if (!file.empty() && loaded->FileName() == file) return true;
     auto plugin = std::make_unique<TTavikScriptPlugin>(name, SourceFolder(sender));
     plugin->Import(*FCompiler);
     FPlugins.push_back(std::move(plugin));

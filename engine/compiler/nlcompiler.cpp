@@ -9,6 +9,7 @@
 #include "engine/compiler/nltree_operator.h"
 #include "engine/compiler/nltree_method.h"
 #include "engine/compiler/nltree_statement.h"
+#include "engine/compiler/nltree_varlist.h"
 #include "engine/compiler/nltree_value.h"
 #include "engine/types/nlvartypes_helper.h"
 
@@ -145,6 +146,12 @@ TNoltTree_Base* TNoltCompiler::ParseStatement(bool firstNext, const EParserToken
       return ParseTry(exprEnd);
     case tk_kw_With:
       return ParseWith(exprEnd);
+    case tk_kw_Var:
+    case tk_kw_Const:
+      // Under extendedsyntax a declaration group may stand among the
+      // statements; its node declares and initialises in place.
+      if (HasOption(coExtendedSyntax)) return ParseVarBlock(true, {tk_sym_SemiColon});
+      break;
     case tk_kw_Else:
     case tk_sym_SemiColon:
       ExpectLoose(exprEnd, false, true);

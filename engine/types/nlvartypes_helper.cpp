@@ -35,6 +35,12 @@ int32_t TNoltType_Helper::getMethodIndex(const TNoltTypeArray& params, TNoltType
   return made ? ManagedDecls()->IndexOf(made) : -1;
 }
 
+std::string CallerFramedBody(const std::vector<std::string>& lines) {
+  std::string text = "begin\n  try\n";
+  for (const std::string& line : lines) text += "    " + line + "\n";
+  return text + "  except\n    raise at GetCallerLocation();\n  end;\nend;\n";
+}
+
 TNoltGlobalVar* AddHelperMethod(TNoltType_Helper* helper, const std::string& body, TNoltType* objectType,
                                 const TNoltTypeArray& paramTypes, TNoltType* resultType, PDocPos pos) {
   TNoltCompilerBase* compiler = helper->Compiler;
@@ -44,8 +50,7 @@ TNoltGlobalVar* AddHelperMethod(TNoltType_Helper* helper, const std::string& bod
       static_cast<TNoltType_MethodOfType*>(compiler->addManagedType(new TNoltType_MethodOfType(compiler, objectType)));
   methodType->Res = resultType;
   for (TNoltType* t : paramTypes) methodType->addParam({ppConst, t, nullptr});
-  const std::string text = "{$X+}\nbegin\n  try\n    " + body +
-                           "\n  except\n    raise at GetCallerLocation();\n  end;\nend;";
+  const std::string text = "{$X+}\n" + CallerFramedBody({body});
   TNoltGlobalVar* method = compiler->addGlobalFunc(methodType, "!Helper", text, pos);
   method->VarType->setName(helper->Name());
   helper->ManagedDecls()->addDeclaration(method);

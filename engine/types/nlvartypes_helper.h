@@ -3,6 +3,9 @@
 // of script source; and the 38 array helpers built on them.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "engine/types/nlvartypes_array.h"
 #include "engine/types/nlvartypes_method.h"
 
@@ -29,6 +32,13 @@ public:
     MethodDef = mdProperty;
   }
 };
+
+// The text of a generated method's body: "begin", a try block holding the
+// lines (each indented by four blanks), and an except part that raises what
+// the lines raised again at the location of the script code that called the
+// method, so that errors point at the script's own line, never at the
+// generated text.
+std::string CallerFramedBody(const std::vector<std::string>& lines);
 
 // Builds a generated member: a method of objectType with const parameters
 // Param0.., the body wrapped to re-raise at the caller's location, compiled

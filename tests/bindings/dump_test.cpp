@@ -68,7 +68,13 @@ TEST(LibraryDump, SectionsMatchTheirDeclarationTexts) {
       ASSERT_GE(base.size(), block.Text.size());
       EXPECT_EQ(base.substr(base.size() - block.Text.size()), block.Text);
     } else if (block.Name == "!Tavik:base") {
-      EXPECT_EQ(byName["!Tavik"].substr(0, block.Text.size()), block.Text);
+      // Right after the compiler extensions' types and natives, which are
+      // registered before every unit.
+      const std::string& tavik = byName["!Tavik"];
+      const std::string extensionsEnd = "function _StringMapHash(Str: String): UInt64; external;\n";
+      const size_t at = tavik.find(extensionsEnd);
+      ASSERT_NE(at, std::string::npos);
+      EXPECT_EQ(tavik.substr(at + extensionsEnd.size(), block.Text.size()), block.Text);
     } else if (block.Name == "!Tavik:kd") {
       // The two kd-tree units, one after the other, among what units
       // without a section record.
@@ -89,7 +95,9 @@ TEST(LibraryDump, SectionsMatchTheirDeclarationTexts) {
   EXPECT_EQ(at, unitOrder.size()) << "sections out of order";
   // Nothing hidden reaches a dump: no "!" section but "!Tavik", no "!" name.
   for (const TSection& s : sections) {
-    if (s.Name != "!Tavik") EXPECT_NE(s.Name.front(), '!') << s.Name;
+    if (s.Name != "!Tavik") {
+      EXPECT_NE(s.Name.front(), '!') << s.Name;
+    }
     EXPECT_EQ(s.Text.find("type !"), std::string::npos) << s.Name;
     EXPECT_EQ(s.Text.find("var !"), std::string::npos) << s.Name;
   }

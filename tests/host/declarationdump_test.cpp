@@ -127,7 +127,16 @@ TEST(DeclarationDump, CompilerDumpOfTheExecutable) {
   EXPECT_EQ(entries["Math"].substr(0, firstMath.size()), firstMath);
   EXPECT_EQ(entries["Random"].substr(0, 21), "var RandSeed: UInt32;");
   EXPECT_EQ(entries["DateTime"], "type TDateTime = Double;\n");
-  EXPECT_EQ(entries["Timing"], "procedure Sleep(MilliSeconds: UInt32); external;\n");
+  EXPECT_EQ(entries["Timing"].substr(0, 49), "procedure Sleep(MilliSeconds: UInt32); external;\n");
+  // The program's own built-in types and the string map's natives.
+  for (const char* text : {"type TRTTIField = record Name, VarType, Value: String; isConst: Boolean; end;\n",
+                           "type TRTTIFields = array of TRTTIField;\n",
+                           "function _StringMapInsert(Arr: Pointer; ElSize: Int32; Hi: Int32; CaseSens: Boolean; "
+                           "TempBuffer: Pointer): Boolean; external;\n",
+                           "function _StringMapIndexOf(Arr: Pointer; ElSize: Int32; Hi: Int32; CaseSens: Boolean; "
+                           "Key: String): Int32; external;\n",
+                           "function _StringMapHash(Str: String): UInt64; external;\n"})
+    EXPECT_NE(entries["!Tavik"].find(text), std::string::npos) << text;
   // The text routines of the compiler's own base set, then the 31 type
   // names, 14 low-level and 39 built-in routines.
   const std::string& base = entries["Base"];

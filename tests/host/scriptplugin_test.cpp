@@ -39,10 +39,12 @@ std::string ErrorAt(const std::string& what, int line, int column, const std::st
 
 }  // namespace
 
+// A second LOADLIB of the same file imports nothing more.
 TEST(ScriptPlugin, LoadedRoutinesTypesAndCodeAreCallable) {
   TPluginDir dir;
   const std::string script = dir.Add("uses.tavik",
                                      "{$LOADLIB testplugin}\n"
+                                     "{$LOADLIB testplugin.so}\n"
                                      "var a, b: Int32; p: TPluginPoint; s: TPluginInts;\n"
                                      "begin\n"
                                      "  {$IF LOADEDLIB(testplugin)}WriteLn({$MACRO LOADEDLIB(TestPlugin.dll)});{$ENDIF}\n"
@@ -70,7 +72,7 @@ TEST(ScriptPlugin, LoadedRoutinesTypesAndCodeAreCallable) {
   EXPECT_EQ(WithoutTimingLines(run.Out),
             (dir.Path / "testplugin.so").string() + "\n5\n2.5\n2\n1\nHello, you\n21\n4000\nTrue\nTrue\n7\n8\n4\n3\n4\n"
             "plugin: the script stopped\n" +
-                ErrorAt("Runtime error: \"the plugin refuses\"", 19, 3, script) + "\nStack Trace:\n  0) Line 19 in \"main\" in file \"" + script + "\"\n");
+                ErrorAt("Runtime error: \"the plugin refuses\"", 20, 3, script) + "\nStack Trace:\n  0) Line 20 in \"main\" in file \"" + script + "\"\n");
 }
 
 TEST(ScriptPlugin, DirectiveErrorsStandAtTheDirective) {

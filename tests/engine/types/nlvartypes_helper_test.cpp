@@ -65,7 +65,7 @@ TEST_F(HelperTest, GeneratedMethodsTakeTheirTypesFromTheReceiver) {
   EXPECT_EQ(Generate(ints, "Median")->Res, T(ntDouble));
   EXPECT_EQ(Generate(ints, "Min")->Res, T(ntInt32));
   EXPECT_EQ(C.Bodies.back(), "{$X+}\nbegin\n  try\n    Result := System.ArrayMin(Self);\n  except\n"
-                             "    raise at GetCallerLocation();\n  end;\nend;");
+                             "    raise at GetCallerLocation();\n  end;\nend;\n");
   TNoltType_MethodOfType* deleteRange = Generate(ints, "DeleteRange", {T(ntInt64), T(ntInt64)});
   EXPECT_EQ(deleteRange->Res, T(ntInt32));
   EXPECT_EQ(deleteRange->Params->Count(), 2);

@@ -1,0 +1,131 @@
+// Script threads, schedules and locks: each thread runs a script method on a
+// code runner of its own over the script's one compiled code, so script code
+// runs truly in parallel; shared script data is protected by TTavikLock only.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/baseclass.h"
+#include "core/threading.h"
+
+class TNoltCodeEmitterBase;
+class TNoltCodeRunner;
+
+// A script method: its code position and the object it belongs to.
+struct TScriptMethod {
+  uint64_t CodePos = 0;
+  void* Self = nullptr;
+  bool Assigned() const { return CodePos != 0; }
+};
+
+class TTavikThread : public TTavikBaseThread {
+public:
+  TTavikThread(TNoltCodeEmitterBase* code, TScriptMethod method, TScriptMethod onTerminateMethod = {});
+  ~TTavikThread() override;
+
+  TNoltCodeRunner& Runner() { return *FRunner; }
+  TNoltCodeEmitterBase* Code() const { return FCode; }
+  const TScriptMethod Method;
+  const TScriptMethod OnTerminateMethod;
+
+  std::string GetName() const { return Name; }
+  // Also the thread's debug name for the system (its first 15 bytes).
+  void SetName(const std::string& name);
+  // True when the thread ended within timeoutMs (0: only whether it has);
+  // False at once when called on the thread itself.
+  bool WaitForTerminate(int32_t timeoutMs);
+
+protected:
+  void Execute() override;
+  virtual void RunMethod();
+  virtual void RunOnTerminate();
+  // Runs m on this thread's runner with Self first, then args (8 bytes each).
+  void Invoke(const TScriptMethod& m, std::initializer_list<void*> args);
+
+private:
+  TNoltCodeEmitterBase* const FCode;
+  std::unique_ptr<TNoltCodeRunner> FRunner;
+  TWaitableLock FEnded;
+  std::atomic<std::thread::id> FThreadID{};
+};
+
+// A reference-counted TPointerArray handed to the methods (a new reference
+// per call: the called frame releases its own).
+class TScriptParams {
+public:
+  explicit TScriptParams(void* params);
+  ~TScriptParams();
+  TScriptParams(const TScriptParams&) = delete;
+  TScriptParams& operator=(const TScriptParams&) = delete;
+  void* Pass() const;
+  void* Get() const { return FParams; }
+
+private:
+  void* FParams;
+};
+
+class TTavikThreadEx : public TTavikThread {
+public:
+  TTavikThreadEx(TNoltCodeEmitterBase* code, TScriptMethod method, void* params, TScriptMethod onTerminateMethod = {});
+  ~TTavikThreadEx() override;
+  const TScriptParams Params;
+
+protected:
+  void RunMethod() override;
+  void RunOnTerminate() override;
+};
+
+// Runs its method at once, then again each Interval ms after the previous
+// run ended, until terminated; a terminate wakes it from its wait.
+class TTavikThreadSchedule : public TTavikThread {
+public:
+  TTavikThreadSchedule(TNoltCodeEmitterBase* code, TScriptMethod method, int32_t interval,
+                       TScriptMethod onTerminateMethod = {});
+  ~TTavikThreadSchedule() override;
+  const int32_t Interval;
+
+protected:
+  void RunMethod() override;
+  void TerminatedSet() override;
+  virtual void RunOnce();
+
+private:
+  TWaitableLock FWakeUp;
+};
+
+class TTavikThreadScheduleEx : public TTavikThreadSchedule {
+public:
+  TTavikThreadScheduleEx(TNoltCodeEmitterBase* code, TScriptMethod method, int32_t interval, void* params,
+                         TScriptMethod onTerminateMethod = {});
+  ~TTavikThreadScheduleEx() override;
+  const TScriptParams Params;
+
+protected:
+  void RunOnce() override;
+};
+
+// Re-entrant for the holding thread, as event handlers re-enter.
+class TTavikLock : public TTavikBaseClass {
+public:
+  explicit TTavikLock(bool freeOnTerminate);
+  bool TryEnter();
+  void Enter();
+  // Raises "Lock is not held by this thread" on any other thread.
+  void Leave();
+
+private:
+  std::recursive_mutex FMutex;
+  std::atomic<std::thread::id> FOwner{};
+  int32_t FDepth = 0;  // guarded by FMutex
+};
+
+// Stops every script thread still running on code (free-on-terminate ones
+// too) through its runner and waits until none runs on it any more; called
+// before the code is freed. Threads started afterwards do not run.
+void StopScriptThreads(TNoltCodeEmitterBase* code);
