@@ -9,7 +9,6 @@
 #include "core/settings.h"
 #include "ide/controls/fonthelpers.h"
 #include "ide/controls/screen.h"
-#include "tests/ide/qt_app.h"
 
 namespace {
 
@@ -26,7 +25,8 @@ TEST(ComponentTheme, ColoursAndScrollBarRecord) {
 }
 
 TEST(ComponentTheme, StartUpFeedsTheSettingsDefaults) {
-  TestApplication();
+  TTavikComponentTheme* const shared = TavikComponentTheme;
+  TavikComponentTheme = nullptr;
   RegisterTavikComponentTheme();
   RunInitMethods(4);
   ASSERT_NE(TavikComponentTheme, nullptr);
@@ -34,6 +34,7 @@ TEST(ComponentTheme, StartUpFeedsTheSettingsDefaults) {
   EXPECT_EQ(TavikSettingsPlatform.ScrollBarArrowSize(), 2);
   RunInitMethods(5);
   EXPECT_EQ(TavikComponentTheme, nullptr);
+  TavikComponentTheme = shared;
 }
 
 TEST(FontHelpers, SizesRoundHalvesToEven) {
@@ -52,7 +53,6 @@ TEST(FontHelpers, ScaleRoundsHalvesAwayFromZero) {
 }
 
 TEST(FontHelpers, FixedPitchFamilies) {
-  TestApplication();
   EXPECT_FALSE(FontExists(""));
   const TStringArray fonts = GetFixedPitchFonts();
   for (size_t i = 1; i < fonts.size(); ++i)
