@@ -380,9 +380,12 @@ void TTavikImageScrollBox::keyReleaseEvent(QKeyEvent* Event) {
 
 TTavikImageBox::TTavikImageBox(QWidget* Parent)
     : QWidget(Parent), FStatusBar(nullptr), FOwnBackground(0, 0, QImage::Format_RGB32), FBackground(&FOwnBackground) {
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
+  FRow = new QHBoxLayout(this);
+  FRow->setContentsMargins(0, 0, 0, 0);
+  FRow->setSpacing(0);
+  auto* layout = new QVBoxLayout();
   layout->setSpacing(0);
+  FRow->addLayout(layout, 1);
   FBottomPanel = new QWidget(this);
   FUserPanel = new QWidget(FBottomPanel);
   FStatusBar = new TTavikStatusBar(FBottomPanel);
@@ -407,6 +410,8 @@ TTavikImageBox::TTavikImageBox(QWidget* Parent)
 }
 
 TTavikImageBox::~TTavikImageBox() = default;
+
+void TTavikImageBox::InsertLeft(QWidget* Control) { FRow->insertWidget(0, Control); }
 
 void TTavikImageBox::SetImage(TTavikImage* Image, bool FreeImage) {
   FOwnBackground = TavikImageToBitmap(*Image);

@@ -18,6 +18,7 @@
 #include "image/image.h"
 #include "ide/imageviewer/component_imageboxcanvas.h"
 
+class QHBoxLayout;
 class TTavikImageBox;
 class TTavikScrollBar;
 class TTavikStatusBar;
@@ -155,11 +156,16 @@ public:
   virtual void ImgMouseEnter();
   virtual void ImgMouseLeave();
 
+protected:
+  // Places a control left of the view and the bottom panel.
+  void InsertLeft(QWidget* Control);
+
 private:
   // Runs Body on an image target over a copy of the background.
   template <class R, class F>
   R WithTarget(F&& Body);
 
+  QHBoxLayout* FRow;
   TTavikImageScrollBox* FScrollBox;
   QWidget* FBottomPanel;
   QWidget* FUserPanel;
