@@ -5,6 +5,9 @@
 #include <QWheelEvent>
 
 #include "ide/controls/asyncqueue.h"
+#include "ide/controls/colors.h"
+#include "ide/controls/component_divider.h"
+#include "ide/controls/component_splitter.h"
 #include "ide/controls/component_scrollbar.h"
 #include "ide/controls/component_statusbar.h"
 #include "ide/controls/component_theme.h"
@@ -61,6 +64,7 @@ TEST_F(BarsTest, DestroyedControlsLoseTheirQueuedCalls) {
 
 TEST_F(BarsTest, ScrollBarSizesAndAssign) {
   SetScreenPPI(144);
+  EXPECT_EQ(TTavikSplitter(Qt::Horizontal).handleWidth(), 11);
   {
     TTavikScrollBar bar(Qt::Vertical);
     EXPECT_EQ(bar.width(), 27);
@@ -98,6 +102,20 @@ TEST_F(BarsTest, ScrollBarForwardsWheelTurns) {
   bar.ForwardWheelTo = &target;
   EXPECT_TRUE(turn());
   EXPECT_EQ(target.Delta, 120);
+}
+
+TEST_F(BarsTest, DividerHasRoundedEnds) {
+  TTavikDivider divider;
+  divider.resize(20, 10);
+  EXPECT_EQ(divider.height(), 4);
+  const QImage shot = divider.grab().toImage();
+  const TTavikComponentTheme& t = *TavikComponentTheme;
+  const char* rows[] = {"ob", "b.", "b.", "ob"};  // the left end: outside, blend, bar
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 2; ++x) {
+      const TColor expected = rows[y][x] == 'o' ? t.ColorFrame : rows[y][x] == 'b' ? BlendHalf(t.ColorControl, t.ColorFrame) : t.ColorControl;
+      EXPECT_EQ(shot.pixel(x, y) & 0xFFFFFF, ToQColor(expected).rgb() & 0xFFFFFF) << x << "," << y;
+    }
 }
 
 }  // namespace
