@@ -3,7 +3,6 @@
 #include <QInputDialog>
 #include <QListWidget>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -13,6 +12,7 @@
 #include "core/fs.h"
 #include "core/json.h"
 #include "core/jsonparser.h"
+#include "ide/controls/dialog.h"
 
 namespace {
 
@@ -39,9 +39,8 @@ TTavikShapeBox::TTavikShapeBox(QWidget* Parent, int32_t UserDataSize)
     if (ok) Value = text.toStdString();
     return ok;
   };
-  Confirm = [this](const std::string& Title, const std::string& Message) {
-    return QMessageBox::question(this, QString::fromStdString(Title), QString::fromStdString(Message)) ==
-           QMessageBox::Yes;
+  Confirm = [](const std::string& Title, const std::string& Message) {
+    return TavikQuestionDlg(Title, Message) == ETavikDialogButton::YES;
   };
 
   FSidePanel = new QWidget(this);
