@@ -59,37 +59,40 @@ struct TRaster {
     for (uint8_t* p = At(X1, Y); X1 <= X2; ++X1, p += BytesPerPixel) std::memcpy(p, Pixel, BytesPerPixel);
   }
 
-  void Line(TPoint A, TPoint B) {
+  // Steps from A to B in max(|dx|, |dy|) single-precision steps, calling
+  // Visit(x, y, step) at the start (step 0) and after every step.
+  template <class F>
+  static void Walk(TPoint A, TPoint B, F&& Visit) {
     const int32_t dx = B.X - A.X, dy = B.Y - A.Y;
     const int32_t n = std::max(std::abs(dx), std::abs(dy));
     const float sx = n == 0 ? float(dx) : float(double(dx) / n);
     const float sy = n == 0 ? float(dy) : float(double(dy) / n);
     float x = float(A.X), y = float(A.Y);
-    Put(RoundEven(x), RoundEven(y));
-    for (int32_t i = 0; i < n; ++i) {
+    Visit(RoundEven(x), RoundEven(y), 0);
+    for (int32_t i = 1; i <= n; ++i) {
       x += sx;
       y += sy;
-      Put(RoundEven(x), RoundEven(y));
+      Visit(RoundEven(x), RoundEven(y), i);
     }
   }
 
+  void Line(TPoint A, TPoint B) {
+    Walk(A, B, [this](int32_t x, int32_t y, int32_t) { Put(x, y); });
+  }
+
   void LineGap(TPoint A, TPoint B, int32_t GapSize) {
-    const int32_t dx = B.X - A.X, dy = B.Y - A.Y;
-    const int32_t n = std::max(std::abs(dx), std::abs(dy));
-    const float sx = n == 0 ? float(dx) : float(double(dx) / n);
-    const float sy = n == 0 ? float(dy) : float(double(dy) / n);
-    float x = float(A.X), y = float(A.Y);
-    Put(RoundEven(x), RoundEven(y));
     int32_t c = 0;
-    for (int32_t i = 0; i < n; ++i) {
-      x += sx;
-      y += sy;
-      if (++c > 0) {
-        Put(RoundEven(x), RoundEven(y));
+    TPoint last;
+    Walk(A, B, [&](int32_t x, int32_t y, int32_t step) {
+      last = {x, y};
+      if (step == 0) {
+        Put(x, y);
+      } else if (++c > 0) {
+        Put(x, y);
         if (c > GapSize) c = -GapSize;
       }
-    }
-    Put(RoundEven(x), RoundEven(y));
+    });
+    Put(last.X, last.Y);  // the end point is always drawn
   }
 
   // The box clamped into the area; False when one pixel wide or high, or
