@@ -358,15 +358,20 @@ TProcessExitCode RunProcess(const std::string& Executable, const TStringArray& P
   return FinishCollecting(*StartProcessPiped(Executable, Params), Output);
 }
 
-bool RunProcessTimeout(const std::string& Executable, const TStringArray& Params, int32_t Timeout,
-                       std::string& Output) {
+TProcessOutcome RunProcessWithTimeout(const std::string& Executable, const TStringArray& Params, int32_t Timeout,
+                                      std::string& Output) {
   auto process = StartProcessPiped(Executable, Params);
   Output = process->ReadUntilExit(Timeout);
   if (process->Running()) {
     process->Terminate(255);
-    return false;
+    return {true, process->ExitCode()};
   }
-  return process->ExitCode() == 0;
+  return {false, process->ExitCode()};
+}
+
+bool RunProcessTimeout(const std::string& Executable, const TStringArray& Params, int32_t Timeout,
+                       std::string& Output) {
+  return RunProcessWithTimeout(Executable, Params, Timeout, Output).Succeeded();
 }
 
 std::string& TavikExecutable() {

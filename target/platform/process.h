@@ -93,6 +93,15 @@ std::unique_ptr<TRunningProcessPiped> StartProcessPiped(const std::string& Execu
 // The child writes to this process's own standard output.
 TProcessExitCode RunProcess(const std::string& Executable, const TStringArray& Params);
 TProcessExitCode RunProcess(const std::string& Executable, const TStringArray& Params, std::string& Output);
+// How a run with a time limit ended: a child still running at the limit is
+// killed and reported as timed out, whatever its exit status then.
+struct TProcessOutcome {
+  bool TimedOut = false;
+  int32_t ExitCode = 0;
+  bool Succeeded() const { return !TimedOut && ExitCode == 0; }
+};
+TProcessOutcome RunProcessWithTimeout(const std::string& Executable, const TStringArray& Params, int32_t Timeout,
+                                      std::string& Output);
 // True only when the child ended within Timeout milliseconds (0: no limit)
 // with exit code 0; one still running is killed.
 bool RunProcessTimeout(const std::string& Executable, const TStringArray& Params, int32_t Timeout,

@@ -1,0 +1,95 @@
+// The IDE's own single-line edit, painted in the theme: typing, a caret
+// moved with Left and Right, mouse and word selection, select all, copy,
+// paste, a hint text while empty, and scrolling that keeps the caret in
+// view. Positions are byte offsets into the UTF-8 text; caret moves,
+// deletes and hit tests step over whole characters.
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "image/colormath.h"
+
+class TTavikEdit : public QWidget {
+public:
+  explicit TTavikEdit(QWidget* Parent = nullptr);
+  ~TTavikEdit() override;
+
+  static constexpr int BorderWidth = 2;
+
+  const std::string& Text() const { return FText; }
+  // Fires OnChange, not OnUserChange.
+  void SetText(const std::string& Text);
+  void Clear() { SetText(""); }
+  void SelectAll();
+  void ClearSelection();
+  bool HasSelection() const { return FSelectionStart != FSelectionEnd; }
+  std::string GetSelectedText() const;
+  int CaretPos() const { return FCaretPos; }
+  void SetCaretPos(int Pos);
+  void InsertText(const std::string& Text, bool ReplaceSelection);
+  // The position before the character whose middle lies right of X.
+  int CharIndexAt(int X) const;
+  int TextOffset() const { return FTextOffset; }
+  int SelectionStart() const { return FSelectionStart; }
+  int SelectionEnd() const { return FSelectionEnd; }
+
+  void SetHintText(const std::string& Text);
+  std::string HintText() const { return FHintText; }
+  TColor HintTextColor = 0xC0C0C0;
+  TColor ColorBorder, ColorBorderActive, ColorSelection;
+
+  std::function<void(TTavikEdit*)> OnChange, OnUserChange;
+
+protected:
+  void paintEvent(QPaintEvent* Event) override;
+  void keyPressEvent(QKeyEvent* Event) override;
+  void mousePressEvent(QMouseEvent* Event) override;
+  void mouseMoveEvent(QMouseEvent* Event) override;
+  void mouseReleaseEvent(QMouseEvent* Event) override;
+  void mouseDoubleClickEvent(QMouseEvent* Event) override;
+  void focusInEvent(QFocusEvent* Event) override;
+  void focusOutEvent(QFocusEvent* Event) override;
+  void changeEvent(QEvent* Event) override;
+
+private:
+  enum EPaintCache { TEXT, CARET_VISIBLE, SEL_START, SEL_END };
+  // Width of the first Length bytes, re-measured only when they change.
+  int CachedWidth(EPaintCache Entry, int Length);
+  int TextWidth(const std::string& Text) const;
+  void CalculateHeight();
+  void InsertChar(const std::string& Char);
+  void DeleteCharBeforeCaret();
+  void DeleteSelection();
+  void SelectWordAtCaret();
+  void UserChanged(const std::string& Text);
+
+  std::string FText, FHintText;
+  std::array<std::pair<std::string, int>, 4> FPaintCache{};
+  int FCaretPos = 0;
+  int FCaretFlashCount = 0;
+  int FTextOffset = 0;
+  bool FSelecting = false;
+  bool FDoubleClicked = false;
+  int FSelectionStart = 0, FSelectionEnd = 0;
+};
+
+// The one timer that blinks the caret of the focused edit.
+class TCaretFlasher {
+public:
+  void Add(TTavikEdit* Edit);
+  void Remove(TTavikEdit* Edit);
+  bool Running() const { return FTimer != nullptr && FTimer->isActive(); }
+
+private:
+  std::unique_ptr<QTimer> FTimer;
+  std::vector<TTavikEdit*> FEdits;
+};
+
+// Exists from start-up stage 4 to stage 5.
+extern TCaretFlasher* EditCaretFlasher;
+void RegisterEditCaretFlasher();

@@ -1,0 +1,123 @@
+#include "ide/controls/dialog.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <array>
+
+#include "ide/controls/colors.h"
+#include "ide/controls/component_theme.h"
+#include "ide/controls/screen.h"
+
+namespace {
+
+constexpr std::array<const char*, 11> ButtonCaptions = {"Yes",    "No",  "Ok",        "Cancel",     "Abort", "Retry",
+                                                        "Ignore", "All", "No to all", "Yes to all", "Close"};
+constexpr int MessageSpacing = 15;
+constexpr int ButtonSpacing = 5;
+
+void Paint(QWidget* Widget, TColor Color) {
+  QPalette palette = Widget->palette();
+  palette.setColor(QPalette::Window, ToQColor(Color));
+  palette.setColor(QPalette::WindowText, ToQColor(TavikComponentTheme->ColorFont));
+  Widget->setPalette(palette);
+  Widget->setAutoFillBackground(true);
+}
+
+std::string JoinLines(const TStringArray& Lines) {
+  std::string text;
+  for (size_t i = 0; i < Lines.size(); ++i) text += (i > 0 ? "\n" : "") + Lines[i];
+  return text;
+}
+
+}  // namespace
+
+const char* DialogButtonCaption(ETavikDialogButton Button) { return ButtonCaptions[size_t(Button)]; }
+
+TTavikDialog::TTavikDialog(ETavikDialogIcon Icon, ETavikDialogButtons Buttons, const std::string& Title,
+                           const std::string& Message) {
+  setMinimumSize(Scale96ToScreen(200), Scale96ToScreen(100));
+  setWindowTitle(QString::fromStdString(Title));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->setSizeConstraint(QLayout::SetMinAndMaxSize);
+
+  auto* content = new QWidget(this);
+  Paint(content, TavikComponentTheme->ColorBackground);
+  auto* row = new QHBoxLayout(content);
+  row->setContentsMargins(MessageSpacing, MessageSpacing, MessageSpacing, MessageSpacing);
+  row->setSpacing(MessageSpacing);
+  FIcon = new QLabel(content);
+  FMessage = new QLabel(QString::fromStdString(Message), content);
+  FMessage->setWordWrap(true);
+  row->addWidget(FIcon, 0, Qt::AlignVCenter);
+  row->addWidget(FMessage, 1, Qt::AlignVCenter);
+  column->addWidget(content, 1);
+
+  const QStyle::StandardPixmap glyphs[] = {QStyle::SP_CustomBase, QStyle::SP_MessageBoxCritical,
+                                           QStyle::SP_MessageBoxWarning, QStyle::SP_MessageBoxInformation};
+  if (Icon == ETavikDialogIcon::NONE) {
+    FIcon->hide();
+  } else {
+    const int size = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+    FIcon->setPixmap(style()->standardIcon(glyphs[int(Icon)], nullptr, this).pixmap(size, size));
+  }
+
+  FButtonPanel = new QWidget(this);
+  Paint(FButtonPanel, TavikComponentTheme->ColorFrame);
+  auto* buttons = new QHBoxLayout(FButtonPanel);
+  buttons->setContentsMargins(ButtonSpacing, ButtonSpacing, ButtonSpacing, ButtonSpacing);
+  buttons->setSpacing(ButtonSpacing);
+  buttons->addStretch(1);
+  for (size_t i = 0; i < ButtonCaptions.size(); ++i) {
+    if ((Buttons & (1u << i)) == 0) continue;
+    auto* button = new QPushButton(ButtonCaptions[i], FButtonPanel);
+    button->setAutoDefault(false);  // the dialog handles no keys of its own
+    buttons->addWidget(button);
+    QObject::connect(button, &QPushButton::clicked, [this, i] {
+      FResult = ETavikDialogButton(i);
+      accept();
+    });
+  }
+  column->addWidget(FButtonPanel);
+}
+
+QSize TTavikDialog::sizeHint() const {
+  QSize hint = QDialog::sizeHint();
+  const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  const int maxWidth = screen ? screen->geometry().width() / 2 : 640;
+  const int text = FMessage->fontMetrics().boundingRect(QRect(0, 0, maxWidth, 100000), Qt::TextWordWrap, FMessage->text()).width();
+  int buttons = 0;
+  for (const QWidget* child : FButtonPanel->findChildren<QWidget*>()) buttons += child->width();
+  hint.setWidth(std::max(hint.width(), FMessage->x() + MessageSpacing + std::max(text, buttons)));
+  return hint;
+}
+
+ETavikDialogButton TavikDialog(ETavikDialogIcon Icon, ETavikDialogButtons Buttons, const std::string& Title,
+                               const std::string& Message) {
+  TTavikDialog dialog(Icon, Buttons, Title, Message);
+  dialog.exec();
+  return dialog.Result();
+}
+
+ETavikDialogButton TavikQuestionDlg(const std::string& Title, const std::string& Message) {
+  return TavikDialog(ETavikDialogIcon::INFO,
+                     DialogButton(ETavikDialogButton::YES) | DialogButton(ETavikDialogButton::NO) |
+                         DialogButton(ETavikDialogButton::CANCEL),
+                     Title, Message);
+}
+
+ETavikDialogButton TavikQuestionDlg(const std::string& Title, const TStringArray& Lines) {
+  return TavikQuestionDlg(Title, JoinLines(Lines));
+}
+
+void TavikMessageDlg(const std::string& Title, const std::string& Message) {
+  TavikDialog(ETavikDialogIcon::INFO, DialogButton(ETavikDialogButton::OK), Title, Message);
+}
+
+void TavikMessageDlg(const std::string& Title, const TStringArray& Lines) { TavikMessageDlg(Title, JoinLines(Lines)); }

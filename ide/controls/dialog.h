@@ -1,0 +1,44 @@
+// The program's own modal dialog in the theme: an optional icon, a wrapped
+// message and a row of buttons from a fixed set; it returns the pressed one.
+#pragma once
+
+#include <QDialog>
+#include <cstdint>
+#include <string>
+
+#include "core/base.h"
+
+enum class ETavikDialogButton : uint32_t {
+  YES, NO, OK, CANCEL, ABORT, RETRY, IGNORE, ALL, NO_TO_ALL, YES_TO_ALL, CLOSE
+};
+using ETavikDialogButtons = uint32_t;  // bit n = member n
+constexpr ETavikDialogButtons DialogButton(ETavikDialogButton B) { return 1u << uint32_t(B); }
+
+enum class ETavikDialogIcon : uint8_t { NONE, ERROR, WARNING, INFO };
+
+const char* DialogButtonCaption(ETavikDialogButton Button);
+
+class TTavikDialog : public QDialog {
+public:
+  TTavikDialog(ETavikDialogIcon Icon, ETavikDialogButtons Buttons, const std::string& Title,
+               const std::string& Message);
+  // CANCEL until a button is pressed; closing any other way leaves it.
+  ETavikDialogButton Result() const { return FResult; }
+  QSize sizeHint() const override;
+
+private:
+  class QLabel* FIcon;
+  class QLabel* FMessage;
+  QWidget* FButtonPanel;
+  ETavikDialogButton FResult = ETavikDialogButton::CANCEL;
+};
+
+// Shows the dialog modally; main thread only.
+ETavikDialogButton TavikDialog(ETavikDialogIcon Icon, ETavikDialogButtons Buttons, const std::string& Title,
+                               const std::string& Message);
+// INFO with Yes, No and Cancel.
+ETavikDialogButton TavikQuestionDlg(const std::string& Title, const std::string& Message);
+ETavikDialogButton TavikQuestionDlg(const std::string& Title, const TStringArray& Lines);
+// INFO with Ok.
+void TavikMessageDlg(const std::string& Title, const std::string& Message);
+void TavikMessageDlg(const std::string& Title, const TStringArray& Lines);

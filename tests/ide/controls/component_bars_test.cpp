@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include "ide/controls/asyncqueue.h"
+#include "ide/controls/colors.h"
+#include "ide/controls/component_divider.h"
+#include "ide/controls/component_splitter.h"
+#include "ide/controls/component_scrollbar.h"
+#include "ide/controls/component_statusbar.h"
+#include "ide/controls/component_theme.h"
+#include "ide/controls/screen.h"
+
+namespace {
+
+class BarsTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+  }
+};
+
+TEST_F(BarsTest, StatusBarQueuesOneRepaintPerChange) {
+  TTavikStatusBar bar;
+  bar.SetPanelCount(3);
+  bar.SetPanelMeasureText(0, "(1235, 1234)");
+  bar.SetPanelMeasureText(1, "1234 x 1234");
+  bar.resize(400, bar.height());
+  bar.show();
+  QCoreApplication::processEvents();
+  bar.SetPanelText(1, "8 x 6");
+  bar.SetPanelText(1, "8 x 6");
+  EXPECT_EQ(PendingAsyncCalls(&bar), 1);
+  QCoreApplication::processEvents();
+  bar.repaint(bar.PanelRect(1));
+  EXPECT_EQ(bar.LastPaintedPanels(), 1);
+  bar.repaint();
+  EXPECT_EQ(bar.LastPaintedPanels(), 3);
+  // Panels with measure texts keep their widths; the last reaches the edge.
+  EXPECT_EQ(bar.PanelRect(1).left(), bar.PanelWidth(0) + 1);
+  EXPECT_EQ(bar.PanelRect(2).right(), bar.width());
+  try {
+    bar.PanelRect(3);
+    FAIL();
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "TTavikStatusBar.CheckIndex: Index 3 out of range");
+  }
+}
+
+TEST_F(BarsTest, DestroyedControlsLoseTheirQueuedCalls) {
+  int ran = 0;
+  {
+    TTavikStatusBar bar;
+    bar.SetPanelCount(1);
+    bar.SetPanelText(0, "x");
+    QueueAsyncCall(&bar, [&] { ++ran; });
+  }
+  const int other = 0;
+  QueueAsyncCall(&other, [&] { ran += 10; });
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ran, 10);
+}
+
+TEST_F(BarsTest, ScrollBarSizesAndAssign) {
+  SetScreenPPI(144);
+  EXPECT_EQ(TTavikSplitter(Qt::Horizontal).handleWidth(), 11);
+  {
+    TTavikScrollBar bar(Qt::Vertical);
+    EXPECT_EQ(bar.width(), 27);
+    bar.DoScrollBarArrowSizeChanged(4);
+    EXPECT_EQ(ScrollBarTheme().ArrowSize, 4);
+    EXPECT_EQ(bar.width(), 27);
+  }
+  SetScreenPPI(0);
+  TTavikScrollBar bar(Qt::Horizontal);
+  QScrollBar source(Qt::Horizontal);
+  source.setRange(0, 100);
+  source.setPageStep(10);
+  source.setValue(30);
+  bar.Assign(source);
+  EXPECT_EQ(bar.Max(), 101);
+  EXPECT_EQ(bar.PageSize(), 10);
+  EXPECT_EQ(bar.Position(), 30);
+  bar.SetPosition(500);
+  EXPECT_EQ(bar.Position(), 91);
+}
+
+TEST_F(BarsTest, ScrollBarForwardsWheelTurns) {
+  struct TTarget : QWidget {
+    int Delta = 0;
+    void wheelEvent(QWheelEvent* e) override { Delta += e->angleDelta().y(); }
+  } target;
+  TTavikScrollBar bar(Qt::Vertical);
+  auto turn = [&] {
+    QWheelEvent e(QPointF(1, 1), QPointF(1, 1), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&bar, &e);
+    return e.isAccepted();
+  };
+  EXPECT_FALSE(turn());
+  bar.ForwardWheelTo = &target;
+  EXPECT_TRUE(turn());
+  EXPECT_EQ(target.Delta, 120);
+}
+
+TEST_F(BarsTest, DividerHasRoundedEnds) {
+  TTavikDivider divider;
+  divider.resize(20, 10);
+  EXPECT_EQ(divider.height(), 4);
+  const QImage shot = divider.grab().toImage();
+  const TTavikComponentTheme& t = *TavikComponentTheme;
+  const char* rows[] = {"ob", "b.", "b.", "ob"};  // the left end: outside, blend, bar
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 2; ++x) {
+      const TColor expected = rows[y][x] == 'o' ? t.ColorFrame : rows[y][x] == 'b' ? BlendHalf(t.ColorControl, t.ColorFrame) : t.ColorControl;
+      EXPECT_EQ(shot.pixel(x, y) & 0xFFFFFF, ToQColor(expected).rgb() & 0xFFFFFF) << x << "," << y;
+    }
+}
+
+}  // namespace

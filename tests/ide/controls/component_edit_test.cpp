@@ -1,0 +1,105 @@
+#include "ide/controls/component_edit.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QPixmap>
+
+#include "ide/controls/colors.h"
+#include "ide/controls/component_theme.h"
+
+namespace {
+
+void Press(TTavikEdit& Edit, int Key, const QString& Text = {}, Qt::KeyboardModifiers Mods = Qt::NoModifier) {
+  QKeyEvent e(QEvent::KeyPress, Key, Mods, Text);
+  QApplication::sendEvent(&Edit, &e);
+}
+
+TEST(Edit, TypingKeepsWholeCharacters) {
+  TTavikEdit edit;
+  int changes = 0, userChanges = 0;
+  edit.OnChange = [&](TTavikEdit*) { ++changes; };
+  edit.OnUserChange = [&](TTavikEdit*) { ++userChanges; };
+  Press(edit, Qt::Key_Eacute, QString::fromUtf8("é"));
+  Press(edit, Qt::Key_A, "a");
+  Press(edit, Qt::Key_Tab, "\t");  // control characters are consumed, not inserted
+  EXPECT_EQ(edit.Text(), "éa");
+  EXPECT_EQ(edit.CaretPos(), 3);
+  Press(edit, Qt::Key_Left);
+  EXPECT_EQ(edit.CaretPos(), 2);
+  Press(edit, Qt::Key_Left);
+  EXPECT_EQ(edit.CaretPos(), 0);
+  Press(edit, Qt::Key_Right);
+  EXPECT_EQ(edit.CaretPos(), 2);
+  Press(edit, Qt::Key_Backspace);
+  EXPECT_EQ(edit.Text(), "a");
+  EXPECT_EQ(edit.CaretPos(), 0);
+  Press(edit, Qt::Key_Backspace);  // at 0: nothing
+  Press(edit, Qt::Key_Delete);     // no selection: nothing
+  EXPECT_EQ(edit.Text(), "a");
+  EXPECT_EQ(userChanges, 3);
+  edit.SetText("code");
+  EXPECT_EQ(changes, 4);
+  EXPECT_EQ(userChanges, 3);
+}
+
+TEST(Edit, HitTestsLandBetweenCharacters) {
+  TTavikEdit edit;
+  edit.resize(300, edit.height());
+  edit.SetText("aé€b");
+  for (int x = -5; x < 120; ++x) {
+    const int p = edit.CharIndexAt(x);
+    ASSERT_TRUE(p == 0 || p == 1 || p == 3 || p == 6 || p == 7) << x << " " << p;
+  }
+  EXPECT_EQ(edit.CharIndexAt(1000), 7);
+}
+
+TEST(Edit, SelectionsDeletePasteAndWords) {
+  TTavikEdit edit;
+  edit.SetText("one two three");
+  edit.SetCaretPos(6);
+  QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
+                  Qt::NoModifier);
+  QApplication::sendEvent(&edit, &dbl);
+  EXPECT_EQ(edit.GetSelectedText(), "two");
+  QApplication::clipboard()->setText("2");
+  Press(edit, Qt::Key_V, "", Qt::ControlModifier);
+  EXPECT_EQ(edit.Text(), "one 2 three");
+
+  // A selection dragged leftwards leaves the caret at its left end.
+  edit.resize(300, edit.height());
+  edit.SetText("abcdef");
+  auto mouse = [&](QEvent::Type type, int x) {
+    QMouseEvent e(type, QPointF(x, 2), QPointF(x, 2), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&edit, &e);
+  };
+  mouse(QEvent::MouseButtonPress, 1000);
+  mouse(QEvent::MouseMove, 0);
+  mouse(QEvent::MouseButtonRelease, 0);
+  EXPECT_EQ(edit.SelectionStart(), 6);
+  EXPECT_EQ(edit.SelectionEnd(), 0);
+  Press(edit, Qt::Key_Delete);
+  EXPECT_EQ(edit.Text(), "");
+  EXPECT_EQ(edit.CaretPos(), 0);
+}
+
+TEST(Edit, CaretIsDrawnWithXorOnEveryOtherPaint) {
+  QWidget window;
+  TTavikEdit* edit = new TTavikEdit(&window);
+  edit->resize(100, edit->height());
+  window.show();
+  QApplication::setActiveWindow(&window);
+  edit->setFocus();
+  QApplication::processEvents();
+  ASSERT_TRUE(edit->hasFocus());
+  const int x = 2 * TTavikEdit::BorderWidth, y = edit->height() / 2;
+  const QRgb background = ToQColor(TavikComponentTheme->ColorBackground).rgb();
+  const QImage first = edit->grab().toImage(), second = edit->grab().toImage();
+  const QRgb shown = first.pixel(x, y) == background ? second.pixel(x, y) : first.pixel(x, y);
+  EXPECT_NE(first.pixel(x, y), second.pixel(x, y));
+  EXPECT_EQ(shown & 0xFFFFFF, (background ^ 0xFFFFFF) & 0xFFFFFF);
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+#include "ide/controls/dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+
+#include "ide/controls/screen.h"
+
+namespace {
+
+// Presses the button with this caption (or closes the dialog when empty)
+// once the modal loop runs.
+void AnswerNextDialog(const QString& Caption) {
+  QTimer::singleShot(0, [Caption] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* dialog = dynamic_cast<TTavikDialog*>(w);
+      if (dialog == nullptr || !dialog->isVisible()) continue;
+      if (Caption.isEmpty()) {
+        dialog->close();
+        return;
+      }
+      for (QPushButton* b : dialog->findChildren<QPushButton*>())
+        if (b->text() == Caption) b->click();
+    }
+  });
+}
+
+TEST(Dialog, ResultsAndCaptions) {
+  EXPECT_STREQ(DialogButtonCaption(ETavikDialogButton::NO_TO_ALL), "No to all");
+  EXPECT_STREQ(DialogButtonCaption(ETavikDialogButton::CLOSE), "Close");
+  AnswerNextDialog("Yes");
+  EXPECT_EQ(TavikQuestionDlg("Tavik", TStringArray{"Delete", "all?"}), ETavikDialogButton::YES);
+  AnswerNextDialog("");
+  EXPECT_EQ(TavikDialog(ETavikDialogIcon::ERROR, DialogButton(ETavikDialogButton::OK), "t", "m"),
+            ETavikDialogButton::CANCEL);
+  TTavikDialog empty(ETavikDialogIcon::NONE, 0, "t", "m");
+  EXPECT_TRUE(empty.findChildren<QPushButton*>().empty());
+}
+
+TEST(Dialog, MinimumSizeFollowsThePPI) {
+  for (int ppi : {96, 144}) {
+    SetScreenPPI(ppi);
+    TTavikDialog dialog(ETavikDialogIcon::INFO, DialogButton(ETavikDialogButton::OK), "t", "m");
+    EXPECT_EQ(dialog.minimumSize(), QSize(200 * ppi / 96, 100 * ppi / 96));
+  }
+  SetScreenPPI(0);
+}
+
+}  // namespace
