@@ -4,6 +4,7 @@
 #include "core/vartype_string.h"
 #include "host/script.h"
 #include "host/scriptcompiler.h"
+#include "engine/types/nlvartypes_method.h"
 
 std::string RoutineQualifiedName(const std::string& header) {
   const std::string text = StringTrim(header);
@@ -49,6 +50,42 @@ TStringArray SplitTrimmed(const std::string& text, char separator) {
   return parts;
 }
 
+// The Params entries a call of routine passes: its parameters, Self first
+// for a method of a type, the bound object first for a bound routine.
+int32_t EntriesOf(const TNoltGlobalVar* routine, bool bound) {
+  const auto* method = routine ? dynamic_cast<const TNoltType_Method*>(routine->VarType) : nullptr;
+  if (method == nullptr) return -1;
+  const bool self = dynamic_cast<const TNoltType_MethodOfType*>(method) != nullptr;
+  return method->Params->Count() + (self || bound ? 1 : 0);
+}
+
+// Raises when the row's native does not fit the header the compiler
+// parsed: another number of arguments, a result on one side only, or a
+// parameter or result whose script storage differs from what the native
+// reads (a Single native result for a Double header, a Boolean for an
+// Integer).
+void CheckNative(const TDeclaration& d, const TNoltGlobalVar* routine, bool bound) {
+  const auto* method = routine ? dynamic_cast<const TNoltType_Method*>(routine->VarType) : nullptr;
+  const int32_t entries = EntriesOf(routine, bound);
+  if (method == nullptr || entries != d.Arity || (method->Res != nullptr) != d.Returns)
+    RaiseTavikException("%s: the native takes %d arguments%s, the header passes %d%s", RoutineQualifiedName(d.Text),
+                        int32_t{d.Arity}, d.Returns ? " and gives a result" : "", entries,
+                        method && method->Res ? " and takes a result" : "");
+  auto mismatch = [&](const char* what, int64_t native, TNoltType* type) {
+    if (native == 0 || type == nullptr || type->Size() == native) return;
+    RaiseTavikException("%s: %s is %d bytes in the native, %d in the header", RoutineQualifiedName(d.Text), what,
+                        static_cast<int32_t>(native), static_cast<int32_t>(type->Size()));
+  };
+  int32_t first = 0;
+  if (const auto* ofType = dynamic_cast<const TNoltType_MethodOfType*>(method)) mismatch("Self", d.ParamSizes[first++], ofType->ObjectType);
+  else if (bound) ++first;
+  for (int32_t i = 0; i < method->Params->Count(); ++i) {
+    const std::string what = "parameter " + std::to_string(i + 1);
+    mismatch(what.c_str(), d.ParamSizes[first + i], method->Params->getItem(i).VarType);
+  }
+  if (method->Res != nullptr) mismatch("the result", d.ResultSize, method->Res);
+}
+
 void DeclareOne(TScriptCompiler& compiler, TTavikScript* script, const TDeclaration& d) {
   switch (d.Kind) {
     case EDeclarationKind::Section: compiler.DumpSection = d.Name; break;
@@ -57,16 +94,23 @@ void DeclareOne(TScriptCompiler& compiler, TTavikScript* script, const TDeclarat
       if (d.Size > 0 && (type == nullptr || type->Size() != d.Size)) RaiseTavikException("%s import is wrong", d.Name);
       break;
     }
-    case EDeclarationKind::Routine: compiler.addGlobalFunc(d.Text, reinterpret_cast<void*>(d.Native)); break;
+    case EDeclarationKind::Routine:
+      CheckNative(d, compiler.addGlobalFunc(d.Text, reinterpret_cast<void*>(d.Native)), false);
+      break;
     case EDeclarationKind::Method:
       if (script == nullptr) RaiseTavikException("%s: no script object to bind to", RoutineQualifiedName(d.Text));
-      compiler.addGlobalMethod(d.Text, reinterpret_cast<void*>(d.Native), script);
+      CheckNative(d, compiler.addGlobalMethod(d.Text, reinterpret_cast<void*>(d.Native), script), true);
       break;
     case EDeclarationKind::Property:
+      // A getter takes Self and gives the value, a setter takes both.
+      if ((d.Native != nullptr && (d.Arity != 1 || !d.Returns)) || (d.Setter != nullptr && d.SetterArity != 2))
+        RaiseTavikException("%s.%s: property natives take Self (and the value)", d.Owner, d.Name);
       compiler.addProperty(d.Owner, d.Name, d.Text, reinterpret_cast<void*>(d.Native), reinterpret_cast<void*>(d.Setter));
       break;
     case EDeclarationKind::Magic: {
       const TStringArray types = SplitTrimmed(d.Text, ',');
+      if (static_cast<int32_t>(types.size()) != d.Arity || d.Returns == std::string(d.Body).empty())
+        RaiseTavikException("%s: the native does not fit %s", d.Name, d.Text);
       TIntegerArray passes;
       for (size_t i = 0; i < types.size(); ++i) passes.push_back((d.VarParams >> i) & 1 ? ppVar : ppNormal);
       compiler.addMagic(d.Name, types, passes, d.Body, reinterpret_cast<void*>(d.Native));

@@ -3,22 +3,29 @@
 // (the registration, the native wrapper of each routine and the dump record)
 // is generated from that table.
 //
-// Writing a unit (bindings/import_<name>.cpp):
+// Writing a unit: fill the unit's own file bindings/import_<name>.cpp (its
+// slot in the registration order and its dump section are already in
+// bindings/imports.h; never move a slot):
 //
 //   void ImportPoint(TTavikScript& script) {
 //     static const TDeclaration table[] = {
 //         Type<TPoint>("TPoint", "record X, Y: Integer; end"),   // size checked
+//         Type("TPointArray", "array of TPoint"),
 //         Func<"function TPoint.Offset(X, Y: Integer): TPoint; overload;",
-//              [](const TPoint& self, int32_t x, int32_t y) { return TPoint{self.X + x, self.Y + y}; }>(),
-//         Property<"TBaseClass", "Name", "String", getter, setter>(),
+//              [](TPoint self, int32_t x, int32_t y) { return TPoint{self.X + x, self.Y + y}; }>(),
+//         Func<"procedure TThing.Free;", [](TThing*& self) { delete self; self = nullptr; }>(),
+//         Property<"TBaseClass", "Name", "String", getter, setter>(),   // nullptr: read-only
 //         Magic<"_ArrayMin", "TIntegerArray", "Integer", [](const TIntegerArray& a) { return ArrayMin(a); }>(),
 //         Source("function TColor.R: Byte;", "begin\n  Result := Self and $FF;\nend;"),
+//         Variable("IDENTITY", "TMatrix4", &Identity),           // over native storage
+//         Method<"function GetPID: Int32;", [](TTavikScript& s) { RequireCommunication(s, "GetPID"); ... }>(),
 //         Section(""),                                           // later rows land in "!Tavik"
 //     };
 //     Declare(script, table);
 //   }
 //
-// The native is any function or captureless lambda. Its C++ signature says
+// The header text is the declaration exactly as scripts and dumps see it;
+// the native is any function or captureless lambda. Its C++ signature says
 // how each Params entry is read and the result stored (TScriptValue below):
 //   T or const T&      a value parameter (or const/constref), read by copy;
 //   T& (non-const)     var/out: read, passed, written back after the call;
@@ -28,19 +35,32 @@
 //   T*&                a handle variable (Free): nil allowed, freed refused,
 //                      written back (a Free sets it to nil);
 //   TObjectArg<T>      a script object value (TImage-like): checked as above;
+//   TScriptObjectValue the record itself, unchecked (Destroy calls
+//                      FreeScriptObject with it; bindings/script_objectutil.h);
 //   TNewObject<T>      as result: written into the Instance of the fresh
 //                      record the engine put into the result slot;
+//   TSlot              the parameter's storage, unread;
 //   TTavikScript&      first parameter only: the bound script object
 //                      (Method rows, declared through addGlobalMethod).
 // Methods get Self as their first native parameter, static methods do not.
-// The result is assigned into the pre-initialised slot (strings and arrays
-// release what it held). A Single the header declares Double must be
-// returned as double by the native: the width comes from the C++ type.
-// Records shared with natives get Type<T> rows (size check "<T> import is
-// wrong") and a static_assert on their field offsets in the unit.
+// Enumerations cross as 4-byte ordinals, Booleans as one byte, small sets as
+// a 4-byte struct of bits (TTreeSettings), strings as std::string, dynamic
+// arrays as std::vector of the element's native type. The result is assigned
+// into the pre-initialised slot (strings and arrays release what it held).
+// A record with managed fields gets a TScriptValue specialisation from
+// TRecordValue/TField (kdtree_values.h); a type deriving from a vector from
+// TDerivedArrayValue (geometry_values.h).
+//
+// Registration checks every row against the header the compiler parsed: the
+// number of Params entries, a result on both sides or neither, and the
+// script storage size of every parameter and the result (a float returned
+// for a Double header fails here; return double). Type<T> rows compare the
+// compiler's size of the type with T's script size ("<T> import is wrong");
+// units also static_assert the field offsets of shared records.
 //
 // The unit's dump section is set and cleared by RegisterScriptImports from
 // the unit table (bindings/imports.h); a Section row changes it mid-table.
+// Wrappers run on the calling script thread and take no locks.
 #pragma once
 
 #include <cstddef>
@@ -84,6 +104,7 @@ std::string RoutineQualifiedName(const std::string& header);
 
 template <class T>
 struct TOut {
+  using IsOut = void;
   T Value{};
 };
 
@@ -94,7 +115,7 @@ struct TScriptValue;
 // they are.
 template <class T>
 struct TScriptValue<T, std::enable_if_t<std::is_trivially_copyable_v<T> && !std::is_pointer_v<T> &&
-                                        !std::is_same_v<T, bool>>> {
+                                        !std::is_same_v<T, bool> && !std::is_enum_v<T>>> {
   static constexpr bool Managed = false;
   static constexpr size_t Size = sizeof(T);
   static T Read(const void* slot) {
@@ -103,6 +124,23 @@ struct TScriptValue<T, std::enable_if_t<std::is_trivially_copyable_v<T> && !std:
     return value;
   }
   static void Store(void* slot, const T& value) { std::memcpy(slot, static_cast<const void*>(&value), sizeof(T)); }
+  static void Finalize(void*) {}
+};
+
+// Enumerations: the ordinal in 4 bytes, whatever the native type's width.
+template <class T>
+struct TScriptValue<T, std::enable_if_t<std::is_enum_v<T>>> {
+  static constexpr bool Managed = false;
+  static constexpr size_t Size = 4;
+  static T Read(const void* slot) {
+    int32_t ordinal;
+    std::memcpy(&ordinal, slot, 4);
+    return static_cast<T>(ordinal);
+  }
+  static void Store(void* slot, T value) {
+    const auto ordinal = static_cast<int32_t>(value);
+    std::memcpy(slot, &ordinal, 4);
+  }
   static void Finalize(void*) {}
 };
 
@@ -199,6 +237,44 @@ struct TScriptValue<std::vector<E>> {
   }
 };
 
+// A native type that is a dynamic array by inheritance (TPolygon is a
+// TPointArray): the layout of the array it is.
+template <class T, class Array>
+struct TDerivedArrayValue {
+  static constexpr bool Managed = true;
+  static constexpr size_t Size = sizeof(void*);
+  static T Read(const void* slot) { return T(TScriptValue<Array>::Read(slot)); }
+  static void Store(void* slot, const T& value) { TScriptValue<Array>::Store(slot, value); }
+  static void Finalize(void* slot) { TScriptValue<Array>::Finalize(slot); }
+};
+
+// A native record whose script form has managed fields (a string or an
+// array inside): each field read and stored at its script offset. Storing
+// assigns field by field, so what the slot held is released.
+template <auto Member, size_t Offset>
+struct TField;
+template <class T, class F, F T::*Member, size_t Offset>
+struct TField<Member, Offset> {
+  using Value = TScriptValue<F>;
+  static constexpr bool Managed = Value::Managed;
+  static void Read(T& record, const void* slot) { record.*Member = Value::Read(static_cast<const uint8_t*>(slot) + Offset); }
+  static void Store(void* slot, const T& record) { Value::Store(static_cast<uint8_t*>(slot) + Offset, record.*Member); }
+  static void Finalize(void* slot) { Value::Finalize(static_cast<uint8_t*>(slot) + Offset); }
+};
+
+template <class T, size_t ScriptSize, class... Fields>
+struct TRecordValue {
+  static constexpr bool Managed = (Fields::Managed || ...);
+  static constexpr size_t Size = ScriptSize;
+  static T Read(const void* slot) {
+    T record{};
+    (Fields::Read(record, slot), ...);
+    return record;
+  }
+  static void Store(void* slot, const T& record) { (Fields::Store(slot, record), ...); }
+  static void Finalize(void* slot) { (Fields::Finalize(slot), ...); }
+};
+
 // --- Native objects in script values.
 
 // The checks every wrapper makes on a handle: nil, and, for tracked
@@ -223,6 +299,7 @@ struct TScriptObjectRecord {
 // A parameter of a script object type (TImage, TTarget ...).
 template <class T>
 struct TObjectArg {
+  using IsObjectArg = void;
   T* Instance = nullptr;
   T* operator->() const { return Instance; }
   T& operator*() const { return *Instance; }
@@ -232,6 +309,7 @@ struct TObjectArg {
 // script then manages.
 template <class T>
 struct TNewObject {
+  using IsNewObject = void;
   T* Instance = nullptr;
 };
 
@@ -293,6 +371,19 @@ struct TParam<const TObjectArg<T>&> : TParam<TObjectArg<T>> {
   using TParam<TObjectArg<T>>::TParam;
 };
 
+// The parameter's storage itself, for a native that must point into the
+// script's own value (a node pointer into the caller's tree).
+struct TSlot {
+  void* Address;
+};
+template <>
+struct TParam<TSlot> {
+  TSlot Value;
+  TParam(void* slot, const char*) : Value{slot} {}
+  TSlot Get() { return Value; }
+  void Finish(void*) {}
+};
+
 template <>
 struct TParam<TTavikScript&> {
   TTavikScript* Value;
@@ -346,6 +437,11 @@ template <class R, class... A>
 constexpr size_t ArityOf(R (*)(A...)) {
   return sizeof...(A);
 }
+template <class R, class... A>
+constexpr bool ReturnsValue(R (*)(A...)) {
+  return !std::is_void_v<R>;
+}
+
 
 // The wrapper of native Fn (a function or a captureless lambda) serving
 // header.
@@ -382,29 +478,78 @@ struct TDeclaration {
   int64_t Size = 0;
   // Magic: one EParameterPassing per parameter, 0 value, 1 var.
   uint32_t VarParams = 0;
+  // What the natives take and give, checked against the parsed header at
+  // registration: a table row that disagrees with its header fails loudly
+  // instead of reading past the arguments.
+  int8_t Arity = -1, SetterArity = -1;
+  bool Returns = false;
+  // The script storage size of each native parameter (0: not comparable)
+  // and of the result, compared with the sizes of the header's types.
+  const uint16_t* ParamSizes = nullptr;
+  uint16_t ResultSize = 0;
 };
+
+// The script storage a native parameter reads (0 where no script type
+// corresponds: the bound script object, a raw slot).
+template <class P>
+constexpr uint16_t ParamScriptSize() {
+  using T = std::remove_cvref_t<P>;
+  if constexpr (std::is_same_v<T, TSlot> || std::is_same_v<T, TTavikScript>) return 0;
+  else if constexpr (std::is_pointer_v<T>) return sizeof(void*);
+  else if constexpr (requires { typename T::IsObjectArg; }) return sizeof(void*);
+  else if constexpr (requires { typename T::IsOut; }) return TScriptValue<decltype(T::Value)>::Size;
+  else return TScriptValue<T>::Size;
+}
+template <class R>
+constexpr uint16_t ResultScriptSize() {
+  if constexpr (std::is_void_v<R>) return 0;
+  else if constexpr (requires { typename R::IsNewObject; }) return sizeof(void*);
+  else return TScriptValue<R>::Size;
+}
+template <class R, class... A>
+struct TNativeSizes {
+  static constexpr uint16_t Params[sizeof...(A) + 1] = {ParamScriptSize<A>()..., 0};
+  static constexpr uint16_t Result = ResultScriptSize<R>();
+};
+template <class R, class... A>
+TNativeSizes<R, A...> SizesOf(R (*)(A...));
+
+// Sets the arity, result and size checks of d from native Fn.
+template <auto Fn>
+void NoteNative(TDeclaration& d) {
+  using TSizes = decltype(SizesOf(+Fn));
+  d.Arity = static_cast<int8_t>(ArityOf(+Fn));
+  d.Returns = ReturnsValue(+Fn);
+  d.ParamSizes = TSizes::Params;
+  d.ResultSize = TSizes::Result;
+}
 
 inline TDeclaration Section(const char* name) { return {EDeclarationKind::Section, name}; }
 
 inline TDeclaration Type(const char* name, const char* text) { return {EDeclarationKind::Type, name, text}; }
-// A type shared with native code: its script size must be sizeof(T).
+// A type shared with native code: its script size must be the size of its
+// script layout (sizeof(T) for plain records).
 template <class T>
 TDeclaration Type(const char* name, const char* text) {
   TDeclaration d{EDeclarationKind::Type, name, text};
-  d.Size = sizeof(T);
+  d.Size = static_cast<int64_t>(TScriptValue<T>::Size);
   return d;
 }
 
 template <TFixedText Header, auto Fn>
 TDeclaration Func() {
-  return {EDeclarationKind::Routine, "", Header.Text, &WrapNative<Header, Fn>};
+  TDeclaration d{EDeclarationKind::Routine, "", Header.Text, &WrapNative<Header, Fn>};
+  NoteNative<Fn>(d);
+  return d;
 }
 
 // A routine bound to the script object: the native's first parameter is
 // TTavikScript&.
 template <TFixedText Header, auto Fn>
 TDeclaration Method() {
-  return {EDeclarationKind::Method, "", Header.Text, &WrapNative<Header, Fn>};
+  TDeclaration d{EDeclarationKind::Method, "", Header.Text, &WrapNative<Header, Fn>};
+  NoteNative<Fn>(d);
+  return d;
 }
 
 template <size_t A, size_t B>
@@ -424,8 +569,14 @@ TDeclaration Property() {
   static constexpr auto qualified = JoinName(Owner, Name);
   TDeclaration d{EDeclarationKind::Property, Name.Text, Typ.Text};
   d.Owner = Owner.Text;
-  if constexpr (!std::is_null_pointer_v<decltype(Getter)>) d.Native = &WrapNative<qualified, Getter>;
-  if constexpr (!std::is_null_pointer_v<decltype(Setter)>) d.Setter = &WrapNative<qualified, Setter>;
+  if constexpr (!std::is_null_pointer_v<decltype(Getter)>) {
+    d.Native = &WrapNative<qualified, Getter>;
+    NoteNative<Getter>(d);
+  }
+  if constexpr (!std::is_null_pointer_v<decltype(Setter)>) {
+    d.Setter = &WrapNative<qualified, Setter>;
+    d.SetterArity = static_cast<int8_t>(ArityOf(+Setter));
+  }
   return d;
 }
 
@@ -444,6 +595,7 @@ TDeclaration Magic() {
   TDeclaration d{EDeclarationKind::Magic, Name.Text, Types.Text, &WrapNative<Name, Fn>};
   d.Body = Result.Text;
   d.VarParams = VarParamBits(+Fn);
+  NoteNative<Fn>(d);
   return d;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bindings/geometry_values.h"
 #include "bindings/imports.h"
 #include "core/vartype_ordarray.h"
 #include "core/vartype_string.h"
@@ -71,7 +72,7 @@ void ImportBase(TTavikScript& script) {
       Type("TByteMatrix", "array of TByteArray"),
       Type("TIntegerMatrix", "array of TIntegerArray"),
       Type("TBooleanMatrix", "array of TBooleanArray"),
-      Type("TSize", "record Width, Height: Integer; end"),
+      Type<TSize>("TSize", "record Width, Height: Integer; end"),
       Type("EComparator", "(__LT__, __GT__, __EQ__, __LE__, __GE__, __NE__)"),
 
       Func<"operator in(Left: Int32; Right: array of Int32): Boolean",

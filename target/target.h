@@ -14,9 +14,13 @@
 #include "core/baseclass.h"
 #include "core/threading.h"
 #include "geometry/box.h"
+#include "geometry/matrix.h"
 #include "geometry/point.h"
 #include "geometry/quad.h"
 #include "image/colormath.h"
+#include "image/colormath_distance.h"
+#include "target/finders/dtm.h"
+#include "target/finders/finder_color.h"
 #include "target/platform/keycodes.h"
 #include "target/platform/nativeinterface.h"
 #include "target/target_kova.h"
@@ -195,6 +199,45 @@ public:
   // Points (in target coordinates) whose colour changed between two captures
   // WaitTime milliseconds apart. Holds the image lock throughout.
   TPointArray GetPixelDifference(int32_t WaitTime, float Tolerance = 0, TBox Bounds = {-1, -1, -1, -1});
+  // FindTemplateOnTarget under the image lock (target_findtemplate.cpp).
+  TPoint FindTemplate(const TTavikImage& Templ, float& Match, TBox Bounds = {-1, -1, -1, -1});
+
+  // Finding (target_find.cpp). Each holds the image lock for the search and
+  // returns target coordinates, except FindEdges, whose points are relative
+  // to the resolved area. RGB with unit weights where no space is given.
+  TPointArray FindColor(TColor Color, float Tolerance, TBox Bounds = {-1, -1, -1, -1});
+  TPointArray FindColor(const TColorTolerance& Color, TBox Bounds = {-1, -1, -1, -1});
+  int32_t CountColor(TColor Color, float Tolerance, TBox Bounds = {-1, -1, -1, -1});
+  int32_t CountColor(const TColorTolerance& Color, TBox Bounds = {-1, -1, -1, -1});
+  // True once MinCount matching pixels are counted.
+  bool HasColor(TColor Color, float Tolerance, int32_t MinCount = 1, TBox Bounds = {-1, -1, -1, -1});
+  bool HasColor(const TColorTolerance& Color, int32_t MinCount = 1, TBox Bounds = {-1, -1, -1, -1});
+  TSingleMatrix MatchColor(TColor Color, EColorSpace ColorSpace, const TChannelMultipliers& Multipliers,
+                           TBox Bounds = {-1, -1, -1, -1});
+  // -1 when the point cannot be read.
+  TColor GetColor(TPoint P);
+  TColorArray GetColors(const TPointArray& Points);
+  TIntegerMatrix GetColorsMatrix(TBox Bounds = {-1, -1, -1, -1});
+  TPointArray FindEdges(float MinDiff, EColorSpace ColorSpace, const TChannelMultipliers& Multipliers,
+                        TBox Bounds = {-1, -1, -1, -1});
+  TPointArray FindEdges(float MinDiff, TBox Bounds = {-1, -1, -1, -1});
+  int32_t GetBrightness(ETavikTargetBrightnessAlgo Algo, TBox Bounds = {-1, -1, -1, -1});
+  TPointArray FindImageEx(const TTavikImage& Image, float Tolerance, int32_t MaxToFind = -1,
+                          TBox Bounds = {-1, -1, -1, -1});
+  TPointArray FindImageEx(const TTavikImage& Image, float Tolerance, EColorSpace ColorSpace,
+                          const TChannelMultipliers& Multipliers, int32_t MaxToFind = -1,
+                          TBox Bounds = {-1, -1, -1, -1});
+  // The first fit, or (-1, -1).
+  TPoint FindImage(const TTavikImage& Image, float Tolerance, TBox Bounds = {-1, -1, -1, -1});
+  TPoint FindImage(const TTavikImage& Image, float Tolerance, EColorSpace ColorSpace,
+                   const TChannelMultipliers& Multipliers, TBox Bounds = {-1, -1, -1, -1});
+  // The DTM is normalised in place when it is valid.
+  TPointArray FindDTMEx(TDTM& DTM, int32_t MaxToFind = -1, TBox Bounds = {-1, -1, -1, -1});
+  TPoint FindDTM(TDTM& DTM, TBox Bounds = {-1, -1, -1, -1});
+  TPointArray FindDTMRotatedEx(TDTM& DTM, double StartDegrees, double EndDegrees, double Step,
+                               TDoubleArray& FoundDegrees, int32_t MaxToFind = -1, TBox Bounds = {-1, -1, -1, -1});
+  TPoint FindDTMRotated(TDTM& DTM, double StartDegrees, double EndDegrees, double Step, TDoubleArray& FoundDegrees,
+                        TBox Bounds = {-1, -1, -1, -1});
 
   ETavikTargetKind Kind() const { return FKind; }
   TWindowHandle Window() const { return FWindow; }
@@ -264,3 +307,8 @@ void DeleteOwnedImage(TTavikImage* Image);
   ops.MouseDown = &MouseDown;                                                                   \
   ops.MouseUp = &MouseUp;                                                                       \
   ops.MouseScroll = &MouseScroll
+
+// The best TM_CCOEFF_NORMED placement of Templ in the area, in target
+// coordinates, with its score in Match; (-1, -1) with Match 0 when the area
+// cannot be captured.
+TPoint FindTemplateOnTarget(TTavikTarget& Target, const TTavikImage& Templ, float& Match, TBox Bounds);

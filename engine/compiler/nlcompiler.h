@@ -351,8 +351,10 @@ public:
   TNoltTree_Method* ParseMethodRemainder(TNoltType_Method* header, const std::string& name, TNoltForwards& forwards,
                                          std::unique_ptr<TNoltStackInfo> scope, TNoltStackInfo* outer,
                                          bool afterHeader = true, TNoltParentVars parentVars = {});
-  // A native method of a type, declared by a host among the type's members.
-  TNoltGlobalVar* AddNativeMember(TNoltType_MethodOfType* header, const std::string& name, bool overload, void* code);
+  // A native method of a type, declared by a host among the type's members;
+  // a static one takes no Self.
+  TNoltGlobalVar* AddNativeMember(TNoltType_MethodOfType* header, const std::string& name, bool overload, void* code,
+                                  bool isStatic = false);
   // Self of a method, first in its frame: the call pushes the object before
   // the arguments.
   TNoltParameterVar* AddSelfFirst(TNoltStackInfo* frame, EParameterPassing passing, TNoltType* objectType);
@@ -447,8 +449,9 @@ private:
   void AddToStringOverloads();
   void AddHelperSets();
   // Reads "procedure|function Name(params)[: Result];" and any directives
-  // after it; gives the routine's name and whether it is one overload.
-  TNoltType_Method* ParseExternalHeader(std::string& name, bool& overload);
+  // after it; gives the routine's name, whether it is one overload and
+  // whether it is static.
+  TNoltType_Method* ParseExternalHeader(std::string& name, bool& overload, bool& isStatic);
   // The overload set named name, made when missing.
   TNoltType_OverloadedMethod* OverloadSet(const std::string& name);
 };

@@ -99,7 +99,7 @@ TNoltType_OverloadedMethod* TNoltCompiler::OverloadSet(const std::string& name) 
   return set;
 }
 
-TNoltType_Method* TNoltCompiler::ParseExternalHeader(std::string& name, bool& overload) {
+TNoltType_Method* TNoltCompiler::ParseExternalHeader(std::string& name, bool& overload, bool& isStatic) {
   Expect(EParserTokenSet{tk_kw_Function, tk_kw_Procedure, tk_kw_Operator, tk_kw_Property}, true, false);
   FReadingHostHeader = true;
   TNoltType_Method* method;
@@ -112,10 +112,12 @@ TNoltType_Method* TNoltCompiler::ParseExternalHeader(std::string& name, bool& ov
   FReadingHostHeader = false;
   if (name.empty()) NoltException("Block expected", DocPos());
   overload = method->MethodDef != mdUnspecified;
+  isStatic = false;
   // Directives follow, each closed by a semicolon.
   Next();
-  while (Tok() == tk_sym_SemiColon || Tok() == tk_kw_Overload) {
+  while (Tok() == tk_sym_SemiColon || Tok() == tk_kw_Overload || Tok() == tk_kw_Static) {
     overload = overload || Tok() == tk_kw_Overload;
+    isStatic = isStatic || Tok() == tk_kw_Static;
     Next();
   }
   Expect(tk_NULL, false, false);
@@ -124,20 +126,22 @@ TNoltType_Method* TNoltCompiler::ParseExternalHeader(std::string& name, bool& ov
 
 TNoltGlobalVar* TNoltCompiler::addGlobalFunc(const std::string& header, void* value) {
   std::string name;
-  bool overload;
+  bool overload, isStatic;
   TNoltType_Method* method;
   try {
     TNoltHostDocument document(*this, header + ";", "!addGlobalFuncHdr");
-    method = ParseExternalHeader(name, overload);
+    method = ParseExternalHeader(name, overload, isStatic);
     CheckAfterCompile();
   } catch (const nlException& e) {
     RaiseInHeader(e, header);
   }
-  if (auto* ofType = dynamic_cast<TNoltType_MethodOfType*>(method)) return AddNativeMember(ofType, name, overload, value);
+  if (auto* ofType = dynamic_cast<TNoltType_MethodOfType*>(method))
+    return AddNativeMember(ofType, name, overload, value, isStatic);
   TNoltGlobalVar* routine = method->NewRoutineVar(value, name);
   if (overload) {
     TNoltType_OverloadedMethod* set = OverloadSet(name);
-    if (method->MethodDef == mdProperty) set->MethodDef = mdProperty;
+    // Script operators and properties of the same name join the set later.
+    if (method->MethodDef != mdUnspecified) set->MethodDef = method->MethodDef;
     set->addMethod(routine);
   } else {
     addGlobalVar(routine, name);

@@ -105,8 +105,13 @@ TNoltType_Method* TNoltCompiler::ParseMethodHeader(std::string& name, bool addTo
         paramType = ParseType(nullptr, true);
         if (Expect(EParserTokenSet{tk_cmp_Equal, tk_sym_ParenthesisClose, tk_sym_SemiColon}, true, false) == tk_cmp_Equal) {
           if (result->MethodDef == mdProperty) NoltException("Properties do not support default parameters", DocPos());
-          std::unique_ptr<TNoltTree_ExprBase> expr(
-              EnsureExpression(ParseExpression({tk_sym_ParenthesisClose, tk_sym_SemiColon}, true, false)));
+          TNoltTree_ExprBase* parsed =
+              EnsureExpression(ParseExpression({tk_sym_ParenthesisClose, tk_sym_SemiColon}, true, false));
+          // The default is a value of the parameter's type: [] of a set
+          // parameter is the empty set, not an empty array.
+          if (TNoltTree_Base* typed = parsed->setExpectedType(paramType); typed != parsed)
+            parsed = dynamic_cast<TNoltTree_ExprBase*>(typed);
+          std::unique_ptr<TNoltTree_ExprBase> expr(parsed);
           TNoltGlobalVar* value = expr->Evaluate();
           if ((passing == ppVar || passing == ppOut) && !value->Writeable())
             NoltException("Variable expected", expr->Pos);
@@ -465,7 +470,7 @@ TNoltTree_Method* TNoltCompiler::ParseMethodRemainder(TNoltType_Method* header, 
 }
 
 TNoltGlobalVar* TNoltCompiler::AddNativeMember(TNoltType_MethodOfType* header, const std::string& name, bool overload,
-                                               void* code) {
+                                               void* code, bool isStatic) {
   // Declared as a method of the type is in a script, from a scope whose
   // owner is the type's members.
   TNoltDeclStack members(header->ObjectType);
@@ -474,14 +479,16 @@ TNoltGlobalVar* TNoltCompiler::AddNativeMember(TNoltType_MethodOfType* header, c
   StackInfo = &scope;
   TNoltForwards none;
   TNoltGlobalVar* routine;
+  // A static member is a plain routine that lives among the members.
+  TNoltType_Method* declared = isStatic ? WithHiddenParams(header, {}) : header;
   try {
-    routine = DeclareRoutine(header, name, overload, false, none);
+    routine = DeclareRoutine(declared, name, overload, false, none);
   } catch (...) {
     StackInfo = saved;
     throw;
   }
   StackInfo = saved;
-  header->setImported(routine, true);
+  declared->setImported(routine, true);
   std::memcpy(routine->Ptr, &code, sizeof code);
   return routine;
 }

@@ -284,7 +284,11 @@ bool TNoltType::HasConstantMember(TNoltGlobalVar*, const std::string& name) {
 void TNoltType::addSubDeclaration(TNoltDeclaration* decl) {
   if (decl != nullptr && !decl->Name().empty()) {
     if (dynamic_cast<TNoltGlobalVar*>(decl) == nullptr) NoltRaiseImpossible();
-    if (HasMember(decl->Name())) NoltExceptionFmt("Duplicate declaration \"%s\"", {decl->Name()});
+    // A member of the type's own hides one it inherits (an array helper of
+    // the same name); only its own members and fields clash.
+    const std::string& name = decl->Name();
+    if (HasSubDeclaration(name, cpNone) || (!HasSubDeclaration(name, cpAll) && HasMember(name)))
+      NoltExceptionFmt("Duplicate declaration \"%s\"", {name});
   }
   TNoltManagingDeclaration::addSubDeclaration(decl);
 }

@@ -1,7 +1,9 @@
 #include "engine/types/nlvartypes_object.h"
 
+#include <cstring>
 #include <memory>
 
+#include "engine/foundation/nlmanaged.h"
 #include "engine/foundation/nlstrings.h"
 #include "engine/types/nlvartypes_compiler.h"
 #include "engine/types/nlvartypes_fieldtext.h"
@@ -118,6 +120,37 @@ TResVar TNoltType_Object::Eval(EOperator op, TResVar& dest, TResVar left, TResVa
     return result;
   }
   return TNoltType_DynArray::Eval(op, dest, left, right, flags, offset, pos);
+}
+
+namespace {
+
+// Runs the native Destroy (its address in the right operand) on the object
+// value at left when that value is its block's only holder, just before the
+// block is released.
+void DestroySoleObject(void*, void* left, void* right) {
+  void* data;
+  std::memcpy(&data, left, sizeof data);
+  if (data == nullptr || NoltRefCount(data) != 1) return;
+  void (*destroy)(void**, void*);
+  std::memcpy(&destroy, right, sizeof destroy);
+  void* params[] = {left};
+  destroy(params, nullptr);
+}
+
+}  // namespace
+
+void TNoltType_Object::FinalizeValue(TResVar value, int32_t& offset, bool useCompiler, PDocPos pos) {
+  if (useCompiler && Compiler != nullptr && value.Location != vlNone) {
+    auto* destroy = ManagedDecls()->Get<TNoltGlobalVar>("Destroy", cpAll);
+    if (destroy != nullptr && destroy->BaseType() == ntImportedMethod && destroy->Ptr != nullptr) {
+      int64_t code;
+      std::memcpy(&code, destroy->Ptr, sizeof code);
+      if (code != 0)
+        Compiler->Emitter->EmitEval(&DestroySoleObject, offset, pos, value, value,
+                                    TResVar::New(Compiler->getConstant(code, ntInt64)));
+    }
+  }
+  TNoltType_DynArray::FinalizeValue(value, offset, useCompiler, pos);
 }
 
 void TNoltType_Object::VarSetLength(void*& ptr, int64_t newLength) {

@@ -36,6 +36,10 @@ public:
   TResVar Eval(EOperator op, TResVar& dest, TResVar left, TResVar right, EEvalFlags flags, int32_t& offset,
                PDocPos pos) override;
   void AddArrayHelpers() override {}
+  // The last holder's release runs the type's Destroy first when a host
+  // declared it natively (a script object's instance is freed with it).
+  using TNoltType_DynArray::FinalizeValue;
+  void FinalizeValue(TResVar value, int32_t& offset, bool useCompiler, PDocPos pos) override;
   // Emptied by its last holder, the block's managed fields are released.
   using TNoltType_DynArray::VarSetLength;
   void VarSetLength(void*& ptr, int64_t newLength) override;
