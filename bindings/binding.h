@@ -178,6 +178,16 @@ struct TScriptValue<std::string> {
   }
 };
 
+// UnicodeString: the reference to a managed UTF-16 string.
+template <>
+struct TScriptValue<std::u16string> {
+  static constexpr bool Managed = true;
+  static constexpr size_t Size = sizeof(void*);
+  static std::u16string Read(const void* slot) { return std::u16string(UnicodeView(LoadManaged(slot))); }
+  static void Store(void* slot, const std::u16string& value) { MoveManaged(slot, NewUnicode(value)); }
+  static void Finalize(void* slot) { TScriptValue<std::string>::Finalize(slot); }
+};
+
 // Dynamic arrays: the reference to a counted block of elements of the
 // element's own script layout.
 template <class E>
