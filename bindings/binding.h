@@ -427,7 +427,8 @@ void TResult<TNewObject<T>>::Store(void* slot, const TNewObject<T>& value) {
 template <class R, class... A>
 struct TCallOf {
   template <auto Fn, size_t... I>
-  static void Call(void** params, void* result, const char* header, std::index_sequence<I...>) {
+  static void Call([[maybe_unused]] void** params, void* result, [[maybe_unused]] const char* header,
+                   std::index_sequence<I...>) {
     // Each parameter is read before the call and written back after it, in
     // declaration order; a parameter that fails its check raises before the
     // native runs.

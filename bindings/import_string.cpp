@@ -23,6 +23,14 @@ namespace {
   RaiseTavikException("Index out of range (index:%d, low:%d, high:%d)", index, 1, high);
 }
 
+// The first or the last character; an empty text raises the index error.
+// Kept out of line: inlined into the wrapper it trips a false
+// "may be used uninitialized" of GCC 12.
+[[gnu::noinline]] char EndChar(std::string_view s, bool first) {
+  if (s.empty()) RaiseIndex(first ? 1 : 0, 0);
+  return first ? s.front() : s.back();
+}
+
 int32_t LengthOf(const std::string& s) { return static_cast<int32_t>(s.size()); }
 
 std::string_view CharsOf(const std::vector<char>& chars) { return {chars.data(), chars.size()}; }
@@ -56,14 +64,8 @@ void ImportString(TTavikScript& script) {
         s.pop_back();
         return last;
       }, nullptr>(),
-      Property<"String", "First", "Char", [](S s) {
-        if (s.empty()) RaiseIndex(1, 0);
-        return s.front();
-      }, nullptr>(),
-      Property<"String", "Last", "Char", [](S s) {
-        if (s.empty()) RaiseIndex(0, 0);
-        return s.back();
-      }, nullptr>(),
+      Property<"String", "First", "Char", [](S s) { return EndChar(s, true); }, nullptr>(),
+      Property<"String", "Last", "Char", [](S s) { return EndChar(s, false); }, nullptr>(),
       Property<"String", "IsUpper", "Boolean", [](S s) { return StringIsUpper(s); }, nullptr>(),
       Property<"String", "IsLower", "Boolean", [](S s) { return StringIsLower(s); }, nullptr>(),
       Property<"String", "IsAlpha", "Boolean", [](S s) { return StringIsAlpha(s); }, nullptr>(),
