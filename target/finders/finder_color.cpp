@@ -76,7 +76,10 @@ void ScanColor(const TPreparedColor<Space>& color, const TColorBGRA* buffer, int
       return;
     }
   }
-  TLastPixel<Space> last(color, PixelWord(buffer));
+  // Only "within the tolerance?" matters here, so farther pixels may stop early.
+  TPreparedColor<Space> bounded = color;
+  bounded.RejectAbove = tolerance;
+  TLastPixel<Space> last(bounded, PixelWord(buffer));
   for (int32_t y = 0; y < height; ++y) {
     const TColorBGRA* row = buffer + static_cast<ptrdiff_t>(y) * bufferWidth;
     int32_t x = 0;

@@ -97,9 +97,27 @@ struct TPreparedColor {
   TChannelMultipliers Multipliers;
   float Max;
 
+  // A search that only asks "within Tolerance?" may set this to the
+  // tolerance: Percent may then answer any value above it for a pixel that
+  // is farther, where that saves work.
+  float RejectAbove = INFINITY;
+
   TPreparedColor(EColorSpace space, TColor color, const TChannelMultipliers& m)
       : Color(Space::Prepare(color)), Multipliers(m), Max(ColorDistanceMax(space, m)) {}
-  float Percent(uint32_t w) const { return Space::Distance(Color, w, Multipliers) / Max * 100; }
+  float Percent(uint32_t w) const {
+    if constexpr (std::is_same_v<Space, TPixelSpace<EColorSpace::LCH>>) {
+      // The hue term needs an arc tangent, but only adds to the distance:
+      // when lightness and chroma alone are too far, so is the whole.
+      if (RejectAbove < INFINITY) {
+        const TColorLAB lab = RGBToLAB(PixelWordToColor(w));
+        const float l = (Color.L - lab.L) * Multipliers[0];
+        const float c = (Color.C - std::sqrt(lab.A * lab.A + lab.B * lab.B)) * Multipliers[1];
+        const float lower = std::sqrt(l * l + c * c) / Max * 100;
+        if (lower > RejectAbove) return lower;
+      }
+    }
+    return Space::Distance(Color, w, Multipliers) / Max * 100;
+  }
   // All weights zero: nothing can be measured, so nothing is found.
   bool Measurable() const { return !(std::fabs(Max) < 1e-4f); }
 };
