@@ -120,6 +120,9 @@ void DeclareOne(TScriptCompiler& compiler, TTavikScript* script, const TDeclarat
     case EDeclarationKind::Variable: compiler.addGlobalVar(d.Text, d.Storage, d.Name); break;
     case EDeclarationKind::Constant: compiler.addGlobalVar(d.Text, d.Body, d.Name)->setConstant(true); break;
     case EDeclarationKind::Define: compiler.addBaseDefine(d.Name); break;
+    case EDeclarationKind::DelayedCode:
+      compiler.addDelayedCodeLines(SplitTrimmed(d.Text, '\n'), compiler.DumpSection);
+      break;
   }
 }
 

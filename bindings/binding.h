@@ -475,6 +475,7 @@ enum class EDeclarationKind : uint8_t {
   Variable,     // Name: Text over Storage
   Constant,     // Name: Text = Body
   Define,       // Name: a base define with an empty value (not recorded)
+  DelayedCode,  // Text: script source compiled with the script, filed under the dump section
 };
 
 struct TDeclaration {
@@ -632,6 +633,10 @@ inline TDeclaration Constant(const char* name, const char* type, const char* val
 }
 
 inline TDeclaration Define(const char* name) { return {EDeclarationKind::Define, name}; }
+
+// Script source (types and routines) compiled ahead of the script's own
+// code, its positions filed under the current dump section.
+inline TDeclaration DelayedCode(const char* code) { return {EDeclarationKind::DelayedCode, "", code}; }
 
 // Declares the rows on the script's compiler in order.
 void Declare(TTavikScript& script, std::span<const TDeclaration> table);
