@@ -126,8 +126,9 @@ TEST(DeclarationDump, CompilerDumpOfTheExecutable) {
   const std::string firstMath = "var Pi: Double;\nfunction Min(x, y: Int64): Int64; overload; external;\n";
   EXPECT_EQ(entries["Math"].substr(0, firstMath.size()), firstMath);
   EXPECT_EQ(entries["Random"].substr(0, 21), "var RandSeed: UInt32;");
-  EXPECT_EQ(entries["DateTime"], "type TDateTime = Double;\n");
-  EXPECT_EQ(entries["Timing"], "procedure Sleep(MilliSeconds: UInt32); external;\n");
+  // The DateTime and Timing units extend the compiler's sets of those names.
+  EXPECT_EQ(entries["DateTime"].rfind("type TDateTime = Double;\n", 0), 0u);
+  EXPECT_EQ(entries["Timing"].rfind("procedure Sleep(MilliSeconds: UInt32); external;\n", 0), 0u);
   // The text routines of the compiler's own base set, then the 31 type
   // names, 14 low-level and 39 built-in routines.
   const std::string& base = entries["Base"];
