@@ -3,10 +3,10 @@
 // certificate; no outside network.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
-#include "core/fs.h"
-#include "core/vartype_string.h"
 #include "tests/core/http_test_server.h"
 #include "tests/core/temp_folder.h"
 #include "tests/core/tls_test_server.h"
@@ -20,10 +20,11 @@ protected:
   // compile and run lines.
   std::string Run(std::string script, const std::string& url) {
     for (size_t at; (at = script.find("$URL")) != std::string::npos;) script.replace(at, 4, url);
-    TTavikFile::FileWrite(Root + "web.tavik", script);
+    std::ofstream(Root + "web.tavik") << script;
     const TTavikRun run = RunTavik({"--run", Root + "web.tavik"});
+    std::istringstream lines(run.Out);
     std::string out;
-    for (const std::string& line : StringSplitLines(run.Out))
+    for (std::string line; std::getline(lines, line);)
       if (line.rfind("Succesfully", 0) != 0) out += line + "\n";
     EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
     return out;
