@@ -36,6 +36,13 @@ double ModuloFloat(double x, double y) { return x - y * static_cast<double>(stat
 // Arithmetic: the sign is kept.
 int32_t ShiftRight(int32_t x, uint8_t shift) { return x >> (shift & 31); }
 
+// In 64 bits; differences of points far apart wrap as two's complement
+// rather than overflow.
+int64_t Cross(TPoint r, TPoint p, TPoint q) {
+  const auto d = [](int32_t a, int32_t b) { return static_cast<uint64_t>(int64_t{a} - b); };
+  return static_cast<int64_t>(d(p.X, r.X) * d(q.Y, r.Y) - d(p.Y, r.Y) * d(q.X, r.X));
+}
+
 EDistanceAlgo Algo(int32_t algo) { return static_cast<EDistanceAlgo>(algo); }
 TDistancePoint AsDistance(TPoint p) { return {p.X, p.Y}; }
 
@@ -72,9 +79,7 @@ void ImportMath(TTavikScript& script) {
       Func<"function Modulo(const X, Y: Double): Double; overload", [](double x, double y) { return ModuloFloat(x, y); }>(),
       Func<"function DeltaAngle(DegreesA, DegreesB: Double; R: Double = 360): Double",
            [](double a, double b, double r) { return DeltaAngle(a, b, r); }>(),
-      Func<"function CrossProduct(r, p, q: TPoint): Int64; overload", [](TPoint r, TPoint p, TPoint q) {
-        return (int64_t{p.X} - r.X) * (int64_t{q.Y} - r.Y) - (int64_t{p.Y} - r.Y) * (int64_t{q.X} - r.X);
-      }>(),
+      Func<"function CrossProduct(r, p, q: TPoint): Int64; overload", [](TPoint r, TPoint p, TPoint q) { return Cross(r, p, q); }>(),
       Func<"function CrossProduct(rx,ry, px,py, qx,qy: Double): Double; overload",
            [](double rx, double ry, double px, double py, double qx, double qy) {
              return (px - rx) * (qy - ry) - (py - ry) * (qx - rx);
