@@ -102,10 +102,29 @@ void DeclareOne(TScriptCompiler& compiler, TTavikScript* script, const TDeclarat
       CheckNative(d, compiler.addGlobalMethod(d.Text, reinterpret_cast<void*>(d.Native), script), true);
       break;
     case EDeclarationKind::Property:
+      if (d.Params != nullptr) {
+        compiler.addPropertyIndexed(d.Owner, d.Name, d.Params, d.Text, reinterpret_cast<void*>(d.Native),
+                                    reinterpret_cast<void*>(d.Setter));
+        break;
+      }
       // A getter takes Self and gives the value, a setter takes both.
       if ((d.Native != nullptr && (d.Arity != 1 || !d.Returns)) || (d.Setter != nullptr && d.SetterArity != 2))
         RaiseTavikException("%s.%s: property natives take Self (and the value)", d.Owner, d.Name);
       compiler.addProperty(d.Owner, d.Name, d.Text, reinterpret_cast<void*>(d.Native), reinterpret_cast<void*>(d.Setter));
+      break;
+    case EDeclarationKind::Class:
+      compiler.addClass(d.Name, d.Owner, static_cast<const TNativeClass*>(d.Storage));
+      break;
+    case EDeclarationKind::Callback:
+      // Without libffi no compile runs (Compile says why); the plain method
+      // type keeps the declarations after it valid until then.
+      if (LibFFILoaded())
+        compiler.addCallbackType(d.Text, d.Name, FFI_UNIX64);
+      else
+        compiler.addGlobalType(d.Text, d.Name);
+      break;
+    case EDeclarationKind::Constructor:
+      CheckNative(d, compiler.addClassConstructor(d.Owner, d.Text, reinterpret_cast<void*>(d.Native), false), false);
       break;
     case EDeclarationKind::Magic: {
       const TStringArray types = SplitTrimmed(d.Text, ',');
@@ -120,9 +139,7 @@ void DeclareOne(TScriptCompiler& compiler, TTavikScript* script, const TDeclarat
     case EDeclarationKind::Variable: compiler.addGlobalVar(d.Text, d.Storage, d.Name); break;
     case EDeclarationKind::Constant: compiler.addGlobalVar(d.Text, d.Body, d.Name)->setConstant(true); break;
     case EDeclarationKind::Define: compiler.addBaseDefine(d.Name); break;
-    case EDeclarationKind::DelayedCode:
-      compiler.addDelayedCodeLines(SplitTrimmed(d.Text, '\n'), compiler.DumpSection);
-      break;
+    case EDeclarationKind::Delayed: compiler.addDelayedCodeLines(SplitTrimmed(d.Body, '\n'), d.Name); break;
   }
 }
 

@@ -63,9 +63,11 @@
 // Wrappers run on the calling script thread and take no locks.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <string>
 #include <tuple>
@@ -164,29 +166,24 @@ struct TScriptValue<T*> {
   static void Finalize(void*) {}
 };
 
-// String: the reference to an 8-bit managed string.
-template <>
-struct TScriptValue<std::string> {
+// Strings: the reference to a managed string, String (8-bit) or WideString
+// (UTF-16), read through its view and stored as a new one.
+template <class S, auto View, auto Make>
+struct TManagedStringValue {
   static constexpr bool Managed = true;
   static constexpr size_t Size = sizeof(void*);
-  static std::string Read(const void* slot) { return std::string(AnsiView(LoadManaged(slot))); }
-  static void Store(void* slot, const std::string& value) { MoveManaged(slot, NewAnsi(value)); }
+  static S Read(const void* slot) { return S(View(LoadManaged(slot))); }
+  static void Store(void* slot, const S& value) { MoveManaged(slot, Make(value)); }
   static void Finalize(void* slot) {
     void* data = LoadManaged(slot);
     NoltStringRelease(data);
     StoreManaged(slot, nullptr);
   }
 };
-
-// UnicodeString: the reference to a managed UTF-16 string.
 template <>
-struct TScriptValue<std::u16string> {
-  static constexpr bool Managed = true;
-  static constexpr size_t Size = sizeof(void*);
-  static std::u16string Read(const void* slot) { return std::u16string(UnicodeView(LoadManaged(slot))); }
-  static void Store(void* slot, const std::u16string& value) { MoveManaged(slot, NewUnicode(value)); }
-  static void Finalize(void* slot) { TScriptValue<std::string>::Finalize(slot); }
-};
+struct TScriptValue<std::string> : TManagedStringValue<std::string, &AnsiView, &NewAnsi> {};
+template <>
+struct TScriptValue<std::u16string> : TManagedStringValue<std::u16string, &UnicodeView, &NewUnicode> {};
 
 // Dynamic arrays: the reference to a counted block of elements of the
 // element's own script layout.
@@ -289,12 +286,22 @@ struct TRecordValue {
 
 // The checks every wrapper makes on a handle: nil, and, for tracked
 // objects, that the object still lives.
+// Classes that keep their own set of live objects say so with a static
+// IsLive(const void*).
+template <class T>
+concept TKeepsLiveSet = requires(const void* p) {
+  { T::IsLive(p) } -> std::convertible_to<bool>;
+};
+
 template <class T>
 T* CheckedInstance(void* instance, const char* header) {
   if (instance == nullptr) RaiseRoutineError(header, "Object is nil");
   if constexpr (std::is_base_of_v<TTavikBaseClass, T>) {
     if (!IsTrackedObject(static_cast<TTavikBaseClass*>(instance))) RaiseRoutineError(header, "Object was freed");
     return static_cast<T*>(static_cast<TTavikBaseClass*>(instance));
+  } else if constexpr (TKeepsLiveSet<T>) {
+    if (!T::IsLive(instance)) RaiseRoutineError(header, "Object was freed");
+    return static_cast<T*>(instance);
   } else {
     return static_cast<T*>(instance);
   }
@@ -411,6 +418,13 @@ template <class T>
 struct TResult<TNewObject<T>> {
   static void Store(void* slot, const TNewObject<T>& value);
 };
+// A native that makes a new object hands it over to the script.
+template <class T>
+struct TResult<std::unique_ptr<T>> {
+  static void Store(void* slot, const std::unique_ptr<T>& value) {
+    TResult<TNewObject<T>>::Store(slot, {const_cast<std::unique_ptr<T>&>(value).release()});
+  }
+};
 
 // Writes instance into the record of the object value at slot, making the
 // record first should the slot hold none.
@@ -427,11 +441,11 @@ void TResult<TNewObject<T>>::Store(void* slot, const TNewObject<T>& value) {
 template <class R, class... A>
 struct TCallOf {
   template <auto Fn, size_t... I>
-  static void Call([[maybe_unused]] void** params, void* result, [[maybe_unused]] const char* header,
-                   std::index_sequence<I...>) {
+  static void Call(void** params, void* result, const char* header, std::index_sequence<I...>) {
     // Each parameter is read before the call and written back after it, in
     // declaration order; a parameter that fails its check raises before the
     // native runs.
+    (void)header;  // a routine without parameters has nothing to check
     std::tuple<TParam<A>...> args{TParam<A>(params[I], header)...};
     if constexpr (std::is_void_v<R>) {
       Fn(std::get<I>(args).Get()...);
@@ -472,10 +486,13 @@ enum class EDeclarationKind : uint8_t {
   Property,     // Owner.Name: Type; Native getter, Setter
   Magic,        // Name: built-in; Text: parameter types; Result; Native
   Source,       // Text: header; Body: script source
+  Class,        // Name below Owner (parent) for the native class in Storage
+  Callback,     // Name = Text, a method type native code calls
+  Constructor,  // Owner.Create with the parameter text Text; Native
   Variable,     // Name: Text over Storage
   Constant,     // Name: Text = Body
   Define,       // Name: a base define with an empty value (not recorded)
-  DelayedCode,  // Text: script source compiled with the script, filed under the dump section
+  Delayed,      // Body: script source lines compiled with the script; Name: its file name
 };
 
 struct TDeclaration {
@@ -490,6 +507,8 @@ struct TDeclaration {
   int64_t Size = 0;
   // Magic: one EParameterPassing per parameter, 0 value, 1 var.
   uint32_t VarParams = 0;
+  // Property: the index parameter text of an indexed property.
+  const char* Params = nullptr;
   // What the natives take and give, checked against the parsed header at
   // registration: a table row that disagrees with its header fails loudly
   // instead of reading past the arguments.
@@ -516,6 +535,7 @@ template <class R>
 constexpr uint16_t ResultScriptSize() {
   if constexpr (std::is_void_v<R>) return 0;
   else if constexpr (requires { typename R::IsNewObject; }) return sizeof(void*);
+  else if constexpr (requires { typename R::element_type; typename R::deleter_type; }) return sizeof(void*);
   else return TScriptValue<R>::Size;
 }
 template <class R, class... A>
@@ -592,6 +612,38 @@ TDeclaration Property() {
   return d;
 }
 
+// "property Owner.Name(Params): Typ" through addPropertyIndexed; the
+// natives take the index parameters after Self (and the setter the value
+// last).
+template <TFixedText Owner, TFixedText Name, TFixedText Params, TFixedText Typ, auto Getter, auto Setter>
+TDeclaration IndexedProperty() {
+  TDeclaration d = Property<Owner, Name, Typ, Getter, Setter>();
+  d.Params = Params.Text;
+  return d;
+}
+
+struct TNativeClass;
+// A class-pointer type name below parent for native class cls.
+inline TDeclaration Class(const char* name, const char* parent, const TNativeClass* cls) {
+  TDeclaration d{EDeclarationKind::Class, name, ""};
+  d.Owner = parent;
+  d.Storage = const_cast<TNativeClass*>(cls);
+  return d;
+}
+
+// A method type native code can call, of the 64-bit Unix convention.
+inline TDeclaration Callback(const char* name, const char* text) { return {EDeclarationKind::Callback, name, text}; }
+
+// "function Owner.Create" + Params + ": Owner; static;".
+template <TFixedText Owner, TFixedText Params, auto Fn>
+TDeclaration Constructor() {
+  static constexpr auto qualified = JoinName(Owner, TFixedText("Create"));
+  TDeclaration d{EDeclarationKind::Constructor, "", Params.Text, &WrapNative<qualified, Fn>};
+  d.Owner = Owner.Text;
+  NoteNative<Fn>(d);
+  return d;
+}
+
 template <class R, class... A>
 constexpr uint32_t VarParamBits(R (*)(A...)) {
   uint32_t bits = 0, bit = 1;
@@ -634,9 +686,13 @@ inline TDeclaration Constant(const char* name, const char* type, const char* val
 
 inline TDeclaration Define(const char* name) { return {EDeclarationKind::Define, name}; }
 
-// Script source (types and routines) compiled ahead of the script's own
-// code, its positions filed under the current dump section.
-inline TDeclaration DelayedCode(const char* code) { return {EDeclarationKind::DelayedCode, "", code}; }
+// Script source compiled after the main program with every script (not in
+// declaration dumps when fileName is empty or starts with "!").
+inline TDeclaration Delayed(const char* fileName, const char* lines) {
+  TDeclaration d{EDeclarationKind::Delayed, fileName};
+  d.Body = lines;
+  return d;
+}
 
 // Declares the rows on the script's compiler in order.
 void Declare(TTavikScript& script, std::span<const TDeclaration> table);

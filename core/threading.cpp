@@ -80,6 +80,13 @@ public:
 
   void Loop() {
     for (;;) {
+      if (TThreadMethod driver = Driver()) {
+        driver();
+        Drain();
+        std::lock_guard<std::mutex> guard(FMutex);
+        FQuit = false;
+        return;
+      }
       {
         std::unique_lock<std::mutex> guard(FMutex);
         FPosted.wait(guard, [this] { return !FCalls.empty() || FQuit; });
@@ -93,11 +100,29 @@ public:
   }
 
   void Quit() {
+    TThreadMethod wakeUp;
     {
       std::lock_guard<std::mutex> guard(FMutex);
       FQuit = true;
+      wakeUp = FWakeUp;
     }
     FPosted.notify_one();
+    if (wakeUp) wakeUp();
+  }
+
+  bool QuitRequested() {
+    std::lock_guard<std::mutex> guard(FMutex);
+    return FQuit;
+  }
+
+  void SetDriver(TThreadMethod driver) {
+    std::lock_guard<std::mutex> guard(FMutex);
+    FDriver = std::move(driver);
+  }
+
+  TThreadMethod Driver() {
+    std::lock_guard<std::mutex> guard(FMutex);
+    return FDriver;
   }
 
 private:
@@ -116,6 +141,7 @@ private:
   std::condition_variable FPosted;
   std::deque<TQueueObject> FCalls;
   TThreadMethod FWakeUp;
+  TThreadMethod FDriver;
   bool FQuit = false;
 };
 
@@ -282,6 +308,8 @@ void RunMainLoop() {
 }
 
 void QuitMainLoop() { MainQueue().Quit(); }
+bool MainLoopQuitRequested() { return MainQueue().QuitRequested(); }
+void SetMainLoopDriver(TThreadMethod driver) { MainQueue().SetDriver(std::move(driver)); }
 
 // ---- Locks ----
 

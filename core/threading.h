@@ -119,7 +119,15 @@ int DrainMainThreadQueue();
 // QuitMainLoop is called (from any thread), then runs what is still queued
 // and returns. Main thread only.
 void RunMainLoop();
+// Also calls the wake-up, so that a driving toolkit loop notices.
 void QuitMainLoop();
+bool MainLoopQuitRequested();
+
+// A toolkit loop that takes the main thread over from RunMainLoop once it
+// exists: after the drain in progress, RunMainLoop calls driver, which must
+// run posted calls (through the wake-up) and return once
+// MainLoopQuitRequested.
+void SetMainLoopDriver(TThreadMethod driver);
 
 // A signalled event: unlocked lets waiters go on, locked blocks them. A single
 // state, not a counter: unlocking twice is unlocking once.

@@ -117,6 +117,10 @@ void TTavikScript::Run() {
   for (const auto& plugin : FPlugins) plugin->NotifyStop();
   if (UserTerminated) CallProc(*FCompiler, "_CallOnUserTerminate");
   CallProc(*FCompiler, "_CallOnTerminate");
+  // What the script library's own globals hold (the Target) is released
+  // last, so that the terminate procedures may still use it.
+  if (FCompiler->GlobalDeclarations->Get(ReleaseGlobalsProc, cpNone) != nullptr)
+    CallProc(*FCompiler, ReleaseGlobalsProc);
   if (runError) std::rethrow_exception(runError);
 }
 

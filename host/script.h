@@ -15,6 +15,10 @@
 #include "host/scriptcompiler.h"
 #include "host/scriptplugin.h"
 
+// The procedure the script library declares to release what its globals
+// hold; the script object calls it after the terminate procedures.
+inline constexpr const char* ReleaseGlobalsProc = "_ReleaseGlobals";
+
 class TTavikScript {
 public:
   TTavikScript();

@@ -231,6 +231,12 @@ TNoltType* TClassPointer::Clone(bool deepCopy) {
   return clone;
 }
 
+void TClassPointer::addSubDeclaration(TNoltDeclaration* decl) {
+  if (decl != nullptr && !decl->Name().empty() && HasSubDeclaration(decl->Name(), cpNone))
+    NoltExceptionFmt("Duplicate declaration \"%s\"", {decl->Name()});
+  TNoltManagingDeclaration::addSubDeclaration(decl);
+}
+
 TNoltType* TClassPointer::ResultType(EOperator op, TNoltType* right, EEvalFlags flags) {
   if (op == op_Assign && right != this)
     if (auto* other = dynamic_cast<TClassPointer*>(right))
@@ -247,9 +253,14 @@ TClassPointer* TScriptCompiler::addClass(const std::string& name, const std::str
   if (parentPointer == nullptr) NoltException("Pointer type expected");
   TClassPointer* type;
   if (auto* parentClass = dynamic_cast<TClassPointer*>(parentPointer))
-    type = static_cast<TClassPointer*>(parentClass->Clone(false));
-  else
+    // Its own member list below the parent's: a class's Create or Seek
+    // shadows its parent's instead of clashing with it.
+    type = static_cast<TClassPointer*>(parentClass->Clone(true));
+  else {
     type = new TClassPointer(this, parentPointer->PType, parentPointer->PConst, name);
+    // The root's own members (a pointer type's Free) reach every class.
+    type->inheritManagedDecls(parentPointer, false);
+  }
   addManagedType(type);
   type->NativeClass = nativeClass;
   TNoltCompiler::addGlobalType(type, name);

@@ -34,6 +34,9 @@ public:
   const TNativeClass* NativeClass = nullptr;
 
   TNoltType* Clone(bool deepCopy) override;
+  // A class's own member may shadow its parent's of the same name (its
+  // Create, an overridden Seek); only its own list refuses a second one.
+  void addSubDeclaration(TNoltDeclaration* decl) override;
   using TNoltType_StrictPointer::ResultType;
   TNoltType* ResultType(EOperator op, TNoltType* right, EEvalFlags flags) override;
 };

@@ -33,30 +33,34 @@ void TTavikScriptRunner::Configure(const std::string& target, bool compileOnly, 
 }
 
 void TTavikScriptRunner::Execute() {
-  // Freed on every way out, the reader first: once it is gone no code can
-  // reach the script that is freed after it.
-  std::unique_ptr<TTavikScript> script = std::move(FScript);
-  // A fault while compiling ends the process with a message, not a signal.
-  NoltInstallFaultHandler();
-  TStateCodeReader stateCodes(STDIN_FILENO, [s = script.get()](int32_t code) { s->SetState(code); });
+  {
+    // Freed on every way out, the reader first: once it is gone no code can
+    // reach the script that is freed after it. The script goes before the
+    // leak report, so that what its globals hold (the Target) is freed by
+    // them and not reported.
+    std::unique_ptr<TTavikScript> script = std::move(FScript);
+    // A fault while compiling ends the process with a message, not a signal.
+    NoltInstallFaultHandler();
+    TStateCodeReader stateCodes(STDIN_FILENO, [s = script.get()](int32_t code) { s->SetState(code); });
 
-  try {
-    script->Compile();
-  } catch (const std::exception& e) {
-    HandleScriptError(e, script->Communication());
-    return;
-  }
-  RunnerOutput(GreenLine, CompileTimeLine(script->CompileTime));
-
-  if (!FCompileOnly) {
     try {
-      script->Run();
-      RunnerOutput(GreenLine, RunTimeLine(script->RunTime));
+      script->Compile();
     } catch (const std::exception& e) {
       HandleScriptError(e, script->Communication());
+      return;
     }
+    RunnerOutput(GreenLine, CompileTimeLine(script->CompileTime));
+
+    if (!FCompileOnly) {
+      try {
+        script->Run();
+        RunnerOutput(GreenLine, RunTimeLine(script->RunTime));
+      } catch (const std::exception& e) {
+        HandleScriptError(e, script->Communication());
+      }
+    }
+    PrintRunningThreads();
   }
-  PrintRunningThreads();
   PrintLeakedThreads();
   PrintLeakedObjects();
 }

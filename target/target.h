@@ -79,15 +79,16 @@ struct TTavikTargetOptions {
   int32_t KeyPressMax = 125;
 };
 
-enum class ETargetEvent : uint8_t { TARGET_CHANGE, TARGET_INVALID, TARGET_RESIZE, MOUSE_TELEPORT, MOUSE_BUTTON };
+enum class ETargetEvent : int32_t { TARGET_CHANGE, TARGET_INVALID, TARGET_RESIZE, MOUSE_TELEPORT, MOUSE_BUTTON };
 constexpr int TARGET_EVENT_COUNT = 5;
 
 // Only EventType and the sub-record of that event are set; the rest is zero.
+// Scripts read it in this layout: the empty parts take no bytes.
 struct TTargetEventData {
   ETargetEvent EventType{};
   struct { int32_t Width, Height; } TargetResize{};
-  struct {} TargetChange{};
-  struct {} TargetInvalid{};
+  [[no_unique_address]] struct {} TargetChange{};
+  [[no_unique_address]] struct {} TargetInvalid{};
   struct { EMouseButton Button; bool Down; } MouseButton{};
   struct { int32_t X, Y; } MouseTeleport{};
 };

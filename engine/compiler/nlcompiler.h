@@ -87,6 +87,8 @@ private:
 
 class TNoltCompiler : public TNoltCompilerBase, public TNoltPreprocessor {
 public:
+  // The object's Destroy as a call on it (its Self is var).
+  void EmitObjectDestroy(const TResVar& object, int32_t& offset, PDocPos pos) override;
   // A compiler with the engine's own base definitions.
   explicit TNoltCompiler(TNoltCodeEmitter* emitter = nullptr, bool manageEmitter = true);
   ~TNoltCompiler() override;

@@ -144,6 +144,16 @@ TNoltGlobalVar* TNoltCompiler::GenerateDispose(TNoltType_OverloadedMethod* sende
   });
 }
 
+void TNoltCompiler::EmitObjectDestroy(const TResVar& object, int32_t& offset, PDocPos pos) {
+  TResVar self = object;
+  self.setWriteable(true);
+  auto* dot = new TNoltTree_Operator(op_Dot, this, pos);
+  dot->setLeft(new TNoltTree_ResVar(self.IncLock(), this, pos));
+  dot->setRight(new TNoltTree_Field("Destroy", this, pos));
+  std::unique_ptr<TNoltTree_Base> call(dot);
+  call->Compile(offset).Spill(1);
+}
+
 TNoltGlobalVar* TNoltCompiler::GenerateDisposeObject(TNoltType_OverloadedMethod* sender, TNoltType*,
                                                      const TNoltTypeArray& params, TNoltType* result) {
   auto* object = params.size() == 1 ? dynamic_cast<TNoltType_Object*>(params[0]) : nullptr;

@@ -250,11 +250,6 @@ namespace {
 thread_local int32_t NativeCallDepth = 0;
 thread_local std::exception_ptr PendingError;
 
-struct TNativeCallScope {
-  TNativeCallScope() { ++NativeCallDepth; }
-  ~TNativeCallScope() { --NativeCallDepth; }
-};
-
 void ReportToStderr(std::exception_ptr error) {
   try {
     std::rethrow_exception(error);
@@ -270,6 +265,9 @@ void ReportToStderr(std::exception_ptr error) {
 void (*OnFFIUnhandledError)(std::exception_ptr error) = &ReportToStderr;
 
 int32_t FFINativeCallDepth() { return NativeCallDepth; }
+
+TNativeCallScope::TNativeCallScope() { ++NativeCallDepth; }
+TNativeCallScope::~TNativeCallScope() { --NativeCallDepth; }
 
 std::exception_ptr TakeFFIPendingError() {
   std::exception_ptr error = PendingError;

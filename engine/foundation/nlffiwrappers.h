@@ -259,6 +259,15 @@ private:
 
 // The number of native calls this thread is inside of.
 int32_t FFINativeCallDepth();
+// Counts as a native call for its scope: native code that calls a script
+// callback itself (an event it raises) holds one, so that an error of the
+// callback waits as the pending error for it to raise.
+struct TNativeCallScope {
+  TNativeCallScope();
+  ~TNativeCallScope();
+  TNativeCallScope(const TNativeCallScope&) = delete;
+  TNativeCallScope& operator=(const TNativeCallScope&) = delete;
+};
 // Takes the pending error of this thread (nil when there is none).
 std::exception_ptr TakeFFIPendingError();
 // Called with an error of a callback entered on a thread with no script

@@ -175,6 +175,9 @@ public:
   virtual void InitializeVar(const TResVar& varRes, int32_t& offset, PDocPos pos);
   void InitializeVar(const TResVar& varRes, PDocPos pos);
   virtual void FinalizeVar(const TResVar& varRes, int32_t& offset, PDocPos pos);
+  // Emits the call of an object's Destroy on its last release; the compiler
+  // that builds calls does it, the base has no calls to build.
+  virtual void EmitObjectDestroy(const TResVar& /*object*/, int32_t& /*offset*/, PDocPos /*pos*/) {}
   void FinalizeVar(const TResVar& varRes, PDocPos pos);
   virtual TResVar PushToStack(TResVar varRes, int32_t& offset, PDocPos pos);
   // The reverse: a value on top of the value stack moves into a temporary,

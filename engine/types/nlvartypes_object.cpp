@@ -167,12 +167,15 @@ void TNoltType_Object::VarSetLength(void*& ptr, int64_t newLength) {
 }
 
 bool TNoltType_Object::ContentNeedsFinalization() {
+  if (HasSubDeclaration("Destroy", cpAll)) return true;
   for (int32_t i = 0; i < FieldMap->Count(); ++i)
     if (FieldMap->getItemI(i).FieldType->NeedFinalization()) return true;
   return false;
 }
 
 void TNoltType_Object::EmitFinalizeContent(const TResVar& value, int32_t& offset, PDocPos pos) {
+  // The type's Destroy runs first, while the fields still hold their values.
+  if (HasSubDeclaration("Destroy", cpAll)) Compiler->EmitObjectDestroy(value, offset, pos);
   for (int32_t i = 0; i < FieldMap->Count(); ++i) {
     if (!FieldMap->getItemI(i).FieldType->NeedFinalization()) continue;
     TResVar none;

@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
-enum class EMouseButton : uint8_t { LEFT, RIGHT, MIDDLE, SCROLL_UP, SCROLL_DOWN };
+// Four bytes, as scripts keep it (inside records too).
+enum class EMouseButton : int32_t { LEFT, RIGHT, MIDDLE, SCROLL_UP, SCROLL_DOWN };
 
 // The X button number of a mouse button: LEFT 1, RIGHT 3, MIDDLE 2,
 // SCROLL_UP 4, SCROLL_DOWN 5.

@@ -73,6 +73,9 @@ TEST(LibraryDump, SectionsMatchTheirDeclarationTexts) {
       // The two kd-tree units, one after the other, among what units
       // without a section record.
       EXPECT_NE(byName["!Tavik"].find(block.Text), std::string::npos);
+    } else if (block.Name.starts_with("Target:")) {
+      // Texts built from the native enumerations, within the Target section.
+      EXPECT_NE(byName["Target"].find(block.Text), std::string::npos);
     } else {
       EXPECT_EQ(byName[block.Name], block.Text);
     }

@@ -2,7 +2,8 @@
 // given title, class and _NET_WM_PID, holding one child window, paints four
 // known quadrant colours, prints "READY <window> <child>" once painted, and
 // appends every key it receives (as typed text) and every button press and
-// release ("<B1D>", "<B1U>") to a log file. It ends with the test process
+// release ("<B1D>", "<B1U>"; with --positions 1 a press also carries its
+// window-relative position, "<B1D 30,40>") to a log file. It ends with the test process
 // that started it, so a test killed on a time-out leaves no window behind.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
   const int width = std::atoi(Arg(argc, argv, "--width", "300"));
   const int height = std::atoi(Arg(argc, argv, "--height", "200"));
   const long pid = std::atol(Arg(argc, argv, "--pid", std::to_string(getpid()).c_str()));
+  const bool positions = std::atoi(Arg(argc, argv, "--positions", "0")) != 0;
   FILE* log = std::fopen(Arg(argc, argv, "--log", "/dev/null"), "w");
 
   Display* d = XOpenDisplay(nullptr);
@@ -129,7 +131,10 @@ int main(int argc, char** argv) {
       }
       case ButtonPress:
       case ButtonRelease:
-        std::fprintf(log, "<B%u%c>", e.xbutton.button, e.type == ButtonPress ? 'D' : 'U');
+        if (positions && e.type == ButtonPress)
+          std::fprintf(log, "<B%uD %d,%d>", e.xbutton.button, e.xbutton.x, e.xbutton.y);
+        else
+          std::fprintf(log, "<B%u%c>", e.xbutton.button, e.type == ButtonPress ? 'D' : 'U');
         std::fflush(log);
         break;
     }

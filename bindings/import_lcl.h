@@ -1,0 +1,85 @@
+// What the GUI class units share: the native class record of each layer
+// class, and rows whose wrapper runs on the GUI thread. Widgets belong to
+// the GUI thread, so every row that touches one (constructors included)
+// runs there with the calling thread waiting and any error carried back;
+// string lists, streams and lone graphics objects use the plain rows and
+// stay on the caller.
+#pragma once
+
+#include "bindings/binding.h"
+#include "host/scriptcompiler.h"
+#include "ide/widgets/gui_application.h"
+#include "ide/widgets/gui_object.h"
+
+// Made once per layer class, with its ancestors.
+const TNativeClass* NativeClassOf(const gui::TClassInfo& info);
+
+template <class T>
+TDeclaration LazClass(const char* name, const char* parent) {
+  return Class(name, parent, NativeClassOf(T::ClassInfo));
+}
+
+// A class argument where nil is allowed (an owner, a parent to leave);
+// a freed object is still refused.
+template <class T>
+T* Nilable(void* object) {
+  if (object != nullptr && !gui::TObject::IsLive(object)) RaiseTavikException("Object was freed");
+  return static_cast<T*>(object);
+}
+
+template <TFixedText Header, auto Fn>
+void WrapOnGui(void** params, void* result) {
+  gui::Sync([&] { WrapNative<Header, Fn>(params, result); });
+}
+
+template <TFixedText Header, auto Fn>
+TDeclaration GFunc() {
+  TDeclaration d{EDeclarationKind::Routine, "", Header.Text, &WrapOnGui<Header, Fn>};
+  NoteNative<Fn>(d);
+  return d;
+}
+
+template <TFixedText Owner, TFixedText Name, TFixedText Typ, auto Getter, auto Setter>
+TDeclaration GProperty() {
+  static constexpr auto qualified = JoinName(Owner, Name);
+  TDeclaration d{EDeclarationKind::Property, Name.Text, Typ.Text};
+  d.Owner = Owner.Text;
+  if constexpr (!std::is_null_pointer_v<decltype(Getter)>) {
+    d.Native = &WrapOnGui<qualified, Getter>;
+    NoteNative<Getter>(d);
+  }
+  if constexpr (!std::is_null_pointer_v<decltype(Setter)>) {
+    d.Setter = &WrapOnGui<qualified, Setter>;
+    d.SetterArity = static_cast<int8_t>(ArityOf(+Setter));
+  }
+  return d;
+}
+
+template <TFixedText Owner, TFixedText Name, TFixedText Params, TFixedText Typ, auto Getter, auto Setter>
+TDeclaration GIndexedProperty() {
+  TDeclaration d = GProperty<Owner, Name, Typ, Getter, Setter>();
+  d.Params = Params.Text;
+  return d;
+}
+
+template <TFixedText Owner, TFixedText Params, auto Fn>
+TDeclaration GConstructor() {
+  static constexpr auto qualified = JoinName(Owner, TFixedText("Create"));
+  TDeclaration d{EDeclarationKind::Constructor, "", Params.Text, &WrapOnGui<qualified, Fn>};
+  d.Owner = Owner.Text;
+  NoteNative<Fn>(d);
+  return d;
+}
+
+// An event property: the 16-byte handler read and written as it stands.
+#define LAZ_EVENT(Owner, Cls, Name, Typ) \
+  GProperty<Owner, #Name, Typ, [](Cls* self) -> gui::TMethod { return self->Name; }, \
+            [](Cls* self, gui::TMethod m) { self->Name = m; }>()
+// A plain field property on the GUI thread.
+#define LAZ_FIELD(Owner, Cls, Name, Typ) \
+  GProperty<Owner, #Name, Typ, [](Cls* self) { return self->Name; }, [](Cls* self, decltype(Cls::Name) v) { self->Name = v; }>()
+// A getter/setter pair named Name and SetName.
+#define LAZ_PROP(Owner, Cls, Name, Typ) \
+  GProperty<Owner, #Name, Typ, [](Cls* self) { return self->Name(); }, \
+            [](Cls* self, std::remove_cvref_t<decltype(std::declval<Cls>().Name())> v) { self->Set##Name(v); }>()
+#define LAZ_READ(Owner, Cls, Name, Typ) GProperty<Owner, #Name, Typ, [](Cls* self) { return self->Name(); }, nullptr>()

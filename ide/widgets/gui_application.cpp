@@ -1,0 +1,165 @@
+#include "ide/widgets/gui_application.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+
+#include "core/base.h"
+
+namespace gui {
+
+namespace {
+
+std::atomic<QApplication*> App{nullptr};
+
+// Qt keeps references to these for the application's lifetime.
+int AppArgc = 1;
+char AppName[] = "tavik";
+char* AppArgv[] = {AppName, nullptr};
+
+// Wakes Qt for every post to the core's queue, so that calls reach the main
+// thread whether Qt's own loop runs it (the IDE, modal loops) or ours.
+void WakeQt() {
+  QApplication* app = App.load();
+  if (app != nullptr) QMetaObject::invokeMethod(app, [] { DrainMainThreadQueue(); }, Qt::QueuedConnection);
+}
+
+// The headless main thread's loop once the application exists: Qt's events
+// and the core's queue, until the core loop is asked to quit.
+void RunGuiLoop() {
+  DrainMainThreadQueue();  // what was posted before Qt was woken for posts
+  while (!MainLoopQuitRequested()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
+}
+
+// Qt's own notes (a missing runtime folder, font fallbacks) are not the
+// script's output; only its critical messages are shown.
+void QtMessage(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
+void MakeApplication() {
+  if (App.load() != nullptr || QCoreApplication::instance() != nullptr) {
+    if (App.load() == nullptr) App = qobject_cast<QApplication*>(QCoreApplication::instance());
+    return;
+  }
+  ChooseQtPlatform();
+  qInstallMessageHandler(QtMessage);
+  // Lives until the process ends: widgets a script leaked may still refer
+  // to it, and tearing Qt down after main returns is not safe.
+  App = new QApplication(AppArgc, AppArgv);
+  SetMainThreadWakeUp(WakeQt);
+  // A headless process's main thread leaves the core's plain loop for Qt's.
+  SetMainLoopDriver(RunGuiLoop);
+}
+
+struct TAsyncCall {
+  TAsyncProc Proc;
+  void* Data;
+  const void* Owner;
+};
+
+struct TAsyncQueue {
+  std::mutex Lock;
+  std::deque<TAsyncCall> Calls;
+};
+
+TAsyncQueue& AsyncQueue() {
+  static TAsyncQueue* queue = new TAsyncQueue;
+  return *queue;
+}
+
+}  // namespace
+
+bool ApplicationExists() { return App.load() != nullptr; }
+
+void EnsureApplication() {
+  if (App.load() != nullptr) return;
+  if (IsMainThread()) {
+    MakeApplication();
+    return;
+  }
+  RunSynchronized([] {});
+}
+
+void RunSynchronized(const std::function<void()>& work) {
+  if (IsMainThread()) {
+    if (App.load() == nullptr) MakeApplication();
+    work();
+    return;
+  }
+  std::exception_ptr error;
+  RunOnMainThread([&] {
+    try {
+      if (App.load() == nullptr) MakeApplication();
+      work();
+    } catch (...) {
+      error = std::current_exception();
+    }
+  });
+  if (error) std::rethrow_exception(error);
+}
+
+void ProcessMessages() {
+  if (App.load() == nullptr || !IsMainThread()) return;
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  RunAsyncCalls();
+}
+
+void QueueAsyncCall(TAsyncProc proc, void* data, const void* owner) {
+  {
+    std::lock_guard<std::mutex> guard(AsyncQueue().Lock);
+    AsyncQueue().Calls.push_back({proc, data, owner});
+  }
+  // One drain per call is enough; a call removed in between is just absent.
+  QueueOnMainThread([] { RunAsyncCalls(); });
+}
+
+void RemoveAsyncCalls(const void* owner) {
+  std::lock_guard<std::mutex> guard(AsyncQueue().Lock);
+  auto& calls = AsyncQueue().Calls;
+  std::erase_if(calls, [owner](const TAsyncCall& c) { return c.Owner == owner; });
+}
+
+int RunAsyncCalls() {
+  int ran = 0;
+  for (;;) {
+    TAsyncCall call;
+    {
+      std::lock_guard<std::mutex> guard(AsyncQueue().Lock);
+      if (AsyncQueue().Calls.empty()) return ran;
+      call = AsyncQueue().Calls.front();
+      AsyncQueue().Calls.pop_front();
+    }
+    Dispatch([&] { call.Proc(call.Data); });
+    ++ran;
+  }
+}
+
+int32_t ScreenPixelsPerInch() {
+  if (App.load() == nullptr) return 96;
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen == nullptr ? 96 : static_cast<int32_t>(std::lround(screen->logicalDotsPerInch()));
+}
+
+TWorkArea ScreenWorkArea() {
+  const QScreen* screen = App.load() == nullptr ? nullptr : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return {0, 0, 0, 0};
+  const QRect r = screen->availableGeometry();
+  return {r.left(), r.top(), r.width(), r.height()};
+}
+
+int32_t ScaleLength(int32_t value, int32_t ppi) {
+  return static_cast<int32_t>(std::lround(static_cast<double>(value) * ppi / 96.0));
+}
+
+int32_t Scale96ToScreen(int32_t value) { return ScaleLength(value, ScreenPixelsPerInch()); }
+
+}  // namespace gui
