@@ -92,6 +92,8 @@ void TScriptCompiler::Record(const std::string& text, const std::string& section
     return;
   }
   if (DumpSection.empty()) DumpSection = "!Tavik";
+  // Any other "!" section ("!Hidden") holds helpers scripts never see.
+  if (DumpSection[0] == '!' && DumpSection != "!Tavik") return;
   FDumpItems->push_back({DumpSection, text});
 }
 

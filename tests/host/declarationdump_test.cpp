@@ -126,8 +126,9 @@ TEST(DeclarationDump, CompilerDumpOfTheExecutable) {
   const std::string firstMath = "var Pi: Double;\nfunction Min(x, y: Int64): Int64; overload; external;\n";
   EXPECT_EQ(entries["Math"].substr(0, firstMath.size()), firstMath);
   EXPECT_EQ(entries["Random"].substr(0, 21), "var RandSeed: UInt32;");
-  EXPECT_EQ(entries["DateTime"], "type TDateTime = Double;\n");
-  EXPECT_EQ(entries["Timing"].substr(0, 49), "procedure Sleep(MilliSeconds: UInt32); external;\n");
+  // The DateTime and Timing units extend the compiler's sets of those names.
+  EXPECT_EQ(entries["DateTime"].rfind("type TDateTime = Double;\n", 0), 0u);
+  EXPECT_EQ(entries["Timing"].rfind("procedure Sleep(MilliSeconds: UInt32); external;\n", 0), 0u);
   // The program's own built-in types and the string map's natives.
   for (const char* text : {"type TRTTIField = record Name, VarType, Value: String; isConst: Boolean; end;\n",
                            "type TRTTIFields = array of TRTTIField;\n",
