@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/initializations.h"
+#include "engine/foundation/nlfaultguard.h"
 #include "host/commandline.h"
 #include "host/declarationdump.h"
 #include "host/headless.h"
@@ -128,6 +129,8 @@ const TStringArray& UsageText() {
 }
 
 int TavikMain(const TStringArray& arguments) {
+  // A fault of the program's own ends it with a message and exit code 1.
+  NoltInstallFaultHandler();
   SetProgramCommandLine(TCommandLine(arguments));
   const TCommandLine& commandLine = ProgramCommandLine();
   // A headless process has no GUI application object; the IDE creates its

@@ -5,6 +5,7 @@
 #include "core/base.h"
 #include "core/vartype_string.h"
 #include "engine/foundation/nleval_numeric.h"
+#include "engine/foundation/nlfaultguard.h"
 #include "engine/foundation/nlffiwrappers.h"
 #include "engine/foundation/nlstrings.h"
 #include "engine/types/nlvartypes_method.h"
@@ -174,12 +175,16 @@ TNoltGlobalVar* TScriptCompiler::addGlobalFunc(const std::string& header, void* 
     GlobalDeclarations->Delete(previous, true);
   }
   TNoltGlobalVar* routine = TNoltCompiler::addGlobalFunc(declared, value);
+  // A fault inside the program's own routine may leave its state half
+  // changed: it ends the process instead of becoming a script error.
+  NoltMarkProgramNative(value);
   if (InDumpMode() && RoutineName(header).rfind('!', 0) != 0) Record(WithSemicolon(StringTrim(header)) + " external;");
   return routine;
 }
 
 TNoltGlobalVar* TScriptCompiler::addGlobalMethod(const std::string& header, void* code, void* data) {
   TNoltGlobalVar* routine = TNoltCompiler::addGlobalMethod(header, code, data);
+  NoltMarkProgramNative(code);
   if (InDumpMode() && RoutineName(header).rfind('!', 0) != 0) Record(WithSemicolon(StringTrim(header)) + " external;");
   return routine;
 }

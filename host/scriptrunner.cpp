@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "core/baseclass.h"
+#include "engine/foundation/nlfaultguard.h"
 #include "host/headless.h"
 
 namespace {
@@ -35,6 +36,8 @@ void TTavikScriptRunner::Execute() {
   // Freed on every way out, the reader first: once it is gone no code can
   // reach the script that is freed after it.
   std::unique_ptr<TTavikScript> script = std::move(FScript);
+  // A fault while compiling ends the process with a message, not a signal.
+  NoltInstallFaultHandler();
   TStateCodeReader stateCodes(STDIN_FILENO, [s = script.get()](int32_t code) { s->SetState(code); });
 
   try {

@@ -178,27 +178,27 @@ void TExpressionState::CloseParenthesis() {
 
 void TExpressionState::IdentifierStep(bool& doNext) {
   std::string name = C->TokString();
-  TNoltTree_ExprBase* node = C->getExpression(name, C->DocPos());
+  // Owned from the start: reading the next token runs directives, and a
+  // failing include raises while the node is still ours.
+  std::unique_ptr<TNoltTree_ExprBase> node(C->getExpression(name, C->DocPos()));
   if (node == nullptr) NoltExceptionFmt("Unknown declaration \"%s\"", {name}, C->DocPos());
-  if (TreeIs<TNoltTree_VarType>(node) && C->Peek() == tk_sym_ParenthesisOpen) {
-    CastStep(node);
+  if (TreeIs<TNoltTree_VarType>(node.get()) && C->Peek() == tk_sym_ParenthesisOpen) {
+    CastStep(node.release());
     doNext = false;
     return;
   }
-  if (auto* builtin = dynamic_cast<TNoltTree_InternalMethod*>(node)) {
+  if (auto* builtin = dynamic_cast<TNoltTree_InternalMethod*>(node.get())) {
     doNext = false;
     if (C->Next() == tk_sym_ParenthesisOpen) {
+      node.release();
       PendingCall.reset(builtin);
       State = exAfterOperand;
       return;
     }
-    std::unique_ptr<TNoltTree_InternalMethod> owned(builtin);
     if (builtin->SpecialParam == spGenericTypes) GenericTypeArguments(builtin);
     else SpecialParameters(builtin);
-    PushOperand(owned.release());
-    return;
   }
-  PushOperand(node);
+  PushOperand(node.release());
 }
 
 void TExpressionState::CastStep(TNoltTree_ExprBase* target) {

@@ -105,6 +105,8 @@ TNoltTree_Base* TNoltCompiler::ParseFor(const EParserTokenSet& exprEnd) {
   } else {
     counter.reset(ParseExpression(headerEnd, true, true));
     if (Tok() == tk_kw_To || Tok() == tk_kw_DownTo) {
+      // "for to 3": no counter before the limit.
+      if (counter == nullptr) NoltException("Variable expected", DocPos());
       form = Tok();
       Next();
       ParseForLimit(node.get(), counter.release(), form);
@@ -132,7 +134,9 @@ TNoltTree_Base* TNoltCompiler::ParseFor(const EParserTokenSet& exprEnd) {
 void TNoltCompiler::ParseForLimit(TNoltTree_For* node, TNoltTree_ExprBase* counter, EParserToken form) {
   node->LoopType = form == tk_kw_To ? ltTo : ltDownTo;
   node->setCounter(counter);
-  TNoltTree_Base* limit = EnsureExpression(ParseExpression({tk_kw_Do, tk_kw_With}, false, true));
+  TNoltTree_Base* limit = ParseExpression({tk_kw_Do, tk_kw_With}, false, true);
+  // "for i := 1 to do": the limit left out is the parser's error.
+  if (limit == nullptr) NoltException("Expression expected", DocPos());
   if (TNoltType* counterType = node->Counter->GetResultType()) limit = limit->setExpectedType(counterType);
   node->setLimit(TreeAs<TNoltTree_ExprBase>(limit));
 }

@@ -247,10 +247,11 @@ TNoltGlobalVar* TNoltTree_InternalMethod_PType::Evaluate() {
 }
 
 TResVar TNoltTree_InternalMethod_PType::Compile(int32_t&) {
-  // Folding replaced every usable PType; its reason for failing is the
-  // clearer message.
+  // Folding replaced every PType used as a type; one left here stands where
+  // a value is wanted, as in WriteLn(PType(P)). A failing PType's own reason
+  // comes first.
   Evaluate();
-  NoltException("It's impossible!", Pos);
+  NoltException("Variable expected", Pos);
 }
 
 // --- Succ and Pred.

@@ -103,8 +103,10 @@ TResVar TNoltTree_For::CompileBody(int32_t& offset) {
   ContinueCount = static_cast<int32_t>(ContinueStatements.size());
   PatchFlowJumps(e, ContinueStatements, CodePosition(e, offset));
 
-  // The last pass ends before the step: a limit at the end of the counter's
-  // type would otherwise step the counter past it and never stop.
+  // The counter is tested before the step: at the limit the loop leaves and
+  // takes its last step on the way out, so a normal end leaves the first
+  // value past the limit, and a limit at the end of the counter's type ends
+  // the loop too (the step out wraps to the other end of the type).
   auto last = std::make_unique<TNoltTree_Operator>(LoopType == ltDownTo ? op_cmp_GreaterThan : op_cmp_LessThan, this);
   last->setLeft(new TNoltTree_ResVar(FCounterVar, this));
   last->setRight(new TNoltTree_ResVar(FLimitVar, this));
@@ -118,9 +120,21 @@ TResVar TNoltTree_For::CompileBody(int32_t& offset) {
   if (Step) step = Step->Compile(offset);
   CompileOrdinalStep(this, FCounterVar, Step ? &step : nullptr, LoopType != ltDownTo, offset);
   step.Spill(1);
-
   CompileLoopBack(offset);
+  // A step past the limit ends here with the counter where the step put it.
+  const int32_t done = EmitJumpPlaceholder(e, offset, &Pos);
+
   PatchCondJump(e, false, leave, CodePosition(e, offset), &Pos, test);
+  if (Step) step = Step->Compile(offset);
+  {
+    // The step out may pass the end of the type on purpose.
+    const uint32_t options = CompilerOptions;
+    CompilerOptions &= ~CompilerOptionBit(coRangeChecks);
+    CompileOrdinalStep(this, FCounterVar, Step ? &step : nullptr, LoopType != ltDownTo, offset);
+    CompilerOptions = options;
+  }
+  step.Spill(1);
+  PatchJump(e, done, CodePosition(e, offset), &Pos);
   return result;
 }
 

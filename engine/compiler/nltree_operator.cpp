@@ -136,9 +136,12 @@ TNoltTree_Base* TNoltTree_Operator::setExpectedType(TNoltType* t) {
       return this;
     }
     if (ExpectChild(Left, t)) ClearCache();
-    if (!isEmpty(Right) && ExpectRight(ExprResultType(Left))) ClearCache();
+    if (!isEmpty(Right)) {
+      TNoltType* leftType = ExprResultType(Left);
+      if (ExpectRight(leftType, leftType)) ClearCache();
+    }
   }
-  if (!isEmpty(Right) && ExpectRight(t)) ClearCache();
+  if (!isEmpty(Right) && ExpectRight(t, ExprResultType(Left))) ClearCache();
   return this;
 }
 
@@ -149,7 +152,7 @@ TNoltType* TNoltTree_Operator::GetResultType() {
   TNoltType* leftType = ExprResultType(Left);
   TNoltType* rightType = nullptr;
   if (Right != nullptr) {
-    if (ExpectRight(leftType)) ClearCache();
+    if (ExpectRight(leftType, leftType)) ClearCache();
     rightType = Right ? Right->GetResultType() : nullptr;
   }
   if (leftType == nullptr) leftType = UnknownType();
@@ -237,7 +240,8 @@ TNoltTree_Base* TNoltTree_Operator::FoldConstants(bool doFree) {
   if (!isEmpty(this) && !isEmpty(Left)) {
     FoldChild(Left);
     if (!isEmpty(Right)) {
-      ExpectRight(ExprResultType(Left));
+      TNoltType* leftType = ExprResultType(Left);
+      ExpectRight(leftType, leftType);
       FoldChild(Right);
     }
     ClearCache();
@@ -345,8 +349,8 @@ void TNoltTree_Operator::ToConstantSet(TNoltTree_OpenArray* array, const TResVar
 // An array literal on the right is normally made a value of the left type;
 // an overload that takes it as an array of its own keeps it a literal, which
 // the call then casts to the parameter's type.
-bool TNoltTree_Operator::ExpectRight(TNoltType* t) {
-  return !LiteralForOverload(ExprResultType(Left)) && ExpectChild(Right, t);
+bool TNoltTree_Operator::ExpectRight(TNoltType* t, TNoltType* leftType) {
+  return !LiteralForOverload(leftType) && ExpectChild(Right, t);
 }
 
 bool TNoltTree_Operator::LiteralForOverload(TNoltType* leftType) {

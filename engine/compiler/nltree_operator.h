@@ -54,7 +54,9 @@ protected:
   // A script overload "!op_" + the operator's name, called with both operands.
   bool LiteralForOverload(TNoltType* leftType);
   // ExpectChild of the right operand, unless an overload keeps it a literal.
-  bool ExpectRight(TNoltType* t);
+  // The left operand's type comes in: asking the left operand again would
+  // cost twice per level of a long chain whose types do not resolve.
+  bool ExpectRight(TNoltType* t, TNoltType* leftType);
   TResVar CompileOverload(int32_t& offset);
   TResVar CompileRight(const TResVar& left, int32_t& offset, bool& written);
 };

@@ -2,8 +2,14 @@
 
 #include <cstdio>
 
-// Constant-initialised, so code running during static initialisation can use it.
+// Constant-initialised, so code running during static initialisation can use
+// it. Clang (the fuzzer's compiler) cannot evaluate the standard library's
+// string constructor at compile time and initialises it first thing instead.
+#ifdef __clang__
+const TDocPos EmptyDocPos{};
+#else
 constinit const TDocPos EmptyDocPos{};
+#endif
 
 const char* const NoltOperatorSymbols[NoltOperatorCount] = {
 #define NOLT_SYMBOL(name, symbol, text) symbol,

@@ -3,8 +3,10 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <type_traits>
 #include <unordered_set>
 
+#include "engine/foundation/nlfaultguard.h"
 #include "engine/foundation/nlmessages.h"
 #include "engine/foundation/nlstrings.h"
 
@@ -40,6 +42,16 @@ NOLT_INLINE void ZeroBytes(uint8_t* To, uint64_t Size) {
   } else {
     std::memset(To, 0, Size);
   }
+}
+
+// Reads through a pointer the script computed. Out of line on purpose: the
+// fault guard turns a fault inside a routine the loop called into an error
+// raised at that call, while the loop's own instructions are no place to
+// raise from. Raising itself makes every call of it a place the loop's
+// exception guard covers.
+template <class T> __attribute__((noinline)) T ReadThrough(const uint8_t* P) {
+  if (P == nullptr) NoltException("Access violation");
+  return Read<T>(P);
 }
 
 // Operand field I (0-based) of the instruction at IP.
@@ -88,8 +100,19 @@ void TNoltCodeRunner::GetStackTrace(std::string& Text, const TNoltCodeEmitterBas
   auto NameOf = [&](uint64_t Target) { return AEmitter->GetCodePointerName(TCodePos{Target}); };
   Text = "Stack Trace:";
   Text += StackTraceLine(0, Info.empty() ? std::string("main") : NameOf(Info.back().Target), DocPos);
+  // A recursion that overflowed would give a million lines: the middle of a
+  // long trace is left out.
+  constexpr size_t Ends = 50;
+  const size_t Count = Info.size();
   uint32_t K = 1;
-  for (size_t I = Info.size(); I-- > 0; ++K) {
+  for (size_t I = Count; I-- > 0; ++K) {
+    if (Count > 2 * Ends + 1 && I == Count - Ends - 1) {
+      const size_t Skipped = Count - 2 * Ends;
+      Text += "\n  ... (" + std::to_string(Skipped) + " more calls)";
+      I -= Skipped - 1;
+      K += static_cast<uint32_t>(Skipped - 1);
+      continue;
+    }
     const std::string Caller = I == 0 ? std::string("main") : NameOf(Info[I - 1].Target);
     Text += StackTraceLine(K, Caller, DocPosOf(Info[I].CallSite));
   }
@@ -105,6 +128,7 @@ void TNoltCodeRunner::AllocateStacks() {
   CallStackCount = static_cast<uint32_t>(CallStack.size());
   VarStacks.resize(VarStackStackSize ? VarStackStackSize : 1);
   VarStacks[0].Stack.assign(VarStackSize, 0);
+  VarStackBytes = VarStackSize;
   StacksReady = true;
 }
 
@@ -115,19 +139,32 @@ NOLT_INLINE void TNoltCodeRunner::ReserveValueStack(TRegs& R, uint64_t Size) {
 }
 
 void TNoltCodeRunner::GrowValueStack(TRegs& R, uint64_t Size) {
-  ValueStack.resize(R.SP + Size + ValueStackSize);
+  const uint64_t NewSize = R.SP + Size + ValueStackSize;
+  if (NewSize > MaxStackBytes) NoltException("Stack overflow");
+  ValueStack.resize(NewSize);
   R.VS = ValueStack.data();
 }
 
 void TNoltCodeRunner::PushVarChunk(uint32_t Size) {
+  // What may fail (memory, the stack bound) comes first: the error then
+  // unwinds frames that are still as they were.
+  if (VarStackIndex + 1 >= VarStacks.size()) VarStacks.resize(VarStacks.size() + (VarStackStackSize ? VarStackStackSize : 1));
+  TByteArray& Chunk = VarStacks[VarStackIndex + 1].Stack;
+  if (Chunk.size() < Size) ResizeVarChunk(Chunk, Size > VarStackSize ? Size : VarStackSize);
   VarStacks[VarStackIndex].SavedTop = VarStackTop;
   ++VarStackIndex;
-  if (VarStackIndex >= VarStacks.size()) VarStacks.resize(VarStacks.size() + (VarStackStackSize ? VarStackStackSize : 1));
   FramePos = 0;
   VarStackTop = Size;
-  TByteArray& Chunk = VarStacks[VarStackIndex].Stack;
-  if (Chunk.size() < Size) Chunk.resize(Size > VarStackSize ? Size : VarStackSize);
   SelectVarChunk();
+}
+
+// The chunks together are bounded like the value stack: a recursion that
+// never ends must fail long before the machine runs out of memory.
+void TNoltCodeRunner::ResizeVarChunk(TByteArray& Chunk, uint64_t Size) {
+  const uint64_t Total = VarStackBytes - Chunk.size() + Size;
+  if (Total > MaxStackBytes) NoltException("Stack overflow");
+  Chunk.resize(Size);
+  VarStackBytes = Total;
 }
 
 void TNoltCodeRunner::SelectVarChunk() {
@@ -138,7 +175,7 @@ void TNoltCodeRunner::SelectVarChunk() {
 
 void TNoltCodeRunner::ExtendVarFrame(uint32_t Size) {
   if (FramePos == 0) {
-    VarStacks[VarStackIndex].Stack.resize(VarStackTop + Size);
+    ResizeVarChunk(VarStacks[VarStackIndex].Stack, VarStackTop + static_cast<uint64_t>(Size));
     VarStackTop += Size;
     SelectVarChunk();
   } else if (VarStackTop == FramePos) {
@@ -182,6 +219,7 @@ void TNoltCodeRunner::GrowTryStack() {
 }
 
 void TNoltCodeRunner::GrowCallStack() {
+  if (CallStack.size() >= MaxCallDepth) NoltException("Stack overflow");
   CallStack.resize(CallStack.size() + (CallStackSize ? CallStackSize : 1));
   CallStackCount = static_cast<uint32_t>(CallStack.size());
 }
@@ -314,7 +352,14 @@ TStackTraceInfo TNoltCodeRunner::StackTraceOf(uint32_t Frames) const {
   return Info;
 }
 
-void TNoltCodeRunner::CaptureException(TRegs& R, const std::exception_ptr& E) {
+void TNoltCodeRunner::CaptureException(TRegs& R, std::exception_ptr E) {
+  // Memory that runs out, wherever it was asked for, is the script's error.
+  try {
+    std::rethrow_exception(E);
+  } catch (const std::bad_alloc&) {
+    E = std::make_exception_ptr(nlException("Out of memory", EmptyDocPos));
+  } catch (...) {
+  }
   if (!(Pending.ExceptionInfo && Pending.ExceptionInfo->ExceptObject == E)) {
     if (!Pending.ExceptionInfo) Pending.ExceptionInfo = new TJumpException();
     Pending.ExceptionInfo->StackTrace = StackTraceOf(CallStackPos);
@@ -401,11 +446,10 @@ template <uint32_t Op> NOLT_INLINE void TNoltCodeRunner::ExecuteJump(TRegs& R, u
   } else {
     Value = Read<uint8_t*>(R.VF + Field<int64_t>(IP, 1)) + Field<int64_t>(IP, 2);
   }
+  using TWord = std::conditional_t<Width == 1, uint8_t, std::conditional_t<Width == 2, uint16_t, std::conditional_t<Width == 4, uint32_t, uint64_t>>>;
   bool NonZero;
-  if constexpr (Width == 1) NonZero = Read<uint8_t>(Value) != 0;
-  else if constexpr (Width == 2) NonZero = Read<uint16_t>(Value) != 0;
-  else if constexpr (Width == 4) NonZero = Read<uint32_t>(Value) != 0;
-  else NonZero = Read<uint64_t>(Value) != 0;
+  if constexpr (P == plPStack || P == plPtrVar) NonZero = ReadThrough<TWord>(Value) != 0;
+  else NonZero = Read<TWord>(Value) != 0;
   Ip = NonZero != OnZero ? IP + Field<int64_t>(IP, 0) : IP + NoltOpcodeLength(ENoltOpcode(Op));
 }
 
@@ -423,7 +467,7 @@ template <uint32_t Op> NOLT_INLINE void TNoltCodeRunner::ExecuteNative(TRegs& R,
   void* Routine;
   if constexpr (RoutineInPtr) Routine = Read<void*>(Field<uint8_t*>(IP, 0));
   else if constexpr (RoutineInPtrVar)
-    Routine = Read<void*>(Read<uint8_t*>(R.VF + Field<int64_t>(IP, 0)) + Field<int64_t>(IP, ResultBeforeRoutineOffset ? 2 : 1));
+    Routine = ReadThrough<void*>(Read<uint8_t*>(R.VF + Field<int64_t>(IP, 0)) + Field<int64_t>(IP, ResultBeforeRoutineOffset ? 2 : 1));
   else Routine = Read<void*>(R.VF + Field<int64_t>(IP, 0));
   if (Routine == nullptr) NoltException("Call of a nil native routine");
 
@@ -441,7 +485,7 @@ template <uint32_t Op> NOLT_INLINE void TNoltCodeRunner::ExecuteNative(TRegs& R,
     Args = AlignedArgs;
   }
   if constexpr (IsProc) {
-    reinterpret_cast<void (*)(void*)>(Routine)(Args);
+    reinterpret_cast<void (*)(void**)>(Routine)(static_cast<void**>(Args));
     R.SP -= static_cast<uint32_t>(ParamSize);
   } else {
     uint8_t* Result;
@@ -455,7 +499,7 @@ template <uint32_t Op> NOLT_INLINE void TNoltCodeRunner::ExecuteNative(TRegs& R,
     else if constexpr (Op == ocInvokeFuncVar_PtrVar || Op == ocInvokeFuncPtrVar_PtrVar || Op == ocInvokeFuncPtr_PtrVar)
       Result = Read<uint8_t*>(R.VF + Field<int64_t>(IP, ResI)) + Field<int64_t>(IP, ResultBeforeRoutineOffset ? 3 : ResI + 1);
     else Result = Field<uint8_t*>(IP, ResI);
-    reinterpret_cast<void (*)(void*, void*)>(Routine)(Args, Result);
+    reinterpret_cast<void (*)(void**, void*)>(Routine)(static_cast<void**>(Args), Result);
     R.SP -= static_cast<uint32_t>(ParamSize);
     if constexpr (ResultOnStack) R.SP += static_cast<uint32_t>(static_cast<int32_t>(Field<int64_t>(IP, Count - 1)));
   }
@@ -546,11 +590,13 @@ template <uint32_t Op> NOLT_INLINE void TNoltCodeRunner::Execute(TRegs& R, uint8
     if (Target == 0) NoltException("Invalid jump");
     R.SP -= 8;
     R.IP = IP;
-    SafeJump(R, reinterpret_cast<uintptr_t>(CodeBase + Target));
+    SafeJump(R, reinterpret_cast<uintptr_t>(CodeBase) + Target);
     Ip = R.IP;
   } else if constexpr (Op == ocJumpSafe) {
     R.IP = IP;
-    SafeJump(R, reinterpret_cast<uintptr_t>(CodeBase + Field<uint64_t>(IP, 0)));
+    // In addresses, not pointers: the end of the code is the offset with all
+    // bits set, one before the code's start.
+    SafeJump(R, reinterpret_cast<uintptr_t>(CodeBase) + Field<uint64_t>(IP, 0));
     Ip = R.IP;
   } else if constexpr (Op == ocJumpSafeRelative) {
     R.IP = IP;
@@ -591,7 +637,7 @@ template <uint32_t Op> NOLT_INLINE void TNoltCodeRunner::Execute(TRegs& R, uint8
     Ip = R.IP;
   } else if constexpr (Op == ocInvokeScriptPtrVar) {
     R.IP = IP;
-    CallScript(R, Read<uint64_t>(Read<uint8_t*>(R.VF + Field<int64_t>(IP, 0)) + Field<int64_t>(IP, 1)), Length,
+    CallScript(R, ReadThrough<uint64_t>(Read<uint8_t*>(R.VF + Field<int64_t>(IP, 0)) + Field<int64_t>(IP, 1)), Length,
                Field<uint64_t>(IP, 2));
     Ip = R.IP;
   } else if constexpr (Op == ocInvokeScriptPtr) {
@@ -614,7 +660,9 @@ template <uint32_t Op> NOLT_INLINE void TNoltCodeRunner::Execute(TRegs& R, uint8
 // generated from the opcode list. The instruction pointer lives in a local
 // whose address is never taken, so it stays in a machine register; R.IP
 // receives it on every way out and around the slow operations.
-bool TNoltCodeRunner::RunLoop(TRegs& R) {
+// Not inlined: the fault guard finds the loop as the frame just below its
+// caller's.
+__attribute__((noinline)) bool TNoltCodeRunner::RunLoop(TRegs& R) {
   uint8_t* IP = R.IP;
   try {
 #define NOLT_LABEL_ADDRESS(name, ...) &&Op_##name,
@@ -670,12 +718,25 @@ void TNoltCodeRunner::RaiseRuntimeError(const std::exception_ptr& E) {
   }
 }
 
+void TNoltCodeRunner::EndByFatalFault() {
+  const std::exception_ptr E = Pending.ExceptionInfo->ExceptObject;  // outlives the pending info
+  try {
+    RaiseRuntimeError(E);
+  } catch (const nlException& X) {
+    NoltEndByFatalFault(X);
+  }
+}
+
 void TNoltCodeRunner::RunGuarded(TRegs& R) {
   for (;;) {
     bool HandledHere = false;
     bool Halted = false;
     try {
+      TNoltFaultGuard Guard;
       Halted = !RunLoop(R);
+    } catch (const nlFatalFault&) {
+      CaptureException(R, std::current_exception());
+      EndByFatalFault();
     } catch (...) {
       CaptureException(R, std::current_exception());
       HandleException(R);
@@ -701,7 +762,7 @@ void TNoltCodeRunner::Run(uint64_t StartOffset, const TByteArray& InitialVarData
   VarStackIndex = 0;
   VarStackTop = static_cast<uint32_t>(InitialVarData.size());
   if (!InitialVarData.empty()) {
-    if (VarStacks[0].Stack.size() < InitialVarData.size()) VarStacks[0].Stack.resize(InitialVarData.size());
+    if (VarStacks[0].Stack.size() < InitialVarData.size()) ResizeVarChunk(VarStacks[0].Stack, InitialVarData.size());
     std::memcpy(VarStacks[0].Stack.data(), InitialVarData.data(), InitialVarData.size());
   }
   SelectVarChunk();

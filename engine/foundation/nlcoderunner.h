@@ -58,6 +58,12 @@ public:
   uint64_t TryStackSize = 0x80;
   uint64_t CallStackSize = 0x80;
 
+  // Bounds that turn a recursion without end into the run-time error "Stack
+  // overflow": script calls in progress, and bytes of the value stack and of
+  // the variable stack each. Checked only when a stack grows.
+  uint64_t MaxCallDepth = 1000000;
+  uint64_t MaxStackBytes = uint64_t(1) << 28;
+
 private:
   struct TJumpException {
     std::exception_ptr ExceptObject;
@@ -104,10 +110,12 @@ private:
   bool RunLoop(TRegs& R);
   void RunGuarded(TRegs& R);
   [[noreturn]] void RaiseRuntimeError(const std::exception_ptr& E);
+  [[noreturn]] void EndByFatalFault();
 
   void AllocateStacks();
   uint8_t* FrameBase() { return VarData + FramePos; }
   void SelectVarChunk();
+  void ResizeVarChunk(TByteArray& Chunk, uint64_t Size);
   void ReserveValueStack(TRegs& R, uint64_t Size);
   void GrowValueStack(TRegs& R, uint64_t Size);
   void PushVarChunk(uint32_t Size);
@@ -126,7 +134,7 @@ private:
   void MergePending(const TPendingJump& Saved);
   void ServeStop(TRegs& R);
   void Catch();
-  void CaptureException(TRegs& R, const std::exception_ptr& E);
+  void CaptureException(TRegs& R, std::exception_ptr E);
   TStackTraceInfo StackTraceOf(uint32_t Frames) const;
   void DumpCallStack(TRegs& R);
   void FreePendingExceptions();
@@ -148,6 +156,7 @@ private:
   // call and return reaches them.
   uint8_t* VarData = nullptr;
   uint64_t VarSize = 0;
+  uint64_t VarStackBytes = 0;  // all chunks together
   std::vector<TVarChunk> VarStacks;
   std::vector<TTryFrame> TryStack;
   uint32_t TryStackPos = 0;

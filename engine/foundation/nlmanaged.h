@@ -87,11 +87,18 @@ inline int64_t NoltArrayHigh(const void* data) {
 }
 inline int64_t NoltArrayLength(const void* data) { return NoltArrayHigh(data) + 1; }
 
+// Bytes of a block of a header and `count` elements; a count whose bytes do
+// not fit in memory's address range fails like memory that runs out.
+inline size_t NoltBlockBytes(size_t headerSize, int64_t count, size_t elementSize) {
+  if (count < 0 || static_cast<uint64_t>(count) > (SIZE_MAX - headerSize) / elementSize) throw std::bad_alloc();
+  return headerSize + static_cast<size_t>(count) * elementSize;
+}
+
 // A new zero-filled array of `length` elements with reference count 1; nil
 // for a length of 0 or less. Raises std::bad_alloc when memory runs out.
 inline void* NoltArrayAllocate(int64_t length, size_t elementSize) {
   if (length <= 0) return nullptr;
-  size_t bytes = sizeof(TNoltArrayHeader) + static_cast<size_t>(length) * elementSize;
+  size_t bytes = NoltBlockBytes(sizeof(TNoltArrayHeader), length, elementSize);
   auto* header = static_cast<TNoltArrayHeader*>(std::calloc(1, bytes));
   if (header == nullptr) throw std::bad_alloc();
   header->RefCount = 1;
@@ -123,7 +130,7 @@ inline void NoltArraySetLength(void*& data, int64_t length, size_t elementSize) 
   int64_t oldLength = NoltArrayLength(data);
   if (data != nullptr && NoltRefCount(data) == 1) {
     if (oldLength == length) return;
-    size_t bytes = sizeof(TNoltArrayHeader) + static_cast<size_t>(length) * elementSize;
+    size_t bytes = NoltBlockBytes(sizeof(TNoltArrayHeader), length, elementSize);
     auto* header = static_cast<TNoltArrayHeader*>(std::realloc(NoltArrayHeader(data), bytes));
     if (header == nullptr) throw std::bad_alloc();
     header->High = length - 1;
@@ -158,7 +165,7 @@ inline int64_t NoltStringLength(const void* data) {
 // length of 0 or less. Raises std::bad_alloc when memory runs out.
 inline void* NoltStringAllocate(int64_t length, uint16_t elementSize, uint16_t codePage) {
   if (length <= 0) return nullptr;
-  size_t bytes = sizeof(TNoltStringHeader) + static_cast<size_t>(length + 1) * elementSize;
+  size_t bytes = NoltBlockBytes(sizeof(TNoltStringHeader), length + 1, elementSize);
   auto* header = static_cast<TNoltStringHeader*>(std::calloc(1, bytes));
   if (header == nullptr) throw std::bad_alloc();
   header->CodePage = codePage;
@@ -220,7 +227,7 @@ inline void NoltStringSetLength(void*& data, int64_t length, uint16_t elementSiz
   elementSize = old->ElementSize;
   if (NoltRefCount(data) == 1) {
     int64_t oldLength = old->Length;
-    size_t bytes = sizeof(TNoltStringHeader) + static_cast<size_t>(length + 1) * elementSize;
+    size_t bytes = NoltBlockBytes(sizeof(TNoltStringHeader), length + 1, elementSize);
     auto* header = static_cast<TNoltStringHeader*>(std::realloc(NoltStringHeader(data), bytes));
     if (header == nullptr) throw std::bad_alloc();
     header->Length = length;
