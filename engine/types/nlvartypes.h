@@ -193,6 +193,9 @@ public:
   virtual void setStack(TNoltStackVarList* stack);
   // Where this variable starts in its frame; -1 when absent.
   virtual int32_t Offset() const;
+  // A variable starts at a multiple of its size (up to 8), so that no 2-, 4-
+  // or 8-byte value sits at an odd address.
+  virtual int64_t FrameAlignment() const;
 
 private:
   TNoltStackVarList* FStack = nullptr;
@@ -227,6 +230,8 @@ public:
   int64_t Size() const override { return IsByReference() ? 8 : TNoltStackVar::Size(); }
   bool NeedInitialization() const override { return false; }
   bool NeedFinalization() const override { return !IsByReference() && TNoltStackVar::NeedFinalization(); }
+  // Parameters lie packed, as the call copies them from the value stack.
+  int64_t FrameAlignment() const override { return 1; }
 };
 
 // The proxy, inside a nested method, for a variable of an enclosing method.
