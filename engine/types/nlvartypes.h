@@ -17,6 +17,7 @@ class TNoltStackInfo;
 class TNoltVar;
 class TNoltGlobalVar;
 class TNoltStackVar;
+class TNoltStackTempVar;
 struct TResVar;
 
 // Evaluation flags the syntax tree hands to ResultType, EvalConst and Eval.
@@ -196,6 +197,9 @@ public:
   // A variable starts at a multiple of its size (up to 8), so that no 2-, 4-
   // or 8-byte value sits at an odd address.
   virtual int64_t FrameAlignment() const;
+  // The temporary this is, or nil: asked of every variable of a frame when a
+  // temporary is looked for, so no type test.
+  virtual TNoltStackTempVar* AsTempVar() { return nullptr; }
 
 private:
   TNoltStackVarList* FStack = nullptr;
@@ -216,6 +220,7 @@ public:
   // Never below 0.
   virtual int32_t DecLock(int32_t count = 1) { return Locked = Locked - count < 0 ? 0 : Locked - count; }
   bool isLocked() const { return Locked > 0; }
+  TNoltStackTempVar* AsTempVar() override { return this; }
 };
 
 class TNoltParameterVar : public TNoltStackVar {
