@@ -29,7 +29,8 @@
 
 namespace {
 
-constexpr auto RunBudget = std::chrono::milliseconds(50);
+// TAVIK_FUZZ_BUDGET_MS changes it when a finding is replayed.
+std::chrono::milliseconds RunBudget{50};
 
 std::string Lowered(const uint8_t* Data, size_t Size) {
   std::string Text(reinterpret_cast<const char*>(Data), Size);
@@ -138,6 +139,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char*** Argv) {
   const int Null = open("/dev/null", O_WRONLY);
   if (Null >= 0) dup2(Null, STDOUT_FILENO);
   const std::string Self = (*Argv)[0];
+  if (const char* Budget = std::getenv("TAVIK_FUZZ_BUDGET_MS")) RunBudget = std::chrono::milliseconds(std::atoi(Budget));
   const char* Dir = std::getenv("TAVIK_FUZZ_INCLUDE");
   IncludeDir = Dir ? Dir : Self.substr(0, Self.find_last_of('/') + 1) + "include";
   return 0;
