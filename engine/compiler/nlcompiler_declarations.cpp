@@ -18,7 +18,7 @@ const EParserTokenSet HintTokens{tk_kw_Deprecated, tk_kw_Experimental, tk_kw_UnI
 // constructor still settles on its own type, so an untyped constant may be a
 // constant set or array.
 TNoltTree_ExprBase* Adapted(TNoltTree_ExprBase* expr, TNoltType* expected) {
-  auto* adapted = dynamic_cast<TNoltTree_ExprBase*>(expr->setExpectedType(expected));
+  auto* adapted = TNoltTree_Base::AsExpr(expr->setExpectedType(expected));
   return adapted != nullptr ? adapted : expr;
 }
 

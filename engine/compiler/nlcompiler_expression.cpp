@@ -269,7 +269,7 @@ void TExpressionState::CallStep() {
     std::unique_ptr<TNoltTree_ExprBase> owned(callee);
     if (callee == nullptr) Fail("Invalid evaluation");
     if (IsProperty(callee->GetResultType())) Fail("Cannot invoke property like this");
-    if (auto* folded = dynamic_cast<TNoltTree_ExprBase*>(owned.release()->FoldConstants(true))) callee = folded;
+    if (auto* folded = TNoltTree_Base::AsExpr(owned.release()->FoldConstants(true))) callee = folded;
     owned.reset(callee);
     bool changed;
     callee = C->ResolveOperand(owned.release(), false, false, changed);
@@ -368,7 +368,7 @@ bool TExpressionState::ParseIndexedProperty(bool& doNext) {
   if (State != exAfterOperand || Operands.empty()) return false;
   ApplyBindingAtLeast(op_Index);
   TNoltTree_ExprBase* top = Operands.back();
-  if (auto* folded = dynamic_cast<TNoltTree_ExprBase*>(top->FoldConstants(true))) top = folded;
+  if (auto* folded = TNoltTree_Base::AsExpr(top->FoldConstants(true))) top = folded;
   bool changed;
   top = C->ResolveOperand(top, false, false, changed);
   Operands.back() = top;
@@ -432,7 +432,7 @@ TNoltTree_ExprBase* TExpressionState::Finish(bool doFold) {
   TNoltTree_ExprBase* node = C->ResolveOperand(PopOperand(), true, true, changed);
   if (doFold && !TNoltTree_Base::isEmpty(node)) {
     TNoltTree_Base* folded = node->FoldConstants(true);
-    node = dynamic_cast<TNoltTree_ExprBase*>(folded);
+    node = TNoltTree_Base::AsExpr(folded);
   }
   return node;
 }
@@ -546,13 +546,13 @@ TNoltTree_ExprBase* TNoltCompiler::ResolveNode(TNoltTree_ExprBase* node) {
   // Folding turns a routine reached through members or indexes into its
   // constant; other expressions keep the caller's folding choice.
   if (IsMethodType(t))
-    if (auto* folded = dynamic_cast<TNoltTree_ExprBase*>(node->FoldConstants(true))) node = folded;
+    if (auto* folded = TNoltTree_Base::AsExpr(node->FoldConstants(true))) node = folded;
   auto* op = dynamic_cast<TNoltTree_Operator*>(node);
   TDocPos pos = node->Pos;
   if (IsProperty(t) && !TreeIs<TNoltTree_Invoke>(node)) return new TNoltTree_InvokeProperty(node, this, &pos);
   if (op != nullptr && IsAssignOperator(op->Op) && IsProperty(ExprResultType(op->Left))) {
     std::unique_ptr<TNoltTree_Operator> owned(op);
-    auto* write = new TNoltTree_InvokeProperty(dynamic_cast<TNoltTree_ExprBase*>(TakeOperand(op, op->Left)), this, &pos);
+    auto* write = new TNoltTree_InvokeProperty(TNoltTree_Base::AsExpr(TakeOperand(op, op->Left)), this, &pos);
     write->Kind = 1;
     write->AssignOp = op->Op;
     TNoltTree_ExprBase* value = TakeOperand(op, op->Right);
@@ -567,7 +567,7 @@ TNoltTree_ExprBase* TNoltCompiler::ResolveNode(TNoltTree_ExprBase* node) {
   if (op != nullptr && op->Op == op_Addr && IsRoutineType(ExprResultType(op->Left))) {
     // The address of a routine is the routine itself, never a call of it.
     std::unique_ptr<TNoltTree_Operator> owned(op);
-    return dynamic_cast<TNoltTree_ExprBase*>(TakeOperand(op, op->Left));
+    return TNoltTree_Base::AsExpr(TakeOperand(op, op->Left));
   }
   return node;
 }
@@ -588,7 +588,7 @@ TNoltTree_ExprBase* TNoltCompiler::ResolveOperand(TNoltTree_ExprBase* node, bool
   bool leftChanged = false, rightChanged = false;
   bool routineTarget = IsAssignOperator(op->Op) && IsRoutineType(ExprResultType(op->Left));
   if (!routineTarget && op->getLeft() != nullptr) {
-    auto* left = dynamic_cast<TNoltTree_ExprBase*>(TakeOperand(op, op->Left));
+    auto* left = TNoltTree_Base::AsExpr(TakeOperand(op, op->Left));
     op->setLeft(ResolveOperand(left, true, op->Op != op_Addr && op->Op != op_Assign, leftChanged));
   }
   if (op->Right != nullptr) {

@@ -110,7 +110,7 @@ TNoltType_Method* TNoltCompiler::ParseMethodHeader(std::string& name, bool addTo
           // The default is a value of the parameter's type: [] of a set
           // parameter is the empty set, not an empty array.
           if (TNoltTree_Base* typed = parsed->setExpectedType(paramType); typed != parsed)
-            parsed = dynamic_cast<TNoltTree_ExprBase*>(typed);
+            parsed = TNoltTree_Base::AsExpr(typed);
           std::unique_ptr<TNoltTree_ExprBase> expr(parsed);
           TNoltGlobalVar* value = expr->Evaluate();
           if ((passing == ppVar || passing == ppOut) && !value->Writeable())

@@ -151,7 +151,7 @@ private:
                             if (op != nullptr && op->Op == op_Index) return ShortString(op);
                             if (TNoltType* named = NamedType(node)) return named;
                             // A type expression that failed to fold says why.
-                            if (auto* expr = dynamic_cast<TNoltTree_ExprBase*>(node); expr && expr->isConstant())
+                            if (auto* expr = TNoltTree_Base::AsExpr(node); expr && expr->isConstant())
                               expr->Evaluate();
                             NoltException("Type expected", C->DocPos());
                           });
@@ -165,7 +165,7 @@ private:
 
   // string[n]: a short string of capacity n.
   TNoltType* ShortString(TNoltTree_Operator* op) {
-    auto* capacity = dynamic_cast<TNoltTree_ExprBase*>(op->Right);
+    auto* capacity = TNoltTree_Base::AsExpr(op->Right);
     if (capacity != nullptr && !capacity->isConstant())
       NoltException("Constant expression expected", capacity->Pos);
     int64_t n = capacity != nullptr ? capacity->Evaluate()->ValueToInt() : -1;

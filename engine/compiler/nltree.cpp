@@ -112,7 +112,7 @@ TNoltTreeType::~TNoltTreeType() {
 }
 
 TNoltType* ExprResultType(TNoltTree_Base* node) {
-  auto* expr = dynamic_cast<TNoltTree_ExprBase*>(node);
+  auto* expr = TNoltTree_Base::AsExpr(node);
   return expr ? expr->GetResultType() : nullptr;
 }
 

@@ -10,6 +10,9 @@
 #include "engine/foundation/nlmessages.h"
 #include "engine/types/nlvartypes_compiler.h"
 
+class TNoltTree_ExprBase;
+class TNoltTree_OpenArray;
+
 class TNoltTree_Base : public TNoltBaseDeclClass {
 public:
   TNoltTree_Base(TNoltCompilerBase* compiler, const TDocPos* pos);
@@ -31,6 +34,13 @@ public:
 
   // The parser's placeholder for a missing expression or statement.
   static bool isEmpty(const TNoltTree_Base* node);
+
+  // The node as an expression or as a list literal, or nil. Asked at every
+  // operand the compiler looks at: virtual calls, not type tests.
+  virtual TNoltTree_ExprBase* AsExpr() { return nullptr; }
+  virtual TNoltTree_OpenArray* AsOpenArray() { return nullptr; }
+  static TNoltTree_ExprBase* AsExpr(TNoltTree_Base* node) { return node ? node->AsExpr() : nullptr; }
+  static TNoltTree_OpenArray* AsOpenArray(TNoltTree_Base* node) { return node ? node->AsOpenArray() : nullptr; }
 
   // The node to use in place of this one.
   virtual TNoltTree_Base* FoldConstants(bool doFree);
@@ -84,6 +94,8 @@ class TNoltTree_ExprBase : public TNoltTree_Base {
 public:
   TNoltTree_ExprBase(TNoltCompilerBase* compiler, const TDocPos* pos) : TNoltTree_Base(compiler, pos) {}
   explicit TNoltTree_ExprBase(const TNoltTree_Base* source) : TNoltTree_Base(source) {}
+
+  TNoltTree_ExprBase* AsExpr() override { return this; }
 
   int32_t ConstantState = 0;  // 0 unknown, 1 not constant, 2 constant
   TNoltType* ResultType = nullptr;

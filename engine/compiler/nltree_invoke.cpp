@@ -153,11 +153,11 @@ void TNoltTree_Invoke::ChooseOverload(TNoltType_OverloadedMethod* set, TNoltType
   indexOp->setRight(new TNoltTree_Integer(index, this));
   indexOp->Parent = this;
   TNoltTree_Base* folded = indexOp->FoldConstants(false);
-  auto* foldedExpr = dynamic_cast<TNoltTree_ExprBase*>(folded);
+  auto* foldedExpr = TNoltTree_Base::AsExpr(folded);
   if (folded != indexOp) {
     // The chosen overload became a constant: the method expression comes
     // back to the call and the index node goes.
-    auto* left = dynamic_cast<TNoltTree_ExprBase*>(indexOp->Left);
+    auto* left = TNoltTree_Base::AsExpr(indexOp->Left);
     if (left != nullptr) {
       MethodExpr = left;
       left->Parent = this;
@@ -167,7 +167,7 @@ void TNoltTree_Invoke::ChooseOverload(TNoltType_OverloadedMethod* set, TNoltType
     ResolvedIdent = foldedExpr;
     if (foldedExpr) foldedExpr->Parent = this;
   } else {
-    MethodExpr = dynamic_cast<TNoltTree_ExprBase*>(indexOp->Left);
+    MethodExpr = TNoltTree_Base::AsExpr(indexOp->Left);
     ResolvedIdent = indexOp;
   }
 }
@@ -182,7 +182,7 @@ int32_t TNoltTree_Invoke::OpenArrayOverload(TNoltType_OverloadedMethod* set, TNo
     TNoltTypeArray types = ArgumentTypes();
     bool anyArray = false, fits = true;
     for (int32_t a = 0; a < Arguments.Count() && fits; ++a) {
-      auto* array = dynamic_cast<TNoltTree_OpenArray*>(Arguments[a]);
+      auto* array = TNoltTree_Base::AsOpenArray(Arguments[a]);
       if (array == nullptr) continue;
       anyArray = true;
       int32_t p = a + m->ImplicitParams;

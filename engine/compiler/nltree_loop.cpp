@@ -120,9 +120,16 @@ TResVar TNoltTree_For::CompileBody(int32_t& offset) {
   if (Step) step = Step->Compile(offset);
   CompileOrdinalStep(this, FCounterVar, Step ? &step : nullptr, LoopType != ltDownTo, offset);
   step.Spill(1);
-  CompileLoopBack(offset);
-  // A step past the limit ends here with the counter where the step put it.
-  const int32_t done = EmitJumpPlaceholder(e, offset, &Pos);
+  // A single step from below the limit stays within it: only a step of its
+  // own needs the loop's condition again.
+  int32_t done = -1;
+  if (Step) {
+    CompileLoopBack(offset);
+    // A step past the limit ends here with the counter where the step put it.
+    done = EmitJumpPlaceholder(e, offset, &Pos);
+  } else {
+    e->EmitJump(TCodeOffset{static_cast<int64_t>(StartBodyOffset) - CodePosition(e, offset)}, offset, &Pos);
+  }
 
   PatchCondJump(e, false, leave, CodePosition(e, offset), &Pos, test);
   if (Step) step = Step->Compile(offset);
@@ -134,7 +141,7 @@ TResVar TNoltTree_For::CompileBody(int32_t& offset) {
     CompilerOptions = options;
   }
   step.Spill(1);
-  PatchJump(e, done, CodePosition(e, offset), &Pos);
+  if (done >= 0) PatchJump(e, done, CodePosition(e, offset), &Pos);
   return result;
 }
 

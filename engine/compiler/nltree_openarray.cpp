@@ -13,7 +13,6 @@
 namespace {
 
 TNoltTree_Range* AsRange(TNoltTree_Base* node) { return dynamic_cast<TNoltTree_Range*>(node); }
-TNoltTree_ExprBase* AsExpr(TNoltTree_Base* node) { return dynamic_cast<TNoltTree_ExprBase*>(node); }
 
 // A type takes another when a value of the other can be assigned to it.
 bool Takes(TNoltType* t, TNoltType* other) { return t != nullptr && other != nullptr && t->AssignableFrom(other); }
@@ -96,7 +95,7 @@ TNoltType* TNoltTree_OpenArray::GetResultType() {
       int64_t count = range->Count();
       if (count < 0) Range.Lo = -1;
       else Range.Hi += count;
-    } else if (auto* expr = AsExpr(node); expr != nullptr && !isEmpty(expr)) {
+    } else if (auto* expr = TNoltTree_Base::AsExpr(node); expr != nullptr && !isEmpty(expr)) {
       ++Range.Hi;
       t = expr->GetResultType();
       if (t != nullptr && t->BaseType >= ntUInt8 && t->BaseType <= ntInt32) t = Compiler->getBaseType(ntInt32);
@@ -141,7 +140,7 @@ bool TNoltTree_OpenArray::canCast() {
     if (isEmpty(Values[i])) continue;
     TNoltType* element = ElementTypeOf(i);
     if (element == nullptr) return (CastState = 1) == 2;
-    if (auto* expr = AsExpr(Values[i])) {
+    if (auto* expr = TNoltTree_Base::AsExpr(Values[i])) {
       // Nested constructors adapt and may fold into a constant node.
       if (ExpectChild(expr, element)) Values.setItem(i, expr);
       if (!Takes(element, expr->GetResultType())) {
@@ -175,7 +174,7 @@ bool TNoltTree_OpenArray::isConstant() {
   for (int32_t i = 0; i < Values.Count() && constant; ++i) {
     TNoltTree_Base* node = Values[i];
     if (isEmpty(node)) continue;
-    if (auto* expr = AsExpr(node); expr != nullptr && expr->isConstant()) {
+    if (auto* expr = TNoltTree_Base::AsExpr(node); expr != nullptr && expr->isConstant()) {
       ++count;
     } else if (TNoltTree_Range* range = AsRange(node); range != nullptr && range->Count() >= 0) {
       count += range->Count();
@@ -222,7 +221,7 @@ void TNoltTree_OpenArray::FillConstant(TNoltGlobalVar* value) {
     };
     for (int32_t i = 0; i < Values.Count(); ++i) {
       TNoltTree_Base* node = Values[i];
-      if (auto* expr = AsExpr(node); expr != nullptr && !isEmpty(expr)) {
+      if (auto* expr = TNoltTree_Base::AsExpr(node); expr != nullptr && !isEmpty(expr)) {
         store(EvaluateAt(expr), node);
       } else if (TNoltTree_Range* range = AsRange(node)) {
         int32_t lo = static_cast<int32_t>(EvaluateAt(range->Lo)->ValueToInt());
@@ -241,7 +240,7 @@ void TNoltTree_OpenArray::FillConstant(TNoltGlobalVar* value) {
     };
     for (int32_t i = 0; i < Values.Count(); ++i) {
       TNoltTree_Base* node = Values[i];
-      if (auto* expr = AsExpr(node); expr != nullptr && !isEmpty(expr)) {
+      if (auto* expr = TNoltTree_Base::AsExpr(node); expr != nullptr && !isEmpty(expr)) {
         add(EvaluateAt(expr));
       } else if (TNoltTree_Range* range = AsRange(node)) {
         int32_t lo = static_cast<int32_t>(EvaluateAt(range->Lo)->ValueToInt());
@@ -256,7 +255,7 @@ void TNoltTree_OpenArray::FillConstant(TNoltGlobalVar* value) {
     for (int32_t i = 0; i < Values.Count(); ++i) {
       TNoltTree_Base* node = Values[i];
       if (isEmpty(node)) continue;
-      auto* expr = AsExpr(node);
+      auto* expr = TNoltTree_Base::AsExpr(node);
       if (expr == nullptr) NoltException("Invalid cast", node->Pos);
       TNoltGlobalVar* element = EvaluateAt(expr);
       try {
@@ -329,7 +328,7 @@ void TNoltTree_OpenArray::FillCompiled(const TResVar& result, int32_t& offset) {
   if (auto* array = dynamic_cast<TNoltType_StaticArray*>(ToType)) {
     if (Values.Count() != array->Count()) NoltException("Expression is not a valid range", Pos);
     for (int32_t i = 0; i < Values.Count(); ++i) {
-      auto* expr = AsExpr(Values[i]);
+      auto* expr = TNoltTree_Base::AsExpr(Values[i]);
       if (expr == nullptr || isEmpty(expr)) NoltException("Invalid cast", Values[i]->Pos);
       TResVar value = expr->Compile(offset);
       auto* index = new TNoltTree_Operator(op_Index, expr);
@@ -344,7 +343,7 @@ void TNoltTree_OpenArray::FillCompiled(const TResVar& result, int32_t& offset) {
         AddRangeCompiled(result, range, offset);
         continue;
       }
-      auto* expr = AsExpr(Values[i]);
+      auto* expr = TNoltTree_Base::AsExpr(Values[i]);
       if (expr == nullptr || isEmpty(expr)) NoltException("Invalid cast", Values[i]->Pos);
       TResVar value = expr->Compile(offset);
       auto* sum = new TNoltTree_Operator(op_Plus, expr);
@@ -356,7 +355,7 @@ void TNoltTree_OpenArray::FillCompiled(const TResVar& result, int32_t& offset) {
     if (Values.Count() > record->FieldMap->Count()) NoltException("Expression is not a valid range", Pos);
     for (int32_t i = 0; i < Values.Count(); ++i) {
       if (isEmpty(Values[i])) continue;
-      auto* expr = AsExpr(Values[i]);
+      auto* expr = TNoltTree_Base::AsExpr(Values[i]);
       if (expr == nullptr) NoltException("Invalid cast", Values[i]->Pos);
       TResVar value = expr->Compile(offset);
       auto* field = new TNoltTree_Operator(op_Dot, expr);
@@ -371,7 +370,7 @@ void TNoltTree_OpenArray::FillCompiled(const TResVar& result, int32_t& offset) {
 
 TResVar TNoltTree_OpenArray::Compile(int32_t& offset) {
   if (!canCast()) {
-    if (auto* expr = AsExpr(Values[InvalidIndex]); expr != nullptr) {
+    if (auto* expr = TNoltTree_Base::AsExpr(Values[InvalidIndex]); expr != nullptr) {
       TNoltType* t = expr->GetResultType();
       if (t == nullptr) NoltExceptionFmt("Unknown declaration in open array (index: %d)", {InvalidIndex}, expr->Pos);
       NoltExceptionFmt("Invalid open array element (%s) (index: %d)", {t->TypeText(), InvalidIndex}, expr->Pos);
@@ -409,7 +408,7 @@ bool TNoltTree_OpenArray::ConstantOrdinals(bool (*accept)(ENoltBaseType), std::v
     int64_t lo, hi;
     if (TNoltTree_Range* range = AsRange(Values[i])) {
       if (!constantOf(range->Lo, lo) || !constantOf(range->Hi, hi)) return false;
-    } else if (!constantOf(AsExpr(Values[i]), lo)) {
+    } else if (!constantOf(TNoltTree_Base::AsExpr(Values[i]), lo)) {
       return false;
     } else {
       hi = lo;
@@ -486,11 +485,11 @@ bool TNoltTree_OpenArray::CanCastTo(TNoltTree_OpenArray* node, TNoltType* t, boo
       if (i >= record->FieldMap->Count()) return false;
       element = record->FieldMap->getItemI(i).FieldType;
     }
-    if (auto* nested = dynamic_cast<TNoltTree_OpenArray*>(value)) {
+    if (auto* nested = TNoltTree_Base::AsOpenArray(value)) {
       if (CanCastTo(nested, element, strictCount)) continue;
       return false;
     }
-    auto* expr = AsExpr(value);
+    auto* expr = TNoltTree_Base::AsExpr(value);
     if (expr == nullptr || !Takes(element, expr->GetResultType())) return false;
   }
   return true;

@@ -12,6 +12,8 @@ public:
   using TNoltTree_DestExprBase::TNoltTree_DestExprBase;
   ~TNoltTree_OpenArray() override;
 
+  TNoltTree_OpenArray* AsOpenArray() override { return this; }
+
   int32_t CastState = 0;  // 0 unknown, 1 cannot be built as ToType, 2 can
   int32_t InvalidIndex = -1;
   TNoltType* ToType = nullptr;

@@ -131,7 +131,7 @@ TNoltTree_Base* TNoltTree_Operator::setExpectedType(TNoltType* t) {
       auto* cast = new TNoltTree_Cast(Compiler, &operand->Pos);
       cast->CompilerOptions = CompilerOptions;
       cast->setCastTo(new TNoltTree_VarType(Compiler->getPointerType(t, false), this));
-      cast->setParam(dynamic_cast<TNoltTree_ExprBase*>(operand));
+      cast->setParam(TNoltTree_Base::AsExpr(operand));
       setLeft(cast);
       return this;
     }
@@ -262,7 +262,7 @@ TResVar TNoltTree_Operator::CompileRight(const TResVar& left, int32_t& offset, b
       // array type itself; other operands are asked for nothing.
       break;
     case op_IN:
-      if (auto* array = dynamic_cast<TNoltTree_OpenArray*>(Right)) ToConstantSet(array, left);
+      if (auto* array = TNoltTree_Base::AsOpenArray(Right)) ToConstantSet(array, left);
       break;
     default:
       expected = left.VarType;
@@ -291,7 +291,7 @@ void TNoltTree_Operator::RewriteShortCircuit() {
   TNoltTree_Base* cond = Left;
   Left = nullptr;
   cond->Parent = nullptr;
-  node->setCondition(dynamic_cast<TNoltTree_ExprBase*>(cond));
+  node->setCondition(TNoltTree_Base::AsExpr(cond));
   TNoltTree_ExprBase* right = Right;
   Right = nullptr;
   right->Parent = nullptr;
@@ -354,7 +354,7 @@ bool TNoltTree_Operator::ExpectRight(TNoltType* t, TNoltType* leftType) {
 }
 
 bool TNoltTree_Operator::LiteralForOverload(TNoltType* leftType) {
-  auto* literal = dynamic_cast<TNoltTree_OpenArray*>(Right);
+  auto* literal = TNoltTree_Base::AsOpenArray(Right);
   if (literal == nullptr || literal->ToType != nullptr || leftType == nullptr) return false;
   TNoltType* natural = literal->GetResultType();
   TNoltType* result = nullptr;

@@ -22,7 +22,7 @@ public:
   bool UseOverload = false;
 
   // The left operand when it is an expression.
-  TNoltTree_ExprBase* getLeft() const { return dynamic_cast<TNoltTree_ExprBase*>(Left); }
+  TNoltTree_ExprBase* getLeft() const { return TNoltTree_Base::AsExpr(Left); }
   virtual void setLeft(TNoltTree_Base* node);
   virtual void setRight(TNoltTree_ExprBase* node);
   virtual bool isAssigning();

@@ -39,6 +39,12 @@ NOLT_INLINE void ZeroBytes(uint8_t* To, uint64_t Size) {
   if (Size >= 8 && Size <= 16) {
     Write<uint64_t>(To, 0);
     Write<uint64_t>(To + Size - 8, 0);
+  } else if (Size > 16 && Size <= 32) {
+    // A frame of a few locals: four words, the last two may overlap the first.
+    Write<uint64_t>(To, 0);
+    Write<uint64_t>(To + 8, 0);
+    Write<uint64_t>(To + Size - 16, 0);
+    Write<uint64_t>(To + Size - 8, 0);
   } else {
     std::memset(To, 0, Size);
   }
@@ -655,6 +661,14 @@ template <uint32_t Op> NOLT_INLINE void TNoltCodeRunner::Execute(TRegs& R, uint8
   }
 }
 
+// A pause or stop is seen after every instruction that may transfer control
+// or run native code: every loop and every call passes one, and the
+// straight runs between them are short and end.
+constexpr bool ChecksState(uint32_t Op) {
+  return (Op >= ocJumpFromStack && Op <= ocJumpSafeRelative) || Op == ocEndTry ||
+         (Op >= ocReturn && Op < ocEval_Ptr_Ptr_Ptr);
+}
+
 // Executes instructions while the state is running; returns false when an
 // ocHalt was reached. Dispatch goes through one table of label addresses
 // generated from the opcode list. The instruction pointer lives in a local
@@ -668,9 +682,9 @@ __attribute__((noinline)) bool TNoltCodeRunner::RunLoop(TRegs& R) {
 #define NOLT_LABEL_ADDRESS(name, ...) &&Op_##name,
   static void* const Handlers[NoltOpcodeCount] = {NOLT_OPCODES(NOLT_LABEL_ADDRESS, NOLT_LABEL_ADDRESS)};
 #undef NOLT_LABEL_ADDRESS
-#define NOLT_DISPATCH()                                                             \
+#define NOLT_DISPATCH(CheckState)                                                   \
   do {                                                                              \
-    if (State.load(std::memory_order_relaxed) != StateRunning) {                   \
+    if (CheckState && State.load(std::memory_order_relaxed) != StateRunning) {     \
       R.IP = IP;                                                                    \
       return true;                                                                  \
     }                                                                               \
@@ -679,15 +693,15 @@ __attribute__((noinline)) bool TNoltCodeRunner::RunLoop(TRegs& R) {
     goto* Handlers[Opcode];                                                         \
   } while (0)
 
-  NOLT_DISPATCH();
-#define NOLT_HANDLER(name, ...)          \
-  Op_##name:                             \
-  if constexpr (oc##name == ocHalt) {    \
-    R.IP = IP;                           \
-    return false;                        \
-  } else {                               \
-    Execute<oc##name>(R, IP);            \
-    NOLT_DISPATCH();                     \
+  NOLT_DISPATCH(true);
+#define NOLT_HANDLER(name, ...)               \
+  Op_##name:                                  \
+  if constexpr (oc##name == ocHalt) {         \
+    R.IP = IP;                                \
+    return false;                             \
+  } else {                                    \
+    Execute<oc##name>(R, IP);                 \
+    NOLT_DISPATCH(ChecksState(oc##name));     \
   }
   NOLT_OPCODES(NOLT_HANDLER, NOLT_HANDLER)
 #undef NOLT_HANDLER

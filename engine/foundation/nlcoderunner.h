@@ -3,7 +3,8 @@
 // frames of script methods), try stack and call stack; several runners may
 // run the same code at once and share its global variables. Another thread
 // may pause, resume and stop a running runner: each is one relaxed store to
-// State, which the run loop reads before every instruction.
+// State, which the run loop reads at its start and after every jump, call and
+// return.
 #pragma once
 
 #include <atomic>

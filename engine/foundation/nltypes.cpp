@@ -276,6 +276,19 @@ bool TNoltDeclCollection::Delete(TNoltDeclaration* decl) {
   return true;
 }
 
+// One pass: taking the declarations out one by one searched the whole list
+// for each of them (a compiler with thousands of declarations spent most of
+// its destruction there).
+TNoltDeclArray TNoltDeclCollection::Extract(TNoltDeclClassTest isA) {
+  TNoltDeclArray taken;
+  std::erase_if(FItems, [&](TNoltDeclaration* decl) {
+    if (!isA(decl)) return false;
+    taken.push_back(decl);
+    return true;
+  });
+  return taken;
+}
+
 TNoltDeclaration* TNoltDeclCollection::Find(const TNoltDeclArray& items, const std::string& lower,
                                             uint32_t hash, TNoltDeclClassTest isA) {
   for (TNoltDeclaration* decl : items)
@@ -360,6 +373,18 @@ TNoltDeclArray TNoltDeclCollectionDict::GetByClass(TNoltDeclClassTest isA) const
   return result;
 }
 
+TNoltDeclArray TNoltDeclCollectionDict::Extract(TNoltDeclClassTest isA) {
+  TNoltDeclArray taken;
+  for (TNoltDeclArray& bucket : FBuckets)
+    std::erase_if(bucket, [&](TNoltDeclaration* decl) {
+      if (!isA(decl)) return false;
+      taken.push_back(decl);
+      return true;
+    });
+  FCount -= static_cast<int32_t>(taken.size());
+  return taken;
+}
+
 bool TNoltDeclCollectionDict::ExistsItem(const TNoltDeclaration* decl) const {
   if (decl == nullptr) return false;
   const TNoltDeclArray& bucket = BucketOf(decl->NameHash());
@@ -432,8 +457,11 @@ void TNoltDeclarationList::Delete(TNoltDeclaration* decl, bool doFree) {
 }
 
 void TNoltDeclarationList::Delete(TNoltDeclClassTest isA, bool doFree) {
-  TNoltDeclArray decls = GetByClass(isA, cpNone);
-  for (auto it = decls.rbegin(); it != decls.rend(); ++it) Delete(*it, doFree);
+  TNoltDeclArray decls = FCollection->Extract(isA);
+  for (TNoltDeclaration* decl : decls)
+    if (decl->FList == this) decl->FList = nullptr;
+  if (doFree)
+    for (auto it = decls.rbegin(); it != decls.rend(); ++it) delete *it;
 }
 
 TNoltDeclaration* TNoltDeclarationList::Get(const std::string& name, ENoltCheckParent checkParent,

@@ -737,6 +737,9 @@ public:
   // the class test (none: any class).
   virtual TNoltDeclaration* Get(const std::string& name, TNoltDeclClassTest isA = nullptr) const;
   virtual TNoltDeclArray GetByClass(TNoltDeclClassTest isA) const;
+  // Takes out every declaration that passes the class test and returns them
+  // in collection order; the order of the others is kept.
+  virtual TNoltDeclArray Extract(TNoltDeclClassTest isA);
   virtual int32_t IndexOf(const TNoltDeclaration* decl) const;
   virtual bool ExistsItem(const TNoltDeclaration* decl) const { return IndexOf(decl) >= 0; }
   virtual TNoltDeclArray ExportToArray() const { return FItems; }
@@ -767,6 +770,7 @@ public:
   bool Delete(TNoltDeclaration* decl) override;
   TNoltDeclaration* Get(const std::string& name, TNoltDeclClassTest isA = nullptr) const override;
   TNoltDeclArray GetByClass(TNoltDeclClassTest isA) const override;
+  TNoltDeclArray Extract(TNoltDeclClassTest isA) override;
   bool ExistsItem(const TNoltDeclaration* decl) const override;
   TNoltDeclArray ExportToArray() const override;
 

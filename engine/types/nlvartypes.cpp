@@ -698,24 +698,22 @@ void TNoltStackVar::setStack(TNoltStackVarList* stack) {
 
 namespace {
 
-// Parameters lie packed, as the call copies them from the value stack; every
-// other variable starts at a multiple of its size (up to 8), so that no 2-, 4-
-// or 8-byte value sits at an odd address.
-int64_t FrameAlignment(const TNoltStackVar* v) {
-  if (dynamic_cast<const TNoltParameterVar*>(v) != nullptr) return 1;
-  const int64_t size = v->Size();
-  return size >= 8 ? 8 : size >= 4 ? 4 : size >= 2 ? 2 : 1;
-}
-
 int64_t AlignUp(int64_t at, int64_t alignment) { return (at + alignment - 1) & ~(alignment - 1); }
 
 }  // namespace
 
+int64_t TNoltStackVar::FrameAlignment() const {
+  const int64_t size = Size();
+  return size >= 8 ? 8 : size >= 4 ? 4 : size >= 2 ? 2 : 1;
+}
+
+// Asked for at every use of a variable: one virtual call per variable
+// before it, no type test.
 int64_t NoltFrameLayout(const TNoltStackVarList& vars, const TNoltStackVar* upTo) {
   int64_t at = 0;
   for (int32_t i = 0; i < vars.Count(); ++i) {
     TNoltStackVar* v = vars.getItem(i);
-    at = AlignUp(at, FrameAlignment(v));
+    at = AlignUp(at, v->FrameAlignment());
     if (v == upTo) return at;
     at += v->Size();
   }

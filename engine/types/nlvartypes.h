@@ -17,6 +17,7 @@ class TNoltStackInfo;
 class TNoltVar;
 class TNoltGlobalVar;
 class TNoltStackVar;
+class TNoltStackTempVar;
 struct TResVar;
 
 // Evaluation flags the syntax tree hands to ResultType, EvalConst and Eval.
@@ -193,6 +194,12 @@ public:
   virtual void setStack(TNoltStackVarList* stack);
   // Where this variable starts in its frame; -1 when absent.
   virtual int32_t Offset() const;
+  // A variable starts at a multiple of its size (up to 8), so that no 2-, 4-
+  // or 8-byte value sits at an odd address.
+  virtual int64_t FrameAlignment() const;
+  // The temporary this is, or nil: asked of every variable of a frame when a
+  // temporary is looked for, so no type test.
+  virtual TNoltStackTempVar* AsTempVar() { return nullptr; }
 
 private:
   TNoltStackVarList* FStack = nullptr;
@@ -213,6 +220,7 @@ public:
   // Never below 0.
   virtual int32_t DecLock(int32_t count = 1) { return Locked = Locked - count < 0 ? 0 : Locked - count; }
   bool isLocked() const { return Locked > 0; }
+  TNoltStackTempVar* AsTempVar() override { return this; }
 };
 
 class TNoltParameterVar : public TNoltStackVar {
@@ -227,6 +235,8 @@ public:
   int64_t Size() const override { return IsByReference() ? 8 : TNoltStackVar::Size(); }
   bool NeedInitialization() const override { return false; }
   bool NeedFinalization() const override { return !IsByReference() && TNoltStackVar::NeedFinalization(); }
+  // Parameters lie packed, as the call copies them from the value stack.
+  int64_t FrameAlignment() const override { return 1; }
 };
 
 // The proxy, inside a nested method, for a variable of an enclosing method.

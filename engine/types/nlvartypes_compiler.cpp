@@ -115,7 +115,7 @@ TNoltStackTempVar* TNoltStackInfo::getTempVar(TNoltType* varType, int32_t lock) 
   TNoltStackTempVar* result = nullptr;
   if (ReuseTemps)
     for (int32_t i = 0; i < VarStack.Count() && result == nullptr; ++i) {
-      auto* temp = dynamic_cast<TNoltStackTempVar*>(VarStack.getItem(i));
+      TNoltStackTempVar* temp = VarStack.getItem(i)->AsTempVar();
       if (temp != nullptr && !temp->isLocked() && temp->VarType != nullptr && temp->VarType->SameType(varType, true)) {
         temp->VarType = varType;
         temp->setConstant(false);
