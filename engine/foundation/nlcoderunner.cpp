@@ -319,12 +319,32 @@ void TNoltCodeRunner::ContinueSafeJump(TRegs& R) {
   }
 }
 
+// A stop unwinds through the try frames from the innermost one, in the
+// frame of the innermost call. That frame must own the innermost try frame
+// and be whole: a script method's frame is neither at its entry, before its
+// try frame is pushed and its locals are grown and zeroed, nor in its
+// closing clean-up, which runs after its try frame is gone. There the stop
+// waits until the method's body begins or the method has returned.
+bool TNoltCodeRunner::AtSafePoint(const TRegs& R) const {
+  if (CallStackPos == 0 || R.IP < CodeBase || R.IP >= CodeEnd) return true;
+  const uint8_t* const Entry = CodeBase + CallStack[CallStackPos - 1].Target;
+  if (R.IP < Entry || Read<uint32_t>(Entry) != ocPushTry) return true;
+  if (R.IP >= Entry + Field<int64_t>(Entry, 0)) return false;
+  const uint8_t* Body = Entry + NoltOpcodeLength(ocPushTry);
+  const uint32_t Op = Read<uint32_t>(Body);
+  if (Op >= ocPushVarFrame && Op <= ocGrowVarFrameZeroed) Body += NoltOpcodeLength(ENoltOpcode(Op));
+  if (Read<uint32_t>(Body) == ocEnsureStack) Body += NoltOpcodeLength(ocEnsureStack);
+  return R.IP >= Body;
+}
+
 // Every finally block of every active try frame runs, innermost first, and
-// the run ends.
-void TNoltCodeRunner::ServeStop(TRegs& R) {
+// the run ends. False when the stop has to wait for a safe point.
+bool TNoltCodeRunner::ServeStop(TRegs& R) {
+  if (!AtSafePoint(R)) return false;
   StopRequested.store(false, std::memory_order_relaxed);
   State.store(StateRunning, std::memory_order_relaxed);
   SafeJump(R, EndJumpTarget);
+  return true;
 }
 
 void TNoltCodeRunner::Catch() {
@@ -674,9 +694,11 @@ constexpr bool ChecksState(uint32_t Op) {
 // generated from the opcode list. The instruction pointer lives in a local
 // whose address is never taken, so it stays in a machine register; R.IP
 // receives it on every way out and around the slow operations.
+// StepFirst runs the first instruction whatever the state: a stop waiting
+// for a safe point moves on to the next place the state is read.
 // Not inlined: the fault guard finds the loop as the frame just below its
 // caller's.
-__attribute__((noinline)) bool TNoltCodeRunner::RunLoop(TRegs& R) {
+__attribute__((noinline)) bool TNoltCodeRunner::RunLoop(TRegs& R, bool StepFirst) {
   uint8_t* IP = R.IP;
   try {
 #define NOLT_LABEL_ADDRESS(name, ...) &&Op_##name,
@@ -693,7 +715,7 @@ __attribute__((noinline)) bool TNoltCodeRunner::RunLoop(TRegs& R) {
     goto* Handlers[Opcode];                                                         \
   } while (0)
 
-  NOLT_DISPATCH(true);
+  NOLT_DISPATCH(!StepFirst);
 #define NOLT_HANDLER(name, ...)               \
   Op_##name:                                  \
   if constexpr (oc##name == ocHalt) {         \
@@ -742,12 +764,13 @@ void TNoltCodeRunner::EndByFatalFault() {
 }
 
 void TNoltCodeRunner::RunGuarded(TRegs& R) {
+  bool StepFirst = false;
   for (;;) {
     bool HandledHere = false;
     bool Halted = false;
     try {
       TNoltFaultGuard Guard;
-      Halted = !RunLoop(R);
+      Halted = !RunLoop(R, StepFirst);
     } catch (const nlFatalFault&) {
       CaptureException(R, std::current_exception());
       EndByFatalFault();
@@ -756,11 +779,12 @@ void TNoltCodeRunner::RunGuarded(TRegs& R) {
       HandleException(R);
       HandledHere = true;
     }
+    StepFirst = false;
     const int32_t S = State.load(std::memory_order_relaxed);
     if (S == StatePaused) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     } else if (S == StateStopped) {
-      ServeStop(R);
+      StepFirst = !ServeStop(R);
     } else if (!HandledHere && Halted) {
       return;
     }

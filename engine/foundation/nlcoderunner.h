@@ -108,7 +108,7 @@ private:
   template <uint32_t Op> void ExecuteJump(TRegs& R, uint8_t*& IP);
   template <uint32_t Op> void ExecuteEval(TRegs& R, uint8_t*& IP);
   template <uint32_t Op> void ExecuteNative(TRegs& R, uint8_t*& IP);
-  bool RunLoop(TRegs& R);
+  bool RunLoop(TRegs& R, bool StepFirst);
   void RunGuarded(TRegs& R);
   [[noreturn]] void RaiseRuntimeError(const std::exception_ptr& E);
   [[noreturn]] void EndByFatalFault();
@@ -133,7 +133,8 @@ private:
   void HandleException(TRegs& R);
   void ContinueSafeJump(TRegs& R);
   void MergePending(const TPendingJump& Saved);
-  void ServeStop(TRegs& R);
+  bool AtSafePoint(const TRegs& R) const;
+  bool ServeStop(TRegs& R);
   void Catch();
   void CaptureException(TRegs& R, std::exception_ptr E);
   TStackTraceInfo StackTraceOf(uint32_t Frames) const;
