@@ -558,6 +558,10 @@ TNoltTree_ExprBase* TNoltCompiler::ResolveNode(TNoltTree_ExprBase* node) {
     TNoltTree_ExprBase* value = TakeOperand(op, op->Right);
     bool changed;
     if (value != nullptr && !IsRoutineType(value->GetResultType())) value = ResolveOperand(value, true, true, changed);
+    // Folded as the assignment would have folded it: a member named
+    // through a type (an enumeration's value) exists only as a constant.
+    if (!TNoltTree_Base::isEmpty(value))
+      if (auto* folded = TNoltTree_Base::AsExpr(value->FoldConstants(true))) value = folded;
     write->addArgument(value);
     return write;
   }
@@ -589,11 +593,18 @@ TNoltTree_ExprBase* TNoltCompiler::ResolveOperand(TNoltTree_ExprBase* node, bool
   bool routineTarget = IsAssignOperator(op->Op) && IsRoutineType(ExprResultType(op->Left));
   if (!routineTarget && op->getLeft() != nullptr) {
     auto* left = TNoltTree_Base::AsExpr(TakeOperand(op, op->Left));
-    op->setLeft(ResolveOperand(left, true, op->Op != op_Addr && op->Op != op_Assign, leftChanged));
+    op->setLeft(ResolveOperand(left, true, op->Op != op_Addr && !IsAssignOperator(op->Op), leftChanged));
   }
   if (op->Right != nullptr) {
     TNoltTree_ExprBase* right = TakeOperand(op, op->Right);
     op->setRight(ResolveOperand(right, true, true, rightChanged));
+  }
+  // A target reached through a call or a property read (GetP.X := 1,
+  // a.B.C := 1) is a property only once its receiver has been resolved:
+  // the assignment becomes the property's write then.
+  if (IsAssignOperator(op->Op) && IsProperty(ExprResultType(op->Left))) {
+    changed = propagate;
+    return ResolveNode(op);
   }
   if ((leftChanged || rightChanged) && propagate) {
     changed = true;

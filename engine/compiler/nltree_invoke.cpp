@@ -378,6 +378,10 @@ TResVar TNoltTree_Invoke::PushSelf(TNoltType_Method* method, const TResVar& meth
     return TResVar{};
   }
   TNoltType* objectType = ofType->ObjectType;
+  // A pointer, object or array handle copied still reaches the same data;
+  // a record or other value copied does not, so writing it is refused.
+  if (ChangesObject() && objectType->BaseType != ntPointer && objectType->BaseType != ntDynArray)
+    NoltException("Target cannot be assigned to", MethodExpr ? MethodExpr->Pos : Pos);
   TResVar copy = TResVar::New(Compiler->getTempVar(objectType));
   copy.setWriteable(true);
   TResVar typedSelf = selfField;
