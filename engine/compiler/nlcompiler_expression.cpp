@@ -268,11 +268,14 @@ void TExpressionState::CallStep() {
     TNoltTree_ExprBase* callee = PopOperand();
     std::unique_ptr<TNoltTree_ExprBase> owned(callee);
     if (callee == nullptr) Fail("Invalid evaluation");
-    if (IsProperty(callee->GetResultType())) Fail("Cannot invoke property like this");
     if (auto* folded = TNoltTree_Base::AsExpr(owned.release()->FoldConstants(true))) callee = folded;
     owned.reset(callee);
     bool changed;
-    callee = C->ResolveOperand(owned.release(), false, false, changed);
+    owned.reset(C->ResolveOperand(owned.release(), false, false, changed));
+    // Checked once the receiver is resolved: Make.P( reaches the property
+    // only after Make has become a call.
+    if (IsProperty(owned->GetResultType())) Fail("Cannot invoke property like this");
+    callee = owned.release();
     TDocPos pos = C->DocPos();
     // System.WriteLn and friends fold into the built-in node itself.
     if (auto* builtin = dynamic_cast<TNoltTree_InternalMethod*>(callee)) call.reset(builtin);
