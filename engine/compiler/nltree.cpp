@@ -67,12 +67,12 @@ TNoltTree_Base* TNoltTree_ExprBase::FoldConstants(bool doFree) {
   }
   if (value == nullptr) return this;
   TNoltTree_Base* replacement;
-  if (auto* treeType = dynamic_cast<TNoltTreeType*>(value->VarType)) {
+  if (auto* treeType = NoltCast<TNoltTreeType>(value->VarType)) {
     replacement = treeType->TakeTree();
     delete value;
     delete treeType;
     if (replacement == nullptr) return this;
-  } else if (auto* typeType = dynamic_cast<TNoltType_Type*>(value->VarType)) {
+  } else if (auto* typeType = NoltCast<TNoltType_Type>(value->VarType)) {
     replacement = new TNoltTree_VarType(typeType->TType, this);
   } else {
     replacement = new TNoltTree_GlobalVar(value, this);
@@ -120,7 +120,7 @@ namespace {
 
 TNoltType_OverloadedMethod* GlobalOverloadSet(TNoltCompilerBase* compiler, const std::string& name) {
   TNoltGlobalVar* var = compiler ? compiler->getGlobalVar(name) : nullptr;
-  return var ? dynamic_cast<TNoltType_OverloadedMethod*>(var->VarType) : nullptr;
+  return var ? NoltCast<TNoltType_OverloadedMethod>(var->VarType) : nullptr;
 }
 
 // The same object, or equal types.
