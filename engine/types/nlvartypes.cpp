@@ -702,20 +702,16 @@ int64_t AlignUp(int64_t at, int64_t alignment) { return (at + alignment - 1) & ~
 
 }  // namespace
 
-int64_t TNoltStackVar::FrameAlignment() const {
-  const int64_t size = Size();
-  return size >= 8 ? 8 : size >= 4 ? 4 : size >= 2 ? 2 : 1;
-}
-
 // Asked for at every use of a variable: one virtual call per variable
 // before it, no type test.
 int64_t NoltFrameLayout(const TNoltStackVarList& vars, const TNoltStackVar* upTo) {
   int64_t at = 0;
   for (int32_t i = 0; i < vars.Count(); ++i) {
     TNoltStackVar* v = vars.getItem(i);
-    at = AlignUp(at, v->FrameAlignment());
+    const int64_t size = v->Size();
+    at = AlignUp(at, v->FrameAlignment(size));
     if (v == upTo) return at;
-    at += v->Size();
+    at += size;
   }
   return upTo == nullptr ? AlignUp(at, 8) : -1;
 }
@@ -734,6 +730,7 @@ TNoltStackTempVar::TNoltStackTempVar(TNoltType* varType, TNoltStackVarList* stac
 TNoltParameterVar::TNoltParameterVar(EParameterPassing parType, TNoltType* varType, TNoltStackVarList* stack,
                                      const std::string& name, PDocPos docPos, TNoltDeclarationList* list)
     : TNoltStackVar(varType, stack, name, docPos, list), ParType(parType) {
+  FPacked = true;
   setConstant(parType == ppConst || parType == ppConstRef);
 }
 
