@@ -22,8 +22,13 @@ void TNoltTree_Base::setParent(TNoltTree_Base* node) {
   Parent = node;
 }
 
+// Asked of nearly every node. The engine is linked into one program, so each
+// of its classes has one type_info object, and comparing their addresses
+// spares the name comparison type_info's equality makes when types differ.
 bool TNoltTree_Base::isEmpty(const TNoltTree_Base* node) {
-  return node == nullptr || typeid(*node) == typeid(TNoltTree_Base) || typeid(*node) == typeid(TNoltTree_ExprBase);
+  if (node == nullptr) return true;
+  const std::type_info* type = &typeid(*node);
+  return type == &typeid(TNoltTree_Base) || type == &typeid(TNoltTree_ExprBase);
 }
 
 TNoltTree_Base* TNoltTree_Base::FoldConstants(bool) { return this; }
