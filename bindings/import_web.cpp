@@ -107,7 +107,7 @@ struct TSocketBridge {
   TScriptCallback Method;
   std::shared_ptr<TScriptCallbackGate> Gate;
   void operator()(TASyncSocket socket) const {
-    Gate->Pass([&] { reinterpret_cast<TEntry>(Method.Code)(Method.Data, socket); });
+    Gate->Pass([&] { reinterpret_cast<TEntry>(Method.Code)(Method.Data, socket); }, [socket] { socket->Close(); });
   }
 };
 
@@ -131,7 +131,8 @@ struct THandleClientBridge {
       std::lock_guard<std::mutex> guard(Served().Lock);
       Served().Sockets.insert(sock);
     }
-    Gate->Pass([&] { reinterpret_cast<TEntry>(Method.Code)(Method.Data, server, sock); });
+    // A handler blocked on its client is woken when the script ends.
+    Gate->Pass([&] { reinterpret_cast<TEntry>(Method.Code)(Method.Data, server, sock); }, [sock] { sock->Close(); });
     std::lock_guard<std::mutex> guard(Served().Lock);
     Served().Sockets.erase(sock);
   }

@@ -242,19 +242,23 @@ void TTavikLock::Leave() {
 
 // --- Callback gates.
 
-bool TScriptCallbackGate::Pass(const std::function<void()>& call) {
+bool TScriptCallbackGate::Pass(const std::function<void()>& call, std::function<void()> unblock) {
+  std::list<std::function<void()>>::iterator mine;
   {
     std::lock_guard<std::mutex> guard(FLock);
     if (FClosed) return false;
     ++FInside;
+    mine = FUnblocks.insert(FUnblocks.end(), std::move(unblock));
   }
   struct TLeave {
     TScriptCallbackGate* Gate;
+    std::list<std::function<void()>>::iterator Mine;
     ~TLeave() {
       std::lock_guard<std::mutex> guard(Gate->FLock);
+      Gate->FUnblocks.erase(Mine);
       if (--Gate->FInside == 0) Gate->FLeft.notify_all();
     }
-  } leave{this};
+  } leave{this, mine};
   call();
   return true;
 }
@@ -262,6 +266,9 @@ bool TScriptCallbackGate::Pass(const std::function<void()>& call) {
 void TScriptCallbackGate::Close() {
   std::unique_lock<std::mutex> guard(FLock);
   FClosed = true;
+  // Under the lock, so that no call leaves and frees what it unblocks.
+  for (const auto& unblock : FUnblocks)
+    if (unblock) unblock();
   FLeft.wait(guard, [&] { return FInside == 0; });
 }
 

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -147,8 +148,10 @@ private:
 // skips every later one, so that no callback enters freed code.
 class TScriptCallbackGate {
 public:
-  // Runs call unless the gate is closed; false when it was skipped.
-  bool Pass(const std::function<void()>& call);
+  // Runs call unless the gate is closed; false when it was skipped. A call
+  // that may block in native code (reading a socket) gives the means to
+  // wake it, which closing the gate uses.
+  bool Pass(const std::function<void()>& call, std::function<void()> unblock = nullptr);
   void Close();
 
 private:
@@ -156,6 +159,7 @@ private:
   std::condition_variable FLeft;
   int32_t FInside = 0;
   bool FClosed = false;
+  std::list<std::function<void()>> FUnblocks;  // of the calls inside
 };
 
 // The open gate of code, made on first use.

@@ -46,4 +46,48 @@ end.
   EXPECT_EQ(run.Out.find("were not freed"), std::string::npos) << run.Out;
 }
 
+// A server's handler waiting on a client that never writes must not keep
+// the process alive once the script is over.
+TEST_F(ThreadsLeftRunning, AHandlerBlockedOnItsClientEndsWithTheRun) {
+  std::ofstream(Root + "blocked.tavik") << R"(
+var
+  Entered: Boolean;
+
+procedure Handle(Sender: TInternetSocketServer; Sock: TInternetSocket);
+begin
+  Entered := True;
+  Sock.ReadString();
+end;
+
+var
+  Server: TInternetSocketServer;
+  Client: TInternetSocket;
+  Port, I: Integer;
+begin
+  repeat
+    Port := 40000 + Random(20000);
+    Server := TInternetSocketServer.Create(Port);
+    Server.OnHandleClient := @Handle;
+    try
+      Server.Start();
+      Break;
+    except
+      Server.Free();
+    end;
+  until False;
+  Client := TInternetSocket.Create('127.0.0.1', Port);
+  Client.Connect();
+  for I := 1 to 500 do
+  begin
+    if Entered then Break;
+    Sleep(10);
+  end;
+  WriteLn('entered: ', Entered);
+end.
+)";
+  const TTavikRun run = RunTavik({"--run", Root + "blocked.tavik"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+  EXPECT_NE(run.Out.find("entered: True\n"), std::string::npos) << run.Out;
+}
+
 }  // namespace

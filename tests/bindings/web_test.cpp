@@ -3,9 +3,12 @@
 // certificate; no outside network.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "tests/core/http_test_server.h"
 #include "tests/core/temp_folder.h"
@@ -315,6 +318,34 @@ end.
             "none set: True\nset: True\n100000 100000/100000 text/plain\nstopped by the handler\n"
             "cleared: True 100000\nextracted: 100 second\nunzip: True [] True first steps: True\n"
             "missing fails: True with a message: True\n");
+}
+
+// A transfer still under way when the script ends must not call into the
+// script that is gone: its callbacks are dropped and the process ends
+// normally.
+TEST_F(WebScriptTest, CallbacksAfterTheRunAreDropped) {
+  TTestHTTPServer server([](const TTestRequest&) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    return TTestResponse{200, "late", {}};
+  });
+  const std::string out = Run(R"(
+procedure Finished(constref Result: TASyncHTTPResult);
+begin
+  WriteLn('called after the end: ', Result.Data);
+end;
+
+procedure Progress(URL: String; Position, Size: Int64);
+begin
+  WriteLn('progress after the end');
+end;
+
+begin
+  ASync.HTTPGet('$URL/slow', @Finished, @Progress);
+  WriteLn('ends');
+end.
+)",
+                              server.URL(""));
+  EXPECT_EQ(out, "ends\n");
 }
 
 }  // namespace
