@@ -66,12 +66,24 @@ std::string EnvironmentTypeText() {
   return text + "end;";
 }
 
+// Texts that one line of the settings file holds as they are: a line
+// break would start a line of the script's choosing (a section of the
+// program's, say), and a name with "=" or a comment's mark would be read
+// back as another key or none.
+S CheckedSetting(const char* what, S text) {
+  const bool breaks = text.find_first_of("\r\n") != std::string::npos;
+  const bool badName = std::string(what) == "name" &&
+                       (text.find('=') != std::string::npos || text.starts_with(';') || text.starts_with('#'));
+  if (breaks || badName) RaiseTavikException("Invalid setting %s \"%s\"", what, text);
+  return text;
+}
+
 // Scripts keep their own key space in the settings file: section S is
 // stored as "Scripts.S", so no script reads or changes the program's own
 // settings.
 std::string ScriptSection(S section) {
   TavikSettings();  // raises "Tavik settings have not been created"
-  return "Scripts." + section;
+  return "Scripts." + CheckedSetting("section", section);
 }
 
 TTavikScriptCommunication& Channel(TTavikScript& script, const char* name) {
@@ -262,11 +274,19 @@ void ImportMisc(TTavikScript& script) {
         if (s.Communication() != nullptr) OutputLine(EOutputLineFlag::CLEAR, "");
       }>(),
       Func<"function GetSetting(Section, Name: String; DefValue: String = \"\"): String;",
-           [](S section, S name, S def) { return TTavikSettings::GetSetting(ScriptSection(section), name, def); }>(),
+           [](S section, S name, S def) {
+             return TTavikSettings::GetSetting(ScriptSection(section), CheckedSetting("name", name), def);
+           }>(),
       Func<"procedure SetSetting(Section, Name, Value: String);",
-           [](S section, S name, S value) { TTavikSettings::SetSetting(ScriptSection(section), name, value); }>(),
+           [](S section, S name, S value) {
+             TTavikSettings::SetSetting(ScriptSection(section), CheckedSetting("name", name),
+                                        CheckedSetting("value", value));
+           }>(),
       Func<"procedure RemoveSetting(Section, Name: String);",
-           [](S section, S name) { TTavikSettings::RemoveSetting(ScriptSection(section), name); }>(),
+           [](S section, S name) {
+             // An empty name removes the whole (prefixed) section.
+             TTavikSettings::RemoveSetting(ScriptSection(section), name.empty() ? name : CheckedSetting("name", name));
+           }>(),
       Func<"procedure PlaySound(Sound: String)", [](S sound) { NativeInterface().PlaySound(sound); }>(),
       Func<"procedure StopSound", [] { NativeInterface().StopSound(); }>(),
       Func<"procedure SetClipBoard(Data: string)", [](S data) { misc::SetClipBoard(data); }>(),

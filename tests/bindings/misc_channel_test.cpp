@@ -91,18 +91,24 @@ begin
   DebugMatrixShow([], 1);
   Show(TIntegerMatrix([[$0000FF, 0], [0, $FF0000]]));
   Show(TPointArray([[1, 2], [3, 4]]));
+  Show(T2DPointArray([[[1, 1]], [[6, 2]]]));
+  Show(TQuad([[0, 0], [4, 0], [4, 2], [0, 2]]), True);
+  Target.SetImage(new TImage(8, 6));
+  ShowOnTarget(TBox([1, 1, 3, 3]));
 end.)");
   std::vector<int32_t> ids;
   for (const TRecord& r : server.Records()) ids.push_back(r.ID);
   const auto draw = static_cast<int32_t>(M::DEBUG_IMAGE_DRAW), matrix = static_cast<int32_t>(M::DEBUG_MATRIX_DRAW);
-  EXPECT_EQ(ids, (std::vector<int32_t>{int32_t(M::GET_SCRIPT), draw, draw, draw, draw, draw, matrix, matrix, draw, draw}));
+  EXPECT_EQ(ids, (std::vector<int32_t>{int32_t(M::GET_SCRIPT), draw, draw, draw, draw, draw, matrix, matrix, draw, draw,
+                                         draw, draw, draw}));
 
   struct Expected {
     int32_t Width, Height;
     bool Show, EnsureVisible;
   };
   const Expected images[] = {{20, 20, true, true}, {6, 4, true, true}, {3, 2, false, false}, {3, 2, true, false},
-                             {3, 2, true, true},   {2, 2, true, true}, {4, 5, true, true}};
+                             {3, 2, true, true},   {2, 2, true, true}, {4, 5, true, true}, {7, 3, true, true},
+                             {5, 3, true, true},   {8, 6, true, true}};
   ASSERT_EQ(server.Images.size(), std::size(images));
   for (size_t i = 0; i < std::size(images); ++i) {
     const TDebugImageData& got = server.Images[i];
@@ -126,6 +132,10 @@ end.)");
   EXPECT_EQ(pixel(server.Images[2], 1, 1).G, 255);
   EXPECT_EQ(pixel(server.Images[5], 0, 0).R, 255);
   EXPECT_EQ(pixel(server.Images[5], 1, 1).B, 255);
+  // On the target's picture: the box drawn over it, the rest as captured.
+  const TDebugImageData& onTarget = server.Images[9];
+  EXPECT_FALSE(same(pixel(onTarget, 1, 1), pixel(onTarget, 0, 0)));
+  EXPECT_TRUE(same(pixel(onTarget, 2, 2), pixel(onTarget, 0, 0)));
 
   ASSERT_EQ(server.Matrices.size(), 2u);
   EXPECT_EQ(server.Matrices[0].Matrix, (TSingleMatrix{{1.5f, 2}, {3, 4}}));
