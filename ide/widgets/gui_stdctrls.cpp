@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "core/base.h"
+#include "ide/widgets/gui_application.h"
 #include "ide/widgets/gui_forms.h"
 
 namespace gui {
@@ -298,7 +299,9 @@ void TControlStrings::Sort() {
 void TControlStrings::Changed() {
   if (FUpdateCount != 0 || FTaking) return;
   if (FSorted) Sort();
-  FChanged();
+  // Lists are changed on the script's thread; the widget belongs to the GUI
+  // thread.
+  Sync(FChanged);
 }
 
 TMemo::TMemo(TComponent* owner)
@@ -409,7 +412,10 @@ int32_t TCustomListBox::ItemIndex() const { return List()->currentRow(); }
 
 void TCustomListBox::SetItemIndex(int32_t index) {
   if (index >= Count()) RaiseTavikException("List index (" + std::to_string(index) + ") out of bounds");
-  List()->setCurrentRow(index);
+  {
+    const QSignalBlocker block(List());
+    List()->setCurrentRow(index);
+  }
   // A selection the program makes is not the user's.
   if (FSelectionLock == 0) OnSelectionChange(this, false);
 }

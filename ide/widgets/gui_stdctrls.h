@@ -389,6 +389,7 @@ class TPanel : public TCustomPanel {
   GUI_CLASS(TPanel, TCustomPanel)
 public:
   using TCustomPanel::TCustomPanel;
+  bool WordWrap = false;
 };
 
 }  // namespace gui
