@@ -3,6 +3,7 @@
 #include "core/settings.h"
 #include "engine/foundation/nlffiwrappers.h"
 #include "ide/widgets/gui_forms.h"
+#include "ide/widgets/gui_session.h"
 
 using namespace gui;
 
@@ -27,6 +28,15 @@ void CallMethod(TMethod method) {
     reinterpret_cast<void (*)(void*)>(method.Code)(method.Data);
   }
   if (std::exception_ptr error = TakeFFIPendingError()) std::rethrow_exception(error);
+}
+
+// The session list stays set on the form; the storage goes on every path.
+void StoreSession(TForm& form, const std::string& file, const TStringArray& things, bool save) {
+  form.SessionProperties = JoinSessionList(things);
+  auto storage = std::make_unique<TIniPropStorage>(&form);
+  storage->IniFileName = file;
+  if (save) storage->Save();
+  else storage->Restore();
 }
 
 }  // namespace
@@ -115,6 +125,10 @@ void ImportLCLForms(TTavikScript& script) {
            [](TMethod m) { QueueOnMainThread([m] { CallMethod(m); }); }>(),
       Func<"function LazFormThread.IsCurrentThread: Boolean; static", [] { return IsMainThread(); }>(),
       Func<"procedure LazFormThread.ProcessMessages; static", [] { ProcessMessages(); }>(),
+      GFunc<"procedure TLazForm.SaveSession(FileName: String; Things: TStringArray);",
+            [](TForm* self, const std::string& file, const TStringArray& things) { StoreSession(*self, file, things, true); }>(),
+      GFunc<"procedure TLazForm.RestoreSession(FileName: String; Things: TStringArray);",
+            [](TForm* self, const std::string& file, const TStringArray& things) { StoreSession(*self, file, things, false); }>(),
 
       LAZ_EVENT(F, TForm, OnActivate, "TLazNotifyEvent"),
       LAZ_EVENT(F, TForm, OnClose, "TLazCloseEvent"),
@@ -130,6 +144,9 @@ void ImportLCLForms(TTavikScript& script) {
       LAZ_EVENT(F, TForm, OnMouseLeave, "TLazNotifyEvent"),
       LAZ_EVENT(F, TForm, OnMouseMove, "TLazMouseMoveEvent"),
       LAZ_EVENT(F, TForm, OnMouseUp, "TLazMouseEvent"),
+      LAZ_EVENT(F, TForm, OnMouseWheel, "TLazMouseWheelEvent"),
+      LAZ_EVENT(F, TForm, OnMouseWheelDown, "TLazMouseWheelUpDownEvent"),
+      LAZ_EVENT(F, TForm, OnMouseWheelUp, "TLazMouseWheelUpDownEvent"),
       LAZ_EVENT(F, TForm, OnShow, "TLazNotifyEvent"),
       LAZ_EVENT(F, TForm, OnWindowStateChange, "TLazNotifyEvent"),
 #undef F
