@@ -548,9 +548,10 @@ QSize TWinControl::PreferredSize() {
 
 void TWinControl::ArrangeChildren() {
   const int32_t cw = FBounds.Width, ch = FBounds.Height;
+  const TRect inner = ChildArea(cw, ch);
   struct {
     int32_t L, T, R, B;
-  } area{0, 0, cw, ch};
+  } area{inner.Left, inner.Top, inner.Right, inner.Bottom};
 
   auto sizeOf = [](TControl* c) {
     int32_t w = c->FBase.Width, h = c->FBase.Height;

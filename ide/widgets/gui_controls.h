@@ -273,6 +273,8 @@ public:
   bool HandleEvent(QEvent* event) override;
   // Places every child, then each child's own children.
   void ArrangeChildren();
+  // The part of a width x height client that aligned children share.
+  virtual TRect ChildArea(int32_t width, int32_t height) { return {0, 0, width, height}; }
   QSize PreferredSize() override;
 
 protected:

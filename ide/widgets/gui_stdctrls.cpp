@@ -399,6 +399,7 @@ void TCustomListBox::Refill() {
   List()->clear();
   for (const std::string& line : FItems->ToStringArray()) List()->addItem(QString::fromStdString(line));
   if (index < List()->count()) List()->setCurrentRow(index);
+  Decorate();
 }
 
 void TCustomListBox::SetItems(const TStrings& items) {

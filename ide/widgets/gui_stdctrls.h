@@ -301,11 +301,15 @@ public:
   TDrawItemEvent OnDrawItem;
   TMeasureItemEvent OnMeasureItem;
 
+protected:
+  // After the widget's rows were made again from the items.
+  virtual void Decorate() {}
+  QListWidget* List() const { return static_cast<QListWidget*>(FWidget); }
+
 private:
   TControlStrings* FItems;
   TCanvas* FCanvas;
   int32_t FSelectionLock = 0;
-  QListWidget* List() const { return static_cast<QListWidget*>(FWidget); }
   void Refill();
 };
 

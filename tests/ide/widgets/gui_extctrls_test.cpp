@@ -1,5 +1,5 @@
-// The dragable panel's zones and drags, memo lines and a timer, on the
-// "offscreen" platform with real mouse events.
+// The dragable panel's zones and drags, memo lines and the page control,
+// on the "offscreen" platform with real mouse events.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "ide/widgets/gui_application.h"
+#include "ide/widgets/gui_comctrls.h"
 #include "ide/widgets/gui_extctrls.h"
 #include "ide/widgets/gui_forms.h"
 
@@ -114,6 +115,35 @@ TEST_F(GuiExtCtrls, MemoLinesAndTextAgree) {
   memo.SetSelStart(1);
   memo.SetSelLength(5);
   EXPECT_EQ(memo.SelText(), "bc\nde");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GuiExtCtrls, PageControlCountsVisibleTabsAndFillsBelowTheBar) {
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 300, 200);
+  auto* pages = new TPageControl(&form);
+  pages->SetParent(&form);
+  pages->SetAlign(EAlign::Client);
+  TTabSheet* sheets[] = {pages->AddTab(), pages->AddTab(), pages->AddTab()};
+  sheets[0]->SetTabVisible(false);
+  EXPECT_EQ(sheets[0]->TabIndex(), -1);
+  EXPECT_EQ(sheets[1]->TabIndex(), 0);
+  EXPECT_EQ(sheets[2]->TabIndex(), 1);
+  EXPECT_EQ(pages->TabCount(), 3);  // hidden tabs count as pages
+  pages->SetActiveTabIndex(1);
+  EXPECT_EQ(pages->ActiveTab(), sheets[2]);
+  // The active page fills the control under its tab bar.
+  const TRect bar = pages->TabRect(0);
+  EXPECT_GT(bar.Bottom, 0);
+  EXPECT_EQ(sheets[2]->Top(), bar.Bottom);
+  EXPECT_EQ(sheets[2]->Width(), 300);
+  EXPECT_EQ(sheets[2]->Top() + sheets[2]->Height(), 200);
+  delete sheets[2];  // a freed page leaves, and another becomes active
+  EXPECT_EQ(pages->TabCount(), 2);
+  EXPECT_EQ(pages->ActiveTab(), sheets[1]);
 }
 
 }  // namespace
