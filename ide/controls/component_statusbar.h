@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QWidget>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ private:
   void CheckIndex(int Index) const;
   void MeasurePanels();
   void InvalidatePanel(int Index);
+  // The queue carries only the bar; the panels wait here in queue order.
+  static void RunQueuedInvalidate(void* Bar);
+  std::deque<int> FQueuedPanels;
   void PaintPanel(class QPainter& Painter, int Index);
 
   std::vector<std::string> FPanelTexts, FPanelMeasureTexts;

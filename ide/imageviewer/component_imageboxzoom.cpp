@@ -5,7 +5,7 @@
 #include <QPainter>
 
 #include "core/base.h"
-#include "ide/controls/asyncqueue.h"
+#include "ide/widgets/gui_application.h"
 #include "ide/controls/colors.h"
 #include "ide/controls/fonthelpers.h"
 
@@ -86,7 +86,7 @@ TTavikImageBoxZoomPanel::TTavikImageBoxZoomPanel(QWidget* Parent) : QWidget(Pare
   row->addWidget(FLabel, 1, Qt::AlignVCenter);
 }
 
-TTavikImageBoxZoomPanel::~TTavikImageBoxZoomPanel() { RemoveAsyncCalls(this); }
+TTavikImageBoxZoomPanel::~TTavikImageBoxZoomPanel() { gui::RemoveAsyncCalls(this); }
 
 std::string TTavikImageBoxZoomPanel::DefaultInfoText(TColor Color) {
   const TColorHSL hsl = ColorToHSL(Color);
@@ -109,13 +109,23 @@ void TTavikImageBoxZoomPanel::Move(const QImage* Source, int X, int Y) {
   FSource = Source;
   FX = X;
   FY = Y;
-  RemoveAsyncCalls(this);
-  QueueAsyncCall(this, [this] { UpdateFromImage(); });
+  gui::RemoveAsyncCalls(this);
+  gui::QueueAsyncCall(&RunUpdateFromImage, this, this);
 }
 
 void TTavikImageBoxZoomPanel::ShowColor(TColor Color) {
-  RemoveAsyncCalls(this);
-  QueueAsyncCall(this, [this, Color] { UpdateFromColor(Color); });
+  FQueuedColor = Color;
+  gui::RemoveAsyncCalls(this);
+  gui::QueueAsyncCall(&RunUpdateFromColor, this, this);
+}
+
+void TTavikImageBoxZoomPanel::RunUpdateFromImage(void* Panel) {
+  static_cast<TTavikImageBoxZoomPanel*>(Panel)->UpdateFromImage();
+}
+
+void TTavikImageBoxZoomPanel::RunUpdateFromColor(void* Panel) {
+  auto* panel = static_cast<TTavikImageBoxZoomPanel*>(Panel);
+  panel->UpdateFromColor(panel->FQueuedColor);
 }
 
 void TTavikImageBoxZoomPanel::UpdateFromImage() {

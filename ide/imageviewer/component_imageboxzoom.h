@@ -60,8 +60,12 @@ public:
   QSize sizeHint() const override;
 
 private:
+  // Queued with the panel alone; what to show waits in the members.
+  static void RunUpdateFromImage(void* Panel);
+  static void RunUpdateFromColor(void* Panel);
   void UpdateFromImage();
   void UpdateFromColor(TColor Color);
+  TColor FQueuedColor = 0;
   std::string InfoText(TColor Color, int X, int Y);
 
   TTavikImageBoxZoom* FZoom;

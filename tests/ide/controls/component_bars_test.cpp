@@ -4,14 +4,13 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
-#include "ide/controls/asyncqueue.h"
 #include "ide/controls/colors.h"
 #include "ide/controls/component_divider.h"
 #include "ide/controls/component_splitter.h"
 #include "ide/controls/component_scrollbar.h"
 #include "ide/controls/component_statusbar.h"
 #include "ide/controls/component_theme.h"
-#include "ide/controls/screen.h"
+#include "ide/widgets/gui_application.h"
 
 namespace {
 
@@ -31,7 +30,7 @@ TEST_F(BarsTest, StatusBarQueuesOneRepaintPerChange) {
   QCoreApplication::processEvents();
   bar.SetPanelText(1, "8 x 6");
   bar.SetPanelText(1, "8 x 6");
-  EXPECT_EQ(PendingAsyncCalls(&bar), 1);
+  EXPECT_EQ(gui::RunAsyncCalls(), 1);
   QCoreApplication::processEvents();
   bar.repaint(bar.PanelRect(1));
   EXPECT_EQ(bar.LastPaintedPanels(), 1);
@@ -50,20 +49,21 @@ TEST_F(BarsTest, StatusBarQueuesOneRepaintPerChange) {
 
 TEST_F(BarsTest, DestroyedControlsLoseTheirQueuedCalls) {
   int ran = 0;
+  const auto count = [](void* Ran) { ++*static_cast<int*>(Ran); };
   {
     TTavikStatusBar bar;
     bar.SetPanelCount(1);
     bar.SetPanelText(0, "x");
-    QueueAsyncCall(&bar, [&] { ++ran; });
+    gui::QueueAsyncCall(count, &ran, &bar);
   }
   const int other = 0;
-  QueueAsyncCall(&other, [&] { ran += 10; });
+  gui::QueueAsyncCall(count, &ran, &other);
   QCoreApplication::processEvents();
-  EXPECT_EQ(ran, 10);
+  EXPECT_EQ(ran, 1);
 }
 
 TEST_F(BarsTest, ScrollBarSizesAndAssign) {
-  SetScreenPPI(144);
+  gui::SetScreenPixelsPerInch(144);
   EXPECT_EQ(TTavikSplitter(Qt::Horizontal).handleWidth(), 11);
   {
     TTavikScrollBar bar(Qt::Vertical);
@@ -72,7 +72,7 @@ TEST_F(BarsTest, ScrollBarSizesAndAssign) {
     EXPECT_EQ(ScrollBarTheme().ArrowSize, 4);
     EXPECT_EQ(bar.width(), 27);
   }
-  SetScreenPPI(0);
+  gui::SetScreenPixelsPerInch(0);
   TTavikScrollBar bar(Qt::Horizontal);
   QScrollBar source(Qt::Horizontal);
   source.setRange(0, 100);
