@@ -9,13 +9,18 @@
 
 namespace {
 
+TTavikSettings* SettingsIfCreated() {
+  try {
+    return &TavikSettings();
+  } catch (const ETavikException&) {
+    return nullptr;
+  }
+}
+
 // The setting's value, 0 (its default) where no settings store exists.
 int CustomImageSize() {
-  try {
-    return int(TavikSettings().General.CustomImageSize->AsInteger());
-  } catch (const ETavikException&) {
-    return 0;
-  }
+  TTavikSettings* settings = SettingsIfCreated();
+  return settings == nullptr ? 0 : int(settings->General.CustomImageSize->AsInteger());
 }
 
 int AddEmbedded(TTavikImageList& List, const std::string& Name) {
@@ -59,4 +64,13 @@ void MenuItemHeight(const QAction* Item, int PPI, int& Height) {
   if (Item != nullptr && Item->isSeparator()) return;
   const int width = ImageWidthForPPI(PPI);
   if (width > 16) Height = int(std::nearbyint(width * 1.5));
+}
+
+std::unique_ptr<TManagedTavikSetting> WatchCustomImageSize(const void* Owner, std::function<void(int Value)> Handler,
+                                                           bool CallNow) {
+  TTavikSettings* settings = SettingsIfCreated();
+  if (settings == nullptr) return nullptr;
+  return TTavikSettings::RegisterChangeHandler(
+      settings->General.CustomImageSize,
+      {Owner, [Handler = std::move(Handler)](TTavikSetting& S) { Handler(int(S.AsInteger())); }}, CallNow);
 }

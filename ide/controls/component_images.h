@@ -4,12 +4,15 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ide/controls/imagelist.h"
 
 class QAction;
+class TManagedTavikSetting;
 
 // A PNG file built into the library.
 struct TEmbeddedImage {
@@ -38,3 +41,9 @@ int ImageWidthForPPI(int PPI);
 // The measure step of the IDE's menus: items other than separators get
 // 1.5 × the image width (halves to even) when that width is above 16.
 void MenuItemHeight(const QAction* Item, int PPI, int& Height);
+
+// Calls Handler with General.CustomImageSize on every change (and at once
+// when CallNow) until the returned guard goes; null where no settings store
+// exists (the setting then keeps its default, 0).
+std::unique_ptr<TManagedTavikSetting> WatchCustomImageSize(const void* Owner, std::function<void(int Value)> Handler,
+                                                           bool CallNow);
