@@ -24,19 +24,6 @@ constexpr int CheckLabelGap = 8;
 
 }  // namespace
 
-void SetThemeColors(QWidget* Widget, TColor Background) {
-  QPalette palette = Widget->palette();
-  palette.setColor(QPalette::Window, ToQColor(Background));
-  palette.setColor(QPalette::WindowText, ToQColor(TavikComponentTheme->ColorFont));
-  Widget->setPalette(palette);
-  Widget->setAutoFillBackground(true);
-}
-
-TColor BackgroundColorOf(const QWidget* Widget) {
-  const QColor c = Widget->palette().color(QPalette::Window);
-  return TColor(c.red() | (c.green() << 8) | (c.blue() << 16));
-}
-
 TTavikButton::TTavikButton(QWidget* Parent)
     : QWidget(Parent),
       Images(&TavikStockGlyphs()),
@@ -185,9 +172,7 @@ void TTavikTransparentButton::paintEvent(QPaintEvent* Event) {
 
 TTavikLabeledCheckButton::TTavikLabeledCheckButton(QWidget* Parent) : QWidget(Parent) {
   SetThemeColors(this, TavikComponentTheme->ColorFrame);
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(0);
+  auto* row = TightBox(QBoxLayout::LeftToRight, this);
   Label = new QLabel(this);
   CheckButton = new TTavikCheckButton(this);
   row->addWidget(Label, 0, Qt::AlignVCenter);
@@ -203,9 +188,7 @@ TTavikLabeledCheckButton::TTavikLabeledCheckButton(QWidget* Parent) : QWidget(Pa
 void TTavikLabeledCheckButton::SetCaption(const std::string& Caption) { Label->setText(ToQString(Caption)); }
 
 TTavikCheckButtonGroup::TTavikCheckButtonGroup(QWidget* Parent) : QWidget(Parent) {
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  TightBox(QBoxLayout::TopToBottom, this);
 }
 
 int TTavikCheckButtonGroup::AddButton(const std::string& Caption) {
@@ -238,9 +221,7 @@ void TTavikCheckButtonGroup::SetChecked(int Index, bool Value) {
 
 TTavikToggleButtonGroup::TTavikToggleButtonGroup(QWidget* Parent) : QWidget(Parent) {
   SetThemeColors(this, TavikComponentTheme->ColorBackground);
-  FFlow = new QHBoxLayout(this);
-  FFlow->setContentsMargins(0, 0, 0, 0);
-  FFlow->setSpacing(0);
+  FFlow = TightBox(QBoxLayout::LeftToRight, this);
 }
 
 TTavikToggleButton* TTavikToggleButtonGroup::AddButton(const std::string& Caption) {
@@ -271,9 +252,7 @@ void TTavikToggleButtonGroup::DoButtonClick(TTavikButton* Sender) {
 
 TTavikLabeledToggleButtonGroup::TTavikLabeledToggleButtonGroup(QWidget* Parent) : QWidget(Parent) {
   SetThemeColors(this, TavikComponentTheme->ColorFrame);
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(0);
+  auto* row = TightBox(QBoxLayout::LeftToRight, this);
   Label = new QLabel(this);
   ButtonGroup = new TTavikToggleButtonGroup(this);
   SetThemeColors(ButtonGroup, TavikComponentTheme->ColorFrame);  // takes the parent's colour

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ide/controls/controlhelpers.h"
 #include "image/colormath.h"
 
 class QLabel;
@@ -141,18 +142,3 @@ public:
   QLabel* Label;
   TTavikToggleButtonGroup* ButtonGroup;
 };
-
-// The direct children of Parent that are of class T, in child order (the
-// controls declare no Qt meta-objects, so findChildren cannot tell them).
-template <class T>
-std::vector<T*> ChildrenOfClass(const QWidget* Parent) {
-  std::vector<T*> found;
-  for (QObject* child : Parent->children())
-    if (auto* t = dynamic_cast<T*>(child)) found.push_back(t);
-  return found;
-}
-
-// Fills a widget's background with a theme colour and sets its text colour.
-void SetThemeColors(QWidget* Widget, TColor Background);
-// The background a child of Widget shows through (its window colour).
-TColor BackgroundColorOf(const QWidget* Widget);

@@ -55,11 +55,7 @@ bool TButtonPanelButton::SetControlIndex(int Index) {
 
 TTavikButtonPanel::TTavikButtonPanel(QWidget* Parent) : QWidget(Parent) {
   SetThemeColors(this, TavikComponentTheme->ColorFrame);
-  auto* fill = new QHBoxLayout(this);
-  fill->setContentsMargins(0, 0, 0, 0);
-  FlowPanel = new QWidget(this);
-  fill->addWidget(FlowPanel);
-  FFlow = new QBoxLayout(QBoxLayout::RightToLeft, FlowPanel);
+  FFlow = AddFlowPanel(this, QBoxLayout::RightToLeft, FlowPanel);
   // Every button has the spacing on all its sides.
   const int spacing = gui::Scale96ToScreen(ButtonSpacing);
   FFlow->setContentsMargins(spacing, spacing, spacing, spacing);

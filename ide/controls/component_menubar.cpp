@@ -11,7 +11,6 @@
 #include "ide/controls/colors.h"
 #include "ide/controls/component_theme.h"
 #include "ide/controls/fonthelpers.h"
-#include "ide/widgets/gui_application.h"
 
 namespace {
 constexpr int TitleGap = 5;       // left of every title
@@ -36,7 +35,6 @@ TTavikMenuBar::TTavikMenuBar(QWidget* Parent) : QWidget(Parent) {
 }
 
 TTavikMenuBar::~TTavikMenuBar() {
-  gui::RemoveAsyncCalls(this);
   for (TTavikMenuBarItem& item : FMenuItems) QObject::disconnect(item.Menu, nullptr, this, nullptr);
 }
 
@@ -91,15 +89,7 @@ void TTavikMenuBar::OpenMenu(int Index) {
 }
 
 void TTavikMenuBar::OpenMenuAsync(int Index) {
-  FQueuedOpens.push_back(Index);
-  gui::QueueAsyncCall(&RunOpenMenu, this, this);
-}
-
-void TTavikMenuBar::RunOpenMenu(void* Bar) {
-  auto* bar = static_cast<TTavikMenuBar*>(Bar);
-  const int index = bar->FQueuedOpens.front();
-  bar->FQueuedOpens.pop_front();
-  bar->OpenMenu(index);
+  FQueued.Queue([this, Index] { OpenMenu(Index); });
 }
 
 void TTavikMenuBar::TrackAt(const QPoint& P) {
@@ -114,10 +104,8 @@ void TTavikMenuBar::TrackAt(const QPoint& P) {
 
 void TTavikMenuBar::DoMenuClosed() {
   TrackTimer->stop();
-  gui::QueueAsyncCall(&RunResetMenuState, this, this);
+  FQueued.Queue([this] { ResetMenuState(); });
 }
-
-void TTavikMenuBar::RunResetMenuState(void* Bar) { static_cast<TTavikMenuBar*>(Bar)->ResetMenuState(); }
 
 void TTavikMenuBar::ResetMenuState() {
   FPopupIndex = -1;

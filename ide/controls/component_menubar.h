@@ -4,9 +4,10 @@
 #pragma once
 
 #include <QWidget>
-#include <deque>
 #include <string>
 #include <vector>
+
+#include "ide/controls/queuedcalls.h"
 
 class QMenu;
 class QTimer;
@@ -55,11 +56,9 @@ private:
   void MeasureTitles();
   void DoMenuClosed();
   void ResetMenuState();
-  static void RunOpenMenu(void* Bar);
-  static void RunResetMenuState(void* Bar);
 
   std::vector<TTavikMenuBarItem> FMenuItems;
-  std::deque<int> FQueuedOpens;
+  TQueuedCalls FQueued;
   int FHotIndex = -1;
   int FPopupIndex = -1;
 };

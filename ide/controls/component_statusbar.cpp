@@ -8,7 +8,6 @@
 #include "ide/controls/colors.h"
 #include "ide/controls/component_theme.h"
 #include "ide/controls/fonthelpers.h"
-#include "ide/widgets/gui_application.h"
 
 namespace {
 // Text starts this far right of a panel's left edge.
@@ -20,7 +19,7 @@ TTavikStatusBar::TTavikStatusBar(QWidget* Parent) : QWidget(Parent) {
   MeasurePanels();
 }
 
-TTavikStatusBar::~TTavikStatusBar() { gui::RemoveAsyncCalls(this); }
+TTavikStatusBar::~TTavikStatusBar() = default;
 
 void TTavikStatusBar::SetPanelCount(int Count) {
   FPanelTexts.resize(Count);
@@ -31,15 +30,7 @@ void TTavikStatusBar::SetPanelCount(int Count) {
 void TTavikStatusBar::SetPanelText(int Index, const std::string& Text) {
   if (FPanelTexts[Index] == Text) return;
   FPanelTexts[Index] = Text;
-  FQueuedPanels.push_back(Index);
-  gui::QueueAsyncCall(&RunQueuedInvalidate, this, this);
-}
-
-void TTavikStatusBar::RunQueuedInvalidate(void* Bar) {
-  auto* bar = static_cast<TTavikStatusBar*>(Bar);
-  const int index = bar->FQueuedPanels.front();
-  bar->FQueuedPanels.pop_front();
-  bar->InvalidatePanel(index);
+  FQueued.Queue([this, Index] { InvalidatePanel(Index); });
 }
 
 void TTavikStatusBar::SetPanelMeasureText(int Index, const std::string& Text) {

@@ -3,9 +3,10 @@
 #pragma once
 
 #include <QWidget>
-#include <deque>
 #include <string>
 #include <vector>
+
+#include "ide/controls/queuedcalls.h"
 
 class TTavikStatusBar : public QWidget {
 public:
@@ -35,9 +36,7 @@ private:
   void CheckIndex(int Index) const;
   void MeasurePanels();
   void InvalidatePanel(int Index);
-  // The queue carries only the bar; the panels wait here in queue order.
-  static void RunQueuedInvalidate(void* Bar);
-  std::deque<int> FQueuedPanels;
+  TQueuedCalls FQueued;
   void PaintPanel(class QPainter& Painter, int Index);
 
   std::vector<std::string> FPanelTexts, FPanelMeasureTexts;

@@ -48,7 +48,7 @@ TTavikTabControl::TTavikTabControl(QWidget* Parent, TTabClass TabClass, const st
   FImageSizeHandler = WatchCustomImageSize(this, [this](int) { UpdateTabHeight(); }, false);
 }
 
-TTavikTabControl::~TTavikTabControl() { gui::RemoveAsyncCalls(this); }
+TTavikTabControl::~TTavikTabControl() = default;
 
 int TTavikTabControl::CalculateTabHeight() const {
   QFont font = this->font();
@@ -149,8 +149,6 @@ void TTavikTabControl::DoTabChanged() {
   if (OnTabChange) OnTabChange(this, page);
 }
 
-void TTavikTabControl::RunTabChanged(void* Control) { static_cast<TTavikTabControl*>(Control)->DoTabChanged(); }
-
 void TTavikTabControl::DoTabClose(int Index, bool& CanClose, bool& CanContinue) {
   TTavikTab* page = GetTab(Index);
   if (page == nullptr) return;
@@ -161,7 +159,7 @@ void TTavikTabControl::DoTabClose(int Index, bool& CanClose, bool& CanContinue) 
   if (!CanClose) return;
   delete page;
   // Once the strip has dropped the tab, show the page it activates.
-  gui::QueueAsyncCall(&RunTabChanged, this, this);
+  FQueued.Queue([this] { DoTabChanged(); });
 }
 
 void TTavikTabControl::DoTabChangeQuery(int NewIndex, bool& CanChange) {

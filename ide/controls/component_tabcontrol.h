@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "ide/controls/queuedcalls.h"
+
 class QMenu;
 class TManagedTavikSetting;
 class TTavikImageList;
@@ -85,8 +87,8 @@ private:
   void DoContextPopup(const QPoint& MousePos, bool& Handled);
   void UpdateTabHeight();
   void PlacePage(TTavikTab* Page);
-  static void RunTabChanged(void* Control);
 
   TTabClass FTabClass;
   std::unique_ptr<TManagedTavikSetting> FImageSizeHandler;
+  TQueuedCalls FQueued;
 };

@@ -69,11 +69,7 @@ TTavikToolbar::TTavikToolbar(const TTavikImageList* MainImages, QWidget* Parent)
   Images.OnGetWidthForPPI = [this](int, int) { return FImageSize; };
   setAttribute(Qt::WA_OpaquePaintEvent);
   SetThemeColors(this, TavikComponentTheme->ColorFrame);
-  auto* fill = new QHBoxLayout(this);
-  fill->setContentsMargins(0, 0, 0, 0);
-  FlowPanel = new QWidget(this);
-  fill->addWidget(FlowPanel);
-  FFlow = new QBoxLayout(QBoxLayout::LeftToRight, FlowPanel);
+  FFlow = AddFlowPanel(this, QBoxLayout::LeftToRight, FlowPanel);
   FFlow->setSpacing(2 * ButtonSpacing);
   FFlow->addStretch(1);
   SetSpacing(3);

@@ -132,9 +132,7 @@ void TTavikInternalTreeView::wheelEvent(QWheelEvent* Event) {
 TTavikTreeView::TTavikTreeView(QWidget* Parent, TNodeClass NodeClass) : QWidget(Parent), FNodeClass(std::move(NodeClass)) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAutoFillBackground(true);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  auto* column = TightBox(QBoxLayout::TopToBottom, this);
 
   auto* content = new QWidget(this);
   auto* grid = new QGridLayout(content);
@@ -153,9 +151,7 @@ TTavikTreeView::TTavikTreeView(QWidget* Parent, TNodeClass NodeClass) : QWidget(
 
   FilterPanel = new QWidget(this);
   SetThemeColors(FilterPanel, TavikComponentTheme->ColorFrame);
-  auto* filterRow = new QHBoxLayout(FilterPanel);
-  filterRow->setContentsMargins(0, 0, 0, 0);
-  filterRow->setSpacing(0);
+  auto* filterRow = TightBox(QBoxLayout::LeftToRight, FilterPanel);
   FilterEdit = new TTavikEdit(FilterPanel);
   FilterEdit->SetHintText("(search)");
   FilterClearButton = new TTavikTransparentButton(FilterPanel);

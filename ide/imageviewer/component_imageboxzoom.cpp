@@ -5,7 +5,6 @@
 #include <QPainter>
 
 #include "core/base.h"
-#include "ide/widgets/gui_application.h"
 #include "ide/controls/colors.h"
 #include "ide/controls/fonthelpers.h"
 
@@ -86,7 +85,7 @@ TTavikImageBoxZoomPanel::TTavikImageBoxZoomPanel(QWidget* Parent) : QWidget(Pare
   row->addWidget(FLabel, 1, Qt::AlignVCenter);
 }
 
-TTavikImageBoxZoomPanel::~TTavikImageBoxZoomPanel() { gui::RemoveAsyncCalls(this); }
+TTavikImageBoxZoomPanel::~TTavikImageBoxZoomPanel() = default;
 
 std::string TTavikImageBoxZoomPanel::DefaultInfoText(TColor Color) {
   const TColorHSL hsl = ColorToHSL(Color);
@@ -109,23 +108,13 @@ void TTavikImageBoxZoomPanel::Move(const QImage* Source, int X, int Y) {
   FSource = Source;
   FX = X;
   FY = Y;
-  gui::RemoveAsyncCalls(this);
-  gui::QueueAsyncCall(&RunUpdateFromImage, this, this);
+  FQueued.Clear();
+  FQueued.Queue([this] { UpdateFromImage(); });
 }
 
 void TTavikImageBoxZoomPanel::ShowColor(TColor Color) {
-  FQueuedColor = Color;
-  gui::RemoveAsyncCalls(this);
-  gui::QueueAsyncCall(&RunUpdateFromColor, this, this);
-}
-
-void TTavikImageBoxZoomPanel::RunUpdateFromImage(void* Panel) {
-  static_cast<TTavikImageBoxZoomPanel*>(Panel)->UpdateFromImage();
-}
-
-void TTavikImageBoxZoomPanel::RunUpdateFromColor(void* Panel) {
-  auto* panel = static_cast<TTavikImageBoxZoomPanel*>(Panel);
-  panel->UpdateFromColor(panel->FQueuedColor);
+  FQueued.Clear();
+  FQueued.Queue([this, Color] { UpdateFromColor(Color); });
 }
 
 void TTavikImageBoxZoomPanel::UpdateFromImage() {

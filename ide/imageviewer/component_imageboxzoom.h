@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "ide/controls/queuedcalls.h"
 #include "image/colormath.h"
 
 class QLabel;
@@ -60,12 +61,10 @@ public:
   QSize sizeHint() const override;
 
 private:
-  // Queued with the panel alone; what to show waits in the members.
-  static void RunUpdateFromImage(void* Panel);
-  static void RunUpdateFromColor(void* Panel);
   void UpdateFromImage();
   void UpdateFromColor(TColor Color);
-  TColor FQueuedColor = 0;
+  // At most one update waits: a newer one replaces it.
+  TQueuedCalls FQueued;
   std::string InfoText(TColor Color, int X, int Y);
 
   TTavikImageBoxZoom* FZoom;

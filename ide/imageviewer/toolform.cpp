@@ -43,9 +43,7 @@ TTavikToolForm::TTavikToolForm(TImageGetter GetImage) : GetImage(std::move(GetIm
   SetThemeColors(this, TavikComponentTheme->ColorFrame);
   QApplication::instance()->installEventFilter(this);  // key preview
 
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  auto* column = TightBox(QBoxLayout::TopToBottom, this);
   MenuBar = new TTavikMenuBar(this);
   column->addWidget(MenuBar);
   ImageMenu = new QMenu(this);
@@ -85,9 +83,7 @@ TTavikToolForm::TTavikToolForm(TImageGetter GetImage) : GetImage(std::move(GetIm
     DoImgPaint(Sender, Canvas, R);
   };
 
-  auto* side = new QVBoxLayout(SidePanel);
-  side->setContentsMargins(0, 0, 0, 0);
-  side->setSpacing(0);
+  auto* side = TightBox(QBoxLayout::TopToBottom, SidePanel);
   ZoomPanel = new TTavikImageBoxZoomPanel(SidePanel);
   ZoomPanel->SetBorderColor(TavikComponentTheme->ColorControl);
   side->addSpacing(Spacing);

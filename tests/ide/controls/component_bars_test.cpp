@@ -14,6 +14,7 @@
 #include "ide/controls/component_statusbar.h"
 #include "ide/controls/component_theme.h"
 #include "ide/controls/component_toolbar.h"
+#include "ide/controls/queuedcalls.h"
 #include "ide/widgets/gui_application.h"
 
 namespace {
@@ -53,17 +54,19 @@ TEST_F(BarsTest, StatusBarQueuesOneRepaintPerChange) {
 
 TEST_F(BarsTest, DestroyedControlsLoseTheirQueuedCalls) {
   int ran = 0;
-  const auto count = [](void* Ran) { ++*static_cast<int*>(Ran); };
   {
     TTavikStatusBar bar;
     bar.SetPanelCount(1);
-    bar.SetPanelText(0, "x");
-    gui::QueueAsyncCall(count, &ran, &bar);
+    bar.SetPanelText(0, "x");  // queues a repaint of the bar
+    TQueuedCalls calls;
+    calls.Queue([&] { ran += 1; });
   }
-  const int other = 0;
-  gui::QueueAsyncCall(count, &ran, &other);
-  QCoreApplication::processEvents();
-  EXPECT_EQ(ran, 1);
+  TQueuedCalls kept;
+  kept.Queue([&] { ran += 10; });
+  EXPECT_EQ(kept.Pending(), 1);
+  EXPECT_EQ(gui::RunAsyncCalls(), 1);  // only the kept call still waited
+  EXPECT_EQ(ran, 10);
+  EXPECT_EQ(kept.Pending(), 0);
 }
 
 TEST_F(BarsTest, ScrollBarSizesAndAssign) {
