@@ -191,10 +191,13 @@ TTavikTreeView::TTavikTreeView(QWidget* Parent, TNodeClass NodeClass) : QWidget(
 }
 
 TTavikTreeView::~TTavikTreeView() {
-  FImageSizeHandler.reset();
-  // The nodes go with the tree; nothing is reported while they do.
-  OnChange = nullptr;
-  FUpdateCount = 1;
+  // The inner tree goes first, unheard: its nodes and scroll bars would
+  // otherwise report to a tree view that is half gone.
+  for (QObject* source : {static_cast<QObject*>(Tree->model()), static_cast<QObject*>(Tree),
+                          static_cast<QObject*>(Tree->verticalScrollBar()),
+                          static_cast<QObject*>(Tree->horizontalScrollBar())})
+    QObject::disconnect(source, nullptr, this, nullptr);
+  delete Tree;
 }
 
 void TTavikTreeView::SetImageSize(int CustomImageSize) {
