@@ -1,6 +1,8 @@
 #include "ide/controls/component_treeview.h"
 
 #include <QBoxLayout>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -72,7 +74,7 @@ TTavikInternalTreeView::TTavikInternalTreeView(TTavikTreeView* Owner) : QTreeWid
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setExpandsOnDoubleClick(false);
   setMouseTracking(true);
-  setDragDropMode(QAbstractItemView::DragOnly);
+  setDragDropMode(QAbstractItemView::DragDrop);
   header()->setSectionResizeMode(QHeaderView::ResizeToContents);
   header()->setStretchLastSection(false);
   setItemDelegate(new TNodeDelegate(this));
@@ -127,6 +129,20 @@ void TTavikInternalTreeView::keyPressEvent(QKeyEvent* Event) {
 void TTavikInternalTreeView::wheelEvent(QWheelEvent* Event) {
   QTreeWidget::wheelEvent(Event);
   FOwner->UpdateScrollBars();
+}
+
+void TTavikInternalTreeView::dragEnterEvent(QDragEnterEvent* Event) { dragMoveEvent(Event); }
+
+void TTavikInternalTreeView::dragMoveEvent(QDragMoveEvent* Event) {
+  bool accept = false;
+  if (FOwner->OnDragOver) FOwner->OnDragOver(FOwner, Event, accept);
+  Event->setAccepted(accept);
+}
+
+void TTavikInternalTreeView::dropEvent(QDropEvent* Event) {
+  IgnoreNextMouseUp = true;  // the release that ends the drag is no click
+  if (FOwner->OnDragDrop) FOwner->OnDragDrop(FOwner, Event);
+  Event->accept();
 }
 
 TTavikTreeView::TTavikTreeView(QWidget* Parent, TNodeClass NodeClass) : QWidget(Parent), FNodeClass(std::move(NodeClass)) {

@@ -14,6 +14,8 @@
 
 #include "image/colormath.h"
 
+class QDragMoveEvent;
+class QDropEvent;
 class QPainter;
 class TManagedTavikSetting;
 class TTavikEdit;
@@ -41,6 +43,10 @@ protected:
   void mouseMoveEvent(QMouseEvent* Event) override;
   void keyPressEvent(QKeyEvent* Event) override;
   void wheelEvent(QWheelEvent* Event) override;
+  // Drags over and drops on the tree are the tree view's to judge.
+  void dragEnterEvent(QDragEnterEvent* Event) override;
+  void dragMoveEvent(QDragMoveEvent* Event) override;
+  void dropEvent(QDropEvent* Event) override;
 
 private:
   TTavikTreeView* FOwner;
@@ -105,6 +111,9 @@ public:
   std::function<void(TTavikTreeView*, QPainter& Canvas, TTavikTreeNode* Node)> OnAfterNodePaint;
   std::function<void(TTavikTreeView*)> OnAfterFilter, OnClear, OnChange;
   std::function<void(TTavikTreeView*, const std::string& FilterText, TTavikTreeNode* Node)> OnCustomFilter;
+  // Accept starts False; a drag the handler leaves refused cannot drop.
+  std::function<void(TTavikTreeView*, QDragMoveEvent* Event, bool& Accept)> OnDragOver;
+  std::function<void(TTavikTreeView*, QDropEvent* Event)> OnDragDrop;
   bool UseCustomFilter = false;
   bool FilterTopLevelOnly = false;
   bool CollapseOnEmptyFilter = false;

@@ -158,6 +158,20 @@ TEST_F(BarsTest, ToolbarSizesFollowTheImageSize) {
   EXPECT_EQ(shot.pixel(cx, top + 4), font);
   EXPECT_EQ(shot.pixel(cx - 5, top), frame);
   EXPECT_EQ(shot.pixel(cx + 5, top), frame);
+
+  // A click on the drop button runs its click event, then drops its menu
+  // below it.
+  QMenu menu;
+  menu.addAction("First");
+  drop->DropdownMenu = &menu;
+  bool clicked = false;
+  drop->OnClick = [&](TTavikButton*) { clicked = !menu.isVisible(); };
+  bar.show();
+  drop->Click();
+  EXPECT_TRUE(clicked);
+  EXPECT_TRUE(menu.isVisible());
+  EXPECT_EQ(menu.pos(), drop->mapToGlobal(QPoint(0, drop->height())));
+  menu.hide();
 }
 
 TEST_F(BarsTest, MenuBarSwitchesOpenMenus) {

@@ -4,13 +4,17 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QPixmap>
 
 #include "core/base.h"
 #include "core/settings.h"
 #include "ide/controls/component_button.h"
 #include "ide/controls/component_edit.h"
+#include "ide/controls/component_scrollbar.h"
 #include "ide/controls/component_treeviewhint.h"
 
 namespace {
@@ -219,6 +223,58 @@ TEST(TreeView, NodeHints) {
   view.NodeHint->Check(view.NodeHint->HintRect().bottomRight() + QPoint(5, 5));
   EXPECT_FALSE(view.NodeHint->Visible());
   EXPECT_FALSE(view.NodeHint->CheckTimer->isActive());
+}
+
+TEST(TreeView, OwnScrollBarsFollowAndScrollTheTree) {
+  TTavikTreeView view;
+  for (int i = 0; i < 200; ++i) view.AddNode("node " + std::to_string(i));
+  view.resize(150, 120);
+  view.show();
+  QApplication::processEvents();
+  const QScrollBar* inner = view.Tree->verticalScrollBar();
+  ASSERT_GT(inner->maximum(), 0);
+  EXPECT_EQ(view.VertScrollBar->PageSize(), view.Tree->viewport()->height());
+  EXPECT_EQ(view.VertScrollBar->Max(), view.VertScrollBar->PageSize() + inner->maximum());
+  // A wheel turn over the bar scrolls the tree as one over the tree would.
+  QWheelEvent turn(QPointF(2, 2), view.VertScrollBar->mapToGlobal(QPointF(2, 2)), QPoint(), QPoint(0, -120),
+                   Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(view.VertScrollBar, &turn);
+  EXPECT_GT(inner->value(), 0);
+  EXPECT_EQ(view.VertScrollBar->Position(), inner->value());
+  view.VertScrollBar->SetPosition(40);
+  EXPECT_EQ(inner->value(), 40);
+  EXPECT_GT(view.GetContentWidth(), view.VertScrollBar->width());
+}
+
+TEST(TreeView, DropsGoToTheOwnerAndSwallowTheNextRelease) {
+  TTavikTreeView view;
+  Build(view, {"Folder", "  inside"});
+  view.resize(200, 200);
+  view.show();
+  QApplication::processEvents();
+  QMimeData data;
+  data.setText("file");
+  const QPoint at = view.Tree->visualItemRect(view.GetNode(0)).center();
+  QDragEnterEvent over(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(view.Tree->viewport(), &over);
+  EXPECT_FALSE(over.isAccepted());  // nobody judged it
+  view.OnDragOver = [](TTavikTreeView*, QDragMoveEvent*, bool& Accept) { Accept = true; };
+  std::string dropped;
+  view.OnDragDrop = [&](TTavikTreeView*, QDropEvent* E) { dropped = E->mimeData()->text().toStdString(); };
+  QDragEnterEvent again(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(view.Tree->viewport(), &again);
+  EXPECT_TRUE(again.isAccepted());
+  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(view.Tree->viewport(), &drop);
+  EXPECT_EQ(dropped, "file");
+  EXPECT_TRUE(view.Tree->IgnoreNextMouseUp);
+  const bool expanded = view.GetNode(0)->isExpanded();
+  QMouseEvent release(QEvent::MouseButtonRelease, at, view.Tree->viewport()->mapToGlobal(at), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(view.Tree->viewport(), &release);
+  EXPECT_FALSE(view.Tree->IgnoreNextMouseUp);
+  EXPECT_EQ(view.GetNode(0)->isExpanded(), expanded);  // no toggle
+  EXPECT_EQ(view.GetNode(1)->parent(), view.GetNode(0));  // the tree moved nothing itself
 }
 
 }  // namespace
