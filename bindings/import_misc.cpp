@@ -198,7 +198,9 @@ uint32_t ShowDialog(uint32_t icon, uint32_t buttons, const std::string& title, c
 
 bool ShowDirectoryDialog(const std::string& title, const std::string& initialDirectory, std::string& directory) {
   directory.clear();
-  OnMainThread([&] { directory = QFileDialog::getExistingDirectory(nullptr, Q(title), Q(initialDirectory)).toStdString(); });
+  OnMainThread([&] {
+    directory = QFileDialog::getExistingDirectory(nullptr, Q(title), Q(initialDirectory)).toStdString();
+  });
   return !directory.empty();
 }
 
@@ -303,7 +305,9 @@ void ImportMisc(TTavikScript& script) {
       Func<"function ShowQueryDialog(Caption, Prompt: String; var Value: String): Boolean",
            [](S caption, S prompt, std::string& value) { return misc::ShowQueryDialog(caption, prompt, value); }>(),
       Func<"function ShowComboDialog(Caption, Prompt: string; List: TStringArray): Integer",
-           [](S caption, S prompt, const TStringArray& list) { return misc::ShowComboDialog(caption, prompt, list); }>(),
+           [](S caption, S prompt, const TStringArray& list) {
+             return misc::ShowComboDialog(caption, prompt, list);
+           }>(),
 
       Source("function SaveScreenshot: String; overload;", SCREENSHOT_BODY),
       Source("function SaveScreenshot(FileName: String): String; overload;", NAMED_SCREENSHOT_BODY),
