@@ -156,12 +156,16 @@ begin
   until Time() >= Deadline;
 end;)";
 
+// The name (".png" added when it has no extension) when saved, else ''.
 constexpr const char* NAMED_SCREENSHOT_BODY = R"(begin
   Result := '';
   if PathExtractExt(FileName) = '' then
     FileName := FileName + '.png';
-  if Target.GetImage().Save(FileName, True) then
-    Result := FileName;
+  try
+    if Target.GetImage().Save(FileName, True) then
+      Result := FileName;
+  except
+  end;
 end;)";
 
 }  // namespace
