@@ -237,7 +237,7 @@ int32_t ShowComboDialog(const std::string& caption, const std::string& prompt, c
 }  // namespace misc
 
 void ImportMisc(TTavikScript& script) {
-  static const std::string environment = EnvironmentTypeText();
+  const std::string environment = EnvironmentTypeText();
   const std::string scriptFile = Literal(script.ScriptFile);
   const std::string startTime = std::to_string(NativeInterface().Time());
   static const std::string handlers = HandlerSource();
