@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QThread>
@@ -18,6 +19,8 @@ namespace {
 // Shows the control as a bare window at a fixed place on the display and
 // takes what the X server shows there.
 QImage Screenshot(QWidget& Control, QSize Size) {
+  // A pointer left over the spot by an earlier test would show the hover face.
+  QCursor::setPos(0, 0);
   Control.setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
   Control.setGeometry(40, 40, Size.width(), Size.height());
   Control.show();
