@@ -143,7 +143,33 @@ private:
     return result;
   }
 
+  // Nearly every parameter, result and variable type is one name ended by
+  // ";", ")" or "=": the type it names, found as the expression reader
+  // would find it, without reading an expression (nil otherwise). Only
+  // spaces may stand between, read without scanning: scanning runs
+  // directives, which must run once, when the text is really read. The
+  // tokenizer is left where the expression reader leaves it, stepped back
+  // from the end token, so that positions read from it stay the same.
+  TNoltType* SingleNameType() {
+    TNoltTokenizerBase* tokenizer = C->Tokenizer();
+    if (C->Tok() != tk_Identifier || tokenizer == nullptr) return nullptr;
+    int32_t gap = 1;
+    while (tokenizer->CharAt(gap) == ' ' || tokenizer->CharAt(gap) == '\t') ++gap;
+    const uint8_t end = tokenizer->CharAt(gap);
+    if (end != ';' && end != ')' && end != '=') return nullptr;
+    std::unique_ptr<TNoltTree_ExprBase> node(C->getExpression(C->TokString(), C->DocPos()));
+    TNoltType* named = NamedType(node.get());
+    if (named == nullptr) return nullptr;
+    TTokenizerState state = tokenizer->SaveState();
+    state.Pos += gap - 1;
+    state.TokStart = state.Pos;
+    state.LastTok = tk_NULL;
+    tokenizer->RestoreState(state);
+    return named;
+  }
+
   TNoltType* ExpressionType() {
+    if (TNoltType* named = SingleNameType()) return named;
     return WithExpression(false, {tk_cmp_Equal, tk_op_Assign, tk_op_IN, tk_sym_ParenthesisClose, tk_sym_SemiColon},
                           [this](TNoltTree_Base* node) -> TNoltType* {
                             if (NoltCast<TNoltTree_Range>(node) != nullptr) return SubRange(node);
