@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QThread>
@@ -18,6 +19,9 @@ namespace {
 // Shows the control as a bare window at a fixed place on the display and
 // takes what the X server shows there.
 QImage Screenshot(QWidget& Control, QSize Size) {
+  // The pointer stays away, so nothing shows hovered.
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  QCursor::setPos(screen.bottomRight() - QPoint(5, 5));
   Control.setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
   Control.setGeometry(40, 40, Size.width(), Size.height());
   Control.show();
