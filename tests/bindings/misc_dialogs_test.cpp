@@ -87,8 +87,9 @@ TEST_F(MiscDialogs, ThemedDialogGivesThePressedButtonAndCancelWhenClosed) {
   for (const char* press : {"No", ""}) {
     Answer([press](QDialog& d) {
       EXPECT_EQ(d.windowTitle(), "Title");
-      for (TTavikButton* b : ChildrenOfClass<TTavikButton>(d.findChild<QWidget*>("buttons")))
-        if (b->Caption() == press) return b->Click();
+      // The buttons carry no meta-object of their own: findChildren<TTavikButton*> would match any widget.
+      for (QWidget* w : d.findChildren<QWidget*>())
+        if (auto* b = dynamic_cast<TTavikButton*>(w); b != nullptr && b->Caption() == press) return b->Click();
       d.reject();
     });
     const uint32_t expected = uint32_t(*press ? ETavikDialogButton::NO : ETavikDialogButton::CANCEL);
