@@ -19,8 +19,9 @@ namespace {
 // Shows the control as a bare window at a fixed place on the display and
 // takes what the X server shows there.
 QImage Screenshot(QWidget& Control, QSize Size) {
-  // A pointer left over the spot by an earlier test would show the hover face.
-  QCursor::setPos(0, 0);
+  // The pointer stays away, so nothing shows hovered.
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  QCursor::setPos(screen.bottomRight() - QPoint(5, 5));
   Control.setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
   Control.setGeometry(40, 40, Size.width(), Size.height());
   Control.show();
