@@ -1,5 +1,6 @@
 #include "ide/widgets/gui_controls.h"
 
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QStyle>
@@ -336,6 +337,8 @@ TPoint TControl::ScreenToClient(TPoint p) {
 
 void TControl::Click() { OnClick(this); }
 
+TPopupMenu* TControl::PopupMenu() const { return TObject::IsLive(FPopupMenu) ? FPopupMenu : nullptr; }
+
 bool TControl::HandleEvent(QEvent* event) {
   switch (event->type()) {
     case QEvent::MouseButtonPress: {
@@ -359,6 +362,13 @@ bool TControl::HandleEvent(QEvent* event) {
     }
     case QEvent::Enter: OnMouseEnter(this); return false;
     case QEvent::Leave: OnMouseLeave(this); return false;
+    case QEvent::ContextMenu: {
+      TPopupMenu* menu = PopupMenu();
+      if (menu == nullptr) return false;
+      const QPoint at = static_cast<QContextMenuEvent*>(event)->globalPos();
+      PopUpFor(*menu, this, {at.x(), at.y()});
+      return true;
+    }
     case QEvent::Wheel: {
       auto* e = static_cast<QWheelEvent*>(event);
       const int32_t delta = e->angleDelta().y();

@@ -25,6 +25,7 @@ namespace gui {
 class TWinControl;
 class TControl;
 class TControlScrollBar;
+class TPopupMenu;
 
 enum class EAlign : int32_t { None, Top, Bottom, Left, Right, Client, Custom };
 // Platform order: top, left, right, bottom.
@@ -189,6 +190,10 @@ public:
   TMouseWheelEvent OnMouseWheel;
   TMouseWheelUpDownEvent OnMouseWheelUp, OnMouseWheelDown;
 
+  // Shown on the control's context-menu request; nil once freed.
+  TPopupMenu* PopupMenu() const;
+  void SetPopupMenu(TPopupMenu* menu) { FPopupMenu = menu; }
+
   // Called by the widget for every event; true when handled here.
   virtual bool HandleEvent(QEvent* event);
   // Asks for a layout of the window this control is in.
@@ -230,6 +235,7 @@ private:
   int16_t FCursor = 0;
   bool FLayoutPending = false;
   bool FInLayout = false;
+  TPopupMenu* FPopupMenu = nullptr;
 
   void Place(const TBoundsRec& r);
   void FlushLayout();
@@ -352,6 +358,9 @@ public:
 private:
   TCanvas* FCanvas;
 };
+
+// Pops menu up at screen for control (defined with the menus).
+void PopUpFor(TPopupMenu& menu, TControl* control, TPoint screen);
 
 template <class W>
 bool TBridged<W>::event(QEvent* e) {

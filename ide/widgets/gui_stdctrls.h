@@ -169,10 +169,12 @@ protected:
   template <class W>
   TCustomEdit(TComponent* owner, TBridged<W>* widget) : TWinControl(owner, widget) {}
   // Calls f with the line edit or the memo's text edit.
+  // (A spin box edits through a line edit of its own.)
   template <class F>
   decltype(auto) Visit(F&& f) const {
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(FWidget)) return f(*plain);
     if (auto* line = qobject_cast<QLineEdit*>(FWidget)) return f(*line);
-    return f(*static_cast<QPlainTextEdit*>(FWidget));
+    return f(*FWidget->findChild<QLineEdit*>());
   }
 
 private:
