@@ -38,6 +38,10 @@ enum class EMouseButton : int32_t { Left, Right, Middle, Extra1, Extra2 };
 // Bits of the shift state: shift, alt, ctrl, left, right, middle, double.
 using TShiftState = uint32_t;
 
+// The shift state and button of a Qt input event.
+TShiftState ShiftStateOf(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons);
+EMouseButton MouseButtonOf(Qt::MouseButton button);
+
 using TMouseEvent = TEvent<TObject*, EMouseButton, TShiftState, int32_t, int32_t>;
 using TMouseMoveEvent = TEvent<TObject*, TShiftState, int32_t, int32_t>;
 using TKeyEvent = TEvent<TObject*, int16_t*, TShiftState>;
