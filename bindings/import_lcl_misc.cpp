@@ -5,6 +5,12 @@
 
 using namespace gui;
 
+// What the date and the time edit share, in their order.
+#define DATE_TIME_EDIT(Owner, Cls)                                                                   \
+  LAZ_PROP(Owner, Cls, ReadOnly, "Boolean"), LAZ_FIELD(Owner, Cls, DirectInput, "Boolean"),          \
+      LAZ_FIELD(Owner, Cls, NumbersOnly, "Boolean"), LAZ_PROP(Owner, Cls, Text, "String"),          \
+      LAZ_EVENT(Owner, Cls, OnChange, "TLazNotifyEvent")
+
 void ImportLCLMisc(TTavikScript& script) {
   static const TDeclaration table[] = {
       LazClass<TCustomFloatSpinEdit>("TLazCustomFloatSpinEdit", "TLazCustomEdit"),
@@ -42,11 +48,7 @@ void ImportLCLMisc(TTavikScript& script) {
       LAZ_PROP(D, TDateEdit, MaxDate, "TDateTime"),
       LAZ_PROP(D, TDateEdit, DateFormat, "String"),
       LAZ_PROP(D, TDateEdit, DefaultToday, "Boolean"),
-      LAZ_PROP(D, TDateEdit, ReadOnly, "Boolean"),
-      LAZ_FIELD(D, TDateEdit, DirectInput, "Boolean"),
-      LAZ_FIELD(D, TDateEdit, NumbersOnly, "Boolean"),
-      LAZ_PROP(D, TDateEdit, Text, "String"),
-      LAZ_EVENT(D, TDateEdit, OnChange, "TLazNotifyEvent"),
+      DATE_TIME_EDIT(D, TDateEdit),
       LAZ_CONSTRUCTOR(D, "(TheOwner: TLazComponent)", TDateEdit),
 #undef D
 #define T "TLazTimeEdit"
@@ -54,12 +56,8 @@ void ImportLCLMisc(TTavikScript& script) {
       LAZ_PROP(T, TTimeEdit, Time, "TDateTime"),
       LAZ_PROP(T, TTimeEdit, TimeFormat, "String"),
       LAZ_PROP(T, TTimeEdit, DefaultNow, "Boolean"),
-      LAZ_PROP(T, TTimeEdit, ReadOnly, "Boolean"),
-      LAZ_FIELD(T, TTimeEdit, DirectInput, "Boolean"),
-      LAZ_FIELD(T, TTimeEdit, NumbersOnly, "Boolean"),
       LAZ_FIELD(T, TTimeEdit, SimpleLayout, "Boolean"),
-      LAZ_PROP(T, TTimeEdit, Text, "String"),
-      LAZ_EVENT(T, TTimeEdit, OnChange, "TLazNotifyEvent"),
+      DATE_TIME_EDIT(T, TTimeEdit),
       LAZ_CONSTRUCTOR(T, "(TheOwner: TLazComponent)", TTimeEdit),
 #undef T
 
