@@ -279,8 +279,14 @@ public:
   void SetItemHeight(int32_t height);
   int32_t TopIndex() const;
   void SetTopIndex(int32_t index);
-  EListBoxStyle Style = EListBoxStyle::Standard;
+  // Owner-draw styles hand each item to OnDrawItem (and, variable, ask
+  // OnMeasureItem for its height).
+  EListBoxStyle Style() const { return FStyle; }
+  void SetStyle(EListBoxStyle style);
   TCanvas& Canvas() { return *FCanvas; }
+  // Paints item index over r through OnDrawItem; false when the list box
+  // draws it itself.
+  bool DrawItem(QPainter& painter, const QRect& r, int32_t index, TOwnerDrawState state);
 
   void AddItem(const std::string& item, TObject* object) { FItems->AddObject(item, object); }
   void Clear() { FItems->Clear(); }
@@ -311,6 +317,8 @@ protected:
 private:
   TControlStrings* FItems;
   TCanvas* FCanvas;
+  QImage FItemImage;  // what the canvas draws an item on
+  EListBoxStyle FStyle = EListBoxStyle::Standard;
   int32_t FSelectionLock = 0;
   void Refill();
 };
