@@ -8,12 +8,12 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
-#include <QPushButton>
 #include <QTimer>
 #include <cstdlib>
 #include <functional>
 
 #include "bindings/import_misc.h"
+#include "ide/controls/component_button.h"
 #include "ide/controls/dialog.h"
 #include "ide/widgets/gui_application.h"
 
@@ -87,8 +87,9 @@ TEST_F(MiscDialogs, ThemedDialogGivesThePressedButtonAndCancelWhenClosed) {
   for (const char* press : {"No", ""}) {
     Answer([press](QDialog& d) {
       EXPECT_EQ(d.windowTitle(), "Title");
-      for (QPushButton* b : d.findChildren<QPushButton*>())
-        if (b->text().remove('&') == press) return b->click();
+      // The buttons carry no meta-object of their own: findChildren<TTavikButton*> would match any widget.
+      for (QWidget* w : d.findChildren<QWidget*>())
+        if (auto* b = dynamic_cast<TTavikButton*>(w); b != nullptr && b->Caption() == press) return b->Click();
       d.reject();
     });
     const uint32_t expected = uint32_t(*press ? ETavikDialogButton::NO : ETavikDialogButton::CANCEL);
