@@ -81,16 +81,20 @@ void ImportDebugImage(TTavikScript& script) {
              [](TTavikScript& s, const TSingleMatrix& m, int32_t colorMap) {
                Channel(s).DebugMatrixDraw(m, colorMap, false, false);
              }>(),
-      Method<"procedure DebugMatrixShow(Matrix: TSingleMatrix; ColorMapType: Integer = 0; EnsureVisible: Boolean = True)",
+      Method<"procedure DebugMatrixShow(Matrix: TSingleMatrix; ColorMapType: Integer = 0; EnsureVisible: Boolean = "
+             "True)",
              [](TTavikScript& s, const TSingleMatrix& m, int32_t colorMap, bool ensureVisible) {
                Channel(s).DebugMatrixDraw(m, colorMap, true, ensureVisible);
              }>(),
       Section("Image"),
-      Source("procedure TImage.Show(EnsureVisible: Boolean = True);", "begin\n  DebugImageShow(Self, EnsureVisible);\nend;"),
+      Source("procedure TImage.Show(EnsureVisible: Boolean = True);",
+             "begin\n  DebugImageShow(Self, EnsureVisible);\nend;"),
       Section("Debug Image"),
       Source("procedure Show(Matrix: TIntegerMatrix); overload;",
-             "var\n  Image: TImage;\nbegin\n  Image := new TImage();\n  Image.FromMatrix(Matrix);\n  Image.Show();\nend;"),
-      Source("procedure Show(Matrix: TSingleMatrix; ColorMapType: Integer = 0; EnsureVisible: Boolean = True); overload;",
+             "var\n  Image: TImage;\nbegin\n  Image := new TImage();\n  Image.FromMatrix(Matrix);\n"
+             "  Image.Show();\nend;"),
+      Source("procedure Show(Matrix: TSingleMatrix; ColorMapType: Integer = 0; EnsureVisible: Boolean = True); "
+             "overload;",
              "begin\n  DebugMatrixShow(Matrix, ColorMapType, EnsureVisible);\nend;"),
   };
   Declare(script, primitives);

@@ -156,12 +156,16 @@ begin
   until Time() >= Deadline;
 end;)";
 
+// The name (".png" added when it has no extension) when saved, else ''.
 constexpr const char* NAMED_SCREENSHOT_BODY = R"(begin
   Result := '';
   if PathExtractExt(FileName) = '' then
     FileName := FileName + '.png';
-  if Target.GetImage().Save(FileName, True) then
-    Result := FileName;
+  try
+    if Target.GetImage().Save(FileName, True) then
+      Result := FileName;
+  except
+  end;
 end;)";
 
 }  // namespace
@@ -198,7 +202,9 @@ uint32_t ShowDialog(uint32_t icon, uint32_t buttons, const std::string& title, c
 
 bool ShowDirectoryDialog(const std::string& title, const std::string& initialDirectory, std::string& directory) {
   directory.clear();
-  OnMainThread([&] { directory = QFileDialog::getExistingDirectory(nullptr, Q(title), Q(initialDirectory)).toStdString(); });
+  OnMainThread([&] {
+    directory = QFileDialog::getExistingDirectory(nullptr, Q(title), Q(initialDirectory)).toStdString();
+  });
   return !directory.empty();
 }
 
@@ -231,7 +237,7 @@ int32_t ShowComboDialog(const std::string& caption, const std::string& prompt, c
 }  // namespace misc
 
 void ImportMisc(TTavikScript& script) {
-  static const std::string environment = EnvironmentTypeText();
+  const std::string environment = EnvironmentTypeText();
   const std::string scriptFile = Literal(script.ScriptFile);
   const std::string startTime = std::to_string(NativeInterface().Time());
   static const std::string handlers = HandlerSource();
@@ -303,7 +309,9 @@ void ImportMisc(TTavikScript& script) {
       Func<"function ShowQueryDialog(Caption, Prompt: String; var Value: String): Boolean",
            [](S caption, S prompt, std::string& value) { return misc::ShowQueryDialog(caption, prompt, value); }>(),
       Func<"function ShowComboDialog(Caption, Prompt: string; List: TStringArray): Integer",
-           [](S caption, S prompt, const TStringArray& list) { return misc::ShowComboDialog(caption, prompt, list); }>(),
+           [](S caption, S prompt, const TStringArray& list) {
+             return misc::ShowComboDialog(caption, prompt, list);
+           }>(),
 
       Source("function SaveScreenshot: String; overload;", SCREENSHOT_BODY),
       Source("function SaveScreenshot(FileName: String): String; overload;", NAMED_SCREENSHOT_BODY),

@@ -1,6 +1,8 @@
 #include "ide/controls/component_images.h"
 
 #include <QAction>
+#include <QProxyStyle>
+#include <QStyleOptionMenuItem>
 #include <cmath>
 
 #include "core/base.h"
@@ -73,4 +75,27 @@ std::unique_ptr<TManagedTavikSetting> WatchCustomImageSize(const void* Owner, st
   return TTavikSettings::RegisterChangeHandler(
       settings->General.CustomImageSize,
       {Owner, [Handler = std::move(Handler)](TTavikSetting& S) { Handler(int(S.AsInteger())); }}, CallNow);
+}
+
+namespace {
+
+class TTavikMenuStyle final : public QProxyStyle {
+public:
+  QSize sizeFromContents(ContentsType Type, const QStyleOption* Option, const QSize& Size,
+                         const QWidget* Widget) const override {
+    QSize size = QProxyStyle::sizeFromContents(Type, Option, Size, Widget);
+    const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(Option);
+    if (Type != CT_MenuItem || item == nullptr || item->menuItemType == QStyleOptionMenuItem::Separator) return size;
+    int height = size.height();
+    MenuItemHeight(nullptr, gui::ScreenPixelsPerInch(), height);
+    size.setHeight(height);
+    return size;
+  }
+};
+
+}  // namespace
+
+QStyle* TavikMenuStyle() {
+  static QStyle* style = new TTavikMenuStyle();
+  return style;
 }

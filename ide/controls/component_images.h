@@ -12,6 +12,7 @@
 #include "ide/controls/imagelist.h"
 
 class QAction;
+class QStyle;
 class TManagedTavikSetting;
 
 // A PNG file built into the library.
@@ -39,8 +40,13 @@ TTavikImageComponents& TavikComponentImages();
 // 24 up to 168 and 32 above.
 int ImageWidthForPPI(int PPI);
 // The measure step of the IDE's menus: items other than separators get
-// 1.5 × the image width (halves to even) when that width is above 16.
+// 1.5 × the image width (halves to even) when that width is above 16. A
+// null Item is taken for an item that is no separator.
 void MenuItemHeight(const QAction* Item, int PPI, int& Height);
+
+// The style the IDE's menus measure their items with (MenuItemHeight at
+// the screen's density); every menu given it shares the one instance.
+QStyle* TavikMenuStyle();
 
 // Calls Handler with General.CustomImageSize on every change (and at once
 // when CallNow) until the returned guard goes; null where no settings store

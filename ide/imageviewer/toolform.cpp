@@ -13,6 +13,7 @@
 #include "core/fs.h"
 #include "ide/controls/component_button.h"
 #include "ide/controls/component_divider.h"
+#include "ide/controls/component_images.h"
 #include "ide/controls/component_menubar.h"
 #include "ide/controls/component_splitter.h"
 #include "ide/controls/component_theme.h"
@@ -47,11 +48,13 @@ TTavikToolForm::TTavikToolForm(TImageGetter GetImage) : GetImage(std::move(GetIm
   MenuBar = new TTavikMenuBar(this);
   column->addWidget(MenuBar);
   ImageMenu = new QMenu(this);
+  ImageMenu->setStyle(TavikMenuStyle());
   ImageMenu->addAction("Load Image", [this] { LoadImageClick(); });
   QAction* update = ImageMenu->addAction("Update Image", [this] { UpdateImage(); });
   update->setShortcut(Qt::Key_F5);
   ImageMenu->addSeparator();
   auto* colors = new QMenu("Draw Color", ImageMenu);
+  colors->setStyle(TavikMenuStyle());
   for (const TDrawColor& c : DrawColors) {
     QAction* item = colors->addAction(c.Caption);
     item->setCheckable(true);

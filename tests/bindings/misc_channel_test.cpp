@@ -125,7 +125,8 @@ end.)");
   const TColorBGRA background = pixel(box, 0, 0), line = pixel(box, 10, 10);
   EXPECT_FALSE(same(background, line));
   for (auto [x, y] : {std::pair{19, 10}, {10, 19}, {19, 19}, {14, 10}}) EXPECT_TRUE(same(pixel(box, x, y), line)) << x;
-  for (auto [x, y] : {std::pair{15, 15}, {9, 9}, {5, 15}, {15, 5}}) EXPECT_TRUE(same(pixel(box, x, y), background)) << x;
+  for (auto [x, y] : {std::pair{15, 15}, {9, 9}, {5, 15}, {15, 5}})
+    EXPECT_TRUE(same(pixel(box, x, y), background)) << x;
   // Filled: the inside too.
   EXPECT_TRUE(same(pixel(server.Images[1], 3, 2), pixel(server.Images[1], 2, 1)));
   EXPECT_FALSE(same(pixel(server.Images[1], 1, 1), pixel(server.Images[1], 2, 1)));

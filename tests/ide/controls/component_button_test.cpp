@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QVBoxLayout>
@@ -194,6 +195,18 @@ TEST(ComponentImages, WidthsForDensities) {
     MenuItemHeight(c.Item, c.PPI, height);
     EXPECT_EQ(height, c.Height) << c.PPI;
   }
+
+  // Menus measure through the style: 36 at 144 PPI, separators untouched.
+  QMenu menu;
+  menu.setStyle(TavikMenuStyle());
+  QAction* entry = menu.addAction("Entry");
+  QAction* line = menu.addSeparator();
+  gui::SetScreenPixelsPerInch(144);
+  menu.ensurePolished();
+  menu.adjustSize();
+  EXPECT_EQ(menu.actionGeometry(entry).height(), 36);
+  EXPECT_LT(menu.actionGeometry(line).height(), 36);
+  gui::SetScreenPixelsPerInch(0);
 
   CreateTavikSettings();
   TavikSettings().General.CustomImageSize->SetValue(int64_t(20));

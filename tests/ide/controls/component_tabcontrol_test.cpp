@@ -85,6 +85,15 @@ TEST_F(TabControlTest, AddActivateAndClose) {
   EXPECT_EQ(Control->GetActiveTab(), a);
   EXPECT_TRUE(a->isVisible() && !c->isVisible());
 
+  // Dragging a tab onto another moves it there.
+  Control->OnTabCanChange = nullptr;
+  Mouse(Control->Tabs, QEvent::MouseButtonPress, TabCentre(*Control, 1));
+  Mouse(Control->Tabs, QEvent::MouseButtonRelease, TabCentre(*Control, 0));
+  EXPECT_EQ(Control->GetTab(0), c);
+  EXPECT_EQ(Control->GetActiveTab(), c);
+  Control->MoveTab(1, 0);
+  Control->SetActiveTab(a);
+
   a->SetCaption("Renamed");
   EXPECT_EQ(Control->Tabs->Tab(0).Caption, "Renamed");
   std::pair<int, int> moved{-1, -1};

@@ -4,6 +4,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
@@ -109,6 +112,37 @@ TEST(ToolForm, ButtonsTwoToALineAndFreeOnClose) {
   form->close();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(form.isNull());
+}
+
+// Answers the next modal file dialog with File, or cancels it when empty.
+void AnswerFileDialog(const QString& File) {
+  auto* timer = new QTimer;
+  QObject::connect(timer, &QTimer::timeout, [timer, File] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) return;
+    timer->stop();
+    timer->deleteLater();
+    if (File.isEmpty()) return dialog->reject();
+    dialog->selectFile(File);
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  timer->start(5);
+}
+
+TEST(ToolForm, LoadImageFromAFile) {
+  QTemporaryDir folder;
+  const QString file = folder.filePath("shot.png");
+  QImage picture(9, 4, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  ASSERT_TRUE(picture.save(file));
+  TTavikToolForm form([] { return NewImage(2, 2); });
+  form.show();
+  AnswerFileDialog("");
+  form.LoadImageClick();
+  EXPECT_EQ(form.ImageBox->Background().width(), 2);  // cancelled: unchanged
+  AnswerFileDialog(file);
+  form.LoadImageClick();
+  EXPECT_EQ(form.ImageBox->Background().size(), QSize(9, 4));
 }
 
 }  // namespace
