@@ -32,6 +32,10 @@ void Dereference(void* Dest, void* Left, void* Right);
 
 ENoltBaseType DefaultOperatorResultType(EOperator Op, ENoltBaseType Left, ENoltBaseType Right);
 TNoltOperatorRoutine DefaultOperatorRoutine(EOperator Op, ENoltBaseType Left, ENoltBaseType Right);
+// For +, -, *, and, or, xor of two integers: the routine that stores only
+// the low 32 bits of the default routine's result, which is what assigning
+// that result to a 32-bit integer stores; nil for other operators and types.
+TNoltOperatorRoutine NarrowIntegerRoutine(EOperator Op, ENoltBaseType Left, ENoltBaseType Right);
 
 // The replaceable entry points every consumer goes through; initialised to
 // the two defaults above.
