@@ -325,10 +325,14 @@ template <EOperator... Ops> void FillBinary(TOperatorRoutineTable& Table) {
   (FillPairs<Ops>(Table, std::make_index_sequence<144>()), ...);
 }
 
-// The operators whose 64-bit result's low 32 bits depend only on the low 32
-// bits of the operands: storing them narrower is the same as storing the
-// whole result and assigning it to the narrower integer.
+// Storing the low 32 bits of these operators' results is the same as storing
+// the whole result and assigning it to a 32-bit integer.
 constexpr EOperator WrappingOperators[] = {op_Plus, op_Minus, op_Multiply, op_AND, op_OR, op_XOR};
+static_assert([] {
+  for (EOperator Op : WrappingOperators)
+    if (!IsWrappingIntegerOperator(Op)) return false;
+  return true;
+}());
 constexpr size_t IntegerTypeCount = 8;  // the first eight numeric types
 
 template <size_t... I> constexpr auto NarrowRoutinesOf(std::index_sequence<I...>) {
