@@ -399,6 +399,10 @@ TResVar TNoltTree_Invoke::PushSelf(TNoltType_Method* method, const TResVar& meth
     return TResVar{};
   }
   TNoltType* objectType = ofType->ObjectType;
+  // A pointer, object or array handle copied still reaches the same data;
+  // a record or other value copied does not, so writing it is refused.
+  if (ChangesObject() && objectType->BaseType != ntPointer && objectType->BaseType != ntDynArray)
+    NoltException("Target cannot be assigned to", MethodExpr ? MethodExpr->Pos : Pos);
   TResVar copy = TResVar::New(Compiler->getTempVar(objectType));
   copy.setWriteable(true);
   TResVar typedSelf = selfField;
@@ -421,6 +425,39 @@ TResVar TNoltTree_Invoke::CompileScriptCall(TNoltType_Method* method, const TRes
                                             std::vector<TResVar>& values, int32_t implicitCount, int32_t& offset) {
   int32_t count = method->Params->Count();
   int64_t areaSize = IsMethodOfObject(method) ? 8 : 0;
+  // A value moved onto the value stack is the call's from then on, and no
+  // clean-up releases it before the call's frame holds it: an error raised,
+  // or a stop served, while a later argument is worked out would lose it.
+  // So when an argument needs releasing, every argument is first worked out
+  // in order into a place of its own, and the arguments go onto the stack
+  // together, by moves that neither raise nor let a stop in.
+  bool staged = false;
+  for (int32_t i = implicitCount; i < count && !staged; ++i) {
+    const TNoltParameter& param = method->Params->getItem(i);
+    staged = !IsByReference(param.ParType) && param.VarType != nullptr && param.VarType->NeedFinalization();
+  }
+  auto push = [&](int32_t i, TResVar& v, TDocPos pos) {
+    const TNoltParameter& param = method->Params->getItem(i);
+    if (IsByReference(param.ParType) || param.VarType == nullptr) {
+      PushAddress(v, offset, pos);
+      areaSize += 8;
+    } else {
+      if (staged) {
+        Compiler->PushToStack(v, offset, &pos);
+      } else {
+        // The slot the value is assigned into may hold a value an earlier
+        // call moved out; an assignment would release that again.
+        if (param.VarType->NeedFinalization()) Compiler->Emitter->EmitZeroStackTop(param.VarType->Size(), offset, &pos);
+        ConvertArgument(param, v, true, ArgumentOf(i, implicitCount), offset);
+      }
+      // The copy on the stack is the argument now; the value it was made
+      // from was released by the conversion or moved and must not be
+      // released again after the call, when its slot may hold the call's
+      // result.
+      v = TResVar{};
+      areaSize += param.VarType->Size();
+    }
+  };
   for (int32_t i = 0; i < count; ++i) {
     const TNoltParameter& param = method->Params->getItem(i);
     TNoltTree_ExprBase* arg = ArgumentOf(i, implicitCount);
@@ -430,7 +467,8 @@ TResVar TNoltTree_Invoke::CompileScriptCall(TNoltType_Method* method, const TRes
       if (i < implicitCount) {
         values[i] = ImplicitArgument(param, pos);
       } else if (values[i].Location == vlNone && !values[i].HasType()) {
-        if (CompileIntoArgument(param, arg, offset, values[i])) {
+        // Staged arguments go onto the stack together, after all of them.
+        if (!staged && CompileIntoArgument(param, arg, offset, values[i])) {
           areaSize += param.VarType->Size();
           continue;
         }
@@ -446,22 +484,18 @@ TResVar TNoltTree_Invoke::CompileScriptCall(TNoltType_Method* method, const TRes
           if (param.ParType != ppConstRef) NoltException("Variable expected", pos);
           v = ConvertArgument(param, v, false, arg, offset);
         }
-        PushAddress(v, offset, pos);
-        areaSize += 8;
-      } else {
-        // The slot the value is assigned into may hold a value an earlier
-        // call moved out; an assignment would release that again.
-        if (param.VarType->NeedFinalization()) Compiler->Emitter->EmitZeroStackTop(param.VarType->Size(), offset, &pos);
-        // The copy on the stack is the argument now; the value it was made
-        // from was released by the conversion and must not be released
-        // again after the call, when its slot may hold the call's result.
-        ConvertArgument(param, v, true, arg, offset);
-        v = TResVar{};
-        areaSize += param.VarType->Size();
+      } else if (staged) {
+        // A copy, taken now: a later argument may change the variable.
+        v = ConvertArgument(param, v, false, arg, offset);
       }
+      if (!staged) push(i, v, pos);
     } catch (const nlException& e) {
       NoltReraiseAt(e, pos);
     }
+  }
+  for (int32_t i = 0; staged && i < count; ++i) {
+    TNoltTree_ExprBase* arg = ArgumentOf(i, implicitCount);
+    push(i, values[i], arg ? arg->Pos : Pos);
   }
   TDocPos pos = Pos;
   TResVar result;
