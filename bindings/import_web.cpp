@@ -49,10 +49,11 @@ TScriptCallback EventValue(const Event& event) {
   return bridge == nullptr ? TScriptCallback{} : bridge->Method;
 }
 
-template <class Bridge, class Event>
-void SetEvent(Event& event, TScriptCallback method, std::shared_ptr<TScriptCallbackGate> gate = nullptr) {
+// The bridges of events fired off the script's own calls take its gate too.
+template <class Bridge, class Event, class... Gate>
+void SetEvent(Event& event, TScriptCallback method, Gate... gate) {
   if (method.Assigned())
-    event = Bridge{method, std::move(gate)};
+    event = Bridge{method, std::move(gate)...};
   else
     event = nullptr;
 }
@@ -74,7 +75,6 @@ void RunClientEvent(TTavikHTTPClient* client, Call call) {
 struct TDownloadBridge {
   using TEntry = void (*)(void* self, void* sender, void* url, void* contentType, int64_t position, int64_t size);
   TScriptCallback Method;
-  std::shared_ptr<TScriptCallbackGate> Gate;
   void operator()(TTavikHTTPClient* client, S url, S contentType, int64_t position, int64_t size) const {
     TManagedString u(NewAnsi(url)), t(NewAnsi(contentType));
     RunClientEvent(client, [&](void* sender) {
@@ -88,7 +88,6 @@ struct TDownloadBridge {
 struct TExtractBridge {
   using TEntry = void (*)(void* self, void* sender, void* url, double percent);
   TScriptCallback Method;
-  std::shared_ptr<TScriptCallbackGate> Gate;
   void operator()(TTavikHTTPClient* client, S, int64_t position, int64_t size) const {
     TManagedString u(NewAnsi(client->URL));
     const double percent = size > 0 ? 100.0 * static_cast<double>(position) / static_cast<double>(size) : 0;
