@@ -66,6 +66,9 @@ public:
   uint64_t MaxStackBytes = uint64_t(1) << 28;
 
 private:
+  // Set by a call made past a stack bound, for the run loop (EnterTooDeep).
+  static constexpr int32_t StateTooDeep = 3;
+
   struct TJumpException {
     std::exception_ptr ExceptObject;
     const TDocPos* DocPos = nullptr;
@@ -128,12 +131,15 @@ private:
   void GrowValueStack(TRegs& R, uint64_t Size);
   void PushVarChunk(uint32_t Size);
   void ExtendVarFrame(uint32_t Size);
-  void OpenFrame(uint32_t Size);
-  bool MakeFrame(TRegs& R, uint32_t Size, bool Opens);
+  bool MakeFrame(TRegs& R, uint32_t Size, bool Opens, bool Zeroed);
+  template <bool Opens, bool Zeroed> bool FrameOp(TRegs& R, uint8_t* IP);
   void CloseFrame();
+  static TTryFrame TryFrameOf(const uint8_t* IP, uint32_t StackPos);
   void PushTry(const TTryFrame& Frame);
   void GrowTryStack();
   void GrowCallStack();
+  void PushParamChunk(uint32_t Size);
+  void EnterTooDeep(TRegs& R);
   void CallScript(TRegs& R, uint64_t Target, uint32_t InstructionLength, uint64_t ParamSize);
   void Return(TRegs& R);
   void ReturnResume(TRegs& R);
@@ -168,6 +174,7 @@ private:
   uint8_t* VarData = nullptr;
   uint64_t VarSize = 0;
   uint64_t VarStackBytes = 0;  // all chunks together
+  bool PastBound = false;      // a frame is being made past MaxStackBytes
   std::vector<TVarChunk> VarStacks;
   std::vector<TTryFrame> TryStack;
   uint32_t TryStackPos = 0;
