@@ -138,7 +138,7 @@ void DeclareOne(TScriptCompiler& compiler, TTavikScript* script, const TDeclarat
         compiler.addGlobalType(d.Text, d.Name);
       break;
     case EDeclarationKind::Constructor:
-      CheckNative(d, compiler.addClassConstructor(d.Owner, d.Text, reinterpret_cast<void*>(d.Native), false), false);
+      CheckNative(d, compiler.addClassConstructor(d.Owner, d.Text, reinterpret_cast<void*>(d.Native), d.Overload), false);
       break;
     case EDeclarationKind::Magic: {
       const TStringArray types = SplitTrimmed(d.Text, ',');

@@ -518,6 +518,8 @@ struct TDeclaration {
   uint32_t VarParams = 0;
   // Property: the index parameter text of an indexed property.
   const char* Params = nullptr;
+  // Constructor: declared as one more overload.
+  bool Overload = false;
   // What the natives take and give, checked against the parsed header at
   // registration: a table row that disagrees with its header fails loudly
   // instead of reading past the arguments.
@@ -643,12 +645,14 @@ inline TDeclaration Class(const char* name, const char* parent, const TNativeCla
 // A method type native code can call, of the 64-bit Unix convention.
 inline TDeclaration Callback(const char* name, const char* text) { return {EDeclarationKind::Callback, name, text}; }
 
-// "function Owner.Create" + Params + ": Owner; static;".
-template <TFixedText Owner, TFixedText Params, auto Fn>
+// "function Owner.Create" + Params + ": Owner; static;" (and " overload;"
+// after it when IsOverload).
+template <TFixedText Owner, TFixedText Params, auto Fn, bool IsOverload = false>
 TDeclaration Constructor() {
   static constexpr auto qualified = JoinName(Owner, TFixedText("Create"));
   TDeclaration d{EDeclarationKind::Constructor, "", Params.Text, &WrapNative<qualified, Fn>};
   d.Owner = Owner.Text;
+  d.Overload = IsOverload;
   NoteNative<Fn>(d);
   return d;
 }

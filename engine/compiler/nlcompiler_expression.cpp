@@ -187,7 +187,7 @@ void TExpressionState::IdentifierStep(bool& doNext) {
     doNext = false;
     return;
   }
-  if (auto* builtin = dynamic_cast<TNoltTree_InternalMethod*>(node.get())) {
+  if (auto* builtin = NoltCast<TNoltTree_InternalMethod>(node.get())) {
     doNext = false;
     if (C->Next() == tk_sym_ParenthesisOpen) {
       node.release();
@@ -268,14 +268,17 @@ void TExpressionState::CallStep() {
     TNoltTree_ExprBase* callee = PopOperand();
     std::unique_ptr<TNoltTree_ExprBase> owned(callee);
     if (callee == nullptr) Fail("Invalid evaluation");
-    if (IsProperty(callee->GetResultType())) Fail("Cannot invoke property like this");
     if (auto* folded = TNoltTree_Base::AsExpr(owned.release()->FoldConstants(true))) callee = folded;
     owned.reset(callee);
     bool changed;
-    callee = C->ResolveOperand(owned.release(), false, false, changed);
+    owned.reset(C->ResolveOperand(owned.release(), false, false, changed));
+    // Checked once the receiver is resolved: Make.P( reaches the property
+    // only after Make has become a call.
+    if (IsProperty(owned->GetResultType())) Fail("Cannot invoke property like this");
+    callee = owned.release();
     TDocPos pos = C->DocPos();
     // System.WriteLn and friends fold into the built-in node itself.
-    if (auto* builtin = dynamic_cast<TNoltTree_InternalMethod*>(callee)) call.reset(builtin);
+    if (auto* builtin = NoltCast<TNoltTree_InternalMethod>(callee)) call.reset(builtin);
     else call = std::make_unique<TNoltTree_Invoke>(callee, C, &pos);
   }
   const EParserTokenSet argumentEnd{tk_sym_Comma, tk_sym_ParenthesisClose};
@@ -547,7 +550,7 @@ TNoltTree_ExprBase* TNoltCompiler::ResolveNode(TNoltTree_ExprBase* node) {
   // constant; other expressions keep the caller's folding choice.
   if (IsMethodType(t))
     if (auto* folded = TNoltTree_Base::AsExpr(node->FoldConstants(true))) node = folded;
-  auto* op = dynamic_cast<TNoltTree_Operator*>(node);
+  auto* op = NoltCast<TNoltTree_Operator>(node);
   TDocPos pos = node->Pos;
   if (IsProperty(t) && !TreeIs<TNoltTree_Invoke>(node)) return new TNoltTree_InvokeProperty(node, this, &pos);
   if (op != nullptr && IsAssignOperator(op->Op) && IsProperty(ExprResultType(op->Left))) {
@@ -558,6 +561,10 @@ TNoltTree_ExprBase* TNoltCompiler::ResolveNode(TNoltTree_ExprBase* node) {
     TNoltTree_ExprBase* value = TakeOperand(op, op->Right);
     bool changed;
     if (value != nullptr && !IsRoutineType(value->GetResultType())) value = ResolveOperand(value, true, true, changed);
+    // Folded as the assignment would have folded it: a member named
+    // through a type (an enumeration's value) exists only as a constant.
+    if (!TNoltTree_Base::isEmpty(value))
+      if (auto* folded = TNoltTree_Base::AsExpr(value->FoldConstants(true))) value = folded;
     write->addArgument(value);
     return write;
   }
@@ -583,17 +590,24 @@ TNoltTree_ExprBase* TNoltCompiler::ResolveOperand(TNoltTree_ExprBase* node, bool
       return resolved;
     }
   }
-  auto* op = dynamic_cast<TNoltTree_Operator*>(node);
+  auto* op = NoltCast<TNoltTree_Operator>(node);
   if (op == nullptr) return node;
   bool leftChanged = false, rightChanged = false;
   bool routineTarget = IsAssignOperator(op->Op) && IsRoutineType(ExprResultType(op->Left));
   if (!routineTarget && op->getLeft() != nullptr) {
     auto* left = TNoltTree_Base::AsExpr(TakeOperand(op, op->Left));
-    op->setLeft(ResolveOperand(left, true, op->Op != op_Addr && op->Op != op_Assign, leftChanged));
+    op->setLeft(ResolveOperand(left, true, op->Op != op_Addr && !IsAssignOperator(op->Op), leftChanged));
   }
   if (op->Right != nullptr) {
     TNoltTree_ExprBase* right = TakeOperand(op, op->Right);
     op->setRight(ResolveOperand(right, true, true, rightChanged));
+  }
+  // A target reached through a call or a property read (GetP.X := 1,
+  // a.B.C := 1) is a property only once its receiver has been resolved:
+  // the assignment becomes the property's write then.
+  if (IsAssignOperator(op->Op) && IsProperty(ExprResultType(op->Left))) {
+    changed = propagate;
+    return ResolveNode(op);
   }
   if ((leftChanged || rightChanged) && propagate) {
     changed = true;

@@ -42,6 +42,9 @@ public:
   // The routine's own type when this call stands for a routine named alone
   // that may be passed as a value instead; nil otherwise.
   virtual TNoltType* RoutineNamedAlone() { return nullptr; }
+  // Whether the call changes its object for good (a property write): a
+  // copy of a read-only object would lose the change.
+  virtual bool ChangesObject() { return false; }
 
   void DeleteChild(TNoltTree_Base* node) override;
   TNoltTree_Base* setExpectedType(TNoltType* t) override;

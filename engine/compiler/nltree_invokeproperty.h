@@ -12,6 +12,7 @@ public:
   int32_t Kind = 0;  // 0 read, 1 write (the value is the last argument)
   EOperator AssignOp = op_Assign;
 
+  bool ChangesObject() override { return Kind == 1; }
   using TNoltTree_Base::Compile;
   TResVar Compile(int32_t& offset) override;
 };

@@ -1,6 +1,10 @@
 #include "ide/widgets/gui_controls.h"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
+#include <QStyle>
+#include <QWheelEvent>
+#include <QWindow>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QRegion>
@@ -355,6 +359,17 @@ bool TControl::HandleEvent(QEvent* event) {
     }
     case QEvent::Enter: OnMouseEnter(this); return false;
     case QEvent::Leave: OnMouseLeave(this); return false;
+    case QEvent::Wheel: {
+      auto* e = static_cast<QWheelEvent*>(event);
+      const int32_t delta = e->angleDelta().y();
+      const TShiftState shift = ShiftOf(e->modifiers(), e->buttons());
+      const TPoint at{static_cast<int32_t>(e->position().x()), static_cast<int32_t>(e->position().y())};
+      bool handled = false;
+      OnMouseWheel(this, shift, delta, at, &handled);
+      if (!handled && delta < 0) OnMouseWheelDown(this, shift, at, &handled);
+      if (!handled && delta > 0) OnMouseWheelUp(this, shift, at, &handled);
+      return handled;
+    }
     default: return false;
   }
 }
@@ -370,6 +385,10 @@ TWinControl::~TWinControl() {
   // The parent frees its children; each leaves the list as it goes.
   while (!FControls.empty()) delete FControls.back();
   delete FBrush;
+  if (FForeignParent != nullptr) {
+    if (QWindow* own = FWidget->windowHandle()) own->setParent(nullptr);
+    delete FForeignParent;
+  }
 }
 
 TControl* TWinControl::Control(int32_t index) const {
@@ -403,6 +422,63 @@ bool TWinControl::Focused() const { return FWidget->hasFocus(); }
 bool TWinControl::CanSetFocus() const { return FWidget->isEnabled() && FWidget->isVisible(); }
 void TWinControl::SetFocus() { FWidget->setFocus(); }
 uint64_t TWinControl::Handle() { return static_cast<uint64_t>(FWidget->winId()); }
+
+void TWinControl::SetParentWindow(uint64_t window) {
+  if (window == FParentWindow) return;
+  FParentWindow = window;
+  // Only a window system with foreign windows can take ours in; elsewhere
+  // the number is kept and nothing moves.
+  if (FParent != nullptr || QGuiApplication::platformName() != "xcb") return;
+  FWidget->winId();
+  QWindow* own = FWidget->windowHandle();
+  if (own == nullptr) return;
+  own->setParent(nullptr);
+  delete FForeignParent;
+  FForeignParent = window == 0 ? nullptr : QWindow::fromWinId(static_cast<WId>(window));
+  if (FForeignParent != nullptr) own->setParent(FForeignParent);
+}
+
+// --- TControlScrollBar
+
+TControlScrollBar* TControlScrollBar::GetOtherScrollBar() const {
+  return FControl == nullptr ? nullptr
+                             : FControl->ScrollBar(FKind == EScrollBarKind::Horizontal ? EScrollBarKind::Vertical
+                                                                                       : EScrollBarKind::Horizontal);
+}
+
+int32_t TControlScrollBar::Size() const {
+  if (!Visible || FControl == nullptr) return 0;
+  return FControl->Widget()->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+}
+
+int32_t TControlScrollBar::OtherBarSize() const {
+  const TControlScrollBar* other = GetOtherScrollBar();
+  return other == nullptr ? 0 : other->Size();
+}
+
+int32_t TControlScrollBar::ClientSizeWithoutBar() const {
+  if (FControl == nullptr) return 0;
+  return FKind == EScrollBarKind::Horizontal ? FControl->ClientWidth() : FControl->ClientHeight();
+}
+
+// A bar takes its room off the other direction's client length.
+int32_t TControlScrollBar::ClientSize() const { return std::max(0, ClientSizeWithoutBar() - OtherBarSize()); }
+
+int32_t TControlScrollBar::ClientSizeWithBar() const {
+  const TControlScrollBar* other = GetOtherScrollBar();
+  const int32_t bar = FControl == nullptr ? 0 : FControl->Widget()->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  return std::max(0, ClientSizeWithoutBar() - (other == nullptr ? 0 : bar));
+}
+
+void TControlScrollBar::Assign(const TControlScrollBar& o) {
+  Increment = o.Increment;
+  Page = o.Page;
+  Smooth = o.Smooth;
+  Tracking = o.Tracking;
+  Visible = o.Visible;
+  Position = o.Position;
+  Range = o.Range;
+}
 bool TWinControl::HandleAllocated() const { return FWidget->testAttribute(Qt::WA_WState_Created); }
 
 void TWinControl::ScaleBy(int32_t multiplier, int32_t divider) {
@@ -472,9 +548,10 @@ QSize TWinControl::PreferredSize() {
 
 void TWinControl::ArrangeChildren() {
   const int32_t cw = FBounds.Width, ch = FBounds.Height;
+  const TRect inner = ChildArea(cw, ch);
   struct {
     int32_t L, T, R, B;
-  } area{0, 0, cw, ch};
+  } area{inner.Left, inner.Top, inner.Right, inner.Bottom};
 
   auto sizeOf = [](TControl* c) {
     int32_t w = c->FBase.Width, h = c->FBase.Height;

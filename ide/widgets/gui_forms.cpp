@@ -11,6 +11,31 @@
 
 namespace gui {
 
+// --- TScrollingWinControl
+
+TScrollingWinControl::TScrollingWinControl(TComponent* owner)
+    : TCustomControl(owner),
+      FHorz(new TControlScrollBar(this, EScrollBarKind::Horizontal)),
+      FVert(new TControlScrollBar(this, EScrollBarKind::Vertical)) {}
+
+TScrollingWinControl::~TScrollingWinControl() {
+  delete FHorz;
+  delete FVert;
+}
+
+void TScrollingWinControl::UpdateScrollbars() {
+  if (!AutoScroll) return;
+  int32_t right = 0, bottom = 0;
+  for (int32_t i = 0; i < ControlCount(); ++i) {
+    TControl* c = Control(i);
+    if (!c->Visible()) continue;
+    right = std::max(right, c->Left() + c->Width());
+    bottom = std::max(bottom, c->Top() + c->Height());
+  }
+  FHorz->Range = right;
+  FVert->Range = bottom;
+}
+
 constexpr int32_t mrCancel = 2;
 
 TCustomForm::TCustomForm(TComponent* owner) : TScrollingWinControl(owner) {

@@ -22,8 +22,18 @@ using TCloseQueryEvent = TEvent<TObject*, bool*>;
 class TScrollingWinControl : public TCustomControl {
   GUI_CLASS(TScrollingWinControl, TCustomControl)
 public:
-  using TCustomControl::TCustomControl;
+  explicit TScrollingWinControl(TComponent* owner);
+  ~TScrollingWinControl() override;
   bool AutoScroll = false;
+  TControlScrollBar& HorzScrollBar() { return *FHorz; }
+  TControlScrollBar& VertScrollBar() { return *FVert; }
+  TControlScrollBar* ScrollBar(EScrollBarKind kind) override { return kind == EScrollBarKind::Horizontal ? FHorz : FVert; }
+  // With AutoScroll, each range reaches the children's far edge.
+  void UpdateScrollbars();
+
+private:
+  TControlScrollBar* FHorz;
+  TControlScrollBar* FVert;
 };
 
 class TCustomForm : public TScrollingWinControl {

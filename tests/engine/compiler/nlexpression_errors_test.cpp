@@ -63,6 +63,38 @@ TEST(ExpressionErrorsTest, StatementsReportTheirFaultWhereItIs) {
   }
 }
 
+// Members of values that are no variables. A property write reaches its
+// object through Self; where the object is a record value (a result, a
+// cast of one, a constant), the write would change a copy only and is
+// refused at the member; through a pointer the copy still reaches the
+// record. A property is never called with parentheses, whatever its
+// receiver.
+TEST(ExpressionErrorsTest, MembersOfResultsKeepTheRulesOfVariables) {
+  const std::string declarations =
+      "type TR = record X: Int32; end; PR = ^TR; var r: TR;\n"
+      "property TR.V: Int32; begin Result := Self.X; end; property TR.V(a: Int32); begin Self.X := a; end;\n"
+      "function Make: TR; begin end; function Ptr: PR; begin Result := @r; end; const C: TR = [1];\n";
+  struct Case {
+    const char* Statement;
+    const char* Error;
+  };
+  for (const Case& c : {
+           Case{"Make.V := 1;", "Target cannot be assigned to at line 5, column 5"},
+           Case{"Make().V += 1;", "Target cannot be assigned to at line 5, column 7"},
+           Case{"TR(Make).V := 1;", "Target cannot be assigned to at line 5, column 9"},
+           Case{"C.V := 1;", "Target cannot be assigned to at line 5, column 2"},
+           Case{"Make.X := 1;", "Target cannot be assigned to at line 5, column 5"},
+           Case{"Ptr^.V := 1; Ptr^.X := 2; r.V := 3;", ""},
+           Case{"r.V(1);", "Cannot invoke property like this at line 5, column 4"},
+           Case{"Make.V(1);", "Cannot invoke property like this at line 5, column 7"},
+           Case{"Make(1);", "Too many parameters found at line 5, column 6"},
+           Case{"Make()(1);", "Cannot invoke identifier at line 5, column 5"},
+       }) {
+    TNoltCompiler compiler;
+    EXPECT_EQ(CompileError(compiler, declarations + "begin\n" + c.Statement + "\nend."), c.Error) << c.Statement;
+  }
+}
+
 TEST(ExpressionErrorsTest, ArgumentConversionNamesTheExpectedParameters) {
   TNoltCompiler compiler;
   try {
