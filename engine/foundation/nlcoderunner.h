@@ -26,6 +26,13 @@ class TNoltCodeRunner : public TNoltBaseClass {
 public:
   enum : int32_t { StatePaused = 0, StateStopped = 1, StateRunning = 2 };
 
+private:
+  // Set by a call made past a stack bound, for the run loop (EnterTooDeep);
+  // outside the runner it reads as running.
+  static constexpr int32_t StateTooDeep = 3;
+
+public:
+
   explicit TNoltCodeRunner(TNoltCodeEmitterBase* Emitter);
   ~TNoltCodeRunner() override;
 
@@ -45,7 +52,10 @@ public:
     StopRequested.store(true, std::memory_order_relaxed);
     State.store(StateStopped, std::memory_order_relaxed);
   }
-  int32_t GetState() const { return State.load(std::memory_order_relaxed); }
+  int32_t GetState() const {
+    const int32_t S = State.load(std::memory_order_relaxed);
+    return S == StateTooDeep ? StateRunning : S;
+  }
 
   // "Stack Trace:" and one line per frame, innermost first.
   static void GetStackTrace(std::string& Text, const TNoltCodeEmitterBase* Emitter, const TStackTraceInfo& Info,
@@ -66,9 +76,6 @@ public:
   uint64_t MaxStackBytes = uint64_t(1) << 28;
 
 private:
-  // Set by a call made past a stack bound, for the run loop (EnterTooDeep).
-  static constexpr int32_t StateTooDeep = 3;
-
   struct TJumpException {
     std::exception_ptr ExceptObject;
     const TDocPos* DocPos = nullptr;
