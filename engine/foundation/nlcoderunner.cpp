@@ -400,7 +400,19 @@ NOLT_INLINE void TNoltCodeRunner::ReturnResume(TRegs& R) {
   const TPendingJump Before = Pending;
   Return(R);
   if (Pending.ExceptionInfo && Pending.ExceptionInfo == Before.ExceptionInfo) HandleException(R);
-  else if (Pending.JumpTarget && Pending.JumpTarget == Before.JumpTarget) ContinueSafeJump(R);
+  else if (Pending.JumpTarget && Pending.JumpTarget == Before.JumpTarget) ContinueJumpAfterReturn(R);
+}
+
+// A stop served in a method that was called from its caller's clean-up (or
+// set-up) may not unwind on from there: the caller's frame is not whole.
+// It is asked again, and served once the caller has come to a safe point.
+NOLT_COLD void TNoltCodeRunner::ContinueJumpAfterReturn(TRegs& R) {
+  if (Pending.JumpTarget == EndJumpTarget && !AtSafePoint(R)) {
+    Pending.JumpTarget = 0;
+    Stop();
+    return;
+  }
+  ContinueSafeJump(R);
 }
 
 NOLT_INLINE void TNoltCodeRunner::MergePending(const TPendingJump& Saved) {

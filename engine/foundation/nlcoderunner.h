@@ -153,6 +153,7 @@ private:
   void SafeJump(TRegs& R, uintptr_t Target);
   void HandleException(TRegs& R);
   void ContinueSafeJump(TRegs& R);
+  void ContinueJumpAfterReturn(TRegs& R);
   void MergePending(const TPendingJump& Saved);
   bool AtSafePoint(const TRegs& R) const;
   bool ServeStop(TRegs& R);
