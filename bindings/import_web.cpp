@@ -1,9 +1,6 @@
 // The HTTP client, the URL helpers and TCP sockets for scripts, and the
 // client every script starts with. URL schemes, redirects and certificate
 // checks are the client's own rules; nothing here adds or relaxes one.
-#include <mutex>
-#include <unordered_set>
-
 #include "bindings/binding.h"
 #include "bindings/imports.h"
 #include "bindings/script_callbacks.h"
@@ -113,12 +110,8 @@ struct TSocketBridge {
 
 // The sockets the server hands to a handler, which the server frees when
 // the handler returns: the script may use them but not free them.
-struct TServedSockets {
-  std::mutex Lock;
-  std::unordered_set<const TInternetSocket*> Sockets;
-};
-TServedSockets& Served() {
-  static TServedSockets* served = new TServedSockets;  // outlives every client thread
+TThreadsafePointerSet<TInternetSocket>& Served() {
+  static auto* served = new TThreadsafePointerSet<TInternetSocket>;  // outlives every client thread
   return *served;
 }
 
@@ -127,14 +120,10 @@ struct THandleClientBridge {
   TScriptCallback Method;
   std::shared_ptr<TScriptCallbackGate> Gate;
   void operator()(TServer server, TSocket sock) const {
-    {
-      std::lock_guard<std::mutex> guard(Served().Lock);
-      Served().Sockets.insert(sock);
-    }
+    Served().Insert(sock);
     // A handler blocked on its client is woken when the script ends.
     Gate->Pass([&] { reinterpret_cast<TEntry>(Method.Code)(Method.Data, server, sock); }, [sock] { sock->Close(); });
-    std::lock_guard<std::mutex> guard(Served().Lock);
-    Served().Sockets.erase(sock);
+    Served().Erase(sock);
   }
 };
 
@@ -152,11 +141,7 @@ struct TAllowClientBridge {
 
 void FreeSocket(TSocket& socket) {
   if (socket == nullptr) return;
-  {
-    std::lock_guard<std::mutex> guard(Served().Lock);
-    if (Served().Sockets.contains(socket))
-      RaiseTavikException("TInternetSocket.Free: The server frees the sockets it hands over");
-  }
+  if (Served().Contains(socket)) RaiseTavikException("TInternetSocket.Free: The server frees the sockets it hands over");
   delete socket;
   socket = nullptr;
 }
