@@ -11,6 +11,8 @@
 #include "engine/foundation/nlstrings.h"
 
 #define NOLT_INLINE inline __attribute__((always_inline))
+// The slow paths of the inlined operations stay out of the run loop.
+#define NOLT_COLD __attribute__((noinline, cold))
 
 namespace {
 
@@ -168,7 +170,7 @@ void TNoltCodeRunner::PushVarChunk(uint32_t Size) {
 // never ends must fail long before the machine runs out of memory.
 void TNoltCodeRunner::ResizeVarChunk(TByteArray& Chunk, uint64_t Size) {
   const uint64_t Total = VarStackBytes - Chunk.size() + Size;
-  if (Total > MaxStackBytes) NoltException("Stack overflow");
+  if (Total > MaxStackBytes && !PastBound) NoltException("Stack overflow");
   Chunk.resize(Size);
   VarStackBytes = Total;
 }
@@ -196,15 +198,6 @@ void TNoltCodeRunner::ExtendVarFrame(uint32_t Size) {
   }
 }
 
-NOLT_INLINE void TNoltCodeRunner::OpenFrame(uint32_t Size) {
-  if (VarStackTop + static_cast<uint64_t>(Size) > VarSize) {
-    PushVarChunk(Size);
-  } else {
-    FramePos = VarStackTop;
-    VarStackTop += Size;
-  }
-}
-
 NOLT_INLINE void TNoltCodeRunner::CloseFrame() {
   if (FramePos == 0 && VarStackIndex > 0) {
     --VarStackIndex;
@@ -215,21 +208,70 @@ NOLT_INLINE void TNoltCodeRunner::CloseFrame() {
 }
 
 // A scope's locals are made right after its try frame is pushed. When they
-// cannot be (the stack bound, memory), the clean-up behind that try frame
-// would release locals that were never made: the scope is left at once, a
-// method's by its return, and the error goes on from there. False then.
-bool TNoltCodeRunner::MakeFrame(TRegs& R, uint32_t Size, bool Opens) {
-  try {
+// cannot be, the clean-up behind that try frame would release locals that
+// were never made. A frame no bigger than the stack bound is made past it
+// (so the stacks hold at most twice the bound), and the caller raises "Stack
+// overflow" in the whole frame, whose clean-up releases the parameters as
+// usual. Otherwise (memory, a frame bigger than the bound) the scope is left
+// at once, a method's by its return, and the error goes on from there: its
+// parameters are not released.
+NOLT_COLD bool TNoltCodeRunner::MakeFrame(TRegs& R, uint32_t Size, bool Opens, bool Zeroed) {
+  auto Grow = [&] {
     if (Opens) PushVarChunk(Size);
     else ExtendVarFrame(Size);
+  };
+  auto Finish = [&] {
+    if (Zeroed) ZeroBytes(VarData + VarStackTop - Size, Size);
+    R.VF = FrameBase();
+  };
+  std::exception_ptr Error;
+  try {
+    Grow();
+    Finish();
     return true;
   } catch (...) {
-    CaptureException(R, std::current_exception());
+    Error = std::current_exception();
   }
+  if (Size <= MaxStackBytes) {
+    bool Made = false;
+    PastBound = true;
+    try {
+      Grow();
+      Made = true;
+    } catch (...) {
+    }
+    PastBound = false;
+    if (Made) {
+      Finish();
+      NoltException("Stack overflow");
+    }
+  }
+  CaptureException(R, Error);
   --TryStackPos;
   if (Opens) HandleException(R);
   else ReturnResume(R);
   return false;
+}
+
+// Opens the frame of a scope, or grows a method's frame by its locals, by
+// the size the instruction at IP gives. False when it could not be made and
+// the error is on its way (MakeFrame).
+template <bool Opens, bool Zeroed> NOLT_INLINE bool TNoltCodeRunner::FrameOp(TRegs& R, uint8_t* IP) {
+  const uint32_t Size = static_cast<uint32_t>(Field<uint64_t>(IP, 0));
+  if (VarStackTop + static_cast<uint64_t>(Size) > VarSize) {
+    R.IP = IP;
+    return MakeFrame(R, Size, Opens, Zeroed);
+  }
+  if constexpr (Opens) FramePos = VarStackTop;
+  VarStackTop += Size;
+  if constexpr (Zeroed) ZeroBytes(VarData + VarStackTop - Size, Size);
+  R.VF = FrameBase();
+  return true;
+}
+
+// The try frame the ocPushTry at IP pushes.
+NOLT_INLINE TNoltCodeRunner::TTryFrame TNoltCodeRunner::TryFrameOf(const uint8_t* IP, uint32_t StackPos) {
+  return TTryFrame{reinterpret_cast<uintptr_t>(IP + Field<int64_t>(IP, 0)), Read<int32_t>(IP + NoltOperandOffset(1)), StackPos};
 }
 
 NOLT_INLINE void TNoltCodeRunner::PushTry(const TTryFrame& Frame) {
@@ -242,10 +284,71 @@ void TNoltCodeRunner::GrowTryStack() {
   TryStackCount = static_cast<uint32_t>(TryStack.size());
 }
 
-void TNoltCodeRunner::GrowCallStack() {
-  if (CallStack.size() >= MaxCallDepth) NoltException("Stack overflow");
+// A call that meets a stack bound is made all the same (the run loop then
+// raises the error inside the callee, EnterTooDeep): its parameters are on
+// the value stack already, and only the callee's clean-up releases them. The
+// state tells the loop, which reads it after every call anyway.
+
+// At the bound the call stack gets room for the one call more, which is not
+// counted, so that the bound stays where it is.
+NOLT_COLD void TNoltCodeRunner::GrowCallStack() {
+  if (CallStack.size() >= MaxCallDepth) {
+    if (CallStack.size() <= CallStackPos) CallStack.resize(CallStackPos + 1);
+    State.store(StateTooDeep, std::memory_order_relaxed);
+    return;
+  }
   CallStack.resize(CallStack.size() + (CallStackSize ? CallStackSize : 1));
   CallStackCount = static_cast<uint32_t>(CallStack.size());
+}
+
+// A call's parameters are few bytes (at most 64 KiB): where their new chunk
+// of the variable stack meets the bound it is taken past it.
+NOLT_COLD void TNoltCodeRunner::PushParamChunk(uint32_t Size) {
+  try {
+    PushVarChunk(Size);
+    return;
+  } catch (const nlException&) {
+  }
+  PastBound = true;
+  try {
+    PushVarChunk(Size);
+  } catch (...) {
+    PastBound = false;
+    throw;
+  }
+  PastBound = false;
+  State.store(StateTooDeep, std::memory_order_relaxed);
+}
+
+// After a call made past a stack bound, at the callee's entry: the callee's
+// own set-up runs (its try frame, its locals, its stack room) and "Stack
+// overflow" is raised in that whole frame, reported at the call.
+NOLT_COLD void TNoltCodeRunner::EnterTooDeep(TRegs& R) {
+  uint8_t* IP = R.IP;
+  if (Read<uint32_t>(IP) == ocPushTry) {
+    PushTry(TryFrameOf(IP, R.SP));
+    IP += NoltOpcodeLength(ocPushTry);
+    const uint32_t Op = Read<uint32_t>(IP);
+    bool Made = true;
+    switch (Op) {
+      case ocPushVarFrame: Made = FrameOp<true, false>(R, IP); break;
+      case ocPushVarFrameZeroed: Made = FrameOp<true, true>(R, IP); break;
+      case ocGrowVarFrame: Made = FrameOp<false, false>(R, IP); break;
+      case ocGrowVarFrameZeroed: Made = FrameOp<false, true>(R, IP); break;
+      default: break;
+    }
+    if (!Made) return;  // that error is on its way
+    if (Op >= ocPushVarFrame && Op <= ocGrowVarFrameZeroed) IP += NoltOpcodeLength(ENoltOpcode(Op));
+    if (Read<uint32_t>(IP) == ocEnsureStack) ReserveValueStack(R, Field<uint64_t>(IP, 0));
+  }
+  R.IP = IP;
+  // Where and through which calls, as had the call itself raised it.
+  auto* Info = new TJumpException();
+  Info->ExceptObject = std::make_exception_ptr(nlException("Stack overflow", EmptyDocPos));
+  Info->DocPos = DocPosOf(CallStack[CallStackPos - 1].CallSite);
+  Info->StackTrace = StackTraceOf(CallStackPos - 1);
+  Pending.ExceptionInfo = Info;
+  std::rethrow_exception(Info->ExceptObject);
 }
 
 // ---- Calls, returns, unwinding ----------------------------------------------
@@ -261,7 +364,12 @@ NOLT_INLINE void TNoltCodeRunner::CallScript(TRegs& R, uint64_t Target, uint32_t
   F.ReturnTo = F.CallSite + InstructionLength;
   F.SavedFramePos = FramePos;
   const uint32_t P = static_cast<uint32_t>(ParamSize);
-  OpenFrame(P);
+  if (VarStackTop + static_cast<uint64_t>(P) > VarSize) {
+    PushParamChunk(P);
+  } else {
+    FramePos = VarStackTop;
+    VarStackTop += P;
+  }
   if (P > 0) {
     R.SP -= P;
     CopyBytes(FrameBase(), R.VS + R.SP, P);
@@ -292,7 +400,19 @@ NOLT_INLINE void TNoltCodeRunner::ReturnResume(TRegs& R) {
   const TPendingJump Before = Pending;
   Return(R);
   if (Pending.ExceptionInfo && Pending.ExceptionInfo == Before.ExceptionInfo) HandleException(R);
-  else if (Pending.JumpTarget && Pending.JumpTarget == Before.JumpTarget) ContinueSafeJump(R);
+  else if (Pending.JumpTarget && Pending.JumpTarget == Before.JumpTarget) ContinueJumpAfterReturn(R);
+}
+
+// A stop served in a method that was called from its caller's clean-up (or
+// set-up) may not unwind on from there: the caller's frame is not whole.
+// It is asked again, and served once the caller has come to a safe point.
+NOLT_COLD void TNoltCodeRunner::ContinueJumpAfterReturn(TRegs& R) {
+  if (Pending.JumpTarget == EndJumpTarget && !AtSafePoint(R)) {
+    Pending.JumpTarget = 0;
+    Stop();
+    return;
+  }
+  ContinueSafeJump(R);
 }
 
 NOLT_INLINE void TNoltCodeRunner::MergePending(const TPendingJump& Saved) {
@@ -607,21 +727,12 @@ template <uint32_t Op> NOLT_INLINE void TNoltCodeRunner::Execute(TRegs& R, uint8
     if constexpr (Op == ocGrowStack) R.SP += static_cast<uint32_t>(Size);
     Ip = IP + Length;
   } else if constexpr (Op >= ocPushVarFrame && Op <= ocGrowVarFrameZeroed) {
-    const uint32_t Size = static_cast<uint32_t>(Field<uint64_t>(IP, 0));
     constexpr bool Opens = Op == ocPushVarFrame || Op == ocPushVarFrameZeroed;
-    if (VarStackTop + static_cast<uint64_t>(Size) > VarSize) {
-      R.IP = IP;
-      if (!MakeFrame(R, Size, Opens)) {
-        Ip = R.IP;
-        return;
-      }
-    } else {
-      if constexpr (Opens) FramePos = VarStackTop;
-      VarStackTop += Size;
+    constexpr bool Zeroed = Op == ocPushVarFrameZeroed || Op == ocGrowVarFrameZeroed;
+    if (!FrameOp<Opens, Zeroed>(R, IP)) {
+      Ip = R.IP;
+      return;
     }
-    if constexpr (Op == ocPushVarFrameZeroed) ZeroBytes(FrameBase(), Size);
-    if constexpr (Op == ocGrowVarFrameZeroed) ZeroBytes(VarData + VarStackTop - Size, Size);
-    R.VF = FrameBase();
     Ip = IP + Length;
   } else if constexpr (Op == ocPopStackToVar) {
     const uint64_t Size = Field<uint64_t>(IP, 0);
@@ -657,7 +768,7 @@ template <uint32_t Op> NOLT_INLINE void TNoltCodeRunner::Execute(TRegs& R, uint8
     SafeJump(R, reinterpret_cast<uintptr_t>(IP + Field<int64_t>(IP, 0)));
     Ip = R.IP;
   } else if constexpr (Op == ocPushTry) {
-    PushTry(TTryFrame{reinterpret_cast<uintptr_t>(IP + Field<int64_t>(IP, 0)), Read<int32_t>(IP + NoltOperandOffset(1)), R.SP});
+    PushTry(TryFrameOf(IP, R.SP));
     Ip = IP + Length;
   } else if constexpr (Op == ocPopTry) {
     --TryStackPos;
@@ -797,6 +908,11 @@ void TNoltCodeRunner::RunGuarded(TRegs& R) {
     try {
       TNoltFaultGuard Guard;
       Halted = !RunLoop(R, StepFirst);
+      if (!Halted && State.load(std::memory_order_relaxed) == StateTooDeep) {
+        State.store(StopRequested.load(std::memory_order_relaxed) ? StateStopped : StateRunning,
+                    std::memory_order_relaxed);
+        EnterTooDeep(R);
+      }
     } catch (const nlFatalFault&) {
       CaptureException(R, std::current_exception());
       EndByFatalFault();

@@ -26,6 +26,13 @@ class TNoltCodeRunner : public TNoltBaseClass {
 public:
   enum : int32_t { StatePaused = 0, StateStopped = 1, StateRunning = 2 };
 
+private:
+  // Set by a call made past a stack bound, for the run loop (EnterTooDeep);
+  // outside the runner it reads as running.
+  static constexpr int32_t StateTooDeep = 3;
+
+public:
+
   explicit TNoltCodeRunner(TNoltCodeEmitterBase* Emitter);
   ~TNoltCodeRunner() override;
 
@@ -45,7 +52,10 @@ public:
     StopRequested.store(true, std::memory_order_relaxed);
     State.store(StateStopped, std::memory_order_relaxed);
   }
-  int32_t GetState() const { return State.load(std::memory_order_relaxed); }
+  int32_t GetState() const {
+    const int32_t S = State.load(std::memory_order_relaxed);
+    return S == StateTooDeep ? StateRunning : S;
+  }
 
   // "Stack Trace:" and one line per frame, innermost first.
   static void GetStackTrace(std::string& Text, const TNoltCodeEmitterBase* Emitter, const TStackTraceInfo& Info,
@@ -128,18 +138,22 @@ private:
   void GrowValueStack(TRegs& R, uint64_t Size);
   void PushVarChunk(uint32_t Size);
   void ExtendVarFrame(uint32_t Size);
-  void OpenFrame(uint32_t Size);
-  bool MakeFrame(TRegs& R, uint32_t Size, bool Opens);
+  bool MakeFrame(TRegs& R, uint32_t Size, bool Opens, bool Zeroed);
+  template <bool Opens, bool Zeroed> bool FrameOp(TRegs& R, uint8_t* IP);
   void CloseFrame();
+  static TTryFrame TryFrameOf(const uint8_t* IP, uint32_t StackPos);
   void PushTry(const TTryFrame& Frame);
   void GrowTryStack();
   void GrowCallStack();
+  void PushParamChunk(uint32_t Size);
+  void EnterTooDeep(TRegs& R);
   void CallScript(TRegs& R, uint64_t Target, uint32_t InstructionLength, uint64_t ParamSize);
   void Return(TRegs& R);
   void ReturnResume(TRegs& R);
   void SafeJump(TRegs& R, uintptr_t Target);
   void HandleException(TRegs& R);
   void ContinueSafeJump(TRegs& R);
+  void ContinueJumpAfterReturn(TRegs& R);
   void MergePending(const TPendingJump& Saved);
   bool AtSafePoint(const TRegs& R) const;
   bool ServeStop(TRegs& R);
@@ -168,6 +182,7 @@ private:
   uint8_t* VarData = nullptr;
   uint64_t VarSize = 0;
   uint64_t VarStackBytes = 0;  // all chunks together
+  bool PastBound = false;      // a frame is being made past MaxStackBytes
   std::vector<TVarChunk> VarStacks;
   std::vector<TTryFrame> TryStack;
   uint32_t TryStackPos = 0;

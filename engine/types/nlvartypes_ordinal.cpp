@@ -81,7 +81,11 @@ typename TNoltType_Scalar<BT>::T TNoltType_Scalar<BT>::ValueFromText(const std::
     std::string text = UTF16ToUTF8(str);
     int64_t exact;
     if (NoltCurrencyFromDecimalText(text, exact)) return exact;
-    return static_cast<int64_t>(std::nearbyintl(StrToFloatDot(text) * 10000.0L));
+    const long double count = std::nearbyintl(StrToFloatDot(text) * 10000.0L);
+    // A value past the range (or no number) has no count: the lowest one
+    // stands for it, as for out-of-range rounding.
+    if (!(count >= -0x1p63L && count < 0x1p63L)) return INT64_MIN;
+    return static_cast<int64_t>(count);
   } else {
     // Parsed at 64 bits, then cut to the type's width without a range check.
     constexpr bool isUnsigned = BT == ntUInt8 || BT == ntUInt16 || BT == ntUInt32 || BT == ntUInt64;

@@ -1,6 +1,7 @@
 // The runner's stack bounds, set small: the recursion fails with "Stack
 // overflow" wherever the bound is met (call depth, a frame that needs a new
-// chunk of the variable stack), and the frames the error unwinds to are intact.
+// chunk of the variable stack, a frame's locals), and the frames the error
+// unwinds to are intact.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -21,6 +22,11 @@ const TBoundCase Cases[] = {
     {"SmallFrames", "n2: Int32;", 2000, 1 << 30},
     {"BigFrames", "Local: array[0..4095] of Int64;", 1000000, 1 << 20},
     {"FramesAtAChunk", "Local: array[0..2000] of Int64;", 1000000, 1 << 20},
+    // With a string to release: a frame that meets the bound is made past it
+    // and fails whole; one bigger than the bound is never made, and its
+    // clean-up, which would release the string, is skipped.
+    {"FramesToRelease", "Local: array[0..4095] of Int64; s: string;", 1000000, 1 << 20},
+    {"FramesBeyondTheBound", "Local: array[0..200000] of Int64; s: string;", 1000000, 1 << 20},
 };
 
 class RunnerBounds : public testing::TestWithParam<TBoundCase> {};

@@ -22,6 +22,8 @@ void StopNow(void**, void* Result) {
 struct TUnwindCase {
   const char* Name;
   const char* Body;  // main program statements; G holds a counted string
+  uint64_t MaxCallDepth = 1000000;
+  uint64_t MaxStackBytes = uint64_t(1) << 28;
 };
 
 const TUnwindCase Cases[] = {
@@ -32,6 +34,10 @@ const TUnwindCase Cases[] = {
     // An error raised there, caught and raised again each round.
     {"ErrorCaught", "for i := 1 to 3 do try Take(G, Failing()); except end;"},
     {"ErrorInFinally", "try try Take(G, Failing()); finally Take(G, 1); end; except end;"},
+    // The call that goes too deep: its argument is on the stack already.
+    {"CallTooDeep", "try Endless(G); except end;", 2000},
+    // The frame that does not fit: made past the bound, to fail whole.
+    {"FrameTooBig", "try Heavy(G); except end;", 1000000, 1 << 20},
 };
 
 class RunnerUnwind : public testing::TestWithParam<TUnwindCase> {};
@@ -42,6 +48,9 @@ TEST_P(RunnerUnwind, ArgumentsAlreadyCopiedAreReleased) {
                                  "procedure Take(s: string; n: Int32); begin Inc(Taken); end;\n"
                                  "function Stopping: Int32; begin Result := StopNow(); end;\n"
                                  "function Failing: Int32; begin Result := StrToInt('x'); end;\n"
+                                 "procedure Endless(s: string); begin Endless(s); end;\n"
+                                 "procedure Heavy(s: string); var a: array[0..255] of Int64; t: string;\n"
+                                 "begin t := s; a[0] := Length(t); Heavy(s); end;\n"
                                  "begin\n  G := 'counted ' + IntToStr(Taken);\n  ") +
                              GetParam().Body + "\nend.\n";
   TNoltCompiler Compiler;
@@ -49,6 +58,8 @@ TEST_P(RunnerUnwind, ArgumentsAlreadyCopiedAreReleased) {
   Compiler.Compile(Script);
   TNoltCodeRunner Runner(Compiler.Emitter);
   Running = &Runner;
+  Runner.MaxCallDepth = GetParam().MaxCallDepth;
+  Runner.MaxStackBytes = GetParam().MaxStackBytes;
   Runner.Run(0, {});
   TNoltGlobalVar* G = Compiler.getGlobalVar("G");
   ASSERT_NE(G, nullptr);

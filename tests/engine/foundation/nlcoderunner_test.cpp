@@ -464,6 +464,7 @@ TEST(CodeRunner, SafeJumpOutOfTryRunsFinally) {
 
 TNoltCodeRunner* StopTarget;
 void NativeStop(void*) { StopTarget->Stop(); }
+void NativeNothing(void*) {}
 
 // Builds: try (try <body> finally F := 1 end) except E := 1 end; After := 1.
 // Returns the offset where <body> goes is the caller's: it is emitted by Body.
@@ -511,47 +512,55 @@ TEST(CodeRunner, StopRunsFinallyBlocksAndSkipsExcept) {
 // down: here it is asked in M's closing clean-up, which then calls N, so the
 // state is next read at N's entry. Served at either place, the unwinding
 // would skip the clean-ups and run main's finally block in M's or N's frame.
+// When N's body reads the state, the stop is served there, and asked again
+// once N has returned into M's clean-up.
 TEST(CodeRunner, StopWaitsForWholeFrames) {
   static void* Stop = reinterpret_cast<void*>(&NativeStop);
-  static TCodePos M, N;
-  static int64_t One = 1, Seven = 7, Nine = 9, MCleaned, NCleaned, MainLocal;
-  MCleaned = NCleaned = MainLocal = 0;
-  const int64_t Assign = RoutineField(op_Assign, ntInt64, ntInt64);
-  TAsm A;
-  const int32_t MainTry = A.Try(0, -2);
-  A.Op(ocInvokeScriptPtr, {Ptr(&M), 0});
-  A.Op(ocPopTry);
-  const int32_t MainFinally = A.Op(ocEval_Ptr_Var_Ptr, {Assign, Ptr(&MainLocal), 0, 0});
-  A.Op(ocEndTry);
-  A.Op(ocHalt);
-  A.Patch(MainTry, 0, TAsm::Rel(MainTry, MainFinally));
-  // Each method: try; one zeroed local := its number; finally (the clean-up)
-  // records the local; end.
-  auto Method = [&](TCodePos& At, int64_t* Number, int64_t* Cleaned, auto CleanUpStart) {
-    At = TCodePos{static_cast<uint64_t>(A.Here())};
-    const int32_t Try = A.Try(0, -2);
-    A.Op(ocGrowVarFrameZeroed, {8});
-    A.Op(ocEval_Var_Ptr_Ptr, {Assign, 0, Ptr(Number), 0});
+  static void* Nothing = reinterpret_cast<void*>(&NativeNothing);
+  for (const bool NReadsState : {false, true}) {
+    static TCodePos M, N;
+    static int64_t One = 1, Seven = 7, Nine = 9, MCleaned, NCleaned, MainLocal;
+    MCleaned = NCleaned = MainLocal = 0;
+    const int64_t Assign = RoutineField(op_Assign, ntInt64, ntInt64);
+    TAsm A;
+    const int32_t MainTry = A.Try(0, -2);
+    A.Op(ocInvokeScriptPtr, {Ptr(&M), 0});
     A.Op(ocPopTry);
-    A.Patch(Try, 0, TAsm::Rel(Try, A.Here()));
-    CleanUpStart();
-    A.Op(ocEval_Ptr_Var_Ptr, {Assign, Ptr(Cleaned), 0, 0});
-    A.Op(ocReturnUnwind);
-  };
-  Method(M, &Seven, &MCleaned, [&] {
-    A.Op(ocInvokeProcPtr, {Ptr(&Stop), 0});
-    A.Op(ocInvokeScriptPtr, {Ptr(&N), 0});
-  });
-  Method(N, &Nine, &NCleaned, [] {});
-  TByteArray MainFrame(8);
-  std::memcpy(MainFrame.data(), &One, 8);
-  TNoltCodeRunner Runner(&A.E);
-  StopTarget = &Runner;
-  Runner.Run(0, MainFrame);
-  EXPECT_EQ(MCleaned, 7);
-  EXPECT_EQ(NCleaned, 9);
-  EXPECT_EQ(MainLocal, 1);
-  EXPECT_EQ(Runner.GetState(), TNoltCodeRunner::StateStopped);
+    const int32_t MainFinally = A.Op(ocEval_Ptr_Var_Ptr, {Assign, Ptr(&MainLocal), 0, 0});
+    A.Op(ocEndTry);
+    A.Op(ocHalt);
+    A.Patch(MainTry, 0, TAsm::Rel(MainTry, MainFinally));
+    // Each method: try; one zeroed local := its number; finally (the
+    // clean-up) records the local; end.
+    auto Method = [&](TCodePos& At, int64_t* Number, int64_t* Cleaned, auto Body, auto CleanUpStart) {
+      At = TCodePos{static_cast<uint64_t>(A.Here())};
+      const int32_t Try = A.Try(0, -2);
+      A.Op(ocGrowVarFrameZeroed, {8});
+      A.Op(ocEval_Var_Ptr_Ptr, {Assign, 0, Ptr(Number), 0});
+      Body();
+      A.Op(ocPopTry);
+      A.Patch(Try, 0, TAsm::Rel(Try, A.Here()));
+      CleanUpStart();
+      A.Op(ocEval_Ptr_Var_Ptr, {Assign, Ptr(Cleaned), 0, 0});
+      A.Op(ocReturnUnwind);
+    };
+    Method(M, &Seven, &MCleaned, [] {}, [&] {
+      A.Op(ocInvokeProcPtr, {Ptr(&Stop), 0});
+      A.Op(ocInvokeScriptPtr, {Ptr(&N), 0});
+    });
+    Method(N, &Nine, &NCleaned, [&] {
+      if (NReadsState) A.Op(ocInvokeProcPtr, {Ptr(&Nothing), 0});
+    }, [] {});
+    TByteArray MainFrame(8);
+    std::memcpy(MainFrame.data(), &One, 8);
+    TNoltCodeRunner Runner(&A.E);
+    StopTarget = &Runner;
+    Runner.Run(0, MainFrame);
+    EXPECT_EQ(MCleaned, 7) << NReadsState;
+    EXPECT_EQ(NCleaned, 9) << NReadsState;
+    EXPECT_EQ(MainLocal, 1) << NReadsState;
+    EXPECT_EQ(Runner.GetState(), TNoltCodeRunner::StateStopped);
+  }
 }
 
 // The same holds for the frame the run began with (the main program's): a
