@@ -4,6 +4,7 @@
 #include "core/vartype_string.h"
 #include "host/script.h"
 #include "host/scriptcompiler.h"
+#include "engine/foundation/nlfaultguard.h"
 #include "engine/types/nlvartypes_method.h"
 
 std::string RoutineQualifiedName(const std::string& header) {
@@ -16,6 +17,19 @@ std::string RoutineQualifiedName(const std::string& header) {
   if (start == std::string::npos) return text;
   const size_t end = text.find_first_of(" (:;", start);
   return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+const void* ReadableManaged(const void* slot, bool isString, size_t elementSize) {
+  if (!NoltMemoryReadable(slot, sizeof(void*))) NoltException("Access violation");
+  const void* data = LoadManaged(slot);
+  if (data == nullptr) return nullptr;
+  const size_t header = isString ? sizeof(TNoltStringHeader) : sizeof(TNoltArrayHeader);
+  if (!NoltMemoryReadable(static_cast<const char*>(data) - header, header)) NoltException("Access violation");
+  const int64_t length = isString ? NoltStringLength(data) : NoltArrayLength(data);
+  if (length > 0 && (static_cast<uint64_t>(length) > SIZE_MAX / elementSize ||
+                     !NoltMemoryReadable(data, static_cast<size_t>(length) * elementSize)))
+    NoltException("Access violation");
+  return data;
 }
 
 void RaiseRoutineError(const char* header, const char* problem) {
@@ -124,7 +138,7 @@ void DeclareOne(TScriptCompiler& compiler, TTavikScript* script, const TDeclarat
         compiler.addGlobalType(d.Text, d.Name);
       break;
     case EDeclarationKind::Constructor:
-      CheckNative(d, compiler.addClassConstructor(d.Owner, d.Text, reinterpret_cast<void*>(d.Native), false), false);
+      CheckNative(d, compiler.addClassConstructor(d.Owner, d.Text, reinterpret_cast<void*>(d.Native), d.Overload), false);
       break;
     case EDeclarationKind::Magic: {
       const TStringArray types = SplitTrimmed(d.Text, ',');

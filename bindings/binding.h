@@ -104,6 +104,13 @@ std::string RoutineQualifiedName(const std::string& header);
 
 // --- Script values: reading a slot into a native value and storing one.
 
+// The string (IsString) or dynamic array in a slot the script gave, once the
+// slot, the value's header and its elements of ElementSize bytes are known
+// to be readable; else the script's error "Access violation". A native is
+// the program's own code, where a fault ends the process: the wild
+// reference is caught here, before the native reads through it.
+const void* ReadableManaged(const void* slot, bool isString, size_t elementSize);
+
 template <class T>
 struct TOut {
   using IsOut = void;
@@ -172,7 +179,7 @@ template <class S, auto View, auto Make>
 struct TManagedStringValue {
   static constexpr bool Managed = true;
   static constexpr size_t Size = sizeof(void*);
-  static S Read(const void* slot) { return S(View(LoadManaged(slot))); }
+  static S Read(const void* slot) { return S(View(ReadableManaged(slot, true, sizeof(typename S::value_type)))); }
   static void Store(void* slot, const S& value) { MoveManaged(slot, Make(value)); }
   static void Finalize(void* slot) {
     void* data = LoadManaged(slot);
@@ -197,7 +204,7 @@ struct TScriptValue<std::vector<E>> {
   static_assert(!std::is_same_v<E, bool>, "script Boolean arrays are arrays of one-byte TBoolean");
 
   static std::vector<E> Read(const void* slot) {
-    const auto* data = static_cast<const uint8_t*>(LoadManaged(slot));
+    const auto* data = static_cast<const uint8_t*>(ReadableManaged(slot, false, ElementSize));
     const int64_t length = NoltArrayLength(data);
     std::vector<E> value;
     if (length <= 0) return value;
@@ -511,6 +518,8 @@ struct TDeclaration {
   uint32_t VarParams = 0;
   // Property: the index parameter text of an indexed property.
   const char* Params = nullptr;
+  // Constructor: declared as one more overload.
+  bool Overload = false;
   // What the natives take and give, checked against the parsed header at
   // registration: a table row that disagrees with its header fails loudly
   // instead of reading past the arguments.
@@ -636,12 +645,14 @@ inline TDeclaration Class(const char* name, const char* parent, const TNativeCla
 // A method type native code can call, of the 64-bit Unix convention.
 inline TDeclaration Callback(const char* name, const char* text) { return {EDeclarationKind::Callback, name, text}; }
 
-// "function Owner.Create" + Params + ": Owner; static;".
-template <TFixedText Owner, TFixedText Params, auto Fn>
+// "function Owner.Create" + Params + ": Owner; static;" (and " overload;"
+// after it when IsOverload).
+template <TFixedText Owner, TFixedText Params, auto Fn, bool IsOverload = false>
 TDeclaration Constructor() {
   static constexpr auto qualified = JoinName(Owner, TFixedText("Create"));
   TDeclaration d{EDeclarationKind::Constructor, "", Params.Text, &WrapNative<qualified, Fn>};
   d.Owner = Owner.Text;
+  d.Overload = IsOverload;
   NoteNative<Fn>(d);
   return d;
 }

@@ -8,6 +8,7 @@
 #include "core/digest.h"
 #include "core/encoding.h"
 #include "core/resource.h"
+#include "image/image.h"
 
 namespace {
 
@@ -72,6 +73,10 @@ void ImportEncoding(TTavikScript& script) {
            [](TWriter w, S name, const void* data, int32_t size) { w->Add(name, data, size); }>(),
       Func<"procedure TResourceWriter.AddString(Name: String; Str: String);",
            [](TWriter w, S name, S s) { w->AddString(name, s); }>(),
+      Func<"procedure TResourceWriter.AddImage(Name: String; Image: TImage);",
+           [](TWriter w, S name, TObjectArg<TTavikImage> image) { w->AddImage(name, *image); }>(),
+      Func<"procedure TResourceWriter.AddImages(Directory: String; Mask: String; Recursive: Boolean = False);",
+           [](TWriter w, S dir, S mask, bool recursive) { w->AddImages<TTavikImage>(dir, mask, recursive); }>(),
       Func<"procedure TResourceWriter.AddFiles(Directory: String; Mask: String; Recursive: Boolean = False);",
            [](TWriter w, S dir, S mask, bool recursive) { w->AddFiles(dir, mask, recursive); }>(),
       Func<"procedure TResourceWriter.Save(FileName: String);", [](TWriter w, S file) { w->Save(file); }>(),
@@ -97,6 +102,11 @@ void ImportEncoding(TTavikScript& script) {
            [](TReader r, int32_t i) { return r->LoadString(i); }>(),
       Func<"function TResourceReader.LoadString(Name: String): String; overload",
            [](TReader r, S n) { return r->LoadString(n); }>(),
+      // The image is the script's.
+      Func<"function TResourceReader.LoadImage(Index: Integer): TImage; overload",
+           [](TReader r, int32_t i) { return r->LoadImage<TTavikImage>(i); }>(),
+      Func<"function TResourceReader.LoadImage(Name: String): TImage; overload",
+           [](TReader r, S n) { return r->LoadImage<TTavikImage>(n); }>(),
       Func<"function TResourceReader.Save(Index: Integer; FileName: String): Boolean; overload;",
            [](TReader r, int32_t i, S file) { return r->Save(i, file); }>(),
       Func<"function TResourceReader.Save(Name: String; FileName: String): Boolean; overload;",

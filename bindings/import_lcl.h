@@ -7,8 +7,10 @@
 #pragma once
 
 #include "bindings/binding.h"
+#include "geometry/point.h"
 #include "host/scriptcompiler.h"
 #include "ide/widgets/gui_application.h"
+#include "ide/widgets/gui_graphics.h"
 #include "ide/widgets/gui_object.h"
 
 // Made once per layer class, with its ancestors.
@@ -26,6 +28,9 @@ T* Nilable(void* object) {
   if (object != nullptr && !gui::TObject::IsLive(object)) RaiseTavikException("Object was freed");
   return static_cast<T*>(object);
 }
+
+inline ::TPoint ToScript(gui::TPoint p) { return {p.X, p.Y}; }
+inline gui::TPoint FromScript(::TPoint p) { return {p.X, p.Y}; }
 
 template <TFixedText Header, auto Fn>
 void WrapOnGui(void** params, void* result) {
@@ -83,3 +88,6 @@ TDeclaration GConstructor() {
   GProperty<Owner, #Name, Typ, [](Cls* self) { return self->Name(); }, \
             [](Cls* self, std::remove_cvref_t<decltype(std::declval<Cls>().Name())> v) { self->Set##Name(v); }>()
 #define LAZ_READ(Owner, Cls, Name, Typ) GProperty<Owner, #Name, Typ, [](Cls* self) { return self->Name(); }, nullptr>()
+// A component's constructor: Create(AOwner), nil allowed.
+#define LAZ_CONSTRUCTOR(Owner, Params, Cls) \
+  GConstructor<Owner, Params, [](void* owner) { return new Cls(Nilable<gui::TComponent>(owner)); }>()

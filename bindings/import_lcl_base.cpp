@@ -52,7 +52,7 @@ void ImportLCLBase(TTavikScript& script) {
       Callback("TLazNotifyEvent", "procedure(Sender: TLazObject) of object"),
 
       LazClass<TComponent>("TLazComponent", "TLazObject"),
-      GConstructor<"TLazComponent", "(AOwner: TLazComponent)", [](void* owner_) { auto* owner = Nilable<TComponent>(owner_); return new TComponent(owner); }>(),
+      LAZ_CONSTRUCTOR("TLazComponent", "(AOwner: TLazComponent)", TComponent),
       GFunc<"function TLazComponent.FindComponent(const AName: String): TLazComponent;",
             [](TComponent* self, const std::string& name) { return self->FindComponent(name); }>(),
       GFunc<"procedure TLazComponent.InsertComponent(AComponent: TLazComponent);",

@@ -1,15 +1,8 @@
 #include "bindings/import_lcl.h"
 #include "bindings/imports.h"
-#include "geometry/point.h"
 #include "ide/widgets/gui_forms.h"
 
 using namespace gui;
-
-namespace {
-
-::TPoint ToScript(gui::TPoint p) { return {p.X, p.Y}; }
-
-}  // namespace
 
 void ImportLCLControls(TTavikScript& script) {
 #define C "TLazControl"
@@ -53,7 +46,7 @@ void ImportLCLControls(TTavikScript& script) {
       SPACING(Left), SPACING(Right), SPACING(Top), SPACING(Bottom), SPACING(Around), SPACING(InnerBorder),
 #undef SPACING
 
-      GConstructor<C, "(AOwner: TLazComponent)", [](void* owner_) { auto* owner = Nilable<TComponent>(owner_); return new TControl(owner); }>(),
+      LAZ_CONSTRUCTOR(C, "(AOwner: TLazComponent)", TControl),
       GFunc<"procedure TLazControl.SetBounds(ALeft, ATop, AWidth, AHeight: Integer);",
             [](TControl* self, int32_t l, int32_t t, int32_t w, int32_t h) { self->SetBounds(l, t, w, h); }>(),
       GFunc<"procedure TLazControl.BringToFront;", [](TControl* self) { self->BringToFront(); }>(),
@@ -127,8 +120,9 @@ void ImportLCLControls(TTavikScript& script) {
       LAZ_EVENT(W, TWinControl, OnKeyDown, "TLazKeyEvent"),
       LAZ_EVENT(W, TWinControl, OnKeyPress, "TLazKeyPressEvent"),
       LAZ_EVENT(W, TWinControl, OnKeyUp, "TLazKeyEvent"),
+      LAZ_PROP(W, TWinControl, ParentWindow, "TLazHandle"),
       LAZ_READ(W, TWinControl, Showing, "Boolean"),
-      GConstructor<W, "(TheOwner: TLazComponent)", [](void* owner_) { auto* owner = Nilable<TComponent>(owner_); return new TWinControl(owner); }>(),
+      LAZ_CONSTRUCTOR(W, "(TheOwner: TLazComponent)", TWinControl),
       GFunc<"function TLazWinControl.CanSetFocus: Boolean;", [](TWinControl* self) { return self->CanSetFocus(); }>(),
       GFunc<"function TLazWinControl.Focused: Boolean;", [](TWinControl* self) { return self->Focused(); }>(),
       GFunc<"function TLazWinControl.FindChildControl(const ControlName: String): TLazControl;",
@@ -163,13 +157,42 @@ void ImportLCLControls(TTavikScript& script) {
                 [](TAnchorSide* self, void* c) { self->SetControl(Nilable<TControl>(c)); }>(),
 
       LazClass<TCustomControl>("TLazCustomControl", "TLazWinControl"),
-      GConstructor<"TLazCustomControl", "(AOwner: TLazComponent)", [](void* owner_) { auto* owner = Nilable<TComponent>(owner_); return new TCustomControl(owner); }>(),
+      LAZ_CONSTRUCTOR("TLazCustomControl", "(AOwner: TLazComponent)", TCustomControl),
       GProperty<"TLazCustomControl", "Canvas", "TLazCanvas", [](TCustomControl* self) { return self->Canvas(); },
                 [](TCustomControl* self, TCanvas* c) { self->SetCanvas(c); }>(),
       LAZ_EVENT("TLazCustomControl", TCustomControl, OnPaint, "TLazNotifyEvent"),
+#define S "TLazControlScrollBar"
+      LazClass<TControlScrollBar>(S, "TLazObject"),
+      GConstructor<S, "(AControl: TLazWinControl; AKind: ELazScrollBarKind)",
+                   [](void* control, EScrollBarKind kind) { return new TControlScrollBar(Nilable<TWinControl>(control), kind); }>(),
+      GFunc<"function TLazControlScrollBar.GetOtherScrollBar: TLazControlScrollBar;",
+            [](TControlScrollBar* self) { return self->GetOtherScrollBar(); }>(),
+      LAZ_READ(S, TControlScrollBar, Size, "Integer"),
+      GFunc<"function TLazControlScrollBar.ClientSize: Integer;", [](TControlScrollBar* self) { return self->ClientSize(); }>(),
+      GFunc<"function TLazControlScrollBar.ClientSizeWithBar: Integer;",
+            [](TControlScrollBar* self) { return self->ClientSizeWithBar(); }>(),
+      GFunc<"function TLazControlScrollBar.ClientSizeWithoutBar: Integer;",
+            [](TControlScrollBar* self) { return self->ClientSizeWithoutBar(); }>(),
+      // Kept in 16 bits: the low 16 bits of what the script gives.
+      GProperty<S, "Increment", "Integer", [](TControlScrollBar* self) { return int32_t{self->Increment}; },
+                [](TControlScrollBar* self, int32_t v) { self->Increment = static_cast<uint16_t>(v); }>(),
+      GProperty<S, "Page", "Integer", [](TControlScrollBar* self) { return int32_t{self->Page}; },
+                [](TControlScrollBar* self, int32_t v) { self->Page = static_cast<uint16_t>(v); }>(),
+      LAZ_FIELD(S, TControlScrollBar, Smooth, "Boolean"),
+      LAZ_FIELD(S, TControlScrollBar, Position, "Integer"),
+      LAZ_FIELD(S, TControlScrollBar, Range, "Integer"),
+      LAZ_FIELD(S, TControlScrollBar, Tracking, "Boolean"),
+      LAZ_FIELD(S, TControlScrollBar, Visible, "Boolean"),
+#undef S
       LazClass<TScrollingWinControl>("TLazScrollingWinControl", "TLazCustomControl"),
-      GConstructor<"TLazScrollingWinControl", "(AOwner: TLazComponent)",
-                   [](void* owner_) { auto* owner = Nilable<TComponent>(owner_); return new TScrollingWinControl(owner); }>(),
+      LAZ_CONSTRUCTOR("TLazScrollingWinControl", "(AOwner: TLazComponent)", TScrollingWinControl),
+      GFunc<"procedure TLazScrollingWinControl.UpdateScrollbars;", [](TScrollingWinControl* self) { self->UpdateScrollbars(); }>(),
+      GProperty<"TLazScrollingWinControl", "HorzScrollBar", "TLazControlScrollBar",
+                [](TScrollingWinControl* self) { return &self->HorzScrollBar(); },
+                [](TScrollingWinControl* self, TControlScrollBar* b) { self->HorzScrollBar().Assign(*b); }>(),
+      GProperty<"TLazScrollingWinControl", "VertScrollBar", "TLazControlScrollBar",
+                [](TScrollingWinControl* self) { return &self->VertScrollBar(); },
+                [](TScrollingWinControl* self, TControlScrollBar* b) { self->VertScrollBar().Assign(*b); }>(),
       LazClass<TGraphicControl>("TLazGraphicControl", "TLazControl"),
       GProperty<"TLazGraphicControl", "Canvas", "TLazCanvas", [](TGraphicControl* self) { return &self->Canvas(); }, nullptr>(),
   };

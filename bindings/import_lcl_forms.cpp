@@ -1,7 +1,9 @@
 #include "bindings/import_lcl.h"
 #include "bindings/imports.h"
 #include "core/settings.h"
+#include "engine/foundation/nlffiwrappers.h"
 #include "ide/widgets/gui_forms.h"
+#include "ide/widgets/gui_session.h"
 
 using namespace gui;
 
@@ -16,8 +18,25 @@ void OnMainThread(F&& work) {
   RunOnMainThread(work);
 }
 
+// Calls a script method from native code and raises its error here, so
+// that the main-thread queue reports it as the failure of the posted call
+// instead of the callback reporting it on its own.
 void CallMethod(TMethod method) {
-  if (method) reinterpret_cast<void (*)(void*)>(method.Code)(method.Data);
+  if (!method) return;
+  {
+    TNativeCallScope scope;
+    reinterpret_cast<void (*)(void*)>(method.Code)(method.Data);
+  }
+  if (std::exception_ptr error = TakeFFIPendingError()) std::rethrow_exception(error);
+}
+
+// The session list stays set on the form; the storage goes on every path.
+void StoreSession(TForm& form, const std::string& file, const TStringArray& things, bool save) {
+  form.SessionProperties = JoinSessionList(things);
+  auto storage = std::make_unique<TIniPropStorage>(&form);
+  storage->IniFileName = file;
+  if (save) storage->Save();
+  else storage->Restore();
 }
 
 }  // namespace
@@ -106,6 +125,10 @@ void ImportLCLForms(TTavikScript& script) {
            [](TMethod m) { QueueOnMainThread([m] { CallMethod(m); }); }>(),
       Func<"function LazFormThread.IsCurrentThread: Boolean; static", [] { return IsMainThread(); }>(),
       Func<"procedure LazFormThread.ProcessMessages; static", [] { ProcessMessages(); }>(),
+      GFunc<"procedure TLazForm.SaveSession(FileName: String; Things: TStringArray);",
+            [](TForm* self, const std::string& file, const TStringArray& things) { StoreSession(*self, file, things, true); }>(),
+      GFunc<"procedure TLazForm.RestoreSession(FileName: String; Things: TStringArray);",
+            [](TForm* self, const std::string& file, const TStringArray& things) { StoreSession(*self, file, things, false); }>(),
 
       LAZ_EVENT(F, TForm, OnActivate, "TLazNotifyEvent"),
       LAZ_EVENT(F, TForm, OnClose, "TLazCloseEvent"),
@@ -121,11 +144,14 @@ void ImportLCLForms(TTavikScript& script) {
       LAZ_EVENT(F, TForm, OnMouseLeave, "TLazNotifyEvent"),
       LAZ_EVENT(F, TForm, OnMouseMove, "TLazMouseMoveEvent"),
       LAZ_EVENT(F, TForm, OnMouseUp, "TLazMouseEvent"),
+      LAZ_EVENT(F, TForm, OnMouseWheel, "TLazMouseWheelEvent"),
+      LAZ_EVENT(F, TForm, OnMouseWheelDown, "TLazMouseWheelUpDownEvent"),
+      LAZ_EVENT(F, TForm, OnMouseWheelUp, "TLazMouseWheelUpDownEvent"),
       LAZ_EVENT(F, TForm, OnShow, "TLazNotifyEvent"),
       LAZ_EVENT(F, TForm, OnWindowStateChange, "TLazNotifyEvent"),
 #undef F
       LazClass<TScrollBox>("TLazScrollBox", "TLazScrollingWinControl"),
-      GConstructor<"TLazScrollBox", "(AOwner: TLazComponent)", [](void* owner_) { auto* owner = Nilable<TComponent>(owner_); return new TScrollBox(owner); }>(),
+      LAZ_CONSTRUCTOR("TLazScrollBox", "(AOwner: TLazComponent)", TScrollBox),
       LAZ_FIELD("TLazScrollBox", TScrollBox, AutoScroll, "Boolean"),
 
       LazClass<TCommonDialog>("TLazCommonDialog", "TLazComponent"),
@@ -152,14 +178,14 @@ void ImportLCLForms(TTavikScript& script) {
       LAZ_FIELD("TLazFileDialog", TFileDialog, InitialDir, "String"),
       LAZ_EVENT("TLazFileDialog", TFileDialog, OnHelpClicked, "TLazNotifyEvent"),
       LAZ_EVENT("TLazFileDialog", TFileDialog, OnTypeChange, "TLazNotifyEvent"),
-      GConstructor<"TLazFileDialog", "(AOwner: TLazComponent)", [](void* owner_) { auto* owner = Nilable<TComponent>(owner_); return new TFileDialog(owner); }>(),
+      LAZ_CONSTRUCTOR("TLazFileDialog", "(AOwner: TLazComponent)", TFileDialog),
       LazClass<TOpenDialog>("TLazOpenDialog", "TLazFileDialog"),
       GProperty<"TLazOpenDialog", "Options", "ELazOpenFileOptions",
                 [](TOpenDialog* self) { return OpenOptionsToScript(self->Options); },
                 [](TOpenDialog* self, uint32_t v) { self->Options = OpenOptionsFromScript(v); }>(),
       LAZ_EVENT("TLazOpenDialog", TOpenDialog, OnFolderChange, "TLazNotifyEvent"),
       LAZ_EVENT("TLazOpenDialog", TOpenDialog, OnSelectionChange, "TLazNotifyEvent"),
-      GConstructor<"TLazOpenDialog", "(AOwner: TLazComponent)", [](void* owner_) { auto* owner = Nilable<TComponent>(owner_); return new TOpenDialog(owner); }>(),
+      LAZ_CONSTRUCTOR("TLazOpenDialog", "(AOwner: TLazComponent)", TOpenDialog),
       LazClass<TColorDialog>("TLazColorDialog", "TLazCommonDialog"),
       LAZ_FIELD("TLazColorDialog", TColorDialog, Color, "TColor"),
       GProperty<"TLazColorDialog", "CustomColors", "TLazStrings", [](TColorDialog* self) { return &self->CustomColors(); },
@@ -167,7 +193,7 @@ void ImportLCLForms(TTavikScript& script) {
                   self->CustomColors().Clear();
                   self->CustomColors().AddStrings(*s);
                 }>(),
-      GConstructor<"TLazColorDialog", "(AOwner: TLazComponent)", [](void* owner_) { auto* owner = Nilable<TComponent>(owner_); return new TColorDialog(owner); }>(),
+      LAZ_CONSTRUCTOR("TLazColorDialog", "(AOwner: TLazComponent)", TColorDialog),
   };
   Declare(script, table);
 }

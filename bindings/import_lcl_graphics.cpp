@@ -223,6 +223,30 @@ void ImportLCLGraphics(TTavikScript& script) {
                [](TBitmap* self, int32_t v) { self->TransparentColor = v; }>(),
       Property<"TLazBitmap", "TransparentMode", "ELazTransparentMode", [](TBitmap* self) { return self->TransparentMode; },
                [](TBitmap* self, int32_t v) { self->TransparentMode = v; }>(),
+
+#define P "TLazPicture"
+      LazClass<TPicture>(P, "TLazObject"),
+      Constructor<P, "", [] { return new TPicture; }>(),
+      Func<"procedure TLazPicture.Clear;", [](TPicture* self) { self->Clear(); }>(),
+      Func<"procedure TLazPicture.LoadFromFile(const Filename: String);",
+           [](TPicture* self, const std::string& f) { self->LoadFromFile(f); }>(),
+      Func<"procedure TLazPicture.LoadFromStream(Stream: TLazStream);", [](TPicture* self, TStream* s) { self->LoadFromStream(*s); }>(),
+      Func<"procedure TLazPicture.LoadFromStreamWithFileExt(Stream: TLazStream; const FileExt: String);",
+           [](TPicture* self, TStream* s, const std::string& ext) { self->LoadFromStreamWithFileExt(*s, ext); }>(),
+      Func<"procedure TLazPicture.SaveToFile(const Filename: String; const FileExt: String);",
+           [](TPicture* self, const std::string& f, const std::string& ext) { self->SaveToFile(f, ext); }>(),
+      Func<"procedure TLazPicture.SaveToStream(Stream: TLazStream);", [](TPicture* self, TStream* s) { self->SaveToStream(*s); }>(),
+      Func<"procedure TLazPicture.SaveToStreamWithFileExt(Stream: TLazStream; const FileExt: String);",
+           [](TPicture* self, TStream* s, const std::string& ext) { self->SaveToStreamWithFileExt(*s, ext); }>(),
+      Property<P, "Bitmap", "TLazBitmap", [](TPicture* self) { return &self->Bitmap(); },
+               [](TPicture* self, TBitmap* b) { self->SetBitmap(b); }>(),
+      Property<P, "Graphic", "TLazGraphic", [](TPicture* self) { return self->Graphic(); },
+               [](TPicture* self, void* g) { self->SetGraphic(Nilable<TGraphic>(g)); }>(),
+      Property<P, "Height", "Integer", [](TPicture* self) { return self->Height(); }, nullptr>(),
+      Property<P, "Width", "Integer", [](TPicture* self) { return self->Width(); }, nullptr>(),
+      Property<P, "OnChange", "TLazNotifyEvent", [](TPicture* self) -> TMethod { return self->OnChange; },
+               [](TPicture* self, TMethod m) { self->OnChange = m; }>(),
+#undef P
   };
   Declare(script, table);
 }

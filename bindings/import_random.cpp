@@ -1,6 +1,6 @@
-// The skewed random distributions, random point sets and the reseeding
-// Randomize for scripts. RandCutoff is the native cut-off itself, shared by
-// every script thread.
+// The skewed random distributions, random point sets, pictures of random
+// shapes and the reseeding Randomize for scripts. RandCutoff is the native
+// cut-off itself, shared by every script thread.
 #include "bindings/binding.h"
 #include "bindings/imports.h"
 #include "geometry/random.h"
@@ -14,6 +14,11 @@ void ImportRandom(TTavikScript& script) {
            [](int32_t amount, TBox box) { return RandomCenterTPA(amount, box); }>(),
       Func<"function RandomTPA(Amount: Integer; Box: TBox): TPointArray",
            [](int32_t amount, TBox box) { return RandomTPA(amount, box); }>(),
+      Func<"function RandomShapes(Amount: Integer; ShapesPerRow: Integer = 5; RandScale: Single = 0.5; RandRotate: "
+           "Single = 0.05): TImage;",
+           [](int32_t amount, int32_t perRow, float scale, float rotate) {
+             return RandomShapes(amount, perRow, scale, rotate);
+           }>(),
       Func<"function RandomLeft(Lo, Hi: Double): Double; overload", [](double lo, double hi) { return RandomLeft(lo, hi); }>(),
       Func<"function RandomLeft(Lo, Hi: Int64): Int64; overload", [](int64_t lo, int64_t hi) { return RandomLeft(lo, hi); }>(),
       Func<"function RandomRight(Lo, Hi: Double): Double; overload",

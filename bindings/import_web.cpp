@@ -1,13 +1,18 @@
 // The HTTP client, the URL helpers and TCP sockets for scripts, and the
 // client every script starts with. URL schemes, redirects and certificate
 // checks are the client's own rules; nothing here adds or relaxes one.
+#include <mutex>
+#include <unordered_set>
+
 #include "bindings/binding.h"
 #include "bindings/imports.h"
+#include "bindings/script_callbacks.h"
 #include "bindings/script_objectutil.h"
 #include "core/httpclient.h"
 #include "core/internetsocket.h"
 #include "core/json.h"
 #include "core/ssl.h"
+#include "engine/foundation/nlffiwrappers.h"
 #include "host/script.h"
 #include "host/scriptcompiler.h"
 #include "target/platform/nativeinterface.h"
@@ -34,6 +39,133 @@ struct TJSONResult {
   TJSONItem* Item;
 };
 
+// --- Events. Each native event holds a bridge that keeps the script's
+// value, so that reading the property gives it back unchanged.
+
+using TSocket = TInternetSocket*;
+using TASyncSocket = TInternetSocketASync*;
+using TServer = TInternetSocketServer*;
+
+template <class Event, class Bridge>
+TScriptCallback EventValue(const Event& event) {
+  const Bridge* bridge = event.template target<Bridge>();
+  return bridge == nullptr ? TScriptCallback{} : bridge->Method;
+}
+
+template <class Bridge, class Event>
+void SetEvent(Event& event, TScriptCallback method, std::shared_ptr<TScriptCallbackGate> gate = nullptr) {
+  if (method.Assigned())
+    event = Bridge{method, std::move(gate)};
+  else
+    event = nullptr;
+}
+
+// The client's events fire during a request the script made, on its own
+// thread: a handler's error ends the request and reaches the script there.
+template <class Call>
+void RunClientEvent(TTavikHTTPClient* client, Call call) {
+  void* sender = nullptr;
+  MakeScriptObject(&sender, client, false);
+  {
+    TNativeCallScope scope;
+    call(sender);
+  }
+  if (NoltDecRef(sender)) NoltArrayFree(sender);
+  if (std::exception_ptr error = TakeFFIPendingError()) std::rethrow_exception(error);
+}
+
+struct TDownloadBridge {
+  using TEntry = void (*)(void* self, void* sender, void* url, void* contentType, int64_t position, int64_t size);
+  TScriptCallback Method;
+  std::shared_ptr<TScriptCallbackGate> Gate;
+  void operator()(TTavikHTTPClient* client, S url, S contentType, int64_t position, int64_t size) const {
+    TManagedString u(NewAnsi(url)), t(NewAnsi(contentType));
+    RunClientEvent(client, [&](void* sender) {
+      reinterpret_cast<TEntry>(Method.Code)(Method.Data, sender, u.Get(), t.Get(), position, size);
+    });
+  }
+};
+
+// The extractor counts through the archive; scripts get the request's URL
+// and how far it got in percent.
+struct TExtractBridge {
+  using TEntry = void (*)(void* self, void* sender, void* url, double percent);
+  TScriptCallback Method;
+  std::shared_ptr<TScriptCallbackGate> Gate;
+  void operator()(TTavikHTTPClient* client, S, int64_t position, int64_t size) const {
+    TManagedString u(NewAnsi(client->URL));
+    const double percent = size > 0 ? 100.0 * static_cast<double>(position) / static_cast<double>(size) : 0;
+    RunClientEvent(client, [&](void* sender) { reinterpret_cast<TEntry>(Method.Code)(Method.Data, sender, u.Get(), percent); });
+  }
+};
+
+// Socket and server events fire on their reader and client threads, past
+// the script's own calls: they pass the script's gate, and a handler's
+// error is reported as a script thread's.
+struct TSocketBridge {
+  using TEntry = void (*)(void* self, TASyncSocket socket);
+  TScriptCallback Method;
+  std::shared_ptr<TScriptCallbackGate> Gate;
+  void operator()(TASyncSocket socket) const {
+    Gate->Pass([&] { reinterpret_cast<TEntry>(Method.Code)(Method.Data, socket); }, [socket] { socket->Close(); });
+  }
+};
+
+// The sockets the server hands to a handler, which the server frees when
+// the handler returns: the script may use them but not free them.
+struct TServedSockets {
+  std::mutex Lock;
+  std::unordered_set<const TInternetSocket*> Sockets;
+};
+TServedSockets& Served() {
+  static TServedSockets* served = new TServedSockets;  // outlives every client thread
+  return *served;
+}
+
+struct THandleClientBridge {
+  using TEntry = void (*)(void* self, TServer sender, TSocket sock);
+  TScriptCallback Method;
+  std::shared_ptr<TScriptCallbackGate> Gate;
+  void operator()(TServer server, TSocket sock) const {
+    {
+      std::lock_guard<std::mutex> guard(Served().Lock);
+      Served().Sockets.insert(sock);
+    }
+    // A handler blocked on its client is woken when the script ends.
+    Gate->Pass([&] { reinterpret_cast<TEntry>(Method.Code)(Method.Data, server, sock); }, [sock] { sock->Close(); });
+    std::lock_guard<std::mutex> guard(Served().Lock);
+    Served().Sockets.erase(sock);
+  }
+};
+
+struct TAllowClientBridge {
+  using TEntry = void (*)(void* self, TServer sender, void* address, int32_t count, uint8_t* allow);
+  TScriptCallback Method;
+  std::shared_ptr<TScriptCallbackGate> Gate;
+  void operator()(TServer server, S address, int32_t count, bool& allow) const {
+    TManagedString a(NewAnsi(address));
+    uint8_t value = allow ? 1 : 0;
+    Gate->Pass([&] { reinterpret_cast<TEntry>(Method.Code)(Method.Data, server, a.Get(), count, &value); });
+    allow = value != 0;
+  }
+};
+
+void FreeSocket(TSocket& socket) {
+  if (socket == nullptr) return;
+  {
+    std::lock_guard<std::mutex> guard(Served().Lock);
+    if (Served().Sockets.contains(socket))
+      RaiseTavikException("TInternetSocket.Free: The server frees the sockets it hands over");
+  }
+  delete socket;
+  socket = nullptr;
+}
+
+// A property setter of an event that needs the script's gate: a hidden
+// routine bound to the script, and the property as script source over it.
+#define TAVIK_GATED_EVENT(Owner, Prop, EventType)                                                  \
+  Source("property " Owner "." Prop "(Value: " EventType ");", "begin\n  _Set" Owner Prop "(Self, Value);\nend;")
+
 }  // namespace
 
 template <>
@@ -58,11 +190,20 @@ void ImportWeb(TTavikScript& script) {
       Property<"EHTTPStatus", "AsInteger", "Integer", [](int32_t code) { return code; }, nullptr>(),
       Property<"EHTTPStatus", "AsString", "String", [](int32_t code) { return HTTPStatusAsString(Status(code)); },
                nullptr>(),
+      Callback("THTTPDownloadingEvent",
+               "procedure(Sender: THTTPClient; URL, ContentType: String; Position, Size: Int64) of object"),
+      Callback("THTTPExtractingEvent", "procedure(Sender: THTTPClient; URL: String; Percent: Double) of object"),
       Func<"function THTTPClient.Construct: THTTPClient; static; overload;",
            [] { return TNewObject<TTavikHTTPClient>{new TTavikHTTPClient}; }>(),
       Func<"function THTTPClient.Construct(Proxy: String; Auth: String = \"\"): THTTPClient; static; overload",
            [](S proxy, S auth) { return TNewObject<TTavikHTTPClient>{new TTavikHTTPClient(proxy, auth)}; }>(),
       Func<"procedure THTTPClient.Destroy;", [](TScriptObjectValue self) { FreeScriptObject(self); }>(),
+      Property<"THTTPClient", "OnDownloadProgress", "THTTPDownloadingEvent",
+               [](TClient c) { return EventValue<TTavikHTTPClient::TDownloadingEvent, TDownloadBridge>(c->OnDownloadProgress); },
+               [](TClient c, TScriptCallback m) { SetEvent<TDownloadBridge>(c->OnDownloadProgress, m); }>(),
+      Property<"THTTPClient", "OnExtractProgress", "THTTPExtractingEvent",
+               [](TClient c) { return EventValue<TTavikHTTPClient::TExtractingEvent, TExtractBridge>(c->OnExtractProgress); },
+               [](TClient c, TScriptCallback m) { SetEvent<TExtractBridge>(c->OnExtractProgress, m); }>(),
       Property<"THTTPClient", "ReadWriteTimeout", "Integer", [](TClient c) { return c->ReadWriteTimeout; },
                [](TClient c, int32_t ms) { c->ReadWriteTimeout = ms; }>(),
       Property<"THTTPClient", "ConnectTimeout", "Integer", [](TClient c) { return c->ConnectTimeout; },
@@ -151,6 +292,75 @@ void ImportWeb(TTavikScript& script) {
       // The explicit opt-out of the certificate checks of a TLS socket.
       Property<"TInternetSocket", "VerifyPeer", "Boolean", [](TInternetSocket* s) { return s->VerifyPeer; },
                [](TInternetSocket* s, bool verify) { s->VerifyPeer = verify; }>(),
+      // Not the server's sockets while it serves them: it frees them itself.
+      Func<"procedure TInternetSocket.Free;", [](TSocket& s) { FreeSocket(s); }>(),
+
+      // Derived from TInternetSocket, so that its routines reach the socket.
+      Type("TInternetSocketASync", "type TInternetSocket"),
+      Callback("TSocketDataEvent", "procedure(Socket: TInternetSocketASync) of object"),
+      Callback("TSocketDisconnectEvent", "procedure(Socket: TInternetSocketASync) of object"),
+      // The setters behind the gated events.
+      Section("!Hidden"),
+      Method<"procedure _SetTInternetSocketASyncOnData(Socket: TInternetSocketASync; Value: TSocketDataEvent);",
+             [](TTavikScript& s, TASyncSocket socket, TScriptCallback m) {
+               SetEvent<TSocketBridge>(socket->OnData, m, CallbackGateOf(s));
+             }>(),
+      Method<"procedure _SetTInternetSocketASyncOnDisconnect(Socket: TInternetSocketASync; Value: "
+             "TSocketDisconnectEvent);",
+             [](TTavikScript& s, TASyncSocket socket, TScriptCallback m) {
+               SetEvent<TSocketBridge>(socket->OnDisconnect, m, CallbackGateOf(s));
+             }>(),
+      Section(""),
+      Func<"function TInternetSocketASync.Create(AHost: String; APort: UInt16; UseSSL: Boolean = False): "
+           "TInternetSocketASync; static;",
+           [](S host, uint16_t port, bool ssl) { return new TInternetSocketASync(host, port, ssl); }>(),
+      Property<"TInternetSocketASync", "OnData", "TSocketDataEvent",
+               [](TASyncSocket s) { return EventValue<TInternetSocketASync::TEvent, TSocketBridge>(s->OnData); },
+               nullptr>(),
+      TAVIK_GATED_EVENT("TInternetSocketASync", "OnData", "TSocketDataEvent"),
+      Property<"TInternetSocketASync", "OnDisconnect", "TSocketDisconnectEvent",
+               [](TASyncSocket s) { return EventValue<TInternetSocketASync::TEvent, TSocketBridge>(s->OnDisconnect); },
+               nullptr>(),
+      TAVIK_GATED_EVENT("TInternetSocketASync", "OnDisconnect", "TSocketDisconnectEvent"),
+      Property<"TInternetSocketASync", "Running", "Boolean", [](TASyncSocket s) { return s->Running(); }, nullptr>(),
+
+      Type("TInternetSocketServer", "type TBaseClass"),
+      Constructor<"TInternetSocketServer", "(Port: Integer)", [](int32_t port) { return new TInternetSocketServer(port); }>(),
+      Constructor<"TInternetSocketServer", "(AHost: String; APort: Integer)",
+                  [](S host, int32_t port) { return new TInternetSocketServer(host, port); }, true>(),
+      Callback("THandleClientEvent", "procedure(Sender: TInternetSocketServer; Sock: TInternetSocket) of object"),
+      Callback("TAllowClientEvent", "procedure(Sender: TInternetSocketServer; Address: String; ConnectionCount: "
+                                    "Integer; var Allow: Boolean) of object"),
+      Section("!Hidden"),
+      Method<"procedure _SetTInternetSocketServerOnHandleClient(Server: TInternetSocketServer; Value: "
+             "THandleClientEvent);",
+             [](TTavikScript& s, TServer server, TScriptCallback m) {
+               SetEvent<THandleClientBridge>(server->OnHandleClient, m, CallbackGateOf(s));
+             }>(),
+      Method<"procedure _SetTInternetSocketServerOnAllowClient(Server: TInternetSocketServer; Value: "
+             "TAllowClientEvent);",
+             [](TTavikScript& s, TServer server, TScriptCallback m) {
+               SetEvent<TAllowClientBridge>(server->OnAllowClient, m, CallbackGateOf(s));
+             }>(),
+      Section(""),
+      Func<"procedure TInternetSocketServer.Start", [](TServer s) { s->Start(); }>(),
+      Func<"procedure TInternetSocketServer.Stop", [](TServer s) { s->Stop(); }>(),
+      Property<"TInternetSocketServer", "Running", "Boolean", [](TServer s) { return s->Running(); }, nullptr>(),
+      Property<"TInternetSocketServer", "ConnectionCount", "Integer", [](TServer s) { return s->ConnectionCount(); },
+               nullptr>(),
+      Property<"TInternetSocketServer", "OnHandleClient", "THandleClientEvent",
+               [](TServer s) {
+                 return EventValue<TInternetSocketServer::THandleClientEvent, THandleClientBridge>(s->OnHandleClient);
+               },
+               nullptr>(),
+      TAVIK_GATED_EVENT("TInternetSocketServer", "OnHandleClient", "THandleClientEvent"),
+      Property<"TInternetSocketServer", "OnAllowClient", "TAllowClientEvent",
+               [](TServer s) {
+                 return EventValue<TInternetSocketServer::TAllowClientEvent, TAllowClientBridge>(s->OnAllowClient);
+               },
+               nullptr>(),
+      TAVIK_GATED_EVENT("TInternetSocketServer", "OnAllowClient", "TAllowClientEvent"),
+
       Func<"function LoadSSL(Debug: Boolean = False): Boolean", [](bool debug) { return LoadSSL(debug); }>(),
   };
   Declare(script, client);

@@ -5,8 +5,10 @@
 // instance unless DontManage is set.
 #pragma once
 
+#include <cstring>
 #include <string>
 
+#include "bindings/binding.h"
 #include "core/baseclass.h"
 
 class TScriptCompiler;
@@ -31,3 +33,13 @@ void MakeScriptObject(void* objSlot, TTavikBaseClass* instance, bool managed);
 void FreeScriptObject(TScriptObjectValue obj);
 bool IsScriptObjectManaged(TScriptObjectValue obj);
 void SetScriptObjectManaged(TScriptObjectValue obj, bool value);
+
+// The instance of an object parameter that may be nil (nil value or nil
+// Instance: nullptr); a freed instance raises as every wrapper's check does.
+template <class T>
+T* ScriptObjectInstanceOrNil(TScriptObjectValue obj, const char* header) {
+  const auto* record = static_cast<const TScriptObjectRecord*>(obj.Record);
+  void* instance = nullptr;
+  if (record != nullptr) std::memcpy(&instance, &record->Instance, sizeof instance);
+  return instance == nullptr ? nullptr : CheckedInstance<T>(instance, header);
+}

@@ -14,6 +14,10 @@ void RunRequest(const std::string& url, const TStringArray& headers, const TASyn
   const double start = HighResolutionTime();
   try {
     TTavikHTTPClient client;
+    // The request's own client lives and dies with this thread, which may
+    // outlast the script: the report of what a script left behind must not
+    // free it under the running request.
+    if (auto* tracked = TrackedObjects()) tracked->Remove(&client);
     for (size_t i = 0; i + 1 < headers.size(); i += 2) client.SetRequestHeader(headers[i], headers[i + 1]);
     request(client, result);
     result.Response = client.ResponseStatus();

@@ -95,8 +95,11 @@ void TInternetSocket::FreeConnection() {
 }
 
 void TInternetSocket::Close() {
-  TGuard lock(FLock);
-  if (FSocket >= 0) shutdown(FSocket, SHUT_RDWR);
+  // A reader blocked in Read holds the lock: the descriptor stays open
+  // while it does, and shutting it down is what wakes that reader.
+  std::unique_lock<std::recursive_mutex> lock(FLock, std::try_to_lock);
+  const int fd = FSocket;
+  if (fd >= 0) shutdown(fd, SHUT_RDWR);
 }
 
 void TInternetSocket::ApplyTimeouts() {

@@ -72,7 +72,7 @@ private:
   void FreeConnection();
   void ApplyTimeouts();
 
-  int FSocket = -1;
+  std::atomic<int> FSocket{-1};  // read without the lock by Close
   SSL_CTX* FContext = nullptr;
   SSL* FSSL = nullptr;
   std::string FPending;  // read from the connection, not yet handed out

@@ -6,23 +6,21 @@
 
 namespace {
 
-// One list and its two routines per event: Add<Event> registers a procedure,
-// _Call<Event> runs the registered ones in order.
+// One handler list and its runner per event. An entry holds a plain
+// procedure or a method of an object; the runner calls what each entry
+// holds, first to last. The routines that add entries are the script
+// library's.
 std::string EventSource(const std::string& event) {
-  const std::string list = "_" + event + "Procs";
-  return "var " + list + ": array of _TEventProc;\n"
-         "procedure Add" + event + "(Proc: _TEventProc);\n"
-         "begin\n"
-         "  SetLength(" + list + ", Length(" + list + ") + 1);\n"
-         "  " + list + "[High(" + list + ")] := Proc;\n"
-         "end;\n"
-         "procedure _Call" + event + ";\n"
-         "var i: Int32; p: _TEventProc;\n"
+  const std::string list = "_" + event + "Events";
+  return "var " + list + ": array of _TEventHandler;\n"
+         "procedure _CallOn" + event + ";\n"
+         "var i: Int32; h: _TEventHandler;\n"
          "begin\n"
          "  for i := 0 to High(" + list + ") do\n"
          "  begin\n"
-         "    p := " + list + "[i];\n"
-         "    p();\n"
+         "    h := " + list + "[i];\n"
+         "    if h.Proc <> nil then h.Proc();\n"
+         "    if h.Method <> nil then h.Method();\n"
          "  end;\n"
          "end;\n";
 }
@@ -30,8 +28,7 @@ std::string EventSource(const std::string& event) {
 }  // namespace
 
 void RegisterScriptEvents(TScriptCompiler& compiler) {
-  TStringArray lines = {"type _TEventProc = private procedure;"};
-  for (const char* event : {"OnTerminate", "OnUserTerminate", "OnPause", "OnResume"})
-    lines.push_back(EventSource(event));
+  TStringArray lines = {"type _TEventHandler = record Proc: procedure; Method: procedure of object; end;"};
+  for (const char* event : {"Terminate", "UserTerminate", "Pause", "Resume"}) lines.push_back(EventSource(event));
   compiler.addDelayedCodeLines(lines, "!Events");
 }

@@ -1,15 +1,19 @@
 #include "host/scriptthreads.h"
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "core/base.h"
 #include "engine/foundation/nlcoderunner.h"
+#include "engine/foundation/nlffiwrappers.h"
 #include "engine/foundation/nlmanaged.h"
+#include "engine/foundation/nlmessages.h"
 
 namespace {
 
@@ -26,6 +30,19 @@ TRunningThreads& Running() {
   return *running;
 }
 
+// Script threads not yet freed, so that a handle to a freed one is refused.
+struct TLiveThreads {
+  std::mutex Lock;
+  std::unordered_set<const void*> Threads;  // TTavikThread
+};
+
+TLiveThreads& LiveThreads() {
+  static TLiveThreads* live = new TLiveThreads;  // outlives every thread
+  return *live;
+}
+
+thread_local TTavikThread* CurrentScriptThread = nullptr;
+
 }  // namespace
 
 // --- TTavikThread.
@@ -34,11 +51,26 @@ TTavikThread::TTavikThread(TNoltCodeEmitterBase* code, TScriptMethod method, TSc
     : Method(method), OnTerminateMethod(onTerminateMethod), FCode(code),
       FRunner(std::make_unique<TNoltCodeRunner>(code)) {
   FEnded.Lock();
+  {
+    std::lock_guard<std::mutex> guard(LiveThreads().Lock);
+    LiveThreads().Threads.insert(this);
+  }
   std::lock_guard<std::mutex> guard(Running().Lock);
   Running().Stopped.erase(code);
 }
 
-TTavikThread::~TTavikThread() { TerminateAndWait(); }
+TTavikThread::~TTavikThread() {
+  TerminateAndWait();
+  std::lock_guard<std::mutex> guard(LiveThreads().Lock);
+  LiveThreads().Threads.erase(this);
+}
+
+TTavikThread* TTavikThread::Current() { return CurrentScriptThread; }
+
+bool TTavikThread::IsLive(const void* p) {
+  std::lock_guard<std::mutex> guard(LiveThreads().Lock);
+  return LiveThreads().Threads.contains(p);
+}
 
 void TTavikThread::SetName(const std::string& name) {
   Name = name;
@@ -50,8 +82,37 @@ bool TTavikThread::WaitForTerminate(int32_t timeoutMs) {
   return FEnded.WaitLocked(std::max(timeoutMs, 0));
 }
 
+void TTavikThread::WaitForTerminate() {
+  if (FThreadID.load() != std::this_thread::get_id()) FEnded.WaitLocked();
+}
+
+uint64_t TTavikThread::ThreadID() {
+  // Start has returned, so Execute stores the id in a moment.
+  while (!Suspended() && FSystemID.load() == 0 && !Finished()) std::this_thread::yield();
+  return FSystemID.load();
+}
+
+std::string TTavikThread::FatalExceptionText() const {
+  if (!Finished() || !FatalException) return "";
+  try {
+    std::rethrow_exception(FatalException);
+  } catch (const nlException& e) {
+    static const std::string prefix = "Runtime error: \"";
+    const std::string& text = e.Error();
+    if (text.size() > prefix.size() && text.starts_with(prefix) && text.back() == '"')
+      return text.substr(prefix.size(), text.size() - prefix.size() - 1);
+    return text;
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "";
+  }
+}
+
 void TTavikThread::Execute() {
   FThreadID = std::this_thread::get_id();
+  FSystemID = static_cast<uint64_t>(gettid());
+  CurrentScriptThread = this;
   if (!Name.empty()) pthread_setname_np(pthread_self(), Name.substr(0, 15).c_str());
   struct TEnd {
     TTavikThread* Self;
@@ -179,19 +240,96 @@ void TTavikLock::Leave() {
 
 // --- Stopping.
 
-void StopScriptThreads(TNoltCodeEmitterBase* code) {
-  TRunningThreads& running = Running();
-  std::unique_lock<std::mutex> guard(running.Lock);
-  running.Stopped.insert(code);
-  auto onCode = [&] {
-    for (TTavikThread* thread : running.Running)
-      if (thread->Code() == code) return true;
-    return false;
-  };
-  for (TTavikThread* thread : running.Running) {
-    if (thread->Code() != code) continue;
-    thread->Terminate();
-    thread->Runner().Stop();
+// --- Callback gates.
+
+bool TScriptCallbackGate::Pass(const std::function<void()>& call, std::function<void()> unblock) {
+  std::list<std::function<void()>>::iterator mine;
+  {
+    std::lock_guard<std::mutex> guard(FLock);
+    if (FClosed) return false;
+    ++FInside;
+    mine = FUnblocks.insert(FUnblocks.end(), std::move(unblock));
   }
-  running.Left.wait(guard, [&] { return !onCode(); });
+  struct TLeave {
+    TScriptCallbackGate* Gate;
+    std::list<std::function<void()>>::iterator Mine;
+    ~TLeave() {
+      std::lock_guard<std::mutex> guard(Gate->FLock);
+      Gate->FUnblocks.erase(Mine);
+      if (--Gate->FInside == 0) Gate->FLeft.notify_all();
+    }
+  } leave{this, mine};
+  call();
+  return true;
+}
+
+void TScriptCallbackGate::Close() {
+  std::unique_lock<std::mutex> guard(FLock);
+  FClosed = true;
+  // Under the lock, so that no call leaves and frees what it unblocks.
+  for (const auto& unblock : FUnblocks)
+    if (unblock) unblock();
+  FLeft.wait(guard, [&] { return FInside == 0; });
+}
+
+namespace {
+
+struct TGates {
+  std::mutex Lock;
+  std::unordered_map<const TNoltCodeEmitterBase*, std::shared_ptr<TScriptCallbackGate>> ByCode;
+};
+
+TGates& Gates() {
+  static TGates* gates = new TGates;  // outlives every worker thread
+  return *gates;
+}
+
+}  // namespace
+
+std::shared_ptr<TScriptCallbackGate> ScriptCallbackGate(TNoltCodeEmitterBase* code) {
+  std::lock_guard<std::mutex> guard(Gates().Lock);
+  auto& gate = Gates().ByCode[code];
+  if (!gate) gate = std::make_shared<TScriptCallbackGate>();
+  return gate;
+}
+
+// --- Stopping.
+
+void StopScriptThreads(TNoltCodeEmitterBase* code) {
+  {
+    TRunningThreads& running = Running();
+    std::unique_lock<std::mutex> guard(running.Lock);
+    running.Stopped.insert(code);
+    auto onCode = [&] {
+      for (TTavikThread* thread : running.Running)
+        if (thread->Code() == code) return true;
+      return false;
+    };
+    // A thread started but not yet listed sees the stop when it lists
+    // itself, and either kind reads the flag only after this.
+    {
+      std::lock_guard<std::mutex> live(LiveThreads().Lock);
+      for (const void* p : LiveThreads().Threads) {
+        auto* thread = const_cast<TTavikThread*>(static_cast<const TTavikThread*>(p));
+        if (thread->Code() == code && !thread->Suspended() && !thread->Finished()) thread->FreeOnTerminate = true;
+      }
+    }
+    for (TTavikThread* thread : running.Running) {
+      if (thread->Code() != code) continue;
+      thread->Terminate();
+      thread->Runner().Stop();
+    }
+    // Callbacks under way end at their next instruction.
+    StopFFICallbacks(code);
+    running.Left.wait(guard, [&] { return !onCode(); });
+  }
+  std::shared_ptr<TScriptCallbackGate> gate;
+  {
+    std::lock_guard<std::mutex> guard(Gates().Lock);
+    auto found = Gates().ByCode.find(code);
+    if (found == Gates().ByCode.end()) return;
+    gate = std::move(found->second);
+    Gates().ByCode.erase(found);
+  }
+  gate->Close();
 }

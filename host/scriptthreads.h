@@ -4,7 +4,10 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -34,12 +37,25 @@ public:
   const TScriptMethod Method;
   const TScriptMethod OnTerminateMethod;
 
+  // The script thread running on the calling thread, or null.
+  static TTavikThread* Current();
+  // Whether p is a script thread that has not been freed.
+  static bool IsLive(const void* p);
+
   std::string GetName() const { return Name; }
   // Also the thread's debug name for the system (its first 15 bytes).
   void SetName(const std::string& name);
   // True when the thread ended within timeoutMs (0: only whether it has);
   // False at once when called on the thread itself.
   bool WaitForTerminate(int32_t timeoutMs);
+  // Waits without limit; returns at once on the thread itself.
+  void WaitForTerminate();
+  // The system's id of the thread, 0 before it started.
+  uint64_t ThreadID();
+  // The bare text of the error that ended the thread, "" while it runs or
+  // when it ended normally; a run-time error's text is given without the
+  // "Runtime error" frame the runner put around it.
+  std::string FatalExceptionText() const;
 
 protected:
   void Execute() override;
@@ -53,6 +69,7 @@ private:
   std::unique_ptr<TNoltCodeRunner> FRunner;
   TWaitableLock FEnded;
   std::atomic<std::thread::id> FThreadID{};
+  std::atomic<uint64_t> FSystemID{0};
 };
 
 // A reference-counted TPointerArray handed to the methods (a new reference
@@ -125,7 +142,32 @@ private:
   int32_t FDepth = 0;  // guarded by FMutex
 };
 
-// Stops every script thread still running on code (free-on-terminate ones
-// too) through its runner and waits until none runs on it any more; called
-// before the code is freed. Threads started afterwards do not run.
+// Native threads that call script callbacks (background transfers, socket
+// readers and servers) pass through the gate of the script's code: once
+// the script is over the gate closes, waits for the callbacks under way and
+// skips every later one, so that no callback enters freed code.
+class TScriptCallbackGate {
+public:
+  // Runs call unless the gate is closed; false when it was skipped. A call
+  // that may block in native code (reading a socket) gives the means to
+  // wake it, which closing the gate uses.
+  bool Pass(const std::function<void()>& call, std::function<void()> unblock = nullptr);
+  void Close();
+
+private:
+  std::mutex FLock;
+  std::condition_variable FLeft;
+  int32_t FInside = 0;
+  bool FClosed = false;
+  std::list<std::function<void()>> FUnblocks;  // of the calls inside
+};
+
+// The open gate of code, made on first use.
+std::shared_ptr<TScriptCallbackGate> ScriptCallbackGate(TNoltCodeEmitterBase* code);
+
+// Called before code is freed: stops every script thread still running on
+// it (free-on-terminate ones too) through its runner and waits until none
+// runs on it any more, then closes its callback gate. The threads it had to
+// stop free themselves, since nothing else can any more. Threads started
+// afterwards do not run.
 void StopScriptThreads(TNoltCodeEmitterBase* code);

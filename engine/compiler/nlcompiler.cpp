@@ -70,7 +70,7 @@ namespace {
 // The main program's top level, where the globals count as local.
 bool IsTopLevel(const TNoltStackInfo* scope) {
   if (scope == nullptr || scope->Owner != nullptr) return false;
-  auto* frame = dynamic_cast<const TNoltFrameScope*>(scope);
+  auto* frame = NoltCast<const TNoltFrameScope>(scope);
   return frame == nullptr || !frame->IsRoutine;
 }
 
@@ -103,7 +103,7 @@ TNoltTree_ExprBase* TNoltCompiler::getExpression(const std::string& name, TNoltS
     NoltReraiseAt(e, pos);
   }
   // A member of a with-target: the lookup made a record just for this answer.
-  if (auto* with = dynamic_cast<TNoltWithDeclaration*>(decl)) {
+  if (auto* with = NoltCast<TNoltWithDeclaration>(decl)) {
     TNoltWithDeclRec rec = with->WithDeclRec;
     delete with;
     auto* member = new TNoltTree_Operator(op_Dot, this, &pos);
@@ -113,13 +113,13 @@ TNoltTree_ExprBase* TNoltCompiler::getExpression(const std::string& name, TNoltS
   }
   if (decl != nullptr) {
     decl->Used = 1;
-    if (HasOption(coHints) && dynamic_cast<TNoltVar*>(decl) != nullptr)
+    if (HasOption(coHints) && NoltCast<TNoltVar>(decl) != nullptr)
       decl->CheckHints([this](std::string_view fmt, TNoltFormatArgs args, const TDocPos& at) { Hint(fmt, args, at); },
                        DocPos());
   }
-  if (auto* global = dynamic_cast<TNoltGlobalVar*>(decl)) return new TNoltTree_GlobalVar(global, this, &pos);
-  if (auto* local = dynamic_cast<TNoltStackVar*>(decl)) return new TNoltTree_ResVar(TResVar::New(local), this, &pos);
-  if (auto* aType = dynamic_cast<TNoltType*>(decl)) return new TNoltTree_VarType(aType, this, &pos);
+  if (auto* global = NoltCast<TNoltGlobalVar>(decl)) return new TNoltTree_GlobalVar(global, this, &pos);
+  if (auto* local = NoltCast<TNoltStackVar>(decl)) return new TNoltTree_ResVar(TResVar::New(local), this, &pos);
+  if (auto* aType = NoltCast<TNoltType>(decl)) return new TNoltTree_VarType(aType, this, &pos);
   if (decl == nullptr) return Builtins.Create(name, this, &pos);
   return nullptr;
 }
@@ -195,7 +195,7 @@ TNoltTree_StatementList* TNoltCompiler::ParseStatementList() {
   int32_t emptyCount = 0;
   for (;;) {
     TNoltTree_Base* statement = ParseStatement(false, semicolon);
-    if (auto* op = dynamic_cast<TNoltTree_Operator*>(statement); op != nullptr && op->Op == op_cmp_Equal) {
+    if (auto* op = NoltCast<TNoltTree_Operator>(statement); op != nullptr && op->Op == op_cmp_Equal) {
       TDocPos at = op->Pos;
       delete statement;
       NoltException("Expected assign operator", at);
@@ -264,8 +264,8 @@ TNoltType* TNoltType_SystemUnit::ResultType(EOperator op, TNoltVar* right, EEval
     return TNoltType::ResultType(op, right, flags);
   TNoltDeclaration* decl =
       Compiler->getDeclaration(ConstantStringValue(static_cast<TNoltGlobalVar*>(right)), nullptr, false, true);
-  if (auto* var = dynamic_cast<TNoltVar*>(decl)) return var->VarType;
-  return dynamic_cast<TNoltType*>(decl);
+  if (auto* var = NoltCast<TNoltVar>(decl)) return var->VarType;
+  return NoltCast<TNoltType>(decl);
 }
 
 TNoltGlobalVar* TNoltType_SystemUnit::EvalConst(EOperator op, TNoltGlobalVar* left, TNoltGlobalVar* right,
@@ -274,7 +274,7 @@ TNoltGlobalVar* TNoltType_SystemUnit::EvalConst(EOperator op, TNoltGlobalVar* le
     return TNoltType::EvalConst(op, left, right, flags);
   std::string name = ConstantStringValue(right);
   if (TNoltGlobalVar* global = Compiler->getGlobalVar(name)) return global;
-  if (auto* compiler = dynamic_cast<TNoltCompiler*>(Compiler)) {
+  if (auto* compiler = NoltCast<TNoltCompiler>(Compiler)) {
     // Built-ins and types come back as a node carried by a constant; a
     // local of the same name does not hide them here.
     if (TNoltTree_ExprBase* node = compiler->getExpression(name, nullptr, compiler->DocPos(), false)) {
@@ -293,7 +293,7 @@ namespace {
 std::vector<TNoltGlobalVar*> GlobalVariables(TNoltCompilerGlobalDeclList& list) {
   std::vector<TNoltGlobalVar*> vars;
   for (TNoltDeclaration* decl : list.Collection().ExportToArray())
-    if (auto* var = dynamic_cast<TNoltGlobalVar*>(decl)) vars.push_back(var);
+    if (auto* var = NoltCast<TNoltGlobalVar>(decl)) vars.push_back(var);
   return vars;
 }
 

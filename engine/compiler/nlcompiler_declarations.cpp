@@ -98,7 +98,7 @@ TNoltTree_VarList* TNoltCompiler::ParseVarBlock(bool oneOnly, const EParserToken
           TNoltGlobalVar* global = varType->NewGlobalVar(nullptr, name, &pos);
           addLocalDecl(global, GlobalLevel() ? nullptr : StackInfo);
           var = global;
-          if (value != nullptr && dynamic_cast<TNoltType_Method*>(varType) == nullptr)
+          if (value != nullptr && NoltCast<TNoltType_Method>(varType) == nullptr)
             varType->EvalConst(op_Assign, global, value, 0);
           else if (value != nullptr)
             result->addVar(var, new TNoltTree_GlobalVar(value, this, &pos), isConst);

@@ -255,7 +255,7 @@ void TExpressionState::IdentifierStep(bool& doNext) {
     doNext = false;
     return;
   }
-  if (auto* builtin = dynamic_cast<TNoltTree_InternalMethod*>(node.get())) {
+  if (auto* builtin = NoltCast<TNoltTree_InternalMethod>(node.get())) {
     doNext = false;
     if (C->Next() == tk_sym_ParenthesisOpen) {
       node.release();
@@ -347,7 +347,7 @@ void TExpressionState::CallStep() {
     callee = owned.release();
     TDocPos pos = C->DocPos();
     // System.WriteLn and friends fold into the built-in node itself.
-    if (auto* builtin = dynamic_cast<TNoltTree_InternalMethod*>(callee)) call.reset(builtin);
+    if (auto* builtin = NoltCast<TNoltTree_InternalMethod>(callee)) call.reset(builtin);
     else call = std::make_unique<TNoltTree_Invoke>(callee, C, &pos);
   }
   const EParserTokenSet argumentEnd{tk_sym_Comma, tk_sym_ParenthesisClose};
@@ -631,7 +631,7 @@ TNoltTree_ExprBase* TNoltCompiler::ResolveNode(TNoltTree_ExprBase* node) {
   // constant; other expressions keep the caller's folding choice.
   if (IsMethodType(t))
     if (auto* folded = TNoltTree_Base::AsExpr(node->FoldConstants(true))) node = folded;
-  auto* op = dynamic_cast<TNoltTree_Operator*>(node);
+  auto* op = NoltCast<TNoltTree_Operator>(node);
   TDocPos pos = node->Pos;
   if (IsProperty(t) && !TreeIs<TNoltTree_Invoke>(node)) return new TNoltTree_InvokeProperty(node, this, &pos);
   if (op != nullptr && IsAssignOperator(op->Op) && IsProperty(ExprResultType(op->Left))) {
@@ -671,7 +671,7 @@ TNoltTree_ExprBase* TNoltCompiler::ResolveOperand(TNoltTree_ExprBase* node, bool
       return resolved;
     }
   }
-  auto* op = dynamic_cast<TNoltTree_Operator*>(node);
+  auto* op = NoltCast<TNoltTree_Operator>(node);
   if (op == nullptr) return node;
   bool leftChanged = false, rightChanged = false;
   bool routineTarget = IsAssignOperator(op->Op) && IsRoutineType(ExprResultType(op->Left));

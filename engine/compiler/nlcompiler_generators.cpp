@@ -146,7 +146,7 @@ TNoltGlobalVar* TNoltCompiler::GenerateDispose(TNoltType_OverloadedMethod* sende
 
 TNoltGlobalVar* TNoltCompiler::GenerateDisposeObject(TNoltType_OverloadedMethod* sender, TNoltType*,
                                                      const TNoltTypeArray& params, TNoltType* result) {
-  auto* object = params.size() == 1 ? dynamic_cast<TNoltType_Object*>(params[0]) : nullptr;
+  auto* object = params.size() == 1 ? NoltCast<TNoltType_Object>(params[0]) : nullptr;
   if (sender == nullptr || object == nullptr || result != nullptr) return nullptr;
   auto* method = static_cast<TNoltType_Method*>(addManagedType(new TNoltType_Method(this)));
   method->addParam({ppConstRef, object, nullptr});
@@ -504,7 +504,7 @@ end;
 )nolt";
 
 TNoltType* ElementOf(TNoltType* aType) {
-  auto* array = dynamic_cast<TNoltType_DynArray*>(aType);
+  auto* array = NoltCast<TNoltType_DynArray>(aType);
   return array != nullptr ? array->ElementType() : nullptr;
 }
 
@@ -517,7 +517,7 @@ bool ComparesBytewise(TNoltType* element) {
   if (element == nullptr || element->NeedInitialization()) return false;
   const ENoltBaseType bt = element->BaseType;
   if ((bt >= ntUInt8 && bt <= ntWideChar) || (bt >= ntSmallEnum && bt <= ntPointer)) return true;
-  auto* record = dynamic_cast<TNoltType_Record*>(element);
+  auto* record = NoltCast<TNoltType_Record>(element);
   if (record == nullptr) return false;
   int64_t fields = 0;
   for (int32_t i = 0; i < record->FieldMap->Count(); ++i) fields += record->FieldMap->getItemI(i).FieldType->Size();
@@ -582,7 +582,7 @@ TNoltGlobalVar* TNoltCompiler::GenerateArrayUnique(TNoltType_OverloadedMethod* s
   if (sender == nullptr || params.size() != 1 || ElementOf(params[0]) == nullptr) return nullptr;
   TNoltType* result = params[0];
   // A static array's unique elements are a dynamic array of its elements.
-  if (dynamic_cast<TNoltType_StaticArray*>(result) != nullptr)
+  if (NoltCast<TNoltType_StaticArray>(result) != nullptr)
     result = addManagedType(new TNoltType_DynArray(ElementOf(result), this));
   return AddSourceMember(sender, {ppNormal}, params, result, "!ArrayUnique", UniqueSource);
 }
@@ -676,7 +676,7 @@ TNoltGlobalVar* TNoltCompiler::GenerateArrayEquals(TNoltType_OverloadedMethod* s
     return nullptr;
   TNoltType* element = ElementOf(params[0]);
   const char* text = EqualsWalkSource;
-  if (dynamic_cast<TNoltType_DynArray*>(element) != nullptr) text = EqualsNestedSource;
+  if (NoltCast<TNoltType_DynArray>(element) != nullptr) text = EqualsNestedSource;
   else if (typeid(*params[0]) == typeid(TNoltType_DynArray) && ComparesBytewise(element)) text = EqualsBytesSource;
   return AddSourceMember(sender, {ppNormal, ppNormal}, params, getBaseType(ntBoolean), "!ArrayEquals", text);
 }

@@ -90,8 +90,8 @@ TNoltType* TNoltCompiler::addGlobalType(const std::string& typeText, const std::
 }
 
 TNoltType_OverloadedMethod* TNoltCompiler::OverloadSet(const std::string& name) {
-  if (auto* existing = dynamic_cast<TNoltGlobalVar*>(GlobalDeclarations->Get(name, cpNone)))
-    if (auto* set = dynamic_cast<TNoltType_OverloadedMethod*>(existing->VarType)) return set;
+  if (auto* existing = NoltCast<TNoltGlobalVar>(GlobalDeclarations->Get(name, cpNone)))
+    if (auto* set = NoltCast<TNoltType_OverloadedMethod>(existing->VarType)) return set;
   auto* set = addManaged(new TNoltType_OverloadedMethod(this, name));
   TNoltGlobalVar* setVar = set->NewSetVar(name);
   addGlobalVar(setVar, name);
@@ -135,7 +135,7 @@ TNoltGlobalVar* TNoltCompiler::addGlobalFunc(const std::string& header, void* va
   } catch (const nlException& e) {
     RaiseInHeader(e, header);
   }
-  if (auto* ofType = dynamic_cast<TNoltType_MethodOfType*>(method))
+  if (auto* ofType = NoltCast<TNoltType_MethodOfType>(method))
     return AddNativeMember(ofType, name, overload, value, isStatic);
   TNoltGlobalVar* routine = method->NewRoutineVar(value, name);
   if (overload) {
@@ -170,7 +170,7 @@ TNoltGlobalVar* TNoltCompiler::addGlobalFunc(const TNoltTypeArray& paramTypes,
 }
 
 TNoltGlobalVar* TNoltCompiler::addGlobalMethod(TNoltGlobalVar* func, void* code, void* data, bool freeFunc) {
-  auto* plain = dynamic_cast<TNoltType_Method*>(func->VarType);
+  auto* plain = NoltCast<TNoltType_Method>(func->VarType);
   if (plain == nullptr) NoltException("Invalid evaluation");
   auto* ofObject = new TNoltType_MethodOfObject(this, nullptr, plain->Res, plain->Name());
   ofObject->MethodDef = plain->MethodDef;
@@ -223,7 +223,7 @@ TNoltTree_Method* TNoltCompiler::ParseMethodForHeader(TNoltType_Method* header, 
   try {
     // A method of a type gets its Self from the remainder; a routine bound
     // to any object sees the object as a pointer.
-    if (IsMethodOfObject(header) && dynamic_cast<TNoltType_MethodOfType*>(header) == nullptr)
+    if (IsMethodOfObject(header) && NoltCast<TNoltType_MethodOfType>(header) == nullptr)
       AddSelfFirst(scope.get(), ppConstRef, getGlobalType("ConstPointer"));
     for (int32_t i = 0; i < header->Params->Count(); ++i) {
       const TNoltParameter& param = header->Params->getItem(i);

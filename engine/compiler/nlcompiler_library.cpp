@@ -87,7 +87,7 @@ void TNoltCompiler::InitBaseDateTime() {
 
 // ToString of a TDateTime gives its date and time text.
 void TNoltCompiler::AddDateTimeToString(void* native) {
-  auto* overloads = dynamic_cast<TNoltType_OverloadedMethod*>(getGlobalVar("ToString")->VarType);
+  auto* overloads = NoltCast<TNoltType_OverloadedMethod>(getGlobalVar("ToString")->VarType);
   auto* method = addManaged(new TNoltType_Method(this, nullptr, nullptr, "ToString"));
   method->addParam({ppConstRef, getGlobalType("TDateTime"), nullptr});
   method->Res = getBaseType(ntAnsiString);

@@ -42,7 +42,7 @@ EParameterPassing PassingOf(EParserToken tok) {
 TNoltFrameScope::~TNoltFrameScope() {
   for (int32_t i = getCount() - 1; i >= 0; --i) {
     TNoltDeclaration* decl = getItem(i);
-    if (dynamic_cast<TNoltStackVar*>(decl) != nullptr) continue;
+    if (NoltCast<TNoltStackVar>(decl) != nullptr) continue;
     decl->setList(nullptr);
     Compiler->addManagedDecl(decl);
   }
@@ -71,7 +71,7 @@ TNoltType_Method* TNoltCompiler::ParseMethodHeader(std::string& name, bool addTo
     }
     if (isNext({tk_op_Dot})) {
       Expect(tk_Identifier, true, false);
-      auto* ofType = dynamic_cast<TNoltType*>(getDeclaration(name));
+      auto* ofType = NoltCast<TNoltType>(getDeclaration(name));
       if (ofType == nullptr && name != "System") NoltException("Type expected", DocPos());
       name = TokString();
       if (ofType != nullptr) {
@@ -182,7 +182,7 @@ bool SameResult(TNoltType_Method* a, TNoltType_Method* b) {
 TNoltDeclaration* TNoltCompiler::RoutineHomeLookup(const std::string& name) {
   TNoltStackInfo* home = StackInfo->Owner;
   // A method of a type meets only the type's own members.
-  if (auto* members = dynamic_cast<TNoltDeclStack*>(home)) return members->Declaration->ManagedDecls()->Get(name, cpNone);
+  if (auto* members = NoltCast<TNoltDeclStack>(home)) return members->Declaration->ManagedDecls()->Get(name, cpNone);
   return getDeclaration(name, home, true, false);
 }
 
@@ -190,8 +190,8 @@ TNoltGlobalVar* TNoltCompiler::DeclareRoutine(TNoltType_Method* header, const st
                                               bool forward, TNoltForwards& forwards) {
   TDocPos pos = header->getDocPos();
   TNoltDeclaration* prev = RoutineHomeLookup(name);
-  auto* prevVar = dynamic_cast<TNoltGlobalVar*>(prev);
-  auto* prevSet = prevVar ? dynamic_cast<TNoltType_OverloadedMethod*>(prevVar->VarType) : nullptr;
+  auto* prevVar = NoltCast<TNoltGlobalVar>(prev);
+  auto* prevSet = prevVar ? NoltCast<TNoltType_OverloadedMethod>(prevVar->VarType) : nullptr;
   // A routine declared forward gets its body; in an overload set it is the
   // member of the same parameters.
   TNoltGlobalVar* waiting = nullptr;
@@ -257,14 +257,14 @@ TNoltType_OverloadedMethod* TNoltCompiler::NewLocalOverloadSet(TNoltType_Method*
 TNoltGlobalVar* TNoltCompiler::OverrideRoutine(TNoltType_Method* header, const std::string& name,
                                                TNoltParameterVar* self) {
   TDocPos pos = header->getDocPos();
-  auto* members = dynamic_cast<TNoltDeclStack*>(StackInfo->Owner);
-  auto* prev = dynamic_cast<TNoltGlobalVar*>(RoutineHomeLookup(name));
+  auto* members = NoltCast<TNoltDeclStack>(StackInfo->Owner);
+  auto* prev = NoltCast<TNoltGlobalVar>(RoutineHomeLookup(name));
   // A method of a type may also replace one the type inherits.
   const bool local = prev != nullptr;
   if (!local && members != nullptr)
-    prev = dynamic_cast<TNoltGlobalVar*>(members->Declaration->ManagedDecls()->Get(name, cpAll));
+    prev = NoltCast<TNoltGlobalVar>(members->Declaration->ManagedDecls()->Get(name, cpAll));
   if (prev != nullptr)
-    if (auto* set = dynamic_cast<TNoltType_OverloadedMethod*>(prev->VarType)) prev = set->getMethod(header);
+    if (auto* set = NoltCast<TNoltType_OverloadedMethod>(prev->VarType)) prev = set->getMethod(header);
   if (prev == nullptr || prev->Constant() || prev->Writeable() || !IsMethodType(prev->VarType))
     NoltException("Cannot find parent declaration", DocPos());
   auto* prevType = static_cast<TNoltType_Method*>(prev->VarType);
@@ -295,7 +295,7 @@ TNoltGlobalVar* TNoltCompiler::OverrideRoutine(TNoltType_Method* header, const s
   older->setFlags(false, false);
   TNoltTree_DelayedStatementList* delayed = DelayedTree();
   for (int32_t i = 0; i < delayed->Statements.Count(); ++i)
-    if (auto* body = dynamic_cast<TNoltTree_Method*>(delayed->Statements.getItem(i)); body && body->Method == prev)
+    if (auto* body = NoltCast<TNoltTree_Method>(delayed->Statements.getItem(i)); body && body->Method == prev)
       body->Method = older;
   addLocalDecl(older, StackInfo);
   // A native routine replaced by a script body becomes a script routine.
@@ -319,7 +319,7 @@ TNoltType_Method* TNoltCompiler::InheritedType(TNoltType_Method* header, TNoltPa
   // Called without arguments, inherited passes the routine's own ones on.
   int32_t frameParams = 0;
   for (int32_t i = 0; i < StackInfo->VarCount(); ++i)
-    if (auto* param = dynamic_cast<TNoltParameterVar*>(StackInfo->Vars(i)); param && param->Name() != "Result")
+    if (auto* param = NoltCast<TNoltParameterVar>(StackInfo->Vars(i)); param && param->Name() != "Result")
       ++frameParams;
   const bool passOn = frameParams == first + header->Params->Count();
   for (int32_t i = 0; i < header->Params->Count(); ++i) {
@@ -347,7 +347,7 @@ void TNoltCompiler::ParseMethodDeclaration(TNoltForwards& forwards) {
     if (outer != nullptr) {
       for (int32_t i = 0; i < outer->VarCount(); ++i) {
         TNoltStackVar* var = outer->Vars(i);
-        if (var->Name().empty() || dynamic_cast<TNoltStackTempVar*>(var) != nullptr) continue;
+        if (var->Name().empty() || NoltCast<TNoltStackTempVar>(var) != nullptr) continue;
         parentVars.Proxies.push_back(scope->addInheritedVar(var));
         parentVars.Hidden.push_back({parentVars.Proxies.back()->ParType, var->VarType, var});
       }
@@ -380,7 +380,7 @@ TNoltTree_Method* TNoltCompiler::ParseMethodRemainder(TNoltType_Method* header, 
   };
   std::unique_ptr<TNoltTree_Method> routineBody;
   try {
-    auto* ofType = dynamic_cast<TNoltType_MethodOfType*>(header);
+    auto* ofType = NoltCast<TNoltType_MethodOfType>(header);
     if (ofType != nullptr) {
       if (outer != nullptr && !hasDeclaration(ofType->ObjectType, outer, true, false))
         NoltException("Parent declaration is out of scope", header->getDocPos());
@@ -458,7 +458,7 @@ TNoltTree_Method* TNoltCompiler::ParseMethodRemainder(TNoltType_Method* header, 
     Next();
     std::unique_ptr<TNoltTree_StatementList> body(ParseBlockList(true));
     const int32_t last = body ? body->Statements.Count() - 1 : -1;
-    if (last < 0 || dynamic_cast<TNoltTree_StatementList*>(body->Statements.getItem(last)) == nullptr)
+    if (last < 0 || NoltCast<TNoltTree_StatementList>(body->Statements.getItem(last)) == nullptr)
       Expect(tk_kw_Begin, false, false);
     leave();
     routineBody->setBody(body.release());

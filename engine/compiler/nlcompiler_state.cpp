@@ -25,7 +25,7 @@ TNoltPushedDocumentPtr TNoltCompiler::pushTokenizer(TNoltTokenizerBase* tokenize
 
 void TNoltCompiler::popTokenizer(TNoltPushedDocumentPtr pushed) {
   if (!pushed) return;
-  if (auto* scoped = dynamic_cast<TNoltScopedDocument*>(pushed.get())) StackInfo = scoped->Scope;
+  if (auto* scoped = NoltCast<TNoltScopedDocument>(pushed.get())) StackInfo = scoped->Scope;
   TNoltPreprocessor::popTokenizer(std::move(pushed));
 }
 
@@ -43,5 +43,5 @@ void TNoltCompiler::EndImporting() {
 
 bool TNoltCompiler::isParameter(const std::string& name) {
   if (StackInfo == nullptr) return false;
-  return dynamic_cast<TNoltParameterVar*>(StackInfo->getDeclaration(name, cpNone, false)) != nullptr;
+  return NoltCast<TNoltParameterVar>(StackInfo->getDeclaration(name, cpNone, false)) != nullptr;
 }

@@ -81,7 +81,7 @@ TNoltTree_Base* TNoltCompiler::ParseFor(const EParserTokenSet& exprEnd) {
     form = LastTok();
     TNoltVar* var = decl->Vars[0].Var;
     TNoltTree_ExprBase* varNode = nullptr;
-    if (auto* global = dynamic_cast<TNoltGlobalVar*>(var)) varNode = new TNoltTree_GlobalVar(global, this, &declPos);
+    if (auto* global = NoltCast<TNoltGlobalVar>(var)) varNode = new TNoltTree_GlobalVar(global, this, &declPos);
     else varNode = new TNoltTree_ResVar(TResVar::New(static_cast<TNoltStackVar*>(var)), this, &declPos);
     if (decl->Vars[0].Value) {
       auto assign = std::make_unique<TNoltTree_Operator>(op_Assign, this, &declPos);
@@ -143,11 +143,11 @@ void TNoltCompiler::ParseForLimit(TNoltTree_For* node, TNoltTree_ExprBase* count
 
 void TNoltCompiler::ParseForInContainer(TNoltTree_For* node, TNoltTree_ExprBase* container) {
   TNoltType* containerType = container ? container->GetResultType() : nullptr;
-  if (dynamic_cast<TNoltType_Set*>(containerType)) {
+  if (NoltCast<TNoltType_Set>(containerType)) {
     node->ForInKind = fikSet;
-  } else if (auto* named = dynamic_cast<TNoltType_Type*>(containerType);
-             dynamic_cast<TNoltType_SubRange*>(containerType) || dynamic_cast<TNoltType_TypeEnum*>(containerType) ||
-             (named && dynamic_cast<TNoltType_SubRange*>(named->TType))) {
+  } else if (auto* named = NoltCast<TNoltType_Type>(containerType);
+             NoltCast<TNoltType_SubRange>(containerType) || NoltCast<TNoltType_TypeEnum>(containerType) ||
+             (named && NoltCast<TNoltType_SubRange>(named->TType))) {
     // An enumeration, subrange or boolean type, written as a type name.
     node->ForInKind = fikOrdinalType;
   } else if (TNoltType* counterType = node->Counter ? node->Counter->GetResultType() : nullptr) {

@@ -20,7 +20,7 @@ const EParserTokenSet HintTokens{tk_kw_Deprecated, tk_kw_Experimental, tk_kw_UnI
 
 // The type a node names, nil when it names none.
 TNoltType* NamedType(TNoltTree_Base* node) {
-  auto* typeNode = dynamic_cast<TNoltTree_VarType*>(node);
+  auto* typeNode = NoltCast<TNoltTree_VarType>(node);
   return typeNode != nullptr ? typeNode->VarType : nullptr;
 }
 
@@ -64,7 +64,7 @@ private:
       if (constType == nullptr) constType = value->VarType;
     }
     for (const std::string& name : names) {
-      if (auto* record = dynamic_cast<TNoltType_Record*>(Target)) record->addConstant(constType, value, name);
+      if (auto* record = NoltCast<TNoltType_Record>(Target)) record->addConstant(constType, value, name);
       else static_cast<TNoltType_Object*>(Target)->addConstant(constType, value, name);
     }
     C->Expect(tk_sym_SemiColon, false, true);
@@ -77,7 +77,7 @@ private:
     C->Expect(tk_sym_SemiColon, true, false);
     for (const std::string& name : names) {
       RefuseDuplicate(name);
-      if (auto* record = dynamic_cast<TNoltType_Record*>(Target))
+      if (auto* record = NoltCast<TNoltType_Record>(Target))
         record->addField(fieldType, name, Packed ? 1 : C->Alignment);
       else static_cast<TNoltType_Object*>(Target)->addField(fieldType, name);
     }
@@ -143,11 +143,37 @@ private:
     return result;
   }
 
+  // Nearly every parameter, result and variable type is one name ended by
+  // ";", ")" or "=": the type it names, found as the expression reader
+  // would find it, without reading an expression (nil otherwise). Only
+  // spaces may stand between, read without scanning: scanning runs
+  // directives, which must run once, when the text is really read. The
+  // tokenizer is left where the expression reader leaves it, stepped back
+  // from the end token, so that positions read from it stay the same.
+  TNoltType* SingleNameType() {
+    TNoltTokenizerBase* tokenizer = C->Tokenizer();
+    if (C->Tok() != tk_Identifier || tokenizer == nullptr) return nullptr;
+    int32_t gap = 1;
+    while (tokenizer->CharAt(gap) == ' ' || tokenizer->CharAt(gap) == '\t') ++gap;
+    const uint8_t end = tokenizer->CharAt(gap);
+    if (end != ';' && end != ')' && end != '=') return nullptr;
+    std::unique_ptr<TNoltTree_ExprBase> node(C->getExpression(C->TokString(), C->DocPos()));
+    TNoltType* named = NamedType(node.get());
+    if (named == nullptr) return nullptr;
+    TTokenizerState state = tokenizer->SaveState();
+    state.Pos += gap - 1;
+    state.TokStart = state.Pos;
+    state.LastTok = tk_NULL;
+    tokenizer->RestoreState(state);
+    return named;
+  }
+
   TNoltType* ExpressionType() {
+    if (TNoltType* named = SingleNameType()) return named;
     return WithExpression(false, {tk_cmp_Equal, tk_op_Assign, tk_op_IN, tk_sym_ParenthesisClose, tk_sym_SemiColon},
                           [this](TNoltTree_Base* node) -> TNoltType* {
-                            if (dynamic_cast<TNoltTree_Range*>(node) != nullptr) return SubRange(node);
-                            auto* op = dynamic_cast<TNoltTree_Operator*>(node);
+                            if (NoltCast<TNoltTree_Range>(node) != nullptr) return SubRange(node);
+                            auto* op = NoltCast<TNoltTree_Operator>(node);
                             if (op != nullptr && op->Op == op_Index) return ShortString(op);
                             if (TNoltType* named = NamedType(node)) return named;
                             // A type expression that failed to fold says why.
@@ -224,7 +250,7 @@ private:
     TDocPos pos = C->DocPos();
     if (C->Tok() == tk_kw_Strict) {
       C->Expect(tk_Identifier, true, false);
-      auto* pointer = dynamic_cast<TNoltType_Pointer*>(C->getDeclaration(C->TokString(), false, false));
+      auto* pointer = NoltCast<TNoltType_Pointer>(C->getDeclaration(C->TokString(), false, false));
       if (pointer == nullptr) NoltException("Pointer type expected", pos);
       if (typeid(*pointer) == typeid(TNoltType_Pointer))
         return C->addManagedType(new TNoltType_StrictPointer(C, pointer->PType, pointer->PConst, "", &pos));
@@ -234,7 +260,7 @@ private:
     if (pConst) C->Expect(tk_Identifier, true, false);
     const std::string name = C->TokString();
     TNoltDeclaration* target = C->getDeclaration(name, false, false);
-    if ((target == nullptr && Forwards == nullptr) || (target != nullptr && dynamic_cast<TNoltType*>(target) == nullptr))
+    if ((target == nullptr && Forwards == nullptr) || (target != nullptr && NoltCast<TNoltType>(target) == nullptr))
       NoltException("Type expected", C->DocPos());
     if (target != nullptr)
       return C->addManagedType(new TNoltType_Pointer(C, static_cast<TNoltType*>(target), pConst, "", &pos));
@@ -247,7 +273,7 @@ private:
   TNoltType* SetType() {
     C->Expect(tk_kw_Of, true, false);
     TNoltType* element = C->ParseType(nullptr, AddToStackOwner);
-    auto* range = dynamic_cast<TNoltType_SubRange*>(element);
+    auto* range = NoltCast<TNoltType_SubRange>(element);
     if (range == nullptr && element->IsOrdinal(false)) {
       // An ordinal type stands for its whole range.
       TNoltType* rangeType = nullptr;
@@ -281,7 +307,7 @@ private:
     C->Next();
     std::unique_ptr<TNoltType_Record> result;
     if (C->HasOption(coRecordInheritance) && C->Tok() == tk_sym_ParenthesisOpen) {
-      auto* parent = dynamic_cast<TNoltType_Record*>(C->ParseType(nullptr, AddToStackOwner));
+      auto* parent = NoltCast<TNoltType_Record>(C->ParseType(nullptr, AddToStackOwner));
       if (parent == nullptr || (kind == tk_kw_Record) != (parent->BaseType == ntRecord))
         NoltException("Cannot find parent declaration", C->DocPos());
       C->Expect(tk_sym_ParenthesisClose, true, false);
@@ -368,7 +394,7 @@ void TNoltCompiler::ParseTypeBlock() {
     } while (Next() == tk_Identifier);
     while (!forwards.empty()) {
       auto [key, pointer] = forwards.front();
-      pointer->PType = dynamic_cast<TNoltType*>(getDeclaration(key, false, false));
+      pointer->PType = NoltCast<TNoltType>(getDeclaration(key, false, false));
       if (pointer->PType == nullptr) NoltExceptionFmt("Forwarded declaration \"%s\" not resolved", {key}, pointer->DocPos());
       forwards.erase(forwards.begin());
     }
@@ -396,13 +422,13 @@ TNoltRange TNoltCompiler::EnsureConstantRange(TNoltTree_Base* node, TNoltType*& 
   if (TNoltType* named = NamedType(node)) {
     if (!named->IsOrdinal(false)) NoltException("Expression is not a valid range", DocPos());
     rangeType = named;
-    if (auto* sub = dynamic_cast<TNoltType_SubRange*>(named)) return sub->Range;
+    if (auto* sub = NoltCast<TNoltType_SubRange>(named)) return sub->Range;
     TNoltGlobalVar* lo = named->LowConstant();
     TNoltGlobalVar* hi = named->HighConstant();
     if (lo == nullptr || hi == nullptr) NoltException("Expression is not a valid range", DocPos());
     return {lo->ValueToInt(), hi->ValueToInt()};
   }
-  auto* range = dynamic_cast<TNoltTree_Range*>(node);
+  auto* range = NoltCast<TNoltTree_Range>(node);
   if (range == nullptr || !range->Lo->isConstant() || !range->Hi->isConstant())
     NoltException("Expression is not a valid range", node ? node->Pos : DocPos());
   TNoltGlobalVar* lo = range->Lo->Evaluate();
@@ -412,7 +438,7 @@ TNoltRange TNoltCompiler::EnsureConstantRange(TNoltTree_Base* node, TNoltType*& 
   TNoltRange result{lo->ValueToInt(), hi->ValueToInt()};
   if (result.Lo > result.Hi) NoltException("Expression is not a valid range", range->Pos);
   // Enumeration bounds give a subrange of the enumeration.
-  rangeType = dynamic_cast<TNoltType_Enum*>(lo->VarType) != nullptr ? lo->VarType : nullptr;
+  rangeType = NoltCast<TNoltType_Enum>(lo->VarType) != nullptr ? lo->VarType : nullptr;
   if (rangeType == nullptr) rangeType = getBaseType(DetermineRangeIntType(result.Lo, result.Hi));
   return result;
 }

@@ -173,7 +173,7 @@ bool BindExternal(TNoltCompiler* c, TNoltGlobalVar* routine) {
       spec = ConstantText(expr->Evaluate());
     }
   }
-  auto* method = routine != nullptr ? dynamic_cast<TNoltType_Method*>(routine->VarType) : nullptr;
+  auto* method = routine != nullptr ? NoltCast<TNoltType_Method>(routine->VarType) : nullptr;
   if (method == nullptr) return false;
   TFFIABI abi = FFI_UNIX64;
   size_t split = spec.find_last_of(" @");

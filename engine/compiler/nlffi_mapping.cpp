@@ -38,7 +38,7 @@ bool IsPointerLike(TNoltType* t) {
     case ntScriptMethod: case ntImportedMethod:
       return true;
     default:
-      return dynamic_cast<TNoltType_NativeMethod*>(t) != nullptr;
+      return NoltCast<TNoltType_NativeMethod>(t) != nullptr;
   }
 }
 
@@ -159,12 +159,12 @@ TFFITypeManager* FFITypeOfScriptType(TNoltType* t) {
     case ntSmallSet: return new TFFITypeManager(IntegerDescriptor(UnsignedOfSize(t->Size())));
     case ntRecord:
     case ntUnion: {
-      auto* record = dynamic_cast<TNoltType_Record*>(t);
+      auto* record = NoltCast<TNoltType_Record>(t);
       if (record == nullptr || record->FieldMap->Count() == 0) NoltException("Invalid cast");
       return t->BaseType == ntRecord ? RecordStructure(record) : UnionStructure(record);
     }
     case ntStaticArray: {
-      auto* array = dynamic_cast<TNoltType_StaticArray*>(t);
+      auto* array = NoltCast<TNoltType_StaticArray>(t);
       if (array == nullptr || array->Hi < array->Lo) NoltException("Invalid cast");
       auto structure = std::make_unique<TFFITypeManager>();
       AddRepeated(*structure, FFITypeOfScriptType(array->ElementType()), array->Count());
@@ -224,7 +224,7 @@ TFFICifManager* CifOfMethodType(TNoltType_Method* method, TFFIABI abi) {
   }
   if (ofObject) {
     TNoltParameter self{ppVar, nullptr, nullptr};
-    if (auto* ofType = dynamic_cast<TNoltType_MethodOfType*>(method)) self = {ofType->SelfParam, ofType->ObjectType, nullptr};
+    if (auto* ofType = NoltCast<TNoltType_MethodOfType>(method)) self = {ofType->SelfParam, ofType->ObjectType, nullptr};
     cif->AddArgument(FFITypeOfParam(self, abi), true, ParamTravelsAsPointer(self, abi));
   }
   for (int32_t i = 0; i < method->Params->Count(); ++i) {

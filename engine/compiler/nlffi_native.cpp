@@ -23,7 +23,7 @@ TNoltType* TNoltType_NativeMethod::Clone(bool deepCopy) {
 
 bool TNoltType_NativeMethod::SameType(TNoltType* other, bool) {
   if (other == this) return true;
-  auto* native = dynamic_cast<TNoltType_NativeMethod*>(other);
+  auto* native = NoltCast<TNoltType_NativeMethod>(other);
   return native != nullptr && (native->Base == Base || Base->SameType(native->Base, true));
 }
 
@@ -35,13 +35,13 @@ std::string TNoltType_NativeMethod::ToStringSource(TNoltGlobalVar*) {
 namespace {
 
 TNoltType* Narrowed(TNoltType* right, TNoltType_Method* base) {
-  if (auto* set = dynamic_cast<TNoltType_OverloadedMethod*>(right))
+  if (auto* set = NoltCast<TNoltType_OverloadedMethod>(right))
     if (TNoltGlobalVar* member = set->getMethod(base)) return member->VarType;
   return right;
 }
 
 bool IsUntypedPointer(TNoltType* t) {
-  auto* p = dynamic_cast<TNoltType_Pointer*>(t);
+  auto* p = NoltCast<TNoltType_Pointer>(t);
   return p != nullptr && t->BaseType == ntPointer && p->PType == nullptr;
 }
 
@@ -71,7 +71,7 @@ TNoltType* TNoltType_NativeMethod::ResultType(EOperator op, TNoltType* right, EE
               Base->EqualParams(static_cast<TNoltType_Method*>(right), false, true);
   if (Objectify) return this;
   if (SameType(right, false)) return this;
-  if (auto* m = dynamic_cast<TNoltType_Method*>(right); m != nullptr && Base->SameType(m, true)) return this;
+  if (auto* m = NoltCast<TNoltType_Method>(right); m != nullptr && Base->SameType(m, true)) return this;
   return IsUntypedPointer(right) ? this : nullptr;
 }
 
@@ -88,9 +88,9 @@ TNoltGlobalVar* TNoltType_NativeMethod::EvalConst(EOperator op, TNoltGlobalVar* 
 TResVar TNoltType_NativeMethod::Eval(EOperator op, TResVar& dest, TResVar left, TResVar right, EEvalFlags flags,
                                      int32_t& offset, PDocPos pos) {
   if (right.VarType != nullptr) right.VarType = Narrowed(right.VarType, Base);
-  if (op == op_Assign && dynamic_cast<TNoltType_Method*>(right.VarType) != nullptr) {
+  if (op == op_Assign && NoltCast<TNoltType_Method>(right.VarType) != nullptr) {
     // A script routine assigned here is natified first.
-    auto* compiler = dynamic_cast<TNoltCompiler*>(Compiler);
+    auto* compiler = NoltCast<TNoltCompiler>(Compiler);
     if (compiler == nullptr) NoltException("It's impossible!", *pos);
     TNoltTree_ExprBase* routine = new TNoltTree_ResVar(right, Compiler, pos);
     if (Objectify) {
@@ -105,7 +105,7 @@ TResVar TNoltType_NativeMethod::Eval(EOperator op, TResVar& dest, TResVar left, 
     if (convention != nullptr) natify.addArgument(new TNoltTree_GlobalVar(convention, Compiler, pos));
     right = natify.Compile(offset);
   }
-  if (dynamic_cast<TNoltType_NativeMethod*>(right.VarType) != nullptr) right.VarType = Base;
+  if (NoltCast<TNoltType_NativeMethod>(right.VarType) != nullptr) right.VarType = Base;
   left.VarType = Base;
   return Base->Eval(op, dest, left, right, flags, offset, pos);
 }
@@ -121,7 +121,7 @@ namespace {
 
 TNoltType* ArgumentType(TNoltTree_ExprBase* arg) {
   TNoltType* t = TNoltTree_Base::isEmpty(arg) ? nullptr : arg->GetResultType();
-  if (auto* named = dynamic_cast<TNoltType_Type*>(t)) return named->TType;
+  if (auto* named = NoltCast<TNoltType_Type>(t)) return named->TType;
   return t;
 }
 
@@ -130,8 +130,8 @@ TNoltType* ArgumentType(TNoltTree_ExprBase* arg) {
 bool TNoltTree_InternalMethod_Native::isConstant() {
   if (ConstantState == 0) {
     TNoltType* t = Arguments.Count() >= 1 && !isEmpty(Arguments[0]) ? Arguments[0]->GetResultType() : nullptr;
-    auto* named = dynamic_cast<TNoltType_Type*>(t);
-    SetConstantState(named != nullptr && dynamic_cast<TNoltType_Method*>(named->TType) != nullptr);
+    auto* named = NoltCast<TNoltType_Type>(t);
+    SetConstantState(named != nullptr && NoltCast<TNoltType_Method>(named->TType) != nullptr);
   }
   return ConstantState == 2;
 }
@@ -151,13 +151,13 @@ TNoltType* TNoltTree_InternalMethod_Native::GetResultType() {
         abi = static_cast<TFFIABI>(value);
     }
   }
-  if (auto* method = dynamic_cast<TNoltType_Method*>(ArgumentType(Arguments[0])))
+  if (auto* method = NoltCast<TNoltType_Method>(ArgumentType(Arguments[0])))
     ResultType = Compiler->addManagedType(new TNoltType_NativeMethod(method, abi, Compiler, "", &Pos));
   return ResultType;
 }
 
 TNoltType_NativeMethod* TNoltTree_InternalMethod_Native::NativeType() {
-  return dynamic_cast<TNoltType_NativeMethod*>(GetResultType());
+  return NoltCast<TNoltType_NativeMethod>(GetResultType());
 }
 
 void TNoltTree_InternalMethod_Native::CheckArgumentCount() {
@@ -260,7 +260,7 @@ TNoltTree_InternalMethod_Noltify::TNoltTree_InternalMethod_Noltify(TNoltCompiler
 
 TNoltType* TNoltTree_InternalMethod_Noltify::GetResultType() {
   if (ResultType != nullptr || Arguments.Count() != 1 || isEmpty(Arguments[0])) return ResultType;
-  auto* native = dynamic_cast<TNoltType_NativeMethod*>(Arguments[0]->GetResultType());
+  auto* native = NoltCast<TNoltType_NativeMethod>(Arguments[0]->GetResultType());
   if (native == nullptr) return nullptr;
   ResultType = native->Base;
   if (ResultType->BaseType != ntImportedMethod) {

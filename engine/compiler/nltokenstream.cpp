@@ -156,7 +156,8 @@ TNoltReadingStatePtr TNoltTokenStream::getState() {
   }
   state->Options = getOptions();
   state->Alignment = getAlignment();
-  state->Defines = Defines;
+  if (!FSavedDefines || *FSavedDefines != Defines) FSavedDefines = std::make_shared<const TNoltDefines>(Defines);
+  state->Defines = FSavedDefines;
   state->Conditionals = Conditionals;
   state->PendingHints = FPendingHints.size();
   return state;
@@ -176,7 +177,8 @@ void TNoltTokenStream::setState(const TNoltReadingState& state) {
   }
   setCurrentOptions(state.Options);
   setCurrentAlignment(state.Alignment);
-  Defines = state.Defines;
+  if (Defines != *state.Defines) Defines = *state.Defines;
+  FSavedDefines = state.Defines;
   Conditionals = state.Conditionals;
   if (FPendingHints.size() > state.PendingHints) FPendingHints.resize(state.PendingHints);
 }

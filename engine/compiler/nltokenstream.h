@@ -57,7 +57,9 @@ public:
   std::vector<TLevel> Levels;
   uint32_t Options = 0;
   uint8_t Alignment = 0;
-  TNoltDefines Defines;
+  // Shared with the stream and other states while the defines are the same:
+  // every look-ahead saves a state, and the defines rarely change.
+  std::shared_ptr<const TNoltDefines> Defines;
   TNoltConditionals Conditionals;
   size_t PendingHints = 0;
 };
@@ -169,6 +171,7 @@ public:
   // --- Defines: the current ones and those every compile starts from.
   TNoltDefines Defines;
   TNoltDefines BaseDefines;
+
   TNoltConditionals Conditionals;
   // The expanded names of the files included, in order, repeats kept.
   TStringArray IncludedFiles;
@@ -194,4 +197,6 @@ private:
   uint32_t FBaseOptions = 0;
   uint8_t FAlignment = 8;
   uint8_t FBaseAlignment = 8;
+  // The defines as the last state saved or restored held them.
+  std::shared_ptr<const TNoltDefines> FSavedDefines;
 };

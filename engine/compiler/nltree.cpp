@@ -22,8 +22,13 @@ void TNoltTree_Base::setParent(TNoltTree_Base* node) {
   Parent = node;
 }
 
+// Asked of nearly every node. The engine is linked into one program, so each
+// of its classes has one type_info object, and comparing their addresses
+// spares the name comparison type_info's equality makes when types differ.
 bool TNoltTree_Base::isEmpty(const TNoltTree_Base* node) {
-  return node == nullptr || typeid(*node) == typeid(TNoltTree_Base) || typeid(*node) == typeid(TNoltTree_ExprBase);
+  if (node == nullptr) return true;
+  const std::type_info* type = &typeid(*node);
+  return type == &typeid(TNoltTree_Base) || type == &typeid(TNoltTree_ExprBase);
 }
 
 TNoltTree_Base* TNoltTree_Base::FoldConstants(bool) { return this; }
@@ -67,12 +72,12 @@ TNoltTree_Base* TNoltTree_ExprBase::FoldConstants(bool doFree) {
   }
   if (value == nullptr) return this;
   TNoltTree_Base* replacement;
-  if (auto* treeType = dynamic_cast<TNoltTreeType*>(value->VarType)) {
+  if (auto* treeType = NoltCast<TNoltTreeType>(value->VarType)) {
     replacement = treeType->TakeTree();
     delete value;
     delete treeType;
     if (replacement == nullptr) return this;
-  } else if (auto* typeType = dynamic_cast<TNoltType_Type*>(value->VarType)) {
+  } else if (auto* typeType = NoltCast<TNoltType_Type>(value->VarType)) {
     replacement = new TNoltTree_VarType(typeType->TType, this);
   } else {
     replacement = new TNoltTree_GlobalVar(value, this);
@@ -120,7 +125,7 @@ namespace {
 
 TNoltType_OverloadedMethod* GlobalOverloadSet(TNoltCompilerBase* compiler, const std::string& name) {
   TNoltGlobalVar* var = compiler ? compiler->getGlobalVar(name) : nullptr;
-  return var ? dynamic_cast<TNoltType_OverloadedMethod*>(var->VarType) : nullptr;
+  return var ? NoltCast<TNoltType_OverloadedMethod>(var->VarType) : nullptr;
 }
 
 // The same object, or equal types.

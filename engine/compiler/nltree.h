@@ -62,7 +62,7 @@ protected:
     if (slot == nullptr) return false;
     TNoltTree_Base* answer = slot->setExpectedType(t);
     if (answer == slot) return false;
-    slot = dynamic_cast<T*>(answer);
+    slot = NoltCast<T>(answer);
     if (answer) answer->Parent = this;
     return true;
   }
@@ -72,7 +72,7 @@ protected:
   void FoldChild(T*& slot) {
     if (slot == nullptr) return;
     TNoltTree_Base* folded = slot->FoldConstants(true);
-    slot = dynamic_cast<T*>(folded);
+    slot = NoltCast<T>(folded);
     if (folded) folded->Parent = this;
   }
   // Frees child unless it has been handed to another parent.
@@ -154,11 +154,11 @@ using TNoltFlowStatementList = TNoltList<TNoltFlowStatement>;
 // Typed checks that read better than dynamic_cast at the call sites.
 template <class T>
 T* TreeAs(TNoltTree_Base* node) {
-  return dynamic_cast<T*>(node);
+  return NoltCast<T>(node);
 }
 template <class T>
 bool TreeIs(const TNoltTree_Base* node) {
-  return dynamic_cast<const T*>(node) != nullptr;
+  return NoltCast<const T>(node) != nullptr;
 }
 
 // The result type of an expression node; nil for anything else.

@@ -56,9 +56,9 @@ void RegisterEngineBuiltins(TNoltBuiltinRegistry& registry) {
 TNoltTree_InternalMethod_Write::TNoltTree_InternalMethod_Write(TNoltCompilerBase* compiler, const TDocPos* pos)
     : TNoltTree_InternalMethod(compiler, pos) {
   SpecialParam = spExpression;
-  auto* write = dynamic_cast<TNoltGlobalVar*>(compiler->GlobalDeclarations->Get("_Write", cpAll));
+  auto* write = NoltCast<TNoltGlobalVar>(compiler->GlobalDeclarations->Get("_Write", cpAll));
   if (write != nullptr)
-    if (auto* set = dynamic_cast<TNoltType_OverloadedMethod*>(write->VarType); set != nullptr && set->Count() > 0)
+    if (auto* set = NoltCast<TNoltType_OverloadedMethod>(write->VarType); set != nullptr && set->Count() > 0)
       write = set->Member(0);
   if (write != nullptr) setMethodExpr(new TNoltTree_GlobalVar(write, compiler, pos));
 }
@@ -118,7 +118,7 @@ TResVar TNoltTree_InternalMethod_ToStr::Compile(int32_t& offset) {
     call->addArgument(arg);
   }
   if (count == 1) {
-    auto* single = dynamic_cast<TNoltTree_DestExprBase*>(Arguments[0]);
+    auto* single = NoltCast<TNoltTree_DestExprBase>(Arguments[0]);
     if (single == nullptr) {
       Dest = NullResVar;
       return Arguments[0]->Compile(offset);

@@ -55,11 +55,11 @@ const TNoltArrayRoutineRule ArrayRoutineRules[] = {
 };
 
 TNoltType* ElementOf(TNoltType* arrayType) {
-  auto* array = dynamic_cast<TNoltType_DynArray*>(arrayType);
+  auto* array = NoltCast<TNoltType_DynArray>(arrayType);
   return array ? array->PType : nullptr;
 }
 
-TNoltType* ArrayFamily(TNoltType* t) { return dynamic_cast<TNoltType_DynArray*>(t) ? t : nullptr; }
+TNoltType* ArrayFamily(TNoltType* t) { return NoltCast<TNoltType_DynArray>(t) ? t : nullptr; }
 
 std::string TypeName(TNoltType* t) {
   if (t == nullptr) return "";

@@ -17,7 +17,7 @@ bool IsStringBaseType(ENoltBaseType bt) { return bt >= ntShortString && bt <= nt
 bool IsIntegerBaseType(ENoltBaseType bt) { return bt >= ntUInt8 && bt <= ntInt64; }
 
 TNoltType* ElementType(TNoltType* t) {
-  auto* pointer = dynamic_cast<TNoltType_Pointer*>(t);
+  auto* pointer = NoltCast<TNoltType_Pointer>(t);
   return pointer ? pointer->PType : nullptr;
 }
 
@@ -141,7 +141,7 @@ TResVar TNoltTree_InternalMethod_SetLength::Compile(int32_t& offset) {
       !IsIntegerBaseType(length.VarType->BaseType))
     NoltException("Invalid evaluation", Pos);
 
-  if (auto* objectType = dynamic_cast<TNoltType_Object*>(arrayType)) {
+  if (auto* objectType = NoltCast<TNoltType_Object>(arrayType)) {
     TNoltTree_Invoke call("_ObjectSetLength", this);
     call.addArgument(new TNoltTree_ResVar(AsPointer(array, Compiler).IncLock(), Arguments[0]));
     call.addArgument(new TNoltTree_ResVar(length.IncLock(), Arguments[1]));

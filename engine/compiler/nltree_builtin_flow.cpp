@@ -15,7 +15,7 @@ T* NthTarget(TNoltTree_Base* from, int32_t levels, bool& throughTry) {
   throughTry = false;
   int32_t found = 0;
   for (TNoltTree_Base* at = from->Parent; at != nullptr; at = at->Parent) {
-    if (auto* target = dynamic_cast<T*>(at); target && ++found == levels) return target;
+    if (auto* target = NoltCast<T>(at); target && ++found == levels) return target;
     if (TreeIs<TNoltTree_Try>(at)) throughTry = true;
   }
   return nullptr;
@@ -79,7 +79,7 @@ TResVar TNoltTree_InternalMethod_Exit::Compile(int32_t& offset) {
   if (count > 1) NoltExceptionFmt("Wrong number of parameters found, expected %d", {1}, Pos);
   if (count == 1) {
     TNoltTree_ExprBase* value = Arguments[0];
-    auto* result = dynamic_cast<TNoltParameterVar*>(Compiler->getDeclaration("Result"));
+    auto* result = NoltCast<TNoltParameterVar>(Compiler->getDeclaration("Result"));
     if (result == nullptr) NoltExceptionFmt("Wrong number of parameters found, expected %d", {0}, value->Pos);
     result->Used = 1;
     TNoltTree_Operator assign(op_Assign, value);

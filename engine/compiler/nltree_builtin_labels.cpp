@@ -15,8 +15,8 @@ void RequireOneArgument(TNoltTree_Invoke* node) {
 }  // namespace
 
 bool IsLabelVariable(TNoltDeclaration* decl) {
-  auto* var = dynamic_cast<TNoltVar*>(decl);
-  return var != nullptr && dynamic_cast<TNoltType_Label*>(var->VarType) != nullptr;
+  auto* var = NoltCast<TNoltVar>(decl);
+  return var != nullptr && NoltCast<TNoltType_Label>(var->VarType) != nullptr;
 }
 
 TNoltTree_InternalMethod_Label::TNoltTree_InternalMethod_Label(TNoltCompilerBase* compiler, const TDocPos* pos)
@@ -30,11 +30,11 @@ TResVar TNoltTree_InternalMethod_Label::Compile(int32_t& offset) {
   TResVar var = arg->Compile(offset);
   TNoltCodeEmitter* e = Compiler->Emitter;
   if (offset < 0) offset = e->CodeLength();
-  if (!var.HasType() || var.VarType->BaseType != ntPointer || dynamic_cast<TNoltType_Pointer*>(var.VarType) == nullptr) {
+  if (!var.HasType() || var.VarType->BaseType != ntPointer || NoltCast<TNoltType_Pointer>(var.VarType) == nullptr) {
     var.Spill(1);
     NoltException("Invalid label", arg->Pos);
   }
-  if (dynamic_cast<TNoltType_Label*>(var.VarType) != nullptr) {
+  if (NoltCast<TNoltType_Label>(var.VarType) != nullptr) {
     // Placed once: the variable's storage becomes a code position that
     // moves with the code.
     TNoltGlobalVar* label = var.Location == vlGlobalVar ? var.GlobalVar : nullptr;

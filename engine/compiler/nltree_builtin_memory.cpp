@@ -22,14 +22,14 @@ void RequireOneArgument(TNoltTree_Invoke* node) {
 }
 
 TNoltType* Unwrapped(TNoltType* t) {
-  if (auto* typeType = dynamic_cast<TNoltType_Type*>(t)) return typeType->TType;
+  if (auto* typeType = NoltCast<TNoltType_Type>(t)) return typeType->TType;
   return t;
 }
 
 // The target type of a typed pointer variable; "Variable expected" for a
 // pointer to constant data.
 TNoltType* PointerTarget(TNoltTree_Base* node, TNoltType* pointerType, const TDocPos& argPos) {
-  auto* pointer = dynamic_cast<TNoltType_Pointer*>(pointerType);
+  auto* pointer = NoltCast<TNoltType_Pointer>(pointerType);
   if (pointer == nullptr) NoltException("It's impossible!", node->Pos);
   if (pointer->PConst) NoltException("Variable expected", argPos);
   return pointer->PType;
@@ -73,13 +73,13 @@ TNoltTree_InternalMethod_New::TNoltTree_InternalMethod_New(TNoltCompilerBase* co
 
 TNoltType* TNoltTree_InternalMethod_New::GetResultType() {
   if (ResultType == nullptr && Arguments.Count() > 0 && !isEmpty(Arguments[0]))
-    if (auto* typeType = dynamic_cast<TNoltType_Type*>(Arguments[0]->GetResultType())) ResultType = typeType->TType;
+    if (auto* typeType = NoltCast<TNoltType_Type>(Arguments[0]->GetResultType())) ResultType = typeType->TType;
   return ResultType;
 }
 
 TResVar TNoltTree_InternalMethod_New::Compile(int32_t& offset) {
   Dest = NullResVar;
-  if (auto* objectType = dynamic_cast<TNoltType_Object*>(GetResultType())) return CompileObject(objectType, offset);
+  if (auto* objectType = NoltCast<TNoltType_Object>(GetResultType())) return CompileObject(objectType, offset);
   RequireOneArgument(this);
   TNoltTree_ExprBase* arg = Arguments[0];
   TResVar var = arg->Compile(offset);
@@ -121,9 +121,9 @@ TResVar TNoltTree_InternalMethod_New::CompileObject(TNoltType* objectType, int32
     while (Arguments.Count() > 1) construct.addArgument(Arguments[1]);
     TNoltTree_ExprBase* chosen = construct.ResolvedExpr();
     TDocPos at = chosen ? chosen->Pos : Pos;
-    auto* method = dynamic_cast<TNoltType_Method*>(chosen ? chosen->GetResultType() : nullptr);
+    auto* method = NoltCast<TNoltType_Method>(chosen ? chosen->GetResultType() : nullptr);
     if (method == nullptr) NoltException("Invalid construct method", at);
-    if (dynamic_cast<TNoltType_MethodOfObject*>(method) != nullptr)
+    if (NoltCast<TNoltType_MethodOfObject>(method) != nullptr)
       NoltExceptionFmt("Invalid construct method: \"%s\"", {"Not static method"}, at);
     if (method->Res == nullptr || !method->Res->SameType(objectType, true))
       NoltExceptionFmt("Invalid construct method: \"%s\"", {"Result is not object type"}, at);
@@ -204,7 +204,7 @@ TNoltType* TNoltTree_InternalMethod_Default::GetResultType() {
 TNoltGlobalVar* TNoltTree_InternalMethod_Default::Evaluate() {
   if (ConstantValue != nullptr) return ConstantValue;
   RequireOneArgument(this);
-  auto* typeType = dynamic_cast<TNoltType_Type*>(Arguments[0]->GetResultType());
+  auto* typeType = NoltCast<TNoltType_Type>(Arguments[0]->GetResultType());
   if (typeType == nullptr || typeType->TType == nullptr) NoltException("Type expected", Pos);
   ConstantValue = DefaultValue(Compiler, typeType->TType);
   return ConstantValue;
@@ -218,7 +218,7 @@ TResVar TNoltTree_InternalMethod_Default::Compile(int32_t& offset) {
   if (isConstant()) return TResVar::New(Evaluate());
   TNoltTree_ExprBase* arg = Arguments[0];
   TResVar var = arg->Compile(offset);
-  if (!var.HasType() || dynamic_cast<TNoltType_Type*>(var.VarType) != nullptr) {
+  if (!var.HasType() || NoltCast<TNoltType_Type>(var.VarType) != nullptr) {
     var.Spill(1);
     NoltException("Cannot be evaluated at runtime", Pos);
   }
@@ -226,7 +226,7 @@ TResVar TNoltTree_InternalMethod_Default::Compile(int32_t& offset) {
     var.Spill(1);
     NoltException("Variable expected", Pos);
   }
-  if (dynamic_cast<TNoltType_Object*>(var.VarType) != nullptr) CompileFreshObject(this, var, offset);
+  if (NoltCast<TNoltType_Object>(var.VarType) != nullptr) CompileFreshObject(this, var, offset);
   else CompileResetToDefault(arg, var, offset);
   return var;
 }
@@ -276,7 +276,7 @@ TResVar TNoltTree_InternalMethod_Objectify::Compile(int32_t& offset) {
   RequireOneArgument(this);
   if (GetResultType() == nullptr) NoltException("Normal method expected", Pos);
   TNoltGlobalVar* set = Compiler->getGlobalVar("_Objectify");
-  auto* overloads = set ? dynamic_cast<TNoltType_OverloadedMethod*>(set->VarType) : nullptr;
+  auto* overloads = set ? NoltCast<TNoltType_OverloadedMethod>(set->VarType) : nullptr;
   if (overloads == nullptr || !overloads->OnMissingOverload)
     NoltExceptionFmt("Unknown declaration \"%s\"", {"_Objectify"}, Pos);
   TNoltGlobalVar* forward = overloads->OnMissingOverload(overloads, nullptr, {}, ResultType);
@@ -325,7 +325,7 @@ namespace {
 void CopyUnshared(TNoltCompilerBase* compiler, TNoltType* t, const void* source, void* target) {
   switch (t->BaseType) {
     case ntRecord:
-      if (auto* record = dynamic_cast<TNoltType_Record*>(t); record && t->NeedInitialization()) {
+      if (auto* record = NoltCast<TNoltType_Record>(t); record && t->NeedInitialization()) {
         for (int32_t i = 0; i < record->FieldMap->Count(); ++i) {
           const TRecordField& field = record->FieldMap->getItemI(i);
           CopyUnshared(compiler, field.FieldType, static_cast<const uint8_t*>(source) + field.Offset,
@@ -335,8 +335,8 @@ void CopyUnshared(TNoltCompilerBase* compiler, TNoltType* t, const void* source,
       }
       break;
     case ntDynArray:
-      if (auto* array = dynamic_cast<TNoltType_DynArray*>(t); array && array->PType != nullptr &&
-                                                               dynamic_cast<TNoltType_Object*>(t) == nullptr) {
+      if (auto* array = NoltCast<TNoltType_DynArray>(t); array && array->PType != nullptr &&
+                                                               NoltCast<TNoltType_Object>(t) == nullptr) {
         const void* from = *static_cast<void* const*>(source);
         void*& to = *static_cast<void**>(target);
         if (from == to) return;

@@ -44,12 +44,12 @@ void TNoltTree_InternalMethod_TypeQuery::CheckArgument() {
 TNoltType* TNoltTree_InternalMethod_TypeQuery::ArgumentType() {
   if (Arguments.Count() != 1 || isEmpty(Arguments[0])) return nullptr;
   TNoltType* t = Arguments[0]->GetResultType();
-  if (auto* typeType = dynamic_cast<TNoltType_Type*>(t)) return typeType->TType;
+  if (auto* typeType = NoltCast<TNoltType_Type>(t)) return typeType->TType;
   return t;
 }
 
 bool TNoltTree_InternalMethod_TypeQuery::ArgumentIsType() {
-  return Arguments.Count() == 1 && dynamic_cast<TNoltType_Type*>(Arguments[0]->GetResultType()) != nullptr;
+  return Arguments.Count() == 1 && NoltCast<TNoltType_Type>(Arguments[0]->GetResultType()) != nullptr;
 }
 
 void TNoltTree_InternalMethod_TypeQuery::NotAtRuntime() { NoltException("Cannot be evaluated at runtime", Pos); }
@@ -194,9 +194,9 @@ TNoltType* TNoltTree_InternalMethod_Length::GetResultType() {
 TNoltGlobalVar* TNoltTree_InternalMethod_Length::Answer() {
   if (!isConstant()) NotAtRuntime();
   TNoltType* t = ArgumentType();
-  if (auto* e = dynamic_cast<TNoltType_Enum*>(t))
+  if (auto* e = NoltCast<TNoltType_Enum>(t))
     return Compiler->getConstant(static_cast<int64_t>(e->MemberMap->Count()) - e->GapCount, ntInt64);
-  if (auto* a = dynamic_cast<TNoltType_StaticArray*>(t)) return Compiler->getConstant(a->Count(), ntInt64);
+  if (auto* a = NoltCast<TNoltType_StaticArray>(t)) return Compiler->getConstant(a->Count(), ntInt64);
   NoltException("Invalid evaluation", Pos);
 }
 
@@ -231,8 +231,8 @@ TNoltTree_InternalMethod_PType::TNoltTree_InternalMethod_PType(TNoltCompilerBase
 TNoltType* TNoltTree_InternalMethod_PType::GetResultType() {
   if (ResultType == nullptr && Arguments.Count() == 1 && !isEmpty(Arguments[0])) {
     TNoltType* t = Arguments[0]->GetResultType();
-    if (auto* typeType = dynamic_cast<TNoltType_Type*>(t)) t = typeType->TType;
-    if (auto* pointer = dynamic_cast<TNoltType_Pointer*>(t)) ResultType = pointer->PType;
+    if (auto* typeType = NoltCast<TNoltType_Type>(t)) t = typeType->TType;
+    if (auto* pointer = NoltCast<TNoltType_Pointer>(t)) ResultType = pointer->PType;
   }
   return ResultType;
 }
@@ -278,7 +278,7 @@ TNoltType* TNoltTree_InternalMethod_Succ::GetResultType() {
   int32_t count = Arguments.Count();
   if (ResultType == nullptr && count >= 1 && count <= 2 && !isEmpty(Arguments[0])) {
     ResultType = Arguments[0]->GetResultType();
-    if (auto* typeType = dynamic_cast<TNoltType_Type*>(ResultType)) ResultType = typeType->TType;
+    if (auto* typeType = NoltCast<TNoltType_Type>(ResultType)) ResultType = typeType->TType;
   }
   return ResultType;
 }

@@ -30,7 +30,7 @@ void SetCallee(TNoltTree_Invoke* call, const std::string& name) {
 
 bool InExceptPart(const TNoltTree_Base* node) {
   for (const TNoltTree_Base* at = node; at->Parent != nullptr; at = at->Parent)
-    if (auto* tryNode = dynamic_cast<const TNoltTree_Try*>(at->Parent); tryNode && tryNode->ExceptBody == at)
+    if (auto* tryNode = NoltCast<const TNoltTree_Try>(at->Parent); tryNode && tryNode->ExceptBody == at)
       return true;
   return false;
 }
@@ -63,7 +63,7 @@ TResVar TNoltTree_InternalMethod_IsScriptMethod::Compile(int32_t& offset) {
   if (Arguments.Count() != 1 || isEmpty(Arguments[0]))
     NoltExceptionFmt("Wrong number of parameters found, expected %d", {1}, Pos);
   TResVar value = Arguments[0]->Compile(offset);
-  if (!value.HasType() || dynamic_cast<TNoltType_Method*>(value.VarType) == nullptr) {
+  if (!value.HasType() || NoltCast<TNoltType_Method>(value.VarType) == nullptr) {
     value.Spill(1);
     NoltException("Invalid condition", Pos);
   }

@@ -13,7 +13,7 @@
 namespace {
 
 TNoltType* ElementOf(TNoltType* arrayType) {
-  auto* array = dynamic_cast<TNoltType_DynArray*>(arrayType);
+  auto* array = NoltCast<TNoltType_DynArray>(arrayType);
   return array ? array->PType : nullptr;
 }
 
@@ -23,7 +23,7 @@ TNoltType* ElementOf(TNoltType* arrayType) {
 TNoltTree_ExprBase* FirstElement(TNoltTree_Base* source, const TResVar& array) {
   TResVar value = array;
   value.setWriteable(true, false);
-  if (array.VarType->BaseType == ntDynArray && dynamic_cast<TNoltType_Object*>(array.VarType) == nullptr) {
+  if (array.VarType->BaseType == ntDynArray && NoltCast<TNoltType_Object>(array.VarType) == nullptr) {
     value.VarType = source->Compiler->getBaseType(ntPointer);
     return new TNoltTree_ResVar(value.IncLock(), source);
   }
@@ -49,7 +49,7 @@ TResVar TNoltTree_InternalMethod_Sort::Compile(int32_t& offset) {
     TResVar* Value;
     ~TRelease() { Value->Spill(1); }
   } release{&array};
-  if (!array.HasType() || dynamic_cast<TNoltType_DynArray*>(array.VarType) == nullptr)
+  if (!array.HasType() || NoltCast<TNoltType_DynArray>(array.VarType) == nullptr)
     NoltException("Array expected", Pos);
   TNoltType* element = ElementOf(array.VarType);
   if (count == 3) {
@@ -63,7 +63,7 @@ TResVar TNoltTree_InternalMethod_Sort::Compile(int32_t& offset) {
       RequireOperators(Compiler, {op_cmp_GreaterThan}, element, Pos);
   } else {
     TResVar compare = Arguments[1]->Compile(offset);
-    auto* method = dynamic_cast<TNoltType_Method*>(compare.VarType);
+    auto* method = NoltCast<TNoltType_Method>(compare.VarType);
     if (method == nullptr) {
       compare.Spill(1);
       NoltException("Invalid compare method", Pos);

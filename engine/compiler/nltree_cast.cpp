@@ -27,12 +27,12 @@ void TNoltTree_Cast::DeleteChild(TNoltTree_Base* node) {
 }
 
 TNoltType* TNoltTree_Cast::GetResultType() {
-  if (auto* target = dynamic_cast<TNoltTree_VarType*>(CastTo)) ResultType = target->VarType;
+  if (auto* target = NoltCast<TNoltTree_VarType>(CastTo)) ResultType = target->VarType;
   return ResultType;
 }
 
 TNoltType* TNoltTree_Cast::TargetType() {
-  auto* target = dynamic_cast<TNoltTree_VarType*>(CastTo);
+  auto* target = NoltCast<TNoltTree_VarType>(CastTo);
   if (target == nullptr) NoltException("It's impossible!", Pos);
   return target->VarType;
 }
@@ -43,7 +43,7 @@ void TNoltTree_Cast::ExpectTarget(TNoltType* target) {
 
 bool TNoltTree_Cast::isConstant() {
   if (ConstantState == 0) {
-    auto* target = dynamic_cast<TNoltTree_VarType*>(CastTo);
+    auto* target = NoltCast<TNoltTree_VarType>(CastTo);
     if (target != nullptr && !isEmpty(Param)) ExpectTarget(target->VarType);
     SetConstantState(target != nullptr && !isEmpty(Param) && Param->isConstant());
   }
@@ -84,11 +84,11 @@ TIntegerView IntegerView(TNoltCompilerBase* c, TNoltType* target, TNoltType* sou
 // plain "function" type) keeps the calling kind of the routine, so that the
 // result can be invoked.
 TNoltType* WithCallKind(TNoltCompilerBase* c, TNoltType* target, TNoltType* source) {
-  auto* method = dynamic_cast<TNoltType_Method*>(target);
+  auto* method = NoltCast<TNoltType_Method>(target);
   const bool callable =
       source != nullptr && (source->BaseType == ntScriptMethod || source->BaseType == ntImportedMethod);
   if (method == nullptr || typeid(*method) != typeid(TNoltType_Method) || method->BaseType != ntPointer ||
-      !callable || dynamic_cast<TNoltType_Method*>(source) == nullptr)
+      !callable || NoltCast<TNoltType_Method>(source) == nullptr)
     return target;
   TNoltType* kind = c->addManagedType(method->Clone(false));
   kind->BaseType = source->BaseType;
@@ -135,10 +135,10 @@ TResVar TNoltTree_Cast::Compile(int32_t& offset) {
   TNoltType* target = TargetType();
   try {
     if (target == nullptr || isEmpty(Param)) NoltException("Invalid cast");
-    auto* destParam = dynamic_cast<TNoltTree_DestExprBase*>(Param);
+    auto* destParam = NoltCast<TNoltTree_DestExprBase>(Param);
     if (destParam != nullptr) destParam->setDest(Dest);
     ExpectTarget(target);
-    destParam = dynamic_cast<TNoltTree_DestExprBase*>(Param);
+    destParam = NoltCast<TNoltTree_DestExprBase>(Param);
     TResVar value = Param->Compile(offset);
     if (Relabels(target, value.VarType)) {
       if (destParam == nullptr || destParam->Dest.Location == vlNone) Dest = TResVar{};

@@ -14,7 +14,7 @@
 namespace {
 
 TNoltGlobalVar* GlobalNamed(TNoltCompilerBase* compiler, const std::string& name) {
-  return dynamic_cast<TNoltGlobalVar*>(compiler->GlobalDeclarations->Get(name, cpAll));
+  return NoltCast<TNoltGlobalVar>(compiler->GlobalDeclarations->Get(name, cpAll));
 }
 
 TNoltTree_ExprBase* MethodNode(TNoltGlobalVar* var, TNoltCompilerBase* compiler, const TDocPos* pos) {
@@ -140,7 +140,7 @@ std::string TNoltTree_Invoke::ArgumentTypesText() {
 
 void TNoltTree_Invoke::ChooseOverload(TNoltType_OverloadedMethod* set, TNoltType* expected) {
   TNoltType* objectType = nullptr;
-  if (auto* op = dynamic_cast<TNoltTree_Operator*>(MethodExpr); op != nullptr && op->Left != nullptr)
+  if (auto* op = NoltCast<TNoltTree_Operator>(MethodExpr); op != nullptr && op->Left != nullptr)
     objectType = ExprResultType(op->Left);
   TDocPos pos = Pos;
   int32_t index = set->getMethodIndex(ArgumentTypes(), expected, objectType, &pos);
@@ -203,7 +203,7 @@ int32_t TNoltTree_Invoke::RoutineValueOverload(TNoltType_OverloadedMethod* set, 
   TNoltTypeArray types = ArgumentTypes();
   bool anyRoutine = false;
   for (int32_t a = 0; a < Arguments.Count(); ++a)
-    if (auto* call = dynamic_cast<TNoltTree_Invoke*>(Arguments[a]))
+    if (auto* call = NoltCast<TNoltTree_Invoke>(Arguments[a]))
       if (TNoltType* routine = call->RoutineNamedAlone()) {
         types[a] = routine;
         anyRoutine = true;
@@ -215,7 +215,7 @@ int32_t TNoltTree_Invoke::RoutineValueOverload(TNoltType_OverloadedMethod* set, 
 
 TNoltTree_ExprBase* TNoltTree_Invoke::ResolvedExpr(TNoltType* expected) {
   if (ResolvedIdent == nullptr && !isEmpty(MethodExpr)) {
-    if (auto* set = dynamic_cast<TNoltType_OverloadedMethod*>(MethodExpr->GetResultType()))
+    if (auto* set = NoltCast<TNoltType_OverloadedMethod>(MethodExpr->GetResultType()))
       ChooseOverload(set, expected);
     else if (expected == nullptr)
       return MethodExpr;
@@ -234,7 +234,7 @@ TNoltType* TNoltTree_Invoke::GetResultType() {
   if (ResultType == nullptr) {
     TNoltTree_ExprBase* resolved = ResolvedExpr();
     if (!isEmpty(resolved))
-      if (auto* method = dynamic_cast<TNoltType_Method*>(resolved->GetResultType())) ResultType = method->Res;
+      if (auto* method = NoltCast<TNoltType_Method>(resolved->GetResultType())) ResultType = method->Res;
   }
   return ResultType;
 }
@@ -242,7 +242,7 @@ TNoltType* TNoltTree_Invoke::GetResultType() {
 void TNoltTree_Invoke::CheckInvokable(TNoltType* methodType) {
   TNoltTree_ExprBase* resolved = ResolvedExpr();
   TDocPos at = resolved ? resolved->Pos : Pos;
-  if (auto* set = dynamic_cast<TNoltType_OverloadedMethod*>(methodType)) {
+  if (auto* set = NoltCast<TNoltType_OverloadedMethod>(methodType)) {
     std::string detail;
     if (set->Count() > 0) {
       detail = NoltFormat("Available \"%s\" methods:", {MethodOwnerName(set)});
@@ -252,12 +252,12 @@ void TNoltTree_Invoke::CheckInvokable(TNoltType* methodType) {
                                                     : "Don't know which overloaded method to call with params (%s)";
     NoltExceptionFmt(fmt, {ArgumentTypesText()}, at, detail);
   }
-  auto* method = dynamic_cast<TNoltType_Method*>(methodType);
+  auto* method = NoltCast<TNoltType_Method>(methodType);
   if (method == nullptr) NoltException("Cannot invoke identifier", at);
   // A construct method fills the object New has made; called otherwise it
   // would write through an object that does not exist.
-  if (dynamic_cast<TNoltType_Object*>(method->Res) != nullptr && method->Name() == "Construct" &&
-      dynamic_cast<TNoltTree_InternalMethod_New*>(Parent) == nullptr)
+  if (NoltCast<TNoltType_Object>(method->Res) != nullptr && method->Name() == "Construct" &&
+      NoltCast<TNoltTree_InternalMethod_New>(Parent) == nullptr)
     NoltException("Cannot invoke construct like this. The `new` operator is requried", at);
   if (!HasOption(coHints)) return;
   const TNoltDeclarationHints& hints = method->Hints;
@@ -279,7 +279,7 @@ TResVar TNoltTree_Invoke::ConvertArgument(const TNoltParameter& param, TResVar v
   TDocPos pos = at ? at->Pos : Pos;
   if (param.ParType == ppVar || param.ParType == ppOut || param.VarType == nullptr ||
       !param.VarType->AssignableFrom(value.VarType)) {
-    auto* method = dynamic_cast<TNoltType_Method*>(ExprResultType(ResolvedExpr()));
+    auto* method = NoltCast<TNoltType_Method>(ExprResultType(ResolvedExpr()));
     std::string detail = method ? NoltFormat("Expected parameters for \"%s\":", {MethodOwnerName(method)}) + "\n> " +
                                       method->TypeText()
                                 : "";
@@ -353,13 +353,13 @@ TResVar TNoltTree_Invoke::CompileDispatch(TNoltType_Method* method, const TResVa
 }
 
 TResVar TNoltTree_Invoke::PushSelf(TNoltType_Method* method, const TResVar& methodValue, int32_t& offset) {
-  auto* ofType = dynamic_cast<TNoltType_MethodOfType*>(method);
+  auto* ofType = NoltCast<TNoltType_MethodOfType>(method);
   TDocPos pos = Pos;
   // The routine variable itself, named without an object, has no self.
   if (methodValue.Location == vlGlobalVar && IsUnboundMember(methodValue.GlobalVar))
     NoltExceptionFmt("Variable expected. \"%s\" is not a static method", {MethodOwnerName(method)},
                      MethodExpr ? MethodExpr->Pos : Pos);
-  auto* pair = dynamic_cast<TNoltType_Record*>(static_cast<TNoltType_MethodOfObject*>(method)->TMethodType);
+  auto* pair = NoltCast<TNoltType_Record>(static_cast<TNoltType_MethodOfObject*>(method)->TMethodType);
   if (pair == nullptr) NoltRaiseImpossible();
   TResVar asPair = methodValue;
   asPair.VarType = pair;
@@ -395,7 +395,7 @@ TResVar TNoltTree_Invoke::PushSelf(TNoltType_Method* method, const TResVar& meth
 
 TResVar TNoltTree_Invoke::ImplicitArgument(const TNoltParameter& param, const TDocPos& pos) {
   TDocPos at = pos;
-  auto* global = dynamic_cast<TNoltGlobalVar*>(param.Default);
+  auto* global = NoltCast<TNoltGlobalVar>(param.Default);
   TResVar value = global ? TResVar::New(global) : TResVar::New(static_cast<TNoltStackVar*>(param.Default));
   return value.InScope(Compiler->StackInfo, &at);
 }
@@ -404,6 +404,39 @@ TResVar TNoltTree_Invoke::CompileScriptCall(TNoltType_Method* method, const TRes
                                             std::vector<TResVar>& values, int32_t implicitCount, int32_t& offset) {
   int32_t count = method->Params->Count();
   int64_t areaSize = IsMethodOfObject(method) ? 8 : 0;
+  // A value moved onto the value stack is the call's from then on, and no
+  // clean-up releases it before the call's frame holds it: an error raised,
+  // or a stop served, while a later argument is worked out would lose it.
+  // So when an argument needs releasing, every argument is first worked out
+  // in order into a place of its own, and the arguments go onto the stack
+  // together, by moves that neither raise nor let a stop in.
+  bool staged = false;
+  for (int32_t i = implicitCount; i < count && !staged; ++i) {
+    const TNoltParameter& param = method->Params->getItem(i);
+    staged = !IsByReference(param.ParType) && param.VarType != nullptr && param.VarType->NeedFinalization();
+  }
+  auto push = [&](int32_t i, TResVar& v, TDocPos pos) {
+    const TNoltParameter& param = method->Params->getItem(i);
+    if (IsByReference(param.ParType) || param.VarType == nullptr) {
+      PushAddress(v, offset, pos);
+      areaSize += 8;
+    } else {
+      if (staged) {
+        Compiler->PushToStack(v, offset, &pos);
+      } else {
+        // The slot the value is assigned into may hold a value an earlier
+        // call moved out; an assignment would release that again.
+        if (param.VarType->NeedFinalization()) Compiler->Emitter->EmitZeroStackTop(param.VarType->Size(), offset, &pos);
+        ConvertArgument(param, v, true, ArgumentOf(i, implicitCount), offset);
+      }
+      // The copy on the stack is the argument now; the value it was made
+      // from was released by the conversion or moved and must not be
+      // released again after the call, when its slot may hold the call's
+      // result.
+      v = TResVar{};
+      areaSize += param.VarType->Size();
+    }
+  };
   for (int32_t i = 0; i < count; ++i) {
     const TNoltParameter& param = method->Params->getItem(i);
     TNoltTree_ExprBase* arg = ArgumentOf(i, implicitCount);
@@ -422,22 +455,18 @@ TResVar TNoltTree_Invoke::CompileScriptCall(TNoltType_Method* method, const TRes
           if (param.ParType != ppConstRef) NoltException("Variable expected", pos);
           v = ConvertArgument(param, v, false, arg, offset);
         }
-        PushAddress(v, offset, pos);
-        areaSize += 8;
-      } else {
-        // The slot the value is assigned into may hold a value an earlier
-        // call moved out; an assignment would release that again.
-        if (param.VarType->NeedFinalization()) Compiler->Emitter->EmitZeroStackTop(param.VarType->Size(), offset, &pos);
-        // The copy on the stack is the argument now; the value it was made
-        // from was released by the conversion and must not be released
-        // again after the call, when its slot may hold the call's result.
-        ConvertArgument(param, v, true, arg, offset);
-        v = TResVar{};
-        areaSize += param.VarType->Size();
+      } else if (staged) {
+        // A copy, taken now: a later argument may change the variable.
+        v = ConvertArgument(param, v, false, arg, offset);
       }
+      if (!staged) push(i, v, pos);
     } catch (const nlException& e) {
       NoltReraiseAt(e, pos);
     }
+  }
+  for (int32_t i = 0; staged && i < count; ++i) {
+    TNoltTree_ExprBase* arg = ArgumentOf(i, implicitCount);
+    push(i, values[i], arg ? arg->Pos : Pos);
   }
   TDocPos pos = Pos;
   TResVar result;

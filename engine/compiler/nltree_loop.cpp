@@ -208,18 +208,18 @@ TResVar TNoltTree_For::CompileIn(int32_t& offset) {
   // its type, in ascending order.
   if (ForInKind == fikOrdinalType) {
     TNoltType* named = Container.VarType;
-    if (auto* typeType = dynamic_cast<TNoltType_Type*>(named)) named = typeType->TType;
-    auto* range = dynamic_cast<TNoltType_SubRange*>(named);
+    if (auto* typeType = NoltCast<TNoltType_Type>(named)) named = typeType->TType;
+    auto* range = NoltCast<TNoltType_SubRange>(named);
     if (range == nullptr) invalid();
     Container = TResVar::New(range->ValueArray());
   } else if (ForInKind == fikSet) {
-    auto* set = dynamic_cast<TNoltType_Set*>(Container.VarType);
+    auto* set = NoltCast<TNoltType_Set>(Container.VarType);
     if (set == nullptr || set->Range == nullptr) invalid();
     SetVar = Container;
     Container = TResVar::New(set->Range->ValueArray());
   }
   const ENoltBaseType containerKind = Container.VarType->BaseType;
-  if (!dynamic_cast<TNoltType_DynArray*>(Container.VarType) && containerKind != ntAnsiString &&
+  if (!NoltCast<TNoltType_DynArray>(Container.VarType) && containerKind != ntAnsiString &&
       containerKind != ntWideString && containerKind != ntUnicodeString && containerKind != ntShortString)
     invalid();
   FCounterVar = TResVar{};

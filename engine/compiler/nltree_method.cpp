@@ -53,7 +53,7 @@ void TNoltTree_Method::ReportUnused() {
     TNoltStackVar* var = StackInfo->Vars(i);
     const std::string& name = var->Name();
     if (var->Used != 0 || name.empty() || name[0] == '!') continue;
-    auto* param = dynamic_cast<TNoltParameterVar*>(var);
+    auto* param = NoltCast<TNoltParameterVar>(var);
     const TDocPos pos = var->getDocPos();
     if (param != nullptr && param->ParType == ppOut && name == "Result")
       Compiler->Hint("Result not set", {}, pos);

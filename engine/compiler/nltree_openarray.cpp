@@ -12,14 +12,14 @@
 
 namespace {
 
-TNoltTree_Range* AsRange(TNoltTree_Base* node) { return dynamic_cast<TNoltTree_Range*>(node); }
+TNoltTree_Range* AsRange(TNoltTree_Base* node) { return NoltCast<TNoltTree_Range>(node); }
 
 // A type takes another when a value of the other can be assigned to it.
 bool Takes(TNoltType* t, TNoltType* other) { return t != nullptr && other != nullptr && t->AssignableFrom(other); }
 
 TNoltType* ElementTypeOfContainer(TNoltType* t) {
-  if (auto* array = dynamic_cast<TNoltType_DynArray*>(t)) return array->ElementType();
-  if (auto* set = dynamic_cast<TNoltType_Set*>(t)) return set->Range;
+  if (auto* array = NoltCast<TNoltType_DynArray>(t)) return array->ElementType();
+  if (auto* set = NoltCast<TNoltType_Set>(t)) return set->Range;
   return nullptr;
 }
 
@@ -89,7 +89,7 @@ TNoltType* TNoltTree_OpenArray::GetResultType() {
     TNoltType* t;
     if (TNoltTree_Range* range = AsRange(node); range != nullptr && range->Hi != nullptr) {
       t = range->Hi->GetResultType();
-      auto* sub = dynamic_cast<TNoltType_SubRange*>(t);
+      auto* sub = NoltCast<TNoltType_SubRange>(t);
       if (sub != nullptr && (element == nullptr || Takes(t, element)))
         return ResultType = Compiler->addManagedType(new TNoltType_Set(sub, Compiler, "", &pos));
       int64_t count = range->Count();
@@ -112,7 +112,7 @@ TNoltType* TNoltTree_OpenArray::GetResultType() {
     else return nullptr;
   }
   if (element == nullptr) return nullptr;
-  if (auto* e = dynamic_cast<TNoltType_Enum*>(element); e != nullptr && e->MemberMap->Count() < 256)
+  if (auto* e = NoltCast<TNoltType_Enum>(element); e != nullptr && e->MemberMap->Count() < 256)
     ResultType = new TNoltType_Set(e, Compiler, "", &pos);
   else if (Range.Lo == -1)
     ResultType = new TNoltType_DynArray(element, Compiler, "", &pos);
@@ -122,7 +122,7 @@ TNoltType* TNoltTree_OpenArray::GetResultType() {
 }
 
 TNoltType* TNoltTree_OpenArray::ElementTypeOf(int32_t index) {
-  if (auto* record = dynamic_cast<TNoltType_Record*>(ToType)) {
+  if (auto* record = NoltCast<TNoltType_Record>(ToType)) {
     if (index >= record->FieldMap->Count()) return nullptr;
     return record->FieldMap->getItemI(index).FieldType;
   }
@@ -133,7 +133,7 @@ bool TNoltTree_OpenArray::canCast() {
   if (CastState != 0) return CastState == 2;
   CastState = 2;
   if (ToType == nullptr) ToType = Dest.HasType() ? Dest.VarType : GetResultType();
-  bool isRecord = dynamic_cast<TNoltType_Record*>(ToType) != nullptr;
+  bool isRecord = NoltCast<TNoltType_Record>(ToType) != nullptr;
   if (ToType == nullptr || (!isRecord && ElementTypeOfContainer(ToType) == nullptr)) return (CastState = 1) == 2;
   bool hasRanges = false;
   for (int32_t i = 0; i < Values.Count(); ++i) {
@@ -156,7 +156,7 @@ bool TNoltTree_OpenArray::canCast() {
       }
     }
   }
-  if (auto* array = dynamic_cast<TNoltType_StaticArray*>(ToType)) {
+  if (auto* array = NoltCast<TNoltType_StaticArray>(ToType)) {
     bool constant = isConstant();
     if ((!constant || Range.Lo != 0) && hasRanges) CastState = 1;
     else if (constant && array->Hi - array->Lo != Range.Hi) CastState = 1;
@@ -193,8 +193,8 @@ TNoltTree_Base* TNoltTree_OpenArray::setExpectedType(TNoltType* t) {
   TNoltType* wanted = t ? t : GetResultType();
   setToType(wanted);
   if (ToType != old && canCast()) {
-    auto* dyn = dynamic_cast<TNoltType_DynArray*>(ToType);
-    if (dyn != nullptr && dynamic_cast<TNoltType_StaticArray*>(ToType) == nullptr && isConstant() && Range.Lo == 0 &&
+    auto* dyn = NoltCast<TNoltType_DynArray>(ToType);
+    if (dyn != nullptr && NoltCast<TNoltType_StaticArray>(ToType) == nullptr && isConstant() && Range.Lo == 0 &&
         Range.Hi >= 0) {
       // A constant list wanted as a dynamic array is a constant static array.
       TDocPos pos = Pos;
@@ -208,7 +208,7 @@ TNoltTree_Base* TNoltTree_OpenArray::setExpectedType(TNoltType* t) {
 }
 
 void TNoltTree_OpenArray::FillConstant(TNoltGlobalVar* value) {
-  if (auto* array = dynamic_cast<TNoltType_StaticArray*>(ToType)) {
+  if (auto* array = NoltCast<TNoltType_StaticArray>(ToType)) {
     int64_t index = array->Lo;
     auto store = [&](TNoltGlobalVar* element, TNoltTree_Base* at) {
       try {
@@ -250,7 +250,7 @@ void TNoltTree_OpenArray::FillConstant(TNoltGlobalVar* value) {
         NoltException("Invalid cast", isEmpty(node) ? node->Pos : Pos);
       }
     }
-  } else if (auto* record = dynamic_cast<TNoltType_Record*>(ToType)) {
+  } else if (auto* record = NoltCast<TNoltType_Record>(ToType)) {
     if (Values.Count() > record->FieldMap->Count()) NoltException("Expression is not a valid range", Pos);
     for (int32_t i = 0; i < Values.Count(); ++i) {
       TNoltTree_Base* node = Values[i];
@@ -288,7 +288,7 @@ TNoltGlobalVar* TNoltTree_OpenArray::Evaluate() {
 void TNoltTree_OpenArray::AddRangeCompiled(const TResVar& result, TNoltTree_Range* range, int32_t& offset) {
   if (isEmpty(range->Lo) || isEmpty(range->Hi)) NoltException("Invalid cast", range->Pos);
   TNoltType* counterType =
-      dynamic_cast<TNoltType_Set*>(ToType) != nullptr ? ElementTypeOfContainer(ToType) : Compiler->getBaseType(ntInt64);
+      NoltCast<TNoltType_Set>(ToType) != nullptr ? ElementTypeOfContainer(ToType) : Compiler->getBaseType(ntInt64);
   TResVar counter = TResVar::New(Compiler->getTempVar(counterType));
   counter.setWriteable(true);
   TResVar lo, hi;
@@ -325,7 +325,7 @@ void TNoltTree_OpenArray::FillCompiled(const TResVar& result, int32_t& offset) {
     op->setRight(value);
     op->Compile(offset).Spill();
   };
-  if (auto* array = dynamic_cast<TNoltType_StaticArray*>(ToType)) {
+  if (auto* array = NoltCast<TNoltType_StaticArray>(ToType)) {
     if (Values.Count() != array->Count()) NoltException("Expression is not a valid range", Pos);
     for (int32_t i = 0; i < Values.Count(); ++i) {
       auto* expr = TNoltTree_Base::AsExpr(Values[i]);
@@ -351,7 +351,7 @@ void TNoltTree_OpenArray::FillCompiled(const TResVar& result, int32_t& offset) {
       sum->setRight(new TNoltTree_ResVar(value, expr));
       assign(resultNode(expr), sum, expr);
     }
-  } else if (auto* record = dynamic_cast<TNoltType_Record*>(ToType)) {
+  } else if (auto* record = NoltCast<TNoltType_Record>(ToType)) {
     if (Values.Count() > record->FieldMap->Count()) NoltException("Expression is not a valid range", Pos);
     for (int32_t i = 0; i < Values.Count(); ++i) {
       if (isEmpty(Values[i])) continue;
@@ -466,7 +466,7 @@ bool TNoltTree_OpenArray::ToEnumSet() {
   } catch (const nlException&) {
     return false;
   }
-  auto* sub = dynamic_cast<TNoltType_SubRange*>(firstType);
+  auto* sub = NoltCast<TNoltType_SubRange>(firstType);
   if (sub == nullptr) return false;
   TDocPos pos = Pos;
   setToType(Compiler->addManagedType(new TNoltType_Set(sub, Compiler, "", &pos)));
@@ -475,7 +475,7 @@ bool TNoltTree_OpenArray::ToEnumSet() {
 
 bool TNoltTree_OpenArray::CanCastTo(TNoltTree_OpenArray* node, TNoltType* t, bool strictCount) {
   TNoltType* element = ElementTypeOfContainer(t);
-  auto* record = dynamic_cast<TNoltType_Record*>(t);
+  auto* record = NoltCast<TNoltType_Record>(t);
   if (element == nullptr && record == nullptr) return false;
   if (record != nullptr && strictCount && record->FieldMap->Count() != node->Values.Count()) return false;
   for (int32_t i = 0; i < node->Values.Count(); ++i) {

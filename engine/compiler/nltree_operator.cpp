@@ -21,14 +21,14 @@ namespace {
 
 bool IsBooleanType(TNoltType* t) { return t != nullptr && IsBooleanBaseType(t->BaseType); }
 
-bool TreeCarrier(TNoltGlobalVar* value) { return dynamic_cast<TNoltTreeType*>(value->VarType) != nullptr; }
+bool TreeCarrier(TNoltGlobalVar* value) { return NoltCast<TNoltTreeType>(value->VarType) != nullptr; }
 
 // True is the type's highest value (all bits of the wide booleans, 1 for
 // Boolean), as comparisons produce it.
 TNoltGlobalVar* BooleanConstant(TNoltType* t, bool value) {
   TNoltGlobalVar* var = t->Compiler->addManaged(t->NewGlobalVar());
   int64_t bits = 0;
-  if (value) bits = dynamic_cast<TNoltType_SubRange*>(t) ? dynamic_cast<TNoltType_SubRange*>(t)->Range.Hi : 1;
+  if (value) bits = NoltCast<TNoltType_SubRange>(t) ? NoltCast<TNoltType_SubRange>(t)->Range.Hi : 1;
   std::memcpy(var->Ptr, &bits, static_cast<size_t>(t->Size()));
   var->setConstant(true);
   return var;
@@ -85,7 +85,7 @@ void TNoltTree_Operator::ClearCache() {
 
 bool TNoltTree_Operator::isAssigning() {
   if (AssigningCache == 0) {
-    auto* parent = dynamic_cast<TNoltTree_Operator*>(Parent);
+    auto* parent = NoltCast<TNoltTree_Operator>(Parent);
     bool assigning = false;
     if (!isEmpty(parent)) {
       assigning = parent->Left == this ? IsAssignOperator(parent->Op) : parent->isAssigning();
@@ -99,8 +99,8 @@ bool TNoltTree_Operator::isInvoking() {
   if (InvokingCache == 0) {
     // The operand that yields a call's routine is a call target, and so is
     // an operator such as the overload index over it.
-    auto* call = dynamic_cast<TNoltTree_Invoke*>(Parent);
-    auto* parent = dynamic_cast<TNoltTree_Operator*>(Parent);
+    auto* call = NoltCast<TNoltTree_Invoke>(Parent);
+    auto* parent = NoltCast<TNoltTree_Operator>(Parent);
     bool invoking = call != nullptr ? call->MethodExpr == this || call->ResolvedIdent == this
                                     : parent != nullptr && parent->isInvoking();
     InvokingCache = invoking ? 2 : 1;
@@ -122,7 +122,7 @@ TNoltType* TNoltTree_Operator::UnknownType() { return Compiler->addManagedType(n
 TNoltTree_Base* TNoltTree_Operator::setExpectedType(TNoltType* t) {
   if (isEmpty(this) || t == nullptr) return this;
   if (!isEmpty(Left)) {
-    auto* pointer = dynamic_cast<TNoltType_Pointer*>(ExprResultType(Left));
+    auto* pointer = NoltCast<TNoltType_Pointer>(ExprResultType(Left));
     if (Op == op_Deref && pointer != nullptr && !pointer->HasType()) {
       // Dereferencing an untyped pointer reads a value of the wanted type.
       TNoltTree_Base* operand = Left;
@@ -168,7 +168,7 @@ TNoltType* TNoltTree_Operator::GetResultType() {
     RestructureState = 1;
     return ResultType = UseOverload ? overloadResult : Compiler->getBaseType(ntLongBool);
   }
-  auto* rightVar = dynamic_cast<TNoltTree_GlobalVar*>(Right);
+  auto* rightVar = NoltCast<TNoltTree_GlobalVar>(Right);
   TNoltType* result = rightVar != nullptr
                           ? leftType->ResultType(Op, static_cast<TNoltVar*>(rightVar->GlobalVar), EvalFlags())
                           : leftType->ResultType(Op, rightType, EvalFlags());
@@ -185,8 +185,8 @@ TNoltType* TNoltTree_Operator::GetResultType() {
 bool TNoltTree_Operator::isConstant() {
   if (ConstantState == 0) {
     bool constant;
-    auto* leftVar = dynamic_cast<TNoltTree_GlobalVar*>(Left);
-    auto* rightVar = dynamic_cast<TNoltTree_GlobalVar*>(Right);
+    auto* leftVar = NoltCast<TNoltTree_GlobalVar>(Left);
+    auto* rightVar = NoltCast<TNoltTree_GlobalVar>(Right);
     if (isEmpty(Left)) {
       constant = false;
     } else if (leftVar != nullptr && leftVar->GlobalVar != nullptr && leftVar->GlobalVar->VarType != nullptr &&
@@ -272,7 +272,7 @@ TResVar TNoltTree_Operator::CompileRight(const TResVar& left, int32_t& offset, b
       expected = left.VarType;
   }
   if (expected != nullptr) ExpectChild(Right, expected);
-  auto* destRight = dynamic_cast<TNoltTree_DestExprBase*>(Right);
+  auto* destRight = NoltCast<TNoltTree_DestExprBase>(Right);
   if (Op == op_Assign && left.Writeable() && destRight != nullptr && destRight->Dest.Location == vlNone) {
     destRight->setDest(left);
     TResVar value = destRight->Compile(offset);

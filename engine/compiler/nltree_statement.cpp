@@ -89,7 +89,7 @@ void TNoltTree_DelayedStatementList::Compile(int32_t& offset, bool afterCompilat
   for (int32_t i = 0; i < Statements.Count(); ++i) {
     TNoltTree_Base* statement = Statements[i];
     if (AfterCompilation[i] != afterCompilation || isEmpty(statement)) continue;
-    const bool isBody = dynamic_cast<TNoltTree_Method*>(statement) != nullptr;
+    const bool isBody = NoltCast<TNoltTree_Method>(statement) != nullptr;
     if ((filter == EDelayedFilter::RoutineBodies && !isBody) || (filter == EDelayedFilter::NotRoutineBodies && isBody))
       continue;
     statement->Compile(offset).Spill();

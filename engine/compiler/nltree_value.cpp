@@ -186,8 +186,8 @@ void TNoltTree_Range::DeleteChild(TNoltTree_Base* node) {
 }
 
 int64_t TNoltTree_Range::Count() const {
-  auto* lo = dynamic_cast<TNoltTree_GlobalVar*>(Lo);
-  auto* hi = dynamic_cast<TNoltTree_GlobalVar*>(Hi);
+  auto* lo = NoltCast<TNoltTree_GlobalVar>(Lo);
+  auto* hi = NoltCast<TNoltTree_GlobalVar>(Hi);
   if (isEmpty(lo) || isEmpty(hi) || !lo->isConstant() || !hi->isConstant()) return -1;
   return std::max<int64_t>(hi->IntValue() - lo->IntValue() + 1, 0);
 }

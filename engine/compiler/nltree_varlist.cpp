@@ -12,7 +12,7 @@ TResVar TNoltTree_VarList::Compile(int32_t& offset) {
     if (entry.Value == nullptr) continue;
     TDocPos pos = entry.Value->Pos;
     TNoltTree_ExprBase* target;
-    if (auto* global = dynamic_cast<TNoltGlobalVar*>(entry.Var)) target = new TNoltTree_GlobalVar(global, Compiler, &pos);
+    if (auto* global = NoltCast<TNoltGlobalVar>(entry.Var)) target = new TNoltTree_GlobalVar(global, Compiler, &pos);
     else target = new TNoltTree_ResVar(TResVar::New(static_cast<TNoltStackVar*>(entry.Var)), Compiler, &pos);
     TNoltTree_Operator assign(op_Assign, Compiler, &pos);
     assign.setLeft(target);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/nlcast.h"
+
 // Where something is in the script source. Line and column count from 1;
 // 0 means unknown.
 struct TDocPos {

@@ -214,9 +214,27 @@ NOLT_INLINE void TNoltCodeRunner::CloseFrame() {
   VarStackTop = FramePos;
 }
 
-NOLT_INLINE void TNoltCodeRunner::PushTry(uintptr_t Handler, uintptr_t Finally) {
+// A scope's locals are made right after its try frame is pushed. When they
+// cannot be (the stack bound, memory), the clean-up behind that try frame
+// would release locals that were never made: the scope is left at once, a
+// method's by its return, and the error goes on from there. False then.
+bool TNoltCodeRunner::MakeFrame(TRegs& R, uint32_t Size, bool Opens) {
+  try {
+    if (Opens) PushVarChunk(Size);
+    else ExtendVarFrame(Size);
+    return true;
+  } catch (...) {
+    CaptureException(R, std::current_exception());
+  }
+  --TryStackPos;
+  if (Opens) HandleException(R);
+  else ReturnResume(R);
+  return false;
+}
+
+NOLT_INLINE void TNoltCodeRunner::PushTry(const TTryFrame& Frame) {
   if (TryStackPos >= TryStackCount) GrowTryStack();
-  TryStack[TryStackPos++] = TTryFrame{Handler, Finally};
+  TryStack[TryStackPos++] = Frame;
 }
 
 void TNoltCodeRunner::GrowTryStack() {
@@ -292,7 +310,9 @@ void TNoltCodeRunner::SafeJump(TRegs& R, uintptr_t Target) {
 
 void TNoltCodeRunner::HandleException(TRegs& R) {
   if (TryStackPos == 0) std::rethrow_exception(Pending.ExceptionInfo->ExceptObject);
-  R.IP = reinterpret_cast<uint8_t*>(TryStack[--TryStackPos].Handler);
+  const TTryFrame& F = TryStack[--TryStackPos];
+  R.IP = reinterpret_cast<uint8_t*>(F.Handler);
+  R.SP = F.StackPos;
 }
 
 void TNoltCodeRunner::ContinueSafeJump(TRegs& R) {
@@ -300,14 +320,15 @@ void TNoltCodeRunner::ContinueSafeJump(TRegs& R) {
   const bool ToEnd = T == EndJumpTarget;
   while (TryStackPos > 0) {
     const TTryFrame& F = TryStack[TryStackPos - 1];
-    if ((!ToEnd && F.Handler >= T) || F.Finally) break;
+    if ((!ToEnd && F.Handler >= T) || F.FinallyRel != -1) break;
     --TryStackPos;
   }
   if (TryStackPos > 0) {
     const TTryFrame& F = TryStack[TryStackPos - 1];
-    if ((ToEnd || F.Handler < T) && F.Finally) {
+    if ((ToEnd || F.Handler < T) && F.FinallyRel != -1) {
       --TryStackPos;
-      R.IP = reinterpret_cast<uint8_t*>(F.Finally);
+      R.IP = reinterpret_cast<uint8_t*>(F.Finally());
+      R.SP = F.StackPos;
       return;
     }
   }
@@ -320,14 +341,18 @@ void TNoltCodeRunner::ContinueSafeJump(TRegs& R) {
 }
 
 // A stop unwinds through the try frames from the innermost one, in the
-// frame of the innermost call. That frame must own the innermost try frame
-// and be whole: a script method's frame is neither at its entry, before its
-// try frame is pushed and its locals are grown and zeroed, nor in its
-// closing clean-up, which runs after its try frame is gone. There the stop
-// waits until the method's body begins or the method has returned.
+// frame of the innermost call (or of the code the run began with). That
+// frame must own the innermost try frame and be whole: a script method's
+// frame (and the top level's) is neither at its entry, before its try frame
+// is pushed and its locals are made and zeroed, nor in its closing clean-up,
+// which runs after its try frame is gone. There the stop waits until the
+// method's body begins or the method has returned. (The value stack may hold
+// an expression's values at any such point, but never one that needs
+// releasing: the compiler moves those there only right before the call that
+// takes them.)
 bool TNoltCodeRunner::AtSafePoint(const TRegs& R) const {
-  if (CallStackPos == 0 || R.IP < CodeBase || R.IP >= CodeEnd) return true;
-  const uint8_t* const Entry = CodeBase + CallStack[CallStackPos - 1].Target;
+  if (R.IP < CodeBase || R.IP >= CodeEnd) return true;
+  const uint8_t* const Entry = CallStackPos ? CodeBase + CallStack[CallStackPos - 1].Target : RunEntry;
   if (R.IP < Entry || Read<uint32_t>(Entry) != ocPushTry) return true;
   if (R.IP >= Entry + Field<int64_t>(Entry, 0)) return false;
   const uint8_t* Body = Entry + NoltOpcodeLength(ocPushTry);
@@ -584,11 +609,14 @@ template <uint32_t Op> NOLT_INLINE void TNoltCodeRunner::Execute(TRegs& R, uint8
   } else if constexpr (Op >= ocPushVarFrame && Op <= ocGrowVarFrameZeroed) {
     const uint32_t Size = static_cast<uint32_t>(Field<uint64_t>(IP, 0));
     constexpr bool Opens = Op == ocPushVarFrame || Op == ocPushVarFrameZeroed;
-    if constexpr (Opens) {
-      OpenFrame(Size);
-    } else if (VarStackTop + static_cast<uint64_t>(Size) > VarSize) {
-      ExtendVarFrame(Size);
+    if (VarStackTop + static_cast<uint64_t>(Size) > VarSize) {
+      R.IP = IP;
+      if (!MakeFrame(R, Size, Opens)) {
+        Ip = R.IP;
+        return;
+      }
     } else {
+      if constexpr (Opens) FramePos = VarStackTop;
       VarStackTop += Size;
     }
     if constexpr (Op == ocPushVarFrameZeroed) ZeroBytes(FrameBase(), Size);
@@ -629,9 +657,7 @@ template <uint32_t Op> NOLT_INLINE void TNoltCodeRunner::Execute(TRegs& R, uint8
     SafeJump(R, reinterpret_cast<uintptr_t>(IP + Field<int64_t>(IP, 0)));
     Ip = R.IP;
   } else if constexpr (Op == ocPushTry) {
-    const uintptr_t Handler = reinterpret_cast<uintptr_t>(IP + Field<int64_t>(IP, 0));
-    const int32_t FinallyRel = Read<int32_t>(IP + NoltOperandOffset(1));
-    PushTry(Handler, FinallyRel == -1 ? 0 : FinallyRel == -2 ? Handler : Handler + FinallyRel);
+    PushTry(TTryFrame{reinterpret_cast<uintptr_t>(IP + Field<int64_t>(IP, 0)), Read<int32_t>(IP + NoltOperandOffset(1)), R.SP});
     Ip = IP + Length;
   } else if constexpr (Op == ocPopTry) {
     --TryStackPos;
@@ -781,12 +807,16 @@ void TNoltCodeRunner::RunGuarded(TRegs& R) {
     }
     StepFirst = false;
     const int32_t S = State.load(std::memory_order_relaxed);
+    if (Halted && !HandledHere) {
+      // The code has ended: a stop that came meanwhile has nothing left to
+      // unwind.
+      if (S == StateStopped) StopRequested.store(false, std::memory_order_relaxed);
+      return;
+    }
     if (S == StatePaused) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     } else if (S == StateStopped) {
       StepFirst = !ServeStop(R);
-    } else if (!HandledHere && Halted) {
-      return;
     }
   }
 }
@@ -808,7 +838,8 @@ void TNoltCodeRunner::Run(uint64_t StartOffset, const TByteArray& InitialVarData
   ValueStackPos = FramePos = TryStackPos = CallStackPos = 0;
   Pending = TPendingJump{};
 
-  TRegs R{CodeBase + StartOffset, ValueStack.data(), 0, FrameBase()};
+  RunEntry = CodeBase + StartOffset;
+  TRegs R{RunEntry, ValueStack.data(), 0, FrameBase()};
   try {
     RunGuarded(R);
   } catch (...) {

@@ -77,7 +77,14 @@ private:
   };
   struct TTryFrame {
     uintptr_t Handler;
-    uintptr_t Finally;  // 0 = no finally block
+    // Where the finally block is, as the instruction gives it: -1 none, -2
+    // the handler itself, else its distance from the handler.
+    int32_t FinallyRel;
+    // The value-stack top when the frame was pushed: a handler or finally
+    // block entered from the middle of an expression starts from it, so what
+    // the interrupted expression had pushed does not stay behind.
+    uint32_t StackPos;
+    uintptr_t Finally() const { return FinallyRel == -1 ? 0 : FinallyRel == -2 ? Handler : Handler + FinallyRel; }
   };
   struct TCallFrame {
     uint64_t Target;
@@ -122,8 +129,9 @@ private:
   void PushVarChunk(uint32_t Size);
   void ExtendVarFrame(uint32_t Size);
   void OpenFrame(uint32_t Size);
+  bool MakeFrame(TRegs& R, uint32_t Size, bool Opens);
   void CloseFrame();
-  void PushTry(uintptr_t Handler, uintptr_t Finally);
+  void PushTry(const TTryFrame& Frame);
   void GrowTryStack();
   void GrowCallStack();
   void CallScript(TRegs& R, uint64_t Target, uint32_t InstructionLength, uint64_t ParamSize);
@@ -147,7 +155,8 @@ private:
 
   uint8_t* CodeBase = nullptr;
   uint8_t* CodeEnd = nullptr;
-  uintptr_t EndJumpTarget = 0;  // the code base minus one: the end of the code as a jump target
+  uintptr_t EndJumpTarget = 0;
+  uint8_t* RunEntry = nullptr;  // where the run began: the top level's entry  // the code base minus one: the end of the code as a jump target
 
   TByteArray ValueStack;
   uint32_t ValueStackPos = 0;

@@ -21,6 +21,36 @@
 #include <sanitizer/asan_interface.h>
 #endif
 
+// Reads one byte at the address in its argument and returns 1; a fault at
+// that read resumes at the return of 0 (the handler knows both places). In
+// assembly so that nothing but the read can fault there and the stack is
+// the same at both places.
+extern "C" {
+int NoltProbeByte(const void* P);
+extern const char NoltProbeByteRead[], NoltProbeByteFailed[];
+}
+asm(R"(
+  .text
+  .globl NoltProbeByte
+  .hidden NoltProbeByte
+  .type NoltProbeByte, @function
+NoltProbeByte:
+  .cfi_startproc
+  .globl NoltProbeByteRead
+  .hidden NoltProbeByteRead
+NoltProbeByteRead:
+  movzbl (%rdi), %eax
+  movl $1, %eax
+  ret
+  .globl NoltProbeByteFailed
+  .hidden NoltProbeByteFailed
+NoltProbeByteFailed:
+  xorl %eax, %eax
+  ret
+  .cfi_endproc
+  .size NoltProbeByte, .-NoltProbeByte
+)");
+
 namespace {
 
 thread_local TNoltFaultGuard* Innermost = nullptr;
@@ -224,6 +254,11 @@ void PassOn(int Sig, siginfo_t* Info, void* Context) {
 }
 
 void OnFault(int Sig, siginfo_t* Info, void* Context) {
+  greg_t* Regs = static_cast<ucontext_t*>(Context)->uc_mcontext.gregs;
+  if (Regs[REG_RIP] == reinterpret_cast<greg_t>(NoltProbeByteRead)) {
+    Regs[REG_RIP] = reinterpret_cast<greg_t>(NoltProbeByteFailed);
+    return;
+  }
   TNoltFaultGuard* G = Innermost;
   if (G && !Raising && Redirect(static_cast<ucontext_t*>(Context), G->MarkAddress())) {
     Raising = true;
@@ -250,6 +285,20 @@ TNoltFaultGuard::~TNoltFaultGuard() {
   Innermost = Outer;
   Raising = false;
   std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+bool NoltMemoryReadable(const void* P, size_t Size) {
+  if (Size == 0) return true;
+  const uintptr_t First = reinterpret_cast<uintptr_t>(P), Last = First + (Size - 1);
+  if (Last < First) return false;
+  NoltInstallFaultHandler();
+  // A byte of every page the bytes touch.
+  constexpr uintptr_t Page = 4096;
+  for (uintptr_t A = First;; A = (A | (Page - 1)) + 1) {
+    if (!NoltProbeByte(reinterpret_cast<const void*>(A))) return false;
+    if ((A | (Page - 1)) >= Last) break;
+  }
+  return NoltProbeByte(reinterpret_cast<const void*>(Last)) != 0;
 }
 
 void NoltMarkProgramNative(const void* Routine) {

@@ -18,6 +18,7 @@
 // handler was installed before ours (a sanitizer's) it gets them instead.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/foundation/nlmessages.h"
@@ -47,6 +48,12 @@ void NoltInstallFaultHandler();
 // A fault inside this routine (called by a script as a native) ends the
 // process instead of becoming a catchable error.
 void NoltMarkProgramNative(const void* Routine);
+
+// Whether the Size bytes from P can be read, found without faulting: a
+// program native reads what a script gave it (a string, an array) through
+// this first, so that a wild reference is the script's error ("Access
+// violation", catchable) rather than a fault inside the program's own code.
+bool NoltMemoryReadable(const void* P, size_t Size);
 
 class nlFatalFault : public nlException {
 public:

@@ -719,7 +719,7 @@ using TNoltDeclArray = std::vector<TNoltDeclaration*>;
 using TNoltDeclClassTest = bool (*)(const TNoltDeclaration*);
 template <class C>
 bool NoltIsA(const TNoltDeclaration* decl) {
-  return dynamic_cast<const C*>(decl) != nullptr;
+  return NoltCast<const C>(decl) != nullptr;
 }
 
 // The declarations under a list, in the order added; it does not own them.

@@ -100,8 +100,8 @@ bool IsBooleanBase(ENoltBaseType bt) { return bt >= ntBoolean && bt <= ntLongBoo
 }  // namespace
 
 bool IsMethodOfObject(const TNoltType* aType) {
-  if (dynamic_cast<const TNoltType_MethodOfObject*>(aType) != nullptr) return true;
-  auto* set = dynamic_cast<const TNoltType_OverloadedMethod*>(aType);
+  if (NoltCast<const TNoltType_MethodOfObject>(aType) != nullptr) return true;
+  auto* set = NoltCast<const TNoltType_OverloadedMethod>(aType);
   return set != nullptr && set->StaticKind != 1;
 }
 
@@ -283,7 +283,7 @@ bool TNoltType::HasConstantMember(TNoltGlobalVar*, const std::string& name) {
 
 void TNoltType::addSubDeclaration(TNoltDeclaration* decl) {
   if (decl != nullptr && !decl->Name().empty()) {
-    if (dynamic_cast<TNoltGlobalVar*>(decl) == nullptr) NoltRaiseImpossible();
+    if (NoltCast<TNoltGlobalVar>(decl) == nullptr) NoltRaiseImpossible();
     // A member of the type's own hides one it inherits (an array helper of
     // the same name); only its own members and fields clash.
     const std::string& name = decl->Name();
@@ -326,8 +326,8 @@ TNoltType* TNoltType::ResultType(EOperator op, TNoltVar* right, EEvalFlags flags
   if (answer == nullptr && op == op_Dot && MayHaveMembers() && IsConstantStringVar(right)) {
     TNoltDeclaration* decl =
         ManagedDecls()->Get(ConstantStringValue(static_cast<TNoltGlobalVar*>(right)), cpAll);
-    if (auto* t = dynamic_cast<TNoltType*>(decl)) return t;
-    if (auto* v = dynamic_cast<TNoltVar*>(decl)) return v->VarType;
+    if (auto* t = NoltCast<TNoltType>(decl)) return t;
+    if (auto* v = NoltCast<TNoltVar>(decl)) return v->VarType;
   }
   return answer;
 }
@@ -349,13 +349,13 @@ TNoltGlobalVar* TNoltType::MemberConst(TNoltGlobalVar* left, const std::string& 
   if (left == nullptr || !HasSubDeclaration(name, cpAll)) NoltExceptionFmt("Unknown declaration \"%s\"", {name});
   TNoltDeclaration* decl = ManagedDecls()->Get(name, cpAll);
   if (decl == nullptr) return nullptr;
-  if (auto* t = dynamic_cast<TNoltType*>(decl)) decl = Compiler->getTypeVar(t);
-  auto* member = dynamic_cast<TNoltGlobalVar*>(decl);
+  if (auto* t = NoltCast<TNoltType>(decl)) decl = Compiler->getTypeVar(t);
+  auto* member = NoltCast<TNoltGlobalVar>(decl);
   if (member == nullptr) NoltRaiseImpossible();
   if (!IsMethodOfObject(member->VarType) || member->Constant() || member->Writeable()) return member;
 
   if (!(flags & efCallTarget) && !left->Writeable()) {
-    if (dynamic_cast<TNoltType_Type*>(this) != nullptr) return member;
+    if (NoltCast<TNoltType_Type>(this) != nullptr) return member;
     NoltException("Variable expected");
   }
   // A bound method: the code pointer of the member and the object's data.
@@ -489,8 +489,8 @@ TResVar TNoltType::MemberEval(TResVar& dest, const TResVar& left, const std::str
   if (!HasSubDeclaration(name, cpAll)) NoltExceptionFmt("Unknown declaration \"%s\"", {name});
   TNoltDeclaration* decl = ManagedDecls()->Get(name, cpAll);
   if (decl == nullptr) return NullResVar;
-  if (auto* t = dynamic_cast<TNoltType*>(decl)) decl = Compiler->getTypeVar(t);
-  auto* member = dynamic_cast<TNoltGlobalVar*>(decl);
+  if (auto* t = NoltCast<TNoltType>(decl)) decl = Compiler->getTypeVar(t);
+  auto* member = NoltCast<TNoltGlobalVar>(decl);
   if (member == nullptr) NoltRaiseImpossible();
   TResVar answer = TResVar::New(member);
   if (!IsMethodOfObject(answer.VarType) || answer.isConstant() || answer.Writeable()) return answer;
@@ -580,7 +580,7 @@ TResVar TNoltType::Eval(EOperator op, TResVar& dest, TResVar left, TResVar right
   answer.VarType = ResultType(op, right.VarType, flags);
   if (op == op_Addr && !left.Writeable()) {
     bool named = (left.Location == vlStackVar && left.StackVar != nullptr &&
-                  dynamic_cast<TNoltStackTempVar*>(left.StackVar) == nullptr) ||
+                  NoltCast<TNoltStackTempVar>(left.StackVar) == nullptr) ||
                  (left.Location == vlGlobalVar && left.GlobalVar != nullptr && !left.GlobalVar->Name().empty());
     if (!(flags & efAddressOfConst) || !named) NoltException("Variable expected");
     answer.VarType = Compiler->getPointerType(this, true);
@@ -702,20 +702,16 @@ int64_t AlignUp(int64_t at, int64_t alignment) { return (at + alignment - 1) & ~
 
 }  // namespace
 
-int64_t TNoltStackVar::FrameAlignment() const {
-  const int64_t size = Size();
-  return size >= 8 ? 8 : size >= 4 ? 4 : size >= 2 ? 2 : 1;
-}
-
 // Asked for at every use of a variable: one virtual call per variable
 // before it, no type test.
 int64_t NoltFrameLayout(const TNoltStackVarList& vars, const TNoltStackVar* upTo) {
   int64_t at = 0;
   for (int32_t i = 0; i < vars.Count(); ++i) {
     TNoltStackVar* v = vars.getItem(i);
-    at = AlignUp(at, v->FrameAlignment());
+    const int64_t size = v->Size();
+    at = AlignUp(at, v->FrameAlignment(size));
     if (v == upTo) return at;
-    at += v->Size();
+    at += size;
   }
   return upTo == nullptr ? AlignUp(at, 8) : -1;
 }
@@ -734,16 +730,17 @@ TNoltStackTempVar::TNoltStackTempVar(TNoltType* varType, TNoltStackVarList* stac
 TNoltParameterVar::TNoltParameterVar(EParameterPassing parType, TNoltType* varType, TNoltStackVarList* stack,
                                      const std::string& name, PDocPos docPos, TNoltDeclarationList* list)
     : TNoltStackVar(varType, stack, name, docPos, list), ParType(parType) {
+  FPacked = true;
   setConstant(parType == ppConst || parType == ppConstRef);
 }
 
 TNoltVar* TNoltStackInheritedVar::Root(TNoltVar* var) {
-  auto* proxy = dynamic_cast<TNoltStackInheritedVar*>(var);
+  auto* proxy = NoltCast<TNoltStackInheritedVar>(var);
   return proxy ? proxy->Parent : var;
 }
 
 int TNoltStackInheritedVar::Depth(TNoltVar* var) {
-  return dynamic_cast<TNoltStackInheritedVar*>(var) ? 2 : 1;
+  return NoltCast<TNoltStackInheritedVar>(var) ? 2 : 1;
 }
 
 // A proxy of a proxy stands for the same outer variable, one "!" deeper.
@@ -829,7 +826,7 @@ bool TNoltGlobalVar::IsZero() {
 }
 
 bool TNoltGlobalVar::SameValue(TNoltVar* other) {
-  auto* right = dynamic_cast<TNoltGlobalVar*>(other);
+  auto* right = NoltCast<TNoltGlobalVar>(other);
   if (right == nullptr || VarType == nullptr) return false;
   std::unique_ptr<TNoltGlobalVar> result(VarType->EvalConst(op_cmp_Equal, this, right, 0));
   return result != nullptr && IsBooleanBase(result->BaseType()) && result->ValueToInt() != 0;
@@ -843,11 +840,11 @@ TResVar TResVar::New(TNoltVar* var) {
   TResVar res;
   if (var == nullptr) return res;
   res.VarType = var->VarType;
-  if (auto* sv = dynamic_cast<TNoltStackVar*>(var)) {
+  if (auto* sv = NoltCast<TNoltStackVar>(var)) {
     res.Location = vlStackVar;
     res.StackVar = sv;
-    if (auto* param = dynamic_cast<TNoltParameterVar*>(sv)) res.ByPointer = param->IsByReference();
-  } else if (auto* gv = dynamic_cast<TNoltGlobalVar*>(var)) {
+    if (auto* param = NoltCast<TNoltParameterVar>(sv)) res.ByPointer = param->IsByReference();
+  } else if (auto* gv = NoltCast<TNoltGlobalVar>(var)) {
     res.Location = vlGlobalVar;
     res.GlobalVar = gv;
   }
@@ -884,13 +881,13 @@ void TResVar::setWriteable(bool value, bool changeStack) {
 
 TResVar TResVar::IncLock(int32_t count) const {
   if (count > 0 && Location == vlStackVar)
-    if (auto* temp = dynamic_cast<TNoltStackTempVar*>(StackVar)) temp->IncLock(count);
+    if (auto* temp = NoltCast<TNoltStackTempVar>(StackVar)) temp->IncLock(count);
   return *this;
 }
 
 TResVar TResVar::DecLock(int32_t count) const {
   if (count > 0 && Location == vlStackVar)
-    if (auto* temp = dynamic_cast<TNoltStackTempVar*>(StackVar)) temp->DecLock(count);
+    if (auto* temp = NoltCast<TNoltStackTempVar>(StackVar)) temp->DecLock(count);
   return *this;
 }
 
@@ -922,7 +919,7 @@ TResVar TResVar::InScope(TNoltStackInfo* scope, PDocPos pos) const {
 // --- Helpers.
 
 bool IsConstantStringVar(const TNoltVar* var) {
-  auto* gv = dynamic_cast<const TNoltGlobalVar*>(var);
+  auto* gv = NoltCast<const TNoltGlobalVar>(var);
   return gv != nullptr && gv->isConstant() && gv->BaseType() == ntAnsiString && gv->Ptr != nullptr;
 }
 

@@ -194,12 +194,19 @@ public:
   virtual void setStack(TNoltStackVarList* stack);
   // Where this variable starts in its frame; -1 when absent.
   virtual int32_t Offset() const;
-  // A variable starts at a multiple of its size (up to 8), so that no 2-, 4-
-  // or 8-byte value sits at an odd address.
-  virtual int64_t FrameAlignment() const;
+  // A variable of that size starts at a multiple of it (up to 8), so that no
+  // 2-, 4- or 8-byte value sits at an odd address; parameters lie packed, as
+  // the call copies them from the value stack. Not virtual: the frame layout
+  // asks it of every variable before the one it places.
+  int64_t FrameAlignment(int64_t size) const {
+    return FPacked ? 1 : size >= 8 ? 8 : size >= 4 ? 4 : size >= 2 ? 2 : 1;
+  }
   // The temporary this is, or nil: asked of every variable of a frame when a
   // temporary is looked for, so no type test.
   virtual TNoltStackTempVar* AsTempVar() { return nullptr; }
+
+protected:
+  bool FPacked = false;
 
 private:
   TNoltStackVarList* FStack = nullptr;
@@ -235,8 +242,6 @@ public:
   int64_t Size() const override { return IsByReference() ? 8 : TNoltStackVar::Size(); }
   bool NeedInitialization() const override { return false; }
   bool NeedFinalization() const override { return !IsByReference() && TNoltStackVar::NeedFinalization(); }
-  // Parameters lie packed, as the call copies them from the value stack.
-  int64_t FrameAlignment() const override { return 1; }
 };
 
 // The proxy, inside a nested method, for a variable of an enclosing method.

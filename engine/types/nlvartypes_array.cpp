@@ -124,7 +124,7 @@ TNoltType* TNoltType_DynArray::Clone(bool deepCopy) {
 }
 
 std::string TNoltType_DynArray::ToStringSource(TNoltGlobalVar* toString) {
-  auto* set = toString ? dynamic_cast<TNoltType_OverloadedMethod*>(toString->VarType) : nullptr;
+  auto* set = toString ? NoltCast<TNoltType_OverloadedMethod>(toString->VarType) : nullptr;
   if (set == nullptr || Compiler == nullptr || PType == nullptr) return "";
   const int32_t d = set->getMethodIndex({PType}, Compiler->getBaseType(ntAnsiString));
   if (d < 0) return "";
@@ -179,12 +179,12 @@ TNoltGlobalVar* TNoltType_DynArray::HighConstantOf(const void* value) {
 
 TNoltType* TNoltType_DynArray::ResultType(EOperator op, TNoltType* right, EEvalFlags flags) {
   if (op == op_Index) return PType;
-  auto* r = dynamic_cast<TNoltType_DynArray*>(right);
+  auto* r = NoltCast<TNoltType_DynArray>(right);
   const bool sameElements = r != nullptr && PType != nullptr && PType->SameType(r->PType, true);
-  const bool sameFamily = r != nullptr && dynamic_cast<TNoltType_DynArray*>(right) != nullptr &&
-                          (typeid(*right) == typeid(*this) || dynamic_cast<TNoltType_StaticArray*>(right) != nullptr);
+  const bool sameFamily = r != nullptr && NoltCast<TNoltType_DynArray>(right) != nullptr &&
+                          (typeid(*right) == typeid(*this) || NoltCast<TNoltType_StaticArray>(right) != nullptr);
   if (BaseType == ntDynArray && PType != nullptr) {
-    if (op == op_Assign && ((sameFamily && sameElements) || dynamic_cast<TNoltType_NilPointer*>(right) != nullptr))
+    if (op == op_Assign && ((sameFamily && sameElements) || NoltCast<TNoltType_NilPointer>(right) != nullptr))
       return this;
     if (op == op_Plus && (PType->AssignableFrom(right) || (sameFamily && sameElements))) return this;
   }
@@ -294,7 +294,7 @@ void TNoltType_DynArray::VarSetLength(TNoltGlobalVar* var, int64_t newLength) {
 }
 
 void TNoltType_DynArray::CheckConstIndex(TNoltGlobalVar* arrayVar, TNoltVar* indexVar, EEvalFlags flags) {
-  auto* index = dynamic_cast<TNoltGlobalVar*>(indexVar);
+  auto* index = NoltCast<TNoltGlobalVar>(indexVar);
   if (arrayVar == nullptr || index == nullptr) NoltException("Invalid evaluation");
   if (!index->HasType() || !index->VarType->IsOrdinal(false))
     NoltExceptionFmt("Invalid index \"%s\"", {index->HasType() ? index->VarType->TypeText() : "Unknown"});
@@ -411,7 +411,7 @@ TNoltGlobalVar* TNoltType_DynArray::EvalConst(EOperator op, TNoltGlobalVar* left
       StoreManaged(left->Ptr, source);
       return left;
     }
-    if (auto* s = dynamic_cast<TNoltType_StaticArray*>(right->VarType)) {
+    if (auto* s = NoltCast<TNoltType_StaticArray>(right->VarType)) {
       VarSetLength(left, s->Count());
       uint8_t* data = static_cast<uint8_t*>(LoadPtr(left->Ptr));
       for (int64_t k = 0; k < s->Count(); ++k) {
@@ -421,7 +421,7 @@ TNoltGlobalVar* TNoltType_DynArray::EvalConst(EOperator op, TNoltGlobalVar* left
       }
       return left;
     }
-    if (dynamic_cast<TNoltType_NilPointer*>(right->VarType) != nullptr) {
+    if (NoltCast<TNoltType_NilPointer>(right->VarType) != nullptr) {
       VarSetLength(left, 0);
       return left;
     }
@@ -484,7 +484,7 @@ TResVar TNoltType_DynArray::Eval(EOperator op, TResVar& dest, TResVar left, TRes
       return HelperPropertyEval(helper->Helper, left, offset, pos);
     }
   if (op == op_Plus && BaseType == ntDynArray && PType != nullptr && right.HasType()) {
-    auto* r = dynamic_cast<TNoltType_DynArray*>(right.VarType);
+    auto* r = NoltCast<TNoltType_DynArray>(right.VarType);
     const bool array = r != nullptr && (r->BaseType == ntDynArray || r->BaseType == ntStaticArray) &&
                        r->PType != nullptr && PType->SameType(r->PType, true);
     if (array || PType->AssignableFrom(right.VarType)) return EmitConcat(dest, left, right, array, offset, pos);
@@ -495,7 +495,7 @@ TResVar TNoltType_DynArray::Eval(EOperator op, TResVar& dest, TResVar left, TRes
     return AssignToValueStack(left, right, flags, offset, pos);
   }
   if (op == op_Assign && BaseType == ntDynArray && right.HasType() &&
-      (dynamic_cast<TNoltType_NilPointer*>(right.VarType) != nullptr ||
+      (NoltCast<TNoltType_NilPointer>(right.VarType) != nullptr ||
        (right.VarType->BaseType == ntDynArray && IsReadOnlyNil(right)))) {
     // Nil empties the array: the old value is released.
     dest = NullResVar;
@@ -504,7 +504,7 @@ TResVar TNoltType_DynArray::Eval(EOperator op, TResVar& dest, TResVar left, TRes
   }
   if (op == op_Assign && BaseType == ntDynArray && PType != nullptr && right.HasType() &&
       AssignableFrom(right.VarType))
-    if (auto* s = dynamic_cast<TNoltType_StaticArray*>(right.VarType); s != nullptr && s->BaseType == ntStaticArray) {
+    if (auto* s = NoltCast<TNoltType_StaticArray>(right.VarType); s != nullptr && s->BaseType == ntStaticArray) {
       // The old value goes, a new array of the static length takes its
       // place, and the static array's own assignment fills it.
       dest = NullResVar;
@@ -552,7 +552,7 @@ TResVar TNoltType_DynArray::EmitLength(const TResVar& array, int32_t& offset, PD
 
 void TNoltType_DynArray::EmitAllocate(const TResVar& target, const TResVar& count, int32_t& offset, PDocPos pos) {
   // A reused temporary may still hold the array it was given last time.
-  if (target.Location == vlStackVar && dynamic_cast<TNoltStackTempVar*>(target.StackVar) != nullptr)
+  if (target.Location == vlStackVar && NoltCast<TNoltStackTempVar>(target.StackVar) != nullptr)
     Compiler->FinalizeVar(target, offset, pos);
   TResVar size = TResVar::New(Compiler->getConstant(PType->Size(), ntInt64));
   Compiler->Emitter->EmitEval(&AllocateArray, offset, pos, target, count, size);
@@ -562,7 +562,7 @@ void TNoltType_DynArray::EmitCopyElements(const TResVar& target, const TResVar& 
                                           const TResVar& count, int32_t& offset, PDocPos pos) {
   TNoltType* int64 = Compiler->getBaseType(ntInt64);
   // A static source counts from its own low bound.
-  auto* fixed = dynamic_cast<TNoltType_StaticArray*>(source.VarType);
+  auto* fixed = NoltCast<TNoltType_StaticArray>(source.VarType);
   const int64_t low = fixed != nullptr && fixed->BaseType == ntStaticArray ? fixed->Lo : 0;
   EmitCountedLoop(Compiler, count, offset, pos, [&](const TResVar& k) {
     TResVar none;
@@ -590,7 +590,7 @@ TResVar TNoltType_DynArray::EmitConcat(TResVar& dest, const TResVar& left, const
   TResVar l = Compiler->PopToTemporary(left, offset, pos);
   TResVar result = TResVar::New(Compiler->getTempVar(this, 1));
   TResVar leftCount = EmitLength(l, offset, pos);
-  auto* fixed = dynamic_cast<TNoltType_StaticArray*>(r.VarType);
+  auto* fixed = NoltCast<TNoltType_StaticArray>(r.VarType);
   const bool rightIsStatic = rightIsArray && fixed != nullptr && fixed->BaseType == ntStaticArray;
   TResVar rightCount = rightIsStatic  ? TResVar::New(Compiler->getConstant(fixed->Count(), ntInt64))
                        : rightIsArray ? EmitLength(r, offset, pos)
@@ -694,7 +694,7 @@ TNoltGlobalVar* TNoltType_StaticArray::HighConstantOf(const void*) {
 
 TNoltType* TNoltType_StaticArray::ResultType(EOperator op, TNoltType* right, EEvalFlags flags) {
   if (op == op_Assign && BaseType == ntStaticArray) {
-    auto* r = dynamic_cast<TNoltType_StaticArray*>(right);
+    auto* r = NoltCast<TNoltType_StaticArray>(right);
     if (r != nullptr && r->Hi - r->Lo == Hi - Lo && PType != nullptr && PType->AssignableFrom(r->PType)) return this;
     // The pointer rule would pass any static array of the same element
     // type, and the copy would overrun a smaller target.

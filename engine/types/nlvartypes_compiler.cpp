@@ -66,7 +66,7 @@ int64_t SumSizes(const TNoltStackVarList& vars, Pred pred) {
     if (pred(vars.getItem(i))) sum += vars.getItem(i)->Size();
   return sum;
 }
-bool IsParameter(const TNoltStackVar* v) { return dynamic_cast<const TNoltParameterVar*>(v) != nullptr; }
+bool IsParameter(const TNoltStackVar* v) { return NoltCast<const TNoltParameterVar>(v) != nullptr; }
 
 }  // namespace
 
@@ -164,7 +164,7 @@ TNoltStackVar* TNoltStackInfo::getInheritedVar(TNoltVar* var) const {
   for (int32_t i = 0; i < VarStack.Count(); ++i)
     if (VarStack.getItem(i) == var) return VarStack.getItem(i);
   for (int32_t i = 0; i < VarStack.Count(); ++i)
-    if (auto* proxy = dynamic_cast<TNoltStackInheritedVar*>(VarStack.getItem(i)))
+    if (auto* proxy = NoltCast<TNoltStackInheritedVar>(VarStack.getItem(i)))
       if (proxy->Parent == var) return proxy;
   return nullptr;
 }
@@ -519,10 +519,10 @@ TNoltType_Pointer* TNoltCompilerBase::getPointerType(TNoltType* pType, bool pCon
 
 TNoltGlobalVar* TNoltCompilerBase::getTypeVar(TNoltType* aType) {
   // A set type stands for its element range.
-  if (auto* set = dynamic_cast<TNoltType_Set*>(aType)) aType = set->Range;
+  if (auto* set = NoltCast<TNoltType_Set>(aType)) aType = set->Range;
   TNoltGlobalVar* cached = TypeVarCache->GetValue(aType);
   if (cached != nullptr) return cached;
-  TNoltType* typeType = dynamic_cast<TNoltType_Enum*>(aType) ? new TNoltType_TypeEnum(aType, this)
+  TNoltType* typeType = NoltCast<TNoltType_Enum>(aType) ? new TNoltType_TypeEnum(aType, this)
                                                               : new TNoltType_Type(aType, this);
   addManagedType(typeType);
   TNoltGlobalVar* result = addManaged(typeType->NewGlobalVar());
@@ -543,7 +543,7 @@ TNoltDeclaration* TNoltCompilerBase::getDeclaration(const std::string& name, TNo
   TNoltStackInfo* s = stackInfo;
   for (; s != nullptr; s = s->Owner) {
     TNoltDeclaration* found = s->getDeclaration(name, localOnly ? cpOneLevel : cpAll, checkWith);
-    if (auto* sv = dynamic_cast<TNoltStackVar*>(found); sv != nullptr && sv->Stack() != &stackInfo->VarStack) {
+    if (auto* sv = NoltCast<TNoltStackVar>(found); sv != nullptr && sv->Stack() != &stackInfo->VarStack) {
       found = stackInfo->getInheritedVar(sv);
       if (found == nullptr) NoltExceptionFmt("Declaration \"%s\" out of scope", {name});
     }

@@ -77,7 +77,7 @@ void TNoltType_SubRange::ClearCache() {
 }
 
 std::string TNoltType_SubRange::ToStringSource(TNoltGlobalVar* toString) {
-  auto* set = toString ? dynamic_cast<TNoltType_OverloadedMethod*>(toString->VarType) : nullptr;
+  auto* set = toString ? NoltCast<TNoltType_OverloadedMethod>(toString->VarType) : nullptr;
   if (set == nullptr || Compiler == nullptr || ValueType == nullptr) return "";
   const int32_t i = set->getMethodIndex({ValueType}, Compiler->getBaseType(ntAnsiString));
   return i >= 0 ? "begin Result := System.ToString[" + std::to_string(i) + "](Param0); end;" : "";
@@ -221,7 +221,7 @@ TNoltType* TNoltType_Enum::Clone(bool deepCopy) {
 
 bool TNoltType_Enum::SameType(TNoltType* other, bool ignoreClass) {
   if (other == this) return true;
-  auto* e = dynamic_cast<TNoltType_Enum*>(other);
+  auto* e = NoltCast<TNoltType_Enum>(other);
   if (e == nullptr || e->Small != Small || e->Scoped != Scoped || e->MemberMap->Count() != MemberMap->Count())
     return false;
   for (int32_t i = 0; i < MemberMap->Count(); ++i)

@@ -22,7 +22,7 @@ std::string FieldListTypeText(const char* keyword, TFieldMap& fields) {
 // every field whose type the toString overload set can print.
 template <class TFieldMap>
 std::string FieldListToStringSource(const char* prologue, TFieldMap& fields, TNoltGlobalVar* toString) {
-  auto* set = toString ? dynamic_cast<TNoltType_OverloadedMethod*>(toString->VarType) : nullptr;
+  auto* set = toString ? NoltCast<TNoltType_OverloadedMethod>(toString->VarType) : nullptr;
   std::string text = std::string(prologue) + "Result := '{'";
   for (int32_t i = 0; i < fields.Count(); ++i) {
     if (i > 0) text += " + ', '";

@@ -8,7 +8,7 @@ void TNoltType_Helper::addMethod(TNoltGlobalVar*, bool) { NoltRaiseImpossible();
 TNoltGlobalVar* TNoltType_Helper::overrideMethod(TNoltGlobalVar*) { NoltRaiseImpossible(); }
 
 int32_t TNoltType_Helper::getMethodIndex(TNoltType_Method* aType) {
-  auto* ofType = dynamic_cast<TNoltType_MethodOfType*>(aType);
+  auto* ofType = NoltCast<TNoltType_MethodOfType>(aType);
   if (ofType == nullptr) return -1;
   TNoltTypeArray params;
   for (int32_t i = 0; i < ofType->Params->Count(); ++i) params.push_back(ofType->Params->getItem(i).VarType);
@@ -22,7 +22,7 @@ bool SameOrEqual(TNoltType* want, TNoltType* have) { return want == have || (wan
 int32_t TNoltType_Helper::getMethodIndex(const TNoltTypeArray& params, TNoltType* result, TNoltType* objectType,
                                          PDocPos pos) {
   for (int32_t i = 0; i < Count(); ++i) {
-    auto* m = dynamic_cast<TNoltType_MethodOfType*>(Member(i)->VarType);
+    auto* m = NoltCast<TNoltType_MethodOfType>(Member(i)->VarType);
     if (m == nullptr || !SameOrEqual(objectType, m->ObjectType) ||
         m->Params->Count() != static_cast<int32_t>(params.size()))
       continue;
@@ -81,7 +81,7 @@ TNoltGlobalVar* TNoltType_ArrayHelper::CreateMethod(TNoltType* objectType, const
                                                     TNoltType*, PDocPos pos) {
   const TArrayHelperInfo& info = Info();
   if (info.Params == hpInline) NoltException("Cannot overload function");
-  auto* receiver = dynamic_cast<TNoltType_DynArray*>(objectType);
+  auto* receiver = NoltCast<TNoltType_DynArray>(objectType);
   if (receiver == nullptr) return nullptr;
   TNoltType* e = receiver->ElementType();
   TNoltType* int64 = Compiler->getBaseType(ntInt64);
@@ -112,7 +112,7 @@ TNoltGlobalVar* TNoltType_ArrayHelper::CreateMethod(TNoltType* objectType, const
         params = {compare};
         body = call + ", @Param0);";
       } else if (argTypes.size() == 2) {
-        auto* weights = dynamic_cast<TNoltType_DynArray*>(argTypes[0]);
+        auto* weights = NoltCast<TNoltType_DynArray>(argTypes[0]);
         if (weights == nullptr || weights->ElementType() == nullptr) return nullptr;
         params = {dynamicOf(weights->ElementType()), Compiler->getBaseType(ntLongBool)};
         body = call + ", Param0, Param1);";
@@ -204,6 +204,6 @@ TNoltType_ArrayHelper* ArrayHelperProperty(TNoltType* arrayType, const TNoltVar*
   if (!IsConstantStringVar(right)) return nullptr;
   auto* member = arrayType->ManagedDecls()->Get<TNoltGlobalVar>(
       ConstantStringValue(static_cast<const TNoltGlobalVar*>(right)), cpAll);
-  auto* helper = member ? dynamic_cast<TNoltType_ArrayHelper*>(member->VarType) : nullptr;
+  auto* helper = member ? NoltCast<TNoltType_ArrayHelper>(member->VarType) : nullptr;
   return helper != nullptr && helper->Info().Params == hpInline ? helper : nullptr;
 }

@@ -110,8 +110,8 @@ bool TNoltType_Method::EqualParams(TNoltType_Method* other, bool skipImplicit, b
     if (skipImplicit) {
       if ((a.Default == nullptr) != (b.Default == nullptr)) return false;
     } else if (a.Default != b.Default) {
-      auto* ga = dynamic_cast<TNoltGlobalVar*>(a.Default);
-      auto* gb = dynamic_cast<TNoltGlobalVar*>(b.Default);
+      auto* ga = NoltCast<TNoltGlobalVar>(a.Default);
+      auto* gb = NoltCast<TNoltGlobalVar>(b.Default);
       if (ga == nullptr || gb == nullptr || !ga->Constant() || !gb->Constant() ||
           ga->ValueToString() != gb->ValueToString())
         return false;
@@ -122,7 +122,7 @@ bool TNoltType_Method::EqualParams(TNoltType_Method* other, bool skipImplicit, b
 
 bool TNoltType_Method::SameType(TNoltType* other, bool ignoreClass) {
   if (other == this) return true;
-  auto* m = dynamic_cast<TNoltType_Method*>(other);
+  auto* m = NoltCast<TNoltType_Method>(other);
   if (m == nullptr || m->TypeID != TypeID || m->Size() != Size()) return false;
   if (!ignoreClass && m->BaseType != BaseType) return false;
   return EqualParams(m, false, ignoreClass);
@@ -151,7 +151,7 @@ bool TNoltType_Method::ParamsNeedInit() {
 }
 
 TNoltType* TNoltType_Method::ReduceOverload(TNoltType* right) {
-  if (auto* set = dynamic_cast<TNoltType_OverloadedMethod*>(right))
+  if (auto* set = NoltCast<TNoltType_OverloadedMethod>(right))
     if (TNoltGlobalVar* member = set->getMethod(this)) return member->VarType;
   return right;
 }
@@ -159,11 +159,11 @@ TNoltType* TNoltType_Method::ReduceOverload(TNoltType* right) {
 TNoltType* TNoltType_Method::ResultType(EOperator op, TNoltType* right, EEvalFlags flags) {
   right = ReduceOverload(right);
   if (op == op_Assign) {
-    if (auto* m = dynamic_cast<TNoltType_Method*>(right)) {
+    if (auto* m = NoltCast<TNoltType_Method>(right)) {
       if (!SameType(m, true)) return nullptr;
       return BaseType == ntPointer || BaseType == m->BaseType ? this : nullptr;
     }
-    if (auto* p = dynamic_cast<TNoltType_Pointer*>(right); p != nullptr && right->BaseType == ntPointer)
+    if (auto* p = NoltCast<TNoltType_Pointer>(right); p != nullptr && right->BaseType == ntPointer)
       return p->PType ? nullptr : this;
   }
   return TNoltType::ResultType(op, right, flags);
@@ -172,14 +172,14 @@ TNoltType* TNoltType_Method::ResultType(EOperator op, TNoltType* right, EEvalFla
 TNoltGlobalVar* TNoltType_Method::EvalConst(EOperator op, TNoltGlobalVar* left, TNoltGlobalVar* right,
                                             EEvalFlags flags) {
   if (right != nullptr)
-    if (auto* set = dynamic_cast<TNoltType_OverloadedMethod*>(right->VarType))
+    if (auto* set = NoltCast<TNoltType_OverloadedMethod>(right->VarType))
       if (TNoltGlobalVar* member = set->getMethod(this)) right = member;
   return TNoltType::EvalConst(op, left, right, flags);
 }
 
 TResVar TNoltType_Method::Eval(EOperator op, TResVar& dest, TResVar left, TResVar right, EEvalFlags flags,
                                int32_t& offset, PDocPos pos) {
-  if (auto* set = dynamic_cast<TNoltType_OverloadedMethod*>(right.VarType))
+  if (auto* set = NoltCast<TNoltType_OverloadedMethod>(right.VarType))
     if (TNoltGlobalVar* member = set->getMethod(this)) right = TResVar::New(member);
   return TNoltType::Eval(op, dest, left, right, flags, offset, pos);
 }
@@ -227,7 +227,7 @@ TNoltType* TNoltType_MethodOfObject::Clone(bool deepCopy) {
 }
 
 bool TNoltType_MethodOfObject::SameType(TNoltType* other, bool ignoreClass) {
-  return dynamic_cast<TNoltType_MethodOfObject*>(other) != nullptr && TNoltType_Method::SameType(other, ignoreClass);
+  return NoltCast<TNoltType_MethodOfObject>(other) != nullptr && TNoltType_Method::SameType(other, ignoreClass);
 }
 
 std::string TNoltType_MethodOfObject::ToStringSource(TNoltGlobalVar*) {
@@ -248,8 +248,8 @@ TNoltType* TNoltType_MethodOfObject::ResultType(EOperator op, TNoltType* right, 
 bool IsUnboundMember(const TNoltVar* var) {
   // Routine variables are neither constant nor writeable; a bound value
   // always is one of the two.
-  return var != nullptr && dynamic_cast<const TNoltType_MethodOfType*>(var->VarType) != nullptr &&
-         dynamic_cast<const TNoltGlobalVar*>(var) != nullptr && !var->Constant() && !var->Writeable();
+  return var != nullptr && NoltCast<const TNoltType_MethodOfType>(var->VarType) != nullptr &&
+         NoltCast<const TNoltGlobalVar>(var) != nullptr && !var->Constant() && !var->Writeable();
 }
 
 namespace {
@@ -266,7 +266,7 @@ TNoltGlobalVar* TNoltType_MethodOfObject::EvalConst(EOperator op, TNoltGlobalVar
   if (TMethodType == nullptr || left == nullptr) return TNoltType_Method::EvalConst(op, left, right, flags);
   std::unique_ptr<TNoltGlobalVar> bound;
   if (right != nullptr)
-    if (auto* set = dynamic_cast<TNoltType_OverloadedMethod*>(right->VarType)) {
+    if (auto* set = NoltCast<TNoltType_OverloadedMethod>(right->VarType)) {
       const int32_t i = set->getMethodIndex(this);
       if (i >= 0) {
         TNoltGlobalVar* member = set->EvalConst(op_Index, right, Compiler->getConstant(i), 0);
@@ -300,7 +300,7 @@ TNoltGlobalVar* TNoltType_MethodOfObject::EvalConst(EOperator op, TNoltGlobalVar
 TResVar TNoltType_MethodOfObject::Eval(EOperator op, TResVar& dest, TResVar left, TResVar right, EEvalFlags flags,
                                        int32_t& offset, PDocPos pos) {
   if (TMethodType == nullptr) return TNoltType_Method::Eval(op, dest, left, right, flags, offset, pos);
-  if (auto* set = dynamic_cast<TNoltType_OverloadedMethod*>(right.VarType)) {
+  if (auto* set = NoltCast<TNoltType_OverloadedMethod>(right.VarType)) {
     const int32_t i = set->getMethodIndex(this);
     if (i >= 0) {
       TResVar none;
@@ -324,7 +324,7 @@ TResVar TNoltType_MethodOfObject::Eval(EOperator op, TResVar& dest, TResVar left
 
 TResVar TNoltType_MethodOfObject::Objectified(const TResVar& plain, int32_t& offset, PDocPos pos) {
   TNoltGlobalVar* setVar = Compiler->getGlobalVar("_Objectify");
-  auto* set = setVar ? dynamic_cast<TNoltType_OverloadedMethod*>(setVar->VarType) : nullptr;
+  auto* set = setVar ? NoltCast<TNoltType_OverloadedMethod>(setVar->VarType) : nullptr;
   TNoltGlobalVar* forward = set && set->OnMissingOverload ? set->OnMissingOverload(set, this, {}, nullptr) : nullptr;
   if (forward == nullptr) return TResVar{};
   auto** pair = static_cast<void**>(forward->Ptr);
@@ -378,7 +378,7 @@ TNoltType* TNoltType_MethodOfType::Clone(bool deepCopy) {
 }
 
 bool TNoltType_MethodOfType::SameType(TNoltType* other, bool ignoreClass) {
-  auto* m = dynamic_cast<TNoltType_MethodOfType*>(other);
+  auto* m = NoltCast<TNoltType_MethodOfType>(other);
   if (m == nullptr || m->SelfParam != SelfParam) return false;
   if (ObjectType != m->ObjectType && (ObjectType == nullptr || !ObjectType->SameType(m->ObjectType, ignoreClass)))
     return false;
@@ -386,7 +386,7 @@ bool TNoltType_MethodOfType::SameType(TNoltType* other, bool ignoreClass) {
 }
 
 bool TNoltType_MethodOfType::EqualParams(TNoltType_Method* other, bool skipImplicit, bool ignoreDefaults) {
-  if (auto* m = dynamic_cast<TNoltType_MethodOfType*>(other); m != nullptr && !skipImplicit && m->SelfParam != SelfParam)
+  if (auto* m = NoltCast<TNoltType_MethodOfType>(other); m != nullptr && !skipImplicit && m->SelfParam != SelfParam)
     return false;
   return TNoltType_MethodOfObject::EqualParams(other, skipImplicit, ignoreDefaults);
 }
@@ -414,7 +414,7 @@ TNoltType* TNoltType_OverloadedMethod::Clone(bool deepCopy) {
 
 TNoltType_Method* TNoltType_OverloadedMethod::MemberType(int32_t index) const {
   TNoltGlobalVar* m = Member(index);
-  return m ? dynamic_cast<TNoltType_Method*>(m->VarType) : nullptr;
+  return m ? NoltCast<TNoltType_Method>(m->VarType) : nullptr;
 }
 
 void TNoltType_OverloadedMethod::CheckMethod(TNoltGlobalVar* method) {
@@ -428,7 +428,7 @@ void TNoltType_OverloadedMethod::addMethod(TNoltGlobalVar* method, bool doOverri
   if (ofObject ? StaticKind == 1 : StaticKind == 2) NoltException("Cannot mix static with non-static method overload");
   if (StaticKind == 0) StaticKind = ofObject ? 2 : 1;
 
-  if (auto* set = dynamic_cast<TNoltType_OverloadedMethod*>(method->VarType)) {
+  if (auto* set = NoltCast<TNoltType_OverloadedMethod>(method->VarType)) {
     for (int32_t i = 0; i < set->Count(); ++i) addMethod(set->Member(i)->Clone(false), false);
     return;
   }
@@ -447,7 +447,7 @@ void TNoltType_OverloadedMethod::addMethod(TNoltGlobalVar* method, bool doOverri
 
 TNoltGlobalVar* TNoltType_OverloadedMethod::overrideMethod(TNoltGlobalVar* method) {
   CheckMethod(method);
-  auto* type = dynamic_cast<TNoltType_Method*>(method->VarType);
+  auto* type = NoltCast<TNoltType_Method>(method->VarType);
   TNoltGlobalVar* replaced = nullptr;
   for (int32_t i = 0; i < Count() && type != nullptr; ++i)
     if (MemberType(i) && MemberType(i)->EqualParams(type, true, false)) {
@@ -464,7 +464,7 @@ int32_t TNoltType_OverloadedMethod::getMethodIndex(TNoltType_Method* aType) {
   for (int32_t i = 0; i < Count(); ++i)
     if (MemberType(i) && MemberType(i)->EqualParams(aType, true, false)) return i;
   if (!OnMissingOverload) return -1;
-  auto* ofType = dynamic_cast<TNoltType_MethodOfType*>(aType);
+  auto* ofType = NoltCast<TNoltType_MethodOfType>(aType);
   TNoltTypeArray params;
   for (int32_t i = 0; i < aType->Params->Count(); ++i) params.push_back(aType->Params->getItem(i).VarType);
   TNoltGlobalVar* made = OnMissingOverload(this, ofType ? ofType->ObjectType : nullptr, params, aType->Res);
@@ -550,7 +550,7 @@ TNoltGlobalVar* TNoltType_OverloadedMethod::IndexedMember(TNoltGlobalVar* index)
 
 TNoltType* TNoltType_OverloadedMethod::ResultType(EOperator op, TNoltVar* right, EEvalFlags flags) {
   if (op == op_Index && IsIntegerVar(right)) {
-    if (auto* g = dynamic_cast<TNoltGlobalVar*>(right)) return IndexedMember(g)->VarType;
+    if (auto* g = NoltCast<TNoltGlobalVar>(right)) return IndexedMember(g)->VarType;
   }
   return TNoltType::ResultType(op, right, flags);
 }
@@ -620,8 +620,8 @@ int64_t ConversionDistance(TNoltType* x, TNoltType* y) {
   auto stringOrArray = [&](int64_t b) { return in(b, ntShortString, ntUnicodeString) || b == ntDynArray || b == ntStaticArray; };
   if (stringOrArray(bx) && stringOrArray(by)) return d;
   if (isRef(bx) && isRef(by)) {
-    auto* px = dynamic_cast<TNoltType_Pointer*>(x);
-    auto* py = dynamic_cast<TNoltType_Pointer*>(y);
+    auto* px = NoltCast<TNoltType_Pointer>(x);
+    auto* py = NoltCast<TNoltType_Pointer>(y);
     const bool cx = px && px->PConst, cy = py && py->PConst;
     return d + (cx != cy ? 1 : 0);
   }
@@ -642,12 +642,12 @@ int64_t ConversionDistance(TNoltType* x, TNoltType* y) {
 // --- Tests and texts.
 
 bool IsMethodType(const TNoltType* aType) {
-  return dynamic_cast<const TNoltType_Method*>(aType) != nullptr ||
-         dynamic_cast<const TNoltType_OverloadedMethod*>(aType) != nullptr;
+  return NoltCast<const TNoltType_Method>(aType) != nullptr ||
+         NoltCast<const TNoltType_OverloadedMethod>(aType) != nullptr;
 }
 
 bool IsProperty(const TNoltType* aType) {
-  auto* set = dynamic_cast<const TNoltType_OverloadedMethod*>(aType);
+  auto* set = NoltCast<const TNoltType_OverloadedMethod>(aType);
   return set != nullptr && set->MethodDef == mdProperty;
 }
 
@@ -662,9 +662,9 @@ bool IsProperty(const TNoltType* aType, bool& hasParameters) {
 
 namespace {
 TNoltType_Method* FirstMethod(TNoltType* aType) {
-  if (auto* set = dynamic_cast<TNoltType_OverloadedMethod*>(aType); set != nullptr && set->Count() > 0)
+  if (auto* set = NoltCast<TNoltType_OverloadedMethod>(aType); set != nullptr && set->Count() > 0)
     aType = set->Member(0)->VarType;
-  return dynamic_cast<TNoltType_Method*>(aType);
+  return NoltCast<TNoltType_Method>(aType);
 }
 std::string NameOrText(TNoltType* t) { return t->Name().empty() ? t->TypeText() : t->Name(); }
 }  // namespace
@@ -672,13 +672,13 @@ std::string NameOrText(TNoltType* t) { return t->Name().empty() ? t->TypeText() 
 std::string MethodOwnerName(TNoltType* aType) {
   TNoltType_Method* m = FirstMethod(aType);
   if (m == nullptr) return "";
-  if (auto* ofType = dynamic_cast<TNoltType_MethodOfType*>(m); ofType != nullptr && ofType->ObjectType != nullptr)
+  if (auto* ofType = NoltCast<TNoltType_MethodOfType>(m); ofType != nullptr && ofType->ObjectType != nullptr)
     return ofType->ObjectType->Name() + "." + m->Name();
   return m->Name();
 }
 
 std::string MethodTypeToString(TNoltType* aType) {
-  auto* m = dynamic_cast<TNoltType_Method*>(aType);
+  auto* m = NoltCast<TNoltType_Method>(aType);
   if (m == nullptr) return "";
   std::string text = m->Res ? "function(" : "procedure(";
   for (int32_t i = 0; i < m->Params->Count(); ++i) {
@@ -706,7 +706,7 @@ bool FindOperatorOverload(TNoltCompilerBase* compiler, EOperator op, TNoltType* 
                           TNoltType*& resultType) {
   if (!IsOverloadableOperator(op) || compiler == nullptr) return false;
   TNoltGlobalVar* var = compiler->getGlobalVar(std::string("!op_") + NoltOperatorNames[op]);
-  auto* set = var ? dynamic_cast<TNoltType_OverloadedMethod*>(var->VarType) : nullptr;
+  auto* set = var ? NoltCast<TNoltType_OverloadedMethod>(var->VarType) : nullptr;
   if (set == nullptr) return false;
   // A dynamic-array parameter also takes a static array (an array literal
   // among them) whose elements its element type takes. Characters do not
@@ -716,8 +716,8 @@ bool FindOperatorOverload(TNoltCompilerBase* compiler, EOperator op, TNoltType* 
   auto accepts = [&isChar](TNoltType* param, TNoltType* operand) {
     if (param == nullptr) return false;
     if (param->AssignableFrom(operand)) return true;
-    auto* dynamic = dynamic_cast<TNoltType_DynArray*>(param);
-    auto* fixed = dynamic_cast<TNoltType_StaticArray*>(operand);
+    auto* dynamic = NoltCast<TNoltType_DynArray>(param);
+    auto* fixed = NoltCast<TNoltType_StaticArray>(operand);
     return dynamic != nullptr && dynamic->BaseType == ntDynArray && fixed != nullptr &&
            fixed->BaseType == ntStaticArray && dynamic->ElementType() != nullptr &&
            dynamic->ElementType()->AssignableFrom(fixed->ElementType()) &&

@@ -146,7 +146,7 @@ void TNoltType_Object::EmitFinalizeContent(const TResVar& value, int32_t& offset
   // and then releases the managed fields, so every release path of the last
   // holder does exactly that.
   TNoltGlobalVar* setVar = Compiler->getGlobalVar("_DisposeObject");
-  auto* set = setVar ? dynamic_cast<TNoltType_OverloadedMethod*>(setVar->VarType) : nullptr;
+  auto* set = setVar ? NoltCast<TNoltType_OverloadedMethod>(setVar->VarType) : nullptr;
   TNoltGlobalVar* dispose = set ? set->getMethod({this}) : nullptr;
   if (dispose == nullptr) NoltRaiseImpossible();
   TNoltOperatorRoutine addr = OperatorRoutine(op_Addr, BaseType, ntUnknown);
@@ -156,12 +156,12 @@ void TNoltType_Object::EmitFinalizeContent(const TResVar& value, int32_t& offset
 
 bool TypeHoldsObject(TNoltType* aType) {
   if (aType == nullptr) return false;
-  if (dynamic_cast<TNoltType_Object*>(aType) != nullptr) return true;
-  if (auto* record = dynamic_cast<TNoltType_Record*>(aType)) {
+  if (NoltCast<TNoltType_Object>(aType) != nullptr) return true;
+  if (auto* record = NoltCast<TNoltType_Record>(aType)) {
     for (int32_t i = 0; i < record->FieldMap->Count(); ++i)
       if (TypeHoldsObject(record->FieldMap->getItemI(i).FieldType)) return true;
     return false;
   }
-  if (auto* array = dynamic_cast<TNoltType_DynArray*>(aType)) return TypeHoldsObject(array->ElementType());
+  if (auto* array = NoltCast<TNoltType_DynArray>(aType)) return TypeHoldsObject(array->ElementType());
   return false;
 }

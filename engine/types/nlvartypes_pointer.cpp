@@ -57,7 +57,7 @@ bool TNoltType_Pointer::SameType(TNoltType* other, bool ignoreClass) {
 TNoltType* TNoltType_Pointer::ResultType(EOperator op, TNoltType* right, EEvalFlags flags) {
   if (op == op_Deref) return PType;
   if (op == op_Index) return this;
-  auto* rp = dynamic_cast<TNoltType_Pointer*>(right);
+  auto* rp = NoltCast<TNoltType_Pointer>(right);
   if (op == op_Assign && rp != nullptr && rp->BaseType == BaseType) {
     if (PType != nullptr && rp->PType != nullptr && !PType->SameType(rp->PType, true)) return nullptr;
     if (!PConst && rp->PConst) return nullptr;
@@ -65,7 +65,7 @@ TNoltType* TNoltType_Pointer::ResultType(EOperator op, TNoltType* right, EEvalFl
   }
   TNoltType* answer = TNoltType::ResultType(op, right, flags);
   // Pointer arithmetic keeps the target and its constness.
-  auto* ap = dynamic_cast<TNoltType_Pointer*>(answer);
+  auto* ap = NoltCast<TNoltType_Pointer>(answer);
   if (ap != nullptr && ap != this && ap->BaseType == ntPointer && ap->PType == nullptr && Compiler != nullptr)
     return Compiler->getPointerType(PType, PConst);
   return answer;
@@ -207,7 +207,7 @@ TResVar TNoltType_Pointer::Eval(EOperator op, TResVar& dest, TResVar left, TResV
 }
 
 TNoltType* TNoltType_StrictPointer::ResultType(EOperator op, TNoltType* right, EEvalFlags flags) {
-  if (op == op_Assign && right != this && dynamic_cast<TNoltType_NilPointer*>(right) == nullptr) return nullptr;
+  if (op == op_Assign && right != this && NoltCast<TNoltType_NilPointer>(right) == nullptr) return nullptr;
   return TNoltType_Pointer::ResultType(op, right, flags);
 }
 
@@ -233,7 +233,7 @@ TResVar TNoltType_Label::Eval(EOperator op, TResVar& dest, TResVar left, TResVar
 
 // --- The type value of an enumeration.
 
-TNoltType_Enum* TNoltType_TypeEnum::Enum() const { return dynamic_cast<TNoltType_Enum*>(TType); }
+TNoltType_Enum* TNoltType_TypeEnum::Enum() const { return NoltCast<TNoltType_Enum>(TType); }
 
 TNoltType* TNoltType_TypeEnum::Clone(bool deepCopy) {
   TDocPos pos = getDocPos();
@@ -272,7 +272,7 @@ TNoltGlobalVar* TNoltType_TypeEnum::EvalConst(EOperator op, TNoltGlobalVar* left
 
 std::string TNoltType_Pointer::ToStringSource(TNoltGlobalVar* toString) {
   std::string text = "begin Result := System.ToString(Pointer(Param0));";
-  auto* set = toString ? dynamic_cast<TNoltType_OverloadedMethod*>(toString->VarType) : nullptr;
+  auto* set = toString ? NoltCast<TNoltType_OverloadedMethod>(toString->VarType) : nullptr;
   if (PType != nullptr && set != nullptr && set->getMethod({PType}) != nullptr)
     text += "if (Param0 <> nil) then try  Result := Result + ' (' + System.ToString(Param0^) + ')';except end;";
   return text + "end;";

@@ -35,12 +35,12 @@ int64_t FieldAlignment(TNoltType* fieldType, int64_t alignment) {
     case ntLargeSet: result = 1; break;
     case ntShortString:
     case ntStaticArray: {
-      auto* array = dynamic_cast<TNoltType_DynArray*>(fieldType);
+      auto* array = NoltCast<TNoltType_DynArray>(fieldType);
       result = array ? FieldAlignment(array->ElementType(), alignment) : alignment;
       break;
     }
     case ntRecord:
-      result = dynamic_cast<TNoltType_Record*>(fieldType) ? static_cast<TNoltType_Record*>(fieldType)->Alignment
+      result = NoltCast<TNoltType_Record>(fieldType) ? static_cast<TNoltType_Record*>(fieldType)->Alignment
                                                            : alignment;
       break;
     default: result = fieldType->IsOrdinal(false) ? fieldType->Size() : alignment; break;
@@ -122,7 +122,7 @@ bool TNoltType_Record::HasMember(const std::string& name) {
 }
 
 TNoltType* TNoltType_Record::ResultType(EOperator op, TNoltType* right, EEvalFlags flags) {
-  auto* r = dynamic_cast<TNoltType_Record*>(right);
+  auto* r = NoltCast<TNoltType_Record>(right);
   if (r != nullptr && r->FieldMap->Count() == FieldMap->Count() &&
       (op == op_Assign || op == op_cmp_Equal || op == op_cmp_NotEqual)) {
     bool fits = true;
@@ -157,7 +157,7 @@ TNoltGlobalVar* TNoltType_Record::EvalConst(EOperator op, TNoltGlobalVar* left, 
     TRecordField f = Field(ConstantStringValue(right));
     if (f.FieldType != nullptr) return FieldView(left, f);
   }
-  auto* r = right ? dynamic_cast<TNoltType_Record*>(right->VarType) : nullptr;
+  auto* r = right ? NoltCast<TNoltType_Record>(right->VarType) : nullptr;
   if (left != nullptr && r != nullptr && op == op_Assign && AssignableFrom(r)) {
     for (int32_t i = 0; i < FieldMap->Count(); ++i) {
       const TRecordField& f = FieldMap->getItemI(i);
@@ -256,7 +256,7 @@ TResVar TNoltType_Record::Eval(EOperator op, TResVar& dest, TResVar left, TResVa
       return FieldEval(left, f);
     }
   }
-  auto* r = dynamic_cast<TNoltType_Record*>(right.VarType);
+  auto* r = NoltCast<TNoltType_Record>(right.VarType);
   if (op == op_Assign && r != nullptr && AssignableFrom(r) && left.Location == vlEvalStack && NeedInitialization()) {
     dest = NullResVar;
     return AssignToValueStack(left, right, flags, offset, pos);

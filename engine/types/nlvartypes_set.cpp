@@ -24,7 +24,7 @@ TNoltType_Set::TNoltType_Set(TNoltType_SubRange* range, TNoltCompilerBase* compi
 
 void TNoltType_Set::setName(const std::string& name) {
   TNoltType::setName(name);
-  if (auto* e = dynamic_cast<TNoltType_Enum*>(Range); e != nullptr && e->Scoped && e->Name().empty())
+  if (auto* e = NoltCast<TNoltType_Enum>(Range); e != nullptr && e->Scoped && e->Name().empty())
     e->setName(name);
 }
 
@@ -55,7 +55,7 @@ std::string TNoltType_Set::ValueToString(const void* value) {
 }
 
 std::string TNoltType_Set::ToStringSource(TNoltGlobalVar* toString) {
-  auto* set = toString ? dynamic_cast<TNoltType_OverloadedMethod*>(toString->VarType) : nullptr;
+  auto* set = toString ? NoltCast<TNoltType_OverloadedMethod>(toString->VarType) : nullptr;
   if (set == nullptr || Compiler == nullptr || Range->IntegerBaseType() == ntUnknown) return "";
   const int32_t i = set->getMethodIndex({Range}, Compiler->getBaseType(ntAnsiString));
   if (i < 0) return "";

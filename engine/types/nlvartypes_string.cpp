@@ -65,7 +65,7 @@ void TNoltType_String::VarUnique(void*& ptr) { NoltStringUnique(ptr); }
 
 void TNoltType_String::EmitUnique(int32_t& offset, PDocPos pos, const TResVar& strRes) {
   TNoltGlobalVar* routine = Compiler->getGlobalVar("UniqueString");
-  auto* set = routine ? dynamic_cast<TNoltType_OverloadedMethod*>(routine->VarType) : nullptr;
+  auto* set = routine ? NoltCast<TNoltType_OverloadedMethod>(routine->VarType) : nullptr;
   if (set != nullptr) routine = set->getMethod(TNoltTypeArray{this});
   if (routine == nullptr) NoltRaiseImpossible();
   EmitNativeProcCall(Compiler, routine, {strRes}, offset, pos);

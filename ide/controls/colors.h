@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPainter>
 
 #include "image/colormath.h"
 
@@ -12,4 +13,19 @@ inline QColor ToQColor(TColor C) { return QColor(C & 0xFF, (C >> 8) & 0xFF, (C >
 inline TColor BlendHalf(TColor A, TColor B) {
   auto half = [&](int shift) { return ((((A >> shift) & 0xFF) + ((B >> shift) & 0xFF)) / 2) << shift; };
   return half(0) | half(8) | half(16);
+}
+
+// Rounds the rectangle's corners: each corner pixel takes the outside
+// colour and its two neighbours the half-way blend, which reads as a
+// one-pixel radius.
+inline void PaintRoundedCorners(QPainter& Painter, const QRect& R, TColor Outside, TColor Inner) {
+  const QColor outside = ToQColor(Outside), blend = ToQColor(BlendHalf(Inner, Outside));
+  const int l = R.left(), t = R.top(), r = R.right(), b = R.bottom();
+  for (const QPoint& corner : {QPoint(l, t), QPoint(r, t), QPoint(l, b), QPoint(r, b)}) {
+    Painter.setPen(outside);
+    Painter.drawPoint(corner);
+    Painter.setPen(blend);
+    Painter.drawPoint(corner.x() == l ? l + 1 : r - 1, corner.y());
+    Painter.drawPoint(corner.x(), corner.y() == t ? t + 1 : b - 1);
+  }
 }

@@ -1,6 +1,7 @@
 #include "ide/controls/component_edit.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QPainter>
@@ -343,4 +344,75 @@ void RegisterEditCaretFlasher() {
     return true;
   }();
   (void)registered;
+}
+
+namespace {
+
+constexpr int LabelGap = 5;
+
+// Paints its labeled edit's caption, left-aligned and vertically centred.
+class TLabelPanel final : public QWidget {
+public:
+  TLabelPanel(TTavikLabeledEdit* Owner) : QWidget(Owner), FOwner(Owner) {}
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setPen(ToQColor(TavikComponentTheme->ColorFont));
+    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(FOwner->Caption()));
+  }
+
+private:
+  TTavikLabeledEdit* FOwner;
+};
+
+}  // namespace
+
+TTavikLabeledEdit::TTavikLabeledEdit(QWidget* Parent) : QWidget(Parent) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAutoFillBackground(true);
+  FRow = new QHBoxLayout(this);
+  FRow->setContentsMargins(0, 0, 0, 0);
+  FRow->setSpacing(LabelGap);
+  LabelPanel = new TLabelPanel(this);
+  Edit = new TTavikEdit(this);
+  FRow->addWidget(LabelPanel);
+  FRow->addWidget(Edit, 1);
+  UpdateLabelWidth();
+}
+
+void TTavikLabeledEdit::SetCaption(const std::string& Caption) {
+  FCaption = Caption;
+  UpdateLabelWidth();
+  LabelPanel->update();
+}
+
+void TTavikLabeledEdit::SetLabelMeasureText(const std::string& Text) {
+  if (Text == FLabelMeasureText) return;
+  FLabelMeasureText = Text;
+  UpdateLabelWidth();
+}
+
+void TTavikLabeledEdit::UpdateLabelWidth() {
+  const std::string& text = FLabelMeasureText.empty() ? FCaption : FLabelMeasureText;
+  LabelPanel->setFixedWidth(fontMetrics().horizontalAdvance(QString::fromStdString(text)));
+}
+
+void TTavikLabeledEdit::SetRightControl(QWidget* Control) {
+  if (Control == FRightControl) return;
+  if (FRightControl != nullptr) {
+    FRow->removeWidget(FRightControl);
+    FRightControl->setParent(nullptr);
+  }
+  FRightControl = Control;
+  if (Control != nullptr) {
+    Control->setParent(this);
+    FRow->addWidget(Control);
+    Control->show();
+  }
+}
+
+void TTavikLabeledEdit::changeEvent(QEvent* Event) {
+  if (Event->type() == QEvent::FontChange) UpdateLabelWidth();
+  QWidget::changeEvent(Event);
 }

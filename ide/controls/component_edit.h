@@ -78,6 +78,35 @@ private:
   int FSelectionStart = 0, FSelectionEnd = 0;
 };
 
+// A caption left of an edit, and optionally a control right of it. A column
+// of labeled edits gives its labels the same measure text so the edits
+// line up.
+class TTavikLabeledEdit : public QWidget {
+public:
+  explicit TTavikLabeledEdit(QWidget* Parent = nullptr);
+
+  const std::string& Caption() const { return FCaption; }
+  void SetCaption(const std::string& Caption);
+  // Measured instead of the caption for the label's width.
+  void SetLabelMeasureText(const std::string& Text);
+  // Not owned; the previous one is detached (left without a parent).
+  void SetRightControl(QWidget* Control);
+  QWidget* RightControl() const { return FRightControl; }
+
+  QWidget* LabelPanel;
+  TTavikEdit* Edit;
+
+protected:
+  void changeEvent(QEvent* Event) override;
+
+private:
+  void UpdateLabelWidth();
+
+  class QHBoxLayout* FRow;
+  std::string FCaption, FLabelMeasureText;
+  QWidget* FRightControl = nullptr;
+};
+
 // The one timer that blinks the caret of the focused edit.
 class TCaretFlasher {
 public:

@@ -12,7 +12,7 @@
 #include "core/settings.h"
 #include "ide/controls/colors.h"
 #include "ide/controls/component_theme.h"
-#include "ide/controls/screen.h"
+#include "ide/widgets/gui_application.h"
 
 namespace {
 // The settings' own defaults, for bars made where no settings store exists.
@@ -44,7 +44,7 @@ TTavikScrollBar::TTavikScrollBar(Qt::Orientation Kind, QWidget* Parent) : QWidge
 TTavikScrollBar::~TTavikScrollBar() = default;
 
 void TTavikScrollBar::DoScrollBarSizeChanged(int Size) {
-  ScrollBarTheme().BarSize = Scale96ToScreen(Size);
+  ScrollBarTheme().BarSize = gui::Scale96ToScreen(Size);
   Resize();
 }
 

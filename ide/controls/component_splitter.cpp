@@ -5,7 +5,7 @@
 
 #include "ide/controls/colors.h"
 #include "ide/controls/component_theme.h"
-#include "ide/controls/screen.h"
+#include "ide/widgets/gui_application.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ protected:
 }  // namespace
 
 TTavikSplitter::TTavikSplitter(Qt::Orientation Orientation, QWidget* Parent) : QSplitter(Orientation, Parent) {
-  setHandleWidth(Scale96ToScreen(7));
+  setHandleWidth(gui::Scale96ToScreen(7));
 }
 
 QSplitterHandle* TTavikSplitter::createHandle() { return new TTavikSplitterHandle(orientation(), this); }

@@ -5,7 +5,6 @@
 #include <QPainter>
 
 #include "core/base.h"
-#include "ide/controls/asyncqueue.h"
 #include "ide/controls/colors.h"
 #include "ide/controls/component_theme.h"
 #include "ide/controls/fonthelpers.h"
@@ -20,7 +19,7 @@ TTavikStatusBar::TTavikStatusBar(QWidget* Parent) : QWidget(Parent) {
   MeasurePanels();
 }
 
-TTavikStatusBar::~TTavikStatusBar() { RemoveAsyncCalls(this); }
+TTavikStatusBar::~TTavikStatusBar() = default;
 
 void TTavikStatusBar::SetPanelCount(int Count) {
   FPanelTexts.resize(Count);
@@ -31,7 +30,7 @@ void TTavikStatusBar::SetPanelCount(int Count) {
 void TTavikStatusBar::SetPanelText(int Index, const std::string& Text) {
   if (FPanelTexts[Index] == Text) return;
   FPanelTexts[Index] = Text;
-  QueueAsyncCall(this, [this, Index] { InvalidatePanel(Index); });
+  FQueued.Queue([this, Index] { InvalidatePanel(Index); });
 }
 
 void TTavikStatusBar::SetPanelMeasureText(int Index, const std::string& Text) {

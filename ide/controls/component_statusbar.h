@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "ide/controls/queuedcalls.h"
+
 class TTavikStatusBar : public QWidget {
 public:
   explicit TTavikStatusBar(QWidget* Parent = nullptr);
@@ -34,6 +36,7 @@ private:
   void CheckIndex(int Index) const;
   void MeasurePanels();
   void InvalidatePanel(int Index);
+  TQueuedCalls FQueued;
   void PaintPanel(class QPainter& Painter, int Index);
 
   std::vector<std::string> FPanelTexts, FPanelMeasureTexts;

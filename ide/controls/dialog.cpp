@@ -3,15 +3,15 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <array>
 
 #include "ide/controls/colors.h"
+#include "ide/controls/component_button.h"
 #include "ide/controls/component_theme.h"
-#include "ide/controls/screen.h"
+#include "ide/widgets/gui_application.h"
 
 namespace {
 
@@ -19,14 +19,6 @@ constexpr std::array<const char*, 11> ButtonCaptions = {"Yes",    "No",  "Ok",  
                                                         "Ignore", "All", "No to all", "Yes to all", "Close"};
 constexpr int MessageSpacing = 15;
 constexpr int ButtonSpacing = 5;
-
-void Paint(QWidget* Widget, TColor Color) {
-  QPalette palette = Widget->palette();
-  palette.setColor(QPalette::Window, ToQColor(Color));
-  palette.setColor(QPalette::WindowText, ToQColor(TavikComponentTheme->ColorFont));
-  Widget->setPalette(palette);
-  Widget->setAutoFillBackground(true);
-}
 
 std::string JoinLines(const TStringArray& Lines) {
   std::string text;
@@ -40,7 +32,7 @@ const char* DialogButtonCaption(ETavikDialogButton Button) { return ButtonCaptio
 
 TTavikDialog::TTavikDialog(ETavikDialogIcon Icon, ETavikDialogButtons Buttons, const std::string& Title,
                            const std::string& Message) {
-  setMinimumSize(Scale96ToScreen(200), Scale96ToScreen(100));
+  setMinimumSize(gui::Scale96ToScreen(200), gui::Scale96ToScreen(100));
   setWindowTitle(QString::fromStdString(Title));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -48,7 +40,7 @@ TTavikDialog::TTavikDialog(ETavikDialogIcon Icon, ETavikDialogButtons Buttons, c
   column->setSizeConstraint(QLayout::SetMinAndMaxSize);
 
   auto* content = new QWidget(this);
-  Paint(content, TavikComponentTheme->ColorBackground);
+  SetThemeColors(content, TavikComponentTheme->ColorBackground);
   auto* row = new QHBoxLayout(content);
   row->setContentsMargins(MessageSpacing, MessageSpacing, MessageSpacing, MessageSpacing);
   row->setSpacing(MessageSpacing);
@@ -69,20 +61,21 @@ TTavikDialog::TTavikDialog(ETavikDialogIcon Icon, ETavikDialogButtons Buttons, c
   }
 
   FButtonPanel = new QWidget(this);
-  Paint(FButtonPanel, TavikComponentTheme->ColorFrame);
+  FButtonPanel->setObjectName("buttons");
+  SetThemeColors(FButtonPanel, TavikComponentTheme->ColorFrame);
   auto* buttons = new QHBoxLayout(FButtonPanel);
   buttons->setContentsMargins(ButtonSpacing, ButtonSpacing, ButtonSpacing, ButtonSpacing);
   buttons->setSpacing(ButtonSpacing);
   buttons->addStretch(1);
   for (size_t i = 0; i < ButtonCaptions.size(); ++i) {
     if ((Buttons & (1u << i)) == 0) continue;
-    auto* button = new QPushButton(ButtonCaptions[i], FButtonPanel);
-    button->setAutoDefault(false);  // the dialog handles no keys of its own
+    auto* button = new TTavikButton(FButtonPanel);
+    button->SetCaption(ButtonCaptions[i]);
     buttons->addWidget(button);
-    QObject::connect(button, &QPushButton::clicked, [this, i] {
+    button->OnClick = [this, i](TTavikButton*) {
       FResult = ETavikDialogButton(i);
       accept();
-    });
+    };
   }
   column->addWidget(FButtonPanel);
 }

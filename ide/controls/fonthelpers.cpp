@@ -6,14 +6,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ide/controls/screen.h"
+#include "ide/widgets/gui_application.h"
 
 int FontSizeFromPixelHeight(int PixelHeight, int PPI, int Increment) {
   return static_cast<int>(std::nearbyint(std::abs(PixelHeight) * 72.0 / PPI)) + Increment;
 }
 
 int GetFontSize(const QWidget* Control, int Increment) {
-  return FontSizeFromPixelHeight(QFontInfo(Control->font()).pixelSize(), ScreenPPI(), Increment);
+  return FontSizeFromPixelHeight(QFontInfo(Control->font()).pixelSize(), gui::ScreenPixelsPerInch(), Increment);
 }
 
 bool FontExists(const std::string& Name) {

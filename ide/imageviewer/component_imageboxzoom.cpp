@@ -5,7 +5,6 @@
 #include <QPainter>
 
 #include "core/base.h"
-#include "ide/controls/asyncqueue.h"
 #include "ide/controls/colors.h"
 #include "ide/controls/fonthelpers.h"
 
@@ -86,7 +85,7 @@ TTavikImageBoxZoomPanel::TTavikImageBoxZoomPanel(QWidget* Parent) : QWidget(Pare
   row->addWidget(FLabel, 1, Qt::AlignVCenter);
 }
 
-TTavikImageBoxZoomPanel::~TTavikImageBoxZoomPanel() { RemoveAsyncCalls(this); }
+TTavikImageBoxZoomPanel::~TTavikImageBoxZoomPanel() = default;
 
 std::string TTavikImageBoxZoomPanel::DefaultInfoText(TColor Color) {
   const TColorHSL hsl = ColorToHSL(Color);
@@ -109,13 +108,13 @@ void TTavikImageBoxZoomPanel::Move(const QImage* Source, int X, int Y) {
   FSource = Source;
   FX = X;
   FY = Y;
-  RemoveAsyncCalls(this);
-  QueueAsyncCall(this, [this] { UpdateFromImage(); });
+  FQueued.Clear();
+  FQueued.Queue([this] { UpdateFromImage(); });
 }
 
 void TTavikImageBoxZoomPanel::ShowColor(TColor Color) {
-  RemoveAsyncCalls(this);
-  QueueAsyncCall(this, [this, Color] { UpdateFromColor(Color); });
+  FQueued.Clear();
+  FQueued.Queue([this, Color] { UpdateFromColor(Color); });
 }
 
 void TTavikImageBoxZoomPanel::UpdateFromImage() {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "ide/controls/queuedcalls.h"
 #include "image/colormath.h"
 
 class QLabel;
@@ -62,6 +63,8 @@ public:
 private:
   void UpdateFromImage();
   void UpdateFromColor(TColor Color);
+  // At most one update waits: a newer one replaces it.
+  TQueuedCalls FQueued;
   std::string InfoText(TColor Color, int X, int Y);
 
   TTavikImageBoxZoom* FZoom;

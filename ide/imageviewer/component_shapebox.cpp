@@ -3,7 +3,6 @@
 #include <QInputDialog>
 #include <QListWidget>
 #include <QMenu>
-#include <QPushButton>
 #include <QVBoxLayout>
 #include <cmath>
 #include <cstring>
@@ -12,6 +11,7 @@
 #include "core/fs.h"
 #include "core/json.h"
 #include "core/jsonparser.h"
+#include "ide/controls/component_button.h"
 #include "ide/controls/dialog.h"
 
 namespace {
@@ -52,9 +52,16 @@ TTavikShapeBox::TTavikShapeBox(QWidget* Parent, int32_t UserDataSize)
   FNewMenu = new QMenu(this);
   for (const char* kind : {"Point", "Box", "Poly", "Path"})
     FNewMenu->addAction(kind, [this, kind] { NewShape(kind); });
-  FNewButton = new QPushButton("New Shape", FSidePanel);
-  FNewButton->setMenu(FNewMenu);
-  column->addWidget(FNewButton);
+  // The side panel's buttons span its width.
+  const auto addButton = [&](const char* Caption) {
+    auto* button = new TTavikButton(FSidePanel);
+    button->SetCaption(Caption);
+    button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    column->addWidget(button);
+    return button;
+  };
+  FNewButton = addButton("New Shape");
+  FNewButton->OnClick = [this](TTavikButton* Button) { FNewMenu->popup(Button->mapToGlobal(QPoint(0, Button->height()))); };
 
   FListBox = new QListWidget(FSidePanel);
   column->addWidget(FListBox, 1);
@@ -74,12 +81,10 @@ TTavikShapeBox::TTavikShapeBox(QWidget* Parent, int32_t UserDataSize)
                    [this](const QPoint& At) { FListMenu->popup(FListBox->viewport()->mapToGlobal(At)); });
   QObject::connect(FListBox, &QListWidget::currentRowChanged, [this](int) { SelectionChanged(!FSelecting); });
 
-  FClearButton = new QPushButton("Clear Shapes", FSidePanel);
-  FPrintButton = new QPushButton("Print Shapes", FSidePanel);
-  column->addWidget(FClearButton);
-  column->addWidget(FPrintButton);
-  QObject::connect(FClearButton, &QPushButton::clicked, [this] { ClearWithQuestion(); });
-  QObject::connect(FPrintButton, &QPushButton::clicked, [this] { PrintShapes(); });
+  FClearButton = addButton("Clear Shapes");
+  FPrintButton = addButton("Print Shapes");
+  FClearButton->OnClick = [this](TTavikButton*) { ClearWithQuestion(); };
+  FPrintButton->OnClick = [this](TTavikButton*) { PrintShapes(); };
   InsertLeft(FSidePanel);
 }
 

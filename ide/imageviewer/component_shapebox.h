@@ -13,7 +13,7 @@
 
 class QListWidget;
 class QMenu;
-class QPushButton;
+class TTavikButton;
 
 // What scripts read of one shape; zero-filled for an invalid index.
 struct TShapeBoxShapeRecord {
@@ -77,9 +77,9 @@ public:
 
   QListWidget* ListBox() const { return FListBox; }
   QWidget* Panel() const { return FSidePanel; }
-  QPushButton* NewButton() const { return FNewButton; }
-  QPushButton* ClearButton() const { return FClearButton; }
-  QPushButton* PrintButton() const { return FPrintButton; }
+  TTavikButton* NewButton() const { return FNewButton; }
+  TTavikButton* ClearButton() const { return FClearButton; }
+  TTavikButton* PrintButton() const { return FPrintButton; }
 
   void ImgKeyDown(int& Key, Qt::KeyboardModifiers Shift) override;
   void ImgMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int32_t X, int32_t Y) override;
@@ -107,7 +107,7 @@ private:
   QListWidget* FListBox;
   QMenu* FListMenu;
   QMenu* FNewMenu;
-  QPushButton* FNewButton;
-  QPushButton* FClearButton;
-  QPushButton* FPrintButton;
+  TTavikButton* FNewButton;
+  TTavikButton* FClearButton;
+  TTavikButton* FPrintButton;
 };

@@ -143,13 +143,23 @@ int RunAsyncCalls() {
   }
 }
 
+namespace {
+int32_t OverriddenPixelsPerInch = 0;
+TWorkArea OverriddenWorkArea{0, 0, 0, 0};
+}  // namespace
+
+void SetScreenPixelsPerInch(int32_t ppi) { OverriddenPixelsPerInch = ppi; }
+void SetScreenWorkArea(const TWorkArea& area) { OverriddenWorkArea = area; }
+
 int32_t ScreenPixelsPerInch() {
+  if (OverriddenPixelsPerInch > 0) return OverriddenPixelsPerInch;
   if (App.load() == nullptr) return 96;
   const QScreen* screen = QGuiApplication::primaryScreen();
   return screen == nullptr ? 96 : static_cast<int32_t>(std::lround(screen->logicalDotsPerInch()));
 }
 
 TWorkArea ScreenWorkArea() {
+  if (OverriddenWorkArea.Width > 0 && OverriddenWorkArea.Height > 0) return OverriddenWorkArea;
   const QScreen* screen = App.load() == nullptr ? nullptr : QGuiApplication::primaryScreen();
   if (screen == nullptr) return {0, 0, 0, 0};
   const QRect r = screen->availableGeometry();

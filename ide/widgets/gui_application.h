@@ -65,6 +65,10 @@ TWorkArea ScreenWorkArea();
 // Scales a length given at 96 pixels per inch, halves away from zero.
 int32_t Scale96ToScreen(int32_t value);
 int32_t ScaleLength(int32_t value, int32_t ppi);
+// Replace the screen's own figures (tests size controls for densities and
+// work areas this machine does not have); 0 or an empty area goes back.
+void SetScreenPixelsPerInch(int32_t ppi);
+void SetScreenWorkArea(const TWorkArea& area);
 
 // Chooses the platform before the application exists: "offscreen" when
 // QT_QPA_PLATFORM is unset and DISPLAY is unset or cannot be opened.

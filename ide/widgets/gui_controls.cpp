@@ -1,6 +1,11 @@
 #include "ide/widgets/gui_controls.h"
 
+#include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QMouseEvent>
+#include <QStyle>
+#include <QWheelEvent>
+#include <QWindow>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QRegion>
@@ -48,7 +53,9 @@ Qt::CursorShape QtCursor(int16_t cursor) {
   }
 }
 
-TShiftState ShiftOf(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons) {
+}  // namespace
+
+TShiftState ShiftStateOf(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons) {
   TShiftState s = 0;
   if (mods & Qt::ShiftModifier) s |= 1;
   if (mods & Qt::AltModifier) s |= 2;
@@ -60,7 +67,7 @@ TShiftState ShiftOf(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons) {
   return s;
 }
 
-EMouseButton ButtonOf(Qt::MouseButton b) {
+EMouseButton MouseButtonOf(Qt::MouseButton b) {
   switch (b) {
     case Qt::RightButton: return EMouseButton::Right;
     case Qt::MiddleButton: return EMouseButton::Middle;
@@ -70,7 +77,6 @@ EMouseButton ButtonOf(Qt::MouseButton b) {
   }
 }
 
-}  // namespace
 
 // --- Spacing, constraints, anchor sides
 
@@ -332,16 +338,18 @@ TPoint TControl::ScreenToClient(TPoint p) {
 
 void TControl::Click() { OnClick(this); }
 
+TPopupMenu* TControl::PopupMenu() const { return TObject::IsLive(FPopupMenu) ? FPopupMenu : nullptr; }
+
 bool TControl::HandleEvent(QEvent* event) {
   switch (event->type()) {
     case QEvent::MouseButtonPress: {
       auto* e = static_cast<QMouseEvent*>(event);
-      OnMouseDown(this, ButtonOf(e->button()), ShiftOf(e->modifiers(), e->buttons()), e->position().x(), e->position().y());
+      OnMouseDown(this, MouseButtonOf(e->button()), ShiftStateOf(e->modifiers(), e->buttons()), e->position().x(), e->position().y());
       return false;
     }
     case QEvent::MouseButtonRelease: {
       auto* e = static_cast<QMouseEvent*>(event);
-      OnMouseUp(this, ButtonOf(e->button()), ShiftOf(e->modifiers(), e->buttons()), e->position().x(), e->position().y());
+      OnMouseUp(this, MouseButtonOf(e->button()), ShiftStateOf(e->modifiers(), e->buttons()), e->position().x(), e->position().y());
       // A plain control has no click of its own; buttons raise theirs.
       if (e->button() == Qt::LeftButton && ClicksOnMouseUp() && FWidget->rect().contains(e->position().toPoint()))
         Click();
@@ -350,11 +358,29 @@ bool TControl::HandleEvent(QEvent* event) {
     case QEvent::MouseButtonDblClick: OnDblClick(this); return false;
     case QEvent::MouseMove: {
       auto* e = static_cast<QMouseEvent*>(event);
-      OnMouseMove(this, ShiftOf(e->modifiers(), e->buttons()), e->position().x(), e->position().y());
+      OnMouseMove(this, ShiftStateOf(e->modifiers(), e->buttons()), e->position().x(), e->position().y());
       return false;
     }
     case QEvent::Enter: OnMouseEnter(this); return false;
     case QEvent::Leave: OnMouseLeave(this); return false;
+    case QEvent::ContextMenu: {
+      TPopupMenu* menu = PopupMenu();
+      if (menu == nullptr) return false;
+      const QPoint at = static_cast<QContextMenuEvent*>(event)->globalPos();
+      PopUpFor(*menu, this, {at.x(), at.y()});
+      return true;
+    }
+    case QEvent::Wheel: {
+      auto* e = static_cast<QWheelEvent*>(event);
+      const int32_t delta = e->angleDelta().y();
+      const TShiftState shift = ShiftStateOf(e->modifiers(), e->buttons());
+      const TPoint at{static_cast<int32_t>(e->position().x()), static_cast<int32_t>(e->position().y())};
+      bool handled = false;
+      OnMouseWheel(this, shift, delta, at, &handled);
+      if (!handled && delta < 0) OnMouseWheelDown(this, shift, at, &handled);
+      if (!handled && delta > 0) OnMouseWheelUp(this, shift, at, &handled);
+      return handled;
+    }
     default: return false;
   }
 }
@@ -370,6 +396,10 @@ TWinControl::~TWinControl() {
   // The parent frees its children; each leaves the list as it goes.
   while (!FControls.empty()) delete FControls.back();
   delete FBrush;
+  if (FForeignParent != nullptr) {
+    if (QWindow* own = FWidget->windowHandle()) own->setParent(nullptr);
+    delete FForeignParent;
+  }
 }
 
 TControl* TWinControl::Control(int32_t index) const {
@@ -403,6 +433,63 @@ bool TWinControl::Focused() const { return FWidget->hasFocus(); }
 bool TWinControl::CanSetFocus() const { return FWidget->isEnabled() && FWidget->isVisible(); }
 void TWinControl::SetFocus() { FWidget->setFocus(); }
 uint64_t TWinControl::Handle() { return static_cast<uint64_t>(FWidget->winId()); }
+
+void TWinControl::SetParentWindow(uint64_t window) {
+  if (window == FParentWindow) return;
+  FParentWindow = window;
+  // Only a window system with foreign windows can take ours in; elsewhere
+  // the number is kept and nothing moves.
+  if (FParent != nullptr || QGuiApplication::platformName() != "xcb") return;
+  FWidget->winId();
+  QWindow* own = FWidget->windowHandle();
+  if (own == nullptr) return;
+  own->setParent(nullptr);
+  delete FForeignParent;
+  FForeignParent = window == 0 ? nullptr : QWindow::fromWinId(static_cast<WId>(window));
+  if (FForeignParent != nullptr) own->setParent(FForeignParent);
+}
+
+// --- TControlScrollBar
+
+TControlScrollBar* TControlScrollBar::GetOtherScrollBar() const {
+  return FControl == nullptr ? nullptr
+                             : FControl->ScrollBar(FKind == EScrollBarKind::Horizontal ? EScrollBarKind::Vertical
+                                                                                       : EScrollBarKind::Horizontal);
+}
+
+int32_t TControlScrollBar::Size() const {
+  if (!Visible || FControl == nullptr) return 0;
+  return FControl->Widget()->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+}
+
+int32_t TControlScrollBar::OtherBarSize() const {
+  const TControlScrollBar* other = GetOtherScrollBar();
+  return other == nullptr ? 0 : other->Size();
+}
+
+int32_t TControlScrollBar::ClientSizeWithoutBar() const {
+  if (FControl == nullptr) return 0;
+  return FKind == EScrollBarKind::Horizontal ? FControl->ClientWidth() : FControl->ClientHeight();
+}
+
+// A bar takes its room off the other direction's client length.
+int32_t TControlScrollBar::ClientSize() const { return std::max(0, ClientSizeWithoutBar() - OtherBarSize()); }
+
+int32_t TControlScrollBar::ClientSizeWithBar() const {
+  const TControlScrollBar* other = GetOtherScrollBar();
+  const int32_t bar = FControl == nullptr ? 0 : FControl->Widget()->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  return std::max(0, ClientSizeWithoutBar() - (other == nullptr ? 0 : bar));
+}
+
+void TControlScrollBar::Assign(const TControlScrollBar& o) {
+  Increment = o.Increment;
+  Page = o.Page;
+  Smooth = o.Smooth;
+  Tracking = o.Tracking;
+  Visible = o.Visible;
+  Position = o.Position;
+  Range = o.Range;
+}
 bool TWinControl::HandleAllocated() const { return FWidget->testAttribute(Qt::WA_WState_Created); }
 
 void TWinControl::ScaleBy(int32_t multiplier, int32_t divider) {
@@ -434,7 +521,7 @@ bool TWinControl::HandleEvent(QEvent* event) {
     case QEvent::KeyRelease: {
       auto* e = static_cast<QKeyEvent*>(event);
       int16_t key = static_cast<int16_t>(e->nativeVirtualKey() != 0 ? e->nativeVirtualKey() : e->key());
-      const TShiftState shift = ShiftOf(e->modifiers(), Qt::NoButton);
+      const TShiftState shift = ShiftStateOf(e->modifiers(), Qt::NoButton);
       (event->type() == QEvent::KeyPress ? OnKeyDown : OnKeyUp)(this, &key, shift);
       if (key == 0) return true;
       if (event->type() == QEvent::KeyPress && !e->text().isEmpty()) {
@@ -472,9 +559,10 @@ QSize TWinControl::PreferredSize() {
 
 void TWinControl::ArrangeChildren() {
   const int32_t cw = FBounds.Width, ch = FBounds.Height;
+  const TRect inner = ChildArea(cw, ch);
   struct {
     int32_t L, T, R, B;
-  } area{0, 0, cw, ch};
+  } area{inner.Left, inner.Top, inner.Right, inner.Bottom};
 
   auto sizeOf = [](TControl* c) {
     int32_t w = c->FBase.Width, h = c->FBase.Height;

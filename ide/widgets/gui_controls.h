@@ -18,11 +18,14 @@
 #include "ide/widgets/gui_object.h"
 
 class QEvent;
+class QWindow;
 
 namespace gui {
 
 class TWinControl;
 class TControl;
+class TControlScrollBar;
+class TPopupMenu;
 
 enum class EAlign : int32_t { None, Top, Bottom, Left, Right, Client, Custom };
 // Platform order: top, left, right, bottom.
@@ -30,13 +33,20 @@ enum EAnchorKind : int32_t { akTop, akLeft, akRight, akBottom };
 using TAnchors = uint32_t;
 constexpr TAnchors AnchorBit(EAnchorKind k) { return 1u << k; }
 enum class EAnchorSideReference : int32_t { Top, Bottom, Center };
+enum class EScrollBarKind : int32_t { Horizontal, Vertical };
 enum class EMouseButton : int32_t { Left, Right, Middle, Extra1, Extra2 };
 // Bits of the shift state: shift, alt, ctrl, left, right, middle, double.
 using TShiftState = uint32_t;
 
+// The shift state and button of a Qt input event.
+TShiftState ShiftStateOf(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons);
+EMouseButton MouseButtonOf(Qt::MouseButton button);
+
 using TMouseEvent = TEvent<TObject*, EMouseButton, TShiftState, int32_t, int32_t>;
 using TMouseMoveEvent = TEvent<TObject*, TShiftState, int32_t, int32_t>;
 using TKeyEvent = TEvent<TObject*, int16_t*, TShiftState>;
+using TMouseWheelEvent = TEvent<TObject*, TShiftState, int32_t, TPoint, bool*>;
+using TMouseWheelUpDownEvent = TEvent<TObject*, TShiftState, TPoint, bool*>;
 using TKeyPressEvent = TEvent<TObject*, char*>;
 
 // Makes a widget that hands each event to its control first; the control
@@ -179,6 +189,14 @@ public:
   TNotifyEvent OnClick, OnResize, OnChangeBounds, OnDblClick, OnMouseEnter, OnMouseLeave;
   TMouseEvent OnMouseDown, OnMouseUp;
   TMouseMoveEvent OnMouseMove;
+  // The wheel: OnMouseWheel first; unless it handled the turn, the up or
+  // down event after it.
+  TMouseWheelEvent OnMouseWheel;
+  TMouseWheelUpDownEvent OnMouseWheelUp, OnMouseWheelDown;
+
+  // Shown on the control's context-menu request; nil once freed.
+  TPopupMenu* PopupMenu() const;
+  void SetPopupMenu(TPopupMenu* menu) { FPopupMenu = menu; }
 
   // Called by the widget for every event; true when handled here.
   virtual bool HandleEvent(QEvent* event);
@@ -221,6 +239,7 @@ private:
   int16_t FCursor = 0;
   bool FLayoutPending = false;
   bool FInLayout = false;
+  TPopupMenu* FPopupMenu = nullptr;
 
   void Place(const TBoundsRec& r);
   void FlushLayout();
@@ -251,6 +270,12 @@ public:
   void PaintTo(TCanvas& canvas, int32_t x, int32_t y);
   void SetShape(const TBitmap& shape);
 
+  // A window of another program this control's window sits in (0: none).
+  uint64_t ParentWindow() const { return FParentWindow; }
+  void SetParentWindow(uint64_t window);
+  // The control's scroll bar of that kind, nil for a control that has none.
+  virtual TControlScrollBar* ScrollBar(EScrollBarKind) { return nullptr; }
+
   TNotifyEvent OnEnter, OnExit;
   TKeyEvent OnKeyDown, OnKeyUp;
   TKeyPressEvent OnKeyPress;
@@ -258,6 +283,8 @@ public:
   bool HandleEvent(QEvent* event) override;
   // Places every child, then each child's own children.
   void ArrangeChildren();
+  // The part of a width x height client that aligned children share.
+  virtual TRect ChildArea(int32_t width, int32_t height) { return {0, 0, width, height}; }
   QSize PreferredSize() override;
 
 protected:
@@ -271,6 +298,35 @@ private:
   friend class TControl;
   std::vector<TControl*> FControls;
   TBrush* FBrush;
+  uint64_t FParentWindow = 0;
+  QWindow* FForeignParent = nullptr;
+};
+
+// A scrolling control's scroll bar settings. Increment and Page are 16-bit
+// unsigned numbers.
+class TControlScrollBar : public TObject {
+  GUI_CLASS(TControlScrollBar, TObject)
+public:
+  TControlScrollBar(TWinControl* control, EScrollBarKind kind) : FControl(control), FKind(kind) {}
+  TWinControl* Control() const { return FControl; }
+  EScrollBarKind Kind() const { return FKind; }
+  TControlScrollBar* GetOtherScrollBar() const;
+  // The bar's thickness while it shows, else 0.
+  int32_t Size() const;
+  // The control's client length along the bar, as it is, with the bar
+  // showing and without it.
+  int32_t ClientSize() const;
+  int32_t ClientSizeWithBar() const;
+  int32_t ClientSizeWithoutBar() const;
+  uint16_t Increment = 8, Page = 80;
+  bool Smooth = false, Tracking = false, Visible = true;
+  int32_t Position = 0, Range = 0;
+  void Assign(const TControlScrollBar& other);
+
+private:
+  TWinControl* FControl;
+  EScrollBarKind FKind;
+  int32_t OtherBarSize() const;
 };
 
 // A windowed control that paints itself: its canvas draws into a backing
@@ -306,6 +362,9 @@ public:
 private:
   TCanvas* FCanvas;
 };
+
+// Pops menu up at screen for control (defined with the menus).
+void PopUpFor(TPopupMenu& menu, TControl* control, TPoint screen);
 
 template <class W>
 bool TBridged<W>::event(QEvent* e) {

@@ -11,6 +11,31 @@
 
 namespace gui {
 
+// --- TScrollingWinControl
+
+TScrollingWinControl::TScrollingWinControl(TComponent* owner)
+    : TCustomControl(owner),
+      FHorz(new TControlScrollBar(this, EScrollBarKind::Horizontal)),
+      FVert(new TControlScrollBar(this, EScrollBarKind::Vertical)) {}
+
+TScrollingWinControl::~TScrollingWinControl() {
+  delete FHorz;
+  delete FVert;
+}
+
+void TScrollingWinControl::UpdateScrollbars() {
+  if (!AutoScroll) return;
+  int32_t right = 0, bottom = 0;
+  for (int32_t i = 0; i < ControlCount(); ++i) {
+    TControl* c = Control(i);
+    if (!c->Visible()) continue;
+    right = std::max(right, c->Left() + c->Width());
+    bottom = std::max(bottom, c->Top() + c->Height());
+  }
+  FHorz->Range = right;
+  FVert->Range = bottom;
+}
+
 constexpr int32_t mrCancel = 2;
 
 TCustomForm::TCustomForm(TComponent* owner) : TScrollingWinControl(owner) {
@@ -129,6 +154,19 @@ void TCustomForm::Close() {
   if (FModalLoop != nullptr) FModalLoop->quit();
   if (action == ECloseAction::Free)
     QueueAsyncCall([](void* form) { delete static_cast<TCustomForm*>(form); }, this, this);
+}
+
+void TCustomForm::SetMenuBar(QWidget* bar) {
+  FMenuBar = bar;
+  if (bar != nullptr) bar->setParent(FWidget);
+  RequestLayout();
+}
+
+TRect TCustomForm::ChildArea(int32_t width, int32_t height) {
+  if (FMenuBar == nullptr || FMenuBar->isHidden()) return {0, 0, width, height};
+  const int32_t h = FMenuBar->sizeHint().height();
+  FMenuBar->setGeometry(0, 0, width, h);
+  return {0, h, width, height};
 }
 
 bool TCustomForm::HandleEvent(QEvent* event) {

@@ -22,8 +22,18 @@ using TCloseQueryEvent = TEvent<TObject*, bool*>;
 class TScrollingWinControl : public TCustomControl {
   GUI_CLASS(TScrollingWinControl, TCustomControl)
 public:
-  using TCustomControl::TCustomControl;
+  explicit TScrollingWinControl(TComponent* owner);
+  ~TScrollingWinControl() override;
   bool AutoScroll = false;
+  TControlScrollBar& HorzScrollBar() { return *FHorz; }
+  TControlScrollBar& VertScrollBar() { return *FVert; }
+  TControlScrollBar* ScrollBar(EScrollBarKind kind) override { return kind == EScrollBarKind::Horizontal ? FHorz : FVert; }
+  // With AutoScroll, each range reaches the children's far edge.
+  void UpdateScrollbars();
+
+private:
+  TControlScrollBar* FHorz;
+  TControlScrollBar* FVert;
 };
 
 class TCustomForm : public TScrollingWinControl {
@@ -68,8 +78,13 @@ public:
   TEvent<TObject*, const void*> OnDropFiles;
 
   bool HandleEvent(QEvent* event) override;
+  // A menu bar across the top of the form (nil: none); not owned.
+  void SetMenuBar(QWidget* bar);
+  QWidget* MenuBar() const { return FMenuBar; }
+  TRect ChildArea(int32_t width, int32_t height) override;
 
 private:
+  QWidget* FMenuBar = nullptr;
   TWinControl* FActiveControl = nullptr;
   TRect FRestored{};
   QEventLoop* FModalLoop = nullptr;

@@ -350,7 +350,9 @@ TBitmap::~TBitmap() { delete FCanvas; }
 
 void TBitmap::SetSize(int32_t w, int32_t h) {
   if (w == Width() && h == Height()) return;
-  QImage image(std::max(0, w), std::max(0, h), QImage::Format_RGB32);
+  FWidth = std::max(0, w);
+  FHeight = std::max(0, h);
+  QImage image(FWidth, FHeight, QImage::Format_RGB32);
   image.fill(Qt::white);
   if (!FImage.isNull()) {
     QPainter painter(&image);
@@ -368,25 +370,40 @@ void TBitmap::LoadFromFile(const std::string& fileName) {
   OnChange(this);
 }
 
-void TBitmap::SaveToFile(const std::string& fileName) {
-  if (!FImage.save(QString::fromStdString(fileName), "BMP")) RaiseTavikException("Unable to save image \"%s\"", fileName);
+namespace {
+
+std::string FormatOr(const std::string& format, const char* fallback) {
+  std::string f = format.empty() ? fallback : format;
+  if (!f.empty() && f[0] == '.') f.erase(0, 1);
+  return f;
 }
 
-void TBitmap::LoadFromStream(TStream& stream, int64_t size) {
+}  // namespace
+
+void TBitmap::SaveToFile(const std::string& fileName) { SaveToFile(fileName, "BMP"); }
+
+void TBitmap::SaveToFile(const std::string& fileName, const std::string& format) {
+  if (!FImage.save(QString::fromStdString(fileName), FormatOr(format, "BMP").c_str()))
+    RaiseTavikException("Unable to save image \"%s\"", fileName);
+}
+
+void TBitmap::LoadFromStream(TStream& stream, int64_t size, const std::string& format) {
   if (size < 0) size = stream.Size() - stream.Position();
   QByteArray bytes(static_cast<qsizetype>(size), '\0');
   stream.ReadBuffer(bytes.data(), size);
   QImage image;
-  if (!image.loadFromData(bytes)) RaiseTavikException("Unable to load image from stream");
+  const std::string f = FormatOr(format, "");
+  if (!image.loadFromData(bytes, f.empty() ? nullptr : f.c_str()) && !image.loadFromData(bytes))
+    RaiseTavikException("Unable to load image from stream");
   FImage = image.convertToFormat(QImage::Format_RGB32);
   OnChange(this);
 }
 
-void TBitmap::SaveToStream(TStream& stream) {
+void TBitmap::SaveToStream(TStream& stream, const std::string& format) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
-  FImage.save(&buffer, "BMP");
+  if (!FImage.save(&buffer, FormatOr(format, "BMP").c_str())) RaiseTavikException("Unable to save image to stream");
   stream.WriteBuffer(bytes.constData(), bytes.size());
 }
 
@@ -400,6 +417,51 @@ void TBitmap::LoadFromClipboard() {
 TCanvas& TBitmap::Canvas() {
   if (FCanvas == nullptr) FCanvas = new TCanvas(&FImage);
   return *FCanvas;
+}
+
+// --- TPicture
+
+TPicture::TPicture() : FBitmap(new TBitmap) {}
+TPicture::~TPicture() { delete FBitmap; }
+
+void TPicture::Notify() {
+  OnChange(this);
+  if (Changed) Changed();
+}
+
+void TPicture::SetBitmap(const TGraphic* graphic) {
+  FBitmap->Clear();
+  if (graphic != nullptr && graphic->Image().isNull()) FBitmap->SetSize(graphic->Width(), graphic->Height());
+  else if (graphic != nullptr) FBitmap->Image() = graphic->Image().convertToFormat(QImage::Format_RGB32);
+  Notify();
+}
+
+void TPicture::Clear() {
+  FBitmap->Clear();
+  Notify();
+}
+
+void TPicture::LoadFromFile(const std::string& fileName) {
+  FBitmap->LoadFromFile(fileName);
+  Notify();
+}
+
+void TPicture::LoadFromStreamWithFileExt(TStream& stream, const std::string& fileExt) {
+  FBitmap->LoadFromStream(stream, -1, fileExt);
+  Notify();
+}
+
+void TPicture::SaveToFile(const std::string& fileName, const std::string& fileExt) {
+  std::string format = fileExt;
+  if (format.empty()) {
+    const size_t dot = fileName.rfind('.');
+    if (dot != std::string::npos && fileName.find('/', dot) == std::string::npos) format = fileName.substr(dot + 1);
+  }
+  FBitmap->SaveToFile(fileName, format);
+}
+
+void TPicture::SaveToStreamWithFileExt(TStream& stream, const std::string& fileExt) {
+  FBitmap->SaveToStream(stream, fileExt);
 }
 
 }  // namespace gui

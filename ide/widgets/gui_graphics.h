@@ -209,17 +209,25 @@ class TBitmap : public TGraphic {
 public:
   TBitmap();
   ~TBitmap() override;
-  void Clear() override { FImage = QImage(); }
+  void Clear() override {
+    FImage = QImage();
+    FWidth = FHeight = 0;
+  }
   bool Empty() const override { return FImage.isNull(); }
-  int32_t Width() const override { return FImage.width(); }
-  int32_t Height() const override { return FImage.height(); }
+  // A size with one side 0 holds no pixels but keeps the other side, so
+  // that setting Width and then Height sizes a new bitmap.
+  int32_t Width() const override { return FImage.isNull() ? FWidth : FImage.width(); }
+  int32_t Height() const override { return FImage.isNull() ? FHeight : FImage.height(); }
   void SetWidth(int32_t w) override { SetSize(w, Height()); }
   void SetHeight(int32_t h) override { SetSize(Width(), h); }
   void SetSize(int32_t w, int32_t h);
   void LoadFromFile(const std::string& fileName) override;
   void SaveToFile(const std::string& fileName) override;
-  void LoadFromStream(TStream& stream, int64_t size = -1);
-  void SaveToStream(TStream& stream);
+  // format: a file extension without the dot ("png"); empty guesses from
+  // the data on load and means BMP on save.
+  void LoadFromStream(TStream& stream, int64_t size = -1, const std::string& format = "");
+  void SaveToStream(TStream& stream, const std::string& format = "");
+  void SaveToFile(const std::string& fileName, const std::string& format);
   // The clipboard's image (GUI thread).
   void LoadFromClipboard();
   const QImage& Image() const override { return FImage; }
@@ -230,7 +238,38 @@ public:
 
 private:
   QImage FImage;
+  int32_t FWidth = 0, FHeight = 0;
   TCanvas* FCanvas = nullptr;
+};
+
+// A picture holds one graphic, here always a bitmap: Graphic is nil while
+// the bitmap is empty.
+class TPicture : public TObject {
+  GUI_CLASS(TPicture, TObject)
+public:
+  TPicture();
+  ~TPicture() override;
+  TBitmap& Bitmap() { return *FBitmap; }
+  void SetBitmap(const TGraphic* graphic);
+  TGraphic* Graphic() { return FBitmap->Empty() ? nullptr : FBitmap; }
+  void SetGraphic(const TGraphic* graphic) { SetBitmap(graphic); }
+  int32_t Width() const { return FBitmap->Width(); }
+  int32_t Height() const { return FBitmap->Height(); }
+  void Clear();
+  void LoadFromFile(const std::string& fileName);
+  void LoadFromStream(TStream& stream) { LoadFromStreamWithFileExt(stream, ""); }
+  void LoadFromStreamWithFileExt(TStream& stream, const std::string& fileExt);
+  // The format is fileExt's, or the file name's extension when it is empty.
+  void SaveToFile(const std::string& fileName, const std::string& fileExt);
+  void SaveToStream(TStream& stream) { SaveToStreamWithFileExt(stream, ""); }
+  void SaveToStreamWithFileExt(TStream& stream, const std::string& fileExt);
+  TNotifyEvent OnChange;
+  // The control that shows the picture hears of each change.
+  std::function<void()> Changed;
+
+private:
+  TBitmap* FBitmap;
+  void Notify();
 };
 
 }  // namespace gui

@@ -3,9 +3,12 @@
 // certificate; no outside network.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "tests/core/http_test_server.h"
 #include "tests/core/temp_folder.h"
@@ -18,8 +21,11 @@ class WebScriptTest : public TempFolderTest {
 protected:
   // Runs the script with every "$URL" replaced; gives its output without the
   // compile and run lines.
-  std::string Run(std::string script, const std::string& url) {
+  std::string Run(std::string script, const std::string& url,
+                  const std::vector<std::pair<std::string, std::string>>& more = {}) {
     for (size_t at; (at = script.find("$URL")) != std::string::npos;) script.replace(at, 4, url);
+    for (const auto& [key, value] : more)
+      for (size_t at; (at = script.find(key)) != std::string::npos;) script.replace(at, key.size(), value);
     std::ofstream(Root + "web.tavik") << script;
     const TTavikRun run = RunTavik({"--run", Root + "web.tavik"});
     std::istringstream lines(run.Out);
@@ -127,6 +133,219 @@ end.
 )",
                               "https://localhost:" + std::to_string(server.Port) + "/");
   EXPECT_EQ(out, "refused\naccepted EHTTPStatus.OK\n");
+}
+
+TEST_F(WebScriptTest, BackgroundTransfersReportToTheirCallbacks) {
+  std::atomic<int> posts{0};
+  TTestHTTPServer server([&](const TTestRequest& r) {
+    if (r.Method == "POST") ++posts;
+    const std::string header = r.Headers.count("x-test") ? r.Headers.at("x-test") : std::string("-");
+    return TTestResponse{r.Path == "/gone" ? 404 : 200, r.Method + " " + r.Path + " " + header + " " + r.Body,
+                         {"X-Reply: yes"}};
+  });
+  // Each callback runs on its transfer's thread; the script waits for it.
+  const std::string out = Run(R"(
+var
+  Lock: TLock;
+  Done: Integer;
+  Lines: TStringArray;
+  Progressed: Boolean;
+  File: String;
+
+procedure Finished(constref Result: TASyncHTTPResult);
+var
+  Data: String;
+begin
+  Data := Result.Data;
+  if Data = File then Data := 'the file';
+  Lock.Enter();
+  Lines += Result.URL.Replace('$URL', '').Replace('http://127.0.0.1:$CLOSED', 'closed') + ' ' + ToString(Result.Response) + ' [' + Data + '] ' +
+           ToString('X-Reply: yes' in Result.Headers) + ' failed: ' + ToString(Result.Exception <> '') +
+           ' timed: ' + ToString(Result.TimeUsed >= 0);
+  Done := Done + 1;
+  Lock.Leave();
+end;
+
+procedure Progress(URL: String; Position, Size: Int64);
+begin
+  if URL.EndsWith('/get') and (Position > 0) then Progressed := True;
+end;
+
+procedure WaitFor(N: Integer);
+var
+  I: Integer;
+begin
+  for I := 1 to 1000 do
+  begin
+    if Done >= N then Exit;
+    Sleep(10);
+  end;
+end;
+
+begin
+  Lock := TLock.Create();
+  File := GetTempDir() + 'async_get.txt';
+  ASync.HTTPGet('$URL/get', @Finished, @Progress);
+  ASync.HTTPGet('$URL/headers', ['X-Test', 'sent'], @Finished);
+  ASync.HTTPGet('$URL/gone', @Finished);
+  ASync.HTTPGetFile('$URL/file', File, @Finished);
+  ASync.HTTPPost('$URL/post', ['X-Test', 'posted'], 'body', @Finished);
+  ASync.HTTPGet('http://127.0.0.1:$CLOSED/', @Finished);
+  WaitFor(6);
+  WriteLn('file: ', FileRead(File));
+  FileDelete(File);
+  // Without OnFinish the post goes out and nothing reports back.
+  ASync.HTTPPost('$URL/quiet', 'x');
+  Sleep(300);
+  Lines.Sort();
+  WriteLn(Lines.Join(#10));
+  WriteLn('progress: ', Progressed);
+  Lock.Free();
+end.
+)",
+                              server.URL(""), {{"$CLOSED", std::to_string(TTestHTTPServer::ClosedPort())}});
+  EXPECT_EQ(out,
+            "file: GET /file - \n"
+            "/file EHTTPStatus.OK [the file] True failed: False timed: True\n"
+            "/get EHTTPStatus.OK [GET /get - ] True failed: False timed: True\n"
+            "/gone EHTTPStatus.NOT_FOUND [GET /gone - ] True failed: False timed: True\n"
+            "/headers EHTTPStatus.OK [GET /headers sent ] True failed: False timed: True\n"
+            "/post EHTTPStatus.OK [POST /post posted body] True failed: False timed: True\n"
+            "closed/ InvalidEnum(0) [] False failed: True timed: True\n"
+            "progress: True\n");
+  EXPECT_EQ(posts.load(), 2);
+}
+
+TEST_F(WebScriptTest, ProgressEventsAndBackgroundUnzip) {
+  const std::string zip = Root + "served.zip";
+  TTestHTTPServer server([&](const TTestRequest& r) {
+    if (r.Path == "/zip") {
+      std::ifstream in(zip, std::ios::binary);
+      return TTestResponse{200, std::string(std::istreambuf_iterator<char>(in), {}), {"Content-Type: application/zip"}};
+    }
+    return TTestResponse{200, std::string(100000, 'x'), {"Content-Type: text/plain"}};
+  });
+  const std::string out = Run(R"(
+var
+  Position, Size: Int64;
+  Kind: String;
+  Percent: Double;
+  Unzipped: Boolean;
+  UnzipLine: String;
+  UnzipSteps: Integer;
+
+procedure Downloading(Sender: THTTPClient; URL, ContentType: String; Position_, Size_: Int64);
+begin
+  Position := Position_;
+  Size := Size_;
+  Kind := ContentType;
+end;
+
+procedure Stops(Sender: THTTPClient; URL, ContentType: String; Position_, Size_: Int64);
+begin
+  raise 'stopped by the handler';
+end;
+
+procedure Extracting(Sender: THTTPClient; URL: String; Percent_: Double);
+begin
+  if URL.EndsWith('/zip') then Percent := Percent_;
+end;
+
+procedure UnzipProgress(Position_, Total: Int64);
+begin
+  UnzipSteps := UnzipSteps + 1;
+end;
+
+procedure UnzipDone(constref Result: TASyncUnzipResult);
+begin
+  UnzipLine := ToString(Result.Success) + ' [' + Result.Exception + '] ' + ToString(Result.ZipFile.EndsWith('.zip'));
+  Unzipped := True;
+end;
+
+procedure WaitUnzip;
+var
+  I: Integer;
+begin
+  for I := 1 to 1000 do
+  begin
+    if Unzipped then Break;
+    Sleep(10);
+  end;
+  Unzipped := False;
+end;
+
+procedure Main;
+var
+  c: THTTPClient;
+  Dir: String;
+begin
+  c := new THTTPClient;
+  WriteLn('none set: ', c.OnDownloadProgress = nil);
+  c.OnDownloadProgress := @Downloading;
+  WriteLn('set: ', c.OnDownloadProgress <> nil);
+  WriteLn(Length(c.Get('$URL/big')), ' ', Position, '/', Size, ' ', Kind);
+  c.OnDownloadProgress := @Stops;
+  try
+    c.Get('$URL/big');
+  except
+    WriteLn(GetExceptionMessage());
+  end;
+  c.OnDownloadProgress := nil;
+  WriteLn('cleared: ', c.OnDownloadProgress = nil, ' ', Length(c.Get('$URL/big')));
+
+  Dir := '$ROOT';
+  FileWrite(Dir + 'one.txt', 'first');
+  FileWrite(Dir + 'two.txt', 'second');
+  ZipFiles(Dir + 'served.zip', [Dir + 'one.txt', Dir + 'two.txt']);
+  c.OnExtractProgress := @Extracting;
+  c.GetZip('$URL/zip', Dir + 'fetched');
+  WriteLn('extracted: ', Percent, ' ', FileRead(Dir + 'fetched/two.txt'));
+
+  ASync.FileUnZip(Dir + 'served.zip', Dir + 'async', @UnzipDone, @UnzipProgress);
+  WaitUnzip();
+  WriteLn('unzip: ', UnzipLine, ' ', FileRead(Dir + 'async/one.txt'), ' steps: ', UnzipSteps > 0);
+  ASync.FileUnZip(Dir + 'missing.zip', Dir + 'async', @UnzipDone);
+  WaitUnzip();
+  WriteLn('missing fails: ', UnzipLine.StartsWith('False ['), ' with a message: ', not UnzipLine.Contains('[]'));
+end;
+
+begin
+  Main;
+end.
+)",
+                              server.URL(""), {{"$ROOT", Root}});
+  EXPECT_EQ(out,
+            "none set: True\nset: True\n100000 100000/100000 text/plain\nstopped by the handler\n"
+            "cleared: True 100000\nextracted: 100 second\nunzip: True [] True first steps: True\n"
+            "missing fails: True with a message: True\n");
+}
+
+// A transfer still under way when the script ends must not call into the
+// script that is gone: its callbacks are dropped and the process ends
+// normally.
+TEST_F(WebScriptTest, CallbacksAfterTheRunAreDropped) {
+  TTestHTTPServer server([](const TTestRequest&) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    return TTestResponse{200, "late", {}};
+  });
+  const std::string out = Run(R"(
+procedure Finished(constref Result: TASyncHTTPResult);
+begin
+  WriteLn('called after the end: ', Result.Data);
+end;
+
+procedure Progress(URL: String; Position, Size: Int64);
+begin
+  WriteLn('progress after the end');
+end;
+
+begin
+  ASync.HTTPGet('$URL/slow', @Finished, @Progress);
+  WriteLn('ends');
+end.
+)",
+                              server.URL(""));
+  EXPECT_EQ(out, "ends\n");
 }
 
 }  // namespace

@@ -40,6 +40,11 @@ TEST(DeclarationErrors, EachFormReportsItsFault) {
       {"const D: Int32; begin end.", "Found unexpected token \"SemiColon\""},
       {"var X: Int32; begin end.", ""},
       {"var X: Int32; X: Int32; begin end.", "Duplicate declaration \"X\""},
+      // A type of one name: ended by ";", ")" or "=" after spaces, tabs or a
+      // line break; a name that is no type, or none at all.
+      {"type T = Int32; var A: T ; B: T\t= 3; C: T\n; begin end.", ""},
+      {"var X: Int32; Y: X; begin end.", "Type expected"},
+      {"var Y: TNope; begin end.", "Unknown declaration \"TNope\""},
       {"var X: Int32; const C = X; begin end.", "Constant expression expected"},
       {"label L1, L2; label L1; begin end.", "Duplicate declaration \"L1\""},
       {"type P = ^TMissing; begin end.", "Forwarded declaration \"TMissing\" not resolved"},

@@ -554,6 +554,36 @@ TEST(CodeRunner, StopWaitsForWholeFrames) {
   EXPECT_EQ(Runner.GetState(), TNoltCodeRunner::StateStopped);
 }
 
+// The same holds for the frame the run began with (the main program's): a
+// stop asked in its closing clean-up waits until the clean-up is done, which
+// here releases the rest and closes the frame.
+TEST(CodeRunner, StopWaitsForTheTopLevelCleanUp) {
+  static void* Stop = reinterpret_cast<void*>(&NativeStop);
+  static int64_t One = 1, Cleaned, InBody;
+  Cleaned = InBody = 0;
+  const int64_t Assign = RoutineField(op_Assign, ntInt64, ntInt64);
+  TAsm A;
+  const int32_t Try = A.Try(0, -2);
+  A.Op(ocPushVarFrameZeroed, {8});
+  A.Op(ocEval_Var_Ptr_Ptr, {Assign, 0, Ptr(&One), 0});
+  A.Op(ocEval_Ptr_Ptr_Ptr, {RoutineField(op_Plus, ntInt64, ntInt64), Ptr(&InBody), Ptr(&InBody), Ptr(&One)});
+  A.Op(ocPopTry);
+  const int32_t CleanUp = A.Op(ocInvokeProcPtr, {Ptr(&Stop), 0});
+  A.Op(ocEval_Ptr_Var_Ptr, {Assign, Ptr(&Cleaned), 0, 0});
+  A.Op(ocPopVarFrame);
+  A.Op(ocEndTry);
+  A.Op(ocHalt);
+  A.Patch(Try, 0, TAsm::Rel(Try, CleanUp));
+  TNoltCodeRunner Runner(&A.E);
+  StopTarget = &Runner;
+  Runner.Run(0, {});
+  EXPECT_EQ(Cleaned, 1);
+  EXPECT_EQ(Runner.GetState(), TNoltCodeRunner::StateStopped);
+  // The run ended with the stop still waiting: the next run starts afresh.
+  Runner.Run(0, {});
+  EXPECT_EQ(InBody, 2);
+}
+
 TEST(CodeRunner, ExceptionRunsFinallyThenExcept) {
   static void* Raise = reinterpret_cast<void*>(&NativeRaise);
   static int64_t F, E, After;

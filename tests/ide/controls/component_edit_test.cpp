@@ -102,4 +102,35 @@ TEST(Edit, CaretIsDrawnWithXorOnEveryOtherPaint) {
   EXPECT_EQ(shown & 0xFFFFFF, (background ^ 0xFFFFFF) & 0xFFFFFF);
 }
 
+TEST(Edit, LabeledEditsLineUpAndTakeARightControl) {
+  QWidget column;
+  TTavikLabeledEdit x(&column), tolerance(&column);
+  x.SetCaption("X");
+  tolerance.SetCaption("Tolerance");
+  EXPECT_LT(x.LabelPanel->width(), tolerance.LabelPanel->width());
+  x.SetLabelMeasureText("Tolerance");
+  tolerance.SetLabelMeasureText("Tolerance");
+  EXPECT_EQ(x.LabelPanel->width(), tolerance.LabelPanel->width());
+  x.resize(300, x.sizeHint().height());
+  column.show();
+  QApplication::processEvents();
+  EXPECT_EQ(x.Edit->x(), x.LabelPanel->width() + 5);
+  const int fullWidth = x.Edit->width();
+
+  QWidget* first = new QWidget;
+  first->setFixedWidth(40);
+  x.SetRightControl(first);
+  QApplication::processEvents();
+  EXPECT_EQ(first->parentWidget(), &x);
+  EXPECT_EQ(x.Edit->x() + x.Edit->width() + 5, first->x());
+  QWidget second;
+  x.SetRightControl(&second);
+  EXPECT_EQ(first->parentWidget(), nullptr);  // detached, not freed
+  delete first;
+  x.SetRightControl(nullptr);
+  QApplication::processEvents();
+  EXPECT_EQ(x.Edit->width(), fullWidth);
+  second.setParent(nullptr);
+}
+
 }  // namespace

@@ -8,7 +8,7 @@
 #include "core/initializations.h"
 #include "core/settings.h"
 #include "ide/controls/fonthelpers.h"
-#include "ide/controls/screen.h"
+#include "ide/widgets/gui_application.h"
 
 namespace {
 
@@ -45,11 +45,11 @@ TEST(FontHelpers, SizesRoundHalvesToEven) {
 }
 
 TEST(FontHelpers, ScaleRoundsHalvesAwayFromZero) {
-  SetScreenPPI(144);
-  EXPECT_EQ(Scale96ToScreen(7), 11);
-  EXPECT_EQ(Scale96ToScreen(18), 27);
-  EXPECT_EQ(Scale96ToScreen(1), 2);
-  SetScreenPPI(0);
+  gui::SetScreenPixelsPerInch(144);
+  EXPECT_EQ(gui::Scale96ToScreen(7), 11);
+  EXPECT_EQ(gui::Scale96ToScreen(18), 27);
+  EXPECT_EQ(gui::Scale96ToScreen(1), 2);
+  gui::SetScreenPixelsPerInch(0);
 }
 
 TEST(FontHelpers, FixedPitchFamilies) {
@@ -63,9 +63,9 @@ TEST(FontHelpers, FixedPitchFamilies) {
   QFont f = w.font();
   f.setPixelSize(13);
   w.setFont(f);
-  SetScreenPPI(96);
+  gui::SetScreenPixelsPerInch(96);
   EXPECT_EQ(GetFontSize(&w, 1), 11);
-  SetScreenPPI(0);
+  gui::SetScreenPixelsPerInch(0);
 }
 
 }  // namespace

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QPushButton>
 #include <QTimer>
 
-#include "ide/controls/screen.h"
+#include "ide/controls/component_button.h"
+#include "ide/widgets/gui_application.h"
 
 namespace {
 
@@ -21,8 +21,8 @@ void AnswerNextDialog(const QString& Caption) {
         dialog->close();
         return;
       }
-      for (QPushButton* b : dialog->findChildren<QPushButton*>())
-        if (b->text() == Caption) b->click();
+      for (TTavikButton* b : ChildrenOfClass<TTavikButton>(dialog->findChild<QWidget*>("buttons")))
+        if (QString::fromStdString(b->Caption()) == Caption) b->Click();
     }
   });
 }
@@ -36,16 +36,16 @@ TEST(Dialog, ResultsAndCaptions) {
   EXPECT_EQ(TavikDialog(ETavikDialogIcon::ERROR, DialogButton(ETavikDialogButton::OK), "t", "m"),
             ETavikDialogButton::CANCEL);
   TTavikDialog empty(ETavikDialogIcon::NONE, 0, "t", "m");
-  EXPECT_TRUE(empty.findChildren<QPushButton*>().empty());
+  EXPECT_TRUE(ChildrenOfClass<TTavikButton>(empty.findChild<QWidget*>("buttons")).empty());
 }
 
 TEST(Dialog, MinimumSizeFollowsThePPI) {
   for (int ppi : {96, 144}) {
-    SetScreenPPI(ppi);
+    gui::SetScreenPixelsPerInch(ppi);
     TTavikDialog dialog(ETavikDialogIcon::INFO, DialogButton(ETavikDialogButton::OK), "t", "m");
     EXPECT_EQ(dialog.minimumSize(), QSize(200 * ppi / 96, 100 * ppi / 96));
   }
-  SetScreenPPI(0);
+  gui::SetScreenPixelsPerInch(0);
 }
 
 }  // namespace
