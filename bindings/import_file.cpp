@@ -27,11 +27,6 @@ std::string ReadWhole(S fileName) {
   return text;
 }
 
-// Writing nothing leaves an empty file (made when missing).
-bool WriteWhole(S fileName, const std::string& data) {
-  return data.empty() ? TTavikFile::FileWriteAtomic(fileName, data) : TTavikFile::FileWrite(fileName, data);
-}
-
 // The locks FileLock handed out and FileUnlock has not taken back: a script
 // can only release a lock it holds, and only once.
 struct TLiveLocks {
@@ -100,7 +95,7 @@ void ImportFile(TTavikScript& script) {
       Func<"function FileRead(FileName: String): String", [](S f) { return ReadWhole(f); }>(),
       Func<"function FileReadEx(FileName: String; Start, Stop: Integer): String",
            [](S f, int32_t start, int32_t stop) { return TTavikFile::FileReadEx(f, start, stop); }>(),
-      Func<"function FileWrite(FileName: String; Text: String): Boolean", [](S f, S text) { return WriteWhole(f, text); }>(),
+      Func<"function FileWrite(FileName: String; Text: String): Boolean", [](S f, S text) { return TTavikFile::FileWrite(f, text); }>(),
       Func<"function FileAppend(FileName: String; Text: String): Boolean",
            [](S f, S text) { return TTavikFile::FileAppend(f, text); }>(),
       Func<"function FileReadLines(FileName: String): TStringArray",
@@ -109,7 +104,7 @@ void ImportFile(TTavikScript& script) {
       Func<"function FileReadBytesEx(FileName: String; Start, Stop: Integer): TByteArray",
            [](S f, int32_t start, int32_t stop) { return TTavikFile::FileReadBytesEx(f, start, stop); }>(),
       Func<"function FileWriteBytes(FileName: String; Bytes: TByteArray): Boolean",
-           [](S f, const TByteArray& bytes) { return WriteWhole(f, BytesToString(bytes)); }>(),
+           [](S f, const TByteArray& bytes) { return TTavikFile::FileWrite(f, BytesToString(bytes)); }>(),
       Func<"function FileAppendBytes(FileName: String; Bytes: TByteArray): Boolean",
            [](S f, const TByteArray& bytes) { return TTavikFile::FileAppendBytes(f, bytes); }>(),
       Func<"function FileCopy(SourceFileName, DestFileName: String; OverwriteIfExists: Boolean = True): Boolean",

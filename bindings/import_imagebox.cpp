@@ -26,10 +26,6 @@ void RaiseKey(const TImageBoxKeyEvent& event, TObject* sender, int& key, Qt::Key
 
 }  // namespace
 
-void TImageBoxControl::EnsureTheme() {
-  if (TavikComponentTheme == nullptr) TavikComponentTheme = new TTavikComponentTheme();
-}
-
 TImageBoxControl::TImageBoxControl(TComponent* owner, TTavikImageBox* box) : TCustomControl(owner), FBox(box), FBackground(new TBitmap) {
   box->setParent(FWidget);
   SetBounds(0, 0, 300, 200);

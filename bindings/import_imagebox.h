@@ -3,6 +3,7 @@
 // handlers with the control as Sender.
 #pragma once
 
+#include "ide/controls/component_theme.h"
 #include "ide/imageviewer/component_imagebox.h"
 #include "ide/imageviewer/component_shapebox.h"
 #include "ide/widgets/gui_controls.h"
@@ -25,10 +26,10 @@ using TImageBoxKeyEvent = TEvent<TObject*, uint16_t*, TShiftState>;
 class TImageBoxControl : public TCustomControl {
   GUI_NATIVE_CLASS(TImageBoxControl, "TTavikImageBox", TCustomControl)
 public:
-  explicit TImageBoxControl(TComponent* owner) : TImageBoxControl(owner, (EnsureTheme(), new TTavikImageBox)) {}
   // The boxes paint with the component theme, which a script process makes
   // on first use (the IDE makes it at start-up).
-  static void EnsureTheme();
+  explicit TImageBoxControl(TComponent* owner)
+      : TImageBoxControl(owner, (EnsureTavikComponentTheme(), new TTavikImageBox)) {}
   ~TImageBoxControl() override;
   TTavikImageBox& Box() const { return *FBox; }
   // A copy of what the box shows, taken at each read.
@@ -54,7 +55,7 @@ class TShapeBoxControl : public TImageBoxControl {
   GUI_NATIVE_CLASS(TShapeBoxControl, "TTavikShapeBox", TImageBoxControl)
 public:
   TShapeBoxControl(TComponent* owner, int32_t userDataSize)
-      : TImageBoxControl(owner, (EnsureTheme(), new TTavikShapeBox(nullptr, userDataSize))) {}
+      : TImageBoxControl(owner, (EnsureTavikComponentTheme(), new TTavikShapeBox(nullptr, userDataSize))) {}
   TTavikShapeBox& Shapes() const { return static_cast<TTavikShapeBox&>(Box()); }
   TNotifyEvent OnSelectionChange;
 };

@@ -70,9 +70,12 @@ void AddItem(TJSONItem* parent, TJSONItem* (TJSONItem::*add)(const std::string&,
   record->DontManage = 1;
 }
 
-void ParseInto(TScriptObjectValue self, std::unique_ptr<TJSONItem> (*parse)(const std::string&), S text) {
+// A parser freed through any of its variables stays freed: parsing does not
+// bring it back.
+void ParseInto(TScriptObjectValue self, std::unique_ptr<TJSONItem> (*parse)(const std::string&), S text,
+               const char* routine) {
   auto* record = static_cast<TScriptObjectRecord*>(self.Record);
-  if (record == nullptr) RaiseTavikException("TJSONParser: Object is nil");
+  if (record == nullptr || InstanceOf(record) == nullptr) RaiseTavikException("%s: Object is nil", routine);
   // Parsed first: on an error the old value stays as it was.
   std::unique_ptr<TJSONItem> fresh = parse(text);
   DestroyRecord(record);
@@ -121,10 +124,10 @@ void ImportJSON(TTavikScript& script) {
         DestroyRecord(static_cast<TScriptObjectRecord*>(self.Record));
       }>(),
       Func<"procedure TJSONParser.Load(FileName: String);", [](TScriptObjectValue self, S file) {
-        ParseInto(self, &ParseFile, file);
+        ParseInto(self, &ParseFile, file, "TJSONParser.Load");
       }>(),
       Func<"procedure TJSONParser.Parse(Str: String);", [](TScriptObjectValue self, S text) {
-        ParseInto(self, &ParseText, text);
+        ParseInto(self, &ParseText, text, "TJSONParser.Parse");
       }>(),
       Func<"procedure TJSONParser.Save(FileName: String; Options: EJSONFormatOptions = []; Indent: Integer = 2);",
            [](TItem self, S file, uint32_t options, int32_t indent) { JSONSaveToFile(*self, file, options, indent); }>(),

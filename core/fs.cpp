@@ -91,8 +91,10 @@ bool WriteAll(int fd, std::string_view data) {
   return true;
 }
 
+// Writing nothing from the start still leaves an empty file (made when
+// missing); appending nothing changes nothing and reports that.
 bool WriteFileBytes(const std::string& fileName, std::string_view data, EWriteOrigin origin, int64_t offset) {
-  if (data.empty()) return false;
+  if (data.empty() && origin == EWriteOrigin::END) return false;
   TFd fd(open(Native(fileName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
   if (fd.Get() < 0) return false;
   if (origin == EWriteOrigin::START) {

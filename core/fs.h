@@ -25,7 +25,7 @@ public:
   // Bytes start..stop inclusive, zero-based; empty when stop < start.
   static std::string FileReadEx(const std::string& fileName, int64_t start, int64_t stop);
   static TStringArray FileReadLines(const std::string& fileName);
-  // Replaces the content; false (file untouched) for empty text.
+  // Replaces the content; empty text leaves an empty file.
   static bool FileWrite(const std::string& fileName, std::string_view text);
   static bool FileAppend(const std::string& fileName, std::string_view text);
   static TByteArray FileReadBytes(const std::string& fileName);

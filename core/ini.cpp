@@ -1,6 +1,12 @@
 #include "core/ini.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <mutex>
 
 #include "core/fs.h"
 #include "core/vartype_string.h"
@@ -8,6 +14,13 @@
 namespace {
 
 bool SameName(std::string_view a, std::string_view b) { return StringEquals(a, b, false); }
+
+// Folder locks belong to open files, not threads: threads of this process
+// take turns here first.
+std::mutex& UpdateLock() {
+  static std::mutex lock;
+  return lock;
+}
 
 }  // namespace
 
@@ -158,9 +171,25 @@ bool TTavikIniFile::UpdateFile() {
   return true;
 }
 
+TTavikIniFileLock::TTavikIniFileLock(const std::string& fileName) {
+  UpdateLock().lock();
+  const std::string folder = TTavikPath::PathExtractDir(TTavikPath::PathNormalize(fileName));
+  Folder = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // Without the folder there is nothing to write into; the update fails on its own.
+  if (Folder >= 0)
+    while (flock(Folder, LOCK_EX) != 0 && errno == EINTR) {
+    }
+}
+
+TTavikIniFileLock::~TTavikIniFileLock() {
+  if (Folder >= 0) close(Folder);
+  UpdateLock().unlock();
+}
+
 bool INIFileWrite(const std::string& fileName, const std::string& section, const std::string& key,
                   const std::string& value) {
   try {
+    const TTavikIniFileLock lock(fileName);
     TTavikIniFile ini(fileName);
     return ini.WriteString(section, key, value);
   } catch (...) {
@@ -180,6 +209,7 @@ std::string INIFileRead(const std::string& fileName, const std::string& section,
 
 bool INIFileDelete(const std::string& fileName, const std::string& section, const std::string& key) {
   try {
+    const TTavikIniFileLock lock(fileName);
     TTavikIniFile ini(fileName);
     return key.empty() ? ini.EraseSection(section) : ini.DeleteKey(section, key);
   } catch (...) {

@@ -67,6 +67,22 @@ private:
   std::vector<TSection> Sections;
 };
 
+// Held around a read, change and write back of an INI file, so two script
+// processes (or threads) updating the same file do not lose each other's
+// keys. It locks the file's folder, not the file: the file is replaced by a
+// rename, and a lock on the old file would not cover the new one. Holders
+// never nest.
+class TTavikIniFileLock {
+public:
+  explicit TTavikIniFileLock(const std::string& fileName);
+  ~TTavikIniFileLock();
+  TTavikIniFileLock(const TTavikIniFileLock&) = delete;
+  TTavikIniFileLock& operator=(const TTavikIniFileLock&) = delete;
+
+private:
+  int Folder = -1;
+};
+
 // One operation per call on the file; none raises.
 bool INIFileWrite(const std::string& fileName, const std::string& section, const std::string& key,
                   const std::string& value);

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <mutex>
+#include <unordered_set>
 
 namespace {
 
@@ -123,9 +125,39 @@ void TJsonItemTracked::PrintLeakLine() {
   OutputLine(EOutputLineFlag::YELLOW, "  " + (FValue ? FValue->Description() : std::string("EJSONItemType.UNKNOWN")));
 }
 
-TJSONItem::TJSONItem(EKind kind) : FKind(kind), FTracker(new TJsonItemTracked(this)) {}
+namespace {
+
+struct TLiveItems {
+  std::mutex Lock;
+  std::unordered_set<const void*> Items;
+};
+
+// Never destroyed: items may still be freed while the process shuts down.
+TLiveItems& LiveItems() {
+  static auto* live = new TLiveItems;
+  return *live;
+}
+
+}  // namespace
+
+TJSONItem::TJSONItem(EKind kind) : FKind(kind), FTracker(new TJsonItemTracked(this)) {
+  TLiveItems& live = LiveItems();
+  std::lock_guard guard(live.Lock);
+  live.Items.insert(this);
+}
+
+bool TJSONItem::IsLive(const void* item) {
+  TLiveItems& live = LiveItems();
+  std::lock_guard guard(live.Lock);
+  return live.Items.contains(item);
+}
 
 TJSONItem::~TJSONItem() {
+  {
+    TLiveItems& live = LiveItems();
+    std::lock_guard guard(live.Lock);
+    live.Items.erase(this);
+  }
   // Children go last to first and the tracker after them, so trackers leave
   // the tracked list in the reverse order of their creation.
   while (!FChildren.empty()) FChildren.pop_back();

@@ -55,6 +55,10 @@ public:
 
   ~TJSONItem();
   TJSONItem(const TJSONItem&) = delete;
+  // Whether item is a JSON item that still lives. A script's handle can
+  // outlive its item (a child freed with its parent); the script library asks
+  // this before it reads through the handle.
+  static bool IsLive(const void* item);
   TJSONItem& operator=(const TJSONItem&) = delete;
 
   EKind Kind() const { return FKind; }

@@ -220,6 +220,8 @@ const TByteArray* TTavikResourceReader::LoadPixels(int32_t Index, int32_t& Width
   if (!data || data->size() < 8) return nullptr;
   Width = static_cast<int32_t>(Get32(data->data()));
   Height = static_cast<int32_t>(Get32(data->data() + 4));
-  if (Width < 0 || Height < 0 || static_cast<int64_t>(data->size()) - 8 < int64_t{4} * Width * Height) return nullptr;
+  // Width and height come from the data itself: any eight bytes (a text entry)
+  // can claim a size whose byte count would overflow, so compare in pixels.
+  if (Width < 0 || Height < 0 || static_cast<int64_t>(data->size() - 8) / 4 < int64_t{Width} * Height) return nullptr;
   return data;
 }

@@ -222,6 +222,7 @@ void TTavikSettings::Load() {
 
 void TTavikSettings::Save() {
   try {
+    const TTavikIniFileLock lock(FileName());
     TTavikIniFile ini(FileName(), true);
     if (!ini.Readable()) RaiseTavikException("Cannot read \"%s\"", FileName());
     for (const auto& s : Settings) s->Save(ini);
@@ -257,6 +258,7 @@ std::string TTavikSettings::GetSetting(const std::string& section, const std::st
 
 void TTavikSettings::SetSetting(const std::string& section, const std::string& name, const std::string& value) {
   try {
+    const TTavikIniFileLock lock(FileName());
     TTavikIniFile ini(FileName(), true);
     ini.WriteString(section, name, value);
     ini.UpdateFile();
@@ -266,6 +268,7 @@ void TTavikSettings::SetSetting(const std::string& section, const std::string& n
 
 void TTavikSettings::RemoveSetting(const std::string& section, const std::string& name) {
   try {
+    const TTavikIniFileLock lock(FileName());
     TTavikIniFile ini(FileName(), true);
     if (name.empty()) ini.EraseSection(section);
     else ini.DeleteKey(section, name);

@@ -79,15 +79,15 @@ public:
   // rows), and joins the results in chunk order.
   template <class T, class F>
   T RunJoined(int32_t Count, int32_t Lo, int32_t Hi, F&& Work) {
-    std::vector<T> slots(std::max(Count, 1));
-    Run(Count, Lo, Hi, [&](int32_t i, int32_t lo, int32_t hi) { slots[i] = Work(lo, hi); });
-    if (slots.size() == 1) return std::move(slots[0]);
+    std::vector<T> parts(std::max(Count, 1));
+    Run(Count, Lo, Hi, [&](int32_t i, int32_t lo, int32_t hi) { parts[i] = Work(lo, hi); });
+    if (parts.size() == 1) return std::move(parts[0]);
     size_t total = 0;
-    for (const T& slot : slots) total += slot.size();
+    for (const T& part : parts) total += part.size();
     T joined;
     joined.reserve(total);
-    for (T& slot : slots)
-      joined.insert(joined.end(), std::make_move_iterator(slot.begin()), std::make_move_iterator(slot.end()));
+    for (T& part : parts)
+      joined.insert(joined.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
     return joined;
   }
 

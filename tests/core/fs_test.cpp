@@ -20,8 +20,13 @@ TEST_F(FsTest, WriteReadAppend) {
   EXPECT_EQ(TTavikFile::FileRead(f), "hello world");
   EXPECT_TRUE(TTavikFile::FileWrite(f, "hi"));  // replaces, no leftover tail
   EXPECT_EQ(TTavikFile::FileRead(f), "hi");
-  EXPECT_FALSE(TTavikFile::FileWrite(f, ""));  // empty text leaves the file alone
-  EXPECT_EQ(TTavikFile::FileRead(f), "hi");
+  EXPECT_TRUE(TTavikFile::FileWrite(f, ""));  // empty text empties the file
+  EXPECT_TRUE(TTavikFile::FileExists(f));
+  EXPECT_EQ(TTavikFile::FileSize(f), 0);
+  const std::string fresh = Root + "fresh.txt";  // and makes a missing one
+  EXPECT_TRUE(TTavikFile::FileWrite(fresh, ""));
+  EXPECT_TRUE(TTavikFile::FileExists(fresh));
+  EXPECT_EQ(TTavikFile::FileSize(fresh), 0);
   EXPECT_EQ(TTavikFile::FileReadEx(Root + "missing", 0, 3), "");
   EXPECT_FALSE(TTavikFile::FileWrite(Root + "no/such/folder/x", "x"));
   EXPECT_EQ(TTavikFile::FileRead(Root), "");  // a folder is not a file

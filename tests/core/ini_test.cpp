@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "core/fs.h"
 
@@ -95,4 +98,32 @@ TEST_F(IniTest, UnreadableFileIsNeverOverwritten) {
   EXPECT_EQ(INIFileRead(File, "S", "keep", "def"), "");
   chmod(File.c_str(), 0600);
   EXPECT_EQ(TTavikFile::FileRead(File), "[S]\nkeep=me\n");
+}
+
+// Processes and threads that update one file at the same time keep every
+// key: each read, change and write back happens under the folder's lock.
+TEST_F(IniTest, ConcurrentWritersLoseNoKeys) {
+  constexpr int kProcesses = 4, kThreads = 2, kKeys = 10;
+  auto writeKeys = [&](int writer) {
+    for (int k = 0; k < kKeys; ++k)
+      INIFileWrite(File, "s", "w" + std::to_string(writer) + "k" + std::to_string(k), "v");
+  };
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      std::vector<std::thread> threads;
+      for (int t = 0; t < kThreads; ++t) threads.emplace_back(writeKeys, p * kThreads + t);
+      for (std::thread& t : threads) t.join();
+      _exit(0);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(INIFileKeys(File, "s").size(), size_t{kProcesses * kThreads * kKeys});
 }

@@ -142,3 +142,116 @@ TEST(TargetEndToEnd, TeleportEventsReachTheScript) {
             std::string::npos)
       << run.Output;
 }
+
+// A daily script: several finds on one capture of the helper window (each
+// quadrant, the grey inner control, a DTM across a colour border, a template
+// and an image cut from the capture), bounds on and past the image's edges,
+// then a click on what was found.
+TEST(TargetEndToEnd, SeveralFindsAndEdgesInOneScript) {
+  TAVIK_REQUIRE_DISPLAY();
+  TTestWindow win("Tavik E2E Several", {"--positions", "1"});
+  const TRun run = RunScript(R"(
+var
+  W: TWindowHandle;
+  Img, Part: TImage;
+  D: TDTM;
+  M: Single;
+  Wd, Ht, I: Integer;
+  Shades: array of TColor = [$0000FF, $00FF00, $FF0000, $FFFFFF, $808080];
+  P: TPoint;
+begin
+  if not FindWindow('Tavik E2E Several', W) then Exit;
+  Target.SetWindow(W);
+  Img := Target.GetImage();
+  Wd := Img.Width;
+  Ht := Img.Height;
+  WriteLn('size ', Wd, 'x', Ht);
+  for I := 0 to High(Shades) do
+    WriteLn('shade ', I, ' ', Target.CountColor(Shades[I], 0), ' ', Target.FindColor(Shades[I], 0).Bounds);
+  WriteLn('last pixel ', Target.FindColor($FFFFFF, 0, [Wd - 1, Ht - 1, Wd - 1, Ht - 1]));
+  WriteLn('first pixel ', Target.FindColor($0000FF, 0, [0, 0, 0, 0]));
+  WriteLn('past the edge ', Length(Target.FindColor($FFFFFF, 0, [Wd - 2, Ht - 2, Wd + 50, Ht + 50])));
+  WriteLn('before the edge ', Length(Target.FindColor($0000FF, 0, [-20, -20, 1, 1])));
+  WriteLn('outside ', Length(Target.FindColor($FFFFFF, 0, [Wd + 10, Ht + 10, Wd + 20, Ht + 20])));
+  D.AddPoint(0, 0, $0000FF, 0, 0);
+  D.AddPoint(1, 0, $00FF00, 0, 0);
+  WriteLn('dtm ', Target.FindDTM(D), ' ', Length(Target.FindDTMEx(D)));
+  Part := Img.Copy([Wd div 2 - 5, Ht div 2 - 5, Wd div 2 + 4, Ht div 2 + 4]);
+  P := Target.FindTemplate(Part, M);
+  WriteLn('template ', P, ' ', M > 0.99, ' image ', Target.FindImage(Part, 0));
+  Part.Destroy();
+  P := Target.FindColor($00FF00, 0).Bounds.Center;
+  Target.MouseMove(P);
+  Target.MouseClick(EMouseButton.LEFT);
+  WriteLn('clicked ', P.X, ',', P.Y);
+  Img.Destroy();
+end.
+)");
+  ASSERT_EQ(run.Code, 0) << run.Output;
+  // The grey control is 20 x 20 in the white quadrant's corner.
+  const char* const expected =
+      "size 300x200\n"
+      "shade 0 15000 {X1 = 0, Y1 = 0, X2 = 149, Y2 = 99}\n"
+      "shade 1 15000 {X1 = 150, Y1 = 0, X2 = 299, Y2 = 99}\n"
+      "shade 2 15000 {X1 = 0, Y1 = 100, X2 = 149, Y2 = 199}\n"
+      "shade 3 14600 {X1 = 150, Y1 = 100, X2 = 299, Y2 = 199}\n"
+      "shade 4 400 {X1 = 270, Y1 = 170, X2 = 289, Y2 = 189}\n"
+      "last pixel [{X = 299, Y = 199}]\n"
+      "first pixel [{X = 0, Y = 0}]\n"
+      "past the edge 4\n"
+      "before the edge 4\n"
+      "outside 0\n"
+      "dtm {X = 149, Y = 0} 100\n"
+      "template {X = 145, Y = 95} True image {X = 145, Y = 95}\n"
+      "clicked ";
+  EXPECT_NE(run.Output.find(expected), std::string::npos) << run.Output;
+  int px = -1, py = -1;
+  const size_t at = run.Output.find("clicked ");
+  ASSERT_NE(at, std::string::npos) << run.Output;
+  ASSERT_EQ(std::sscanf(run.Output.c_str() + at, "clicked %d,%d", &px, &py), 2) << run.Output;
+  ASSERT_TRUE(WaitUntil([&] { return win.Log().find('>') != std::string::npos; }, 10000)) << run.Output;
+  int lx = -1, ly = -1;
+  ASSERT_TRUE(LoggedPress(win.Log(), lx, ly)) << win.Log();
+  EXPECT_EQ(lx, px);
+  EXPECT_EQ(ly, py);
+  EXPECT_TRUE(lx >= 150 && ly < 100) << lx << "," << ly;
+}
+
+// The targeted window goes away mid-script: finds raise a catchable "Target
+// is invalid", and an uncaught one ends the run with its position, exit 1.
+TEST(TargetEndToEnd, WindowThatWentAwayEndsClearly) {
+  TAVIK_REQUIRE_DISPLAY();
+  TTestWindow win("Tavik E2E Gone");
+  const TRun run = RunScript(R"(
+var
+  W: TWindowHandle;
+  Tries: Integer;
+  Valid: Boolean;
+begin
+  if not FindWindow('Tavik E2E Gone', W) then Exit;
+  Target.SetWindow(W);
+  WriteLn('valid before ', Target.IsValid());
+  W.Kill();
+  while W.IsValid() and (Tries < 500) do
+  begin
+    Sleep(10);
+    Inc(Tries);
+  end;
+  // Asked before the line starts: the failed X call writes a line of its own.
+  Valid := Target.IsValid();
+  WriteLn('valid after ', Valid);
+  try
+    Target.FindColor($0000FF, 0);
+  except
+    WriteLn('caught ', Pos('Target is invalid', GetExceptionMessage()) = 1);
+  end;
+  Target.GetImage();
+  WriteLn('not reached');
+end.
+)");
+  EXPECT_EQ(run.Code, 1) << run.Output;
+  for (const char* part : {"valid before True\n", "valid after False\n", "caught True\n",
+                           "Runtime error: \"Target is invalid", "at line 24, column"})
+    EXPECT_NE(run.Output.find(part), std::string::npos) << part << "\n" << run.Output;
+  EXPECT_EQ(run.Output.find("not reached"), std::string::npos) << run.Output;
+}

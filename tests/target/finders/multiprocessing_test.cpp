@@ -1,4 +1,8 @@
+// The IDE's units see Qt's empty `slots` keyword macro; the header must still
+// compile (and RunJoined below still work) with it defined.
+#define slots
 #include "target/finders/multiprocessing.h"
+#undef slots
 
 #include <gtest/gtest.h>
 #include <pthread.h>
