@@ -127,6 +127,7 @@ TNoltTree_ExprBase* TNoltCompiler::getExpression(const std::string& name, TNoltS
 TNoltTree_Base* TNoltCompiler::ParseStatement(bool firstNext, const EParserTokenSet& exprEnd) {
   static constexpr EParserTokenSet blockEnds{tk_kw_End, tk_kw_Except, tk_kw_Finally, tk_kw_Until};
   if (firstNext) Next();
+  TNestingLevel level(this);
   switch (Tok()) {
     case tk_NULL:
       return nullptr;

@@ -277,6 +277,33 @@ public:
   // A missing expression becomes the empty placeholder node.
   TNoltTree_ExprBase* EnsureExpression(TNoltTree_ExprBase* expr);
 
+  // How deep the source nests: statements, types, routines and
+  // expressions within each other, and the depth of each expression's
+  // tree. Parsing and every later walk of the trees recurse once per level,
+  // so past MaxNesting the compile stops with an error where the nesting
+  // goes on instead of running out of stack.
+  static constexpr int32_t MaxNesting = 1000;
+  int32_t Nesting = 0;
+  // The depth of the tree the last finished expression parse built.
+  int32_t LastExpressionDepth = 0;
+  // Raises "Nested too deeply" at the current token when a tree of this
+  // depth at the current nesting goes past the limit.
+  void CheckNesting(int32_t depth);
+  // One level of nesting for as long as it lives.
+  class TNestingLevel {
+  public:
+    explicit TNestingLevel(TNoltCompiler* compiler) : C(compiler) {
+      C->CheckNesting(1);
+      ++C->Nesting;
+    }
+    ~TNestingLevel() { --C->Nesting; }
+    TNestingLevel(const TNestingLevel&) = delete;
+    TNestingLevel& operator=(const TNestingLevel&) = delete;
+
+  private:
+    TNoltCompiler* C;
+  };
+
   // --- Statements.
   // One statement ending at a token of exprEnd (consumed); nil for an
   // empty statement or at the end of a block.

@@ -126,6 +126,8 @@ TNoltTree_VarList* TNoltCompiler::ParseVarBlock(bool oneOnly, const EParserToken
 }
 
 TNoltTree_StatementList* TNoltCompiler::ParseBlockList(bool stopAfterBeginEnd) {
+  // Routines declared inside routines nest.
+  TNestingLevel level(this);
   LastDocPos = getDocPos();
   auto result = std::make_unique<TNoltTree_StatementList>(this, &LastDocPos);
   const EParserTokenSet blockEnd =

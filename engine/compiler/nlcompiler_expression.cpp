@@ -3,6 +3,7 @@
 // parenthesis). Operands are pushed as they come; an operator first applies
 // the stacked operators that bind at least as tightly, then waits on the
 // stack; applying one pops its operands and pushes the finished node.
+#include <algorithm>
 #include <memory>
 
 #include "engine/compiler/nlcompiler.h"
@@ -71,10 +72,37 @@ constexpr TOperatorRule OperatorRule(EOperator op) {
 
 enum EExpectation : int32_t { exStart, exAfterOperand, exAfterOperator };
 
+// The operator stack (nil entries are open parentheses), counting the
+// operators it holds: each waits for a right side that holds all that
+// follows it, so the tree to come is at least that deep.
+class TOperatorStack {
+public:
+  void push_back(TNoltTree_Operator* op) {
+    Items.push_back(op);
+    if (op != nullptr) ++Count;
+  }
+  void pop_back() {
+    if (Items.back() != nullptr) --Count;
+    Items.pop_back();
+  }
+  TNoltTree_Operator* back() const { return Items.back(); }
+  bool empty() const { return Items.empty(); }
+  auto begin() const { return Items.begin(); }
+  auto end() const { return Items.end(); }
+  int32_t Operators() const { return Count; }
+
+private:
+  std::vector<TNoltTree_Operator*> Items;
+  int32_t Count = 0;
+};
+
 class TExpressionState {
 public:
-  TExpressionState(TNoltCompiler* compiler, const EParserTokenSet& returnOn)
-      : C(compiler), ReturnOn(returnOn) {}
+  // enclosing: the state whose operator takes this expression as its
+  // operand (an index), nil for an expression of its own.
+  TExpressionState(TNoltCompiler* compiler, const EParserTokenSet& returnOn,
+                   const TExpressionState* enclosing = nullptr)
+      : C(compiler), ReturnOn(returnOn), Enclosing(enclosing) {}
   ~TExpressionState() {
     for (TNoltTree_ExprBase* node : Operands) delete node;
     for (TNoltTree_Operator* node : Operators) delete node;
@@ -85,8 +113,19 @@ public:
 private:
   TNoltCompiler* C;
   EParserTokenSet ReturnOn;
+  // An index is resolved, and folded when that is folded, with the
+  // expression it stands in, which reaches its operators' operands all the
+  // way down: done here too, a[a[a[...]]] would be done once per level.
+  const TExpressionState* Enclosing;
+  bool DoFold = true;
+  bool FoldedAbove() const { return Enclosing != nullptr && (Enclosing->DoFold || Enclosing->FoldedAbove()); }
   std::vector<TNoltTree_ExprBase*> Operands;
-  std::vector<TNoltTree_Operator*> Operators;  // nil: an open parenthesis
+  // The depth of each operand's tree, the operand itself counted.
+  std::vector<int32_t> Depths;
+  // The deepest expression parsed inside the operand that is being read
+  // (arguments, an index, elements): the operand stands one level above it.
+  int32_t Pending = 0;
+  TOperatorStack Operators;
   EExpectation State = exStart;
   int32_t Depth = 0;
   // A built-in read but not yet pushed: its "(" follows.
@@ -94,14 +133,27 @@ private:
 
   [[noreturn]] void Fail(const char* message) { NoltException(message, C->DocPos()); }
 
-  void PushOperand(TNoltTree_ExprBase* node);
+  void PushOperand(TNoltTree_ExprBase* node, int32_t depth = 1);
+  // Takes an operand whose own tree is depth deep (anything parsed inside
+  // it while it was read counted too); raises when that nests too deeply.
+  void Keep(TNoltTree_ExprBase* node, int32_t depth);
+  // An expression parsed inside the operand being read.
+  template <class T>
+  T* Inner(T* node) {
+    Pending = std::max(Pending, C->LastExpressionDepth);
+    return node;
+  }
   void PushOperator(TNoltTree_Operator* node);
   void PushMarker() {
     State = exStart;
     Operators.push_back(nullptr);
     ++Depth;
   }
-  TNoltTree_ExprBase* PopOperand();
+  TNoltTree_ExprBase* PopOperand(int32_t& depth);
+  TNoltTree_ExprBase* PopOperand() {
+    int32_t depth;
+    return PopOperand(depth);
+  }
   void ApplyTop();
   void ApplyBindingAtLeast(EOperator op);
   void CloseParenthesis();
@@ -119,11 +171,20 @@ private:
   TNoltTree_ExprBase* Finish(bool doFold);
 };
 
-void TExpressionState::PushOperand(TNoltTree_ExprBase* node) {
+void TExpressionState::PushOperand(TNoltTree_ExprBase* node, int32_t depth) {
   std::unique_ptr<TNoltTree_ExprBase> owned(node);
   if (State == exAfterOperand) Fail("Operator expected");
   State = exAfterOperand;
-  Operands.push_back(owned.release());
+  Keep(owned.release(), depth);
+}
+
+void TExpressionState::Keep(TNoltTree_ExprBase* node, int32_t depth) {
+  depth = std::max(depth, Pending + 1);
+  Pending = 0;
+  // Kept first: the state frees it when the check raises.
+  Operands.push_back(node);
+  Depths.push_back(depth);
+  C->CheckNesting(depth);
 }
 
 void TExpressionState::PushOperator(TNoltTree_Operator* node) {
@@ -138,27 +199,34 @@ void TExpressionState::PushOperator(TNoltTree_Operator* node) {
     Fail("Expression expected");
   }
   Operators.push_back(owned.release());
+  // The levels the waiting operators will make: not not not ... is
+  // refused where it goes too deep, not where the tree is built.
+  C->CheckNesting(Operators.Operators());
 }
 
-TNoltTree_ExprBase* TExpressionState::PopOperand() {
+TNoltTree_ExprBase* TExpressionState::PopOperand(int32_t& depth) {
+  depth = 0;
   if (Operands.empty()) return nullptr;
   TNoltTree_ExprBase* node = Operands.back();
+  depth = Depths.back();
   Operands.pop_back();
+  Depths.pop_back();
   return node;
 }
 
 void TExpressionState::ApplyTop() {
   std::unique_ptr<TNoltTree_Operator> op(Operators.back());
   Operators.pop_back();
+  int32_t rightDepth = 0, leftDepth;
   if (!TNoltCompiler::IsPrefixOperator(op->Op)) {
-    TNoltTree_ExprBase* right = PopOperand();
+    TNoltTree_ExprBase* right = PopOperand(rightDepth);
     if (right == nullptr) NoltException("Invalid evaluation", op->Pos);
     op->setRight(right);
   }
-  TNoltTree_ExprBase* left = PopOperand();
+  TNoltTree_ExprBase* left = PopOperand(leftDepth);
   if (left == nullptr) NoltException("Invalid evaluation", op->Pos);
   op->setLeft(left);
-  Operands.push_back(op.release());
+  Keep(op.release(), 1 + std::max(leftDepth, rightDepth));
 }
 
 void TExpressionState::ApplyBindingAtLeast(EOperator op) {
@@ -210,8 +278,8 @@ void TExpressionState::CastStep(TNoltTree_ExprBase* target) {
   auto cast = std::make_unique<TNoltTree_Cast>(C, &pos);
   cast->setCastTo(owned.release());
   // A cast takes exactly one argument.
-  cast->setParam(C->EnsureExpression(C->ParseExpression({tk_sym_Comma, tk_sym_ParenthesisClose}, false, true)));
-  Operands.push_back(cast.release());
+  cast->setParam(Inner(C->EnsureExpression(C->ParseExpression({tk_sym_Comma, tk_sym_ParenthesisClose}, false, true))));
+  Keep(cast.release(), 1);
   C->Expect(tk_sym_ParenthesisClose, false, true);
 }
 
@@ -226,9 +294,9 @@ void TExpressionState::SpecialParameters(TNoltTree_InternalMethod* node) {
     if (C->Next() != tk_sym_ParenthesisOpen) return;
     const EParserTokenSet argumentEnd{tk_sym_Comma, tk_sym_ParenthesisClose};
     if (C->Next() != tk_sym_ParenthesisClose) {
-      node->addArgument(C->EnsureExpression(C->ParseExpression(argumentEnd, false, true)));
+      node->addArgument(Inner(C->EnsureExpression(C->ParseExpression(argumentEnd, false, true))));
       while (C->Tok() == tk_sym_Comma)
-        node->addArgument(C->EnsureExpression(C->ParseExpression(argumentEnd, true, true)));
+        node->addArgument(Inner(C->EnsureExpression(C->ParseExpression(argumentEnd, true, true))));
       if (C->Tok() != tk_sym_ParenthesisClose) Fail("Closing parenthesis expected");
     }
     C->Next();
@@ -239,8 +307,8 @@ void TExpressionState::SpecialParameters(TNoltTree_InternalMethod* node) {
   // raise E at L and raise at L: the location follows "at".
   EParserTokenSet ends = ReturnOn;
   ends.Include(tk_kw_At);
-  if (C->Tok() != tk_kw_At) node->addArgument(C->ParseExpression(ends, false, true));
-  if (C->Tok() == tk_kw_At) node->addArgument(C->ParseExpression(ReturnOn, true, true));
+  if (C->Tok() != tk_kw_At) node->addArgument(Inner(C->ParseExpression(ends, false, true)));
+  if (C->Tok() == tk_kw_At) node->addArgument(Inner(C->ParseExpression(ReturnOn, true, true)));
 }
 
 void TExpressionState::GenericTypeArguments(TNoltTree_InternalMethod* node) {
@@ -248,7 +316,7 @@ void TExpressionState::GenericTypeArguments(TNoltTree_InternalMethod* node) {
   if (C->Tok() != tk_cmp_LessThan) Fail("Closing parenthesis expected");
   const EParserTokenSet argumentEnd{tk_cmp_GreaterThan, tk_sym_Comma};
   do {
-    node->addArgument(C->EnsureExpression(C->ParseExpression(argumentEnd, true, true)));
+    node->addArgument(Inner(C->EnsureExpression(C->ParseExpression(argumentEnd, true, true))));
   } while (C->Tok() == tk_sym_Comma);
   if (C->Tok() != tk_cmp_GreaterThan) Fail("Closing parenthesis expected");
   C->Next();
@@ -264,8 +332,9 @@ void TExpressionState::TypeOperand() {
 void TExpressionState::CallStep() {
   ApplyBindingAtLeast(op_Index);
   std::unique_ptr<TNoltTree_Invoke> call(PendingCall.release());
+  int32_t calleeDepth = 1;
   if (call == nullptr) {
-    TNoltTree_ExprBase* callee = PopOperand();
+    TNoltTree_ExprBase* callee = PopOperand(calleeDepth);
     std::unique_ptr<TNoltTree_ExprBase> owned(callee);
     if (callee == nullptr) Fail("Invalid evaluation");
     if (auto* folded = TNoltTree_Base::AsExpr(owned.release()->FoldConstants(true))) callee = folded;
@@ -283,13 +352,13 @@ void TExpressionState::CallStep() {
   }
   const EParserTokenSet argumentEnd{tk_sym_Comma, tk_sym_ParenthesisClose};
   if (C->Next() != tk_sym_ParenthesisClose) {
-    call->addArgument(C->EnsureExpression(C->ParseExpression(argumentEnd, false, true)));
+    call->addArgument(Inner(C->EnsureExpression(C->ParseExpression(argumentEnd, false, true))));
     while (C->Tok() == tk_sym_Comma)
-      call->addArgument(C->EnsureExpression(C->ParseExpression(argumentEnd, true, true)));
+      call->addArgument(Inner(C->EnsureExpression(C->ParseExpression(argumentEnd, true, true))));
     if (C->Tok() != tk_sym_ParenthesisClose) Fail("Closing parenthesis expected");
   }
   // The call stands where its callee stood.
-  Operands.push_back(call.release());
+  Keep(call.release(), calleeDepth + 1);
   State = exAfterOperand;
 }
 
@@ -358,7 +427,11 @@ void TExpressionState::OperatorStep() {
       TDocPos fieldPos = C->DocPos();
       PushOperand(new TNoltTree_Field(C->TokString(), C, &fieldPos));
     } else if (op == op_Index) {
-      PushOperand(C->EnsureExpression(C->ParseExpression(EParserTokenSet{}, true, true)));
+      // The index is an operand of its own, as deep as it was parsed.
+      TNoltCompiler::TNestingLevel level(C);
+      TExpressionState index(C, EParserTokenSet{}, this);
+      TNoltTree_ExprBase* value = C->EnsureExpression(index.Parse(true, true));
+      PushOperand(value, std::max(1, C->LastExpressionDepth));
       // a[i, j] is a[i][j].
       if (C->Tok() == tk_sym_Comma) continue;
       C->Expect(tk_sym_BracketClose, false, false);
@@ -378,17 +451,18 @@ bool TExpressionState::ParseIndexedProperty(bool& doNext) {
   bool hasParameters;
   if (!IsProperty(top->GetResultType(), hasParameters)) return false;
   TDocPos pos = C->DocPos();
-  Operands.pop_back();
+  int32_t depth;
+  PopOperand(depth);
   auto node = std::make_unique<TNoltTree_InvokeProperty>(top, C, &pos);
   if (!hasParameters) {
     // A property without index: the bracket indexes its value.
-    Operands.push_back(node.release());
+    Keep(node.release(), depth + 1);
     return false;
   }
   if (C->Next() == tk_sym_BracketClose) Fail("Expected at least one index value");
   const EParserTokenSet indexEnd{tk_sym_BracketClose, tk_sym_Comma};
   for (bool first = true;; first = false) {
-    node->addArgument(C->EnsureExpression(C->ParseExpression(indexEnd, !first, true)));
+    node->addArgument(Inner(C->EnsureExpression(C->ParseExpression(indexEnd, !first, true))));
     if (C->Tok() == tk_sym_BracketClose) break;
     if (C->Tok() != tk_sym_Comma) Fail("Closing bracket expected");
   }
@@ -397,10 +471,10 @@ bool TExpressionState::ParseIndexedProperty(bool& doNext) {
     C->Next();
     node->Kind = 1;
     node->AssignOp = ParserTokenToOperator(after);
-    node->addArgument(C->ParseExpression({tk_sym_SemiColon}, true, true));
+    node->addArgument(Inner(C->ParseExpression({tk_sym_SemiColon}, true, true)));
     doNext = false;
   }
-  Operands.push_back(node.release());
+  Keep(node.release(), depth + 1);
   return true;
 }
 
@@ -410,7 +484,7 @@ void TExpressionState::ParseOpenArray() {
   const EParserTokenSet elementEnd{tk_sym_BracketClose, tk_sym_Comma};
   if (C->Next() != tk_sym_BracketClose) {
     for (;;) {
-      TNoltTree_Base* element = C->ParseExpressionOrRange(elementEnd, false, true);
+      TNoltTree_Base* element = Inner(C->ParseExpressionOrRange(elementEnd, false, true));
       if (element == nullptr) {
         // A skipped place, as in [a, , c].
         TDocPos at = C->DocPos();
@@ -429,11 +503,16 @@ TNoltTree_ExprBase* TExpressionState::Finish(bool doFold) {
     if (Operators.back() == nullptr) Fail("Closing parenthesis expected");
     ApplyTop();
   }
+  C->LastExpressionDepth = 0;
   if (Operands.empty() && ReturnOn.Contains(C->Tok())) return nullptr;
   if (Operands.size() != 1) Fail("Invalid evaluation");
-  bool changed;
-  TNoltTree_ExprBase* node = C->ResolveOperand(PopOperand(), true, true, changed);
-  if (doFold && !TNoltTree_Base::isEmpty(node)) {
+  bool changed = false;
+  int32_t depth;
+  TNoltTree_ExprBase* node = PopOperand(depth);
+  if (Enclosing == nullptr) node = C->ResolveOperand(node, true, true, changed);
+  // Resolving may have wrapped the tree in a call.
+  C->LastExpressionDepth = changed ? depth + 1 : depth;
+  if (doFold && !FoldedAbove() && !TNoltTree_Base::isEmpty(node)) {
     TNoltTree_Base* folded = node->FoldConstants(true);
     node = TNoltTree_Base::AsExpr(folded);
   }
@@ -441,6 +520,7 @@ TNoltTree_ExprBase* TExpressionState::Finish(bool doFold) {
 }
 
 TNoltTree_ExprBase* TExpressionState::Parse(bool firstNext, bool doFold) {
+  DoFold = doFold;
   bool doNext = firstNext;
   for (;;) {
     EParserToken tok = doNext ? C->Next() : C->Tok();
@@ -494,6 +574,7 @@ bool TNoltCompiler::IsPrefixOperator(EOperator op) {
 }
 
 TNoltTree_ExprBase* TNoltCompiler::ParseExpression(const EParserTokenSet& returnOn, bool firstNext, bool doFold) {
+  TNestingLevel level(this);
   TExpressionState state(this, returnOn);
   return state.Parse(firstNext, doFold);
 }
@@ -620,11 +701,17 @@ TNoltTree_Base* TNoltCompiler::ParseExpressionOrRange(const EParserTokenSet& exp
   EParserTokenSet withRange = exprEnd + EParserTokenSet{tk_sym_DotDot};
   std::unique_ptr<TNoltTree_ExprBase> lo(ParseExpression(withRange, firstNext, doFold));
   if (Tok() != tk_sym_DotDot) return lo.release();
+  const int32_t loDepth = LastExpressionDepth;
   TDocPos pos = DocPos();
   auto range = std::make_unique<TNoltTree_Range>(this, &pos);
   range->setLo(EnsureExpression(lo.release()));
   range->setHi(EnsureExpression(ParseExpression(exprEnd, true, doFold)));
+  LastExpressionDepth = 1 + std::max(loDepth, LastExpressionDepth);
   return range.release();
+}
+
+void TNoltCompiler::CheckNesting(int32_t depth) {
+  if (Nesting + depth > MaxNesting) NoltExceptionFmt("Nested too deeply (more than %d levels)", {MaxNesting}, DocPos());
 }
 
 TNoltTree_ExprBase* TNoltCompiler::EnsureExpression(TNoltTree_ExprBase* expr) {

@@ -363,6 +363,7 @@ private:
 
 TNoltType* TNoltCompiler::ParseType(TNoltTypeForwards* typeForwards, bool addToStackOwner) {
   Next();
+  TNestingLevel level(this);
   TNoltType* result = TTypeReader(this, typeForwards, addToStackOwner).Read();
   if (typeForwards == nullptr && HasOption(coHints)) ReportTypeHints(result);
   return result;

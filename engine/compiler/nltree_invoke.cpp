@@ -243,6 +243,11 @@ void TNoltTree_Invoke::CheckInvokable(TNoltType* methodType) {
   TNoltTree_ExprBase* resolved = ResolvedExpr();
   TDocPos at = resolved ? resolved->Pos : Pos;
   if (auto* set = NoltCast<TNoltType_OverloadedMethod>(methodType)) {
+    // An argument without a type may fail on its own (a member that does
+    // not exist): that is the fault to report, not "*unknown*" among the
+    // argument types. The compile ends here either way.
+    for (int32_t i = 0; i < Arguments.Count(); ++i)
+      if (!isEmpty(Arguments[i]) && Arguments[i]->GetResultType() == nullptr) Arguments[i]->Compile();
     std::string detail;
     if (set->Count() > 0) {
       detail = NoltFormat("Available \"%s\" methods:", {MethodOwnerName(set)});

@@ -138,7 +138,12 @@ TNoltTree_Base* TNoltTree_Operator::setExpectedType(TNoltType* t) {
     if (ExpectChild(Left, t)) ClearCache();
     if (!isEmpty(Right)) {
       TNoltType* leftType = ExprResultType(Left);
-      if (ExpectRight(leftType, leftType)) ClearCache();
+      if (ExpectRight(RightExpected(leftType), leftType)) ClearCache();
+      // Told the same type twice, the right operand would only repeat its
+      // work, and down a chain of right operands (a + (b + (c + ...)))
+      // that doubles at every level. An index wants an index, whatever
+      // the element is wanted as.
+      if (leftType == t || Op == op_Index) return this;
     }
   }
   if (!isEmpty(Right) && ExpectRight(t, ExprResultType(Left))) ClearCache();
@@ -152,7 +157,7 @@ TNoltType* TNoltTree_Operator::GetResultType() {
   TNoltType* leftType = ExprResultType(Left);
   TNoltType* rightType = nullptr;
   if (Right != nullptr) {
-    if (ExpectRight(leftType, leftType)) ClearCache();
+    if (ExpectRight(RightExpected(leftType), leftType)) ClearCache();
     rightType = Right ? Right->GetResultType() : nullptr;
   }
   if (leftType == nullptr) leftType = UnknownType();
@@ -208,8 +213,7 @@ TNoltGlobalVar* TNoltTree_Operator::Evaluate() {
   if (IsAssignOperator(Op) && (leftValue == nullptr || !leftValue->Writeable()))
     NoltException("Target cannot be assigned to", Left ? Left->Pos : Pos);
   if (leftValue != nullptr && !isEmpty(Right)) {
-    ExpectChild(Right, leftValue->VarType);
-    if (Op == op_Index && Right != nullptr) ExpectChild(Right, Compiler->getBaseType(ntInt64));
+    ExpectChild(Right, RightExpected(leftValue->VarType));
   }
   try {
     if ((Op == op_AND || Op == op_OR) && leftValue != nullptr && Right != nullptr && HasOption(coBoolEval) &&
@@ -241,7 +245,7 @@ TNoltTree_Base* TNoltTree_Operator::FoldConstants(bool doFree) {
     FoldChild(Left);
     if (!isEmpty(Right)) {
       TNoltType* leftType = ExprResultType(Left);
-      ExpectRight(leftType, leftType);
+      ExpectRight(RightExpected(leftType), leftType);
       FoldChild(Right);
     }
     ClearCache();
@@ -349,6 +353,10 @@ void TNoltTree_Operator::ToConstantSet(TNoltTree_OpenArray* array, const TResVar
 // An array literal on the right is normally made a value of the left type;
 // an overload that takes it as an array of its own keeps it a literal, which
 // the call then casts to the parameter's type.
+TNoltType* TNoltTree_Operator::RightExpected(TNoltType* leftType) {
+  return Op == op_Index ? Compiler->getBaseType(ntInt64) : leftType;
+}
+
 bool TNoltTree_Operator::ExpectRight(TNoltType* t, TNoltType* leftType) {
   return !LiteralForOverload(leftType) && ExpectChild(Right, t);
 }

@@ -57,6 +57,9 @@ protected:
   // The left operand's type comes in: asking the left operand again would
   // cost twice per level of a long chain whose types do not resolve.
   bool ExpectRight(TNoltType* t, TNoltType* leftType);
+  // The type the right operand is asked for: the left operand's, except
+  // that an index is an integer whatever it indexes.
+  TNoltType* RightExpected(TNoltType* leftType);
   TResVar CompileOverload(int32_t& offset);
   TResVar CompileRight(const TResVar& left, int32_t& offset, bool& written);
 };

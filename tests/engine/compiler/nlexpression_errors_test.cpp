@@ -1,7 +1,11 @@
 // The errors of expressions in whole scripts, with their exact texts and
 // positions: parsing, constructors, casts, sets, calls and assignments.
-// Also the argument forms that only built-ins have, and host properties.
+// Also the argument forms that only built-ins have, host properties, and
+// the limit on how deep source may nest.
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
 
 #include "engine/compiler/nlcompiler.h"
 #include "engine/compiler/nltree_builtin.h"
@@ -17,6 +21,11 @@ std::string CompileError(TNoltCompiler& compiler, const std::string& script) {
     return e.what();
   }
   return "";
+}
+
+std::string CompileError(const std::string& script) {
+  TNoltCompiler compiler;
+  return CompileError(compiler, script);
 }
 
 // Every case is one statement after these declarations; columns count from
@@ -89,6 +98,8 @@ TEST(ExpressionErrorsTest, MembersOfResultsKeepTheRulesOfVariables) {
            Case{"Make.V(1);", "Cannot invoke property like this at line 5, column 7"},
            Case{"Make(1);", "Too many parameters found at line 5, column 6"},
            Case{"Make()(1);", "Cannot invoke identifier at line 5, column 5"},
+           // A value that fails on its own says why, not that no overload fits.
+           Case{"r.V := r.Nope;", "Unknown declaration \"Nope\" at line 5, column 9"},
        }) {
     TNoltCompiler compiler;
     EXPECT_EQ(CompileError(compiler, declarations + "begin\n" + c.Statement + "\nend."), c.Error) << c.Statement;
@@ -195,6 +206,65 @@ TEST_F(HostPropertyTest, MisusedPropertiesAreRefused) {
     compiler.addGlobalFunc("property Level: Double;", reinterpret_cast<void*>(&ReadLevel));
     EXPECT_EQ(CompileError(compiler, std::string("begin\n") + c.Statement + "\nend."), c.Error) << c.Statement;
   }
+}
+
+// Source nested past the compiler's limit ends with a compile error at the
+// place where the nesting goes too deep, whatever does the nesting; source
+// nested a little less compiles as usual.
+std::string Repeat(const std::string& text, int n) {
+  std::string result;
+  result.reserve(text.size() * n);
+  for (int i = 0; i < n; ++i) result += text;
+  return result;
+}
+
+const char* const Head =
+    "var i: Int32; a: array of Int32; b: Boolean;\n"
+    "function F(x: Int32): Int32; begin Result := x; end;\n";
+
+TEST(NestingTest, TooDeepSourceFailsWhereItGoesTooDeep) {
+  struct Case {
+    const char* What;
+    std::function<std::string(int)> Source;
+    const char* Error;  // at 5000 levels
+  };
+  const std::string begin = std::string(Head) + "begin\n";
+  for (const Case& c : {
+           Case{"signs", [&](int n) { return begin + "i := " + Repeat("-(", n) + "i" + Repeat(")", n) + ";\nend."; },
+                "line 4, column 1998"},
+           Case{"not", [&](int n) { return begin + "b := " + Repeat("not ", n) + "b;\nend."; },
+                "line 4, column 3990"},
+           Case{"a long chain", [&](int n) { return begin + "i := 1" + Repeat(" + i", n) + ";\nend."; },
+                "line 4, column 3996"},
+           Case{"right operands",
+                [&](int n) { return begin + "i := " + Repeat("(i + ", n) + "1" + Repeat(")", n) + ";\nend."; },
+                "line 4, column 4989"},
+           Case{"calls", [&](int n) { return begin + "i := " + Repeat("F(", n) + "1" + Repeat(")", n) + ";\nend."; },
+                "line 4, column 2000"},
+           Case{"indexes", [&](int n) { return begin + "i := " + Repeat("a[", n) + "0" + Repeat("]", n) + ";\nend."; },
+                "line 4, column 2000"},
+           Case{"arrays",
+                [&](int n) { return begin + "i := Length(" + Repeat("[", n) + "1" + Repeat("]", n) + ");\nend."; },
+                "line 4, column 1010"},
+           Case{"blocks", [&](int n) { return begin + Repeat("begin ", n) + Repeat("end; ", n) + "\nend."; },
+                "line 4, column 5995"},
+           Case{"ifs", [&](int n) { return begin + Repeat("if b then ", n) + "i := 1;\nend."; },
+                "line 4, column 9974"},
+           Case{"types", [&](int n) { return "type T = " + Repeat("array of ", n) + "Int32;\nbegin\nend."; },
+                "line 1, column 9001"},
+           Case{"records",
+                [&](int n) { return "type T = " + Repeat("record a: ", n) + "Int32;" + Repeat(" end;", n) + "\nbegin\nend."; },
+                "line 1, column 10000"},
+           Case{"routines",
+                [&](int n) { return Repeat("procedure P;\n", n) + Repeat("begin end;\n", n) + "begin\nend."; },
+                "line 1001, column 1"},
+       }) {
+    EXPECT_EQ(CompileError(c.Source(5000)), std::string("Nested too deeply (more than 1000 levels) at ") + c.Error)
+        << c.What;
+    EXPECT_EQ(CompileError(c.Source(900)), "") << c.What;
+  }
+  // Parentheses alone build no deeper tree.
+  EXPECT_EQ(CompileError(begin + "i := " + Repeat("(", 100000) + "1" + Repeat(")", 100000) + ";\nend."), "");
 }
 
 }  // namespace
