@@ -173,7 +173,7 @@ void TTavikToolForm::DoImageUpdated() {}
 bool TTavikToolForm::eventFilter(QObject* Watched, QEvent* Event) {
   if (Event->type() != QEvent::KeyPress) return false;
   auto* widget = qobject_cast<QWidget*>(Watched);
-  if (widget == nullptr || widget->window() != this) return false;
+  if (widget == nullptr || widget->window() != window()) return false;
   auto* keys = static_cast<QKeyEvent*>(Event);
   int key = keys->key();
   FormKeyDown(key, keys->modifiers());
