@@ -267,9 +267,8 @@ TNoltGlobalVar* TNoltType_Enum::NewGlobalVarFromString(const std::u16string& str
 
 int32_t TNoltType_Enum::MemberIndex(const std::string& name) const {
   if (name.empty()) return -1;
-  const std::string lower = NoltLowerCase(name);
   for (int32_t i = 0; i < MemberMap->Count(); ++i)
-    if (NoltLowerCase(MemberMap->getItem(i)) == lower) return i;
+    if (NoltSameText(MemberMap->getItem(i), name)) return i;
   return -1;
 }
 
