@@ -122,7 +122,7 @@ void ImportLCLStdCtrls(TTavikScript& script) {
       LAZ_READ(L, TCustomListBox, SelCount, "Integer"),
       LAZ_PROP(L, TCustomListBox, Sorted, "Boolean"),
       LAZ_PROP(L, TCustomListBox, TopIndex, "Integer"),
-      LAZ_FIELD(L, TCustomListBox, Style, "ELazListBoxStyle"),
+      LAZ_PROP(L, TCustomListBox, Style, "ELazListBoxStyle"),
       LAZ_EVENT(L, TCustomListBox, OnDblClick, "TLazNotifyEvent"),
       LAZ_EVENT(L, TCustomListBox, OnDrawItem, "TLazDrawItemEvent"),
       GProperty<L, "OnMeasureItemEvent", "TLazMeasureItemEvent",

@@ -190,11 +190,8 @@ std::string GetClipBoard() {
 uint32_t ShowDialog(uint32_t icon, uint32_t buttons, const std::string& title, const std::string& message) {
   auto result = ETavikDialogButton::CANCEL;
   OnMainThread([&] {
-    // A script process has no theme from start-up (making it there would
-    // need the GUI before anything asked for it): the first dialog makes
-    // one for the rest of the process.
-    static TTavikComponentTheme scriptTheme;
-    if (TavikComponentTheme == nullptr) TavikComponentTheme = &scriptTheme;
+    // Not made at start-up: that would need the GUI before anything asked for it.
+    EnsureTavikComponentTheme();
     result = TavikDialog(static_cast<ETavikDialogIcon>(icon), buttons, title, message);
   });
   return static_cast<uint32_t>(result);

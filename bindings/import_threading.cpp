@@ -142,7 +142,7 @@ void ImportThreading(TTavikScript& script) {
       Type("TLock", "strict TBaseClass"),
       Property<"TThread", "Name", "String", [](TThreadHandle t) { return t->GetName(); },
                [](TThreadHandle t, S name) { t->SetName(name); }>(),
-      Property<"TThread", "Running", "Boolean", [](TThreadHandle t) { return !t->Finished(); }, nullptr>(),
+      Property<"TThread", "Running", "Boolean", [](TThreadHandle t) { return t->Running(); }, nullptr>(),
       Property<"TThread", "ThreadID", "UInt64", [](TThreadHandle t) { return t->ThreadID(); }, nullptr>(),
       Property<"TThread", "FatalException", "String", [](TThreadHandle t) { return t->FatalExceptionText(); },
                nullptr>(),

@@ -1,9 +1,6 @@
 // The HTTP client, the URL helpers and TCP sockets for scripts, and the
 // client every script starts with. URL schemes, redirects and certificate
 // checks are the client's own rules; nothing here adds or relaxes one.
-#include <mutex>
-#include <unordered_set>
-
 #include "bindings/binding.h"
 #include "bindings/imports.h"
 #include "bindings/script_callbacks.h"
@@ -52,10 +49,11 @@ TScriptCallback EventValue(const Event& event) {
   return bridge == nullptr ? TScriptCallback{} : bridge->Method;
 }
 
-template <class Bridge, class Event>
-void SetEvent(Event& event, TScriptCallback method, std::shared_ptr<TScriptCallbackGate> gate = nullptr) {
+// The bridges of events fired off the script's own calls take its gate too.
+template <class Bridge, class Event, class... Gate>
+void SetEvent(Event& event, TScriptCallback method, Gate... gate) {
   if (method.Assigned())
-    event = Bridge{method, std::move(gate)};
+    event = Bridge{method, std::move(gate)...};
   else
     event = nullptr;
 }
@@ -77,7 +75,6 @@ void RunClientEvent(TTavikHTTPClient* client, Call call) {
 struct TDownloadBridge {
   using TEntry = void (*)(void* self, void* sender, void* url, void* contentType, int64_t position, int64_t size);
   TScriptCallback Method;
-  std::shared_ptr<TScriptCallbackGate> Gate;
   void operator()(TTavikHTTPClient* client, S url, S contentType, int64_t position, int64_t size) const {
     TManagedString u(NewAnsi(url)), t(NewAnsi(contentType));
     RunClientEvent(client, [&](void* sender) {
@@ -91,7 +88,6 @@ struct TDownloadBridge {
 struct TExtractBridge {
   using TEntry = void (*)(void* self, void* sender, void* url, double percent);
   TScriptCallback Method;
-  std::shared_ptr<TScriptCallbackGate> Gate;
   void operator()(TTavikHTTPClient* client, S, int64_t position, int64_t size) const {
     TManagedString u(NewAnsi(client->URL));
     const double percent = size > 0 ? 100.0 * static_cast<double>(position) / static_cast<double>(size) : 0;
@@ -113,12 +109,8 @@ struct TSocketBridge {
 
 // The sockets the server hands to a handler, which the server frees when
 // the handler returns: the script may use them but not free them.
-struct TServedSockets {
-  std::mutex Lock;
-  std::unordered_set<const TInternetSocket*> Sockets;
-};
-TServedSockets& Served() {
-  static TServedSockets* served = new TServedSockets;  // outlives every client thread
+TThreadsafePointerSet<TInternetSocket>& Served() {
+  static auto* served = new TThreadsafePointerSet<TInternetSocket>;  // outlives every client thread
   return *served;
 }
 
@@ -127,14 +119,10 @@ struct THandleClientBridge {
   TScriptCallback Method;
   std::shared_ptr<TScriptCallbackGate> Gate;
   void operator()(TServer server, TSocket sock) const {
-    {
-      std::lock_guard<std::mutex> guard(Served().Lock);
-      Served().Sockets.insert(sock);
-    }
+    Served().Insert(sock);
     // A handler blocked on its client is woken when the script ends.
     Gate->Pass([&] { reinterpret_cast<TEntry>(Method.Code)(Method.Data, server, sock); }, [sock] { sock->Close(); });
-    std::lock_guard<std::mutex> guard(Served().Lock);
-    Served().Sockets.erase(sock);
+    Served().Erase(sock);
   }
 };
 
@@ -152,11 +140,7 @@ struct TAllowClientBridge {
 
 void FreeSocket(TSocket& socket) {
   if (socket == nullptr) return;
-  {
-    std::lock_guard<std::mutex> guard(Served().Lock);
-    if (Served().Sockets.contains(socket))
-      RaiseTavikException("TInternetSocket.Free: The server frees the sockets it hands over");
-  }
+  if (Served().Contains(socket)) RaiseTavikException("TInternetSocket.Free: The server frees the sockets it hands over");
   delete socket;
   socket = nullptr;
 }

@@ -8,9 +8,11 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <typeinfo>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -154,6 +156,36 @@ private:
   TTavikObjectList<T> FList{false};
   TEnterableLock FLock;
   std::atomic<int32_t> FCount{0};
+};
+
+// A set of addresses that threads share: live objects, handed-out handles.
+// Made with new and never freed where objects destroyed at process exit
+// still remove themselves.
+template <class T>
+class TThreadsafePointerSet {
+public:
+  void Insert(const T* p) {
+    std::lock_guard<std::mutex> guard(FLock);
+    FItems.insert(p);
+  }
+  void Erase(const T* p) {
+    std::lock_guard<std::mutex> guard(FLock);
+    FItems.erase(p);
+  }
+  bool Contains(const void* p) {
+    std::lock_guard<std::mutex> guard(FLock);
+    return FItems.contains(static_cast<const T*>(p));
+  }
+  // Calls work for each item under the set's lock.
+  template <class F>
+  void ForEach(F&& work) {
+    std::lock_guard<std::mutex> guard(FLock);
+    for (const T* p : FItems) work(const_cast<T*>(p));
+  }
+
+private:
+  std::mutex FLock;
+  std::unordered_set<const T*> FItems;
 };
 
 template <class T>

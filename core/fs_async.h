@@ -23,7 +23,8 @@ using TASyncUnzipFinishEvent = std::function<void(const TASyncUnzipResult& Resul
 // not to be used after construction.
 class TUnzipInBackground final : public TThread {
 public:
-  static constexpr size_t STACK_SIZE = 262144;
+  // Script callbacks run on it: the stack of a script thread.
+  static constexpr size_t STACK_SIZE = DEFAULT_STACK_SIZE;
   TUnzipInBackground(std::string ZipFile, std::string DestPath, TASyncUnzipProgressEvent OnProgress,
                      TASyncUnzipFinishEvent OnFinish);
 

@@ -25,7 +25,8 @@ using TASyncHTTPProgressEvent = std::function<void(const std::string& URL, int64
 // value ... Starts at once and frees itself after OnFinish.
 class TURLFetchInBackground final : public TThread {
 public:
-  static constexpr size_t STACK_SIZE = 262144;
+  // Script callbacks run on it: the stack of a script thread.
+  static constexpr size_t STACK_SIZE = DEFAULT_STACK_SIZE;
   TURLFetchInBackground(std::string URL, TStringArray RequestHeaders, std::string DestFile,
                         TASyncHTTPFinishEvent OnFinish, TASyncHTTPProgressEvent OnProgress);
 

@@ -366,7 +366,7 @@ void TInternetSocketASync::ReadLoop() {
 class TInternetSocketServer::TClientThread final : public TThread {
 public:
   TClientThread(TInternetSocketServer* server, TInternetSocket* sock)
-      : TThread(262144), FServer(server), FSock(sock) {
+      : TThread(DEFAULT_STACK_SIZE), FServer(server), FSock(sock) {  // script handlers run on it
     FreeOnTerminate = true;
     Start();
   }

@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "core/base.h"
+#include "core/containers.h"
 #include "engine/foundation/nlcoderunner.h"
 #include "engine/foundation/nlffiwrappers.h"
 #include "engine/foundation/nlmanaged.h"
@@ -25,19 +26,14 @@ struct TRunningThreads {
   std::unordered_set<const TNoltCodeEmitterBase*> Stopped;
 };
 
-TRunningThreads& Running() {
+TRunningThreads& RunningThreads() {
   static TRunningThreads* running = new TRunningThreads;  // outlives every thread
   return *running;
 }
 
 // Script threads not yet freed, so that a handle to a freed one is refused.
-struct TLiveThreads {
-  std::mutex Lock;
-  std::unordered_set<const void*> Threads;  // TTavikThread
-};
-
-TLiveThreads& LiveThreads() {
-  static TLiveThreads* live = new TLiveThreads;  // outlives every thread
+TThreadsafePointerSet<TTavikThread>& LiveThreads() {
+  static auto* live = new TThreadsafePointerSet<TTavikThread>;  // outlives every thread
   return *live;
 }
 
@@ -51,26 +47,19 @@ TTavikThread::TTavikThread(TNoltCodeEmitterBase* code, TScriptMethod method, TSc
     : Method(method), OnTerminateMethod(onTerminateMethod), FCode(code),
       FRunner(std::make_unique<TNoltCodeRunner>(code)) {
   FEnded.Lock();
-  {
-    std::lock_guard<std::mutex> guard(LiveThreads().Lock);
-    LiveThreads().Threads.insert(this);
-  }
-  std::lock_guard<std::mutex> guard(Running().Lock);
-  Running().Stopped.erase(code);
+  LiveThreads().Insert(this);
+  std::lock_guard<std::mutex> guard(RunningThreads().Lock);
+  RunningThreads().Stopped.erase(code);
 }
 
 TTavikThread::~TTavikThread() {
   TerminateAndWait();
-  std::lock_guard<std::mutex> guard(LiveThreads().Lock);
-  LiveThreads().Threads.erase(this);
+  LiveThreads().Erase(this);
 }
 
 TTavikThread* TTavikThread::Current() { return CurrentScriptThread; }
 
-bool TTavikThread::IsLive(const void* p) {
-  std::lock_guard<std::mutex> guard(LiveThreads().Lock);
-  return LiveThreads().Threads.contains(p);
-}
+bool TTavikThread::IsLive(const void* p) { return LiveThreads().Contains(p); }
 
 void TTavikThread::SetName(const std::string& name) {
   Name = name;
@@ -92,10 +81,10 @@ uint64_t TTavikThread::ThreadID() {
   return FSystemID.load();
 }
 
-std::string TTavikThread::FatalExceptionText() const {
-  if (!Finished() || !FatalException) return "";
+std::string TTavikThread::FatalExceptionText() {
+  if (FEnded.IsLocked() || !FFatal) return "";
   try {
-    std::rethrow_exception(FatalException);
+    std::rethrow_exception(FFatal);
   } catch (const nlException& e) {
     static const std::string prefix = "Runtime error: \"";
     const std::string& text = e.Error();
@@ -117,7 +106,7 @@ void TTavikThread::Execute() {
   struct TEnd {
     TTavikThread* Self;
     ~TEnd() {
-      TRunningThreads& running = Running();
+      TRunningThreads& running = RunningThreads();
       {
         std::lock_guard<std::mutex> guard(running.Lock);
         std::erase(running.Running, Self);
@@ -127,12 +116,12 @@ void TTavikThread::Execute() {
     }
   };
   {
-    std::lock_guard<std::mutex> guard(Running().Lock);
-    if (Running().Stopped.contains(FCode)) {
+    std::lock_guard<std::mutex> guard(RunningThreads().Lock);
+    if (RunningThreads().Stopped.contains(FCode)) {
       FEnded.Unlock();
       return;
     }
-    Running().Running.push_back(this);
+    RunningThreads().Running.push_back(this);
   }
   TEnd end{this};
   // The terminate method runs after the body whatever became of it; the
@@ -148,7 +137,9 @@ void TTavikThread::Execute() {
   } catch (...) {
     if (!error) error = std::current_exception();
   }
-  if (error) std::rethrow_exception(error);
+  if (!error) return;
+  FFatal = error;
+  std::rethrow_exception(error);
 }
 
 void TTavikThread::RunMethod() { Invoke(Method, {}); }
@@ -297,7 +288,7 @@ std::shared_ptr<TScriptCallbackGate> ScriptCallbackGate(TNoltCodeEmitterBase* co
 
 void StopScriptThreads(TNoltCodeEmitterBase* code) {
   {
-    TRunningThreads& running = Running();
+    TRunningThreads& running = RunningThreads();
     std::unique_lock<std::mutex> guard(running.Lock);
     running.Stopped.insert(code);
     auto onCode = [&] {
@@ -307,13 +298,9 @@ void StopScriptThreads(TNoltCodeEmitterBase* code) {
     };
     // A thread started but not yet listed sees the stop when it lists
     // itself, and either kind reads the flag only after this.
-    {
-      std::lock_guard<std::mutex> live(LiveThreads().Lock);
-      for (const void* p : LiveThreads().Threads) {
-        auto* thread = const_cast<TTavikThread*>(static_cast<const TTavikThread*>(p));
-        if (thread->Code() == code && !thread->Suspended() && !thread->Finished()) thread->FreeOnTerminate = true;
-      }
-    }
+    LiveThreads().ForEach([&](TTavikThread* thread) {
+      if (thread->Code() == code && !thread->Suspended() && !thread->Finished()) thread->FreeOnTerminate = true;
+    });
     for (TTavikThread* thread : running.Running) {
       if (thread->Code() != code) continue;
       thread->Terminate();

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <list>
 #include <memory>
@@ -50,12 +51,14 @@ public:
   bool WaitForTerminate(int32_t timeoutMs);
   // Waits without limit; returns at once on the thread itself.
   void WaitForTerminate();
+  // True until its methods have ended (when WaitForTerminate returns).
+  bool Running() { return FEnded.IsLocked(); }
   // The system's id of the thread, 0 before it started.
   uint64_t ThreadID();
   // The bare text of the error that ended the thread, "" while it runs or
   // when it ended normally; a run-time error's text is given without the
   // "Runtime error" frame the runner put around it.
-  std::string FatalExceptionText() const;
+  std::string FatalExceptionText();
 
 protected:
   void Execute() override;
@@ -70,6 +73,8 @@ private:
   TWaitableLock FEnded;
   std::atomic<std::thread::id> FThreadID{};
   std::atomic<uint64_t> FSystemID{0};
+  // The error that ended the methods, stored before the end is signalled.
+  std::exception_ptr FFatal;
 };
 
 // A reference-counted TPointerArray handed to the methods (a new reference

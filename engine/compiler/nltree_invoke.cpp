@@ -300,6 +300,27 @@ TResVar TNoltTree_Invoke::ConvertArgument(const TNoltParameter& param, TResVar v
   return target;
 }
 
+bool TNoltTree_Invoke::CompileIntoArgument(const TNoltParameter& param, TNoltTree_ExprBase* arg, int32_t& offset,
+                                           TResVar& value) {
+  auto* op = NoltCast<TNoltTree_Operator>(arg);
+  if (op == nullptr || !IsWrappingIntegerOperator(op->Op) || op->Dest.Location != vlNone ||
+      IsByReference(param.ParType) || param.VarType == nullptr)
+    return false;
+  if (param.VarType->BaseType != ntInt32 && param.VarType->BaseType != ntUInt32) return false;
+  const TNoltType* result = op->GetResultType();
+  if (result == nullptr || result->BaseType < ntUInt8 || result->BaseType > ntInt64 || BaseTypeSizes[result->BaseType] <= 4)
+    return false;
+  op->setDest(Compiler->getTempStackVar(param.VarType));
+  TResVar v = op->Compile(offset);
+  const bool written = op->Dest.Location != vlNone;
+  op->Dest = TResVar{};
+  if (written) return true;
+  // The operation left its wide result on the value stack, where the
+  // argument goes: it moves to a temporary and is converted from there.
+  value = Compiler->PopToTemporary(v, offset, &op->Pos);
+  return false;
+}
+
 void TNoltTree_Invoke::PushAddress(const TResVar& value, int32_t& offset, const TDocPos& pos) {
   // The raw address routine: a routine reads even a literal through its
   // address, which the typed address operator refuses. An untyped reference
@@ -443,8 +464,16 @@ TResVar TNoltTree_Invoke::CompileScriptCall(TNoltType_Method* method, const TRes
     TDocPos pos = arg ? arg->Pos : Pos;
     try {
       // Hidden parameters pass the variables they stand for.
-      if (i < implicitCount) values[i] = ImplicitArgument(param, pos);
-      else if (values[i].Location == vlNone && !values[i].HasType()) arg->CompileToTemporary(offset, values[i], 0);
+      if (i < implicitCount) {
+        values[i] = ImplicitArgument(param, pos);
+      } else if (values[i].Location == vlNone && !values[i].HasType()) {
+        // Staged arguments go onto the stack together, after all of them.
+        if (!staged && CompileIntoArgument(param, arg, offset, values[i])) {
+          areaSize += param.VarType->Size();
+          continue;
+        }
+        if (values[i].Location == vlNone && !values[i].HasType()) arg->CompileToTemporary(offset, values[i], 0);
+      }
       TResVar& v = values[i];
       if (v.Location == vlEvalStack || (!v.HasType() && param.VarType != nullptr))
         NoltException("Cannot invoke identifier", pos);

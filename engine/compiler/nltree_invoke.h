@@ -90,4 +90,9 @@ protected:
   TResVar ConvertArgument(const TNoltParameter& param, TResVar value, bool toStack, TNoltTree_Base* at,
                           int32_t& offset);
   void PushAddress(const TResVar& value, int32_t& offset, const TDocPos& pos);
+  // A wrapping integer operation passed to a 32-bit integer value parameter
+  // is computed straight into the argument's stack slot; true when it was.
+  // Otherwise value is the result in a temporary, as CompileToTemporary
+  // gives it, or untouched when arg is no such operation.
+  bool CompileIntoArgument(const TNoltParameter& param, TNoltTree_ExprBase* arg, int32_t& offset, TResVar& value);
 };

@@ -32,6 +32,15 @@ void Dereference(void* Dest, void* Left, void* Right);
 
 ENoltBaseType DefaultOperatorResultType(EOperator Op, ENoltBaseType Left, ENoltBaseType Right);
 TNoltOperatorRoutine DefaultOperatorRoutine(EOperator Op, ENoltBaseType Left, ENoltBaseType Right);
+// +, -, *, and, or, xor: the operators whose 64-bit integer result's low
+// 32 bits depend only on the low 32 bits of the operands.
+constexpr bool IsWrappingIntegerOperator(EOperator Op) {
+  return Op == op_Plus || Op == op_Minus || Op == op_Multiply || Op == op_AND || Op == op_OR || Op == op_XOR;
+}
+// For +, -, *, and, or, xor of two integers: the routine that stores only
+// the low 32 bits of the default routine's result, which is what assigning
+// that result to a 32-bit integer stores; nil for other operators and types.
+TNoltOperatorRoutine NarrowIntegerRoutine(EOperator Op, ENoltBaseType Left, ENoltBaseType Right);
 
 // The replaceable entry points every consumer goes through; initialised to
 // the two defaults above.

@@ -5,6 +5,7 @@
 
 #include "engine/foundation/nleval_numbertext.h"
 
+#include <array>
 #include <charconv>
 #include <string>
 #include <utility>
@@ -324,7 +325,34 @@ template <EOperator... Ops> void FillBinary(TOperatorRoutineTable& Table) {
   (FillPairs<Ops>(Table, std::make_index_sequence<144>()), ...);
 }
 
+// Storing the low 32 bits of these operators' results is the same as storing
+// the whole result and assigning it to a 32-bit integer.
+constexpr EOperator WrappingOperators[] = {op_Plus, op_Minus, op_Multiply, op_AND, op_OR, op_XOR};
+static_assert([] {
+  for (EOperator Op : WrappingOperators)
+    if (!IsWrappingIntegerOperator(Op)) return false;
+  return true;
+}());
+constexpr size_t IntegerTypeCount = 8;  // the first eight numeric types
+
+template <size_t... I> constexpr auto NarrowRoutinesOf(std::index_sequence<I...>) {
+  constexpr size_t Pairs = IntegerTypeCount * IntegerTypeCount;
+  return std::array<TNoltOperatorRoutine, sizeof...(I)>{
+      &IntegerArith<WrappingOperators[I / Pairs], ntInt32, NumericTypes[I / IntegerTypeCount % IntegerTypeCount],
+                    NumericTypes[I % IntegerTypeCount]>...};
+}
+constexpr auto NarrowRoutines = NarrowRoutinesOf(
+    std::make_index_sequence<std::size(WrappingOperators) * IntegerTypeCount * IntegerTypeCount>());
+
 }  // namespace
+
+TNoltOperatorRoutine NarrowIntegerRoutine(EOperator Op, ENoltBaseType Left, ENoltBaseType Right) {
+  if (!IsInteger(Left) || !IsInteger(Right)) return nullptr;
+  for (size_t K = 0; K < std::size(WrappingOperators); ++K)
+    if (WrappingOperators[K] == Op)
+      return NarrowRoutines[(K * IntegerTypeCount + (Left - ntUInt8)) * IntegerTypeCount + (Right - ntUInt8)];
+  return nullptr;
+}
 
 void FillNumericOperatorRoutines(TOperatorRoutineTable& Table) {
   FillBinary<op_cmp_Equal, op_cmp_NotEqual, op_cmp_LessThan, op_cmp_LessThanOrEqual, op_cmp_GreaterThan,

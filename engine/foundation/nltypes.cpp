@@ -36,17 +36,6 @@ std::string NoltLowerCase(std::string_view text) {
   return result;
 }
 
-bool NoltSameText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + ('a' - 'A'));
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + ('a' - 'A'));
-    if (x != y) return false;
-  }
-  return true;
-}
-
 std::string NoltUpperCase(std::string_view text) {
   std::string result(text);
   for (char& c : result)

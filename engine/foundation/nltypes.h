@@ -32,8 +32,6 @@ inline uint32_t MurmurHash2(std::string_view text, uint32_t seed = 0) {
 // Script names are case-insensitive for the ASCII letters only.
 std::string NoltLowerCase(std::string_view text);
 std::string NoltUpperCase(std::string_view text);
-// Equal but for the case of ASCII letters (no copies: it runs in loops).
-bool NoltSameText(std::string_view a, std::string_view b);
 
 enum ENoltDuplicates : int32_t {
   dpIgnore,  // an item already present is not added; the add returns -1

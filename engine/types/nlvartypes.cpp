@@ -560,6 +560,24 @@ TResVar TNoltType::AssignToValueStack(TResVar left, TResVar right, EEvalFlags fl
   return left;
 }
 
+// "i := a + b" with an Int32 or UInt32 variable i and a wider integer sum:
+// the routine that stores the sum's low 32 bits in i itself, which is all
+// the assignment after a wide temporary would store (nil when that does not
+// hold). Only for a plain integer variable (not a subrange or enum, whose
+// assignment is its own) and the default routine of the operand types.
+TNoltOperatorRoutine TNoltType::NarrowIntoDest(EOperator op, TNoltOperatorRoutine routine, const TResVar& dest,
+                                               const TResVar& right, const TNoltType* result) const {
+  if (dest.Location == vlNone || !dest.HasType() || result == nullptr || !right.HasType()) return nullptr;
+  const ENoltBaseType target = dest.VarType->BaseType;
+  if ((target != ntInt32 && target != ntUInt32) || result->BaseType < ntUInt8 || result->BaseType > ntInt64 ||
+      BaseTypeSizes[result->BaseType] <= 4)
+    return nullptr;
+  if (typeid(*dest.VarType) != typeid(*Compiler->getBaseType(target))) return nullptr;
+  const ENoltBaseType rightType = right.VarType->BaseType;
+  if (routine != DefaultOperatorRoutine(op, BaseType, rightType)) return nullptr;
+  return NarrowIntegerRoutine(op, BaseType, rightType);
+}
+
 TResVar TNoltType::Eval(EOperator op, TResVar& dest, TResVar left, TResVar right, EEvalFlags flags,
                         int32_t& offset, PDocPos pos) {
   if (left.Location == vlNone && right.Location == vlNone) RaiseNotSupported(op);
@@ -615,6 +633,10 @@ TResVar TNoltType::Eval(EOperator op, TResVar& dest, TResVar left, TResVar right
     RaiseNotCompatibleTypes(op, TypeText(), right.HasType() ? right.VarType->TypeText() : "Unknown");
   }
 
+  if (TNoltOperatorRoutine narrow = NarrowIntoDest(op, routine, dest, right, answer.VarType)) {
+    routine = narrow;
+    answer.VarType = dest.VarType;
+  }
   Compiler->getDestVar(dest, answer, op);
   if (IsAssignFamily(op)) {
     if (!left.HasType() || !right.HasType() || dest.Location != vlNone) NoltException("Invalid assignment");

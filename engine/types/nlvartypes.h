@@ -130,6 +130,10 @@ protected:
                                   EEvalFlags flags);
   bool TryConvertEval(bool convertRight, EOperator op, TResVar& dest, TResVar left, TResVar right,
                       EEvalFlags flags, int32_t& offset, PDocPos pos, TResVar& answer);
+  // The routine that writes an integer result of op, wider than the 32-bit
+  // integer variable dest, into dest itself; nil when it does not apply.
+  TNoltOperatorRoutine NarrowIntoDest(EOperator op, TNoltOperatorRoutine routine, const TResVar& dest,
+                                      const TResVar& right, const TNoltType* result) const;
 
   int64_t SizeCache = 0;
   int32_t InitCache = 0;

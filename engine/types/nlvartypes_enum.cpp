@@ -27,6 +27,16 @@ ENoltBaseType BoundType(int64_t v) {
 
 bool IsComparison(EOperator op) { return op >= op_cmp_Equal && op <= op_cmp_NotEqual; }
 
+// Equal but for the letter case of A..Z, as NoltLowerCase compares; no copy
+// is made: every member added is compared with all before it.
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; };
+  for (size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+
 }  // namespace
 
 ENoltBaseType DetermineRangeIntType(int64_t lo, int64_t hi) {
@@ -268,7 +278,7 @@ TNoltGlobalVar* TNoltType_Enum::NewGlobalVarFromString(const std::u16string& str
 int32_t TNoltType_Enum::MemberIndex(const std::string& name) const {
   if (name.empty()) return -1;
   for (int32_t i = 0; i < MemberMap->Count(); ++i)
-    if (NoltSameText(MemberMap->getItem(i), name)) return i;
+    if (SameNameIgnoringCase(MemberMap->getItem(i), name)) return i;
   return -1;
 }
 

@@ -51,6 +51,11 @@ void FreeComponentTheme() {
 
 }  // namespace
 
+void EnsureTavikComponentTheme() {
+  static TTavikComponentTheme processTheme;
+  if (TavikComponentTheme == nullptr) TavikComponentTheme = &processTheme;
+}
+
 void RegisterTavikComponentTheme() {
   static const bool registered = [] {
     AddInitMethod(4, &CreateComponentTheme, "TavikComponentTheme", 20);

@@ -53,3 +53,7 @@ extern TTavikComponentTheme* TavikComponentTheme;
 
 // Called by the program entry so the start-up entries are linked in.
 void RegisterTavikComponentTheme();
+
+// A script process has no start-up stages: the first themed control it makes
+// calls this for a theme that lasts the rest of the process.
+void EnsureTavikComponentTheme();

@@ -1,5 +1,6 @@
 #include "ide/widgets/gui_controls.h"
 
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QStyle>
@@ -52,7 +53,9 @@ Qt::CursorShape QtCursor(int16_t cursor) {
   }
 }
 
-TShiftState ShiftOf(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons) {
+}  // namespace
+
+TShiftState ShiftStateOf(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons) {
   TShiftState s = 0;
   if (mods & Qt::ShiftModifier) s |= 1;
   if (mods & Qt::AltModifier) s |= 2;
@@ -64,7 +67,7 @@ TShiftState ShiftOf(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons) {
   return s;
 }
 
-EMouseButton ButtonOf(Qt::MouseButton b) {
+EMouseButton MouseButtonOf(Qt::MouseButton b) {
   switch (b) {
     case Qt::RightButton: return EMouseButton::Right;
     case Qt::MiddleButton: return EMouseButton::Middle;
@@ -74,7 +77,6 @@ EMouseButton ButtonOf(Qt::MouseButton b) {
   }
 }
 
-}  // namespace
 
 // --- Spacing, constraints, anchor sides
 
@@ -336,16 +338,18 @@ TPoint TControl::ScreenToClient(TPoint p) {
 
 void TControl::Click() { OnClick(this); }
 
+TPopupMenu* TControl::PopupMenu() const { return TObject::IsLive(FPopupMenu) ? FPopupMenu : nullptr; }
+
 bool TControl::HandleEvent(QEvent* event) {
   switch (event->type()) {
     case QEvent::MouseButtonPress: {
       auto* e = static_cast<QMouseEvent*>(event);
-      OnMouseDown(this, ButtonOf(e->button()), ShiftOf(e->modifiers(), e->buttons()), e->position().x(), e->position().y());
+      OnMouseDown(this, MouseButtonOf(e->button()), ShiftStateOf(e->modifiers(), e->buttons()), e->position().x(), e->position().y());
       return false;
     }
     case QEvent::MouseButtonRelease: {
       auto* e = static_cast<QMouseEvent*>(event);
-      OnMouseUp(this, ButtonOf(e->button()), ShiftOf(e->modifiers(), e->buttons()), e->position().x(), e->position().y());
+      OnMouseUp(this, MouseButtonOf(e->button()), ShiftStateOf(e->modifiers(), e->buttons()), e->position().x(), e->position().y());
       // A plain control has no click of its own; buttons raise theirs.
       if (e->button() == Qt::LeftButton && ClicksOnMouseUp() && FWidget->rect().contains(e->position().toPoint()))
         Click();
@@ -354,15 +358,22 @@ bool TControl::HandleEvent(QEvent* event) {
     case QEvent::MouseButtonDblClick: OnDblClick(this); return false;
     case QEvent::MouseMove: {
       auto* e = static_cast<QMouseEvent*>(event);
-      OnMouseMove(this, ShiftOf(e->modifiers(), e->buttons()), e->position().x(), e->position().y());
+      OnMouseMove(this, ShiftStateOf(e->modifiers(), e->buttons()), e->position().x(), e->position().y());
       return false;
     }
     case QEvent::Enter: OnMouseEnter(this); return false;
     case QEvent::Leave: OnMouseLeave(this); return false;
+    case QEvent::ContextMenu: {
+      TPopupMenu* menu = PopupMenu();
+      if (menu == nullptr) return false;
+      const QPoint at = static_cast<QContextMenuEvent*>(event)->globalPos();
+      PopUpFor(*menu, this, {at.x(), at.y()});
+      return true;
+    }
     case QEvent::Wheel: {
       auto* e = static_cast<QWheelEvent*>(event);
       const int32_t delta = e->angleDelta().y();
-      const TShiftState shift = ShiftOf(e->modifiers(), e->buttons());
+      const TShiftState shift = ShiftStateOf(e->modifiers(), e->buttons());
       const TPoint at{static_cast<int32_t>(e->position().x()), static_cast<int32_t>(e->position().y())};
       bool handled = false;
       OnMouseWheel(this, shift, delta, at, &handled);
@@ -510,7 +521,7 @@ bool TWinControl::HandleEvent(QEvent* event) {
     case QEvent::KeyRelease: {
       auto* e = static_cast<QKeyEvent*>(event);
       int16_t key = static_cast<int16_t>(e->nativeVirtualKey() != 0 ? e->nativeVirtualKey() : e->key());
-      const TShiftState shift = ShiftOf(e->modifiers(), Qt::NoButton);
+      const TShiftState shift = ShiftStateOf(e->modifiers(), Qt::NoButton);
       (event->type() == QEvent::KeyPress ? OnKeyDown : OnKeyUp)(this, &key, shift);
       if (key == 0) return true;
       if (event->type() == QEvent::KeyPress && !e->text().isEmpty()) {

@@ -25,6 +25,7 @@ namespace gui {
 class TWinControl;
 class TControl;
 class TControlScrollBar;
+class TPopupMenu;
 
 enum class EAlign : int32_t { None, Top, Bottom, Left, Right, Client, Custom };
 // Platform order: top, left, right, bottom.
@@ -36,6 +37,10 @@ enum class EScrollBarKind : int32_t { Horizontal, Vertical };
 enum class EMouseButton : int32_t { Left, Right, Middle, Extra1, Extra2 };
 // Bits of the shift state: shift, alt, ctrl, left, right, middle, double.
 using TShiftState = uint32_t;
+
+// The shift state and button of a Qt input event.
+TShiftState ShiftStateOf(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons);
+EMouseButton MouseButtonOf(Qt::MouseButton button);
 
 using TMouseEvent = TEvent<TObject*, EMouseButton, TShiftState, int32_t, int32_t>;
 using TMouseMoveEvent = TEvent<TObject*, TShiftState, int32_t, int32_t>;
@@ -189,6 +194,10 @@ public:
   TMouseWheelEvent OnMouseWheel;
   TMouseWheelUpDownEvent OnMouseWheelUp, OnMouseWheelDown;
 
+  // Shown on the control's context-menu request; nil once freed.
+  TPopupMenu* PopupMenu() const;
+  void SetPopupMenu(TPopupMenu* menu) { FPopupMenu = menu; }
+
   // Called by the widget for every event; true when handled here.
   virtual bool HandleEvent(QEvent* event);
   // Asks for a layout of the window this control is in.
@@ -230,6 +239,7 @@ private:
   int16_t FCursor = 0;
   bool FLayoutPending = false;
   bool FInLayout = false;
+  TPopupMenu* FPopupMenu = nullptr;
 
   void Place(const TBoundsRec& r);
   void FlushLayout();
@@ -352,6 +362,9 @@ public:
 private:
   TCanvas* FCanvas;
 };
+
+// Pops menu up at screen for control (defined with the menus).
+void PopUpFor(TPopupMenu& menu, TControl* control, TPoint screen);
 
 template <class W>
 bool TBridged<W>::event(QEvent* e) {

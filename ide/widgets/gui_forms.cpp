@@ -156,6 +156,19 @@ void TCustomForm::Close() {
     QueueAsyncCall([](void* form) { delete static_cast<TCustomForm*>(form); }, this, this);
 }
 
+void TCustomForm::SetMenuBar(QWidget* bar) {
+  FMenuBar = bar;
+  if (bar != nullptr) bar->setParent(FWidget);
+  RequestLayout();
+}
+
+TRect TCustomForm::ChildArea(int32_t width, int32_t height) {
+  if (FMenuBar == nullptr || FMenuBar->isHidden()) return {0, 0, width, height};
+  const int32_t h = FMenuBar->sizeHint().height();
+  FMenuBar->setGeometry(0, 0, width, h);
+  return {0, h, width, height};
+}
+
 bool TCustomForm::HandleEvent(QEvent* event) {
   switch (event->type()) {
     case QEvent::Close:

@@ -78,8 +78,13 @@ public:
   TEvent<TObject*, const void*> OnDropFiles;
 
   bool HandleEvent(QEvent* event) override;
+  // A menu bar across the top of the form (nil: none); not owned.
+  void SetMenuBar(QWidget* bar);
+  QWidget* MenuBar() const { return FMenuBar; }
+  TRect ChildArea(int32_t width, int32_t height) override;
 
 private:
+  QWidget* FMenuBar = nullptr;
   TWinControl* FActiveControl = nullptr;
   TRect FRestored{};
   QEventLoop* FModalLoop = nullptr;

@@ -2,6 +2,8 @@
 
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <algorithm>
@@ -373,6 +375,56 @@ void TGroupBox::SetCaption(const std::string& caption) {
 }
 
 // --- TListBox
+
+namespace {
+
+// Hands owner-drawn items to their list box.
+class TOwnerDrawDelegate : public QStyledItemDelegate {
+public:
+  explicit TOwnerDrawDelegate(TCustomListBox* box) : QStyledItemDelegate(box->Widget()), FBox(box) {}
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    TOwnerDrawState state = 0;
+    if (option.state & QStyle::State_Selected) state |= 1u << 0;
+    if (!(option.state & QStyle::State_Enabled)) state |= 1u << 2;
+    if (option.state & QStyle::State_HasFocus) state |= 1u << 4;
+    if (!FBox->DrawItem(*painter, option.rect, index.row(), state)) QStyledItemDelegate::paint(painter, option, index);
+  }
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    if (FBox->Style() == EListBoxStyle::OwnerDrawVariable) {
+      int32_t height = size.height();
+      Dispatch([&] { FBox->MeasureItem(index.row(), height); });
+      size.setHeight(std::max(0, height));
+    }
+    return size;
+  }
+
+private:
+  TCustomListBox* FBox;
+};
+
+}  // namespace
+
+void TCustomListBox::SetStyle(EListBoxStyle style) {
+  FStyle = style;
+  List()->setItemDelegate(style == EListBoxStyle::Standard ? new QStyledItemDelegate(List()) : new TOwnerDrawDelegate(this));
+  Refill();
+}
+
+bool TCustomListBox::DrawItem(QPainter& painter, const QRect& r, int32_t index, TOwnerDrawState state) {
+  if (FStyle == EListBoxStyle::Standard || !OnDrawItem) return false;
+  // The item's background comes first, as the handler is told by bit 13.
+  const QSize size = List()->viewport()->size();
+  if (FItemImage.size() != size) FItemImage = QImage(size, QImage::Format_RGB32);
+  const QPalette& palette = List()->palette();
+  FItemImage.fill((state & 1u) != 0 ? palette.highlight().color() : palette.base().color());
+  FCanvas->SetTarget(&FItemImage);
+  Dispatch([&] { OnDrawItem(this, index, TRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1}, state | 1u << 13); });
+  painter.drawImage(r, FItemImage, r);
+  return true;
+}
 
 TCustomListBox::TCustomListBox(TComponent* owner)
     : TWinControl(owner, new TBridged<QListWidget>(this)),

@@ -169,10 +169,12 @@ protected:
   template <class W>
   TCustomEdit(TComponent* owner, TBridged<W>* widget) : TWinControl(owner, widget) {}
   // Calls f with the line edit or the memo's text edit.
+  // (A spin box edits through a line edit of its own.)
   template <class F>
   decltype(auto) Visit(F&& f) const {
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(FWidget)) return f(*plain);
     if (auto* line = qobject_cast<QLineEdit*>(FWidget)) return f(*line);
-    return f(*static_cast<QPlainTextEdit*>(FWidget));
+    return f(*FWidget->findChild<QLineEdit*>());
   }
 
 private:
@@ -277,8 +279,14 @@ public:
   void SetItemHeight(int32_t height);
   int32_t TopIndex() const;
   void SetTopIndex(int32_t index);
-  EListBoxStyle Style = EListBoxStyle::Standard;
+  // Owner-draw styles hand each item to OnDrawItem (and, variable, ask
+  // OnMeasureItem for its height).
+  EListBoxStyle Style() const { return FStyle; }
+  void SetStyle(EListBoxStyle style);
   TCanvas& Canvas() { return *FCanvas; }
+  // Paints item index over r through OnDrawItem; false when the list box
+  // draws it itself.
+  bool DrawItem(QPainter& painter, const QRect& r, int32_t index, TOwnerDrawState state);
 
   void AddItem(const std::string& item, TObject* object) { FItems->AddObject(item, object); }
   void Clear() { FItems->Clear(); }
@@ -309,6 +317,8 @@ protected:
 private:
   TControlStrings* FItems;
   TCanvas* FCanvas;
+  QImage FItemImage;  // what the canvas draws an item on
+  EListBoxStyle FStyle = EListBoxStyle::Standard;
   int32_t FSelectionLock = 0;
   void Refill();
 };

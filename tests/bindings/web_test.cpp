@@ -336,7 +336,9 @@ end;
 
 procedure Progress(URL: String; Position, Size: Int64);
 begin
-  WriteLn('progress after the end');
+  // The body comes only after the script has ended.
+  if Position > 0 then
+    WriteLn('progress after the end');
 end;
 
 begin

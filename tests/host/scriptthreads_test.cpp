@@ -164,4 +164,25 @@ TEST(TTavikLock, ReEntrantForItsHolderOnly) {
   EXPECT_TRUE(other);
 }
 
+// The gate of a script's callbacks: a call under way when it closes is
+// woken through its unblock and waited for; later calls are skipped.
+TEST(TScriptCallbackGate, ClosingWakesTheCallInsideAndSkipsLaterOnes) {
+  TScriptCallbackGate gate;
+  std::atomic<bool> inside{false}, woken{false}, ran{false};
+  std::thread caller([&] {
+    gate.Pass(
+        [&] {
+          inside = true;
+          while (!woken) std::this_thread::sleep_for(1ms);
+        },
+        [&] { woken = true; });
+  });
+  while (!inside) std::this_thread::sleep_for(1ms);
+  gate.Close();
+  EXPECT_TRUE(woken);
+  caller.join();
+  EXPECT_FALSE(gate.Pass([&] { ran = true; }));
+  EXPECT_FALSE(ran);
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include "ide/controls/colors.h"
 #include "ide/controls/component_button.h"
 #include "ide/controls/component_divider.h"
+#include "ide/controls/component_edit.h"
 #include "ide/controls/component_statusbar.h"
 #include "ide/controls/component_theme.h"
 
@@ -84,6 +85,28 @@ TEST_F(ScreenshotTest, StatusBarLines) {
   // the next panel starts one pixel further right.
   ExpectPicture(shot, {right - 2, 0}, {"lllll", "..l..", "..l.."}, colors);
   ExpectPicture(shot, {right - 2, bar.height() - 1}, {"..l.."}, colors);
+}
+
+TEST_F(ScreenshotTest, EditCaretInvertsTheBackground) {
+  TTavikEdit edit;
+  const QSize size(100, edit.height());
+  const QImage before = Screenshot(edit, size);
+  QApplication::setActiveWindow(&edit);
+  edit.setFocus();
+  for (int i = 0; i < 10; ++i) QApplication::processEvents();
+  ASSERT_TRUE(edit.hasFocus());
+  // The caret shows on every other paint: shots are taken until one shows it.
+  const QPoint at(2 * TTavikEdit::BorderWidth, size.height() / 2);
+  const QRgb background = before.pixel(at) & 0xFFFFFF;
+  EXPECT_EQ(background, ToQColor(Theme.ColorBackground).rgb() & 0xFFFFFF);
+  QRgb shown = background;
+  for (int i = 0; i < 8 && shown == background; ++i) {
+    edit.repaint();
+    QApplication::processEvents();
+    shown = QGuiApplication::primaryScreen()->grabWindow(0, 40, 40, size.width(), size.height()).toImage().pixel(at) &
+            0xFFFFFF;
+  }
+  EXPECT_EQ(shown, background ^ 0xFFFFFF);
 }
 
 }  // namespace
