@@ -1,6 +1,5 @@
 #include "core/httpclient.h"
 
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 
 #include "core/fs.h"
 #include "core/jsonparser.h"
+#include "core/netlibraries.h"
 #include "core/ssl.h"
 #include "core/vartype_string.h"
 #include "core/zip.h"
@@ -23,7 +23,7 @@ constexpr const char* kPlatform = "Linux-x86_64";
 
 // libcurl's process-wide set-up, before the first handle exists.
 void GlobalInit() {
-  static const bool done = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  static const bool done = CurlLibrary().global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
   (void)done;
 }
 
@@ -132,12 +132,7 @@ struct TTavikHTTPClient::TTransfer {
   }
 };
 
-TTavikHTTPClient::TTavikHTTPClient() {
-  GlobalInit();
-  FCurl = curl_easy_init();
-  if (!FCurl) RaiseTavikException("TTavikHTTPClient: libcurl could not be initialised");
-  Reset();
-}
+TTavikHTTPClient::TTavikHTTPClient() { Reset(); }
 
 TTavikHTTPClient::TTavikHTTPClient(const std::string& Proxy, const std::string& Auth) : TTavikHTTPClient() {
   const size_t colon = Proxy.find(':');
@@ -151,14 +146,34 @@ TTavikHTTPClient::TTavikHTTPClient(const std::string& Proxy, const std::string& 
   }
 }
 
-TTavikHTTPClient::~TTavikHTTPClient() { curl_easy_cleanup(FCurl); }
+TTavikHTTPClient::~TTavikHTTPClient() {
+  if (FCurl) CurlLibrary().easy_cleanup(FCurl);
+}
+
+namespace {
 
 // The in-memory cookie engine is started by a cookie command, which lasts
 // through the per-request resets; a cookie file name would not (each reset
 // drops its list unfreed).
+void StartEmptyCookies(CURL* handle) {
+  CurlLibrary().easy_setopt(handle, CURLOPT_COOKIELIST, "Set-Cookie: tavik=1");
+  CurlLibrary().easy_setopt(handle, CURLOPT_COOKIELIST, "ALL");
+}
+
+}  // namespace
+
+void* TTavikHTTPClient::Handle() {
+  if (FCurl) return FCurl;
+  GlobalInit();
+  FCurl = CurlLibrary().easy_init();
+  if (!FCurl) RaiseTavikException("TTavikHTTPClient: libcurl could not be initialised");
+  StartEmptyCookies(FCurl);
+  return FCurl;
+}
+
+// A client without a handle yet has no cookies to drop.
 void TTavikHTTPClient::Reset() {
-  curl_easy_setopt(FCurl, CURLOPT_COOKIELIST, "Set-Cookie: tavik=1");
-  curl_easy_setopt(FCurl, CURLOPT_COOKIELIST, "ALL");
+  if (FCurl) StartEmptyCookies(FCurl);
   FRequestHeaders.clear();
   SetRequestHeader("User-Agent", Format("Mozilla/5.0 (compatible; Tavik/%d; Target/%s)", kVersion, kPlatform));
 }
@@ -190,25 +205,26 @@ std::string TTavikHTTPClient::ResponseHeader(const std::string& Name) const {
 TStringArray TTavikHTTPClient::Cookies() const {
   TStringArray out;
   curl_slist* list = nullptr;
-  if (curl_easy_getinfo(FCurl, CURLINFO_COOKIELIST, &list) != CURLE_OK) return out;
+  if (!FCurl || CurlLibrary().easy_getinfo(FCurl, CURLINFO_COOKIELIST, &list) != CURLE_OK) return out;
   // Netscape lines: domain, tail match, path, secure, expiry, name, value.
   for (curl_slist* l = list; l; l = l->next) {
     const TStringArray fields = StringSplit(l->data, "\t", false);
     if (fields.size() >= 7) out.push_back(fields[5] + "=" + fields[6]);
   }
-  curl_slist_free_all(list);
+  CurlLibrary().slist_free_all(list);
   return out;
 }
 
 void TTavikHTTPClient::SetCookies(const TStringArray& Cookies) {
-  curl_easy_setopt(FCurl, CURLOPT_COOKIELIST, "ALL");
-  for (const std::string& c : Cookies) curl_easy_setopt(FCurl, CURLOPT_COOKIELIST, ("Set-Cookie: " + c).c_str());
+  CURL* handle = Handle();
+  CurlLibrary().easy_setopt(handle, CURLOPT_COOKIELIST, "ALL");
+  for (const std::string& c : Cookies) CurlLibrary().easy_setopt(handle, CURLOPT_COOKIELIST, ("Set-Cookie: " + c).c_str());
 }
 
 void TTavikHTTPClient::Perform(const std::string& method, const std::string& url, const std::string* body,
                                const TSink& sink, void* mime) {
-  CURL* c = FCurl;
-  curl_easy_reset(c);  // keeps connections and cookies
+  CURL* c = Handle();
+  CurlLibrary().easy_reset(c);  // keeps connections and cookies
   URL = FixScheme(url);
   ContentType.clear();
   FResponseHeaders.clear();
@@ -217,59 +233,59 @@ void TTavikHTTPClient::Perform(const std::string& method, const std::string& url
 
   TTransfer transfer{this, &sink, nullptr};
   char error[CURL_ERROR_SIZE] = "";
-  curl_easy_setopt(c, CURLOPT_URL, URL.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 16L);
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ConnectTimeout));
+  CurlLibrary().easy_setopt(c, CURLOPT_URL, URL.c_str());
+  CurlLibrary().easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  CurlLibrary().easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  CurlLibrary().easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  CurlLibrary().easy_setopt(c, CURLOPT_MAXREDIRS, 16L);
+  CurlLibrary().easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  CurlLibrary().easy_setopt(c, CURLOPT_ERRORBUFFER, error);
+  CurlLibrary().easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ConnectTimeout));
   if (ReadWriteTimeout > 0) {
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>((ReadWriteTimeout + 999) / 1000));
+    CurlLibrary().easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    CurlLibrary().easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>((ReadWriteTimeout + 999) / 1000));
   }
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, VerifyPeer ? 1L : 0L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, VerifyPeer ? 2L : 0L);
-  if (!CAFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, CAFile.c_str());
+  CurlLibrary().easy_setopt(c, CURLOPT_SSL_VERIFYPEER, VerifyPeer ? 1L : 0L);
+  CurlLibrary().easy_setopt(c, CURLOPT_SSL_VERIFYHOST, VerifyPeer ? 2L : 0L);
+  if (!CAFile.empty()) CurlLibrary().easy_setopt(c, CURLOPT_CAINFO, CAFile.c_str());
   if (!FProxy.empty()) {
-    curl_easy_setopt(c, CURLOPT_PROXY, FProxy.c_str());
+    CurlLibrary().easy_setopt(c, CURLOPT_PROXY, FProxy.c_str());
     if (!FProxyUser.empty()) {
-      curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, FProxyUser.c_str());
-      curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, FProxyPassword.c_str());
+      CurlLibrary().easy_setopt(c, CURLOPT_PROXYUSERNAME, FProxyUser.c_str());
+      CurlLibrary().easy_setopt(c, CURLOPT_PROXYPASSWORD, FProxyPassword.c_str());
     }
   }
-  std::unique_ptr<curl_slist, void (*)(curl_slist*)> headers(nullptr, curl_slist_free_all);
+  std::unique_ptr<curl_slist, void (*)(curl_slist*)> headers(nullptr, CurlLibrary().slist_free_all);
   for (const auto& [name, value] : FRequestHeaders) {
     // "Name;" is how an empty header is sent.
     const std::string line = value.empty() ? name + ";" : name + ": " + value;
-    headers.reset(curl_slist_append(headers.release(), line.c_str()));
+    headers.reset(CurlLibrary().slist_append(headers.release(), line.c_str()));
   }
-  curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-  if (method == "HEAD") curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
-  else if (method != "GET" && method != "POST") curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method.c_str());
+  CurlLibrary().easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+  if (method == "HEAD") CurlLibrary().easy_setopt(c, CURLOPT_NOBODY, 1L);
+  else if (method != "GET" && method != "POST") CurlLibrary().easy_setopt(c, CURLOPT_CUSTOMREQUEST, method.c_str());
   if (mime) {
-    curl_easy_setopt(c, CURLOPT_MIMEPOST, static_cast<curl_mime*>(mime));
+    CurlLibrary().easy_setopt(c, CURLOPT_MIMEPOST, static_cast<curl_mime*>(mime));
   } else if (body) {
-    curl_easy_setopt(c, CURLOPT_POSTFIELDS, body->data());
-    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+    CurlLibrary().easy_setopt(c, CURLOPT_POSTFIELDS, body->data());
+    CurlLibrary().easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
   }
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &TTransfer::OnBody);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &TTransfer::OnHeader);
-  curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
-  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &TTransfer::OnProgress);
-  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
-  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  CurlLibrary().easy_setopt(c, CURLOPT_WRITEFUNCTION, &TTransfer::OnBody);
+  CurlLibrary().easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
+  CurlLibrary().easy_setopt(c, CURLOPT_HEADERFUNCTION, &TTransfer::OnHeader);
+  CurlLibrary().easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
+  CurlLibrary().easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &TTransfer::OnProgress);
+  CurlLibrary().easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
+  CurlLibrary().easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
 
   if (OnConnecting) OnConnecting(this, URL);
-  const CURLcode rc = curl_easy_perform(c);
+  const CURLcode rc = CurlLibrary().easy_perform(c);
   char* effective = nullptr;
-  if (curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) URL = effective;
+  if (CurlLibrary().easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) URL = effective;
   if (transfer.Failure) std::rethrow_exception(transfer.Failure);
-  if (rc != CURLE_OK) RaiseTavikException(error[0] ? error : curl_easy_strerror(rc));
+  if (rc != CURLE_OK) RaiseTavikException(error[0] ? error : CurlLibrary().easy_strerror(rc));
   long code = 0;
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &code);
+  CurlLibrary().easy_getinfo(c, CURLINFO_RESPONSE_CODE, &code);
   FResponseStatus = static_cast<EHTTPStatus>(code);
 }
 
@@ -387,10 +403,10 @@ std::string TTavikHTTPClient::PostForm(const std::string& URL, const std::string
 
 std::string TTavikHTTPClient::PostFormFile(const std::string& URL, const std::string& FieldName,
                                            const std::string& FileName) {
-  std::unique_ptr<curl_mime, void (*)(curl_mime*)> mime(curl_mime_init(FCurl), curl_mime_free);
-  curl_mimepart* part = curl_mime_addpart(mime.get());
-  curl_mime_name(part, FieldName.c_str());
-  if (curl_mime_filedata(part, FileName.c_str()) != CURLE_OK)
+  std::unique_ptr<curl_mime, void (*)(curl_mime*)> mime(CurlLibrary().mime_init(Handle()), CurlLibrary().mime_free);
+  curl_mimepart* part = CurlLibrary().mime_addpart(mime.get());
+  CurlLibrary().mime_name(part, FieldName.c_str());
+  if (CurlLibrary().mime_filedata(part, FileName.c_str()) != CURLE_OK)
     RaiseTavikException("Unable to open file \"%s\"", FileName);
   std::string body;
   Perform("POST", URL, nullptr, [&](const char* d, size_t n) { body.append(d, n); }, mime.get());

@@ -115,7 +115,11 @@ private:
   std::string WithBody(const std::string& method, const std::string& url, const std::string& body);
   int64_t GetInto(const std::string& url, const TSink& sink);
 
-  void* FCurl;  // the handle keeps connections and cookies between requests
+  // The curl handle, made (and libcurl opened) on the first call that needs
+  // it: every script starts with a client, few of them go online.
+  void* Handle();
+
+  void* FCurl = nullptr;  // the handle keeps connections and cookies between requests
   std::vector<std::pair<std::string, std::string>> FRequestHeaders;
   TStringArray FResponseHeaders;
   EHTTPStatus FResponseStatus = EHTTPStatus::UNKNOWN;

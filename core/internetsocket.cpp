@@ -5,7 +5,6 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <openssl/err.h>
-#include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <poll.h>
 #include <signal.h>
@@ -16,6 +15,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "core/netlibraries.h"
 #include "core/ssl.h"
 
 namespace {
@@ -85,8 +85,8 @@ TInternetSocket::~TInternetSocket() {
 
 void TInternetSocket::FreeConnection() {
   TGuard lock(FLock);
-  if (FSSL) SSL_free(FSSL);
-  if (FContext) SSL_CTX_free(FContext);
+  if (FSSL) SslLibrary().SSL_free(FSSL);
+  if (FContext) SslLibrary().SSL_CTX_free(FContext);
   if (FSocket >= 0) close(FSocket);
   FSSL = nullptr;
   FContext = nullptr;
@@ -160,30 +160,30 @@ void TInternetSocket::Connect() {
   ApplyTimeouts();
   if (!UseSSL) return;
 
-  FContext = SSL_CTX_new(TLS_client_method());
-  FSSL = FContext ? SSL_new(FContext) : nullptr;
+  FContext = SslLibrary().SSL_CTX_new(SslLibrary().TLS_client_method());
+  FSSL = FContext ? SslLibrary().SSL_new(FContext) : nullptr;
   if (!FSSL) {
     FreeConnection();
     RaiseTavikException("TLS set-up failed: %s", TLSError());
   }
-  SSL_set_fd(FSSL, fd);
+  SslLibrary().SSL_set_fd(FSSL, fd);
   in_addr ip;
   const bool literal = inet_pton(AF_INET, Host.c_str(), &ip) == 1;
-  if (!literal) SSL_set_tlsext_host_name(FSSL, Host.c_str());
+  if (!literal) SslLibrary().SSL_ctrl(FSSL, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name, const_cast<char*>(Host.c_str()));
   if (VerifyPeer) {
-    const bool trusted = CAFile.empty() ? SSL_CTX_set_default_verify_paths(FContext) == 1
-                                        : SSL_CTX_load_verify_locations(FContext, CAFile.c_str(), nullptr) == 1;
+    const bool trusted = CAFile.empty() ? SslLibrary().SSL_CTX_set_default_verify_paths(FContext) == 1
+                                        : SslLibrary().SSL_CTX_load_verify_locations(FContext, CAFile.c_str(), nullptr) == 1;
     if (!trusted) {
       FreeConnection();
       RaiseTavikException("TLS set-up failed: cannot read the trusted certificates %s", CAFile);
     }
-    SSL_set_verify(FSSL, SSL_VERIFY_PEER, nullptr);
-    if (literal) X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(FSSL), Host.c_str());
-    else SSL_set1_host(FSSL, Host.c_str());
+    SslLibrary().SSL_set_verify(FSSL, SSL_VERIFY_PEER, nullptr);
+    if (literal) X509_VERIFY_PARAM_set1_ip_asc(SslLibrary().SSL_get0_param(FSSL), Host.c_str());
+    else SslLibrary().SSL_set1_host(FSSL, Host.c_str());
   }
   TNoSigPipe quiet;
-  if (SSL_connect(FSSL) != 1) {
-    const long verify = SSL_get_verify_result(FSSL);
+  if (SslLibrary().SSL_connect(FSSL) != 1) {
+    const long verify = SslLibrary().SSL_get_verify_result(FSSL);
     const std::string why = verify != X509_V_OK ? X509_verify_cert_error_string(verify) : TLSError();
     FreeConnection();
     RaiseTavikException("TLS handshake with %s:%d failed: %s", Host, Port, why);
@@ -197,9 +197,9 @@ int32_t TInternetSocket::Receive(void* buffer, int32_t n) {
     while (got < 0 && errno == EINTR);
     return static_cast<int32_t>(got);
   }
-  const int got = SSL_read(FSSL, buffer, n);
+  const int got = SslLibrary().SSL_read(FSSL, buffer, n);
   if (got > 0) return got;
-  const int error = SSL_get_error(FSSL, got);
+  const int error = SslLibrary().SSL_get_error(FSSL, got);
   if (error == SSL_ERROR_ZERO_RETURN || (error == SSL_ERROR_SYSCALL && errno == 0)) return 0;
   if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) errno = EAGAIN;
   return -1;
@@ -237,7 +237,7 @@ TInternetSocket::EWait TInternetSocket::WaitForData(int32_t timeoutMs) {
     int fd;
     {
       TGuard lock(FLock);
-      if (!FPending.empty() || (FSSL && SSL_pending(FSSL) > 0)) return EWait::DATA;
+      if (!FPending.empty() || (FSSL && SslLibrary().SSL_pending(FSSL) > 0)) return EWait::DATA;
       if (FSocket < 0) return EWait::CLOSED;
       fd = FSocket;
     }
@@ -260,8 +260,8 @@ TInternetSocket::EWait TInternetSocket::WaitForData(int32_t timeoutMs) {
     // data is decrypted here and kept for the next read.
     char buffer[8192];
     SetBlocking(fd, false);
-    const int n = SSL_read(FSSL, buffer, sizeof buffer);
-    const int error = n > 0 ? SSL_ERROR_NONE : SSL_get_error(FSSL, n);
+    const int n = SslLibrary().SSL_read(FSSL, buffer, sizeof buffer);
+    const int error = n > 0 ? SSL_ERROR_NONE : SslLibrary().SSL_get_error(FSSL, n);
     SetBlocking(fd, true);
     if (n > 0) {
       FPending.append(buffer, n);
@@ -310,7 +310,7 @@ int32_t TInternetSocket::Write(const TByteArray& Data) {
   if (FSocket < 0) return -1;
   if (FSSL) {
     TNoSigPipe quiet;
-    const int n = SSL_write(FSSL, Data.data(), static_cast<int>(Data.size()));
+    const int n = SslLibrary().SSL_write(FSSL, Data.data(), static_cast<int>(Data.size()));
     if (n <= 0) FLastError = errno;
     return n > 0 ? n : -1;
   }

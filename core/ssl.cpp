@@ -3,13 +3,13 @@
 #include <dlfcn.h>
 #include <link.h>
 #include <openssl/err.h>
-#include <openssl/ssl.h>
 
 #include <mutex>
 #include <string>
 
 #include "core/base.h"
 #include "core/initializations.h"
+#include "core/netlibraries.h"
 
 namespace {
 
@@ -33,8 +33,13 @@ bool LoadSSL(bool Debug) {
   static bool loaded = false;
   static std::string error;
   std::call_once(once, [] {
-    loaded = OPENSSL_init_ssl(OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr) == 1;
-    if (!loaded) error = ERR_error_string(ERR_get_error(), nullptr);
+    try {
+      loaded = SslLibrary().OPENSSL_init_ssl(OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS,
+                                             nullptr) == 1;
+      if (!loaded) error = ERR_error_string(ERR_get_error(), nullptr);
+    } catch (const ETavikException& e) {
+      error = e.Message;
+    }
   });
   if (Debug) {
     if (loaded) {

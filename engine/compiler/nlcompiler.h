@@ -394,9 +394,10 @@ public:
                         TNoltType* paramType);
   // The routine variable in the enclosing scope: a forward's own, one more
   // overload, or a new routine. A second forward of a waiting routine is
-  // refused.
+  // refused. An imported routine gets its native type at once (a script
+  // type first would be one more copy of the header per native member).
   TNoltGlobalVar* DeclareRoutine(TNoltType_Method* header, const std::string& name, bool overload, bool forward,
-                                 TNoltForwards& forwards);
+                                 TNoltForwards& forwards, bool imported = false);
   // Methods of types, overrides and for headers
   // The declaration named name where the routine being declared goes: the
   // enclosing scope, or the members of the type of a method.

@@ -187,7 +187,7 @@ TNoltDeclaration* TNoltCompiler::RoutineHomeLookup(const std::string& name) {
 }
 
 TNoltGlobalVar* TNoltCompiler::DeclareRoutine(TNoltType_Method* header, const std::string& name, bool overload,
-                                              bool forward, TNoltForwards& forwards) {
+                                              bool forward, TNoltForwards& forwards, bool imported) {
   TDocPos pos = header->getDocPos();
   TNoltDeclaration* prev = RoutineHomeLookup(name);
   auto* prevVar = NoltCast<TNoltGlobalVar>(prev);
@@ -210,7 +210,8 @@ TNoltGlobalVar* TNoltCompiler::DeclareRoutine(TNoltType_Method* header, const st
     forwards.erase(std::find(forwards.begin(), forwards.end(), waiting));
     return waiting;
   }
-  std::unique_ptr<TNoltGlobalVar> routine(header->NewRoutineVar(TCodePos{}, name, &pos));
+  std::unique_ptr<TNoltGlobalVar> routine(imported ? header->NewRoutineVar(nullptr, name, &pos)
+                                                   : header->NewRoutineVar(TCodePos{}, name, &pos));
   routine->setFlags(false, false);
   if (overload || header->MethodDef != mdUnspecified) {
     TNoltType_OverloadedMethod* set = prevSet != nullptr ? prevSet : NewLocalOverloadSet(header, name, prevVar);
@@ -482,13 +483,12 @@ TNoltGlobalVar* TNoltCompiler::AddNativeMember(TNoltType_MethodOfType* header, c
   // A static member is a plain routine that lives among the members.
   TNoltType_Method* declared = isStatic ? WithHiddenParams(header, {}) : header;
   try {
-    routine = DeclareRoutine(declared, name, overload, false, none);
+    routine = DeclareRoutine(declared, name, overload, false, none, true);
   } catch (...) {
     StackInfo = saved;
     throw;
   }
   StackInfo = saved;
-  declared->setImported(routine, true);
   std::memcpy(routine->Ptr, &code, sizeof code);
   return routine;
 }

@@ -122,7 +122,12 @@ EParserToken KeywordToken(std::string_view word) { return KeywordDictionary().Ge
 // --- TNoltTokenizerBase
 
 TNoltTokenizerBase::TNoltTokenizerBase(const std::string& fileName) : FileName(fileName) {
-  if (!fileName.empty()) {
+  // A relative name is its own proximate form, so only an absolute one asks
+  // for the working directory (host documents, made by the thousand while
+  // the bindings declare, have relative "!" names).
+  if (fileName.empty() || fileName.front() != '/') {
+    RelativeFileName = fileName;
+  } else {
     std::error_code ec;
     std::filesystem::path base = std::filesystem::current_path(ec);
     RelativeFileName = ec ? fileName

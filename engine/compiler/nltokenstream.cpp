@@ -126,6 +126,11 @@ TNoltPushedDocumentPtr TNoltTokenStream::pushTokenizer(TNoltTokenizerBase* token
     setCurrentOptions(getBaseOptions());
     setCurrentAlignment(getBaseAlignment());
     Defines = BaseDefines;
+    // Documents started afresh (thousands while the bindings declare) share
+    // one saved copy of the base defines instead of each saving its own.
+    if (!FSavedBaseDefines || *FSavedBaseDefines != BaseDefines)
+      FSavedBaseDefines = std::make_shared<const TNoltDefines>(BaseDefines);
+    FSavedDefines = FSavedBaseDefines;
   }
   return pushed;
 }

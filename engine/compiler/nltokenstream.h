@@ -199,4 +199,5 @@ private:
   uint8_t FBaseAlignment = 8;
   // The defines as the last state saved or restored held them.
   std::shared_ptr<const TNoltDefines> FSavedDefines;
+  std::shared_ptr<const TNoltDefines> FSavedBaseDefines;
 };
