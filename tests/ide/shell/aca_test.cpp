@@ -188,3 +188,31 @@ TEST(Aca, ColourSetsAndClipboard) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Aca, KeysAndClicksCollectColours) {
+  TTavikACA aca(TTavikACA::TImageGetter(nullptr));
+  aca.SetImage(SampleImage());
+  aca.DoImgMouseDown(aca.ImageBox, Qt::RightButton, Qt::NoModifier, 0, 0);
+  aca.DoImgMouseDown(aca.ImageBox, Qt::LeftButton, Qt::NoModifier, 9, 9);  // outside the image
+  EXPECT_TRUE(aca.GetColors().empty());
+  aca.DoImgMouseDown(aca.ImageBox, Qt::LeftButton, Qt::NoModifier, 0, 0);
+  aca.DoImgMouseDown(aca.ImageBox, Qt::LeftButton, Qt::NoModifier, 3, 3);
+  EXPECT_EQ(aca.GetColors(), (TColorArray{Red, 0}));
+
+  QApplication::clipboard()->setText("$FF0000");
+  int key = Qt::Key_V;
+  aca.FormKeyDown(key, Qt::ControlModifier);
+  EXPECT_EQ(key, 0);
+  EXPECT_EQ(aca.GetColors(), (TColorArray{Red, 0, Blue}));
+  key = Qt::Key_C;
+  aca.FormKeyDown(key, Qt::ControlModifier);
+  EXPECT_EQ(key, 0);
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString().rfind("[$", 0), 0u);
+  key = Qt::Key_A;
+  aca.FormKeyDown(key, Qt::ControlModifier);
+  EXPECT_EQ(key, Qt::Key_A);
+}
+
+}  // namespace
