@@ -213,6 +213,12 @@ TEST(Aca, KeysAndClicksCollectColours) {
   key = Qt::Key_A;
   aca.FormKeyDown(key, Qt::ControlModifier);
   EXPECT_EQ(key, Qt::Key_A);
+
+  // The colour wheel: a new image of twice the radius; no radius, no change.
+  aca.LoadHSLCircle(0);
+  EXPECT_EQ(aca.ImageBox->Background().width(), 4);
+  aca.LoadHSLCircle(5);
+  EXPECT_EQ(aca.ImageBox->Background().size(), QSize(10, 10));
 }
 
 }  // namespace
