@@ -53,6 +53,12 @@ private:
   TASyncHTTPFinishEvent FOnFinish;
 };
 
+// Stops the background requests still running (each fails as aborted and
+// still calls its OnFinish) and waits until their threads are done; later
+// requests fail at once. The process calls it before it exits, so that no
+// request runs into the libraries' clean-up at exit.
+void EndBackgroundRequests();
+
 void ASyncHTTPGet(const std::string& URL, const TStringArray& RequestHeaders, TASyncHTTPFinishEvent OnFinish,
                   TASyncHTTPProgressEvent OnProgress = nullptr);
 void ASyncHTTPGetFile(const std::string& URL, const TStringArray& RequestHeaders, const std::string& DestFile,

@@ -125,6 +125,7 @@ struct TTavikHTTPClient::TTransfer {
 
   static int OnProgress(void* self, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
     auto* t = static_cast<TTransfer*>(self);
+    if (t->Client->AbortFlag != nullptr && t->Client->AbortFlag->load()) return 1;
     if (now == t->LastPosition || !t->Client->OnDownloadProgress) return 0;
     t->LastPosition = now;
     TTavikHTTPClient& c = *t->Client;

@@ -6,6 +6,7 @@
 // (or CAFile) and its host name. A URL without a scheme is taken as https.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -97,6 +98,10 @@ public:
   int32_t ReadWriteTimeout = 0;
   bool VerifyPeer = true;
   std::string CAFile;  // another trust file than the system's
+
+  // When set and true, a running transfer stops at its next progress check
+  // (about once a second while nothing moves) and fails.
+  const std::atomic<bool>* AbortFlag = nullptr;
 
   TDownloadingEvent OnDownloadProgress;
   TExtractingEvent OnExtractProgress;

@@ -7,6 +7,7 @@
 #include <locale>
 #include <memory>
 
+#include "core/http_async.h"
 #include "core/initializations.h"
 #include "engine/foundation/nlfaultguard.h"
 #include "host/analytics.h"
@@ -86,6 +87,9 @@ int RunHeadlessScript(const TCommandLine& commandLine) {
     return 1;
   }
   RunHeadless([&runner] { runner->Execute(); });
+  // Requests a script left running would otherwise meet the libraries'
+  // clean-up at exit.
+  EndBackgroundRequests();
   return HeadlessExitCode();
 }
 
