@@ -74,7 +74,7 @@ TDate CalendarDate(int64_t dayNumber) {
 }
 
 [[noreturn]] void RaiseBadDate(int64_t y, int64_t m, int64_t d) {
-  NoltExceptionFmt("%d-%d-%d is not a valid date specification", {y, m, d});
+  NoltExceptionFmt("%d-%d-%d is not a valid date", {y, m, d});
 }
 double EncodeDateOf(int64_t y, int64_t m, int64_t d) {
   if (!IsValidDate(y, m, d)) RaiseBadDate(y, m, d);
@@ -82,7 +82,7 @@ double EncodeDateOf(int64_t y, int64_t m, int64_t d) {
 }
 double EncodeTimeOf(int64_t h, int64_t n, int64_t s, int64_t ms) {
   if (!IsValidTime(h, n, s, ms))
-    NoltExceptionFmt("%d:%d:%d.%d is not a valid time specification", {h, n, s, ms});
+    NoltExceptionFmt("%d:%d:%d.%d is not a valid time", {h, n, s, ms});
   return static_cast<double>(h * 3600000 + n * 60000 + s * 1000 + ms) / MSecsPerDay;
 }
 
