@@ -579,9 +579,16 @@ TDeclaration Type(const char* name, const char* text) {
   return d;
 }
 
-template <TFixedText Header, auto Fn>
+// How a row's native is called: this policy calls it on the calling thread;
+// another (the GUI rows') may run the same wrapper elsewhere.
+struct TCallHere {
+  template <TFixedText Header, auto Fn>
+  static constexpr TScriptNative Wrapper = &WrapNative<Header, Fn>;
+};
+
+template <TFixedText Header, auto Fn, class Call = TCallHere>
 TDeclaration Func() {
-  TDeclaration d{EDeclarationKind::Routine, "", Header.Text, &WrapNative<Header, Fn>};
+  TDeclaration d{EDeclarationKind::Routine, "", Header.Text, Call::template Wrapper<Header, Fn>};
   NoteNative<Fn>(d);
   return d;
 }
@@ -607,17 +614,17 @@ constexpr auto JoinName(const TFixedText<A>& owner, const TFixedText<B>& name) {
 
 // "property Owner.Name: Typ" and "property Owner.Name(Value: Typ)" through
 // addProperty; either native may be nullptr.
-template <TFixedText Owner, TFixedText Name, TFixedText Typ, auto Getter, auto Setter>
+template <TFixedText Owner, TFixedText Name, TFixedText Typ, auto Getter, auto Setter, class Call = TCallHere>
 TDeclaration Property() {
   static constexpr auto qualified = JoinName(Owner, Name);
   TDeclaration d{EDeclarationKind::Property, Name.Text, Typ.Text};
   d.Owner = Owner.Text;
   if constexpr (!std::is_null_pointer_v<decltype(Getter)>) {
-    d.Native = &WrapNative<qualified, Getter>;
+    d.Native = Call::template Wrapper<qualified, Getter>;
     NoteNative<Getter>(d);
   }
   if constexpr (!std::is_null_pointer_v<decltype(Setter)>) {
-    d.Setter = &WrapNative<qualified, Setter>;
+    d.Setter = Call::template Wrapper<qualified, Setter>;
     d.SetterArity = static_cast<int8_t>(ArityOf(+Setter));
   }
   return d;
@@ -626,9 +633,10 @@ TDeclaration Property() {
 // "property Owner.Name(Params): Typ" through addPropertyIndexed; the
 // natives take the index parameters after Self (and the setter the value
 // last).
-template <TFixedText Owner, TFixedText Name, TFixedText Params, TFixedText Typ, auto Getter, auto Setter>
+template <TFixedText Owner, TFixedText Name, TFixedText Params, TFixedText Typ, auto Getter, auto Setter,
+          class Call = TCallHere>
 TDeclaration IndexedProperty() {
-  TDeclaration d = Property<Owner, Name, Typ, Getter, Setter>();
+  TDeclaration d = Property<Owner, Name, Typ, Getter, Setter, Call>();
   d.Params = Params.Text;
   return d;
 }
@@ -647,10 +655,10 @@ inline TDeclaration Callback(const char* name, const char* text) { return {EDecl
 
 // "function Owner.Create" + Params + ": Owner; static;" (and " overload;"
 // after it when IsOverload).
-template <TFixedText Owner, TFixedText Params, auto Fn, bool IsOverload = false>
+template <TFixedText Owner, TFixedText Params, auto Fn, bool IsOverload = false, class Call = TCallHere>
 TDeclaration Constructor() {
   static constexpr auto qualified = JoinName(Owner, TFixedText("Create"));
-  TDeclaration d{EDeclarationKind::Constructor, "", Params.Text, &WrapNative<qualified, Fn>};
+  TDeclaration d{EDeclarationKind::Constructor, "", Params.Text, Call::template Wrapper<qualified, Fn>};
   d.Owner = Owner.Text;
   d.Overload = IsOverload;
   NoteNative<Fn>(d);

@@ -37,43 +37,30 @@ void WrapOnGui(void** params, void* result) {
   gui::Sync([&] { WrapNative<Header, Fn>(params, result); });
 }
 
+// Runs the row's wrapper on the GUI thread, the caller waiting.
+struct TCallOnGui {
+  template <TFixedText Header, auto Fn>
+  static constexpr TScriptNative Wrapper = &WrapOnGui<Header, Fn>;
+};
+
 template <TFixedText Header, auto Fn>
 TDeclaration GFunc() {
-  TDeclaration d{EDeclarationKind::Routine, "", Header.Text, &WrapOnGui<Header, Fn>};
-  NoteNative<Fn>(d);
-  return d;
+  return Func<Header, Fn, TCallOnGui>();
 }
 
 template <TFixedText Owner, TFixedText Name, TFixedText Typ, auto Getter, auto Setter>
 TDeclaration GProperty() {
-  static constexpr auto qualified = JoinName(Owner, Name);
-  TDeclaration d{EDeclarationKind::Property, Name.Text, Typ.Text};
-  d.Owner = Owner.Text;
-  if constexpr (!std::is_null_pointer_v<decltype(Getter)>) {
-    d.Native = &WrapOnGui<qualified, Getter>;
-    NoteNative<Getter>(d);
-  }
-  if constexpr (!std::is_null_pointer_v<decltype(Setter)>) {
-    d.Setter = &WrapOnGui<qualified, Setter>;
-    d.SetterArity = static_cast<int8_t>(ArityOf(+Setter));
-  }
-  return d;
+  return Property<Owner, Name, Typ, Getter, Setter, TCallOnGui>();
 }
 
 template <TFixedText Owner, TFixedText Name, TFixedText Params, TFixedText Typ, auto Getter, auto Setter>
 TDeclaration GIndexedProperty() {
-  TDeclaration d = GProperty<Owner, Name, Typ, Getter, Setter>();
-  d.Params = Params.Text;
-  return d;
+  return IndexedProperty<Owner, Name, Params, Typ, Getter, Setter, TCallOnGui>();
 }
 
 template <TFixedText Owner, TFixedText Params, auto Fn>
 TDeclaration GConstructor() {
-  static constexpr auto qualified = JoinName(Owner, TFixedText("Create"));
-  TDeclaration d{EDeclarationKind::Constructor, "", Params.Text, &WrapOnGui<qualified, Fn>};
-  d.Owner = Owner.Text;
-  NoteNative<Fn>(d);
-  return d;
+  return Constructor<Owner, Params, Fn, false, TCallOnGui>();
 }
 
 // An event property: the 16-byte handler read and written as it stands.
