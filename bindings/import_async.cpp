@@ -51,11 +51,8 @@ private:
 using TMouse = TObjectArg<TASyncMouse>;
 
 TNewObject<TASyncMouse> NewMouse(TScriptObjectValue target) {
-  auto* record = static_cast<TScriptObjectRecord*>(target.Record);
-  void* instance = nullptr;
-  if (record != nullptr) std::memcpy(&instance, &record->Instance, sizeof instance);
-  auto* t = CheckedInstance<TTavikTarget>(instance, "function TASyncMouse.Construct");
-  return {new TScriptASyncMouse(*t, record)};
+  auto* t = CheckedInstance<TTavikTarget>(ScriptObjectInstance(target), "function TASyncMouse.Construct");
+  return {new TScriptASyncMouse(*t, target.Record)};
 }
 
 // How native code calls the four callback types.

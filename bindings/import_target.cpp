@@ -181,10 +181,7 @@ void ImportTarget(TTavikScript& script) {
       // The target takes the image over: the script object stops managing it.
       Func<"procedure TTarget.SetImage(TImage: TImage)",
            [](TTarget t, TScriptObjectValue image) {
-             auto* record = static_cast<TScriptObjectRecord*>(image.Record);
-             void* instance = record == nullptr ? nullptr : record->Instance;
-             TTavikImage* native =
-                 instance == nullptr ? nullptr : CheckedInstance<TTavikImage>(instance, "TTarget.SetImage");
+             TTavikImage* native = ScriptObjectInstanceOrNil<TTavikImage>(image, "TTarget.SetImage");
              // Before the call: the target owns the image even when an event
              // handler of the change raises.
              SetScriptObjectManaged(image, false);

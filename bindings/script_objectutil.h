@@ -34,12 +34,18 @@ void FreeScriptObject(TScriptObjectValue obj);
 bool IsScriptObjectManaged(TScriptObjectValue obj);
 void SetScriptObjectManaged(TScriptObjectValue obj, bool value);
 
+// The Instance field as it stands, unchecked; nullptr for a nil value.
+inline void* ScriptObjectInstance(TScriptObjectValue obj) {
+  const auto* record = static_cast<const TScriptObjectRecord*>(obj.Record);
+  void* instance = nullptr;
+  if (record != nullptr) std::memcpy(&instance, &record->Instance, sizeof instance);
+  return instance;
+}
+
 // The instance of an object parameter that may be nil (nil value or nil
 // Instance: nullptr); a freed instance raises as every wrapper's check does.
 template <class T>
 T* ScriptObjectInstanceOrNil(TScriptObjectValue obj, const char* header) {
-  const auto* record = static_cast<const TScriptObjectRecord*>(obj.Record);
-  void* instance = nullptr;
-  if (record != nullptr) std::memcpy(&instance, &record->Instance, sizeof instance);
+  void* instance = ScriptObjectInstance(obj);
   return instance == nullptr ? nullptr : CheckedInstance<T>(instance, header);
 }
