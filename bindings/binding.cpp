@@ -166,3 +166,8 @@ void Declare(TScriptCompiler& compiler, TTavikScript* script, std::span<const TD
 void Declare(TTavikScript& script, std::span<const TDeclaration> table) {
   Declare(*script.Compiler(), &script, table);
 }
+
+// Made straight away for now: every compile provides them.
+void DeclareOnFirstUse(TTavikScript& script, std::span<const std::string>, void (*provide)(TTavikScript&)) {
+  provide(script);
+}

@@ -719,6 +719,12 @@ inline TDeclaration Delayed(const char* fileName, const char* lines) {
 void Declare(TTavikScript& script, std::span<const TDeclaration> table);
 void Declare(TScriptCompiler& compiler, TTavikScript* script, std::span<const TDeclaration> table);
 
+// Declarations that are made only once a compile needs one of names (a
+// global name, or a type whose members are looked up): provide runs once,
+// in the global scope, and declares them (through Declare). For units whose
+// code lives in a library opened on demand.
+void DeclareOnFirstUse(TTavikScript& script, std::span<const std::string> names, void (*provide)(TTavikScript&));
+
 // For routines that need the IDE channel: raises "<Name> requires Tavik
 // communication" when the script runs without one.
 void RequireCommunication(TTavikScript& script, const char* name);
