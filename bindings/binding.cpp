@@ -157,17 +157,110 @@ void DeclareOne(TScriptCompiler& compiler, TTavikScript* script, const TDeclarat
   }
 }
 
+// A row kept until it is made: the row with its own copy of the texts, which
+// a unit may have built just for its registration.
+struct TPendingRow {
+  TScriptCompiler* Compiler;
+  TTavikScript* Script;
+  TDeclaration Row;
+  std::string Texts;
+
+  TPendingRow(TScriptCompiler& compiler, TTavikScript* script, const TDeclaration& d)
+      : Compiler(&compiler), Script(script), Row(d) {
+    static constexpr const char* TDeclaration::*fields[] = {&TDeclaration::Name, &TDeclaration::Text,
+                                                             &TDeclaration::Owner, &TDeclaration::Body,
+                                                             &TDeclaration::Params};
+    size_t offsets[std::size(fields)];
+    for (size_t i = 0; i < std::size(fields); ++i) {
+      offsets[i] = Texts.size();
+      if (d.*fields[i] != nullptr) Texts.append(d.*fields[i]).push_back('\0');
+    }
+    for (size_t i = 0; i < std::size(fields); ++i)
+      if (d.*fields[i] != nullptr) Row.*fields[i] = Texts.data() + offsets[i];
+  }
+};
+
+// The name a routine header declares ("TPoint.Offset" of "function
+// TPoint.Offset(X, Y: Integer): TPoint;"), without copying.
+std::string_view HeaderName(std::string_view header) {
+  size_t start = header.find_first_not_of(" \t\n");
+  start = header.find_first_of(" \t\n", start);
+  start = header.find_first_not_of(" \t\n", start);
+  if (start == std::string_view::npos) return {};
+  const size_t end = header.find_first_of(" \t\n(:;", start);
+  return header.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+}
+
+bool IsOperator(std::string_view header) {
+  const size_t start = header.find_first_not_of(" \t\n");
+  return start != std::string_view::npos && header.substr(start, 8) == "operator";
+}
+
+// Made at once: rows that change the defines or run code, operators (found
+// by their operands, not by a name) and overrides (they replace what the
+// engine declared, which others may hold already).
+bool DeclaredAtOnce(const TDeclaration& d) {
+  switch (d.Kind) {
+    case EDeclarationKind::Section:
+    case EDeclarationKind::Define:
+    case EDeclarationKind::Delayed: return true;
+    case EDeclarationKind::Routine:
+    case EDeclarationKind::Source: {
+      return IsOperator(d.Text) || NoltUpperCase(d.Text).find("OVERRIDE") != std::string::npos;
+    }
+    default: return false;
+  }
+}
+
+void DeclareLater(TScriptCompiler& compiler, TTavikScript* script, const TDeclaration& d) {
+  auto row = std::make_shared<const TPendingRow>(compiler, script, d);
+  auto make = [row] { DeclareOne(*row->Compiler, row->Script, row->Row); };
+  TNoltPendingDeclarations& pending = compiler.Pending();
+  switch (d.Kind) {
+    case EDeclarationKind::Property:
+    case EDeclarationKind::Constructor: pending.AddMember(d.Owner, make); break;
+    case EDeclarationKind::Routine:
+    case EDeclarationKind::Method:
+    case EDeclarationKind::Source: {
+      const std::string_view name = HeaderName(d.Text);
+      const size_t dot = name.find('.');
+      if (dot == std::string_view::npos) pending.Add(name, make);
+      else pending.AddMember(name.substr(0, dot), make);
+      break;
+    }
+    default: pending.Add(d.Name, make); break;
+  }
+}
+
 }  // namespace
 
 void Declare(TScriptCompiler& compiler, TTavikScript* script, std::span<const TDeclaration> table) {
-  for (const TDeclaration& d : table) DeclareOne(compiler, script, d);
+  // A dump lists every declaration, in order.
+  const bool now = compiler.InDumpMode();
+  for (const TDeclaration& d : table) {
+    if (now || DeclaredAtOnce(d)) DeclareOne(compiler, script, d);
+    else DeclareLater(compiler, script, d);
+  }
 }
 
 void Declare(TTavikScript& script, std::span<const TDeclaration> table) {
   Declare(*script.Compiler(), &script, table);
 }
 
-// Made straight away for now: every compile provides them.
-void DeclareOnFirstUse(TTavikScript& script, std::span<const std::string>, void (*provide)(TTavikScript&)) {
-  provide(script);
+void DeclareOnFirstUse(TTavikScript& script, std::span<const std::string> names, void (*provide)(TTavikScript&)) {
+  TScriptCompiler& compiler = *script.Compiler();
+  if (compiler.InDumpMode() || names.empty()) {
+    provide(script);
+    return;
+  }
+  auto provided = std::make_shared<bool>(false);
+  auto make = [&script, provide, provided] {
+    if (*provided) return;
+    *provided = true;
+    provide(script);
+  };
+  for (const std::string& name : names) {
+    compiler.Pending().Add(name, make);
+    compiler.Pending().AddMember(name, make);
+  }
 }

@@ -437,6 +437,7 @@ void TNoltDeclarationList::addDeclaration(TNoltDeclaration* decl) {
   FCollection->Add(decl);
   if (decl->FList != nullptr) decl->setList(this);
   else decl->FList = this;
+  if (LookupHook != nullptr) LookupHook->Added(*this, decl);
 }
 
 bool TNoltDeclarationList::HasSubDeclaration(const std::string& name, ENoltCheckParent checkParent) const {
@@ -467,12 +468,14 @@ void TNoltDeclarationList::Delete(TNoltDeclClassTest isA, bool doFree) {
 TNoltDeclaration* TNoltDeclarationList::Get(const std::string& name, ENoltCheckParent checkParent,
                                             TNoltDeclClassTest isA) const {
   if (name.empty()) return nullptr;
+  BeforeLookup(name);
   if (TNoltDeclaration* decl = FCollection->Get(name, isA)) return decl;
   if (Parent == nullptr || checkParent == cpNone) return nullptr;
   return Parent->Get(name, checkParent == cpAll ? cpAll : cpNone, isA);
 }
 
 TNoltDeclArray TNoltDeclarationList::GetByClass(TNoltDeclClassTest isA, ENoltCheckParent checkParent) const {
+  BeforeLookup("");
   TNoltDeclArray result = FCollection->GetByClass(isA);
   if (!result.empty() || Parent == nullptr || checkParent == cpNone) return result;
   return Parent->GetByClass(isA, checkParent == cpAll ? cpAll : cpNone);

@@ -783,6 +783,17 @@ private:
   int32_t FCount = 0;
 };
 
+// Declarations a list makes the first time a lookup needs them: asked
+// before the list answers, so that they are in it by then. name is the name
+// looked up, empty for a walk over all of the list.
+class TNoltLookupHook {
+public:
+  virtual ~TNoltLookupHook() = default;
+  virtual void BeforeLookup(TNoltDeclarationList& list, std::string_view name) = 0;
+  // Told of every declaration the list takes.
+  virtual void Added(TNoltDeclarationList& /*list*/, TNoltDeclaration* /*decl*/) {}
+};
+
 class TNoltDeclarationList : public TNoltBaseClass {
 public:
   // Takes ownership of the collection (nil: a new plain one). With
@@ -793,10 +804,15 @@ public:
 
   TNoltDeclarationList* Parent = nullptr;
   bool FreeDecls;
+  // Nil for a list that holds all it ever holds.
+  TNoltLookupHook* LookupHook = nullptr;
 
   virtual void NameChanged(TNoltDeclaration* decl, uint32_t oldHash, uint32_t newHash);
   virtual TNoltDeclaration* getItem(int32_t index) const { return FCollection->getItem(index); }
-  virtual int32_t getCount() const { return FCollection->getCount(); }
+  virtual int32_t getCount() const {
+    BeforeLookup("");
+    return FCollection->getCount();
+  }
   // This list's count plus all ancestors'.
   virtual int32_t getTotalCount() const;
   bool HasParent() const { return Parent != nullptr; }
@@ -841,10 +857,17 @@ public:
     for (TNoltDeclaration* decl : GetByClass(&NoltIsA<C>, checkParent)) result.push_back(static_cast<C*>(decl));
     return result;
   }
-  virtual TNoltDeclArray ExportToArray() const { return FCollection->ExportToArray(); }
+  virtual TNoltDeclArray ExportToArray() const {
+    BeforeLookup("");
+    return FCollection->ExportToArray();
+  }
 
 private:
   std::unique_ptr<TNoltDeclCollection> FCollection;
+
+  void BeforeLookup(std::string_view name) const {
+    if (LookupHook != nullptr) LookupHook->BeforeLookup(const_cast<TNoltDeclarationList&>(*this), name);
+  }
 };
 
 // A declaration with members of its own (every script type).

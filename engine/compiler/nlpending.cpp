@@ -1,0 +1,144 @@
+#include "engine/compiler/nlpending.h"
+
+#include <algorithm>
+
+#include "engine/compiler/nlcompiler.h"
+
+namespace {
+
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+}  // namespace
+
+size_t TNoltPendingDeclarations::TNameHash::operator()(std::string_view name) const {
+  uint64_t hash = 14695981039346656037ull;
+  for (char c : name) hash = (hash ^ static_cast<uint8_t>(AsciiLower(c))) * 1099511628211ull;
+  return static_cast<size_t>(hash);
+}
+
+bool TNoltPendingDeclarations::TNameEqual::operator()(std::string_view a, std::string_view b) const {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
+}
+
+TNoltPendingDeclarations::TNoltPendingDeclarations(TNoltCompiler& compiler) : FCompiler(compiler) {}
+
+uint32_t TNoltPendingDeclarations::Register(TQueues& queues, std::string_view name, TMake make) {
+  const auto entry = static_cast<uint32_t>(FEntries.size());
+  FEntries.push_back({std::move(make), false});
+  auto found = queues.find(name);
+  if (found == queues.end()) found = queues.emplace(std::string(name), TQueue{}).first;
+  found->second.Entries.push_back(entry);
+  ++FPendingCount;
+  return entry;
+}
+
+void TNoltPendingDeclarations::Add(std::string_view name, TMake make) {
+  Register(FByName, name, std::move(make));
+  FCompiler.GlobalDeclarations->LookupHook = this;
+}
+
+void TNoltPendingDeclarations::AddMember(std::string_view typeName, TMake make) {
+  Register(FByType, typeName, std::move(make));
+  AttachMembers(typeName);
+}
+
+void TNoltPendingDeclarations::AttachMembers(std::string_view typeName) {
+  if (!FByType.contains(typeName)) return;
+  // Looked up among what exists: finding the type must not make it.
+  const std::string name(typeName);
+  auto* type = NoltCast<TNoltManagingDeclaration>(FCompiler.GlobalDeclarations->Collection().Get(name));
+  if (type == nullptr) type = FCompiler.getBaseType(name);
+  if (type == nullptr) return;
+  TNoltDeclarationList* members = type->ManagedDecls();
+  std::vector<std::string>& names = FMemberLists[members];
+  if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return TNameEqual{}(n, name); }))
+    names.push_back(name);
+  members->LookupHook = this;
+}
+
+bool TNoltPendingDeclarations::Hidden(uint32_t entry) const {
+  return std::any_of(FHidden.begin(), FHidden.end(),
+                     [entry](const auto& range) { return entry >= range.first && entry < range.second; });
+}
+
+void TNoltPendingDeclarations::Make(uint32_t entry) {
+  if (FEntries[entry].Made) return;
+  FEntries[entry].Made = true;
+  --FPendingCount;
+  const TMake make = std::move(FEntries[entry].Make);
+  FHidden.emplace_back(entry + 1, static_cast<uint32_t>(FEntries.size()));
+  try {
+    Run(make);
+  } catch (...) {
+    FHidden.pop_back();
+    throw;
+  }
+  FHidden.pop_back();
+}
+
+void TNoltPendingDeclarations::Run(const TMake& make) {
+  if (FHidden.size() > 1 || FScriptShadows.empty()) return FCompiler.DeclareAtGlobalScope(make);
+  // Out of the list while the entry is made, back in afterwards.
+  TNoltDeclarationList& globals = *FCompiler.GlobalDeclarations;
+  for (TNoltDeclaration* decl : FScriptShadows) globals.Delete(decl, false);
+  auto restore = [&] {
+    for (TNoltDeclaration* decl : FScriptShadows) globals.addDeclaration(decl);
+  };
+  try {
+    FCompiler.DeclareAtGlobalScope(make);
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+}
+
+void TNoltPendingDeclarations::Added(TNoltDeclarationList& list, TNoltDeclaration* decl) {
+  if (FScriptCompiling && FHidden.empty() && &list == FCompiler.GlobalDeclarations.get() &&
+      FCompiler.Builtins.Has(decl->Name()))
+    FScriptShadows.push_back(decl);
+}
+
+void TNoltPendingDeclarations::MakeQueue(TQueues& queues, std::string_view name) {
+  // Making may register entries and rehash: found again every round.
+  for (auto found = queues.find(name); found != queues.end(); found = queues.find(name)) {
+    TQueue& queue = found->second;
+    if (queue.Next == queue.Entries.size()) {
+      queues.erase(found);
+      return;
+    }
+    const uint32_t entry = queue.Entries[queue.Next];
+    if (Hidden(entry)) return;
+    ++queue.Next;
+    Make(entry);
+    if (&queues == &FByName) AttachMembers(name);
+  }
+}
+
+void TNoltPendingDeclarations::BeforeLookup(TNoltDeclarationList& list, std::string_view name) {
+  if (FClosed) return;
+  if (&list == FCompiler.GlobalDeclarations.get()) {
+    if (!name.empty() && !FByName.empty()) MakeQueue(FByName, name);
+    return;
+  }
+  const auto found = FMemberLists.find(&list);
+  if (found == FMemberLists.end()) return;
+  const std::vector<std::string> typeNames = found->second;
+  for (const std::string& typeName : typeNames) MakeQueue(FByType, typeName);
+  if (std::none_of(typeNames.begin(), typeNames.end(), [this](const std::string& n) { return FByType.contains(n); })) {
+    FMemberLists.erase(&list);
+    list.LookupHook = nullptr;
+  }
+}
+
+void TNoltPendingDeclarations::Close() {
+  FClosed = true;
+  if (FCompiler.GlobalDeclarations) FCompiler.GlobalDeclarations->LookupHook = nullptr;
+  for (auto& [list, names] : FMemberLists) list->LookupHook = nullptr;
+  FMemberLists.clear();
+}
+
+void TNoltPendingDeclarations::MakeAll() {
+  for (uint32_t entry = 0; entry < FEntries.size(); ++entry) Make(entry);
+}

@@ -1,0 +1,96 @@
+// Declarations made on first use: a host registers what it would declare
+// (a routine, a type, a type's members) under the name a lookup asks for,
+// and the declaration is made the first time a lookup needs that name. A
+// compile that names a few dozen of thousands of library declarations pays
+// for those few.
+//
+// Making an entry runs in the global scope with the base settings, whatever
+// the compile is in the middle of, so the declaration comes out as it would
+// have when registered. Entries of one name are made together, in
+// registration order; an entry is marked made before it runs, so a lookup
+// of its own name from inside finds what was there before it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/foundation/nltypes.h"
+
+class TNoltCompiler;
+
+class TNoltPendingDeclarations final : public TNoltLookupHook {
+public:
+  using TMake = std::function<void()>;
+
+  explicit TNoltPendingDeclarations(TNoltCompiler& compiler);
+
+  // Made before a global lookup of name answers.
+  void Add(std::string_view name, TMake make);
+  // A member of the type named typeName: made before the type (or a type
+  // below it) answers any member lookup.
+  void AddMember(std::string_view typeName, TMake make);
+  // Makes every entry not made yet, in registration order.
+  void MakeAll();
+  // From now on nothing is made and no list asks (the compiler is going).
+  void Close();
+  int32_t PendingCount() const { return FPendingCount; }
+  // While a script compiles, what it declares is newer than every entry:
+  // an entry made meanwhile does not see the script's globals that hide a
+  // built-in of the same name.
+  void SetScriptCompiling(bool compiling) {
+    FScriptCompiling = compiling;
+    if (!compiling) FScriptShadows.clear();
+  }
+
+  void BeforeLookup(TNoltDeclarationList& list, std::string_view name) override;
+  void Added(TNoltDeclarationList& list, TNoltDeclaration* decl) override;
+
+private:
+  struct TNameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const;
+  };
+  struct TNameEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
+  };
+  // The entries of one name in registration order; those before Next are made.
+  struct TQueue {
+    std::vector<uint32_t> Entries;
+    size_t Next = 0;
+  };
+  using TQueues = std::unordered_map<std::string, TQueue, TNameHash, TNameEqual>;
+
+  struct TEntry {
+    TMake Make;
+    bool Made = false;
+  };
+
+  TNoltCompiler& FCompiler;
+  std::vector<TEntry> FEntries;
+  TQueues FByName;
+  TQueues FByType;
+  // The member lists that wait for entries, with the type names they wait on.
+  std::unordered_map<TNoltDeclarationList*, std::vector<std::string>> FMemberLists;
+  // While an entry is made, the entries registered after it (up to those it
+  // registers itself) do not exist yet for the lookups it does.
+  std::vector<std::pair<uint32_t, uint32_t>> FHidden;
+  std::vector<TNoltDeclaration*> FScriptShadows;
+  int32_t FPendingCount = 0;
+  bool FClosed = false;
+  bool FScriptCompiling = false;
+
+  uint32_t Register(TQueues& queues, std::string_view name, TMake make);
+  bool Hidden(uint32_t entry) const;
+  void Make(uint32_t entry);
+  void Run(const TMake& make);
+  // Makes the entries of name, in order, as far as they are visible.
+  void MakeQueue(TQueues& queues, std::string_view name);
+  // Has the member list of the type named typeName ask before it answers,
+  // once that type exists.
+  void AttachMembers(std::string_view typeName);
+};
