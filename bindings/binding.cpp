@@ -197,17 +197,15 @@ bool IsOperator(std::string_view header) {
 }
 
 // Made at once: rows that change the defines or run code, operators (found
-// by their operands, not by a name) and overrides (they replace what the
-// engine declared, which others may hold already).
+// by their operands, not by a name) and native overrides (they replace what
+// the engine declared, which others may hold already).
 bool DeclaredAtOnce(const TDeclaration& d) {
   switch (d.Kind) {
     case EDeclarationKind::Section:
     case EDeclarationKind::Define:
     case EDeclarationKind::Delayed: return true;
-    case EDeclarationKind::Routine:
-    case EDeclarationKind::Source: {
-      return IsOperator(d.Text) || NoltUpperCase(d.Text).find("OVERRIDE") != std::string::npos;
-    }
+    case EDeclarationKind::Routine: return IsOperator(d.Text) || NoltUpperCase(d.Text).find("OVERRIDE") != std::string::npos;
+    case EDeclarationKind::Source: return IsOperator(d.Text);
     default: return false;
   }
 }
@@ -217,15 +215,15 @@ void DeclareLater(TScriptCompiler& compiler, TTavikScript* script, const TDeclar
   auto make = [row] { DeclareOne(*row->Compiler, row->Script, row->Row); };
   TNoltPendingDeclarations& pending = compiler.Pending();
   switch (d.Kind) {
-    case EDeclarationKind::Property:
-    case EDeclarationKind::Constructor: pending.AddMember(d.Owner, make); break;
+    case EDeclarationKind::Property: pending.AddMember(d.Owner, d.Name, make); break;
+    case EDeclarationKind::Constructor: pending.AddMember(d.Owner, "Create", make); break;
     case EDeclarationKind::Routine:
     case EDeclarationKind::Method:
     case EDeclarationKind::Source: {
       const std::string_view name = HeaderName(d.Text);
       const size_t dot = name.find('.');
       if (dot == std::string_view::npos) pending.Add(name, make);
-      else pending.AddMember(name.substr(0, dot), make);
+      else pending.AddMember(name.substr(0, dot), name.substr(dot + 1), make);
       break;
     }
     default: pending.Add(d.Name, make); break;
@@ -261,6 +259,6 @@ void DeclareOnFirstUse(TTavikScript& script, std::span<const std::string> names,
   };
   for (const std::string& name : names) {
     compiler.Pending().Add(name, make);
-    compiler.Pending().AddMember(name, make);
+    compiler.Pending().AddMember(name, "", make);
   }
 }

@@ -23,24 +23,54 @@ bool TNoltPendingDeclarations::TNameEqual::operator()(std::string_view a, std::s
 
 TNoltPendingDeclarations::TNoltPendingDeclarations(TNoltCompiler& compiler) : FCompiler(compiler) {}
 
-uint32_t TNoltPendingDeclarations::Register(TQueues& queues, std::string_view name, TMake make) {
+uint32_t TNoltPendingDeclarations::Register(TMake make) {
   const auto entry = static_cast<uint32_t>(FEntries.size());
   FEntries.push_back({std::move(make), false});
-  auto found = queues.find(name);
-  if (found == queues.end()) found = queues.emplace(std::string(name), TQueue{}).first;
-  found->second.Entries.push_back(entry);
   ++FPendingCount;
   return entry;
 }
 
+void TNoltPendingDeclarations::Enqueue(TQueues& queues, std::string_view name, uint32_t entry) {
+  auto found = queues.find(name);
+  if (found == queues.end()) found = queues.emplace(std::string(name), TQueue{}).first;
+  found->second.Entries.push_back(entry);
+}
+
+const std::string& TNoltPendingDeclarations::MemberKey(std::string_view typeName, std::string_view memberName) {
+  FMemberKey.assign(typeName).append(1, '.').append(memberName);
+  return FMemberKey;
+}
+
 void TNoltPendingDeclarations::Add(std::string_view name, TMake make) {
-  Register(FByName, name, std::move(make));
+  Enqueue(FByName, name, Register(std::move(make)));
   FCompiler.GlobalDeclarations->LookupHook = this;
 }
 
-void TNoltPendingDeclarations::AddMember(std::string_view typeName, TMake make) {
-  Register(FByType, typeName, std::move(make));
+void TNoltPendingDeclarations::AddMember(std::string_view typeName, std::string_view memberName, TMake make) {
+  const uint32_t entry = Register(std::move(make));
+  Enqueue(FByType, typeName, entry);
+  Enqueue(FByMember, MemberKey(typeName, memberName), entry);
   AttachMembers(typeName);
+}
+
+bool TNoltPendingDeclarations::Waits(TQueues& queues, std::string_view name) {
+  const auto found = queues.find(name);
+  if (found == queues.end()) return false;
+  TQueue& queue = found->second;
+  while (queue.Next < queue.Entries.size() && FEntries[queue.Entries[queue.Next]].Made) ++queue.Next;
+  if (queue.Next < queue.Entries.size()) return true;
+  queues.erase(found);
+  return false;
+}
+
+int32_t TNoltPendingDeclarations::Waiting(const TNoltDeclarationList& list) const {
+  const auto found = FMemberLists.find(const_cast<TNoltDeclarationList*>(&list));
+  if (FClosed || found == FMemberLists.end()) return 0;
+  int32_t waiting = 0;
+  for (const std::string& typeName : found->second)
+    if (const auto queue = FByType.find(typeName); queue != FByType.end())
+      waiting += static_cast<int32_t>(queue->second.Entries.size() - queue->second.Next);
+  return waiting;
 }
 
 void TNoltPendingDeclarations::AttachMembers(std::string_view typeName) {
@@ -102,17 +132,14 @@ void TNoltPendingDeclarations::Added(TNoltDeclarationList& list, TNoltDeclaratio
 
 void TNoltPendingDeclarations::MakeQueue(TQueues& queues, std::string_view name) {
   // Making may register entries and rehash: found again every round.
-  for (auto found = queues.find(name); found != queues.end(); found = queues.find(name)) {
-    TQueue& queue = found->second;
-    if (queue.Next == queue.Entries.size()) {
-      queues.erase(found);
-      return;
-    }
+  const std::string key(name);
+  while (Waits(queues, key)) {
+    TQueue& queue = queues.find(key)->second;
     const uint32_t entry = queue.Entries[queue.Next];
     if (Hidden(entry)) return;
     ++queue.Next;
     Make(entry);
-    if (&queues == &FByName) AttachMembers(name);
+    if (&queues == &FByName) AttachMembers(key);
   }
 }
 
@@ -125,8 +152,12 @@ void TNoltPendingDeclarations::BeforeLookup(TNoltDeclarationList& list, std::str
   const auto found = FMemberLists.find(&list);
   if (found == FMemberLists.end()) return;
   const std::vector<std::string> typeNames = found->second;
-  for (const std::string& typeName : typeNames) MakeQueue(FByType, typeName);
-  if (std::none_of(typeNames.begin(), typeNames.end(), [this](const std::string& n) { return FByType.contains(n); })) {
+  for (const std::string& typeName : typeNames) {
+    MakeQueue(FByMember, MemberKey(typeName, ""));
+    if (name.empty()) MakeQueue(FByType, typeName);
+    else MakeQueue(FByMember, MemberKey(typeName, name));
+  }
+  if (std::none_of(typeNames.begin(), typeNames.end(), [this](const std::string& n) { return Waits(FByType, n); })) {
     FMemberLists.erase(&list);
     list.LookupHook = nullptr;
   }

@@ -30,9 +30,10 @@ public:
 
   // Made before a global lookup of name answers.
   void Add(std::string_view name, TMake make);
-  // A member of the type named typeName: made before the type (or a type
-  // below it) answers any member lookup.
-  void AddMember(std::string_view typeName, TMake make);
+  // A member named memberName of the type named typeName: made before the
+  // type (or a type below it) answers a lookup of that member or a walk over
+  // all of its members. An empty memberName: before any member lookup.
+  void AddMember(std::string_view typeName, std::string_view memberName, TMake make);
   // Makes every entry not made yet, in registration order.
   void MakeAll();
   // From now on nothing is made and no list asks (the compiler is going).
@@ -48,6 +49,7 @@ public:
 
   void BeforeLookup(TNoltDeclarationList& list, std::string_view name) override;
   void Added(TNoltDeclarationList& list, TNoltDeclaration* decl) override;
+  int32_t Waiting(const TNoltDeclarationList& list) const override;
 
 private:
   struct TNameHash {
@@ -73,7 +75,11 @@ private:
   TNoltCompiler& FCompiler;
   std::vector<TEntry> FEntries;
   TQueues FByName;
+  // Every member entry of a type, and those of one member ("Type.Member";
+  // "Type." for entries made on any member lookup).
   TQueues FByType;
+  TQueues FByMember;
+  std::string FMemberKey;
   // The member lists that wait for entries, with the type names they wait on.
   std::unordered_map<TNoltDeclarationList*, std::vector<std::string>> FMemberLists;
   // While an entry is made, the entries registered after it (up to those it
@@ -84,7 +90,12 @@ private:
   bool FClosed = false;
   bool FScriptCompiling = false;
 
-  uint32_t Register(TQueues& queues, std::string_view name, TMake make);
+  uint32_t Register(TMake make);
+  static void Enqueue(TQueues& queues, std::string_view name, uint32_t entry);
+  // Past the entries made already; false once none is left (and the queue
+  // is gone).
+  bool Waits(TQueues& queues, std::string_view name);
+  const std::string& MemberKey(std::string_view typeName, std::string_view memberName);
   bool Hidden(uint32_t entry) const;
   void Make(uint32_t entry);
   void Run(const TMake& make);

@@ -411,7 +411,8 @@ void TNoltDeclarationList::NameChanged(TNoltDeclaration* decl, uint32_t oldHash,
 }
 
 int32_t TNoltDeclarationList::getTotalCount() const {
-  return getCount() + (Parent != nullptr ? Parent->getTotalCount() : 0);
+  return getCount() + (LookupHook != nullptr ? LookupHook->Waiting(*this) : 0) +
+         (Parent != nullptr ? Parent->getTotalCount() : 0);
 }
 
 void TNoltDeclarationList::Clear() {

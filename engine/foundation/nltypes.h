@@ -792,6 +792,9 @@ public:
   virtual void BeforeLookup(TNoltDeclarationList& list, std::string_view name) = 0;
   // Told of every declaration the list takes.
   virtual void Added(TNoltDeclarationList& /*list*/, TNoltDeclaration* /*decl*/) {}
+  // How many declarations the list will make when asked (a count for "has
+  // it any", not necessarily exact).
+  virtual int32_t Waiting(const TNoltDeclarationList& /*list*/) const { return 0; }
 };
 
 class TNoltDeclarationList : public TNoltBaseClass {
@@ -809,11 +812,9 @@ public:
 
   virtual void NameChanged(TNoltDeclaration* decl, uint32_t oldHash, uint32_t newHash);
   virtual TNoltDeclaration* getItem(int32_t index) const { return FCollection->getItem(index); }
-  virtual int32_t getCount() const {
-    BeforeLookup("");
-    return FCollection->getCount();
-  }
-  // This list's count plus all ancestors'.
+  virtual int32_t getCount() const { return FCollection->getCount(); }
+  // This list's count plus all ancestors', with the declarations they will
+  // make on first use.
   virtual int32_t getTotalCount() const;
   bool HasParent() const { return Parent != nullptr; }
   const TNoltDeclCollection& Collection() const { return *FCollection; }
