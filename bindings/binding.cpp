@@ -1,5 +1,7 @@
 #include "bindings/binding.h"
 
+#include <algorithm>
+
 #include "bindings/script_objectutil.h"
 #include "core/vartype_string.h"
 #include "host/script.h"
@@ -180,17 +182,6 @@ struct TPendingRow {
   }
 };
 
-// The name a routine header declares ("TPoint.Offset" of "function
-// TPoint.Offset(X, Y: Integer): TPoint;"), without copying.
-std::string_view HeaderName(std::string_view header) {
-  size_t start = header.find_first_not_of(" \t\n");
-  start = header.find_first_of(" \t\n", start);
-  start = header.find_first_not_of(" \t\n", start);
-  if (start == std::string_view::npos) return {};
-  const size_t end = header.find_first_of(" \t\n(:;", start);
-  return header.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-}
-
 bool IsOperator(std::string_view header) {
   const size_t start = header.find_first_not_of(" \t\n");
   return start != std::string_view::npos && header.substr(start, 8) == "operator";
@@ -204,7 +195,12 @@ bool DeclaredAtOnce(const TDeclaration& d) {
     case EDeclarationKind::Section:
     case EDeclarationKind::Define:
     case EDeclarationKind::Delayed: return true;
-    case EDeclarationKind::Routine: return IsOperator(d.Text) || NoltUpperCase(d.Text).find("OVERRIDE") != std::string::npos;
+    case EDeclarationKind::Routine: {
+      const std::string_view header = d.Text, word = "override";
+      return IsOperator(header) ||
+             std::search(header.begin(), header.end(), word.begin(), word.end(),
+                         [](char a, char b) { return (a | 0x20) == b; }) != header.end();
+    }
     case EDeclarationKind::Source: return IsOperator(d.Text);
     default: return false;
   }
@@ -219,13 +215,7 @@ void DeclareLater(TScriptCompiler& compiler, TTavikScript* script, const TDeclar
     case EDeclarationKind::Constructor: pending.AddMember(d.Owner, "Create", make); break;
     case EDeclarationKind::Routine:
     case EDeclarationKind::Method:
-    case EDeclarationKind::Source: {
-      const std::string_view name = HeaderName(d.Text);
-      const size_t dot = name.find('.');
-      if (dot == std::string_view::npos) pending.Add(name, make);
-      else pending.AddMember(name.substr(0, dot), name.substr(dot + 1), make);
-      break;
-    }
+    case EDeclarationKind::Source: pending.AddRoutine(d.Text, make); break;
     default: pending.Add(d.Name, make); break;
   }
 }

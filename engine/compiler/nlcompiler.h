@@ -486,6 +486,8 @@ private:
   TNoltGlobalVar* AddTreeMember(TNoltType_OverloadedMethod* sender, TNoltType_Method* method,
                                 const std::function<void(TNoltStackInfo*, TNoltTree_StatementList*)>& fill);
   void AddMemoryIntrinsics();
+  // The routines the engine writes in script (nlcoreroutines.nolt).
+  void AddCoreRoutines();
   void AddToStringOverloads();
   void AddHelperSets();
   // Reads "procedure|function Name(params)[: Result];" and any directives

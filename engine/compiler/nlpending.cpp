@@ -11,8 +11,10 @@ char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('
 }  // namespace
 
 size_t TNoltPendingDeclarations::TNameHash::operator()(std::string_view name) const {
+  // Every global lookup hashes its name here: letters of either case (and a
+  // few other characters) hash alike, without a branch per character.
   uint64_t hash = 14695981039346656037ull;
-  for (char c : name) hash = (hash ^ static_cast<uint8_t>(AsciiLower(c))) * 1099511628211ull;
+  for (char c : name) hash = (hash ^ (static_cast<uint8_t>(c) | 0x20u)) * 1099511628211ull;
   return static_cast<size_t>(hash);
 }
 
@@ -51,6 +53,18 @@ void TNoltPendingDeclarations::AddMember(std::string_view typeName, std::string_
   Enqueue(FByType, typeName, entry);
   Enqueue(FByMember, MemberKey(typeName, memberName), entry);
   AttachMembers(typeName);
+}
+
+void TNoltPendingDeclarations::AddRoutine(std::string_view header, TMake make) {
+  constexpr std::string_view space = " \t\r\n";
+  size_t start = header.find_first_not_of(space);
+  start = header.find_first_of(space, start);
+  start = header.find_first_not_of(space, start);
+  const size_t end = start == std::string_view::npos ? start : header.find_first_of(" \t\r\n(:;", start);
+  const std::string_view name = start == std::string_view::npos ? "" : header.substr(start, end - start);
+  const size_t dot = name.find('.');
+  if (dot == std::string_view::npos) Add(name, std::move(make));
+  else AddMember(name.substr(0, dot), name.substr(dot + 1), std::move(make));
 }
 
 bool TNoltPendingDeclarations::Waits(TQueues& queues, std::string_view name) {

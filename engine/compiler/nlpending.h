@@ -34,6 +34,9 @@ public:
   // type (or a type below it) answers a lookup of that member or a walk over
   // all of its members. An empty memberName: before any member lookup.
   void AddMember(std::string_view typeName, std::string_view memberName, TMake make);
+  // A routine by its header ("function Name(...)" or "procedure
+  // Type.Name(...)"): under its name, or as a member of its type.
+  void AddRoutine(std::string_view header, TMake make);
   // Makes every entry not made yet, in registration order.
   void MakeAll();
   // From now on nothing is made and no list asks (the compiler is going).
