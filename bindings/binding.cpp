@@ -182,14 +182,9 @@ struct TPendingRow {
   }
 };
 
-bool IsOperator(std::string_view header) {
-  const size_t start = header.find_first_not_of(" \t\n");
-  return start != std::string_view::npos && header.substr(start, 8) == "operator";
-}
-
-// Made at once: rows that change the defines or run code, operators (found
-// by their operands, not by a name) and native overrides (they replace what
-// the engine declared, which others may hold already).
+// Made at once: rows that change the defines or run code, and native
+// overrides (they replace what the engine declared, which others may hold
+// already).
 bool DeclaredAtOnce(const TDeclaration& d) {
   switch (d.Kind) {
     case EDeclarationKind::Section:
@@ -197,11 +192,9 @@ bool DeclaredAtOnce(const TDeclaration& d) {
     case EDeclarationKind::Delayed: return true;
     case EDeclarationKind::Routine: {
       const std::string_view header = d.Text, word = "override";
-      return IsOperator(header) ||
-             std::search(header.begin(), header.end(), word.begin(), word.end(),
+      return std::search(header.begin(), header.end(), word.begin(), word.end(),
                          [](char a, char b) { return (a | 0x20) == b; }) != header.end();
     }
-    case EDeclarationKind::Source: return IsOperator(d.Text);
     default: return false;
   }
 }

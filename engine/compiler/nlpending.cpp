@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/compiler/nlcompiler.h"
+#include "engine/compiler/nlparser.h"
 
 namespace {
 
@@ -58,6 +59,13 @@ void TNoltPendingDeclarations::AddMember(std::string_view typeName, std::string_
 void TNoltPendingDeclarations::AddRoutine(std::string_view header, TMake make) {
   constexpr std::string_view space = " \t\r\n";
   size_t start = header.find_first_not_of(space);
+  if (start != std::string_view::npos && header.substr(start, 9) == "operator ") {
+    // Found by its operator's name, the one every use of the operator asks
+    // for.
+    TNoltTokenizerString symbol(std::string(header.substr(start + 9)));
+    const EOperator op = ParserTokenToOperator(symbol.NextNoTrivia());
+    return Add(std::string("!op_") + NoltOperatorNames[op], std::move(make));
+  }
   start = header.find_first_of(space, start);
   start = header.find_first_not_of(space, start);
   const size_t end = start == std::string_view::npos ? start : header.find_first_of(" \t\r\n(:;", start);

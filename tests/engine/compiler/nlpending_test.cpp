@@ -57,6 +57,7 @@ private:
     for (size_t i = first; i < end; i += 1 + Entries[i].Registers) {
       auto make = [this, i] { MakeEntry(i); };
       if (!Pending) make();
+      else if (Entries[i].Name == nullptr) C.Pending().AddRoutine(Entries[i].Text, make);
       else if (Entries[i].Type != nullptr) C.Pending().AddMember(Entries[i].Type, Entries[i].Name, make);
       else C.Pending().Add(Entries[i].Name, make);
     }
@@ -64,10 +65,11 @@ private:
 
   void MakeEntry(size_t i) {
     const TEntry& e = Entries[i];
-    Made += std::string(Made.empty() ? "" : " ") + (e.Type ? std::string(e.Type) + "." : "") + e.Name;
+    const std::string name = e.Name ? e.Name : "routine";
+    Made += std::string(Made.empty() ? "" : " ") + (e.Type ? std::string(e.Type) + "." : "") + name;
     RegisterFrom(i + 1, i + 1 + e.Registers);
-    if (std::string(e.Kind) == "type") C.addGlobalType(e.Text, e.Name);
-    else C.addDelayedCode(e.Text, "!" + std::string(e.Name), true, true);
+    if (std::string(e.Kind) == "type") C.addGlobalType(e.Text, name);
+    else C.addDelayedCode(e.Text, "!" + name, true, true);
   }
 };
 
@@ -121,6 +123,14 @@ TEST(PendingDeclarationsTest, MadeOnFirstUseAsIfMadeAtOnce) {
        "begin WriteLn(G(1), ' ', G('a')); end.",
        "11 a!\n",
        "G G H"},
+      {"routines by their header: under their name, their type's member or their operator",
+       {point, Code(nullptr, "operator + (a, b: TPt): TPt; begin Result.X := a.X + b.X; Result.Y := a.Y + b.Y; end;"),
+        Code(nullptr, "function TPt.Show: string; begin Result := ToString(Self.X) + ',' + ToString(Self.Y); end;"),
+        Code(nullptr, "function Make(x, y: Int32): TPt; begin Result.X := x; Result.Y := y; end;"),
+        Code(nullptr, "function Unused: Int32; begin Result := 0; end;")},
+       "var p: TPt; begin p := Make(1, 2) + Make(3, 4); WriteLn(p.Show); end.",
+       "4,6\n",
+       "TPt routine routine routine"},
       {"a script's global of a pending name is a duplicate as before",
        {Code("D", "function D: Int32; begin Result := 1; end;")},
        "var D: Int32; begin end.",
