@@ -24,7 +24,14 @@ bool TNoltPendingDeclarations::TNameEqual::operator()(std::string_view a, std::s
          std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
 }
 
-TNoltPendingDeclarations::TNoltPendingDeclarations(TNoltCompiler& compiler) : FCompiler(compiler) {}
+TNoltPendingDeclarations::TNoltPendingDeclarations(TNoltCompiler& compiler) : FCompiler(compiler) {
+  // About what the program's library registers, so that registering never
+  // rehashes.
+  FEntries.reserve(4096);
+  FByName.reserve(2048);
+  FByType.reserve(256);
+  FByMember.reserve(2048);
+}
 
 uint32_t TNoltPendingDeclarations::Register(TMake make) {
   const auto entry = static_cast<uint32_t>(FEntries.size());
@@ -96,7 +103,8 @@ int32_t TNoltPendingDeclarations::Waiting(const TNoltDeclarationList& list) cons
 }
 
 void TNoltPendingDeclarations::AttachMembers(std::string_view typeName) {
-  if (!FByType.contains(typeName)) return;
+  const auto queue = FByType.find(typeName);
+  if (queue == FByType.end() || queue->second.Attached) return;
   // Looked up among what exists: finding the type must not make it.
   const std::string name(typeName);
   auto* type = NoltCast<TNoltManagingDeclaration>(FCompiler.GlobalDeclarations->Collection().Get(name));
@@ -107,6 +115,7 @@ void TNoltPendingDeclarations::AttachMembers(std::string_view typeName) {
   if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return TNameEqual{}(n, name); }))
     names.push_back(name);
   members->LookupHook = this;
+  queue->second.Attached = true;
 }
 
 bool TNoltPendingDeclarations::Hidden(uint32_t entry) const {

@@ -67,6 +67,8 @@ private:
   struct TQueue {
     std::vector<uint32_t> Entries;
     size_t Next = 0;
+    // A type's queue: its member list asks already.
+    bool Attached = false;
   };
   using TQueues = std::unordered_map<std::string, TQueue, TNameHash, TNameEqual>;
 
