@@ -71,7 +71,8 @@ public:
   // Reads the entry to its end through write(chunk, n); libzip checks its CRC.
   template <class F>
   void Read(int64_t i, F&& write) {
-    std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(ZipLibrary().zip_fopen_index(Z, i, 0), ZipLibrary().zip_fclose);
+    const TZipLibrary& zip = ZipLibrary();
+    std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zip.zip_fopen_index(Z, i, 0), zip.zip_fclose);
     if (!file) Raise();
     char buffer[64 * 1024];
     for (;;) {

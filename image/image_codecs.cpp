@@ -181,7 +181,8 @@ TIFF* OpenTiff(TTiffMemory& mem, const char* mode) {
   tiff.TIFFSetErrorHandler(TiffErrorHandler);
   tiff.TIFFSetWarningHandler(nullptr);
   TiffLastError = "TIFF: Cannot read image";
-  return tiff.TIFFClientOpen("memory", mode, &mem, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize, TiffMap, TiffUnmap);
+  return tiff.TIFFClientOpen("memory", mode, &mem, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize, TiffMap,
+                             TiffUnmap);
 }
 
 TDecodedImage DecodeTIFF(const std::string& Bytes) {
@@ -222,7 +223,8 @@ TDecodedImage DecodeTIFF(const std::string& Bytes) {
     return out;
   }
   std::vector<uint32_t> raster(size_t(w) * h);
-  if (!tiff.TIFFReadRGBAImageOriented(tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 0)) RaiseTavikException(TiffLastError);
+  if (!tiff.TIFFReadRGBAImageOriented(tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 0))
+    RaiseTavikException(TiffLastError);
   for (size_t i = 0; i < raster.size(); ++i) {
     TColorBGRA p{uint8_t(TIFFGetB(raster[i])), uint8_t(TIFFGetG(raster[i])), uint8_t(TIFFGetR(raster[i])),
                  uint8_t(TIFFGetA(raster[i]))};

@@ -130,7 +130,8 @@ TFreeTypeFont::TGlyphBitmap TFreeTypeFont::RenderGlyph(uint32_t CodePoint) const
     }
   }
   g.Advance = slot->advance.x / 64.0f + (FSynthBold ? FSizeInPixels / 24 : 0);
-  if (FreeTypeLibrary().FT_Render_Glyph(slot, FAntialiased ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) != 0) return g;
+  if (FreeTypeLibrary().FT_Render_Glyph(slot, FAntialiased ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) != 0)
+    return g;
   const FT_Bitmap& bm = slot->bitmap;
   g.Left = slot->bitmap_left;
   g.Top = slot->bitmap_top;
@@ -150,9 +151,9 @@ float TFreeTypeFont::TextWidth(const std::string& Line) const {
   std::lock_guard guard(FLock);
   float w = 0;
   FT_Face face = AsFace(FFace);
+  const FT_Int32 target = FAntialiased ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO;
   for (uint32_t cp : DecodeUtf8(Line)) {
-    if (FreeTypeLibrary().FT_Load_Char(face, cp, FT_LOAD_DEFAULT | (FAntialiased ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO)) != 0)
-      continue;
+    if (FreeTypeLibrary().FT_Load_Char(face, cp, FT_LOAD_DEFAULT | target) != 0) continue;
     w += face->glyph->advance.x / 64.0f + (FSynthBold ? FSizeInPixels / 24 : 0);
   }
   return w;
@@ -314,7 +315,8 @@ TFreeTypeFont* TTavikFreeTypeFontLoader::GetFont(const std::string& Name, bool A
   }
   if (!best) return nullptr;
   FT_Face face = nullptr;
-  if (FreeTypeLibrary().FT_New_Face(static_cast<FT_Library>(Library()), best->File.c_str(), best->Index, &face) != 0) return nullptr;
+  if (FreeTypeLibrary().FT_New_Face(static_cast<FT_Library>(Library()), best->File.c_str(), best->Index, &face) != 0)
+    return nullptr;
   auto font = std::make_unique<TFreeTypeFont>();
   font->FFace = face;
   font->FSizeInPixels = Size;

@@ -17,4 +17,5 @@ struct TMissingLibrary : TLibrary {
 };
 
 // What opening such a library raises.
-constexpr const char* MISSING_REASON = "libtavik-missing.so.0: cannot open shared object file: No such file or directory";
+constexpr const char* MISSING_REASON =
+    "libtavik-missing.so.0: cannot open shared object file: No such file or directory";

@@ -36,7 +36,8 @@ TEST(DynLibrary, OpenedByTheFirstUseOnly) {
   };
   // In this order: libzip brings libcrypto along.
   const TUse uses[] = {
-      {"libcrypto.so.3", [] { EXPECT_EQ(HashString(EHashAlgo::SHA1, "abc"), "a9993e364706816aba3e25717850c26c9cd0d89d"); }},
+      {"libcrypto.so.3",
+       [] { EXPECT_EQ(HashString(EHashAlgo::SHA1, "abc"), "a9993e364706816aba3e25717850c26c9cd0d89d"); }},
       {"libzip.so.4", [] { EXPECT_TRUE(ZipReadEntries(TAVIK_TEST_SOURCE_DIR "/dynlibrary_test.cpp").empty()); }},
   };
   // What runs without them: hashes of the program's own, an absent archive.
