@@ -199,6 +199,24 @@ bool DeclaredAtOnce(const TDeclaration& d) {
   }
 }
 
+// What a type row declares: its name, and the elements of a plain
+// enumeration "(A, B = 2)", which scripts name without the type.
+std::vector<std::string_view> TypeNames(const TDeclaration& d) {
+  std::vector<std::string_view> names{d.Name};
+  const std::string_view text = d.Text;
+  const size_t open = text.find_first_not_of(" \t\n");
+  if (open == std::string_view::npos || text[open] != '(') return names;
+  const size_t close = text.find(')', open);
+  for (size_t at = open + 1; at < close;) {
+    const size_t start = text.find_first_not_of(" \t\n", at);
+    const size_t end = std::min(text.find_first_of(" \t\n=,)", start), close);
+    if (start < end) names.push_back(text.substr(start, end - start));
+    at = std::min(text.find(',', end), close);
+    if (at < close) ++at;
+  }
+  return names;
+}
+
 void DeclareLater(TScriptCompiler& compiler, TTavikScript* script, const TDeclaration& d) {
   auto row = std::make_shared<const TPendingRow>(compiler, script, d);
   auto make = [row] { DeclareOne(*row->Compiler, row->Script, row->Row); };
@@ -209,6 +227,7 @@ void DeclareLater(TScriptCompiler& compiler, TTavikScript* script, const TDeclar
     case EDeclarationKind::Routine:
     case EDeclarationKind::Method:
     case EDeclarationKind::Source: pending.AddRoutine(d.Text, make); break;
+    case EDeclarationKind::Type: pending.Add(TypeNames(d), make); break;
     default: pending.Add(d.Name, make); break;
   }
 }

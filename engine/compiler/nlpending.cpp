@@ -51,8 +51,11 @@ const std::string& TNoltPendingDeclarations::MemberKey(std::string_view typeName
   return FMemberKey;
 }
 
-void TNoltPendingDeclarations::Add(std::string_view name, TMake make) {
-  Enqueue(FByName, name, Register(std::move(make)));
+void TNoltPendingDeclarations::Add(std::string_view name, TMake make) { Add(std::span(&name, 1), std::move(make)); }
+
+void TNoltPendingDeclarations::Add(std::span<const std::string_view> names, TMake make) {
+  const uint32_t entry = Register(std::move(make));
+  for (std::string_view name : names) Enqueue(FByName, name, entry);
   FCompiler.GlobalDeclarations->LookupHook = this;
 }
 
@@ -118,9 +121,12 @@ void TNoltPendingDeclarations::AttachMembers(std::string_view typeName) {
   queue->second.Attached = true;
 }
 
-bool TNoltPendingDeclarations::Hidden(uint32_t entry) const {
-  return std::any_of(FHidden.begin(), FHidden.end(),
-                     [entry](const auto& range) { return entry >= range.first && entry < range.second; });
+bool TNoltPendingDeclarations::Hidden(const TQueue& queue, uint32_t entry) const {
+  // The queue holds its entries in registration order.
+  const auto made = queue.Entries.begin() + static_cast<ptrdiff_t>(queue.Next);
+  return std::any_of(FMaking.begin(), FMaking.end(), [&](const auto& making) {
+    return making.first < entry && entry < making.second && std::binary_search(queue.Entries.begin(), made, making.first);
+  });
 }
 
 void TNoltPendingDeclarations::Make(uint32_t entry) {
@@ -128,18 +134,18 @@ void TNoltPendingDeclarations::Make(uint32_t entry) {
   FEntries[entry].Made = true;
   --FPendingCount;
   const TMake make = std::move(FEntries[entry].Make);
-  FHidden.emplace_back(entry + 1, static_cast<uint32_t>(FEntries.size()));
+  FMaking.emplace_back(entry, static_cast<uint32_t>(FEntries.size()));
   try {
     Run(make);
   } catch (...) {
-    FHidden.pop_back();
+    FMaking.pop_back();
     throw;
   }
-  FHidden.pop_back();
+  FMaking.pop_back();
 }
 
 void TNoltPendingDeclarations::Run(const TMake& make) {
-  if (FHidden.size() > 1 || FScriptShadows.empty()) return FCompiler.DeclareAtGlobalScope(make);
+  if (FMaking.size() > 1 || FScriptShadows.empty()) return FCompiler.DeclareAtGlobalScope(make);
   // Out of the list while the entry is made, back in afterwards.
   TNoltDeclarationList& globals = *FCompiler.GlobalDeclarations;
   for (TNoltDeclaration* decl : FScriptShadows) globals.Delete(decl, false);
@@ -156,7 +162,7 @@ void TNoltPendingDeclarations::Run(const TMake& make) {
 }
 
 void TNoltPendingDeclarations::Added(TNoltDeclarationList& list, TNoltDeclaration* decl) {
-  if (FScriptCompiling && FHidden.empty() && &list == FCompiler.GlobalDeclarations.get() &&
+  if (FScriptCompiling && FMaking.empty() && &list == FCompiler.GlobalDeclarations.get() &&
       FCompiler.Builtins.Has(decl->Name()))
     FScriptShadows.push_back(decl);
 }
@@ -167,7 +173,7 @@ void TNoltPendingDeclarations::MakeQueue(TQueues& queues, std::string_view name)
   while (Waits(queues, key)) {
     TQueue& queue = queues.find(key)->second;
     const uint32_t entry = queue.Entries[queue.Next];
-    if (Hidden(entry)) return;
+    if (Hidden(queue, entry)) return;
     ++queue.Next;
     Make(entry);
     if (&queues == &FByName) AttachMembers(key);

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -30,6 +31,8 @@ public:
 
   // Made before a global lookup of name answers.
   void Add(std::string_view name, TMake make);
+  // One entry under several names (a plain enumeration and its elements).
+  void Add(std::span<const std::string_view> names, TMake make);
   // A member named memberName of the type named typeName: made before the
   // type (or a type below it) answers a lookup of that member or a walk over
   // all of its members. An empty memberName: before any member lookup.
@@ -87,9 +90,11 @@ private:
   std::string FMemberKey;
   // The member lists that wait for entries, with the type names they wait on.
   std::unordered_map<TNoltDeclarationList*, std::vector<std::string>> FMemberLists;
-  // While an entry is made, the entries registered after it (up to those it
-  // registers itself) do not exist yet for the lookups it does.
-  std::vector<std::pair<uint32_t, uint32_t>> FHidden;
+  // The entries being made, each with the number of entries there were when
+  // it started. For the lookups one does, the entries of its own names
+  // registered after it (but not those it registers itself) do not exist
+  // yet: an overload set fills in registration order.
+  std::vector<std::pair<uint32_t, uint32_t>> FMaking;
   std::vector<TNoltDeclaration*> FScriptShadows;
   int32_t FPendingCount = 0;
   bool FClosed = false;
@@ -101,7 +106,7 @@ private:
   // is gone).
   bool Waits(TQueues& queues, std::string_view name);
   const std::string& MemberKey(std::string_view typeName, std::string_view memberName);
-  bool Hidden(uint32_t entry) const;
+  bool Hidden(const TQueue& queue, uint32_t entry) const;
   void Make(uint32_t entry);
   void Run(const TMake& make);
   // Makes the entries of name, in order, as far as they are visible.
