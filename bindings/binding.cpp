@@ -259,8 +259,7 @@ void DeclareOnFirstUse(TTavikScript& script, std::span<const std::string> names,
     *provided = true;
     provide(script);
   };
-  for (const std::string& name : names) {
-    compiler.Pending().Add(name, make);
-    compiler.Pending().AddMember(name, "", make);
-  }
+  const std::vector<std::string_view> globals(names.begin(), names.end());
+  compiler.Pending().Add(globals, make);
+  for (const std::string& name : names) compiler.Pending().AddMember(name, "", make);
 }
