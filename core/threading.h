@@ -200,6 +200,14 @@ private:
   TWaitableLock FLock;
 };
 
+// Makes the calling thread's next reserve bytes of small allocations cost no
+// system call and its next commit bytes no page fault. A thread's first
+// allocation gives it an arena of its own, which the C library grows a page
+// at a time with a system call each, and every new page faults on its first
+// touch: some 600 calls and 700 faults for a compile of an empty script.
+// Memory committed here stays with the thread's arena.
+void ReserveThreadHeap(size_t reserve, size_t commit);
+
 struct TCPUInfo {
   int32_t CoreCount;       // physical cores
   int32_t ThreadCount;     // logical processors online

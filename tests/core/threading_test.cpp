@@ -1,8 +1,11 @@
 #include "core/threading.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <chrono>
+#include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -202,3 +205,24 @@ TEST(CPUInfo, CountsDistinctPackageAndCorePairs) {
   EXPECT_GE(CPUInfo.ThreadCount, CPUInfo.CoreCount);
   EXPECT_GT(CPUInfo.PhysicalMemory, 0);
 }
+
+#ifndef __SANITIZE_ADDRESS__  // the sanitizer's allocator keeps no arenas
+TEST(ReserveThreadHeap, CommittedHeapTakesSmallAllocationsWithoutPageFaults) {
+  long faults = -1;
+  std::thread([&faults] {
+    ReserveThreadHeap(4 << 20, 2 << 20);
+    rusage before{}, after{};
+    getrusage(RUSAGE_THREAD, &before);
+    // 1 MiB in small blocks, each written: 256 pages that would each fault.
+    std::vector<std::unique_ptr<char[]>> blocks;
+    for (int i = 0; i < 1024; ++i) {
+      blocks.emplace_back(new char[1000]);
+      std::memset(blocks.back().get(), i, 1000);
+    }
+    getrusage(RUSAGE_THREAD, &after);
+    faults = after.ru_minflt - before.ru_minflt;
+  }).join();
+  EXPECT_GE(faults, 0);
+  EXPECT_LT(faults, 32);
+}
+#endif
