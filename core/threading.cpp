@@ -174,7 +174,10 @@ TCPUInfo ReadCPUInfo() {
 
 }  // namespace
 
-const TCPUInfo CPUInfo = ReadCPUInfo();
+const TCPUInfo& CPUInfo() {
+  static const TCPUInfo info = ReadCPUInfo();
+  return info;
+}
 
 int32_t CountPhysicalCores(const std::string& cpuinfo) {
   std::set<std::pair<std::string, std::string>> cores;

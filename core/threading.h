@@ -213,8 +213,9 @@ struct TCPUInfo {
   int32_t ThreadCount;     // logical processors online
   int32_t PhysicalMemory;  // MiB, 0 when unknown
 };
-// Filled once at start-up.
-extern const TCPUInfo CPUInfo;
+// Read on first use: writing out the processor list takes the kernel some
+// 0.3 ms, which a start would pay for every script.
+const TCPUInfo& CPUInfo();
 
 // Counts distinct (physical id, core id) pairs over the processors of a
 // "/proc/cpuinfo" text.

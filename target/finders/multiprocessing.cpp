@@ -137,7 +137,7 @@ std::atomic<TTavikMultiprocessing*> ReadyInstance{nullptr};
 TTavikMultiprocessing& TavikMultiprocessing() {
   if (TTavikMultiprocessing* pool = ReadyInstance.load(std::memory_order_acquire)) return *pool;
   std::lock_guard guard(InstanceLock);
-  if (!Instance) Instance = std::make_unique<TTavikMultiprocessing>(std::max(CPUInfo.CoreCount, 1));
+  if (!Instance) Instance = std::make_unique<TTavikMultiprocessing>(std::max(CPUInfo().CoreCount, 1));
   ReadyInstance.store(Instance.get(), std::memory_order_release);
   return *Instance;
 }

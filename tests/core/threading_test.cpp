@@ -201,9 +201,9 @@ TEST(CPUInfo, CountsDistinctPackageAndCorePairs) {
       {"", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(CountPhysicalCores(c.text), c.cores) << c.text;
-  EXPECT_GT(CPUInfo.CoreCount, 0);
-  EXPECT_GE(CPUInfo.ThreadCount, CPUInfo.CoreCount);
-  EXPECT_GT(CPUInfo.PhysicalMemory, 0);
+  EXPECT_GT(CPUInfo().CoreCount, 0);
+  EXPECT_GE(CPUInfo().ThreadCount, CPUInfo().CoreCount);
+  EXPECT_GT(CPUInfo().PhysicalMemory, 0);
 }
 
 #ifndef __SANITIZE_ADDRESS__  // the sanitizer's allocator keeps no arenas
