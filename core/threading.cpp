@@ -1,6 +1,5 @@
 #include "core/threading.h"
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -212,23 +211,13 @@ int32_t CountPhysicalCores(const std::string& cpuinfo) {
 
 // ---- TThread ----
 
-void ReserveThreadHeap(size_t reserve, size_t commit) {
+void ReserveThreadHeap(size_t bytes) {
   // Blocks below the size the C library maps on their own come from the
   // arena and grow it a block per call; freed, they leave it grown.
   constexpr size_t BLOCK = 120 << 10;
-  std::vector<char*> blocks;
-  for (size_t n = 0; n < reserve; n += BLOCK)
-    if (auto* block = static_cast<char*>(std::malloc(BLOCK))) blocks.push_back(block);
-  if (blocks.empty()) return;
-  char* const first = blocks.front();
-  char* const end = blocks.back() + BLOCK;
-  for (char* block : blocks) std::free(block);
-  // One range only when the blocks lay side by side in the arena.
-  if (end <= first || size_t(end - first) > 2 * reserve) return;
-  const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
-  const uintptr_t start = reinterpret_cast<uintptr_t>(first) & ~(page - 1);
-  // Kernels without the advice refuse it; the pages then fault one by one.
-  madvise(reinterpret_cast<void*>(start), std::min(commit, size_t(end - first)), MADV_POPULATE_WRITE);
+  std::vector<void*> blocks;
+  for (size_t n = 0; n < bytes; n += BLOCK) blocks.push_back(std::malloc(BLOCK));
+  for (void* block : blocks) std::free(block);
 }
 
 TThread::TThread(size_t stackSize) : FStackSize(stackSize) {}

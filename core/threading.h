@@ -200,13 +200,13 @@ private:
   TWaitableLock FLock;
 };
 
-// Makes the calling thread's next reserve bytes of small allocations cost no
-// system call and its next commit bytes no page fault. A thread's first
+// Grows the calling thread's heap by bytes in a few steps, so that its next
+// small allocations up to that size make no system call. A thread's first
 // allocation gives it an arena of its own, which the C library grows a page
-// at a time with a system call each, and every new page faults on its first
-// touch: some 600 calls and 700 faults for a compile of an empty script.
-// Memory committed here stays with the thread's arena.
-void ReserveThreadHeap(size_t reserve, size_t commit);
+// at a time with an mprotect call each: some 430 calls for the compile of
+// an empty script. Nothing is committed: the pages still cost only when
+// first touched.
+void ReserveThreadHeap(size_t bytes);
 
 struct TCPUInfo {
   int32_t CoreCount;       // physical cores

@@ -1,10 +1,9 @@
 #include "core/threading.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <chrono>
-#include <cstring>
+#include <fstream>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -207,22 +206,24 @@ TEST(CPUInfo, CountsDistinctPackageAndCorePairs) {
 }
 
 #ifndef __SANITIZE_ADDRESS__  // the sanitizer's allocator keeps no arenas
-TEST(ReserveThreadHeap, CommittedHeapTakesSmallAllocationsWithoutPageFaults) {
-  long faults = -1;
-  std::thread([&faults] {
-    ReserveThreadHeap(4 << 20, 2 << 20);
-    rusage before{}, after{};
-    getrusage(RUSAGE_THREAD, &before);
-    // 1 MiB in small blocks, each written: 256 pages that would each fault.
-    std::vector<std::unique_ptr<char[]>> blocks;
-    for (int i = 0; i < 1024; ++i) {
-      blocks.emplace_back(new char[1000]);
-      std::memset(blocks.back().get(), i, 1000);
-    }
-    getrusage(RUSAGE_THREAD, &after);
-    faults = after.ru_minflt - before.ru_minflt;
+TEST(ReserveThreadHeap, GrowsTheThreadsHeapAtOnce) {
+  // The size of the writable mapping that holds a small block of the thread.
+  auto writableAround = [](const void* p) -> size_t {
+    std::ifstream maps("/proc/self/maps");
+    uintptr_t from = 0, to = 0;
+    char dash = 0;
+    std::string rest;
+    const auto at = reinterpret_cast<uintptr_t>(p);
+    while (maps >> std::hex >> from >> dash >> to && std::getline(maps, rest))
+      if (from <= at && at < to) return rest.compare(1, 2, "rw") == 0 ? to - from : 0;
+    return 0;
+  };
+  size_t grown = 0;
+  std::thread([&] {
+    ReserveThreadHeap(4 << 20);
+    std::unique_ptr<char[]> block(new char[100]);
+    grown = writableAround(block.get());
   }).join();
-  EXPECT_GE(faults, 0);
-  EXPECT_LT(faults, 32);
+  EXPECT_GE(grown, size_t(4) << 20);
 }
 #endif
