@@ -142,11 +142,6 @@ TTavikMultiprocessing& TavikMultiprocessing() {
   return *Instance;
 }
 
-void TavikMultiprocessingCreate() {
-  MultiprocessingStrategy = TMultiprocessingStrategy{};
-  TavikMultiprocessing();
-}
-
 void TavikMultiprocessingRelease() {
   std::lock_guard guard(InstanceLock);
   ReadyInstance.store(nullptr, std::memory_order_release);
@@ -164,6 +159,5 @@ int32_t CalcImageFinderThreadCount(int32_t Width, int32_t Height) {
 }
 
 namespace {
-const TInitMethodRegistration CreatePool(4, &TavikMultiprocessingCreate, "TavikMultiprocessing", 0);
 const TInitMethodRegistration FreePool(5, &TavikMultiprocessingRelease, "TavikMultiprocessing", 0);
 }  // namespace

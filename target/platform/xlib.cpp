@@ -72,8 +72,6 @@ TTavikXLib& TavikXLib() {
 
 bool TavikXLibLoaded() { return Ready.load(std::memory_order_acquire) != nullptr; }
 
-void TavikXLibCreate() { TavikXLib(); }
-
 // The display is deliberately never closed: other singletons released later
 // in the same stage, and threads still winding down, may hold windows of it.
 void TavikXLibRelease() {}
@@ -171,6 +169,5 @@ void TTavikXLib::TestFakeButtonEvent(unsigned button, bool press, unsigned long 
 }
 
 namespace {
-const TInitMethodRegistration CreateXLib(4, &TavikXLibCreate, "TavikXLib", 50);
 const TInitMethodRegistration FreeXLib(5, &TavikXLibRelease, "TavikXLib", -50);
 }  // namespace
