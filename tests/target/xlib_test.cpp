@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "core/base.h"
+#include "core/initializations.h"
 #include "target/platform/nativeinterface.h"
 #include "x11_fixture.h"
 
@@ -15,6 +16,19 @@ TEST(XLib, ErrorCodesAreNamed) {
   EXPECT_EQ(XErrorCodeName(17), "BadImplementation");
   EXPECT_EQ(XErrorCodeName(0), "0");
   EXPECT_EQ(XErrorCodeName(200), "200");
+}
+
+TEST(XLib, StartUpOpensNoDisplay) {
+  TAVIK_REQUIRE_DISPLAY();
+  // In a child process, so the binding is not yet created there.
+  EXPECT_EXIT(
+      {
+        RunInitMethods(4);
+        const bool openedByStartUp = TavikXLibLoaded();
+        TavikXLib();
+        std::exit(!openedByStartUp && TavikXLibLoaded() ? 0 : 2);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 TEST(XLib, MissingDisplayRaisesAndIsRetried) {
