@@ -24,23 +24,9 @@
 
 #define TAVIK_GIF_FUNCTIONS(X) X(DGifOpen) X(DGifSlurp) X(DGifCloseFile) X(DGifSavedExtensionToGCB) X(GifErrorString)
 
-struct TPngLibrary {
-  static constexpr const char* NAME = "libpng";
-  static constexpr const char* SONAME = "libpng16.so.16";
-  TAVIK_LIBRARY_FUNCTIONS(TAVIK_PNG_FUNCTIONS)
-};
-
-struct TJpegLibrary {
-  static constexpr const char* NAME = "libjpeg";
-  static constexpr const char* SONAME = "libjpeg.so.62";
-  TAVIK_LIBRARY_FUNCTIONS(TAVIK_JPEG_FUNCTIONS)
-};
-
-struct TGifLibrary {
-  static constexpr const char* NAME = "giflib";
-  static constexpr const char* SONAME = "libgif.so.7";
-  TAVIK_LIBRARY_FUNCTIONS(TAVIK_GIF_FUNCTIONS)
-};
+TAVIK_LIBRARY(TPngLibrary, "libpng", "libpng16.so.16", TAVIK_PNG_FUNCTIONS);
+TAVIK_LIBRARY(TJpegLibrary, "libjpeg", "libjpeg.so.62", TAVIK_JPEG_FUNCTIONS);
+TAVIK_LIBRARY(TGifLibrary, "giflib", "libgif.so.7", TAVIK_GIF_FUNCTIONS);
 
 // Raise "<name> is missing: ..." when the library or one of its functions is
 // not there.

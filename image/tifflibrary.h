@@ -14,11 +14,7 @@
   X(TIFFGetField) X(TIFFGetFieldDefaulted) X(TIFFSetField) X(TIFFIsTiled) X(TIFFScanlineSize)          \
   X(TIFFDefaultStripSize) X(TIFFReadScanline) X(TIFFWriteScanline) X(TIFFReadRGBAImageOriented)
 
-struct TTiffLibrary {
-  static constexpr const char* NAME = "libtiff";
-  static constexpr const char* SONAME = "libtiff.so.6";
-  TAVIK_LIBRARY_FUNCTIONS(TAVIK_TIFF_FUNCTIONS)
-};
+TAVIK_LIBRARY(TTiffLibrary, "libtiff", "libtiff.so.6", TAVIK_TIFF_FUNCTIONS);
 
 // Raises "libtiff is missing: ..." when it or one of its functions is not
 // there.

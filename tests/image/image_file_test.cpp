@@ -173,11 +173,7 @@ TEST_F(ImageFile, FromZip) {
 #define GIF_WRITER_FUNCTIONS(X)                                                                   \
   X(EGifOpenFileName) X(GifMakeMapObject) X(EGifPutScreenDesc) X(EGifGCBToExtension) X(EGifPutExtension) \
   X(EGifPutImageDesc) X(EGifPutLine) X(EGifCloseFile) X(GifFreeMapObject)
-struct TGifWriter {
-  static constexpr const char* NAME = "giflib";
-  static constexpr const char* SONAME = "libgif.so.7";
-  TAVIK_LIBRARY_FUNCTIONS(GIF_WRITER_FUNCTIONS)
-};
+TAVIK_LIBRARY(TGifWriter, "giflib", "libgif.so.7", GIF_WRITER_FUNCTIONS);
 
 // A 3 x 2 GIF on a 4 x 2 screen: a palette of red, green and blue, index 2
 // transparent, the frame one pixel in from the left.
