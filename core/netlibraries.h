@@ -36,9 +36,7 @@ struct TCurlLibrary {
 #undef TAVIK_CURL_MEMBER
 };
 
-TAVIK_LIBRARY(TSslLibrary, "libssl", "libssl.so.3", TAVIK_SSL_FUNCTIONS);
-
 // Raise "libcurl is missing: ..." ("libssl is missing: ...") when the
 // library or one of its functions is not there.
 inline const TCurlLibrary& CurlLibrary() { return OpenedLibrary<TCurlLibrary>(); }
-inline const TSslLibrary& SslLibrary() { return OpenedLibrary<TSslLibrary>(); }
+TAVIK_LIBRARY(TSslLibrary, SslLibrary, "libssl", "libssl.so.3", TAVIK_SSL_FUNCTIONS)

@@ -16,8 +16,6 @@
   X(zip_file_strerror) X(zip_file_add) X(zip_source_buffer) X(zip_source_buffer_create) X(zip_source_file)  \
   X(zip_source_free)
 
-TAVIK_LIBRARY(TZipLibrary, "libzip", "libzip.so.4", TAVIK_ZIP_FUNCTIONS);
-
 // Raises "libzip is missing: ..." when it or one of its functions is not
 // there.
-inline const TZipLibrary& ZipLibrary() { return OpenedLibrary<TZipLibrary>(); }
+TAVIK_LIBRARY(TZipLibrary, ZipLibrary, "libzip", "libzip.so.4", TAVIK_ZIP_FUNCTIONS)

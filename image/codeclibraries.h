@@ -24,12 +24,8 @@
 
 #define TAVIK_GIF_FUNCTIONS(X) X(DGifOpen) X(DGifSlurp) X(DGifCloseFile) X(DGifSavedExtensionToGCB) X(GifErrorString)
 
-TAVIK_LIBRARY(TPngLibrary, "libpng", "libpng16.so.16", TAVIK_PNG_FUNCTIONS);
-TAVIK_LIBRARY(TJpegLibrary, "libjpeg", "libjpeg.so.62", TAVIK_JPEG_FUNCTIONS);
-TAVIK_LIBRARY(TGifLibrary, "giflib", "libgif.so.7", TAVIK_GIF_FUNCTIONS);
-
 // Raise "<name> is missing: ..." when the library or one of its functions is
 // not there.
-inline const TPngLibrary& PngLibrary() { return OpenedLibrary<TPngLibrary>(); }
-inline const TJpegLibrary& JpegLibrary() { return OpenedLibrary<TJpegLibrary>(); }
-inline const TGifLibrary& GifLibrary() { return OpenedLibrary<TGifLibrary>(); }
+TAVIK_LIBRARY(TPngLibrary, PngLibrary, "libpng", "libpng16.so.16", TAVIK_PNG_FUNCTIONS)
+TAVIK_LIBRARY(TJpegLibrary, JpegLibrary, "libjpeg", "libjpeg.so.62", TAVIK_JPEG_FUNCTIONS)
+TAVIK_LIBRARY(TGifLibrary, GifLibrary, "giflib", "libgif.so.7", TAVIK_GIF_FUNCTIONS)

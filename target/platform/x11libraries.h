@@ -25,12 +25,8 @@
 
 #define TAVIK_XTST_FUNCTIONS(X) X(XTestFakeKeyEvent) X(XTestFakeButtonEvent)
 
-TAVIK_LIBRARY(TX11Library, "libX11", "libX11.so.6", TAVIK_X11_FUNCTIONS);
-TAVIK_LIBRARY(TXextLibrary, "libXext", "libXext.so.6", TAVIK_XEXT_FUNCTIONS);
-TAVIK_LIBRARY(TXtstLibrary, "libXtst", "libXtst.so.6", TAVIK_XTST_FUNCTIONS);
-
 // Raise "<name> is missing: ..." when the library or one of its functions is
 // not there.
-inline const TX11Library& X11Library() { return OpenedLibrary<TX11Library>(); }
-inline const TXextLibrary& XextLibrary() { return OpenedLibrary<TXextLibrary>(); }
-inline const TXtstLibrary& XtstLibrary() { return OpenedLibrary<TXtstLibrary>(); }
+TAVIK_LIBRARY(TX11Library, X11Library, "libX11", "libX11.so.6", TAVIK_X11_FUNCTIONS)
+TAVIK_LIBRARY(TXextLibrary, XextLibrary, "libXext", "libXext.so.6", TAVIK_XEXT_FUNCTIONS)
+TAVIK_LIBRARY(TXtstLibrary, XtstLibrary, "libXtst", "libXtst.so.6", TAVIK_XTST_FUNCTIONS)

@@ -20,7 +20,7 @@ extern "C" int tavik_no_such_function();
 namespace {
 
 #define ZLIB_TEST_FUNCTIONS(X) X(zlibVersion) X(tavik_no_such_function)
-TAVIK_LIBRARY(TZlibWithMissingFunction, "zlib", "libz.so.1", ZLIB_TEST_FUNCTIONS);
+TAVIK_LIBRARY(TZlibWithMissingFunction, OpenZlibWithMissingFunction, "zlib", "libz.so.1", ZLIB_TEST_FUNCTIONS)
 
 }  // namespace
 
@@ -57,7 +57,7 @@ TEST(DynLibrary, MissingLibraryOrFunctionIsAnError) {
       {"libssl" + missing, [] { OpenedLibrary<TMissingLibrary<TSslLibrary>>(); }},
       {"libcrypto" + missing, [] { OpenedLibrary<TMissingLibrary<TCryptoLibrary>>(); }},
       {"libzip" + missing, [] { OpenedLibrary<TMissingLibrary<TZipLibrary>>(); }},
-      {"zlib is missing: tavik_no_such_function not found", [] { OpenedLibrary<TZlibWithMissingFunction>(); }},
+      {"zlib is missing: tavik_no_such_function not found", [] { OpenZlibWithMissingFunction(); }},
   };
   for (const TCase& c : cases) {
     EXPECT_EQ(RaisedBy(c.Open), c.Expected);

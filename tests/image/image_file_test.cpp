@@ -173,12 +173,12 @@ TEST_F(ImageFile, FromZip) {
 #define GIF_WRITER_FUNCTIONS(X)                                                                   \
   X(EGifOpenFileName) X(GifMakeMapObject) X(EGifPutScreenDesc) X(EGifGCBToExtension) X(EGifPutExtension) \
   X(EGifPutImageDesc) X(EGifPutLine) X(EGifCloseFile) X(GifFreeMapObject)
-TAVIK_LIBRARY(TGifWriter, "giflib", "libgif.so.7", GIF_WRITER_FUNCTIONS);
+TAVIK_LIBRARY(TGifWriter, OpenGifWriter, "giflib", "libgif.so.7", GIF_WRITER_FUNCTIONS)
 
 // A 3 x 2 GIF on a 4 x 2 screen: a palette of red, green and blue, index 2
 // transparent, the frame one pixel in from the left.
 void WriteGif(const std::string& path) {
-  const TGifWriter& gifs = OpenedLibrary<TGifWriter>();
+  const TGifWriter& gifs = OpenGifWriter();
   int err = 0;
   GifFileType* gif = gifs.EGifOpenFileName(path.c_str(), false, &err);
   ASSERT_NE(gif, nullptr);
