@@ -168,6 +168,8 @@ void TNoltPendingDeclarations::Added(TNoltDeclarationList& list, TNoltDeclaratio
 }
 
 void TNoltPendingDeclarations::MakeQueue(TQueues& queues, std::string_view name) {
+  // Most lookups are of names with nothing pending: answered without a copy.
+  if (!queues.contains(name)) return;
   // Making may register entries and rehash: found again every round.
   const std::string key(name);
   while (Waits(queues, key)) {
