@@ -79,6 +79,28 @@ TEST_F(GuiModule, FormScriptOpensTheLibraryBesideTheExecutable) {
   EXPECT_EQ(run.Output, "made\nTrue\n");
 }
 
+// Needs declarations made on first use (DeclareOnFirstUse); made at once,
+// every compile opens the library. Enabled when that lands.
+TEST_F(GuiModule, DISABLED_ScriptsWithoutGuiNamesLoadNoQt) {
+  const fs::path alone = Folder / "tavik";
+  fs::copy_file(TAVIK_EXECUTABLE, alone);
+  const struct {
+    const char* Name;
+    std::string Executable;
+    std::string Body;
+  } cases[] = {
+      {"empty", TAVIK_EXECUTABLE, ""},
+      {"library", TAVIK_EXECUTABLE, "  WriteLn(Point(1, 2).Offset(1, 1), ' ', Format('%d', [3]));\n"},
+      {"without the library", alone.string(), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TOutcome run = RunShell(c.Executable + " --run --silent " + Script("begin\n" + c.Body + "  " + QtMapped + "end.\n"));
+    EXPECT_EQ(run.ExitCode, 0) << run.Output;
+    EXPECT_TRUE(run.Output.ends_with("False\n")) << run.Output;
+  }
+}
+
 TEST_F(GuiModule, WithoutTheLibraryTheCompileFailsWithItsReason) {
   // A copy of the executable alone in a folder; the real library stays in
   // the build folder, which is also the working folder (never searched).
