@@ -41,6 +41,17 @@ protected:
   }
   void TearDown() override { fs::remove_all(Folder); }
 
+  // The executable alone in the test's folder: a hard link where the
+  // folders share a file system (the process sees the link's path as its
+  // own), else a copy.
+  fs::path AloneExecutable() {
+    const fs::path alone = Folder / "tavik";
+    std::error_code linked;
+    fs::create_hard_link(TAVIK_EXECUTABLE, alone, linked);
+    if (linked) fs::copy_file(TAVIK_EXECUTABLE, alone);
+    return alone;
+  }
+
   std::string Script(const std::string& text) {
     const fs::path file = Folder / "script.tavik";
     std::ofstream(file) << text;
@@ -82,8 +93,7 @@ TEST_F(GuiModule, FormScriptOpensTheLibraryBesideTheExecutable) {
 // Needs declarations made on first use (DeclareOnFirstUse); made at once,
 // every compile opens the library. Enabled when that lands.
 TEST_F(GuiModule, DISABLED_ScriptsWithoutGuiNamesLoadNoQt) {
-  const fs::path alone = Folder / "tavik";
-  fs::copy_file(TAVIK_EXECUTABLE, alone);
+  const fs::path alone = AloneExecutable();
   const struct {
     const char* Name;
     std::string Executable;
@@ -104,8 +114,7 @@ TEST_F(GuiModule, DISABLED_ScriptsWithoutGuiNamesLoadNoQt) {
 TEST_F(GuiModule, WithoutTheLibraryTheCompileFailsWithItsReason) {
   // A copy of the executable alone in a folder; the real library stays in
   // the build folder, which is also the working folder (never searched).
-  const fs::path alone = Folder / "tavik";
-  fs::copy_file(TAVIK_EXECUTABLE, alone);
+  const fs::path alone = AloneExecutable();
   const std::string buildFolder = fs::path(TAVIK_EXECUTABLE).parent_path().string();
   const TOutcome run = RunShell("cd " + buildFolder + " && " + alone.string() + " --run --silent " + Script(FormScript));
   EXPECT_EQ(run.ExitCode, 1) << run.Output;
