@@ -9,7 +9,6 @@
 #include "bindings/binding.h"
 #include "core/base.h"
 #include "core/threading.h"
-#include "host/script.h"
 
 namespace {
 
@@ -53,17 +52,8 @@ const TOpened& Opened() {
   return opened;
 }
 
-// A unit may use what the units before it declare, and first-use
-// declaration keeps that order only among what is registered in it: a unit
-// met first (a form before its controls) would register its declarations
-// before those they need. So each unit first has the GUI units before it
-// provided, through a lookup of one of their names.
 template <EGuiUnit Unit>
 void Provide(TTavikScript& script) {
-  for (int before = 0; before < static_cast<int>(Unit); ++before) {
-    const std::span<const std::string> names = GuiUnitNames(static_cast<EGuiUnit>(before));
-    if (!names.empty()) script.Compiler()->getDeclaration(names.front(), nullptr);
-  }
   GuiModule().Declare[static_cast<int>(Unit)](script);
 }
 
