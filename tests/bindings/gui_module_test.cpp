@@ -90,9 +90,7 @@ TEST_F(GuiModule, FormScriptOpensTheLibraryBesideTheExecutable) {
   EXPECT_EQ(run.Output, "made\nTrue\n");
 }
 
-// Needs declarations made on first use (DeclareOnFirstUse); made at once,
-// every compile opens the library. Enabled when that lands.
-TEST_F(GuiModule, DISABLED_ScriptsWithoutGuiNamesLoadNoQt) {
+TEST_F(GuiModule, ScriptsWithoutGuiNamesLoadNoQt) {
   const fs::path alone = AloneExecutable();
   const struct {
     const char* Name;
