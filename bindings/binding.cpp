@@ -188,8 +188,8 @@ struct TPendingRow {
 bool DeclaredAtOnce(const TDeclaration& d) {
   switch (d.Kind) {
     case EDeclarationKind::Section:
-    case EDeclarationKind::Define:
-    case EDeclarationKind::Delayed: return true;
+    case EDeclarationKind::Define: return true;
+    case EDeclarationKind::Delayed: return *d.Text == '\0';
     case EDeclarationKind::Routine: {
       const std::string_view header = d.Text, word = "override";
       return std::search(header.begin(), header.end(), word.begin(), word.end(),
@@ -228,6 +228,11 @@ void DeclareLater(TScriptCompiler& compiler, TTavikScript* script, const TDeclar
     case EDeclarationKind::Method:
     case EDeclarationKind::Source: pending.AddRoutine(d.Text, make); break;
     case EDeclarationKind::Type: pending.Add(TypeNames(d), make); break;
+    case EDeclarationKind::Delayed: {
+      const TStringArray names = SplitTrimmed(d.Text, ',');
+      pending.Add(std::vector<std::string_view>(names.begin(), names.end()), make);
+      break;
+    }
     default: pending.Add(d.Name, make); break;
   }
 }

@@ -52,8 +52,9 @@
 // TDerivedArrayValue (geometry_values.h).
 //
 // A row is made the first time a compile looks its name up (a type's member:
-// its type's member of that name); Define and Delayed rows, and native
-// overrides, are made at once, and a dump makes every row in order.
+// its type's member of that name); Define rows, Delayed rows that name
+// nothing, and native overrides, are made at once, and a dump makes every
+// row in order.
 // Making a row checks it against the header the compiler parsed: the
 // number of Params entries, a result on both sides or neither, and the
 // script storage size of every parameter and the result (a float returned
@@ -504,7 +505,8 @@ enum class EDeclarationKind : uint8_t {
   Variable,     // Name: Text over Storage
   Constant,     // Name: Text = Body
   Define,       // Name: a base define with an empty value (not recorded)
-  Delayed,      // Body: script source lines compiled with the script; Name: its file name
+  Delayed,      // Body: script source lines compiled with the script; Name: its file name;
+                // Text: the names it declares, comma separated (none: made at once)
 };
 
 struct TDeclaration {
@@ -711,9 +713,13 @@ inline TDeclaration Constant(const char* name, const char* type, const char* val
 inline TDeclaration Define(const char* name) { return {EDeclarationKind::Define, name}; }
 
 // Script source compiled after the main program with every script (not in
-// declaration dumps when fileName is empty or starts with "!").
-inline TDeclaration Delayed(const char* fileName, const char* lines) {
-  TDeclaration d{EDeclarationKind::Delayed, fileName};
+// declaration dumps when fileName is empty or starts with "!"). Source that
+// only declares routines and types names what it declares ("ToString",
+// "TStopwatch"): it is parsed when a compile first looks one of them up, so
+// a script that never names them never pays for it. Source without names
+// (it runs code, or the host calls into it by name) is made at once.
+inline TDeclaration Delayed(const char* fileName, const char* lines, const char* declares = "") {
+  TDeclaration d{EDeclarationKind::Delayed, fileName, declares};
   d.Body = lines;
   return d;
 }

@@ -214,7 +214,7 @@ void ImportMisc(TTavikScript& script) {
 
       Source("function SaveScreenshot: String; overload;", SCREENSHOT_BODY),
       Source("function SaveScreenshot(FileName: String): String; overload;", NAMED_SCREENSHOT_BODY),
-      Delayed("Misc", handlers.c_str()),
+      Delayed("Misc", handlers.c_str(), "AddOnTerminate, AddOnUserTerminate, AddOnPause, AddOnResume"),
   };
   Declare(script, table);
   // The colour-aid form, the clipboard and the dialogs need the GUI library.

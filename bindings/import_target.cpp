@@ -156,7 +156,7 @@ void ImportTarget(TTavikScript& script) {
       TAVIK_OPTION_PROPERTY(MouseTimeout, "Integer"),
       TAVIK_OPTION_PROPERTY(KeyPressMin, "Integer"),
       TAVIK_OPTION_PROPERTY(KeyPressMax, "Integer"),
-      Delayed("", OptionsToString),
+      Delayed("", OptionsToString, "ToString"),
 
       Type<TTargetEventData>("TTargetEventData",
                              "record\n  EventType: ETargetEvent;\n\n  TargetResize: record\n    Width, Height: Integer;\n"
@@ -330,7 +330,8 @@ void ImportTarget(TTavikScript& script) {
            [](TTarget t, ETavikTargetBrightnessAlgo algo, TBox b) { return t->GetBrightness(algo, b); }>(),
 
       Delayed("", "function ToString(constref Target: TTarget): String; override;\nvar\n  T: TTarget;\nbegin\n"
-                  "  T := Target;\n  Result := T.ToString();\nend;"),
+                  "  T := Target;\n  Result := T.ToString();\nend;",
+              "ToString"),
   };
   Declare(script, table);
   compiler.addDelayedCodeLines({std::string("procedure ") + ReleaseGlobalsProc + ";", "begin", "  Target.Destroy();", "end;"},

@@ -159,8 +159,8 @@ void ImportTiming(TTavikScript& script) {
            [](int64_t time, const std::string& format) { return FormatMilliseconds(time, std::string_view(format)); }>(),
       Func<"function FormatMilliseconds(Time: Int64; TimeSymbols: Boolean = False): String; overload;",
            [](int64_t time, bool symbols) { return FormatMilliseconds(time, symbols); }>(),
-      Delayed("Timing", StopwatchSource),
-      Delayed("Timing", CountDownSource),
+      Delayed("Timing", StopwatchSource, "TStopwatch"),
+      Delayed("Timing", CountDownSource, "TCountDown"),
   };
   Declare(script, table);
 }
