@@ -44,6 +44,8 @@ const TDeclaration Things[] = {
          }>(),
     Constant("ANSWER", "Int32", "42"),
     Source("function Twice(X: Integer): Integer;", "begin\n  Result := 2 * X;\nend;"),
+    Delayed("Later", "function Thrice(X: Integer): Integer;\nbegin\n  Result := Twice(X) + X;\nend;", "Thrice"),
+    Delayed("Broken", "function Fails: Integer;\nbegin\n  Result := Missing;\nend;", "Fails"),
     Func<"function Nested(N: Integer): T2DStringArray;", [](int32_t n) {
       return std::vector<TStringArray>(static_cast<size_t>(n), TStringArray{"a", "bc"});
     }>(),
@@ -135,6 +137,15 @@ TEST(BindingFrame, ScriptObjectsFreeTheirInstanceOnce) {
 
 TEST(BindingFrame, ConstantsAndScriptSource) {
   EXPECT_EQ(RunScript("begin\n  WriteLn(Twice(ANSWER));\nend."), "84||");
+  // Named source is made when first named, and its errors are the
+  // compile's.
+  EXPECT_EQ(RunScript("begin\n  WriteLn(Thrice(ANSWER));\nend."), "126||");
+  try {
+    RunScript("begin\n  WriteLn(Fails());\nend.");
+    ADD_FAILURE() << "Fails compiled";
+  } catch (const nlException& e) {
+    EXPECT_EQ(e.Error(), "Unknown declaration \"Missing\"");
+  }
   EXPECT_THROW(RunScript("begin\n  ANSWER := 1;\nend."), nlException);
 }
 
