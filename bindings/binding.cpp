@@ -1,5 +1,7 @@
 #include "bindings/binding.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 
 #include "bindings/script_objectutil.h"
@@ -159,16 +161,20 @@ void DeclareOne(TScriptCompiler& compiler, TTavikScript* script, const TDeclarat
   }
 }
 
-// A row kept until it is made: the row with its own copy of the texts, which
-// a unit may have built just for its registration.
+// A row kept until it is made. A table in static storage lives as long as
+// the program, and so do its texts (it is filled once, for every compile);
+// any other table may be gone when the row is made, and the row keeps its
+// own copy of the texts, which a unit may have built just for its
+// registration.
 struct TPendingRow {
   TScriptCompiler* Compiler;
   TTavikScript* Script;
   TDeclaration Row;
   std::string Texts;
 
-  TPendingRow(TScriptCompiler& compiler, TTavikScript* script, const TDeclaration& d)
+  TPendingRow(TScriptCompiler& compiler, TTavikScript* script, const TDeclaration& d, bool copy)
       : Compiler(&compiler), Script(script), Row(d) {
+    if (!copy) return;
     static constexpr const char* TDeclaration::*fields[] = {&TDeclaration::Name, &TDeclaration::Text,
                                                              &TDeclaration::Owner, &TDeclaration::Body,
                                                              &TDeclaration::Params};
@@ -181,6 +187,13 @@ struct TPendingRow {
       if (d.*fields[i] != nullptr) Row.*fields[i] = Texts.data() + offsets[i];
   }
 };
+
+// Whether the table lies in the program's or a loaded library's own
+// storage (a static table) rather than on a stack or the heap.
+bool InStaticStorage(const void* table) {
+  Dl_info info;
+  return dladdr(table, &info) != 0;
+}
 
 // Made at once: rows that change the defines or run code, and native
 // overrides (they replace what the engine declared, which others may hold
@@ -217,10 +230,10 @@ std::vector<std::string_view> TypeNames(const TDeclaration& d) {
   return names;
 }
 
-void DeclareLater(TScriptCompiler& compiler, TTavikScript* script, const TDeclaration& d) {
-  auto row = std::make_shared<const TPendingRow>(compiler, script, d);
+void DeclareLater(const TPendingRow* row) {
   auto make = [row] { DeclareOne(*row->Compiler, row->Script, row->Row); };
-  TNoltPendingDeclarations& pending = compiler.Pending();
+  const TDeclaration& d = row->Row;
+  TNoltPendingDeclarations& pending = row->Compiler->Pending();
   switch (d.Kind) {
     case EDeclarationKind::Property: pending.AddMember(d.Owner, d.Name, make); break;
     case EDeclarationKind::Constructor: pending.AddMember(d.Owner, "Create", make); break;
@@ -242,9 +255,18 @@ void DeclareLater(TScriptCompiler& compiler, TTavikScript* script, const TDeclar
 void Declare(TScriptCompiler& compiler, TTavikScript* script, std::span<const TDeclaration> table) {
   // A dump lists every declaration, in order.
   const bool now = compiler.InDumpMode();
+  // One block for the table's pending rows, kept from the start (a row that
+  // fails stops the table after others wait): reserved, so the rows never
+  // move.
+  auto rows = std::make_shared<std::vector<TPendingRow>>();
+  if (!now) {
+    rows->reserve(table.size());
+    compiler.Keep(rows);
+  }
+  const bool copy = !InStaticStorage(table.data());
   for (const TDeclaration& d : table) {
     if (now || DeclaredAtOnce(d)) DeclareOne(compiler, script, d);
-    else DeclareLater(compiler, script, d);
+    else DeclareLater(&rows->emplace_back(compiler, script, d, copy));
   }
 }
 

@@ -150,10 +150,15 @@ public:
   // Owns a libffi import wrapper among the compiler's managed declarations.
   class TManagedImportClosure;
 
+  // Keeps what registered rows refer to (their copied texts) as long as the
+  // compiler lives.
+  void Keep(std::shared_ptr<const void> kept) { FKept.push_back(std::move(kept)); }
+
 private:
   std::string FText;
   std::string FFileName;
   std::unique_ptr<std::vector<TDumpItem>> FDumpItems;
+  std::vector<std::shared_ptr<const void>> FKept;
 
   // The program's base sets in place of the engine's; the program's script
   // library declares what scripts get for variants and files.
