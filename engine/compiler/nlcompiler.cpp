@@ -104,6 +104,8 @@ TNoltTree_ExprBase* TNoltCompiler::getExpression(const std::string& name, TNoltS
   TNoltDeclaration* decl;
   try {
     decl = getDeclaration(name, scope, localOnly, true);
+  } catch (const nlMadeDeclarationError&) {
+    throw;
   } catch (const nlException& e) {
     NoltReraiseAt(e, pos);
   }

@@ -4,6 +4,7 @@
 
 #include "engine/compiler/nlcompiler.h"
 #include "engine/compiler/nlparser.h"
+#include "engine/foundation/nlfaultguard.h"
 
 namespace {
 
@@ -137,6 +138,15 @@ void TNoltPendingDeclarations::Make(uint32_t entry) {
   FMaking.emplace_back(entry, static_cast<uint32_t>(FEntries.size()));
   try {
     Run(make);
+  } catch (const nlFatalFault&) {
+    FMaking.pop_back();
+    throw;
+  } catch (const nlMadeDeclarationError&) {
+    FMaking.pop_back();
+    throw;
+  } catch (const nlException& e) {
+    FMaking.pop_back();
+    throw nlMadeDeclarationError(e);
   } catch (...) {
     FMaking.pop_back();
     throw;

@@ -19,9 +19,18 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/foundation/nlmessages.h"
 #include "engine/foundation/nltypes.h"
 
 class TNoltCompiler;
+
+// An error raised while an entry was made: it keeps its own position (in
+// the entry's text), where a lookup would report the position of the name
+// it looked up.
+class nlMadeDeclarationError final : public nlException {
+public:
+  explicit nlMadeDeclarationError(const nlException& e) : nlException(e) {}
+};
 
 class TNoltPendingDeclarations final : public TNoltLookupHook {
 public:

@@ -137,14 +137,14 @@ TEST(BindingFrame, ScriptObjectsFreeTheirInstanceOnce) {
 
 TEST(BindingFrame, ConstantsAndScriptSource) {
   EXPECT_EQ(RunScript("begin\n  WriteLn(Twice(ANSWER));\nend."), "84||");
-  // Named source is made when first named, and its errors are the
-  // compile's.
+  // Named source is made when first named; an error inside it keeps the
+  // source's own file and position.
   EXPECT_EQ(RunScript("begin\n  WriteLn(Thrice(ANSWER));\nend."), "126||");
   try {
     RunScript("begin\n  WriteLn(Fails());\nend.");
     ADD_FAILURE() << "Fails compiled";
   } catch (const nlException& e) {
-    EXPECT_EQ(e.Error(), "Unknown declaration \"Missing\"");
+    EXPECT_STREQ(e.what(), "Unknown declaration \"Missing\" at line 4, column 13 in file \"Broken\"");
   }
   EXPECT_THROW(RunScript("begin\n  ANSWER := 1;\nend."), nlException);
 }
