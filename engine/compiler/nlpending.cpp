@@ -29,6 +29,7 @@ TNoltPendingDeclarations::TNoltPendingDeclarations(TNoltCompiler& compiler) : FC
   // About what the program's library registers, so that registering never
   // rehashes.
   FEntries.reserve(4096);
+  FLinks.reserve(8192);
   FByName.reserve(2048);
   FByType.reserve(256);
   FByMember.reserve(2048);
@@ -44,7 +45,14 @@ uint32_t TNoltPendingDeclarations::Register(TMake make) {
 void TNoltPendingDeclarations::Enqueue(TQueues& queues, std::string_view name, uint32_t entry) {
   auto found = queues.find(name);
   if (found == queues.end()) found = queues.emplace(std::string(name), TQueue{}).first;
-  found->second.Entries.push_back(entry);
+  TQueue& queue = found->second;
+  const auto link = static_cast<uint32_t>(FLinks.size());
+  FLinks.push_back({entry});
+  if (queue.Last == NoLink) queue.First = link;
+  else FLinks[queue.Last].Next = link;
+  queue.Last = link;
+  if (queue.Next == NoLink) queue.Next = link;
+  ++queue.Count;
 }
 
 const std::string& TNoltPendingDeclarations::MemberKey(std::string_view typeName, std::string_view memberName) {
@@ -90,8 +98,8 @@ bool TNoltPendingDeclarations::Waits(TQueues& queues, std::string_view name) {
   const auto found = queues.find(name);
   if (found == queues.end()) return false;
   TQueue& queue = found->second;
-  while (queue.Next < queue.Entries.size() && FEntries[queue.Entries[queue.Next]].Made) ++queue.Next;
-  if (queue.Next < queue.Entries.size()) return true;
+  while (queue.Next != NoLink && FEntries[FLinks[queue.Next].Entry].Made) Pass(queue);
+  if (queue.Next != NoLink) return true;
   queues.erase(found);
   return false;
 }
@@ -102,7 +110,7 @@ int32_t TNoltPendingDeclarations::Waiting(const TNoltDeclarationList& list) cons
   int32_t waiting = 0;
   for (const std::string& typeName : found->second)
     if (const auto queue = FByType.find(typeName); queue != FByType.end())
-      waiting += static_cast<int32_t>(queue->second.Entries.size() - queue->second.Next);
+      waiting += static_cast<int32_t>(queue->second.Count - queue->second.Passed);
   return waiting;
 }
 
@@ -123,10 +131,13 @@ void TNoltPendingDeclarations::AttachMembers(std::string_view typeName) {
 }
 
 bool TNoltPendingDeclarations::Hidden(const TQueue& queue, uint32_t entry) const {
-  // The queue holds its entries in registration order.
-  const auto made = queue.Entries.begin() + static_cast<ptrdiff_t>(queue.Next);
+  const auto passed = [&](uint32_t made) {
+    for (uint32_t link = queue.First; link != queue.Next; link = FLinks[link].Next)
+      if (FLinks[link].Entry == made) return true;
+    return false;
+  };
   return std::any_of(FMaking.begin(), FMaking.end(), [&](const auto& making) {
-    return making.first < entry && entry < making.second && std::binary_search(queue.Entries.begin(), made, making.first);
+    return making.first < entry && entry < making.second && passed(making.first);
   });
 }
 
@@ -184,9 +195,9 @@ void TNoltPendingDeclarations::MakeQueue(TQueues& queues, std::string_view name)
   const std::string key(name);
   while (Waits(queues, key)) {
     TQueue& queue = queues.find(key)->second;
-    const uint32_t entry = queue.Entries[queue.Next];
+    const uint32_t entry = FLinks[queue.Next].Entry;
     if (Hidden(queue, entry)) return;
-    ++queue.Next;
+    Pass(queue);
     Make(entry);
     if (&queues == &FByName) AttachMembers(key);
   }

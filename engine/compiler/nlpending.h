@@ -75,10 +75,13 @@ private:
     using is_transparent = void;
     bool operator()(std::string_view a, std::string_view b) const;
   };
-  // The entries of one name in registration order; those before Next are made.
+  static constexpr uint32_t NoLink = UINT32_MAX;
+  // The entries of one name in registration order, a chain through FLinks
+  // (most names have one entry: no list of their own); those before Next
+  // are made.
   struct TQueue {
-    std::vector<uint32_t> Entries;
-    size_t Next = 0;
+    uint32_t First = NoLink, Last = NoLink, Next = NoLink;
+    uint32_t Count = 0, Passed = 0;
     // A type's queue: its member list asks already.
     bool Attached = false;
   };
@@ -89,8 +92,14 @@ private:
     bool Made = false;
   };
 
+  struct TLink {
+    uint32_t Entry;
+    uint32_t Next = NoLink;
+  };
+
   TNoltCompiler& FCompiler;
   std::vector<TEntry> FEntries;
+  std::vector<TLink> FLinks;
   TQueues FByName;
   // Every member entry of a type, and those of one member ("Type.Member";
   // "Type." for entries made on any member lookup).
@@ -110,12 +119,16 @@ private:
   bool FScriptCompiling = false;
 
   uint32_t Register(TMake make);
-  static void Enqueue(TQueues& queues, std::string_view name, uint32_t entry);
+  void Enqueue(TQueues& queues, std::string_view name, uint32_t entry);
   // Past the entries made already; false once none is left (and the queue
   // is gone).
   bool Waits(TQueues& queues, std::string_view name);
   const std::string& MemberKey(std::string_view typeName, std::string_view memberName);
   bool Hidden(const TQueue& queue, uint32_t entry) const;
+  void Pass(TQueue& queue) {
+    queue.Next = FLinks[queue.Next].Next;
+    ++queue.Passed;
+  }
   void Make(uint32_t entry);
   void Run(const TMake& make);
   // Makes the entries of name, in order, as far as they are visible.
