@@ -6,8 +6,11 @@
 // how many times slower the script is than native code and than Lua.
 #include <benchmark/benchmark.h>
 
+#include <dlfcn.h>
+
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -310,9 +313,50 @@ private:
   std::map<std::string, std::map<std::string, double>> Times;
 };
 
+// Prints the code a script compiles to, an instruction a line: offset,
+// opcode and operand fields. Operator routines are given as addresses
+// relative to the image that holds them, for addr2line.
+void ListCode(const std::string& script) {
+  TNoltCompiler compiler;
+  compiler.Compile(script);
+  const uint8_t* code = compiler.Emitter->CodeAddress();
+  const int32_t length = compiler.Emitter->CodeLength();
+  for (int32_t at = 0; at < length;) {
+    uint32_t op;
+    std::memcpy(&op, code + at, sizeof op);
+    if (op >= NoltOpcodeCount) {
+      std::printf("%6d  ?? %u\n", at, op);
+      return;
+    }
+    const TNoltOpcodeInfo& info = NoltOpcodeInfo[op];
+    const std::string name = compiler.Emitter->GetCodePointerName(TCodePos{static_cast<uint64_t>(at)});
+    if (!name.empty()) std::printf("%s:\n", name.c_str());
+    std::printf("%6d  %-26s", at, info.Name + 2);
+    for (uint32_t i = 0; i < info.OperandCount; ++i) {
+      const int64_t value = NoltReadOperand<int64_t>(code + at, i);
+      Dl_info where{};
+      if (info.Operands[i] == okEvalProc && dladdr(reinterpret_cast<void*>(value), &where) && where.dli_fbase)
+        std::printf(" %s+0x%lx", std::strrchr(where.dli_fname, '/') ? std::strrchr(where.dli_fname, '/') + 1 : where.dli_fname,
+                    static_cast<unsigned long>(value - reinterpret_cast<intptr_t>(where.dli_fbase)));
+      else if (info.Operands[i] == okPointer)
+        std::printf(" @%lx", static_cast<unsigned long>(value));
+      else
+        std::printf(" %ld", static_cast<long>(value));
+    }
+    std::printf("\n");
+    at += static_cast<int32_t>(info.Length());
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --list NAME prints the code of workload NAME instead of timing anything.
+  if (argc == 3 && std::strcmp(argv[1], "--list") == 0) {
+    for (const TWorkload& w : Workloads)
+      if (std::strcmp(w.Name, argv[2]) == 0) ListCode(*w.Script);
+    return 0;
+  }
   for (const TWorkload& w : Workloads) {
     const std::string* script = w.Script;
     benchmark::RegisterBenchmark((std::string(w.Name) + "/Script").c_str(),

@@ -26,7 +26,7 @@
   X(Int64, int64_t, )                                   \
   X(UInt64, uint64_t, )                                 \
   X(Pointer, const void*, )                             \
-  X(Opcode, ENoltOpcode, )                              \
+  X(Opcode, ENoltOpcode, RunnerReady = false)           \
   X(CodePos, TCodePos, )                                \
   X(CodeOffset, TCodeOffset, )                          \
   X(EvalProc, TNoltOperatorRoutine, )                   \
@@ -60,6 +60,12 @@ public:
   // Switched off by the compiler around instructions whose depth effect must
   // not count.
   bool StackTracking = true;
+
+  // Set by the code runner once it has marked the code for its own dispatch
+  // (pairs of instructions it runs as one, nlcoderunner.cpp). Writing an
+  // opcode, deleting code or a reset clears it, so the next run marks the
+  // code again.
+  bool RunnerReady = false;
 
   // Store a value of the kind at an address.
 #define NOLT_DECLARE_WRITER(name, type, effect) virtual void Write##name(void* at, type value);

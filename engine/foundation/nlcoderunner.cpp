@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <iterator>
 #include <type_traits>
 #include <unordered_set>
 
@@ -83,6 +84,98 @@ template <EPlace P> NOLT_INLINE uint8_t* OperandAddress(const uint8_t* IP, uint3
   else if constexpr (P == plVar) return VF + Field<int64_t>(IP, I);
   else if constexpr (P == plPtrVar) return Read<uint8_t*>(VF + Field<int64_t>(IP, I)) + Field<int64_t>(IP, I + 1);
   else return Read<uint8_t*>(PStackSlot);
+}
+
+// ---- Pairs run as one ---------------------------------------------------------
+// An operator instruction and the jump right after it run as one dispatch
+// when the runner has marked the pair: the first instruction's opcode word is
+// replaced by a runner-only number past the opcode set, which executes both
+// instructions back to back. The second keeps its own opcode, so a jump to it
+// still runs it alone, and what a pair does is exactly what the two do one
+// after the other. Only operator instructions are marked: the readers of
+// opcodes in running code (the safe-point rule, IsScriptMethod, callbacks)
+// look for ocPushTry and the frame set-up, which stay as they are.
+//
+// NOLT_FUSED_PAIRS(F) lists them as F(First, Second): an operator with its
+// result on the value stack and a test of that result, or an operator
+// storing to a variable (a loop step) and the jump back.
+#define NOLT_FUSED_RIGHT_(F, D, L, J) F(Eval_##D##_##L##_Ptr, J) F(Eval_##D##_##L##_Var, J) \
+  F(Eval_##D##_##L##_Stack, J) F(Eval_##D##_##L##_PtrVar, J)
+#define NOLT_FUSED_LEFT_(F, D, J) NOLT_FUSED_RIGHT_(F, D, Ptr, J) NOLT_FUSED_RIGHT_(F, D, Var, J) \
+  NOLT_FUSED_RIGHT_(F, D, Stack, J) NOLT_FUSED_RIGHT_(F, D, PtrVar, J)
+#define NOLT_FUSED_PAIRS(F)                                                                              \
+  NOLT_FUSED_LEFT_(F, Stack, JumpIfTrue_Stack4) NOLT_FUSED_LEFT_(F, Stack, JumpIfFalse_Stack4)           \
+  NOLT_FUSED_LEFT_(F, Stack, JumpIfTrue_Stack1) NOLT_FUSED_LEFT_(F, Stack, JumpIfFalse_Stack1)           \
+  NOLT_FUSED_LEFT_(F, Ptr, Jump) NOLT_FUSED_LEFT_(F, Var, Jump) NOLT_FUSED_LEFT_(F, PtrVar, Jump)
+
+enum EFusedPair : uint32_t {
+  FusedPairsBefore = NoltOpcodeCount - 1,
+#define NOLT_ENUMERATE(first, second) fp##first##__##second,
+  NOLT_FUSED_PAIRS(NOLT_ENUMERATE)
+#undef NOLT_ENUMERATE
+  RunnerOpcodeCount
+};
+
+struct TFusedPair {
+  ENoltOpcode First, Second;
+};
+constexpr TFusedPair FusedPairs[] = {
+#define NOLT_PAIR(first, second) {oc##first, oc##second},
+    NOLT_FUSED_PAIRS(NOLT_PAIR)
+#undef NOLT_PAIR
+};
+static_assert(std::size(FusedPairs) == RunnerOpcodeCount - NoltOpcodeCount);
+
+// The opcode an opcode word of marked code stands for.
+NOLT_INLINE uint32_t BaseOpcode(uint32_t Word) {
+  return Word >= NoltOpcodeCount && Word < RunnerOpcodeCount ? FusedPairs[Word - NoltOpcodeCount].First : Word;
+}
+
+// The marked word of each pair, found by its two opcodes.
+class TFusedPairIndex {
+public:
+  TFusedPairIndex() {
+    for (uint32_t K = 0; K < std::size(FusedPairs); ++K) {
+      const uint32_t Second = SecondIndex(FusedPairs[K].Second);
+      Words[FusedPairs[K].First][Second] = NoltOpcodeCount + K;
+    }
+  }
+  uint32_t Word(uint32_t First, uint32_t Second) const {
+    const uint32_t S = SecondIndex(Second);
+    return S < SecondCount && Words[First][S] ? Words[First][S] : First;
+  }
+
+private:
+  static constexpr ENoltOpcode Seconds[] = {ocJumpIfTrue_Stack4, ocJumpIfFalse_Stack4, ocJumpIfTrue_Stack1,
+                                            ocJumpIfFalse_Stack1, ocJump};
+  static constexpr uint32_t SecondCount = std::size(Seconds);
+  static uint32_t SecondIndex(uint32_t Op) {
+    uint32_t S = 0;
+    while (S < SecondCount && Seconds[S] != Op) ++S;
+    return S;
+  }
+  uint16_t Words[NoltOpcodeCount][SecondCount] = {};
+};
+
+// Marks every pair of the code. The code is walked instruction by
+// instruction first; code that does not read as whole instructions to its
+// end is left as it is (it still runs, one instruction at a time).
+void MarkFusedPairs(uint8_t* Code, int32_t Length) {
+  static const TFusedPairIndex Index;
+  auto OpAt = [&](int32_t At) { return BaseOpcode(Read<uint32_t>(Code + At)); };
+  int32_t At = 0;
+  while (At + 4 <= Length) {
+    const uint32_t Op = OpAt(At);
+    if (Op >= NoltOpcodeCount) return;
+    At += static_cast<int32_t>(NoltOpcodeLength(ENoltOpcode(Op)));
+  }
+  if (At != Length) return;
+  for (At = 0; At < Length;) {
+    const uint32_t Op = OpAt(At);
+    const int32_t Next = At + static_cast<int32_t>(NoltOpcodeLength(ENoltOpcode(Op)));
+    Write<uint32_t>(Code + At, Next < Length ? Index.Word(Op, OpAt(Next)) : Op);
+    At = Next;
+  }
 }
 
 std::string StackTraceLine(uint32_t K, const std::string& Name, const TDocPos* Pos) {
@@ -839,7 +932,10 @@ __attribute__((noinline)) bool TNoltCodeRunner::RunLoop(TRegs& R, bool StepFirst
   uint8_t* IP = R.IP;
   try {
 #define NOLT_LABEL_ADDRESS(name, ...) &&Op_##name,
-  static void* const Handlers[NoltOpcodeCount] = {NOLT_OPCODES(NOLT_LABEL_ADDRESS, NOLT_LABEL_ADDRESS)};
+#define NOLT_PAIR_LABEL_ADDRESS(first, second) &&Pair_##first##__##second,
+  static void* const Handlers[RunnerOpcodeCount] = {NOLT_OPCODES(NOLT_LABEL_ADDRESS, NOLT_LABEL_ADDRESS)
+                                                        NOLT_FUSED_PAIRS(NOLT_PAIR_LABEL_ADDRESS)};
+#undef NOLT_PAIR_LABEL_ADDRESS
 #undef NOLT_LABEL_ADDRESS
 #define NOLT_DISPATCH(CheckState)                                                   \
   do {                                                                              \
@@ -848,7 +944,7 @@ __attribute__((noinline)) bool TNoltCodeRunner::RunLoop(TRegs& R, bool StepFirst
       return true;                                                                  \
     }                                                                               \
     const uint32_t Opcode = Read<uint32_t>(IP);                                     \
-    if (Opcode >= NoltOpcodeCount) NoltException("It's impossible!");             \
+    if (Opcode >= RunnerOpcodeCount) NoltException("It's impossible!");           \
     goto* Handlers[Opcode];                                                         \
   } while (0)
 
@@ -864,6 +960,13 @@ __attribute__((noinline)) bool TNoltCodeRunner::RunLoop(TRegs& R, bool StepFirst
   }
   NOLT_OPCODES(NOLT_HANDLER, NOLT_HANDLER)
 #undef NOLT_HANDLER
+#define NOLT_PAIR_HANDLER(first, second) \
+  Pair_##first##__##second:              \
+  Execute<oc##first>(R, IP);             \
+  Execute<oc##second>(R, IP);            \
+  NOLT_DISPATCH(ChecksState(oc##second));
+  NOLT_FUSED_PAIRS(NOLT_PAIR_HANDLER)
+#undef NOLT_PAIR_HANDLER
 #undef NOLT_DISPATCH
   } catch (...) {
     R.IP = IP;
@@ -941,6 +1044,10 @@ void TNoltCodeRunner::Run(uint64_t StartOffset, const TByteArray& InitialVarData
   State.store(StopRequested.load(std::memory_order_relaxed) ? StateStopped : StateRunning, std::memory_order_relaxed);
   CodeBase = Emitter->CodeAddress();
   CodeEnd = CodeBase + Emitter->CodeLength();
+  if (!Emitter->RunnerReady) {
+    MarkFusedPairs(CodeBase, Emitter->CodeLength());
+    Emitter->RunnerReady = true;
+  }
   EndJumpTarget = reinterpret_cast<uintptr_t>(CodeBase) - 1;
   if (!StacksReady) AllocateStacks();
   VarStackIndex = 0;
