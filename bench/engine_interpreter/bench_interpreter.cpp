@@ -23,6 +23,7 @@ extern "C" {
 
 #include "engine/compiler/nlcompiler.h"
 #include "engine/foundation/nlcoderunner.h"
+#include "engine/foundation/nleval.h"
 
 namespace {
 
@@ -313,6 +314,22 @@ private:
   std::map<std::string, std::map<std::string, double>> Times;
 };
 
+// "Plus Int32 Int8" for a routine of the operator table, "narrow Plus ..."
+// for one that stores the low 32 bits, else "".
+std::string RoutineName(int64_t address) {
+  const auto routine = reinterpret_cast<TNoltOperatorRoutine>(address);
+  for (int32_t op = 0; op < NoltOperatorCount; ++op)
+    for (int32_t l = 0; l < NoltBaseTypeCount; ++l)
+      for (int32_t r = 0; r < NoltBaseTypeCount; ++r) {
+        const auto o = EOperator(op);
+        const auto lt = ENoltBaseType(l), rt = ENoltBaseType(r);
+        const std::string operands = NoltOperatorToString(o) + " " + NoltTypeToString(lt) + " " + NoltTypeToString(rt);
+        if (DefaultOperatorRoutine(o, lt, rt) == routine) return operands;
+        if (NarrowIntegerRoutine(o, lt, rt) == routine) return "narrow " + operands;
+      }
+  return "";
+}
+
 // Prints the code a script compiles to, an instruction a line: offset,
 // opcode and operand fields. Operator routines are given as addresses
 // relative to the image that holds them, for addr2line.
@@ -335,7 +352,9 @@ void ListCode(const std::string& script) {
     for (uint32_t i = 0; i < info.OperandCount; ++i) {
       const int64_t value = NoltReadOperand<int64_t>(code + at, i);
       Dl_info where{};
-      if (info.Operands[i] == okEvalProc && dladdr(reinterpret_cast<void*>(value), &where) && where.dli_fbase)
+      if (info.Operands[i] == okEvalProc && !RoutineName(value).empty())
+        std::printf(" [%s]", RoutineName(value).c_str());
+      else if (info.Operands[i] == okEvalProc && dladdr(reinterpret_cast<void*>(value), &where) && where.dli_fbase)
         std::printf(" %s+0x%lx", std::strrchr(where.dli_fname, '/') ? std::strrchr(where.dli_fname, '/') + 1 : where.dli_fname,
                     static_cast<unsigned long>(value - reinterpret_cast<intptr_t>(where.dli_fbase)));
       else if (info.Operands[i] == okPointer)

@@ -5,8 +5,10 @@
 #include <thread>
 #include <iterator>
 #include <type_traits>
+#include <unordered_map>
 #include <unordered_set>
 
+#include "engine/foundation/nleval_integer.h"
 #include "engine/foundation/nlfaultguard.h"
 #include "engine/foundation/nlmessages.h"
 #include "engine/foundation/nlstrings.h"
@@ -86,82 +88,166 @@ template <EPlace P> NOLT_INLINE uint8_t* OperandAddress(const uint8_t* IP, uint3
   else return Read<uint8_t*>(PStackSlot);
 }
 
-// ---- Pairs run as one ---------------------------------------------------------
-// An operator instruction and the jump right after it run as one dispatch
-// when the runner has marked the pair: the first instruction's opcode word is
-// replaced by a runner-only number past the opcode set, which executes both
-// instructions back to back. The second keeps its own opcode, so a jump to it
-// still runs it alone, and what a pair does is exactly what the two do one
-// after the other. Only operator instructions are marked: the readers of
-// opcodes in running code (the safe-point rule, IsScriptMethod, callbacks)
-// look for ocPushTry and the frame set-up, which stay as they are.
-//
-// NOLT_FUSED_PAIRS(F) lists them as F(First, Second): an operator with its
-// result on the value stack and a test of that result, or an operator
-// storing to a variable (a loop step) and the jump back.
-#define NOLT_FUSED_RIGHT_(F, D, L, J) F(Eval_##D##_##L##_Ptr, J) F(Eval_##D##_##L##_Var, J) \
-  F(Eval_##D##_##L##_Stack, J) F(Eval_##D##_##L##_PtrVar, J)
-#define NOLT_FUSED_LEFT_(F, D, J) NOLT_FUSED_RIGHT_(F, D, Ptr, J) NOLT_FUSED_RIGHT_(F, D, Var, J) \
-  NOLT_FUSED_RIGHT_(F, D, Stack, J) NOLT_FUSED_RIGHT_(F, D, PtrVar, J)
-#define NOLT_FUSED_PAIRS(F)                                                                              \
-  NOLT_FUSED_LEFT_(F, Stack, JumpIfTrue_Stack4) NOLT_FUSED_LEFT_(F, Stack, JumpIfFalse_Stack4)           \
-  NOLT_FUSED_LEFT_(F, Stack, JumpIfTrue_Stack1) NOLT_FUSED_LEFT_(F, Stack, JumpIfFalse_Stack1)           \
-  NOLT_FUSED_LEFT_(F, Ptr, Jump) NOLT_FUSED_LEFT_(F, Var, Jump) NOLT_FUSED_LEFT_(F, PtrVar, Jump)
+// ---- Marked instructions --------------------------------------------------------
+// Before its first run the code is marked for the runner's own dispatch: the
+// opcode word of an operator instruction is replaced by a runner-only number
+// past the opcode set when a row below fits it. A row names the operator
+// instruction, how its routine runs (Call: through its address as usual;
+// else the routine the instruction names, run inline: the very function of
+// the operator table, nleval_integer.h) and the jump right after it that
+// runs in the same dispatch (None: no jump). The jump keeps its own opcode,
+// so a jump to it still runs it alone, and a marked instruction does exactly
+// what its instructions do one after the other. Only operator instructions
+// are marked: the readers of opcodes in running code (the safe-point rule,
+// IsScriptMethod, callbacks) look for ocPushTry and the frame set-up, which
+// stay as they are.
 
-enum EFusedPair : uint32_t {
-  FusedPairsBefore = NoltOpcodeCount - 1,
-#define NOLT_ENUMERATE(first, second) fp##first##__##second,
-  NOLT_FUSED_PAIRS(NOLT_ENUMERATE)
+// The routines run inline: integer comparisons, arithmetic on the usual
+// widths (the narrow forms store 32 bits), assignments and taking an address,
+// as X(Name, routine, relation): a comparison followed by the test of its
+// result branches on the relation without storing the result.
+#define NOLT_COMPARE_ROUTINE_(X, name, op, L, R) X(name, (&NoltIntegerCompare<op, L, R>), (&NoltIntegerRelation<op, L, R>))
+#define NOLT_COMPARE_ROUTINES_(X, suffix, L, R)                                                              \
+  NOLT_COMPARE_ROUTINE_(X, Lt##suffix, op_cmp_LessThan, L, R)                                                \
+  NOLT_COMPARE_ROUTINE_(X, Le##suffix, op_cmp_LessThanOrEqual, L, R)                                         \
+  NOLT_COMPARE_ROUTINE_(X, Gt##suffix, op_cmp_GreaterThan, L, R)                                             \
+  NOLT_COMPARE_ROUTINE_(X, Ge##suffix, op_cmp_GreaterThanOrEqual, L, R)                                      \
+  NOLT_COMPARE_ROUTINE_(X, Eq##suffix, op_cmp_Equal, L, R) NOLT_COMPARE_ROUTINE_(X, Ne##suffix, op_cmp_NotEqual, L, R)
+#define NOLT_ARITH_ROUTINE_(X, name, op, L, R) \
+  X(name, (&NoltIntegerArith<op, nlrules::ResultType(op, L, R), L, R>), nullptr)
+#define NOLT_NARROW_ROUTINE_(X, name, op, R) X(name, (&NoltIntegerArith<op, ntInt32, ntInt32, R>), nullptr)
+#define NOLT_INLINE_ROUTINES(X)                                                                            \
+  NOLT_COMPARE_ROUTINES_(X, I32I32, ntInt32, ntInt32) NOLT_COMPARE_ROUTINES_(X, I32I64, ntInt32, ntInt64)  \
+  NOLT_NARROW_ROUTINE_(X, AddI32I32, op_Plus, ntInt32) NOLT_NARROW_ROUTINE_(X, AddI32I64, op_Plus, ntInt64) \
+  NOLT_NARROW_ROUTINE_(X, AddI32I8, op_Plus, ntInt8) NOLT_NARROW_ROUTINE_(X, SubI32I32, op_Minus, ntInt32)  \
+  NOLT_NARROW_ROUTINE_(X, SubI32I64, op_Minus, ntInt64) NOLT_NARROW_ROUTINE_(X, SubI32I8, op_Minus, ntInt8) \
+  NOLT_NARROW_ROUTINE_(X, MulI32I64, op_Multiply, ntInt64) NOLT_NARROW_ROUTINE_(X, XorI32I32, op_XOR, ntInt32) \
+  NOLT_NARROW_ROUTINE_(X, AndI32I32, op_AND, ntInt32)                                                      \
+  NOLT_ARITH_ROUTINE_(X, AddI64I64, op_Plus, ntInt64, ntInt64)                                             \
+  NOLT_ARITH_ROUTINE_(X, SubI64I64, op_Minus, ntInt64, ntInt64)                                            \
+  NOLT_ARITH_ROUTINE_(X, ModI32I64, op_MOD, ntInt32, ntInt64)                                              \
+  NOLT_ARITH_ROUTINE_(X, DivI32I64, op_DIV, ntInt32, ntInt64)                                              \
+  X(SetI32I32, (&NoltIntegerAssign<ntInt32, ntInt32>), nullptr)                                            \
+  X(SetI32I64, (&NoltIntegerAssign<ntInt32, ntInt64>), nullptr)                                            \
+  X(SetI64I64, (&NoltIntegerAssign<ntInt64, ntInt64>), nullptr)                                            \
+  X(Addr, (&TakeAddress), nullptr)
+
+// Rows F(First, Routine, Second) over operand places. A routine runs inline
+// only on operands in Ptr, Var or Stack places, the memory of the variables
+// and stacks: a pointer the script computed (PtrVar, PStack) may lead
+// anywhere, and the fault guard turns a fault into an error only inside a
+// routine the loop called, never in the loop's own code.
+#define NOLT_ROWS_R_(F, D, L, K, S) F(Eval_##D##_##L##_Ptr, K, S) F(Eval_##D##_##L##_Var, K, S) F(Eval_##D##_##L##_Stack, K, S)
+#define NOLT_ROWS_LR_(F, D, K, S) NOLT_ROWS_R_(F, D, Ptr, K, S) NOLT_ROWS_R_(F, D, Var, K, S) NOLT_ROWS_R_(F, D, Stack, K, S)
+#define NOLT_ROWS_DLR_(F, K) \
+  NOLT_ROWS_LR_(F, Ptr, K, None) NOLT_ROWS_LR_(F, Var, K, None) NOLT_ROWS_LR_(F, Stack, K, None)
+// A comparison with its result on the stack, alone or with the test of it.
+#define NOLT_ROWS_COMPARE_(F, K) \
+  NOLT_ROWS_LR_(F, Stack, K, None) NOLT_ROWS_LR_(F, Stack, K, JumpIfTrue_Stack4) NOLT_ROWS_LR_(F, Stack, K, JumpIfFalse_Stack4)
+// A loop step (the variable on both sides), alone or with the jump back.
+#define NOLT_ROWS_STEP_(F, K, S) \
+  F(Eval_Ptr_Ptr_Ptr, K, S) F(Eval_Ptr_Ptr_Var, K, S) F(Eval_Var_Var_Ptr, K, S) F(Eval_Var_Var_Var, K, S)
+// Operators through their routine's address with a jump after them.
+#define NOLT_ROWS_CALL_R_(F, D, L, S) F(Eval_##D##_##L##_Ptr, Call, S) F(Eval_##D##_##L##_Var, Call, S) \
+  F(Eval_##D##_##L##_Stack, Call, S) F(Eval_##D##_##L##_PtrVar, Call, S)
+#define NOLT_ROWS_CALL_(F, D, S) NOLT_ROWS_CALL_R_(F, D, Ptr, S) NOLT_ROWS_CALL_R_(F, D, Var, S) \
+  NOLT_ROWS_CALL_R_(F, D, Stack, S) NOLT_ROWS_CALL_R_(F, D, PtrVar, S)
+
+#define NOLT_RUNNER_ROWS(F)                                                                                   \
+  NOLT_ROWS_CALL_(F, Stack, JumpIfTrue_Stack4) NOLT_ROWS_CALL_(F, Stack, JumpIfFalse_Stack4)                   \
+  NOLT_ROWS_CALL_(F, Stack, JumpIfTrue_Stack1) NOLT_ROWS_CALL_(F, Stack, JumpIfFalse_Stack1)                   \
+  NOLT_ROWS_CALL_(F, Ptr, Jump) NOLT_ROWS_CALL_(F, Var, Jump) NOLT_ROWS_CALL_(F, PtrVar, Jump)                 \
+  NOLT_ROWS_COMPARE_(F, LtI32I32) NOLT_ROWS_COMPARE_(F, LeI32I32) NOLT_ROWS_COMPARE_(F, GtI32I32)              \
+  NOLT_ROWS_COMPARE_(F, GeI32I32) NOLT_ROWS_COMPARE_(F, EqI32I32) NOLT_ROWS_COMPARE_(F, NeI32I32)              \
+  NOLT_ROWS_COMPARE_(F, LtI32I64) NOLT_ROWS_COMPARE_(F, LeI32I64) NOLT_ROWS_COMPARE_(F, GtI32I64)              \
+  NOLT_ROWS_COMPARE_(F, GeI32I64) NOLT_ROWS_COMPARE_(F, EqI32I64) NOLT_ROWS_COMPARE_(F, NeI32I64)              \
+  NOLT_ROWS_DLR_(F, AddI32I32) NOLT_ROWS_DLR_(F, AddI32I64) NOLT_ROWS_DLR_(F, SubI32I32)                       \
+  NOLT_ROWS_DLR_(F, SubI32I64) NOLT_ROWS_DLR_(F, MulI32I64) NOLT_ROWS_DLR_(F, XorI32I32)                       \
+  NOLT_ROWS_DLR_(F, AndI32I32) NOLT_ROWS_DLR_(F, AddI64I64) NOLT_ROWS_DLR_(F, SubI64I64)                       \
+  NOLT_ROWS_DLR_(F, ModI32I64) NOLT_ROWS_DLR_(F, DivI32I64)                                                    \
+  NOLT_ROWS_STEP_(F, AddI32I8, None) NOLT_ROWS_STEP_(F, SubI32I8, None) NOLT_ROWS_STEP_(F, AddI32I8, Jump)     \
+  NOLT_ROWS_STEP_(F, SubI32I8, Jump) NOLT_ROWS_STEP_(F, AddI32I32, Jump) NOLT_ROWS_STEP_(F, AddI32I64, Jump)     \
+  NOLT_ROWS_LR_(F, Ptr, SetI32I32, None) NOLT_ROWS_LR_(F, Var, SetI32I32, None)                                \
+  NOLT_ROWS_LR_(F, Ptr, SetI32I64, None) NOLT_ROWS_LR_(F, Var, SetI32I64, None)                                \
+  NOLT_ROWS_LR_(F, Ptr, SetI64I64, None) NOLT_ROWS_LR_(F, Var, SetI64I64, None)                                \
+  F(Eval_Stack_Var_Ptr, Addr, None) F(Eval_Stack_Ptr_Ptr, Addr, None)
+
+// The routine of each name; Call runs the instruction's own.
+using TNoltRelation = bool (*)(const void* Left, const void* Right);
+#define NOLT_ROUTINE_CONSTANT(name, routine, relation)              \
+  constexpr TNoltOperatorRoutine Routine_##name = routine;         \
+  constexpr TNoltRelation Relation_##name = relation;
+NOLT_INLINE_ROUTINES(NOLT_ROUTINE_CONSTANT)
+#undef NOLT_ROUTINE_CONSTANT
+constexpr TNoltOperatorRoutine Routine_Call = nullptr;
+constexpr TNoltRelation Relation_Call = nullptr;
+// The second instruction of a row without one.
+constexpr uint32_t ocNone = UINT32_MAX;
+
+#define NOLT_ROW_NAME(first, routine, second) rr##first##__##routine##__##second
+enum ERunnerRow : uint32_t {
+  RunnerRowsBefore = NoltOpcodeCount - 1,
+#define NOLT_ENUMERATE(first, routine, second) NOLT_ROW_NAME(first, routine, second),
+  NOLT_RUNNER_ROWS(NOLT_ENUMERATE)
 #undef NOLT_ENUMERATE
   RunnerOpcodeCount
 };
 
-struct TFusedPair {
-  ENoltOpcode First, Second;
+struct TRunnerRow {
+  uint32_t First;
+  TNoltOperatorRoutine Routine;  // nil: Call
+  uint32_t Second;               // ocNone: no jump
 };
-constexpr TFusedPair FusedPairs[] = {
-#define NOLT_PAIR(first, second) {oc##first, oc##second},
-    NOLT_FUSED_PAIRS(NOLT_PAIR)
-#undef NOLT_PAIR
+constexpr TRunnerRow RunnerRows[] = {
+#define NOLT_ROW(first, routine, second) {oc##first, Routine_##routine, oc##second},
+    NOLT_RUNNER_ROWS(NOLT_ROW)
+#undef NOLT_ROW
 };
-static_assert(std::size(FusedPairs) == RunnerOpcodeCount - NoltOpcodeCount);
+static_assert(std::size(RunnerRows) == RunnerOpcodeCount - NoltOpcodeCount);
+static_assert(RunnerOpcodeCount <= 0x10000);
 
 // The opcode an opcode word of marked code stands for.
 NOLT_INLINE uint32_t BaseOpcode(uint32_t Word) {
-  return Word >= NoltOpcodeCount && Word < RunnerOpcodeCount ? FusedPairs[Word - NoltOpcodeCount].First : Word;
+  return Word >= NoltOpcodeCount && Word < RunnerOpcodeCount ? RunnerRows[Word - NoltOpcodeCount].First : Word;
 }
 
-// The marked word of each pair, found by its two opcodes.
-class TFusedPairIndex {
+// The marked word of an instruction, found by its opcode, its routine and
+// the next instruction's opcode: a row that runs the routine inline with that
+// jump, else inline alone, else through the address with the jump.
+class TRunnerRowIndex {
 public:
-  TFusedPairIndex() {
-    for (uint32_t K = 0; K < std::size(FusedPairs); ++K) {
-      const uint32_t Second = SecondIndex(FusedPairs[K].Second);
-      Words[FusedPairs[K].First][Second] = NoltOpcodeCount + K;
-    }
+  TRunnerRowIndex() {
+    for (uint32_t K = 0; K < std::size(RunnerRows); ++K)
+      Words.emplace(TKey{RunnerRows[K].First, RunnerRows[K].Routine, RunnerRows[K].Second}, NoltOpcodeCount + K);
   }
-  uint32_t Word(uint32_t First, uint32_t Second) const {
-    const uint32_t S = SecondIndex(Second);
-    return S < SecondCount && Words[First][S] ? Words[First][S] : First;
+  uint32_t Word(uint32_t Op, TNoltOperatorRoutine Routine, uint32_t Next) const {
+    for (const TKey& Key : {TKey{Op, Routine, Next}, TKey{Op, Routine, ocNone}, TKey{Op, nullptr, Next}}) {
+      auto Found = Words.find(Key);
+      if (Found != Words.end()) return Found->second;
+    }
+    return Op;
   }
 
 private:
-  static constexpr ENoltOpcode Seconds[] = {ocJumpIfTrue_Stack4, ocJumpIfFalse_Stack4, ocJumpIfTrue_Stack1,
-                                            ocJumpIfFalse_Stack1, ocJump};
-  static constexpr uint32_t SecondCount = std::size(Seconds);
-  static uint32_t SecondIndex(uint32_t Op) {
-    uint32_t S = 0;
-    while (S < SecondCount && Seconds[S] != Op) ++S;
-    return S;
-  }
-  uint16_t Words[NoltOpcodeCount][SecondCount] = {};
+  struct TKey {
+    uint32_t Op;
+    TNoltOperatorRoutine Routine;
+    uint32_t Next;
+    bool operator==(const TKey&) const = default;
+  };
+  struct THash {
+    size_t operator()(const TKey& K) const {
+      return std::hash<const void*>()(reinterpret_cast<const void*>(K.Routine)) ^ (size_t{K.Op} << 20) ^ K.Next;
+    }
+  };
+  std::unordered_map<TKey, uint32_t, THash> Words;
 };
 
-// Marks every pair of the code. The code is walked instruction by
-// instruction first; code that does not read as whole instructions to its
-// end is left as it is (it still runs, one instruction at a time).
-void MarkFusedPairs(uint8_t* Code, int32_t Length) {
-  static const TFusedPairIndex Index;
+// Marks the code. It is walked instruction by instruction first; code that
+// does not read as whole instructions to its end is left as it is (it still
+// runs, one instruction at a time).
+void MarkCode(uint8_t* Code, int32_t Length) {
+  static const TRunnerRowIndex Index;
   auto OpAt = [&](int32_t At) { return BaseOpcode(Read<uint32_t>(Code + At)); };
   int32_t At = 0;
   while (At + 4 <= Length) {
@@ -173,7 +259,10 @@ void MarkFusedPairs(uint8_t* Code, int32_t Length) {
   for (At = 0; At < Length;) {
     const uint32_t Op = OpAt(At);
     const int32_t Next = At + static_cast<int32_t>(NoltOpcodeLength(ENoltOpcode(Op)));
-    Write<uint32_t>(Code + At, Next < Length ? Index.Word(Op, OpAt(Next)) : Op);
+    uint32_t Word = Op;
+    if (Op >= ocEval_Ptr_Ptr_Ptr)
+      Word = Index.Word(Op, Read<TNoltOperatorRoutine>(Code + At + NoltOperandOffset(0)), Next < Length ? OpAt(Next) : ocNone);
+    Write<uint32_t>(Code + At, Word);
     At = Next;
   }
 }
@@ -658,7 +747,8 @@ void TNoltCodeRunner::FreePendingExceptions() {
 
 // The address of an operand at a place, its fields starting at field I.
 // Addresses are formed from the stack top before the call.
-template <uint32_t Op> NOLT_INLINE void TNoltCodeRunner::ExecuteEval(TRegs& R, uint8_t*& Ip) {
+template <uint32_t Op, TNoltOperatorRoutine Inline, TNoltRelation Test, uint32_t Jump>
+NOLT_INLINE void TNoltCodeRunner::ExecuteEval(TRegs& R, uint8_t*& Ip) {
   constexpr uint32_t N = Op - ocEval_Ptr_Ptr_Ptr;
   constexpr EPlace D = EPlace(N / 25), L = EPlace(N / 5 % 5), Rt = EPlace(N % 5);
   constexpr bool LeftCarriesOffset = L == plPStack && Rt == plStack;
@@ -683,7 +773,18 @@ template <uint32_t Op> NOLT_INLINE void TNoltCodeRunner::ExecuteEval(TRegs& R, u
   if constexpr (D == plStack) Dest = LeftSlot ? LeftSlot : (RightSlot ? RightSlot : Top);
   else Dest = OperandAddress<D>(IP, DI, R.VF, nullptr);
 
-  Field<TNoltOperatorRoutine>(IP, 0)(Dest, Left, Right);
+  if constexpr (Test != nullptr) {
+    // A comparison and the test of its result (a stack jump, which takes
+    // the result off again): the branch follows the relation itself.
+    static_assert(D == plStack && (Jump == ocJumpIfTrue_Stack4 || Jump == ocJumpIfFalse_Stack4));
+    const bool Holds = Test(Left, Right);
+    R.SP += static_cast<uint32_t>(static_cast<int32_t>(Field<int64_t>(IP, IncI))) - 4;
+    uint8_t* const J = IP + NoltOpcodeLength(ENoltOpcode(Op));
+    Ip = Holds == (Jump == ocJumpIfTrue_Stack4) ? J + Field<int64_t>(J, 0) : J + NoltOpcodeLength(ENoltOpcode(Jump));
+    return;
+  }
+  if constexpr (Inline != nullptr) Inline(Dest, Left, Right);
+  else Field<TNoltOperatorRoutine>(IP, 0)(Dest, Left, Right);
 
   if constexpr (HasInc) R.SP += static_cast<uint32_t>(static_cast<int32_t>(Field<int64_t>(IP, IncI)));
   else R.SP -= 8 * ((L == plPStack) + (Rt == plPStack));
@@ -932,10 +1033,10 @@ __attribute__((noinline)) bool TNoltCodeRunner::RunLoop(TRegs& R, bool StepFirst
   uint8_t* IP = R.IP;
   try {
 #define NOLT_LABEL_ADDRESS(name, ...) &&Op_##name,
-#define NOLT_PAIR_LABEL_ADDRESS(first, second) &&Pair_##first##__##second,
+#define NOLT_ROW_LABEL_ADDRESS(first, routine, second) &&NOLT_ROW_NAME(first, routine, second),
   static void* const Handlers[RunnerOpcodeCount] = {NOLT_OPCODES(NOLT_LABEL_ADDRESS, NOLT_LABEL_ADDRESS)
-                                                        NOLT_FUSED_PAIRS(NOLT_PAIR_LABEL_ADDRESS)};
-#undef NOLT_PAIR_LABEL_ADDRESS
+                                                        NOLT_RUNNER_ROWS(NOLT_ROW_LABEL_ADDRESS)};
+#undef NOLT_ROW_LABEL_ADDRESS
 #undef NOLT_LABEL_ADDRESS
 #define NOLT_DISPATCH(CheckState)                                                   \
   do {                                                                              \
@@ -960,13 +1061,17 @@ __attribute__((noinline)) bool TNoltCodeRunner::RunLoop(TRegs& R, bool StepFirst
   }
   NOLT_OPCODES(NOLT_HANDLER, NOLT_HANDLER)
 #undef NOLT_HANDLER
-#define NOLT_PAIR_HANDLER(first, second) \
-  Pair_##first##__##second:              \
-  Execute<oc##first>(R, IP);             \
-  Execute<oc##second>(R, IP);            \
-  NOLT_DISPATCH(ChecksState(oc##second));
-  NOLT_FUSED_PAIRS(NOLT_PAIR_HANDLER)
-#undef NOLT_PAIR_HANDLER
+#define NOLT_ROW_HANDLER(first, routine, second)                                                   \
+  NOLT_ROW_NAME(first, routine, second):                                                           \
+  if constexpr (Relation_##routine != nullptr && oc##second != ocNone) {                          \
+    ExecuteEval<oc##first, Routine_##routine, Relation_##routine, oc##second>(R, IP);              \
+  } else {                                                                                         \
+    ExecuteEval<oc##first, Routine_##routine>(R, IP);                                              \
+    if constexpr (oc##second != ocNone) Execute<oc##second>(R, IP);                                \
+  }                                                                                                \
+  NOLT_DISPATCH(oc##second != ocNone && ChecksState(oc##second));
+  NOLT_RUNNER_ROWS(NOLT_ROW_HANDLER)
+#undef NOLT_ROW_HANDLER
 #undef NOLT_DISPATCH
   } catch (...) {
     R.IP = IP;
@@ -1045,7 +1150,7 @@ void TNoltCodeRunner::Run(uint64_t StartOffset, const TByteArray& InitialVarData
   CodeBase = Emitter->CodeAddress();
   CodeEnd = CodeBase + Emitter->CodeLength();
   if (!Emitter->RunnerReady) {
-    MarkFusedPairs(CodeBase, Emitter->CodeLength());
+    MarkCode(CodeBase, Emitter->CodeLength());
     Emitter->RunnerReady = true;
   }
   EndJumpTarget = reinterpret_cast<uintptr_t>(CodeBase) - 1;
