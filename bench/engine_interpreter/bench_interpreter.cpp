@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -370,10 +372,14 @@ void ListCode(const std::string& script) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // --list NAME prints the code of workload NAME instead of timing anything.
+  // --list NAME prints the code of workload NAME (or of the script in file
+  // NAME) instead of timing anything.
   if (argc == 3 && std::strcmp(argv[1], "--list") == 0) {
     for (const TWorkload& w : Workloads)
-      if (std::strcmp(w.Name, argv[2]) == 0) ListCode(*w.Script);
+      if (std::strcmp(w.Name, argv[2]) == 0) ListCode(*w.Script), argc = 0;
+    if (argc == 0) return 0;
+    std::ifstream file(argv[2]);
+    ListCode(std::string(std::istreambuf_iterator<char>(file), {}));
     return 0;
   }
   for (const TWorkload& w : Workloads) {

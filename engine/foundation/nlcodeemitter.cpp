@@ -41,6 +41,7 @@ void TNoltCodeEmitterBase::Reset() {
   FCodePointers.clear();
   FCodePointerNames.clear();
   FDocPositions.clear();
+  FOwnedData.clear();
   EnsureCodeGrowth(0);
   SetStack(0, 0);
 }

@@ -97,10 +97,11 @@ template <EPlace P> NOLT_INLINE uint8_t* OperandAddress(const uint8_t* IP, uint3
 // the operator table, nleval_integer.h) and the jump right after it that
 // runs in the same dispatch (None: no jump). The jump keeps its own opcode,
 // so a jump to it still runs it alone, and a marked instruction does exactly
-// what its instructions do one after the other. Only operator instructions
-// are marked: the readers of opcodes in running code (the safe-point rule,
-// IsScriptMethod, callbacks) look for ocPushTry and the frame set-up, which
-// stay as they are.
+// what its instructions do one after the other. Besides operator
+// instructions, a method's frame set-up with the stack reservation after it
+// and the try frame's end with the return after it are marked: the runner
+// reads opcodes of running code through OpcodeAt, and ocPushTry is never
+// marked, since the program's callbacks look for it too (nlffi.cpp).
 
 // The routines run inline: integer comparisons, arithmetic on the usual
 // widths (the narrow forms store 32 bits), assignments and taking an address,
@@ -133,10 +134,12 @@ template <EPlace P> NOLT_INLINE uint8_t* OperandAddress(const uint8_t* IP, uint3
   X(Addr, (&TakeAddress), nullptr)
 
 // Rows F(First, Routine, Second) over operand places. A routine runs inline
-// only on operands in Ptr, Var or Stack places, the memory of the variables
-// and stacks: a pointer the script computed (PtrVar, PStack) may lead
-// anywhere, and the fault guard turns a fault into an error only inside a
-// routine the loop called, never in the loop's own code.
+// only on the memory of the variables and stacks: operands in Var or Stack
+// places, and in Ptr places where the address is one the program allocated
+// itself (TNoltCodeEmitterBase::IsOwnedData; a constant address may be one
+// the script computed). A pointer the script computed (PtrVar, PStack, such
+// a Ptr) may lead anywhere, and the fault guard turns a fault into an error
+// only inside a routine the loop called, never in the loop's own code.
 #define NOLT_ROWS_R_(F, D, L, K, S) F(Eval_##D##_##L##_Ptr, K, S) F(Eval_##D##_##L##_Var, K, S) F(Eval_##D##_##L##_Stack, K, S)
 #define NOLT_ROWS_LR_(F, D, K, S) NOLT_ROWS_R_(F, D, Ptr, K, S) NOLT_ROWS_R_(F, D, Var, K, S) NOLT_ROWS_R_(F, D, Stack, K, S)
 #define NOLT_ROWS_DLR_(F, K) \
@@ -170,7 +173,10 @@ template <EPlace P> NOLT_INLINE uint8_t* OperandAddress(const uint8_t* IP, uint3
   NOLT_ROWS_LR_(F, Ptr, SetI32I32, None) NOLT_ROWS_LR_(F, Var, SetI32I32, None)                                \
   NOLT_ROWS_LR_(F, Ptr, SetI32I64, None) NOLT_ROWS_LR_(F, Var, SetI32I64, None)                                \
   NOLT_ROWS_LR_(F, Ptr, SetI64I64, None) NOLT_ROWS_LR_(F, Var, SetI64I64, None)                                \
-  F(Eval_Stack_Var_Ptr, Addr, None) F(Eval_Stack_Ptr_Ptr, Addr, None)
+  F(Eval_Stack_Var_Ptr, Addr, None) F(Eval_Stack_Ptr_Ptr, Addr, None)                                          \
+  F(PushVarFrame, Op, EnsureStack) F(PushVarFrameZeroed, Op, EnsureStack)                                      \
+  F(GrowVarFrame, Op, EnsureStack) F(GrowVarFrameZeroed, Op, EnsureStack)                                      \
+  F(PopTry, Op, ReturnUnwind) F(PopTry, Op, Return)
 
 // The routine of each name; Call runs the instruction's own.
 using TNoltRelation = bool (*)(const void* Left, const void* Right);
@@ -181,6 +187,9 @@ NOLT_INLINE_ROUTINES(NOLT_ROUTINE_CONSTANT)
 #undef NOLT_ROUTINE_CONSTANT
 constexpr TNoltOperatorRoutine Routine_Call = nullptr;
 constexpr TNoltRelation Relation_Call = nullptr;
+// Op: a first instruction that is no operator, run as usual.
+constexpr TNoltOperatorRoutine Routine_Op = nullptr;
+constexpr TNoltRelation Relation_Op = nullptr;
 // The second instruction of a row without one.
 constexpr uint32_t ocNone = UINT32_MAX;
 
@@ -210,6 +219,9 @@ static_assert(RunnerOpcodeCount <= 0x10000);
 NOLT_INLINE uint32_t BaseOpcode(uint32_t Word) {
   return Word >= NoltOpcodeCount && Word < RunnerOpcodeCount ? RunnerRows[Word - NoltOpcodeCount].First : Word;
 }
+
+// The opcode of the instruction at P, marked or not.
+NOLT_INLINE uint32_t OpcodeAt(const uint8_t* P) { return BaseOpcode(Read<uint32_t>(P)); }
 
 // The marked word of an instruction, found by its opcode, its routine and
 // the next instruction's opcode: a row that runs the routine inline with that
@@ -243,12 +255,35 @@ private:
   std::unordered_map<TKey, uint32_t, THash> Words;
 };
 
+// Whether the operands an inline routine reaches in Ptr places of the
+// operator instruction at IP all lie in memory the program allocated.
+bool PtrOperandsOwned(const TNoltCodeEmitterBase& Emitter, const uint8_t* IP, uint32_t Op) {
+  const TNoltOperatorRoutine Routine = Read<TNoltOperatorRoutine>(IP + NoltOperandOffset(0));
+  // Assignments and taking an address ignore the right operand; taking an
+  // address reads nothing.
+  const bool TakesAddress = Routine == Routine_Addr;
+  const bool ReadsRight = !TakesAddress && Routine != Routine_SetI32I32 && Routine != Routine_SetI32I64 &&
+                          Routine != Routine_SetI64I64;
+  const uint32_t N = Op - ocEval_Ptr_Ptr_Ptr;
+  const EPlace Places[] = {EPlace(N / 25), EPlace(N / 5 % 5), EPlace(N % 5)};
+  const bool Reached[] = {true, !TakesAddress, ReadsRight};
+  uint32_t Field = 1;
+  for (uint32_t K = 0; K < 3; ++K) {
+    // A destination on the stack has no field.
+    if (K == 0 && Places[K] == plStack) continue;
+    if (Places[K] == plPtr && Reached[K] && !Emitter.IsOwnedData(Read<const void*>(IP + NoltOperandOffset(Field))))
+      return false;
+    Field += FieldCount(Places[K]);
+  }
+  return true;
+}
+
 // Marks the code. It is walked instruction by instruction first; code that
 // does not read as whole instructions to its end is left as it is (it still
 // runs, one instruction at a time).
-void MarkCode(uint8_t* Code, int32_t Length) {
+void MarkCode(const TNoltCodeEmitterBase& Emitter, uint8_t* Code, int32_t Length) {
   static const TRunnerRowIndex Index;
-  auto OpAt = [&](int32_t At) { return BaseOpcode(Read<uint32_t>(Code + At)); };
+  auto OpAt = [&](int32_t At) { return OpcodeAt(Code + At); };
   int32_t At = 0;
   while (At + 4 <= Length) {
     const uint32_t Op = OpAt(At);
@@ -259,10 +294,12 @@ void MarkCode(uint8_t* Code, int32_t Length) {
   for (At = 0; At < Length;) {
     const uint32_t Op = OpAt(At);
     const int32_t Next = At + static_cast<int32_t>(NoltOpcodeLength(ENoltOpcode(Op)));
-    uint32_t Word = Op;
-    if (Op >= ocEval_Ptr_Ptr_Ptr)
-      Word = Index.Word(Op, Read<TNoltOperatorRoutine>(Code + At + NoltOperandOffset(0)), Next < Length ? OpAt(Next) : ocNone);
-    Write<uint32_t>(Code + At, Word);
+    // A routine not to run inline is looked up as a call.
+    const bool Operator = Op >= ocEval_Ptr_Ptr_Ptr;
+    const TNoltOperatorRoutine Routine = Operator && PtrOperandsOwned(Emitter, Code + At, Op)
+                                             ? Read<TNoltOperatorRoutine>(Code + At + NoltOperandOffset(0))
+                                             : nullptr;
+    Write<uint32_t>(Code + At, Op == ocPushTry ? Op : Index.Word(Op, Routine, Next < Length ? OpAt(Next) : ocNone));
     At = Next;
   }
 }
@@ -507,10 +544,10 @@ NOLT_COLD void TNoltCodeRunner::PushParamChunk(uint32_t Size) {
 // overflow" is raised in that whole frame, reported at the call.
 NOLT_COLD void TNoltCodeRunner::EnterTooDeep(TRegs& R) {
   uint8_t* IP = R.IP;
-  if (Read<uint32_t>(IP) == ocPushTry) {
+  if (OpcodeAt(IP) == ocPushTry) {
     PushTry(TryFrameOf(IP, R.SP));
     IP += NoltOpcodeLength(ocPushTry);
-    const uint32_t Op = Read<uint32_t>(IP);
+    const uint32_t Op = OpcodeAt(IP);
     bool Made = true;
     switch (Op) {
       case ocPushVarFrame: Made = FrameOp<true, false>(R, IP); break;
@@ -521,7 +558,7 @@ NOLT_COLD void TNoltCodeRunner::EnterTooDeep(TRegs& R) {
     }
     if (!Made) return;  // that error is on its way
     if (Op >= ocPushVarFrame && Op <= ocGrowVarFrameZeroed) IP += NoltOpcodeLength(ENoltOpcode(Op));
-    if (Read<uint32_t>(IP) == ocEnsureStack) ReserveValueStack(R, Field<uint64_t>(IP, 0));
+    if (OpcodeAt(IP) == ocEnsureStack) ReserveValueStack(R, Field<uint64_t>(IP, 0));
   }
   R.IP = IP;
   // Where and through which calls, as had the call itself raised it.
@@ -655,12 +692,12 @@ void TNoltCodeRunner::ContinueSafeJump(TRegs& R) {
 bool TNoltCodeRunner::AtSafePoint(const TRegs& R) const {
   if (R.IP < CodeBase || R.IP >= CodeEnd) return true;
   const uint8_t* const Entry = CallStackPos ? CodeBase + CallStack[CallStackPos - 1].Target : RunEntry;
-  if (R.IP < Entry || Read<uint32_t>(Entry) != ocPushTry) return true;
+  if (R.IP < Entry || OpcodeAt(Entry) != ocPushTry) return true;
   if (R.IP >= Entry + Field<int64_t>(Entry, 0)) return false;
   const uint8_t* Body = Entry + NoltOpcodeLength(ocPushTry);
-  const uint32_t Op = Read<uint32_t>(Body);
+  const uint32_t Op = OpcodeAt(Body);
   if (Op >= ocPushVarFrame && Op <= ocGrowVarFrameZeroed) Body += NoltOpcodeLength(ENoltOpcode(Op));
-  if (Read<uint32_t>(Body) == ocEnsureStack) Body += NoltOpcodeLength(ocEnsureStack);
+  if (OpcodeAt(Body) == ocEnsureStack) Body += NoltOpcodeLength(ocEnsureStack);
   return R.IP >= Body;
 }
 
@@ -885,7 +922,7 @@ template <uint32_t Op> NOLT_INLINE void TNoltCodeRunner::Execute(TRegs& R, uint8
     const uint64_t V = Read<uint64_t>(R.VS + R.SP);
     const uintptr_t Base = reinterpret_cast<uintptr_t>(CodeBase), At = Base + V;
     const bool Inside = At >= Base && At + 4 >= At && At + 4 <= reinterpret_cast<uintptr_t>(CodeEnd);
-    Write<int32_t>(R.VS + R.SP, Inside && Read<uint32_t>(CodeBase + V) == ocPushTry ? -1 : 0);
+    Write<int32_t>(R.VS + R.SP, Inside && OpcodeAt(CodeBase + V) == ocPushTry ? -1 : 0);
     R.SP += 4;
     Ip = IP + Length;
   } else if constexpr (Op == ocGetExceptionMessage) {
@@ -1061,9 +1098,16 @@ __attribute__((noinline)) bool TNoltCodeRunner::RunLoop(TRegs& R, bool StepFirst
   }
   NOLT_OPCODES(NOLT_HANDLER, NOLT_HANDLER)
 #undef NOLT_HANDLER
+// A first instruction that is no operator may leave for elsewhere (a frame
+// that cannot be made goes to its error); the second then does not run.
 #define NOLT_ROW_HANDLER(first, routine, second)                                                   \
   NOLT_ROW_NAME(first, routine, second):                                                           \
-  if constexpr (Relation_##routine != nullptr && oc##second != ocNone) {                          \
+  if constexpr (oc##first < ocEval_Ptr_Ptr_Ptr) {                                                  \
+    uint8_t* const Second = IP + NoltOpcodeLength(oc##first);                                      \
+    Execute<oc##first>(R, IP);                                                                     \
+    if (IP != Second) NOLT_DISPATCH(ChecksState(oc##first));                                       \
+    Execute<oc##second>(R, IP);                                                                    \
+  } else if constexpr (Relation_##routine != nullptr && oc##second != ocNone) {                   \
     ExecuteEval<oc##first, Routine_##routine, Relation_##routine, oc##second>(R, IP);              \
   } else {                                                                                         \
     ExecuteEval<oc##first, Routine_##routine>(R, IP);                                              \
@@ -1150,7 +1194,7 @@ void TNoltCodeRunner::Run(uint64_t StartOffset, const TByteArray& InitialVarData
   CodeBase = Emitter->CodeAddress();
   CodeEnd = CodeBase + Emitter->CodeLength();
   if (!Emitter->RunnerReady) {
-    MarkCode(CodeBase, Emitter->CodeLength());
+    MarkCode(*Emitter, CodeBase, Emitter->CodeLength());
     Emitter->RunnerReady = true;
   }
   EndJumpTarget = reinterpret_cast<uintptr_t>(CodeBase) - 1;

@@ -236,17 +236,21 @@ template <ENoltBaseType S, size_t... I> void FillSetKind(TOperatorRoutineTable& 
 
 // ---- Length, index check, pointer index ---------------------------------
 
+// Out of line: the check runs at every indexed access, the message almost
+// never, and building it would weigh on every check.
+template <class TIndex> [[noreturn]] __attribute__((noinline, cold)) void RaiseIndexOutOfRange(TIndex Index, int64_t High) {
+  NoltExceptionFmt("Index out of range (index:%d, low:%d, high:%d)", {Index, 0, High});
+}
+
 template <ENoltBaseType I> void CheckDynArrayIndex(void*, void* Left, void* Right) {
   const void* Array = LoadAs<void*>(Left);
   const int64_t High = NoltArrayHigh(Array);
   if constexpr (I == ntUInt64) {
     const uint64_t Index = LoadAs<uint64_t>(Right);
-    if (Array == nullptr || Index > static_cast<uint64_t>(High))
-      NoltExceptionFmt("Index out of range (index:%d, low:%d, high:%d)", {Index, 0, High});
+    if (Array == nullptr || Index > static_cast<uint64_t>(High)) RaiseIndexOutOfRange(Index, High);
   } else {
     const int64_t Index = static_cast<int64_t>(WidenBits<I>(Right));
-    if (Array == nullptr || Index < 0 || Index > High)
-      NoltExceptionFmt("Index out of range (index:%d, low:%d, high:%d)", {Index, 0, High});
+    if (Array == nullptr || Index < 0 || Index > High) RaiseIndexOutOfRange(Index, High);
   }
 }
 
