@@ -104,7 +104,8 @@ template <EPlace P> NOLT_INLINE uint8_t* OperandAddress(const uint8_t* IP, uint3
 // marked, since the program's callbacks look for it too (nlffi.cpp).
 
 // The routines run inline: integer comparisons, arithmetic on the usual
-// widths (the narrow forms store 32 bits), assignments and taking an address,
+// widths (the narrow forms store 32 bits), assignments, element addresses
+// (a pointer plus a count) and taking an address,
 // as X(Name, routine, relation): a comparison followed by the test of its
 // result branches on the relation without storing the result.
 #define NOLT_COMPARE_ROUTINE_(X, name, op, L, R) X(name, (&NoltIntegerCompare<op, L, R>), (&NoltIntegerRelation<op, L, R>))
@@ -131,6 +132,8 @@ template <EPlace P> NOLT_INLINE uint8_t* OperandAddress(const uint8_t* IP, uint3
   X(SetI32I32, (&NoltIntegerAssign<ntInt32, ntInt32>), nullptr)                                            \
   X(SetI32I64, (&NoltIntegerAssign<ntInt32, ntInt64>), nullptr)                                            \
   X(SetI64I64, (&NoltIntegerAssign<ntInt64, ntInt64>), nullptr)                                            \
+  X(PtrAddI32, (&NoltPointerArith<op_Plus, ntInt32>), nullptr)                                            \
+  X(PtrAddI64, (&NoltPointerArith<op_Plus, ntInt64>), nullptr)                                            \
   X(Addr, (&TakeAddress), nullptr)
 
 // Rows F(First, Routine, Second) over operand places. A routine runs inline
@@ -168,6 +171,7 @@ template <EPlace P> NOLT_INLINE uint8_t* OperandAddress(const uint8_t* IP, uint3
   NOLT_ROWS_DLR_(F, SubI32I64) NOLT_ROWS_DLR_(F, MulI32I64) NOLT_ROWS_DLR_(F, XorI32I32)                       \
   NOLT_ROWS_DLR_(F, AndI32I32) NOLT_ROWS_DLR_(F, AddI64I64) NOLT_ROWS_DLR_(F, SubI64I64)                       \
   NOLT_ROWS_DLR_(F, ModI32I64) NOLT_ROWS_DLR_(F, DivI32I64)                                                    \
+  NOLT_ROWS_DLR_(F, PtrAddI32) NOLT_ROWS_DLR_(F, PtrAddI64)                                                    \
   NOLT_ROWS_STEP_(F, AddI32I8, None) NOLT_ROWS_STEP_(F, SubI32I8, None) NOLT_ROWS_STEP_(F, AddI32I8, Jump)     \
   NOLT_ROWS_STEP_(F, SubI32I8, Jump) NOLT_ROWS_STEP_(F, AddI32I32, Jump) NOLT_ROWS_STEP_(F, AddI32I64, Jump)     \
   NOLT_ROWS_LR_(F, Ptr, SetI32I32, None) NOLT_ROWS_LR_(F, Var, SetI32I32, None)                                \

@@ -1,5 +1,5 @@
 // The operator routines of integer operands: comparison, arithmetic and
-// logic on the 64-bit widened values, and assignment. The operator table
+// logic on the 64-bit widened values, assignment, and pointer arithmetic. The operator table
 // holds these very functions, and the code runner runs the hottest of them
 // inline where it finds their addresses in the code (nlcoderunner.cpp), so
 // both ways compute the same thing by construction.
@@ -87,4 +87,10 @@ void NoltIntegerArith(void* Dest, void* Left, void* Right) {
 // Dest of type L := Left of type R.
 template <ENoltBaseType L, ENoltBaseType R> void NoltIntegerAssign(void* Dest, void* Left, void*) {
   StoreBits<L>(Dest, WidenBits<R>(Left));
+}
+
+// A pointer plus or minus an integer count of bytes.
+template <EOperator Op, ENoltBaseType I> void NoltPointerArith(void* Dest, void* Left, void* Right) {
+  const uint64_t P = LoadAs<uint64_t>(Left), N = WidenBits<I>(Right);
+  StoreAs<uint64_t>(Dest, Op == op_Plus ? P + N : P - N);
 }

@@ -899,7 +899,8 @@ TEST(CodeRunner, ScriptMethodQueries) {
 // Integer cells, among them those the runner runs inline on frame variables,
 // on the program's own globals and as a comparison with the jump after it:
 // every way gives what calling the table's routine gives (wrap-around,
-// widths of the stored result, division by zero, mixed widths and signs).
+// widths of the stored result, division by zero, mixed widths and signs,
+// pointer arithmetic).
 TEST(CodeRunner, InlineOperatorsMatchTheirRoutines) {
   struct TCell {
     EOperator Op;
@@ -916,6 +917,8 @@ TEST(CodeRunner, InlineOperatorsMatchTheirRoutines) {
       Cells.push_back({Op, L, R, false});
     for (EOperator Op : {op_Plus, op_Minus, op_Multiply, op_XOR, op_AND}) Cells.push_back({Op, L, R, true});
   }
+  // Element addresses: a pointer plus a count.
+  for (ENoltBaseType R : {ntInt32, ntInt64}) Cells.push_back({op_Plus, ntPointer, R, false});
   const int64_t Values[] = {0, 1, -1, 7, -7, 127, -128, INT32_MAX, INT32_MIN, int64_t{1} << 40, INT64_MAX, INT64_MIN};
   const int64_t Pattern = 0x5a5a5a5a5a5a5a5a;
   for (const TCell& C : Cells) {
