@@ -6,7 +6,7 @@
 #include "bindings/finder_values.h"
 #include "bindings/geometry_values.h"
 #include "bindings/import_lcl.h"
-#include "bindings/imports.h"
+#include "bindings/gui_units.h"
 #include "ide/controls/component_theme.h"
 #include "ide/imageviewer/component_imageboxcanvas.h"
 
@@ -81,7 +81,7 @@ using TCanvasPtr = TTavikImageBoxCanvas*;
 
 }  // namespace
 
-void ImportImageBox(TTavikScript& script) {
+void DeclareImageBox(TTavikScript& script) {
   static const TDeclaration table[] = {
       Type("TImageBoxCanvas", "type TBaseClass"),
       CANVAS_FONT(FontName, "String", const std::string&),

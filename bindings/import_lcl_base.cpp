@@ -2,7 +2,7 @@
 #include <memory>
 #include <mutex>
 
-#include "bindings/imports.h"
+#include "bindings/gui_units.h"
 #include "bindings/import_lcl.h"
 #include "ide/widgets/gui_controls.h"
 #include "ide/widgets/gui_streams.h"
@@ -34,7 +34,7 @@ int32_t ReadBytes(TStream* self, TSlot buffer, int32_t count) {
 
 }  // namespace
 
-void ImportLCLBase(TTavikScript& script) {
+void DeclareLCLBase(TTavikScript& script) {
   static const TDeclaration table[] = {
       Type("TLazObject", "type Pointer"),
       // Widgets go on the GUI thread; lists and streams where they are.

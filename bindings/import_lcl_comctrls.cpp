@@ -1,10 +1,10 @@
 #include "bindings/import_lcl.h"
-#include "bindings/imports.h"
+#include "bindings/gui_units.h"
 #include "ide/widgets/gui_comctrls.h"
 
 using namespace gui;
 
-void ImportLCLComCtrls(TTavikScript& script) {
+void DeclareLCLComCtrls(TTavikScript& script) {
   static const TDeclaration table[] = {
       Type("ELazTickMark", "enum(BottomRight, TopLeft, Both)"),
       Type("ELazStickStyle", "enum(None, Auto, Manual)"),

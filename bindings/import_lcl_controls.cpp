@@ -1,10 +1,10 @@
 #include "bindings/import_lcl.h"
-#include "bindings/imports.h"
+#include "bindings/gui_units.h"
 #include "ide/widgets/gui_forms.h"
 
 using namespace gui;
 
-void ImportLCLControls(TTavikScript& script) {
+void DeclareLCLControls(TTavikScript& script) {
 #define C "TLazControl"
   static const TDeclaration table[] = {
       Type("ELazShiftStates",

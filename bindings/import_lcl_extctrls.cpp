@@ -1,10 +1,10 @@
 #include "bindings/import_lcl.h"
-#include "bindings/imports.h"
+#include "bindings/gui_units.h"
 #include "ide/widgets/gui_extctrls.h"
 
 using namespace gui;
 
-void ImportLCLExtCtrls(TTavikScript& script) {
+void DeclareLCLExtCtrls(TTavikScript& script) {
   static const TDeclaration table[] = {
       Type("ELazPanelBevel", "enum(None, Lowered, Raised, Space)"),
 

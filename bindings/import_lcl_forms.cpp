@@ -1,5 +1,5 @@
 #include "bindings/import_lcl.h"
-#include "bindings/imports.h"
+#include "bindings/gui_units.h"
 #include "core/settings.h"
 #include "engine/foundation/nlffiwrappers.h"
 #include "ide/widgets/gui_forms.h"
@@ -46,7 +46,7 @@ void StoreSession(TForm& form, const std::string& file, const TStringArray& thin
 uint32_t OpenOptionsFromScript(uint32_t bits) { return (bits & 0x3FFFF) | ((bits >> 18) & 0x3F) << 19; }
 uint32_t OpenOptionsToScript(uint32_t bits) { return (bits & 0x3FFFF) | ((bits >> 19) & 0x3F) << 18; }
 
-void ImportLCLForms(TTavikScript& script) {
+void DeclareLCLForms(TTavikScript& script) {
 #define F "TLazCustomForm"
   static const TDeclaration table[] = {
       Type("ELazFormShowInTaskbar", "enum(Default, Always, Never)"),

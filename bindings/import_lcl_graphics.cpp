@@ -1,5 +1,5 @@
 #include "bindings/import_lcl.h"
-#include "bindings/imports.h"
+#include "bindings/gui_units.h"
 #include "geometry/point.h"
 #include "ide/widgets/gui_graphics.h"
 #include "ide/widgets/gui_streams.h"
@@ -37,7 +37,7 @@ std::vector<QPoint> QPoints(const TPointArray& points) {
 
 }  // namespace
 
-void ImportLCLGraphics(TTavikScript& script) {
+void DeclareLCLGraphics(TTavikScript& script) {
   static const TDeclaration table[] = {
       Type<gui::TRect>("TLazRect", "record Left, Top, Right, Bottom: Integer; end"),
       Type("ELazFontQuality", "enum(Default, Draft, Proof, NonAntialiased, Antialiased, Cleartype, CleartypeNatural)"),

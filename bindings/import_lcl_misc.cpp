@@ -1,5 +1,5 @@
 #include "bindings/import_lcl.h"
-#include "bindings/imports.h"
+#include "bindings/gui_units.h"
 #include "ide/widgets/gui_menus.h"
 #include "ide/widgets/gui_misc.h"
 
@@ -11,7 +11,7 @@ using namespace gui;
       LAZ_FIELD(Owner, Cls, NumbersOnly, "Boolean"), LAZ_PROP(Owner, Cls, Text, "String"),          \
       LAZ_EVENT(Owner, Cls, OnChange, "TLazNotifyEvent")
 
-void ImportLCLMisc(TTavikScript& script) {
+void DeclareLCLMisc(TTavikScript& script) {
   static const TDeclaration table[] = {
       LazClass<TCustomFloatSpinEdit>("TLazCustomFloatSpinEdit", "TLazCustomEdit"),
       LAZ_PROP("TLazCustomFloatSpinEdit", TCustomFloatSpinEdit, ValueEmpty, "Boolean"),

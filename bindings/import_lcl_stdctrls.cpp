@@ -1,5 +1,5 @@
 #include "bindings/import_lcl.h"
-#include "bindings/imports.h"
+#include "bindings/gui_units.h"
 #include "ide/widgets/gui_stdctrls.h"
 
 using namespace gui;
@@ -16,7 +16,7 @@ void AssignLines(TStrings& target, const TStrings* source) {
 
 }  // namespace
 
-void ImportLCLStdCtrls(TTavikScript& script) {
+void DeclareLCLStdCtrls(TTavikScript& script) {
   static const TDeclaration table[] = {
       Type("ELazScrollStyle", "enum(None, Horizontal, Vertical, Both, AutoHorizontal, AutoVertical, AutoBoth)"),
       Type("ELazOwnerDrawStates",

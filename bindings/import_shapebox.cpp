@@ -1,7 +1,7 @@
 #include "bindings/geometry_values.h"
 #include "bindings/import_imagebox.h"
 #include "bindings/import_lcl.h"
-#include "bindings/imports.h"
+#include "bindings/gui_units.h"
 
 // The shape record in its script layout: Name 0, Index 8, UserData 16, the
 // four kind flags 24 to 27, Box 28, Point 44, Path 56, Poly 64.
@@ -22,7 +22,7 @@ TTavikShapeBox& Native(TShapeBoxControl* self) { return self->Shapes(); }
 
 }  // namespace
 
-void ImportShapeBox(TTavikScript& script) {
+void DeclareShapeBox(TTavikScript& script) {
 #define S "TShapeBox"
   static const TDeclaration table[] = {
       LazClass<TShapeBoxControl>(S, "TImageBox"),

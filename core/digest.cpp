@@ -1,6 +1,5 @@
 #include "core/digest.h"
 
-#include <openssl/evp.h>
 #include <zlib.h>
 
 #include <array>
@@ -8,6 +7,7 @@
 #include <memory>
 
 #include "core/base.h"
+#include "core/cryptolibrary.h"
 #include "core/fs.h"
 
 namespace {
@@ -91,10 +91,10 @@ private:
 
 const EVP_MD* OpenSSLDigestOf(EHashAlgo algo) {
   switch (algo) {
-    case EHashAlgo::MD5: return EVP_md5();
-    case EHashAlgo::SHA1: return EVP_sha1();
-    case EHashAlgo::SHA256: return EVP_sha256();
-    case EHashAlgo::SHA512: return EVP_sha512();
+    case EHashAlgo::MD5: return CryptoLibrary().EVP_md5();
+    case EHashAlgo::SHA1: return CryptoLibrary().EVP_sha1();
+    case EHashAlgo::SHA256: return CryptoLibrary().EVP_sha256();
+    case EHashAlgo::SHA512: return CryptoLibrary().EVP_sha512();
     default: return nullptr;
   }
 }
@@ -130,7 +130,7 @@ std::string HashData(EHashAlgo algo, const void* data, int64_t len) {
   if (md == nullptr) return {};
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int size = 0;
-  if (EVP_Digest(data, static_cast<size_t>(len), digest, &size, md, nullptr) != 1) return {};
+  if (CryptoLibrary().EVP_Digest(data, static_cast<size_t>(len), digest, &size, md, nullptr) != 1) return {};
   return LowerHex(digest, size);
 }
 

@@ -1,10 +1,9 @@
 #include "core/encoding.h"
 
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-
 #include <array>
 #include <ctime>
+
+#include "core/cryptolibrary.h"
 
 namespace {
 
@@ -95,7 +94,8 @@ int32_t HOTPCalculateToken(std::string_view secret, int32_t counter) {
   for (int i = 0; i < 8; ++i) bytes[i] = static_cast<unsigned char>(message >> (56 - 8 * i));
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
-  HMAC(EVP_sha1(), key.data(), static_cast<int>(key.size()), bytes, sizeof(bytes), digest, &length);
+  const TCryptoLibrary& crypto = CryptoLibrary();
+  crypto.HMAC(crypto.EVP_sha1(), key.data(), static_cast<int>(key.size()), bytes, sizeof(bytes), digest, &length);
 
   const int offset = digest[19] & 15;
   const uint32_t code = (uint32_t(digest[offset] & 0x7F) << 24) | (uint32_t(digest[offset + 1]) << 16) |

@@ -4,8 +4,6 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <openssl/err.h>
-#include <openssl/x509v3.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -15,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "core/cryptolibrary.h"
 #include "core/netlibraries.h"
 #include "core/ssl.h"
 
@@ -46,8 +45,8 @@ std::string Address(int fd, int (*get)(int, sockaddr*, socklen_t*)) {
 }
 
 std::string TLSError() {
-  const unsigned long e = ERR_get_error();
-  return e ? ERR_error_string(e, nullptr) : "connection closed";
+  const unsigned long e = CryptoLibrary().ERR_get_error();
+  return e ? CryptoLibrary().ERR_error_string(e, nullptr) : "connection closed";
 }
 
 // TLS writes go through write(2): a peer that has gone would raise SIGPIPE
@@ -178,13 +177,13 @@ void TInternetSocket::Connect() {
       RaiseTavikException("TLS set-up failed: cannot read the trusted certificates %s", CAFile);
     }
     SslLibrary().SSL_set_verify(FSSL, SSL_VERIFY_PEER, nullptr);
-    if (literal) X509_VERIFY_PARAM_set1_ip_asc(SslLibrary().SSL_get0_param(FSSL), Host.c_str());
+    if (literal) CryptoLibrary().X509_VERIFY_PARAM_set1_ip_asc(SslLibrary().SSL_get0_param(FSSL), Host.c_str());
     else SslLibrary().SSL_set1_host(FSSL, Host.c_str());
   }
   TNoSigPipe quiet;
   if (SslLibrary().SSL_connect(FSSL) != 1) {
     const long verify = SslLibrary().SSL_get_verify_result(FSSL);
-    const std::string why = verify != X509_V_OK ? X509_verify_cert_error_string(verify) : TLSError();
+    const std::string why = verify != X509_V_OK ? CryptoLibrary().X509_verify_cert_error_string(verify) : TLSError();
     FreeConnection();
     RaiseTavikException("TLS handshake with %s:%d failed: %s", Host, Port, why);
   }

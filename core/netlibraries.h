@@ -1,7 +1,7 @@
 // libcurl and libssl, opened on their first use. Together they pull in some
 // 25 shared libraries (GnuTLS, Kerberos, LDAP, SSH ...) whose loading and
 // relocation every start would pay, also of a script that never goes
-// online. libcrypto stays linked: libzip needs it anyway.
+// online.
 //
 // A call reads CurlLibrary().easy_setopt(...) for curl_easy_setopt and
 // SslLibrary().SSL_read(...) for SSL_read; the types are the headers' own.
@@ -9,6 +9,8 @@
 
 #include <curl/curl.h>
 #include <openssl/ssl.h>
+
+#include "core/dynlibrary.h"
 
 // curl_<name>, as member <name> (curl's type-checking macros keep the full
 // names for themselves).
@@ -24,18 +26,23 @@
   X(SSL_set1_host) X(SSL_connect) X(SSL_get_verify_result) X(SSL_read) X(SSL_write) X(SSL_get_error) X(SSL_pending)
 
 struct TCurlLibrary {
+  static constexpr const char* NAME = "libcurl";
+  static constexpr const char* SONAME = "libcurl.so.4";
 #define TAVIK_CURL_MEMBER(name) decltype(&::curl_##name) name = nullptr;
+#define TAVIK_CURL_BIND(name) loader.Bind("curl_" #name, name);
   TAVIK_CURL_FUNCTIONS(TAVIK_CURL_MEMBER)
+  void Bind(TLibraryLoader& loader) { TAVIK_CURL_FUNCTIONS(TAVIK_CURL_BIND) }
+#undef TAVIK_CURL_BIND
 #undef TAVIK_CURL_MEMBER
 };
 
 struct TSslLibrary {
-#define TAVIK_SSL_MEMBER(name) decltype(&::name) name = nullptr;
-  TAVIK_SSL_FUNCTIONS(TAVIK_SSL_MEMBER)
-#undef TAVIK_SSL_MEMBER
+  static constexpr const char* NAME = "libssl";
+  static constexpr const char* SONAME = "libssl.so.3";
+  TAVIK_LIBRARY_FUNCTIONS(TAVIK_SSL_FUNCTIONS)
 };
 
-// The library, opened once per process; raises "libcurl is missing: ..."
-// ("libssl is missing: ...") when it or one of its functions is not there.
-const TCurlLibrary& CurlLibrary();
-const TSslLibrary& SslLibrary();
+// Raise "libcurl is missing: ..." ("libssl is missing: ...") when the
+// library or one of its functions is not there.
+inline const TCurlLibrary& CurlLibrary() { return OpenedLibrary<TCurlLibrary>(); }
+inline const TSslLibrary& SslLibrary() { return OpenedLibrary<TSslLibrary>(); }

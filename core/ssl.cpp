@@ -2,12 +2,12 @@
 
 #include <dlfcn.h>
 #include <link.h>
-#include <openssl/err.h>
 
 #include <mutex>
 #include <string>
 
 #include "core/base.h"
+#include "core/cryptolibrary.h"
 #include "core/initializations.h"
 #include "core/netlibraries.h"
 
@@ -36,7 +36,7 @@ bool LoadSSL(bool Debug) {
     try {
       loaded = SslLibrary().OPENSSL_init_ssl(OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS,
                                              nullptr) == 1;
-      if (!loaded) error = ERR_error_string(ERR_get_error(), nullptr);
+      if (!loaded) error = CryptoLibrary().ERR_error_string(CryptoLibrary().ERR_get_error(), nullptr);
     } catch (const ETavikException& e) {
       error = e.Message;
     }

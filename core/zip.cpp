@@ -1,7 +1,5 @@
 #include "core/zip.h"
 
-#include <zip.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -9,12 +7,13 @@
 
 #include "core/fs.h"
 #include "core/vartype_string.h"
+#include "core/ziplibrary.h"
 
 namespace {
 
 [[noreturn]] void RaiseZipError(zip_error_t* error) {
-  const std::string message = zip_error_strerror(error);
-  zip_error_fini(error);
+  const std::string message = ZipLibrary().zip_error_strerror(error);
+  ZipLibrary().zip_error_fini(error);
   RaiseTavikException(message);
 }
 
@@ -23,69 +22,70 @@ class TArchive {
 public:
   TArchive(const std::string& file, int flags) {
     int code = 0;
-    Z = zip_open(file.c_str(), flags, &code);
+    Z = ZipLibrary().zip_open(file.c_str(), flags, &code);
     if (!Z) {
       zip_error_t error;
-      zip_error_init_with_code(&error, code);
+      ZipLibrary().zip_error_init_with_code(&error, code);
       RaiseZipError(&error);
     }
   }
   explicit TArchive(std::string_view memory) {
     zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(memory.data(), memory.size(), 0, &error);
+    ZipLibrary().zip_error_init(&error);
+    zip_source_t* source = ZipLibrary().zip_source_buffer_create(memory.data(), memory.size(), 0, &error);
     if (!source) RaiseZipError(&error);
-    Z = zip_open_from_source(source, ZIP_RDONLY, &error);
+    Z = ZipLibrary().zip_open_from_source(source, ZIP_RDONLY, &error);
     if (!Z) {
-      zip_source_free(source);
+      ZipLibrary().zip_source_free(source);
       RaiseZipError(&error);
     }
   }
   ~TArchive() {
-    if (Z) zip_discard(Z);
+    if (Z) ZipLibrary().zip_discard(Z);
   }
   TArchive(const TArchive&) = delete;
   TArchive& operator=(const TArchive&) = delete;
 
   void Close() {
-    if (zip_close(Z) != 0) Raise();
+    if (ZipLibrary().zip_close(Z) != 0) Raise();
     Z = nullptr;
   }
-  [[noreturn]] void Raise() { RaiseTavikException(zip_strerror(Z)); }
+  [[noreturn]] void Raise() { RaiseTavikException(ZipLibrary().zip_strerror(Z)); }
 
-  int64_t Count() const { return zip_get_num_entries(Z, 0); }
+  int64_t Count() const { return ZipLibrary().zip_get_num_entries(Z, 0); }
   std::string Name(int64_t i) const {
-    const char* name = zip_get_name(Z, i, ZIP_FL_ENC_RAW);
+    const char* name = ZipLibrary().zip_get_name(Z, i, ZIP_FL_ENC_RAW);
     return name ? name : "";
   }
   zip_stat_t Stat(int64_t i) {
     zip_stat_t st;
-    if (zip_stat_index(Z, i, 0, &st) != 0) Raise();
+    if (ZipLibrary().zip_stat_index(Z, i, 0, &st) != 0) Raise();
     return st;
   }
   bool IsSymlink(int64_t i) const {
     uint8_t system = 0;
     uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(Z, i, 0, &system, &attributes) != 0) return false;
+    if (ZipLibrary().zip_file_get_external_attributes(Z, i, 0, &system, &attributes) != 0) return false;
     return system == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
   }
   // Reads the entry to its end through write(chunk, n); libzip checks its CRC.
   template <class F>
   void Read(int64_t i, F&& write) {
-    std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zip_fopen_index(Z, i, 0), zip_fclose);
+    const TZipLibrary& zip = ZipLibrary();
+    std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zip.zip_fopen_index(Z, i, 0), zip.zip_fclose);
     if (!file) Raise();
     char buffer[64 * 1024];
     for (;;) {
-      const zip_int64_t n = zip_fread(file.get(), buffer, sizeof buffer);
-      if (n < 0) RaiseTavikException(zip_file_strerror(file.get()));
+      const zip_int64_t n = ZipLibrary().zip_fread(file.get(), buffer, sizeof buffer);
+      if (n < 0) RaiseTavikException(ZipLibrary().zip_file_strerror(file.get()));
       if (n == 0) break;
       write(buffer, n);
     }
   }
   void Add(const std::string& name, zip_source_t* source) {
     if (!source) Raise();
-    if (zip_file_add(Z, name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
-      zip_source_free(source);
+    if (ZipLibrary().zip_file_add(Z, name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
+      ZipLibrary().zip_source_free(source);
       Raise();
     }
   }
@@ -159,18 +159,28 @@ TPathOf UnderFolder(const std::string& dest) {
   return [root](const std::string& name) { return root + name; };
 }
 
-bool WriteZip(const std::string& zipFile, const TStringArray& files, const TStringArray& names) {
+// Runs work, false when it raised: a broken archive is a failed call, but a
+// missing library is an error the caller sees.
+template <class TWork>
+bool Succeeds(TWork&& work) {
+  ZipLibrary();
   try {
-    TArchive archive(zipFile, ZIP_CREATE | ZIP_TRUNCATE);
-    for (size_t i = 0; i < files.size(); ++i) {
-      const std::string& name = i < names.size() ? names[i] : TTavikPath::PathExtractName(files[i]);
-      archive.Add(name, zip_source_file(archive.Z, files[i].c_str(), 0, -1));
-    }
-    archive.Close();
+    work();
     return true;
   } catch (const std::exception&) {
     return false;
   }
+}
+
+bool WriteZip(const std::string& zipFile, const TStringArray& files, const TStringArray& names) {
+  return Succeeds([&] {
+    TArchive archive(zipFile, ZIP_CREATE | ZIP_TRUNCATE);
+    for (size_t i = 0; i < files.size(); ++i) {
+      const std::string& name = i < names.size() ? names[i] : TTavikPath::PathExtractName(files[i]);
+      archive.Add(name, ZipLibrary().zip_source_file(archive.Z, files[i].c_str(), 0, -1));
+    }
+    archive.Close();
+  });
 }
 
 std::string Expand(std::string path) {
@@ -203,22 +213,16 @@ bool ZipDirectory(const std::string& ZipFile, const std::string& Dir) {
 TStringArray ZipReadEntries(const std::string& ZipFile) {
   TStringArray names;
   if (!Exists(ZipFile)) return names;
-  try {
+  Succeeds([&] {
     TArchive archive(ZipFile, ZIP_RDONLY);
     for (int64_t i = 0; i < archive.Count(); ++i) names.push_back(archive.Name(i));
-  } catch (const std::exception&) {
-  }
+  });
   return names;
 }
 
 bool ZipExtract(const std::string& ZipFile, const std::string& DestDir) {
   if (!Exists(ZipFile)) return false;
-  try {
-    ZipExtractAll(ZipFile, DestDir, nullptr);
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
+  return Succeeds([&] { ZipExtractAll(ZipFile, DestDir, nullptr); });
 }
 
 void ZipExtractAll(const std::string& ZipFile, const std::string& DestDir,
@@ -245,7 +249,7 @@ int32_t ZipExtract(const std::string& ZipFile, const std::string& DestDir, const
 TByteArray ZipExtractEntry(const std::string& ZipFile, const std::string& EntryName) {
   if (!Exists(ZipFile)) RaiseTavikException("Zip \"%s\" not found", ZipFile);
   TArchive archive(ZipFile, ZIP_RDONLY);
-  const int64_t i = zip_name_locate(archive.Z, EntryName.c_str(), ZIP_FL_ENC_RAW);
+  const int64_t i = ZipLibrary().zip_name_locate(archive.Z, EntryName.c_str(), ZIP_FL_ENC_RAW);
   if (i < 0) RaiseTavikException("Entry \"%s\" not found", EntryName);
   TByteArray data;
   archive.Read(i, [&](const char* chunk, int64_t n) { data.insert(data.end(), chunk, chunk + n); });
@@ -255,20 +259,19 @@ TByteArray ZipExtractEntry(const std::string& ZipFile, const std::string& EntryN
 bool ZipAppend(const std::string& ZipFile, const std::string& EntryName, std::string_view Data) {
   TArchive archive(ZipFile, ZIP_CREATE);
   const std::string name = EntryName.empty() ? std::to_string(archive.Count()) : EntryName;
-  archive.Add(name, zip_source_buffer(archive.Z, Data.data(), Data.size(), 0));
+  archive.Add(name, ZipLibrary().zip_source_buffer(archive.Z, Data.data(), Data.size(), 0));
   archive.Close();
   return true;
 }
 
 bool ZipHasEntryCRC(const std::string& ZipFile, uint32_t CRC) {
   if (!Exists(ZipFile)) return false;
-  try {
+  bool found = false;
+  Succeeds([&] {
     TArchive archive(ZipFile, ZIP_RDONLY);
-    for (int64_t i = 0; i < archive.Count(); ++i)
-      if (archive.Stat(i).crc == CRC) return true;
-  } catch (const std::exception&) {
-  }
-  return false;
+    for (int64_t i = 0; i < archive.Count() && !found; ++i) found = archive.Stat(i).crc == CRC;
+  });
+  return found;
 }
 
 bool TTavikZipExtractor::Ignored(const std::string& entry) const {

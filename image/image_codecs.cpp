@@ -3,7 +3,6 @@
 #include <gif_lib.h>
 #include <jpeglib.h>
 #include <png.h>
-#include <tiffio.h>
 
 #include <algorithm>
 #include <cctype>
@@ -13,6 +12,7 @@
 
 #include "core/base.h"
 #include "image/image.h"
+#include "image/tifflibrary.h"
 
 namespace {
 
@@ -177,20 +177,23 @@ void TiffErrorHandler(const char* module, const char* fmt, va_list ap) {
 }
 
 TIFF* OpenTiff(TTiffMemory& mem, const char* mode) {
-  TIFFSetErrorHandler(TiffErrorHandler);
-  TIFFSetWarningHandler(nullptr);
+  const TTiffLibrary& tiff = TiffLibrary();
+  tiff.TIFFSetErrorHandler(TiffErrorHandler);
+  tiff.TIFFSetWarningHandler(nullptr);
   TiffLastError = "TIFF: Cannot read image";
-  return TIFFClientOpen("memory", mode, &mem, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize, TiffMap, TiffUnmap);
+  return tiff.TIFFClientOpen("memory", mode, &mem, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize, TiffMap,
+                             TiffUnmap);
 }
 
 TDecodedImage DecodeTIFF(const std::string& Bytes) {
+  const TTiffLibrary& tiff = TiffLibrary();
   TTiffMemory mem{Bytes, 0};
   TIFF* tif = OpenTiff(mem, "rm");
   if (!tif) RaiseTavikException(TiffLastError);
-  std::unique_ptr<TIFF, void (*)(TIFF*)> guard(tif, TIFFClose);
+  std::unique_ptr<TIFF, void (*)(TIFF*)> guard(tif, tiff.TIFFClose);
   uint32_t w = 0, h = 0;
-  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
-  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+  tiff.TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+  tiff.TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
   CheckDecodedSize("TIFF", w, h);
   TDecodedImage out;
   out.Width = int32_t(w);
@@ -198,19 +201,19 @@ TDecodedImage DecodeTIFF(const std::string& Bytes) {
   out.Pixels.resize(size_t(w) * h);
   uint16_t bits = 0, samples = 0, photometric = 0, planar = PLANARCONFIG_CONTIG, extraCount = 0;
   uint16_t* extra = nullptr;
-  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
-  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
-  TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
-  TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
-  TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+  tiff.TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+  tiff.TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  tiff.TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+  tiff.TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
+  tiff.TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
   const bool unassociated = extraCount > 0 && extra && extra[0] == EXTRASAMPLE_UNASSALPHA;
   // Plain 8-bit RGB(A) strips are read as they are: the general reader
   // premultiplies unassociated alpha, which would not round-trip.
   if (bits == 8 && photometric == PHOTOMETRIC_RGB && planar == PLANARCONFIG_CONTIG && (samples == 3 || samples == 4) &&
-      !TIFFIsTiled(tif) && TIFFScanlineSize(tif) >= tmsize_t(w) * samples) {
-    std::vector<uint8_t> row(size_t(TIFFScanlineSize(tif)));
+      !tiff.TIFFIsTiled(tif) && tiff.TIFFScanlineSize(tif) >= tmsize_t(w) * samples) {
+    std::vector<uint8_t> row(size_t(tiff.TIFFScanlineSize(tif)));
     for (uint32_t y = 0; y < h; ++y) {
-      if (TIFFReadScanline(tif, row.data(), y, 0) < 0) RaiseTavikException(TiffLastError);
+      if (tiff.TIFFReadScanline(tif, row.data(), y, 0) < 0) RaiseTavikException(TiffLastError);
       TColorBGRA* dst = out.Pixels.data() + size_t(y) * w;
       for (uint32_t x = 0; x < w; ++x) {
         const uint8_t* p = row.data() + size_t(x) * samples;
@@ -220,7 +223,8 @@ TDecodedImage DecodeTIFF(const std::string& Bytes) {
     return out;
   }
   std::vector<uint32_t> raster(size_t(w) * h);
-  if (!TIFFReadRGBAImageOriented(tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 0)) RaiseTavikException(TiffLastError);
+  if (!tiff.TIFFReadRGBAImageOriented(tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 0))
+    RaiseTavikException(TiffLastError);
   for (size_t i = 0; i < raster.size(); ++i) {
     TColorBGRA p{uint8_t(TIFFGetB(raster[i])), uint8_t(TIFFGetG(raster[i])), uint8_t(TIFFGetR(raster[i])),
                  uint8_t(TIFFGetA(raster[i]))};
@@ -235,21 +239,22 @@ TDecodedImage DecodeTIFF(const std::string& Bytes) {
 }
 
 std::string EncodeTIFF(const TTavikImage& Image, const std::string&) {
+  const TTiffLibrary& tiff = TiffLibrary();
   TTiffMemory mem;
   TIFF* tif = OpenTiff(mem, "w");
   if (!tif) RaiseTavikException(TiffLastError);
-  std::unique_ptr<TIFF, void (*)(TIFF*)> guard(tif, TIFFClose);
+  std::unique_ptr<TIFF, void (*)(TIFF*)> guard(tif, tiff.TIFFClose);
   const uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
-  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(Image.Width()));
-  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(Image.Height()));
-  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 4);
-  TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, extra);
-  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+  tiff.TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(Image.Width()));
+  tiff.TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(Image.Height()));
+  tiff.TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  tiff.TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 4);
+  tiff.TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, extra);
+  tiff.TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  tiff.TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  tiff.TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+  tiff.TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+  tiff.TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, tiff.TIFFDefaultStripSize(tif, 0));
   std::vector<uint8_t> row(size_t(Image.Width()) * 4);
   for (int32_t y = 0; y < Image.Height(); ++y) {
     const TColorBGRA* src = Image.Row(y);
@@ -259,7 +264,7 @@ std::string EncodeTIFF(const TTavikImage& Image, const std::string&) {
       row[size_t(x) * 4 + 2] = src[x].B;
       row[size_t(x) * 4 + 3] = src[x].A;
     }
-    if (TIFFWriteScanline(tif, row.data(), uint32_t(y), 0) < 0) RaiseTavikException(TiffLastError);
+    if (tiff.TIFFWriteScanline(tif, row.data(), uint32_t(y), 0) < 0) RaiseTavikException(TiffLastError);
   }
   guard.reset();
   return mem.Data;

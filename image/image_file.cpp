@@ -1,7 +1,6 @@
 // Image files: loading and saving by extension, the BMP area reader that
 // reads only the rows of a requested area, and loading from zip entries.
 #include <unistd.h>
-#include <zip.h>
 
 #include <cstdio>
 #include <cstring>
@@ -11,6 +10,7 @@
 #include <memory>
 
 #include "core/base.h"
+#include "core/ziplibrary.h"
 #include "image/image.h"
 #include "image/image_codecs.h"
 
@@ -53,18 +53,20 @@ bool Overlaps(const TBox& a, int32_t w, int32_t h) {
 
 // One entry of a zip archive, whole.
 std::string ZipEntryBytes(const std::string& zipFile, const std::string& entry) {
+  const TZipLibrary& zip = ZipLibrary();
   if (!FileExists(zipFile)) RaiseTavikException("Zip \"%s\" not found", zipFile);
   int err = 0;
-  std::unique_ptr<zip_t, int (*)(zip_t*)> archive(zip_open(zipFile.c_str(), ZIP_RDONLY, &err), zip_close);
+  std::unique_ptr<zip_t, int (*)(zip_t*)> archive(zip.zip_open(zipFile.c_str(), ZIP_RDONLY, &err), zip.zip_close);
   if (!archive) RaiseTavikException("Zip \"%s\" not found", zipFile);
   zip_stat_t st;
-  zip_stat_init(&st);
-  if (zip_stat(archive.get(), entry.c_str(), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+  zip.zip_stat_init(&st);
+  if (zip.zip_stat(archive.get(), entry.c_str(), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
     RaiseTavikException("Entry \"%s\" not found", entry);
-  std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zip_fopen(archive.get(), entry.c_str(), 0), zip_fclose);
+  std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zip.zip_fopen(archive.get(), entry.c_str(), 0),
+                                                         zip.zip_fclose);
   if (!file) RaiseTavikException("Entry \"%s\" not found", entry);
   std::string bytes(size_t(st.size), '\0');
-  if (zip_fread(file.get(), bytes.data(), st.size) != zip_int64_t(st.size))
+  if (zip.zip_fread(file.get(), bytes.data(), st.size) != zip_int64_t(st.size))
     RaiseTavikException("Entry \"%s\" could not be read", entry);
   return bytes;
 }

@@ -1,9 +1,5 @@
 #include "image/image_textdrawer.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_OUTLINE_H
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +10,7 @@
 #include <sstream>
 
 #include "core/initializations.h"
+#include "image/freetypelibrary.h"
 #include "image/image_utils.h"
 
 namespace {
@@ -113,7 +110,7 @@ std::string ExecutableDir() {
 // --- TFreeTypeFont ---------------------------------------------------------
 
 TFreeTypeFont::~TFreeTypeFont() {
-  if (FFace) FT_Done_Face(AsFace(FFace));
+  if (FFace) FreeTypeLibrary().FT_Done_Face(AsFace(FFace));
 }
 
 float TFreeTypeFont::LineHeight() const { return AsFace(FFace)->size->metrics.height / 64.0f; }
@@ -123,17 +120,18 @@ TFreeTypeFont::TGlyphBitmap TFreeTypeFont::RenderGlyph(uint32_t CodePoint) const
   TGlyphBitmap g;
   FT_Face face = AsFace(FFace);
   const FT_Int32 target = FAntialiased ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO;
-  if (FT_Load_Char(face, CodePoint, FT_LOAD_DEFAULT | target) != 0) return g;
+  if (FreeTypeLibrary().FT_Load_Char(face, CodePoint, FT_LOAD_DEFAULT | target) != 0) return g;
   FT_GlyphSlot slot = face->glyph;
   if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
-    if (FSynthBold) FT_Outline_Embolden(&slot->outline, FT_Pos(FSizeInPixels * 64 / 24));
+    if (FSynthBold) FreeTypeLibrary().FT_Outline_Embolden(&slot->outline, FT_Pos(FSizeInPixels * 64 / 24));
     if (FSynthItalic) {
       FT_Matrix shear{0x10000, 0x0366A, 0, 0x10000};  // about 12 degrees
-      FT_Outline_Transform(&slot->outline, &shear);
+      FreeTypeLibrary().FT_Outline_Transform(&slot->outline, &shear);
     }
   }
   g.Advance = slot->advance.x / 64.0f + (FSynthBold ? FSizeInPixels / 24 : 0);
-  if (FT_Render_Glyph(slot, FAntialiased ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) != 0) return g;
+  if (FreeTypeLibrary().FT_Render_Glyph(slot, FAntialiased ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) != 0)
+    return g;
   const FT_Bitmap& bm = slot->bitmap;
   g.Left = slot->bitmap_left;
   g.Top = slot->bitmap_top;
@@ -153,9 +151,9 @@ float TFreeTypeFont::TextWidth(const std::string& Line) const {
   std::lock_guard guard(FLock);
   float w = 0;
   FT_Face face = AsFace(FFace);
+  const FT_Int32 target = FAntialiased ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO;
   for (uint32_t cp : DecodeUtf8(Line)) {
-    if (FT_Load_Char(face, cp, FT_LOAD_DEFAULT | (FAntialiased ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO)) != 0)
-      continue;
+    if (FreeTypeLibrary().FT_Load_Char(face, cp, FT_LOAD_DEFAULT | target) != 0) continue;
     w += face->glyph->advance.x / 64.0f + (FSynthBold ? FSizeInPixels / 24 : 0);
   }
   return w;
@@ -178,15 +176,19 @@ void TFreeTypeFont::Render(const std::string& Line, float X, float Y,
 
 // --- TTavikFreeTypeFontLoader ---------------------------------------------
 
-TTavikFreeTypeFontLoader::TTavikFreeTypeFontLoader() {
-  FT_Library lib = nullptr;
-  if (FT_Init_FreeType(&lib) != 0) RaiseTavikException("FreeType could not be initialised");
-  FLibrary = lib;
-}
+TTavikFreeTypeFontLoader::TTavikFreeTypeFontLoader() = default;
 
 TTavikFreeTypeFontLoader::~TTavikFreeTypeFontLoader() {
   FontCache.clear();
-  FT_Done_FreeType(static_cast<FT_Library>(FLibrary));
+  if (FLibrary) FreeTypeLibrary().FT_Done_FreeType(static_cast<FT_Library>(FLibrary));
+}
+
+void* TTavikFreeTypeFontLoader::Library() {
+  if (FLibrary) return FLibrary;
+  FT_Library lib = nullptr;
+  if (FreeTypeLibrary().FT_Init_FreeType(&lib) != 0) RaiseTavikException("FreeType could not be initialised");
+  FLibrary = lib;
+  return FLibrary;
 }
 
 namespace {
@@ -218,20 +220,20 @@ TTavikFreeTypeFontLoader& FontLoader() {
 }
 
 bool TTavikFreeTypeFontLoader::AddFile(const std::string& Path) {
-  auto lib = static_cast<FT_Library>(FLibrary);
+  auto lib = static_cast<FT_Library>(Library());
   FT_Face face = nullptr;
-  if (FT_New_Face(lib, Path.c_str(), -1, &face) != 0) return false;
+  if (FreeTypeLibrary().FT_New_Face(lib, Path.c_str(), -1, &face) != 0) return false;
   const FT_Long count = face->num_faces;
-  FT_Done_Face(face);
+  FreeTypeLibrary().FT_Done_Face(face);
   bool added = false;
   for (FT_Long i = 0; i < count; ++i) {
-    if (FT_New_Face(lib, Path.c_str(), i, &face) != 0) continue;
+    if (FreeTypeLibrary().FT_New_Face(lib, Path.c_str(), i, &face) != 0) continue;
     if (face->family_name) {
       const std::string style = face->style_name ? face->style_name : "";
       FCollection.push_back({Path, i, face->family_name, style, StyleFlagsOf(style)});
       added = true;
     }
-    FT_Done_Face(face);
+    FreeTypeLibrary().FT_Done_Face(face);
   }
   return added;
 }
@@ -313,7 +315,8 @@ TFreeTypeFont* TTavikFreeTypeFontLoader::GetFont(const std::string& Name, bool A
   }
   if (!best) return nullptr;
   FT_Face face = nullptr;
-  if (FT_New_Face(static_cast<FT_Library>(FLibrary), best->File.c_str(), best->Index, &face) != 0) return nullptr;
+  if (FreeTypeLibrary().FT_New_Face(static_cast<FT_Library>(Library()), best->File.c_str(), best->Index, &face) != 0)
+    return nullptr;
   auto font = std::make_unique<TFreeTypeFont>();
   font->FFace = face;
   font->FSizeInPixels = Size;
@@ -324,7 +327,7 @@ TFreeTypeFont* TTavikFreeTypeFontLoader::GetFont(const std::string& Name, bool A
   font->FSynthItalic = (wanted & STYLE_ITALIC) && !(best->Flags & STYLE_ITALIC);
   // The size in points is kept at 1 or more (96 dots per inch).
   const float pixels = std::max(Size, 96.0f / 72.0f);
-  FT_Set_Char_Size(face, 0, FT_F26Dot6(std::lround(pixels * 64)), 72, 72);
+  FreeTypeLibrary().FT_Set_Char_Size(face, 0, FT_F26Dot6(std::lround(pixels * 64)), 72, 72);
   FontCache.push_back({std::move(font), Name});
   return FontCache.back().Font.get();
 }

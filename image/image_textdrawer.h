@@ -89,8 +89,11 @@ private:
   void LoadSystemFontsLocked();
   bool AddFile(const std::string& Path);
   void RebuildNames();
+  // The FT_Library, made by the first font read rather than with the
+  // loader at start-up: most scripts draw no text. Lock held.
+  void* Library();
 
-  void* FLibrary = nullptr;  // FT_Library
+  void* FLibrary = nullptr;
   std::vector<TFaceEntry> FCollection;
   std::vector<TFontCacheEntry> FontCache;
   TStringArray FontNames;

@@ -1,20 +1,10 @@
 #include "core/netlibraries.h"
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include "core/httpclient.h"
 #include "core/ssl.h"
-
-namespace {
-
-bool Loaded(const char* soname) {
-  void* handle = dlopen(soname, RTLD_LAZY | RTLD_NOLOAD);
-  if (handle != nullptr) dlclose(handle);
-  return handle != nullptr;
-}
-
-}  // namespace
+#include "tests/loaded_library.h"
 
 // Its own process: nothing else here may open the libraries first.
 TEST(NetLibraries, OpenedByTheFirstUseOnly) {

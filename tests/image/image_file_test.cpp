@@ -2,13 +2,13 @@
 
 #include "tests/image/raised_by.h"
 #include <gif_lib.h>
-#include <zip.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "core/base.h"
 #include "core/encoding.h"
+#include "core/ziplibrary.h"
 #include "image/image.h"
 
 namespace {
@@ -158,10 +158,10 @@ TEST_F(ImageFile, FromZip) {
   auto img = Sample();
   img->Save(Path("z.png"));
   int err = 0;
-  zip_t* z = zip_open(Path("a.zip").c_str(), ZIP_CREATE, &err);
+  zip_t* z = ZipLibrary().zip_open(Path("a.zip").c_str(), ZIP_CREATE, &err);
   ASSERT_NE(z, nullptr);
-  zip_file_add(z, "pics/z.png", zip_source_file(z, Path("z.png").c_str(), 0, -1), 0);
-  zip_close(z);
+  ZipLibrary().zip_file_add(z, "pics/z.png", ZipLibrary().zip_source_file(z, Path("z.png").c_str(), 0, -1), 0);
+  ZipLibrary().zip_close(z);
   TTavikImage back;
   back.FromZip(Path("a.zip"), "pics/z.png");
   EXPECT_TRUE(back.Equals(*img));

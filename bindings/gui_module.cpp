@@ -1,0 +1,16 @@
+// The GUI library's entry: the table the executable looks up after opening
+// the library (and that programs linking the GUI units directly hand to
+// UseLinkedGuiModule).
+#include "bindings/gui_units.h"
+
+extern "C" const TGuiModuleEntries* TavikGuiModuleEntries() {
+  static const TGuiModuleEntries entries = {
+      TGuiModuleEntries::CurrentVersion,
+      {
+#define TAVIK_GUI_UNIT_ENTRY(unit) &Declare##unit,
+          TAVIK_GUI_UNITS(TAVIK_GUI_UNIT_ENTRY)
+#undef TAVIK_GUI_UNIT_ENTRY
+      },
+  };
+  return &entries;
+}

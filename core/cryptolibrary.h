@@ -1,0 +1,29 @@
+// libcrypto, opened on its first use: some 17,000 relocations that a start
+// would pay for every script, also one that never hashes, signs a token or
+// goes online. libssl and libzip bring it in themselves when they open.
+//
+// A call reads CryptoLibrary().EVP_Digest(...); the types are the headers'
+// own.
+#pragma once
+
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/x509v3.h>
+
+#include "core/dynlibrary.h"
+
+#define TAVIK_CRYPTO_FUNCTIONS(X)                                              \
+  X(EVP_md5) X(EVP_sha1) X(EVP_sha256) X(EVP_sha512) X(EVP_Digest) X(HMAC)     \
+  X(ERR_get_error) X(ERR_error_string)                                         \
+  X(X509_VERIFY_PARAM_set1_ip_asc) X(X509_verify_cert_error_string)
+
+struct TCryptoLibrary {
+  static constexpr const char* NAME = "libcrypto";
+  static constexpr const char* SONAME = "libcrypto.so.3";
+  TAVIK_LIBRARY_FUNCTIONS(TAVIK_CRYPTO_FUNCTIONS)
+};
+
+// Raises "libcrypto is missing: ..." when it or one of its functions is not
+// there.
+inline const TCryptoLibrary& CryptoLibrary() { return OpenedLibrary<TCryptoLibrary>(); }
