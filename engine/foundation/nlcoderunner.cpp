@@ -183,17 +183,18 @@ template <EPlace P> NOLT_INLINE uint8_t* OperandAddress(const uint8_t* IP, uint3
   F(PopTry, Op, ReturnUnwind) F(PopTry, Op, Return)
 
 // The routine of each name; Call runs the instruction's own.
-using TNoltRelation = bool (*)(const void* Left, const void* Right);
-#define NOLT_ROUTINE_CONSTANT(name, routine, relation)              \
-  constexpr TNoltOperatorRoutine Routine_##name = routine;         \
-  constexpr TNoltRelation Relation_##name = relation;
+// "None" is nullptr of its own type, so that whether a routine is given is
+// known from the type alone (comparing a function's address with nil is no
+// constant expression in every build).
+#define NOLT_ROUTINE_CONSTANT(name, routine, relation) \
+  constexpr auto Routine_##name = routine;             \
+  constexpr auto Relation_##name = relation;
 NOLT_INLINE_ROUTINES(NOLT_ROUTINE_CONSTANT)
 #undef NOLT_ROUTINE_CONSTANT
-constexpr TNoltOperatorRoutine Routine_Call = nullptr;
-constexpr TNoltRelation Relation_Call = nullptr;
+constexpr std::nullptr_t Routine_Call = nullptr, Relation_Call = nullptr;
 // Op: a first instruction that is no operator, run as usual.
-constexpr TNoltOperatorRoutine Routine_Op = nullptr;
-constexpr TNoltRelation Relation_Op = nullptr;
+constexpr std::nullptr_t Routine_Op = nullptr, Relation_Op = nullptr;
+template <auto F> constexpr bool Given = !std::is_null_pointer_v<decltype(F)>;
 // The second instruction of a row without one.
 constexpr uint32_t ocNone = UINT32_MAX;
 
@@ -788,7 +789,7 @@ void TNoltCodeRunner::FreePendingExceptions() {
 
 // The address of an operand at a place, its fields starting at field I.
 // Addresses are formed from the stack top before the call.
-template <uint32_t Op, TNoltOperatorRoutine Inline, TNoltRelation Test, uint32_t Jump>
+template <uint32_t Op, auto Inline, auto Test, uint32_t Jump>
 NOLT_INLINE void TNoltCodeRunner::ExecuteEval(TRegs& R, uint8_t*& Ip) {
   constexpr uint32_t N = Op - ocEval_Ptr_Ptr_Ptr;
   constexpr EPlace D = EPlace(N / 25), L = EPlace(N / 5 % 5), Rt = EPlace(N % 5);
@@ -814,7 +815,7 @@ NOLT_INLINE void TNoltCodeRunner::ExecuteEval(TRegs& R, uint8_t*& Ip) {
   if constexpr (D == plStack) Dest = LeftSlot ? LeftSlot : (RightSlot ? RightSlot : Top);
   else Dest = OperandAddress<D>(IP, DI, R.VF, nullptr);
 
-  if constexpr (Test != nullptr) {
+  if constexpr (Given<Test>) {
     // A comparison and the test of its result (a stack jump, which takes
     // the result off again): the branch follows the relation itself.
     static_assert(D == plStack && (Jump == ocJumpIfTrue_Stack4 || Jump == ocJumpIfFalse_Stack4));
@@ -824,7 +825,7 @@ NOLT_INLINE void TNoltCodeRunner::ExecuteEval(TRegs& R, uint8_t*& Ip) {
     Ip = Holds == (Jump == ocJumpIfTrue_Stack4) ? J + Field<int64_t>(J, 0) : J + NoltOpcodeLength(ENoltOpcode(Jump));
     return;
   }
-  if constexpr (Inline != nullptr) Inline(Dest, Left, Right);
+  if constexpr (Given<Inline>) Inline(Dest, Left, Right);
   else Field<TNoltOperatorRoutine>(IP, 0)(Dest, Left, Right);
 
   if constexpr (HasInc) R.SP += static_cast<uint32_t>(static_cast<int32_t>(Field<int64_t>(IP, IncI)));
@@ -1111,7 +1112,7 @@ __attribute__((noinline)) bool TNoltCodeRunner::RunLoop(TRegs& R, bool StepFirst
     Execute<oc##first>(R, IP);                                                                     \
     if (IP != Second) NOLT_DISPATCH(ChecksState(oc##first));                                       \
     Execute<oc##second>(R, IP);                                                                    \
-  } else if constexpr (Relation_##routine != nullptr && oc##second != ocNone) {                   \
+  } else if constexpr (Given<Relation_##routine> && oc##second != ocNone) {                        \
     ExecuteEval<oc##first, Routine_##routine, Relation_##routine, oc##second>(R, IP);              \
   } else {                                                                                         \
     ExecuteEval<oc##first, Routine_##routine>(R, IP);                                              \
