@@ -287,12 +287,15 @@ class TRatioReporter : public benchmark::ConsoleReporter {
 public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
+    // CPU times: a single run, or the median when runs are repeated (the
+    // median comes after the runs it is taken of).
     for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
-      const std::string name = run.benchmark_name();
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (!median && (run.run_type != Run::RT_Iteration || run.iterations == 0)) continue;
+      const std::string name = run.run_name.str();
       const size_t slash = name.find('/');
       if (slash == std::string::npos) continue;
-      Times[name.substr(slash + 1)][name.substr(0, slash)] = run.GetAdjustedRealTime();
+      Times[name.substr(slash + 1)][name.substr(0, slash)] = run.GetAdjustedCPUTime();
     }
   }
   void Finalize() override {
