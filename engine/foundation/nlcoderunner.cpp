@@ -1054,6 +1054,35 @@ template <uint32_t Op> NOLT_INLINE void TNoltCodeRunner::Execute(TRegs& R, uint8
   }
 }
 
+// Unoptimised builds give the run loop a stack slot for every local of
+// everything inlined into it, which for all the rows is hundreds of KiB
+// with the sanitizers (and nested runs overflowed): there a row is a call.
+// A fault in a routine a row calls is still one inside a call of the loop.
+#ifdef __OPTIMIZE__
+#define NOLT_ROW_INLINE NOLT_INLINE
+#else
+#define NOLT_ROW_INLINE __attribute__((noinline))
+#endif
+
+// Runs a marked instruction; false when its first instruction (no operator:
+// a frame that cannot be made goes to its error) left for elsewhere and the
+// second did not run.
+template <uint32_t First, auto Routine, auto Relation, uint32_t Second>
+NOLT_ROW_INLINE bool TNoltCodeRunner::ExecuteRow(TRegs& R, uint8_t*& IP) {
+  if constexpr (First < ocEval_Ptr_Ptr_Ptr) {
+    uint8_t* const Next = IP + NoltOpcodeLength(ENoltOpcode(First));
+    Execute<First>(R, IP);
+    if (IP != Next) return false;
+    Execute<Second>(R, IP);
+  } else if constexpr (Given<Relation> && Second != ocNone) {
+    ExecuteEval<First, Routine, Relation, Second>(R, IP);
+  } else {
+    ExecuteEval<First, Routine>(R, IP);
+    if constexpr (Second != ocNone) Execute<Second>(R, IP);
+  }
+  return true;
+}
+
 // A pause or stop is seen after every instruction that may transfer control
 // or run native code: every loop and every call passes one, and the
 // straight runs between them are short and end.
@@ -1103,21 +1132,10 @@ __attribute__((noinline)) bool TNoltCodeRunner::RunLoop(TRegs& R, bool StepFirst
   }
   NOLT_OPCODES(NOLT_HANDLER, NOLT_HANDLER)
 #undef NOLT_HANDLER
-// A first instruction that is no operator may leave for elsewhere (a frame
-// that cannot be made goes to its error); the second then does not run.
-#define NOLT_ROW_HANDLER(first, routine, second)                                                   \
-  NOLT_ROW_NAME(first, routine, second):                                                           \
-  if constexpr (oc##first < ocEval_Ptr_Ptr_Ptr) {                                                  \
-    uint8_t* const Second = IP + NoltOpcodeLength(oc##first);                                      \
-    Execute<oc##first>(R, IP);                                                                     \
-    if (IP != Second) NOLT_DISPATCH(ChecksState(oc##first));                                       \
-    Execute<oc##second>(R, IP);                                                                    \
-  } else if constexpr (Given<Relation_##routine> && oc##second != ocNone) {                        \
-    ExecuteEval<oc##first, Routine_##routine, Relation_##routine, oc##second>(R, IP);              \
-  } else {                                                                                         \
-    ExecuteEval<oc##first, Routine_##routine>(R, IP);                                              \
-    if constexpr (oc##second != ocNone) Execute<oc##second>(R, IP);                                \
-  }                                                                                                \
+#define NOLT_ROW_HANDLER(first, routine, second)                                                  \
+  NOLT_ROW_NAME(first, routine, second):                                                          \
+  if (!ExecuteRow<oc##first, Routine_##routine, Relation_##routine, oc##second>(R, IP))           \
+    NOLT_DISPATCH(ChecksState(oc##first));                                                        \
   NOLT_DISPATCH(oc##second != ocNone && ChecksState(oc##second));
   NOLT_RUNNER_ROWS(NOLT_ROW_HANDLER)
 #undef NOLT_ROW_HANDLER

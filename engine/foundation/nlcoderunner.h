@@ -122,6 +122,7 @@ private:
   };
 
   template <uint32_t Op> void Execute(TRegs& R, uint8_t*& IP);
+  template <uint32_t First, auto Routine, auto Relation, uint32_t Second> bool ExecuteRow(TRegs& R, uint8_t*& IP);
   template <uint32_t Op> void ExecuteJump(TRegs& R, uint8_t*& IP);
   // Inline: the routine to run in place of the instruction's own; Test and
   // Jump: a relation whose result the jump after the instruction tests
