@@ -1054,6 +1054,17 @@ template <uint32_t Op> NOLT_INLINE void TNoltCodeRunner::Execute(TRegs& R, uint8
   }
 }
 
+// The dispatch's helpers: plain inline functions, so that unoptimised builds
+// call them rather than give their temporaries slots in the loop's frame.
+namespace {
+inline uint32_t OpcodeWord(const uint8_t* IP) {
+  uint32_t Word;
+  std::memcpy(&Word, IP, sizeof Word);
+  return Word;
+}
+[[noreturn]] NOLT_COLD void BadOpcode() { NoltException("It's impossible!"); }
+}  // namespace
+
 // Unoptimised builds give the run loop a stack slot for every local of
 // everything inlined into it, which for all the rows is hundreds of KiB
 // with the sanitizers (and nested runs overflowed): there a row is a call.
@@ -1102,6 +1113,9 @@ constexpr bool ChecksState(uint32_t Op) {
 // caller's.
 __attribute__((noinline)) bool TNoltCodeRunner::RunLoop(TRegs& R, bool StepFirst) {
   uint8_t* IP = R.IP;
+  // One variable for every dispatch, and no temporaries in it: unoptimised
+  // builds give each its own stack slot, per dispatch.
+  uint32_t Opcode;
   try {
 #define NOLT_LABEL_ADDRESS(name, ...) &&Op_##name,
 #define NOLT_ROW_LABEL_ADDRESS(first, routine, second) &&NOLT_ROW_NAME(first, routine, second),
@@ -1109,15 +1123,15 @@ __attribute__((noinline)) bool TNoltCodeRunner::RunLoop(TRegs& R, bool StepFirst
                                                         NOLT_RUNNER_ROWS(NOLT_ROW_LABEL_ADDRESS)};
 #undef NOLT_ROW_LABEL_ADDRESS
 #undef NOLT_LABEL_ADDRESS
-#define NOLT_DISPATCH(CheckState)                                                   \
-  do {                                                                              \
-    if (CheckState && State.load(std::memory_order_relaxed) != StateRunning) {     \
-      R.IP = IP;                                                                    \
-      return true;                                                                  \
-    }                                                                               \
-    const uint32_t Opcode = Read<uint32_t>(IP);                                     \
-    if (Opcode >= RunnerOpcodeCount) NoltException("It's impossible!");           \
-    goto* Handlers[Opcode];                                                         \
+#define NOLT_DISPATCH(CheckState)                 \
+  do {                                            \
+    if (CheckState && !KeepsRunning()) {          \
+      R.IP = IP;                                  \
+      return true;                                \
+    }                                             \
+    Opcode = OpcodeWord(IP);                      \
+    if (Opcode >= RunnerOpcodeCount) BadOpcode(); \
+    goto* Handlers[Opcode];                       \
   } while (0)
 
   NOLT_DISPATCH(!StepFirst);

@@ -131,6 +131,7 @@ private:
   void ExecuteEval(TRegs& R, uint8_t*& IP);
   template <uint32_t Op> void ExecuteNative(TRegs& R, uint8_t*& IP);
   bool RunLoop(TRegs& R, bool StepFirst);
+  bool KeepsRunning() const { return State.load(std::memory_order_relaxed) == StateRunning; }
   void RunGuarded(TRegs& R);
   [[noreturn]] void RaiseRuntimeError(const std::exception_ptr& E);
   [[noreturn]] void EndByFatalFault();
