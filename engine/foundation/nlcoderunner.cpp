@@ -1054,15 +1054,18 @@ template <uint32_t Op> NOLT_INLINE void TNoltCodeRunner::Execute(TRegs& R, uint8
   }
 }
 
-// The dispatch's helpers: plain inline functions, so that unoptimised builds
-// call them rather than give their temporaries slots in the loop's frame.
+// The dispatch's helpers: plain functions, so that unoptimised builds call
+// them rather than give their temporaries slots in the loop's frame
+// (optimised builds measured faster with the raise and state test in place).
 namespace {
 inline uint32_t OpcodeWord(const uint8_t* IP) {
   uint32_t Word;
   std::memcpy(&Word, IP, sizeof Word);
   return Word;
 }
+#ifndef __OPTIMIZE__
 [[noreturn]] NOLT_COLD void BadOpcode() { NoltException("It's impossible!"); }
+#endif
 }  // namespace
 
 // Unoptimised builds give the run loop a stack slot for every local of
@@ -1123,15 +1126,22 @@ __attribute__((noinline)) bool TNoltCodeRunner::RunLoop(TRegs& R, bool StepFirst
                                                         NOLT_RUNNER_ROWS(NOLT_ROW_LABEL_ADDRESS)};
 #undef NOLT_ROW_LABEL_ADDRESS
 #undef NOLT_LABEL_ADDRESS
-#define NOLT_DISPATCH(CheckState)                 \
-  do {                                            \
-    if (CheckState && !KeepsRunning()) {          \
-      R.IP = IP;                                  \
-      return true;                                \
-    }                                             \
-    Opcode = OpcodeWord(IP);                      \
-    if (Opcode >= RunnerOpcodeCount) BadOpcode(); \
-    goto* Handlers[Opcode];                       \
+#ifdef __OPTIMIZE__
+#define NOLT_KEEPS_RUNNING() (State.load(std::memory_order_relaxed) == StateRunning)
+#define NOLT_BAD_OPCODE() NoltException("It's impossible!")
+#else
+#define NOLT_KEEPS_RUNNING() KeepsRunning()
+#define NOLT_BAD_OPCODE() BadOpcode()
+#endif
+#define NOLT_DISPATCH(CheckState)                       \
+  do {                                                  \
+    if (CheckState && !NOLT_KEEPS_RUNNING()) {          \
+      R.IP = IP;                                        \
+      return true;                                      \
+    }                                                   \
+    Opcode = OpcodeWord(IP);                            \
+    if (Opcode >= RunnerOpcodeCount) NOLT_BAD_OPCODE(); \
+    goto* Handlers[Opcode];                             \
   } while (0)
 
   NOLT_DISPATCH(!StepFirst);
@@ -1154,6 +1164,8 @@ __attribute__((noinline)) bool TNoltCodeRunner::RunLoop(TRegs& R, bool StepFirst
   NOLT_RUNNER_ROWS(NOLT_ROW_HANDLER)
 #undef NOLT_ROW_HANDLER
 #undef NOLT_DISPATCH
+#undef NOLT_KEEPS_RUNNING
+#undef NOLT_BAD_OPCODE
   } catch (...) {
     R.IP = IP;
     throw;
