@@ -1,5 +1,7 @@
 #include "bindings/binding.h"
 
+#include <algorithm>
+
 #include "bindings/script_objectutil.h"
 #include "core/vartype_string.h"
 #include "host/script.h"
@@ -157,17 +159,107 @@ void DeclareOne(TScriptCompiler& compiler, TTavikScript* script, const TDeclarat
   }
 }
 
+// A row kept until it is made: the row with its own copy of the texts, which
+// a unit may have built just for its registration.
+struct TPendingRow {
+  TScriptCompiler* Compiler;
+  TTavikScript* Script;
+  TDeclaration Row;
+  std::string Texts;
+
+  TPendingRow(TScriptCompiler& compiler, TTavikScript* script, const TDeclaration& d)
+      : Compiler(&compiler), Script(script), Row(d) {
+    static constexpr const char* TDeclaration::*fields[] = {&TDeclaration::Name, &TDeclaration::Text,
+                                                             &TDeclaration::Owner, &TDeclaration::Body,
+                                                             &TDeclaration::Params};
+    size_t offsets[std::size(fields)];
+    for (size_t i = 0; i < std::size(fields); ++i) {
+      offsets[i] = Texts.size();
+      if (d.*fields[i] != nullptr) Texts.append(d.*fields[i]).push_back('\0');
+    }
+    for (size_t i = 0; i < std::size(fields); ++i)
+      if (d.*fields[i] != nullptr) Row.*fields[i] = Texts.data() + offsets[i];
+  }
+};
+
+// Made at once: rows that change the defines or run code, and native
+// overrides (they replace what the engine declared, which others may hold
+// already).
+bool DeclaredAtOnce(const TDeclaration& d) {
+  switch (d.Kind) {
+    case EDeclarationKind::Section:
+    case EDeclarationKind::Define:
+    case EDeclarationKind::Delayed: return true;
+    case EDeclarationKind::Routine: {
+      const std::string_view header = d.Text, word = "override";
+      return std::search(header.begin(), header.end(), word.begin(), word.end(),
+                         [](char a, char b) { return (a | 0x20) == b; }) != header.end();
+    }
+    default: return false;
+  }
+}
+
+// What a type row declares: its name, and the elements of a plain
+// enumeration "(A, B = 2)", which scripts name without the type.
+std::vector<std::string_view> TypeNames(const TDeclaration& d) {
+  std::vector<std::string_view> names{d.Name};
+  const std::string_view text = d.Text;
+  const size_t open = text.find_first_not_of(" \t\n");
+  if (open == std::string_view::npos || text[open] != '(') return names;
+  const size_t close = text.find(')', open);
+  for (size_t at = open + 1; at < close;) {
+    const size_t start = text.find_first_not_of(" \t\n", at);
+    const size_t end = std::min(text.find_first_of(" \t\n=,)", start), close);
+    if (start < end) names.push_back(text.substr(start, end - start));
+    at = std::min(text.find(',', end), close);
+    if (at < close) ++at;
+  }
+  return names;
+}
+
+void DeclareLater(TScriptCompiler& compiler, TTavikScript* script, const TDeclaration& d) {
+  auto row = std::make_shared<const TPendingRow>(compiler, script, d);
+  auto make = [row] { DeclareOne(*row->Compiler, row->Script, row->Row); };
+  TNoltPendingDeclarations& pending = compiler.Pending();
+  switch (d.Kind) {
+    case EDeclarationKind::Property: pending.AddMember(d.Owner, d.Name, make); break;
+    case EDeclarationKind::Constructor: pending.AddMember(d.Owner, "Create", make); break;
+    case EDeclarationKind::Routine:
+    case EDeclarationKind::Method:
+    case EDeclarationKind::Source: pending.AddRoutine(d.Text, make); break;
+    case EDeclarationKind::Type: pending.Add(TypeNames(d), make); break;
+    default: pending.Add(d.Name, make); break;
+  }
+}
+
 }  // namespace
 
 void Declare(TScriptCompiler& compiler, TTavikScript* script, std::span<const TDeclaration> table) {
-  for (const TDeclaration& d : table) DeclareOne(compiler, script, d);
+  // A dump lists every declaration, in order.
+  const bool now = compiler.InDumpMode();
+  for (const TDeclaration& d : table) {
+    if (now || DeclaredAtOnce(d)) DeclareOne(compiler, script, d);
+    else DeclareLater(compiler, script, d);
+  }
 }
 
 void Declare(TTavikScript& script, std::span<const TDeclaration> table) {
   Declare(*script.Compiler(), &script, table);
 }
 
-// Made straight away for now: every compile provides them.
-void DeclareOnFirstUse(TTavikScript& script, std::span<const std::string>, void (*provide)(TTavikScript&)) {
-  provide(script);
+void DeclareOnFirstUse(TTavikScript& script, std::span<const std::string> names, void (*provide)(TTavikScript&)) {
+  TScriptCompiler& compiler = *script.Compiler();
+  if (compiler.InDumpMode() || names.empty()) {
+    provide(script);
+    return;
+  }
+  auto provided = std::make_shared<bool>(false);
+  auto make = [&script, provide, provided] {
+    if (*provided) return;
+    *provided = true;
+    provide(script);
+  };
+  const std::vector<std::string_view> globals(names.begin(), names.end());
+  compiler.Pending().Add(globals, make);
+  for (const std::string& name : names) compiler.Pending().AddMember(name, "", make);
 }

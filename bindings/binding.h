@@ -51,7 +51,10 @@
 // TRecordValue/TField (kdtree_values.h); a type deriving from a vector from
 // TDerivedArrayValue (geometry_values.h).
 //
-// Registration checks every row against the header the compiler parsed: the
+// A row is made the first time a compile looks its name up (a type's member:
+// its type's member of that name); Define and Delayed rows, and native
+// overrides, are made at once, and a dump makes every row in order.
+// Making a row checks it against the header the compiler parsed: the
 // number of Params entries, a result on both sides or neither, and the
 // script storage size of every parameter and the result (a float returned
 // for a Double header fails here; return double). Type<T> rows compare the
@@ -715,7 +718,7 @@ inline TDeclaration Delayed(const char* fileName, const char* lines) {
   return d;
 }
 
-// Declares the rows on the script's compiler in order.
+// Registers the rows on the script's compiler, in order.
 void Declare(TTavikScript& script, std::span<const TDeclaration> table);
 void Declare(TScriptCompiler& compiler, TTavikScript* script, std::span<const TDeclaration> table);
 

@@ -8,6 +8,7 @@
 
 #include "bindings/binding.h"
 #include "core/base.h"
+#include "core/threading.h"
 
 namespace {
 
@@ -46,6 +47,11 @@ TOpened Open() {
   return {entries, {}};
 }
 
+const TOpened& Opened() {
+  static const TOpened opened = Open();
+  return opened;
+}
+
 template <EGuiUnit Unit>
 void Provide(TTavikScript& script) {
   GuiModule().Declare[static_cast<int>(Unit)](script);
@@ -55,9 +61,15 @@ void Provide(TTavikScript& script) {
 
 const TGuiModuleEntries& GuiModule() {
   if (const TGuiModuleEntries* linked = LinkedModule.load()) return *linked;
-  static const TOpened opened = Open();
-  if (opened.Entries == nullptr) RaiseTavikException("GUI library is missing: %s", opened.Problem);
-  return *opened.Entries;
+  // Opened on the main thread: the library's initialisers, Qt's among
+  // them, run there, and Qt takes the first thread it meets for the one of
+  // its application. No lock is held while the caller waits for it.
+  static std::atomic<bool> opened{false};
+  if (!opened.load() && !IsMainThread()) RunOnMainThread([] { Opened(); });
+  opened = true;
+  const TOpened& result = Opened();
+  if (result.Entries == nullptr) RaiseTavikException("GUI library is missing: %s", result.Problem);
+  return *result.Entries;
 }
 
 void UseLinkedGuiModule(const TGuiModuleEntries* entries) { LinkedModule = entries; }

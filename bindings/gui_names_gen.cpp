@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -150,6 +151,10 @@ int main(int argc, char** argv) {
   ::unlink(dump.c_str());
   ReadSince(script, OthersFrom, nullptr);  // the units after the last GUI unit
   const std::string text = SourceText();
+  // Left as it is when nothing changed: what compiles it is not built again.
+  std::ifstream in(output, std::ios::binary);
+  const std::string before{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.is_open() && before == text) return 0;
   std::ofstream out(output, std::ios::binary | std::ios::trunc);
   out << text;
   return out.good() ? 0 : 1;

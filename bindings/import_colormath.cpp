@@ -270,5 +270,9 @@ void ImportColorMath(TTavikScript& script) {
            [](EColorSpace f, const TColorArray& c) { return GetBestColor(f, c); }>(),
   };
   Declare(script, head);
-  script.Compiler()->addGlobalTypeLines(ColorsRecordLines(), "Colors");
+  // Made the first time a script names Colors, like every other row.
+  std::string colors;
+  for (const std::string& line : ColorsRecordLines()) colors += (colors.empty() ? "" : "\n") + line;
+  const TDeclaration named[] = {Type("Colors", colors.c_str())};
+  Declare(script, named);
 }

@@ -131,7 +131,11 @@ std::string Checked(const char* check, const char* call) {
 
 void ImportThreading(TTavikScript& script) {
   TScriptCompiler& compiler = *script.Compiler();
-  compiler.addGlobalVar(CPUInfoType, const_cast<TCPUInfo*>(&CPUInfo), "CPUInfo")->setConstant(true);
+  // Read when a script names it, not at every compile.
+  static const std::string cpuInfoNames[] = {"CPUInfo"};
+  DeclareOnFirstUse(script, cpuInfoNames, [](TTavikScript& s) {
+    s.Compiler()->addGlobalVar(CPUInfoType, const_cast<TCPUInfo*>(&CPUInfo()), "CPUInfo")->setConstant(true);
+  });
   static const std::string create = Checked(CheckMethod, "_CreateThread(Method, nil)");
   static const std::string createTerminate = Checked(CheckBoth, "_CreateThread(Method, OnTerminateMethod)");
   static const std::string createEx = Checked(CheckMethod, "_CreateThreadEx(Method, nil, Params)");

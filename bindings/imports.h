@@ -1,7 +1,9 @@
 // The 44 import units in the one order every compiler and every dump
 // registers them in, each with the dump section it records under. A unit
 // may use only what the engine and the units before it declared, so the
-// order is load-bearing: a new unit fills its slot, never moves it.
+// order is load-bearing: a new unit fills its slot, never moves it. The
+// units that need the GUI library are here by their executable's side
+// (bindings/gui_units.h), which leaves their declarations to first use.
 #pragma once
 
 class TTavikScript;

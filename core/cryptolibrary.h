@@ -18,12 +18,6 @@
   X(ERR_get_error) X(ERR_error_string)                                         \
   X(X509_VERIFY_PARAM_set1_ip_asc) X(X509_verify_cert_error_string)
 
-struct TCryptoLibrary {
-  static constexpr const char* NAME = "libcrypto";
-  static constexpr const char* SONAME = "libcrypto.so.3";
-  TAVIK_LIBRARY_FUNCTIONS(TAVIK_CRYPTO_FUNCTIONS)
-};
-
 // Raises "libcrypto is missing: ..." when it or one of its functions is not
 // there.
-inline const TCryptoLibrary& CryptoLibrary() { return OpenedLibrary<TCryptoLibrary>(); }
+TAVIK_LIBRARY(TCryptoLibrary, CryptoLibrary, "libcrypto", "libcrypto.so.3", TAVIK_CRYPTO_FUNCTIONS)

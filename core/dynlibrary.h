@@ -6,15 +6,12 @@
 // own header declares it, with the library's name and soname:
 //
 //   #define TAVIK_TIFF_FUNCTIONS(X) X(TIFFOpen) X(TIFFClose)
-//   struct TTiffLibrary {
-//     static constexpr const char* NAME = "libtiff";
-//     static constexpr const char* SONAME = "libtiff.so.6";
-//     TAVIK_LIBRARY_FUNCTIONS(TAVIK_TIFF_FUNCTIONS)
-//   };
+//   TAVIK_LIBRARY(TTiffLibrary, TiffLibrary, "libtiff", "libtiff.so.6", TAVIK_TIFF_FUNCTIONS)
 //
-// OpenedLibrary<TTiffLibrary>() opens it once per process and returns the
-// filled table, or raises "libtiff is missing: <reason>" when the library or
-// one of its functions is not there (on this call and every later one).
+// TiffLibrary(), that is OpenedLibrary<TTiffLibrary>(), opens it once per
+// process and returns the filled table, or raises "libtiff is missing:
+// <reason>" when the library or one of its functions is not there (on this
+// call and every later one).
 #pragma once
 
 #include <string>
@@ -63,3 +60,13 @@ const TLibrary& OpenedLibrary() {
 #define TAVIK_LIBRARY_FUNCTIONS(LIST) \
   LIST(TAVIK_LIBRARY_MEMBER)          \
   void Bind(TLibraryLoader& loader) { LIST(TAVIK_LIBRARY_BIND) }
+
+// The struct TYPE of the library NAME_ (soname SONAME_) whose functions
+// LIST names, and ACCESSOR(), which opens it on its first call.
+#define TAVIK_LIBRARY(TYPE, ACCESSOR, NAME_, SONAME_, LIST)                 \
+  struct TYPE {                                                             \
+    static constexpr const char* NAME = NAME_;                              \
+    static constexpr const char* SONAME = SONAME_;                          \
+    TAVIK_LIBRARY_FUNCTIONS(LIST)                                           \
+  };                                                                        \
+  inline const TYPE& ACCESSOR() { return OpenedLibrary<TYPE>(); }

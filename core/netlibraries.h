@@ -36,13 +36,7 @@ struct TCurlLibrary {
 #undef TAVIK_CURL_MEMBER
 };
 
-struct TSslLibrary {
-  static constexpr const char* NAME = "libssl";
-  static constexpr const char* SONAME = "libssl.so.3";
-  TAVIK_LIBRARY_FUNCTIONS(TAVIK_SSL_FUNCTIONS)
-};
-
 // Raise "libcurl is missing: ..." ("libssl is missing: ...") when the
 // library or one of its functions is not there.
 inline const TCurlLibrary& CurlLibrary() { return OpenedLibrary<TCurlLibrary>(); }
-inline const TSslLibrary& SslLibrary() { return OpenedLibrary<TSslLibrary>(); }
+TAVIK_LIBRARY(TSslLibrary, SslLibrary, "libssl", "libssl.so.3", TAVIK_SSL_FUNCTIONS)

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <set>
 #include <sstream>
 #include <utility>
+#include <vector>
 
 #include "core/base.h"
 
@@ -171,7 +173,10 @@ TCPUInfo ReadCPUInfo() {
 
 }  // namespace
 
-const TCPUInfo CPUInfo = ReadCPUInfo();
+const TCPUInfo& CPUInfo() {
+  static const TCPUInfo info = ReadCPUInfo();
+  return info;
+}
 
 int32_t CountPhysicalCores(const std::string& cpuinfo) {
   std::set<std::pair<std::string, std::string>> cores;
@@ -205,6 +210,15 @@ int32_t CountPhysicalCores(const std::string& cpuinfo) {
 }
 
 // ---- TThread ----
+
+void ReserveThreadHeap(size_t bytes) {
+  // Blocks below the size the C library maps on their own come from the
+  // arena and grow it a block per call; freed, they leave it grown.
+  constexpr size_t BLOCK = 120 << 10;
+  std::vector<void*> blocks;
+  for (size_t n = 0; n < bytes; n += BLOCK) blocks.push_back(std::malloc(BLOCK));
+  for (void* block : blocks) std::free(block);
+}
 
 TThread::TThread(size_t stackSize) : FStackSize(stackSize) {}
 

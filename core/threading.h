@@ -200,13 +200,22 @@ private:
   TWaitableLock FLock;
 };
 
+// Grows the calling thread's heap by bytes in a few steps, so that its next
+// small allocations up to that size make no system call. A thread's first
+// allocation gives it an arena of its own, which the C library grows a page
+// at a time with an mprotect call each: some 430 calls for the compile of
+// an empty script. Nothing is committed: the pages still cost only when
+// first touched.
+void ReserveThreadHeap(size_t bytes);
+
 struct TCPUInfo {
   int32_t CoreCount;       // physical cores
   int32_t ThreadCount;     // logical processors online
   int32_t PhysicalMemory;  // MiB, 0 when unknown
 };
-// Filled once at start-up.
-extern const TCPUInfo CPUInfo;
+// Read on first use: writing out the processor list takes the kernel some
+// 0.3 ms, which a start would pay for every script.
+const TCPUInfo& CPUInfo();
 
 // Counts distinct (physical id, core id) pairs over the processors of a
 // "/proc/cpuinfo" text.

@@ -16,12 +16,6 @@
   X(zip_file_strerror) X(zip_file_add) X(zip_source_buffer) X(zip_source_buffer_create) X(zip_source_file)  \
   X(zip_source_free)
 
-struct TZipLibrary {
-  static constexpr const char* NAME = "libzip";
-  static constexpr const char* SONAME = "libzip.so.4";
-  TAVIK_LIBRARY_FUNCTIONS(TAVIK_ZIP_FUNCTIONS)
-};
-
 // Raises "libzip is missing: ..." when it or one of its functions is not
 // there.
-inline const TZipLibrary& ZipLibrary() { return OpenedLibrary<TZipLibrary>(); }
+TAVIK_LIBRARY(TZipLibrary, ZipLibrary, "libzip", "libzip.so.4", TAVIK_ZIP_FUNCTIONS)

@@ -24,6 +24,7 @@ public:
 
 protected:
   void Execute() override {
+    ReserveThreadHeap(RUNNER_HEAP_RESERVE);
     try {
       FWork();
     } catch (const std::exception& e) {

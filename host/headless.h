@@ -14,6 +14,9 @@
 // The runner thread's stack: deep script recursion needs more than the
 // default 2 MiB.
 constexpr size_t RUNNER_STACK_SIZE = 4194304;
+// How much of the runner's heap is grown before the compile (see
+// ReserveThreadHeap): more than a small script's compile allocates.
+constexpr size_t RUNNER_HEAP_RESERVE = 8 << 20;
 
 // Runs work on a new thread with the runner's stack while this, the main
 // thread, serves main-thread calls; returns once the work has ended and the

@@ -15,9 +15,15 @@ struct TBaseRoutine {
   const char* EngineHeader = nullptr;
 };
 
+// Each made the first time its name is looked up (a dump lists them all).
 template <size_t N> void Declare(TScriptCompiler& c, const TBaseRoutine (&routines)[N]) {
-  for (const TBaseRoutine& r : routines)
-    c.addGlobalFunc(r.Header, NoltLibraryRoutine(r.EngineHeader != nullptr ? r.EngineHeader : r.Header));
+  for (const TBaseRoutine& r : routines) {
+    auto declare = [&c, &r] {
+      c.addGlobalFunc(r.Header, NoltLibraryRoutine(r.EngineHeader != nullptr ? r.EngineHeader : r.Header));
+    };
+    if (c.InDumpMode()) declare();
+    else c.Pending().AddRoutine(r.Header, declare);
+  }
 }
 
 uint32_t EngineSeed() { return NoltRandSeed; }

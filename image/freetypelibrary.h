@@ -15,12 +15,6 @@
   X(FT_Init_FreeType) X(FT_Done_FreeType) X(FT_New_Face) X(FT_Done_Face) X(FT_Set_Char_Size)     \
   X(FT_Load_Char) X(FT_Render_Glyph) X(FT_Outline_Embolden) X(FT_Outline_Transform)
 
-struct TFreeTypeLibrary {
-  static constexpr const char* NAME = "libfreetype";
-  static constexpr const char* SONAME = "libfreetype.so.6";
-  TAVIK_LIBRARY_FUNCTIONS(TAVIK_FREETYPE_FUNCTIONS)
-};
-
 // Raises "libfreetype is missing: ..." when it or one of its functions is
 // not there.
-inline const TFreeTypeLibrary& FreeTypeLibrary() { return OpenedLibrary<TFreeTypeLibrary>(); }
+TAVIK_LIBRARY(TFreeTypeLibrary, FreeTypeLibrary, "libfreetype", "libfreetype.so.6", TAVIK_FREETYPE_FUNCTIONS)

@@ -1,9 +1,5 @@
 #include "image/image_codecs.h"
 
-#include <gif_lib.h>
-#include <jpeglib.h>
-#include <png.h>
-
 #include <algorithm>
 #include <cctype>
 #include <csetjmp>
@@ -11,6 +7,7 @@
 #include <memory>
 
 #include "core/base.h"
+#include "image/codeclibraries.h"
 #include "image/image.h"
 #include "image/tifflibrary.h"
 
@@ -28,24 +25,25 @@ void CheckDecodedSize(const char* format, int64_t w, int64_t h) {
 }  // namespace
 
 TDecodedImage DecodePNG(const std::string& Bytes) {
+  const TPngLibrary& png = PngLibrary();
   png_image img;
   std::memset(&img, 0, sizeof img);
   img.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&img, Bytes.data(), Bytes.size())) RaiseTavikException(img.message);
+  if (!png.png_image_begin_read_from_memory(&img, Bytes.data(), Bytes.size())) RaiseTavikException(img.message);
   img.format = PNG_FORMAT_BGRA;
   TDecodedImage out;
   try {
     CheckDecodedSize("PNG", img.width, img.height);
   } catch (...) {
-    png_image_free(&img);
+    png.png_image_free(&img);
     throw;
   }
   out.Width = int32_t(img.width);
   out.Height = int32_t(img.height);
   out.Pixels.resize(size_t(img.width) * img.height);
-  if (!png_image_finish_read(&img, nullptr, out.Pixels.data(), 0, nullptr)) {
+  if (!png.png_image_finish_read(&img, nullptr, out.Pixels.data(), 0, nullptr)) {
     const std::string msg = img.message;
-    png_image_free(&img);
+    png.png_image_free(&img);
     RaiseTavikException(msg);
   }
   return out;
@@ -68,23 +66,24 @@ void JpegErrorExit(j_common_ptr info) {
 }
 
 TDecodedImage DecodeJPEG(const std::string& Bytes) {
+  const TJpegLibrary& jpeg = JpegLibrary();
   jpeg_decompress_struct cinfo;
   TJpegError err;
-  cinfo.err = jpeg_std_error(&err.Mgr);
+  cinfo.err = jpeg.jpeg_std_error(&err.Mgr);
   err.Mgr.error_exit = JpegErrorExit;
   // Everything that must be released across the jump lives outside it.
   TDecodedImage out;
   if (setjmp(err.Jump)) {
-    jpeg_destroy_decompress(&cinfo);
+    jpeg.jpeg_destroy_decompress(&cinfo);
     RaiseTavikException(err.Message);
   }
-  jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(Bytes.data()), Bytes.size());
-  jpeg_read_header(&cinfo, TRUE);
+  jpeg.jpeg_CreateDecompress(&cinfo, JPEG_LIB_VERSION, sizeof cinfo);
+  jpeg.jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(Bytes.data()), Bytes.size());
+  jpeg.jpeg_read_header(&cinfo, TRUE);
   cinfo.out_color_space = JCS_EXT_BGRA;
-  jpeg_start_decompress(&cinfo);
+  jpeg.jpeg_start_decompress(&cinfo);
   if (int64_t(cinfo.output_width) * cinfo.output_height > MAX_PIXELS || cinfo.output_width == 0) {
-    jpeg_destroy_decompress(&cinfo);
+    jpeg.jpeg_destroy_decompress(&cinfo);
     RaiseTavikException("JPEG: Invalid image size (%d x %d)", cinfo.output_width, cinfo.output_height);
   }
   out.Width = int32_t(cinfo.output_width);
@@ -92,41 +91,42 @@ TDecodedImage DecodeJPEG(const std::string& Bytes) {
   out.Pixels.resize(size_t(out.Width) * out.Height);
   while (cinfo.output_scanline < cinfo.output_height) {
     JSAMPROW dest = reinterpret_cast<JSAMPROW>(out.Pixels.data() + size_t(cinfo.output_scanline) * out.Width);
-    jpeg_read_scanlines(&cinfo, &dest, 1);
+    jpeg.jpeg_read_scanlines(&cinfo, &dest, 1);
   }
-  jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
+  jpeg.jpeg_finish_decompress(&cinfo);
+  jpeg.jpeg_destroy_decompress(&cinfo);
   for (TColorBGRA& p : out.Pixels) p.A = 255;
   return out;
 }
 
 std::string EncodeJPEG(const TTavikImage& Image, const std::string&) {
+  const TJpegLibrary& jpeg = JpegLibrary();
   jpeg_compress_struct cinfo;
   TJpegError err;
-  cinfo.err = jpeg_std_error(&err.Mgr);
+  cinfo.err = jpeg.jpeg_std_error(&err.Mgr);
   err.Mgr.error_exit = JpegErrorExit;
   unsigned char* mem = nullptr;
   unsigned long memSize = 0;
   if (setjmp(err.Jump)) {
-    jpeg_destroy_compress(&cinfo);
+    jpeg.jpeg_destroy_compress(&cinfo);
     std::free(mem);
     RaiseTavikException(err.Message);
   }
-  jpeg_create_compress(&cinfo);
-  jpeg_mem_dest(&cinfo, &mem, &memSize);
+  jpeg.jpeg_CreateCompress(&cinfo, JPEG_LIB_VERSION, sizeof cinfo);
+  jpeg.jpeg_mem_dest(&cinfo, &mem, &memSize);
   cinfo.image_width = JDIMENSION(Image.Width());
   cinfo.image_height = JDIMENSION(Image.Height());
   cinfo.input_components = 4;
   cinfo.in_color_space = JCS_EXT_BGRA;
-  jpeg_set_defaults(&cinfo);
-  jpeg_start_compress(&cinfo, TRUE);
+  jpeg.jpeg_set_defaults(&cinfo);
+  jpeg.jpeg_start_compress(&cinfo, TRUE);
   while (cinfo.next_scanline < cinfo.image_height) {
     JSAMPROW src = reinterpret_cast<JSAMPROW>(Image.Row(int32_t(cinfo.next_scanline)));
-    jpeg_write_scanlines(&cinfo, &src, 1);
+    jpeg.jpeg_write_scanlines(&cinfo, &src, 1);
   }
-  jpeg_finish_compress(&cinfo);
+  jpeg.jpeg_finish_compress(&cinfo);
   std::string out(reinterpret_cast<const char*>(mem), memSize);
-  jpeg_destroy_compress(&cinfo);
+  jpeg.jpeg_destroy_compress(&cinfo);
   std::free(mem);
   return out;
 }
@@ -288,19 +288,22 @@ int GifRead(GifFileType* gif, GifByteType* buf, int size) {
 // The first frame on the logical screen; pixels outside the frame and of
 // the transparent index stay transparent.
 TDecodedImage DecodeGIF(const std::string& Bytes) {
+  const TGifLibrary& gifs = GifLibrary();
   TGifMemory mem{&Bytes, 0};
   int error = 0;
-  GifFileType* gif = DGifOpen(&mem, GifRead, &error);
-  if (!gif) RaiseTavikException("GIF: %s", GifErrorString(error));
-  std::unique_ptr<GifFileType, void (*)(GifFileType*)> guard(gif, [](GifFileType* g) { DGifCloseFile(g, nullptr); });
-  if (DGifSlurp(gif) != GIF_OK || gif->ImageCount < 1) RaiseTavikException("GIF: %s", GifErrorString(gif->Error));
+  GifFileType* gif = gifs.DGifOpen(&mem, GifRead, &error);
+  if (!gif) RaiseTavikException("GIF: %s", gifs.GifErrorString(error));
+  std::unique_ptr<GifFileType, void (*)(GifFileType*)> guard(
+      gif, [](GifFileType* g) { GifLibrary().DGifCloseFile(g, nullptr); });
+  if (gifs.DGifSlurp(gif) != GIF_OK || gif->ImageCount < 1)
+    RaiseTavikException("GIF: %s", gifs.GifErrorString(gif->Error));
   CheckDecodedSize("GIF", gif->SWidth, gif->SHeight);
   const SavedImage& frame = gif->SavedImages[0];
   const ColorMapObject* map = frame.ImageDesc.ColorMap ? frame.ImageDesc.ColorMap : gif->SColorMap;
   if (!map) RaiseTavikException("GIF: No colour map");
   GraphicsControlBlock gcb{};
   gcb.TransparentColor = NO_TRANSPARENT_COLOR;
-  DGifSavedExtensionToGCB(gif, 0, &gcb);
+  gifs.DGifSavedExtensionToGCB(gif, 0, &gcb);
   TDecodedImage out;
   out.Width = gif->SWidth;
   out.Height = gif->SHeight;
@@ -550,6 +553,7 @@ const TImageFormat FORMATS[] = {
 
 // 8 bits per channel with alpha, always.
 std::string EncodePNG(const TTavikImage& Image, const std::string&) {
+  const TPngLibrary& png = PngLibrary();
   png_image img;
   std::memset(&img, 0, sizeof img);
   img.version = PNG_IMAGE_VERSION;
@@ -557,9 +561,11 @@ std::string EncodePNG(const TTavikImage& Image, const std::string&) {
   img.height = png_uint_32(Image.Height());
   img.format = PNG_FORMAT_BGRA;
   png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&img, nullptr, &size, 0, Image.Data(), 0, nullptr)) RaiseTavikException(img.message);
+  if (!png.png_image_write_to_memory(&img, nullptr, &size, 0, Image.Data(), 0, nullptr))
+    RaiseTavikException(img.message);
   std::string out(size, '\0');
-  if (!png_image_write_to_memory(&img, out.data(), &size, 0, Image.Data(), 0, nullptr)) RaiseTavikException(img.message);
+  if (!png.png_image_write_to_memory(&img, out.data(), &size, 0, Image.Data(), 0, nullptr))
+    RaiseTavikException(img.message);
   out.resize(size);
   return out;
 }

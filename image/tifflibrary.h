@@ -14,12 +14,6 @@
   X(TIFFGetField) X(TIFFGetFieldDefaulted) X(TIFFSetField) X(TIFFIsTiled) X(TIFFScanlineSize)          \
   X(TIFFDefaultStripSize) X(TIFFReadScanline) X(TIFFWriteScanline) X(TIFFReadRGBAImageOriented)
 
-struct TTiffLibrary {
-  static constexpr const char* NAME = "libtiff";
-  static constexpr const char* SONAME = "libtiff.so.6";
-  TAVIK_LIBRARY_FUNCTIONS(TAVIK_TIFF_FUNCTIONS)
-};
-
 // Raises "libtiff is missing: ..." when it or one of its functions is not
 // there.
-inline const TTiffLibrary& TiffLibrary() { return OpenedLibrary<TTiffLibrary>(); }
+TAVIK_LIBRARY(TTiffLibrary, TiffLibrary, "libtiff", "libtiff.so.6", TAVIK_TIFF_FUNCTIONS)

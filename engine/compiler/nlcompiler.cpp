@@ -20,7 +20,8 @@ TNoltCompiler::TNoltCompiler(TNoltCodeEmitter* emitter, bool manageEmitter)
 
 TNoltCompiler::TNoltCompiler(TDeferBaseDefinitions, TNoltCodeEmitter* emitter, bool manageEmitter)
     : TNoltCompilerBase(emitter, manageEmitter),
-      FDelayedTree(std::make_unique<TNoltTree_DelayedStatementList>(this, nullptr)) {
+      FDelayedTree(std::make_unique<TNoltTree_DelayedStatementList>(this, nullptr)),
+      FPending(std::make_unique<TNoltPendingDeclarations>(*this)) {
   setOptions(DefaultCompilerOptions);
   RegisterEngineBuiltins(Builtins);
   RegisterOrdinalBuiltins(Builtins);
@@ -38,7 +39,11 @@ void TNoltCompiler::LoadBaseDefinitions() {
   InitBaseDefinitions();
 }
 
-TNoltCompiler::~TNoltCompiler() { EndImporting(); }
+TNoltCompiler::~TNoltCompiler() {
+  // The lists go with the base, after the entries' makers.
+  FPending->Close();
+  EndImporting();
+}
 
 TDocPos TNoltCompiler::getDocPos() const { return TNoltPreprocessor::getDocPos(); }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/compiler/nlparser.h"
+#include "engine/compiler/nlpending.h"
 #include "engine/compiler/nlpreprocessor.h"
 #include "engine/compiler/nltree.h"
 #include "engine/compiler/nltree_builtin.h"
@@ -141,6 +142,12 @@ public:
   void EndImporting();
   bool IsImporting() const { return FImporting; }
   void setImporting(bool importing) { importing ? StartImporting() : EndImporting(); }
+  // Runs declare at the global scope with the base settings, whatever is
+  // being compiled (document, scope, defines, nesting), and puts all of it
+  // back afterwards, also when declare fails.
+  void DeclareAtGlobalScope(const std::function<void()>& declare);
+  // Declarations a host leaves to the first lookup that needs them.
+  TNoltPendingDeclarations& Pending() { return *FPending; }
 
   // --- Saved global values: one entry per global variable, in list order,
   // holding a copy that shares nothing with the variable (nil where the type
@@ -446,6 +453,7 @@ private:
   std::unique_ptr<TNoltTree_DelayedStatementList> FDelayedTree;
   bool FImporting = false;
   bool FBaseDefinitionsLoaded = false;
+  std::unique_ptr<TNoltPendingDeclarations> FPending;
   // A host's header may declare a property of no type.
   bool FReadingHostHeader = false;
   TNoltPushedDocumentPtr FImportState;
@@ -478,6 +486,8 @@ private:
   TNoltGlobalVar* AddTreeMember(TNoltType_OverloadedMethod* sender, TNoltType_Method* method,
                                 const std::function<void(TNoltStackInfo*, TNoltTree_StatementList*)>& fill);
   void AddMemoryIntrinsics();
+  // The routines the engine writes in script (nlcoreroutines.nolt).
+  void AddCoreRoutines();
   void AddToStringOverloads();
   void AddHelperSets();
   // Reads "procedure|function Name(params)[: Result];" and any directives

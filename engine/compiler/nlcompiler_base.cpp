@@ -2,6 +2,7 @@
 // aliases, True and False, the native system routines, ToString, the helper
 // sets written on demand, the base library hooks and the core routines
 // written in script.
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -109,6 +110,25 @@ void TNoltCompiler::InitBaseDefinitions() {
   InitBaseDateTime();
   InitBaseVariant();
   InitBaseFile();
-  addDelayedCode(NoltCoreRoutinesSource, "!addDelayedCore", true, true);
+  AddCoreRoutines();
   EndImporting();
+}
+
+void TNoltCompiler::AddCoreRoutines() {
+  // One routine at a time, each made when its name is first looked up: a
+  // compile pays for those it uses. Each text starts with the settings line
+  // and keeps its place in the whole, so positions inside it stay the same.
+  const std::string_view source = NoltCoreRoutinesSource;
+  const std::string_view settings = source.substr(0, source.find('\n') + 1);
+  std::vector<size_t> starts;
+  for (size_t at = source.find('\n'); at != std::string_view::npos; at = source.find('\n', at + 1))
+    if (source.compare(at + 1, 9, "function ") == 0 || source.compare(at + 1, 10, "procedure ") == 0)
+      starts.push_back(at + 1);
+  for (size_t i = 0; i < starts.size(); ++i) {
+    const std::string_view routine =
+        source.substr(starts[i], (i + 1 < starts.size() ? starts[i + 1] : source.size()) - starts[i]);
+    const auto lineBreaks = static_cast<size_t>(std::count(source.begin(), source.begin() + starts[i], '\n'));
+    std::string text = std::string(settings) + std::string(lineBreaks - 1, '\n') + std::string(routine);
+    Pending().AddRoutine(routine, [this, text = std::move(text)] { addDelayedCode(text, "!addDelayedCore", true, true); });
+  }
 }

@@ -21,6 +21,7 @@ TNoltHostDocument::~TNoltHostDocument() { Compiler.popTokenizer(std::move(Pushed
 void TNoltCompiler::Compile(const std::string& script, const std::string& fileName) {
   Reset();
   setTokenizer(new TNoltTokenizerString(script, fileName));
+  FPending->SetScriptCompiling(true);
   try {
     std::unique_ptr<TNoltTree_StatementList> tree(ParseFile());
     if (tree == nullptr && FDelayedTree->CountByGlobal(false) < 1) NoltException("Expression expected");
@@ -41,9 +42,11 @@ void TNoltCompiler::Compile(const std::string& script, const std::string& fileNa
     FDelayedTree->Compile(offset, true, EDelayedFilter::RoutineBodies);
     Emitter->EmitOp(ocHalt, nullptr);
   } catch (...) {
+    FPending->SetScriptCompiling(false);
     Reset();
     throw;
   }
+  FPending->SetScriptCompiling(false);
 }
 
 TNoltTree_StatementList* TNoltCompiler::ParseFile() {

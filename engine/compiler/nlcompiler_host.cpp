@@ -55,6 +55,8 @@ TNoltGlobalVar* TNoltCompiler::addGlobalVar(const std::string& typeText, const s
   if (!init->Vars.empty()) addDelayedExpression(init.release(), false, true);
   TNoltGlobalVar* var = getGlobalVar(name);
   if (var == nullptr) NoltException("It's impossible!");
+  // A host's variable is no script's to hint about, used or not.
+  var->Used = 2;
   return var;
 }
 

@@ -41,6 +41,30 @@ void TNoltCompiler::EndImporting() {
   popTokenizer(std::move(FImportState));
 }
 
+void TNoltCompiler::DeclareAtGlobalScope(const std::function<void()>& declare) {
+  TNoltPushedDocumentPtr pushed = pushTokenizer(nullptr, true);
+  const int32_t nesting = Nesting;
+  const int32_t depth = LastExpressionDepth;
+  const TDocPos lastPos = LastDocPos;
+  const bool hostHeader = FReadingHostHeader;
+  Nesting = 0;
+  FReadingHostHeader = false;
+  auto restore = [&] {
+    Nesting = nesting;
+    LastExpressionDepth = depth;
+    LastDocPos = lastPos;
+    FReadingHostHeader = hostHeader;
+    popTokenizer(std::move(pushed));
+  };
+  try {
+    declare();
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+}
+
 bool TNoltCompiler::isParameter(const std::string& name) {
   if (StackInfo == nullptr) return false;
   return NoltCast<TNoltParameterVar>(StackInfo->getDeclaration(name, cpNone, false)) != nullptr;

@@ -411,7 +411,8 @@ void TNoltDeclarationList::NameChanged(TNoltDeclaration* decl, uint32_t oldHash,
 }
 
 int32_t TNoltDeclarationList::getTotalCount() const {
-  return getCount() + (Parent != nullptr ? Parent->getTotalCount() : 0);
+  return getCount() + (LookupHook != nullptr ? LookupHook->Waiting(*this) : 0) +
+         (Parent != nullptr ? Parent->getTotalCount() : 0);
 }
 
 void TNoltDeclarationList::Clear() {
@@ -437,6 +438,7 @@ void TNoltDeclarationList::addDeclaration(TNoltDeclaration* decl) {
   FCollection->Add(decl);
   if (decl->FList != nullptr) decl->setList(this);
   else decl->FList = this;
+  if (LookupHook != nullptr) LookupHook->Added(*this, decl);
 }
 
 bool TNoltDeclarationList::HasSubDeclaration(const std::string& name, ENoltCheckParent checkParent) const {
@@ -467,12 +469,14 @@ void TNoltDeclarationList::Delete(TNoltDeclClassTest isA, bool doFree) {
 TNoltDeclaration* TNoltDeclarationList::Get(const std::string& name, ENoltCheckParent checkParent,
                                             TNoltDeclClassTest isA) const {
   if (name.empty()) return nullptr;
+  BeforeLookup(name);
   if (TNoltDeclaration* decl = FCollection->Get(name, isA)) return decl;
   if (Parent == nullptr || checkParent == cpNone) return nullptr;
   return Parent->Get(name, checkParent == cpAll ? cpAll : cpNone, isA);
 }
 
 TNoltDeclArray TNoltDeclarationList::GetByClass(TNoltDeclClassTest isA, ENoltCheckParent checkParent) const {
+  BeforeLookup("");
   TNoltDeclArray result = FCollection->GetByClass(isA);
   if (!result.empty() || Parent == nullptr || checkParent == cpNone) return result;
   return Parent->GetByClass(isA, checkParent == cpAll ? cpAll : cpNone);

@@ -783,6 +783,20 @@ private:
   int32_t FCount = 0;
 };
 
+// Declarations a list makes the first time a lookup needs them: asked
+// before the list answers, so that they are in it by then. name is the name
+// looked up, empty for a walk over all of the list.
+class TNoltLookupHook {
+public:
+  virtual ~TNoltLookupHook() = default;
+  virtual void BeforeLookup(TNoltDeclarationList& list, std::string_view name) = 0;
+  // Told of every declaration the list takes.
+  virtual void Added(TNoltDeclarationList& /*list*/, TNoltDeclaration* /*decl*/) {}
+  // How many declarations the list will make when asked (a count for "has
+  // it any", not necessarily exact).
+  virtual int32_t Waiting(const TNoltDeclarationList& /*list*/) const { return 0; }
+};
+
 class TNoltDeclarationList : public TNoltBaseClass {
 public:
   // Takes ownership of the collection (nil: a new plain one). With
@@ -793,11 +807,14 @@ public:
 
   TNoltDeclarationList* Parent = nullptr;
   bool FreeDecls;
+  // Nil for a list that holds all it ever holds.
+  TNoltLookupHook* LookupHook = nullptr;
 
   virtual void NameChanged(TNoltDeclaration* decl, uint32_t oldHash, uint32_t newHash);
   virtual TNoltDeclaration* getItem(int32_t index) const { return FCollection->getItem(index); }
   virtual int32_t getCount() const { return FCollection->getCount(); }
-  // This list's count plus all ancestors'.
+  // This list's count plus all ancestors', with the declarations they will
+  // make on first use.
   virtual int32_t getTotalCount() const;
   bool HasParent() const { return Parent != nullptr; }
   const TNoltDeclCollection& Collection() const { return *FCollection; }
@@ -841,10 +858,17 @@ public:
     for (TNoltDeclaration* decl : GetByClass(&NoltIsA<C>, checkParent)) result.push_back(static_cast<C*>(decl));
     return result;
   }
-  virtual TNoltDeclArray ExportToArray() const { return FCollection->ExportToArray(); }
+  virtual TNoltDeclArray ExportToArray() const {
+    BeforeLookup("");
+    return FCollection->ExportToArray();
+  }
 
 private:
   std::unique_ptr<TNoltDeclCollection> FCollection;
+
+  void BeforeLookup(std::string_view name) const {
+    if (LookupHook != nullptr) LookupHook->BeforeLookup(const_cast<TNoltDeclarationList&>(*this), name);
+  }
 };
 
 // A declaration with members of its own (every script type).

@@ -137,14 +137,9 @@ std::atomic<TTavikMultiprocessing*> ReadyInstance{nullptr};
 TTavikMultiprocessing& TavikMultiprocessing() {
   if (TTavikMultiprocessing* pool = ReadyInstance.load(std::memory_order_acquire)) return *pool;
   std::lock_guard guard(InstanceLock);
-  if (!Instance) Instance = std::make_unique<TTavikMultiprocessing>(std::max(CPUInfo.CoreCount, 1));
+  if (!Instance) Instance = std::make_unique<TTavikMultiprocessing>(std::max(CPUInfo().CoreCount, 1));
   ReadyInstance.store(Instance.get(), std::memory_order_release);
   return *Instance;
-}
-
-void TavikMultiprocessingCreate() {
-  MultiprocessingStrategy = TMultiprocessingStrategy{};
-  TavikMultiprocessing();
 }
 
 void TavikMultiprocessingRelease() {
@@ -164,6 +159,5 @@ int32_t CalcImageFinderThreadCount(int32_t Width, int32_t Height) {
 }
 
 namespace {
-const TInitMethodRegistration CreatePool(4, &TavikMultiprocessingCreate, "TavikMultiprocessing", 0);
 const TInitMethodRegistration FreePool(5, &TavikMultiprocessingRelease, "TavikMultiprocessing", 0);
 }  // namespace

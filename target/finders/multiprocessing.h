@@ -98,10 +98,10 @@ private:
   TEnterableLock FLock;
 };
 
-// The process's one pool, with a thread per physical core. Created by the
-// start-up registry (or on first use, for code that runs without it).
+// The process's one pool, with a thread per physical core, made by the
+// first finder that asks for it (counting the cores reads /proc/cpuinfo);
+// released by start-up stage 5.
 TTavikMultiprocessing& TavikMultiprocessing();
-void TavikMultiprocessingCreate();
 void TavikMultiprocessingRelease();
 
 // The three families' forms of CalcThreadCount on the global pool.

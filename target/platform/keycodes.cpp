@@ -1,9 +1,9 @@
 #include "target/platform/keycodes.h"
 
-#include <X11/Xlib.h>
-
 #include <array>
 #include <cstring>
+
+#include "target/platform/x11libraries.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ uint32_t CharToKeysym(char c) {
   // Bytes outside ASCII are parts of multi-byte characters: never a key.
   if (u >= 128) return 0;
   const char text[2] = {c, '\0'};
-  return static_cast<uint32_t>(XStringToKeysym(text));
+  return static_cast<uint32_t>(X11Library().XStringToKeysym(text));
 }
 
 EKeyCode KeyCodeFromChar(char c) {

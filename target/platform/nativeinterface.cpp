@@ -526,8 +526,6 @@ TTavikNativeInterface& NativeInterface() {
   return *Instance;
 }
 
-void TavikNativeInterfaceCreate() { NativeInterface(); }
-
 void TavikNativeInterfaceRelease() {
   std::lock_guard guard(InstanceLock);
   ReadyInstance.store(nullptr, std::memory_order_release);
@@ -536,8 +534,6 @@ void TavikNativeInterfaceRelease() {
 }
 
 namespace {
-const TInitMethodRegistration CreateNativeInterface(4, &TavikNativeInterfaceCreate, "TavikNativeInterface",
-                                                    40);
 const TInitMethodRegistration FreeNativeInterface(5, &TavikNativeInterfaceRelease, "TavikNativeInterface",
                                                   -40);
 }  // namespace

@@ -78,8 +78,8 @@ public:
 // the operations that need it). Raises when the platform cannot be reached.
 TTavikNativeInterface& NativeInterface();
 
-// The start-up registry's procedures ("TavikNativeInterface", 40 / -40).
-void TavikNativeInterfaceCreate();
+// The start-up registry's stage 5 procedure ("TavikNativeInterface", -40);
+// the interface is made by its first user.
 void TavikNativeInterfaceRelease();
 
 // One call of nanosleep: 0 sleeps 10 microseconds; a signal ends it early.

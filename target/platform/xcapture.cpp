@@ -1,11 +1,12 @@
 #include "target/platform/xcapture.h"
 
-#include <X11/extensions/XShm.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
 #include <cstring>
 #include <mutex>
+
+#include "target/platform/x11libraries.h"
 
 void ConvertXImageToBGRA(const XImage* image, int32_t width, int32_t height, uint8_t* dest) {
   const bool directBGRA = image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
@@ -68,7 +69,7 @@ public:
   XImage* ImageFor(const TTavikXLib& lib, const XWindowAttributes& attr, int32_t width,
                    int32_t height) {
     XShmSegmentInfo probe{};
-    XImage* image = XShmCreateImage(lib.Connection, attr.visual, attr.depth, ZPixmap, nullptr,
+    XImage* image = XextLibrary().XShmCreateImage(lib.Connection, attr.visual, attr.depth, ZPixmap, nullptr,
                                     &probe, width, height);
     if (!image) return nullptr;
     const size_t needed = static_cast<size_t>(image->bytes_per_line) * height;
@@ -97,7 +98,8 @@ private:
     }
     Info.readOnly = False;
     TXErrorTrap trap;
-    const bool attached = XShmAttach(lib.Connection, &Info) && (lib.Sync(false), trap.Count() == 0);
+    const bool attached =
+        XextLibrary().XShmAttach(lib.Connection, &Info) && (lib.Sync(false), trap.Count() == 0);
     // Marked for removal now, so the segment goes away with the last detach
     // even if the process ends abruptly.
     shmctl(Info.shmid, IPC_RMID, nullptr);
@@ -113,8 +115,8 @@ private:
 
   void Release(Display* display) {
     if (Attached && display) {
-      XShmDetach(Attached, &Info);
-      XSync(Attached, False);
+      XextLibrary().XShmDetach(Attached, &Info);
+      X11Library().XSync(Attached, False);
     }
     if (Info.shmaddr) shmdt(Info.shmaddr);
     Info = {};
@@ -152,7 +154,7 @@ bool XCaptureBGRA(const TTavikXLib& Lib, Window Window, int32_t X, int32_t Y, in
       if (!Lib.GetWindowAttributes(Window, &attr)) return false;
       XImage* image = segment.ImageFor(Lib, attr, Width, Height);
       if (!image) return CaptureGetImage(Lib, Window, X, Y, Width, Height, Dest);
-      const bool ok = XShmGetImage(Lib.Connection, Window, image, X, Y, AllPlanes);
+      const bool ok = XextLibrary().XShmGetImage(Lib.Connection, Window, image, X, Y, AllPlanes);
       if (ok) ConvertXImageToBGRA(image, Width, Height, Dest);
       image->data = nullptr;  // the segment's memory, not the image's
       XDestroyImage(image);

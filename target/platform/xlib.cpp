@@ -1,13 +1,11 @@
 #include "target/platform/xlib.h"
 
-#include <X11/extensions/XShm.h>
-#include <X11/extensions/XTest.h>
-
 #include <atomic>
 #include <memory>
 
 #include "core/base.h"
 #include "core/initializations.h"
+#include "target/platform/x11libraries.h"
 
 namespace {
 
@@ -49,12 +47,12 @@ TTavikXLib& TavikXLib() {
   if (!Instance) {
     // Thread support must be switched on before any other Xlib call.
     static const bool threadsReady = [] {
-      XInitThreads();
-      XSetErrorHandler(TavikXErrorHandler);
+      X11Library().XInitThreads();
+      X11Library().XSetErrorHandler(TavikXErrorHandler);
       return true;
     }();
     (void)threadsReady;
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = X11Library().XOpenDisplay(nullptr);
     if (!display) RaiseTavikException("TTavikLib.Create: Unable to open display");
     auto lib = std::make_unique<TTavikXLib>();
     lib->Connection = display;
@@ -63,7 +61,7 @@ TTavikXLib& TavikXLib() {
     lib->WmState = lib->InternAtom("WM_STATE");
     int major = 0, minor = 0;
     Bool pixmaps = False;
-    lib->HasShm = XShmQueryVersion(display, &major, &minor, &pixmaps);
+    lib->HasShm = XextLibrary().XShmQueryVersion(display, &major, &minor, &pixmaps);
     Instance = std::move(lib);
   }
   Ready.store(Instance.get(), std::memory_order_release);
@@ -72,40 +70,38 @@ TTavikXLib& TavikXLib() {
 
 bool TavikXLibLoaded() { return Ready.load(std::memory_order_acquire) != nullptr; }
 
-void TavikXLibCreate() { TavikXLib(); }
-
 // The display is deliberately never closed: other singletons released later
 // in the same stage, and threads still winding down, may hold windows of it.
 void TavikXLibRelease() {}
 
 bool TTavikXLib::GetWindowAttributes(Window w, XWindowAttributes* attr) const {
-  return ::XGetWindowAttributes(Connection, w, attr) != 0;
+  return X11Library().XGetWindowAttributes(Connection, w, attr) != 0;
 }
 
-void TTavikXLib::Flush() const { ::XFlush(Connection); }
+void TTavikXLib::Flush() const { X11Library().XFlush(Connection); }
 
 bool TTavikXLib::TranslateCoordinates(Window src, Window dest, int srcX, int srcY, int* destX,
                                       int* destY, Window* child) const {
-  return ::XTranslateCoordinates(Connection, src, dest, srcX, srcY, destX, destY, child) != 0;
+  return X11Library().XTranslateCoordinates(Connection, src, dest, srcX, srcY, destX, destY, child) != 0;
 }
 
 bool TTavikXLib::QueryTree(Window w, Window* root, Window* parent, Window** children,
                            unsigned* count) const {
-  return ::XQueryTree(Connection, w, root, parent, children, count) != 0;
+  return X11Library().XQueryTree(Connection, w, root, parent, children, count) != 0;
 }
 
 bool TTavikXLib::QueryPointer(Window w, Window* root, Window* child, int* rootX, int* rootY,
                               int* winX, int* winY, unsigned* mask) const {
-  return ::XQueryPointer(Connection, w, root, child, rootX, rootY, winX, winY, mask) != 0;
+  return X11Library().XQueryPointer(Connection, w, root, child, rootX, rootY, winX, winY, mask) != 0;
 }
 
 void TTavikXLib::WarpPointer(Window src, Window dest, int srcX, int srcY, unsigned srcW,
                              unsigned srcH, int destX, int destY) const {
-  ::XWarpPointer(Connection, src, dest, srcX, srcY, srcW, srcH, destX, destY);
+  X11Library().XWarpPointer(Connection, src, dest, srcX, srcY, srcW, srcH, destX, destY);
 }
 
 uint8_t TTavikXLib::KeysymToKeycode(KeySym sym) const {
-  return static_cast<uint8_t>(::XKeysymToKeycode(Connection, sym));
+  return static_cast<uint8_t>(X11Library().XKeysymToKeycode(Connection, sym));
 }
 
 KeySym TTavikXLib::KeycodeToKeysym(uint8_t code, int index) const {
@@ -113,64 +109,63 @@ KeySym TTavikXLib::KeycodeToKeysym(uint8_t code, int index) const {
   // which the modifier choice must not. The core protocol mapping gives the
   // same first eight keysyms per key.
   int perCode = 0;
-  KeySym* syms = ::XGetKeyboardMapping(Connection, code, 1, &perCode);
+  KeySym* syms = X11Library().XGetKeyboardMapping(Connection, code, 1, &perCode);
   if (!syms) return NoSymbol;
   KeySym sym = index < perCode ? syms[index] : NoSymbol;
-  ::XFree(syms);
+  X11Library().XFree(syms);
   return sym;
 }
 
-Window TTavikXLib::DesktopWindow() const { return ::XDefaultRootWindow(Connection); }
+Window TTavikXLib::DesktopWindow() const { return X11Library().XDefaultRootWindow(Connection); }
 
 XImage* TTavikXLib::GetImage(Window w, int x, int y, unsigned width, unsigned height) const {
-  return ::XGetImage(Connection, w, x, y, width, height, AllPlanes, ZPixmap);
+  return X11Library().XGetImage(Connection, w, x, y, width, height, AllPlanes, ZPixmap);
 }
 
 bool TTavikXLib::GetWindowProperty(Window w, Atom property, long offset, long length, bool del,
                                    Atom reqType, Atom* actualType, int* actualFormat,
                                    unsigned long* items, unsigned long* bytesAfter,
                                    unsigned char** value) const {
-  return ::XGetWindowProperty(Connection, w, property, offset, length, del, reqType, actualType,
+  return X11Library().XGetWindowProperty(Connection, w, property, offset, length, del, reqType, actualType,
                               actualFormat, items, bytesAfter, value) == Success;
 }
 
-KeySym TTavikXLib::StringToKeysym(const char* name) { return ::XStringToKeysym(name); }
+KeySym TTavikXLib::StringToKeysym(const char* name) { return X11Library().XStringToKeysym(name); }
 
 void TTavikXLib::MoveResizeWindow(Window w, int x, int y, unsigned width, unsigned height) const {
-  ::XMoveResizeWindow(Connection, w, x, y, width, height);
+  X11Library().XMoveResizeWindow(Connection, w, x, y, width, height);
 }
 
-void TTavikXLib::QueryKeymap(char keys[32]) const { ::XQueryKeymap(Connection, keys); }
+void TTavikXLib::QueryKeymap(char keys[32]) const { X11Library().XQueryKeymap(Connection, keys); }
 
 bool TTavikXLib::GetWMName(Window w, XTextProperty* prop) const {
-  return ::XGetWMName(Connection, w, prop) != 0;
+  return X11Library().XGetWMName(Connection, w, prop) != 0;
 }
 
-void TTavikXLib::Free(void* data) { ::XFree(data); }
+void TTavikXLib::Free(void* data) { X11Library().XFree(data); }
 
 bool TTavikXLib::GetClassHint(Window w, XClassHint* hint) const {
-  return ::XGetClassHint(Connection, w, hint) != 0;
+  return X11Library().XGetClassHint(Connection, w, hint) != 0;
 }
 
-Atom TTavikXLib::InternAtom(const char* name) const { return ::XInternAtom(Connection, name, False); }
+Atom TTavikXLib::InternAtom(const char* name) const { return X11Library().XInternAtom(Connection, name, False); }
 
 void TTavikXLib::DestroyImage(XImage* image) { XDestroyImage(image); }
 
 bool TTavikXLib::SendEvent(Window w, bool propagate, long mask, XEvent* event) const {
-  return ::XSendEvent(Connection, w, propagate, mask, event) != 0;
+  return X11Library().XSendEvent(Connection, w, propagate, mask, event) != 0;
 }
 
-void TTavikXLib::Sync(bool discard) const { ::XSync(Connection, discard); }
+void TTavikXLib::Sync(bool discard) const { X11Library().XSync(Connection, discard); }
 
 void TTavikXLib::TestFakeKeyEvent(uint8_t code, bool press, unsigned long delay) const {
-  ::XTestFakeKeyEvent(Connection, code, press, delay);
+  XtstLibrary().XTestFakeKeyEvent(Connection, code, press, delay);
 }
 
 void TTavikXLib::TestFakeButtonEvent(unsigned button, bool press, unsigned long delay) const {
-  ::XTestFakeButtonEvent(Connection, button, press, delay);
+  XtstLibrary().XTestFakeButtonEvent(Connection, button, press, delay);
 }
 
 namespace {
-const TInitMethodRegistration CreateXLib(4, &TavikXLibCreate, "TavikXLib", 50);
 const TInitMethodRegistration FreeXLib(5, &TavikXLibRelease, "TavikXLib", -50);
 }  // namespace

@@ -56,9 +56,9 @@ TTavikXLib& TavikXLib();
 // True once the binding exists; never opens the display.
 bool TavikXLibLoaded();
 
-// The start-up registry's procedures: stage 4 creates the binding, stage 5
-// releases it (the display stays open until the process ends).
-void TavikXLibCreate();
+// The start-up registry's stage 5 procedure (the display stays open until
+// the process ends). The display is opened by its first user, not at
+// start-up: a script that never touches the desktop makes no connection.
 void TavikXLibRelease();
 
 // The name the error handler prints for an X error code: "BadWindow" for 3,

@@ -159,7 +159,7 @@ TEST(BindingFrame, BoundRoutinesGetTheScriptObject) {
   EXPECT_EQ(ErrorText(out), "NeedsChannel requires Tavik communication");
 }
 
-TEST(BindingFrame, RowsThatDisagreeWithTheirHeadersFailRegistration) {
+TEST(BindingFrame, RowsThatDisagreeWithTheirHeadersFailWhenMade) {
   struct Case {
     TDeclaration Row;
     const char* Error;
@@ -181,6 +181,7 @@ TEST(BindingFrame, RowsThatDisagreeWithTheirHeadersFailRegistration) {
     Declare(compiler, nullptr, {{Type("TPoint", "record X, Y: Int32; end")}});
     try {
       Declare(compiler, nullptr, {{c.Row}});
+      compiler.Pending().MakeAll();
       ADD_FAILURE() << c.Error;
     } catch (const ETavikException& e) {
       EXPECT_STREQ(e.what(), c.Error);

@@ -41,6 +41,17 @@ protected:
   }
   void TearDown() override { fs::remove_all(Folder); }
 
+  // The executable alone in the test's folder: a hard link where the
+  // folders share a file system (the process sees the link's path as its
+  // own), else a copy.
+  fs::path AloneExecutable() {
+    const fs::path alone = Folder / "tavik";
+    std::error_code linked;
+    fs::create_hard_link(TAVIK_EXECUTABLE, alone, linked);
+    if (linked) fs::copy_file(TAVIK_EXECUTABLE, alone);
+    return alone;
+  }
+
   std::string Script(const std::string& text) {
     const fs::path file = Folder / "script.tavik";
     std::ofstream(file) << text;
@@ -79,11 +90,29 @@ TEST_F(GuiModule, FormScriptOpensTheLibraryBesideTheExecutable) {
   EXPECT_EQ(run.Output, "made\nTrue\n");
 }
 
+TEST_F(GuiModule, ScriptsWithoutGuiNamesLoadNoQt) {
+  const fs::path alone = AloneExecutable();
+  const struct {
+    const char* Name;
+    std::string Executable;
+    std::string Body;
+  } cases[] = {
+      {"empty", TAVIK_EXECUTABLE, ""},
+      {"library", TAVIK_EXECUTABLE, "  WriteLn(Point(1, 2).Offset(1, 1), ' ', Format('%d', [3]));\n"},
+      {"without the library", alone.string(), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TOutcome run = RunShell(c.Executable + " --run --silent " + Script("begin\n" + c.Body + "  " + QtMapped + "end.\n"));
+    EXPECT_EQ(run.ExitCode, 0) << run.Output;
+    EXPECT_TRUE(run.Output.ends_with("False\n")) << run.Output;
+  }
+}
+
 TEST_F(GuiModule, WithoutTheLibraryTheCompileFailsWithItsReason) {
   // A copy of the executable alone in a folder; the real library stays in
   // the build folder, which is also the working folder (never searched).
-  const fs::path alone = Folder / "tavik";
-  fs::copy_file(TAVIK_EXECUTABLE, alone);
+  const fs::path alone = AloneExecutable();
   const std::string buildFolder = fs::path(TAVIK_EXECUTABLE).parent_path().string();
   const TOutcome run = RunShell("cd " + buildFolder + " && " + alone.string() + " --run --silent " + Script(FormScript));
   EXPECT_EQ(run.ExitCode, 1) << run.Output;

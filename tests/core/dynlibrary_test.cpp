@@ -20,11 +20,7 @@ extern "C" int tavik_no_such_function();
 namespace {
 
 #define ZLIB_TEST_FUNCTIONS(X) X(zlibVersion) X(tavik_no_such_function)
-struct TZlibWithMissingFunction {
-  static constexpr const char* NAME = "zlib";
-  static constexpr const char* SONAME = "libz.so.1";
-  TAVIK_LIBRARY_FUNCTIONS(ZLIB_TEST_FUNCTIONS)
-};
+TAVIK_LIBRARY(TZlibWithMissingFunction, OpenZlibWithMissingFunction, "zlib", "libz.so.1", ZLIB_TEST_FUNCTIONS)
 
 }  // namespace
 
@@ -61,7 +57,7 @@ TEST(DynLibrary, MissingLibraryOrFunctionIsAnError) {
       {"libssl" + missing, [] { OpenedLibrary<TMissingLibrary<TSslLibrary>>(); }},
       {"libcrypto" + missing, [] { OpenedLibrary<TMissingLibrary<TCryptoLibrary>>(); }},
       {"libzip" + missing, [] { OpenedLibrary<TMissingLibrary<TZipLibrary>>(); }},
-      {"zlib is missing: tavik_no_such_function not found", [] { OpenedLibrary<TZlibWithMissingFunction>(); }},
+      {"zlib is missing: tavik_no_such_function not found", [] { OpenZlibWithMissingFunction(); }},
   };
   for (const TCase& c : cases) {
     EXPECT_EQ(RaisedBy(c.Open), c.Expected);

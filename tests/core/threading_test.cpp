@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -198,7 +200,30 @@ TEST(CPUInfo, CountsDistinctPackageAndCorePairs) {
       {"", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(CountPhysicalCores(c.text), c.cores) << c.text;
-  EXPECT_GT(CPUInfo.CoreCount, 0);
-  EXPECT_GE(CPUInfo.ThreadCount, CPUInfo.CoreCount);
-  EXPECT_GT(CPUInfo.PhysicalMemory, 0);
+  EXPECT_GT(CPUInfo().CoreCount, 0);
+  EXPECT_GE(CPUInfo().ThreadCount, CPUInfo().CoreCount);
+  EXPECT_GT(CPUInfo().PhysicalMemory, 0);
 }
+
+#ifndef __SANITIZE_ADDRESS__  // the sanitizer's allocator keeps no arenas
+TEST(ReserveThreadHeap, GrowsTheThreadsHeapAtOnce) {
+  // The size of the writable mapping that holds a small block of the thread.
+  auto writableAround = [](const void* p) -> size_t {
+    std::ifstream maps("/proc/self/maps");
+    uintptr_t from = 0, to = 0;
+    char dash = 0;
+    std::string rest;
+    const auto at = reinterpret_cast<uintptr_t>(p);
+    while (maps >> std::hex >> from >> dash >> to && std::getline(maps, rest))
+      if (from <= at && at < to) return rest.compare(1, 2, "rw") == 0 ? to - from : 0;
+    return 0;
+  };
+  size_t grown = 0;
+  std::thread([&] {
+    ReserveThreadHeap(4 << 20);
+    std::unique_ptr<char[]> block(new char[100]);
+    grown = writableAround(block.get());
+  }).join();
+  EXPECT_GE(grown, size_t(4) << 20);
+}
+#endif

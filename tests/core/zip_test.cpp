@@ -24,15 +24,11 @@ struct TEntry {
 // The fixtures are written with calls the program itself never makes.
 #define ZIP_WRITER_FUNCTIONS(X) \
   X(zip_open) X(zip_dir_add) X(zip_file_add) X(zip_source_buffer) X(zip_file_set_external_attributes) X(zip_close)
-struct TZipWriter {
-  static constexpr const char* NAME = "libzip";
-  static constexpr const char* SONAME = "libzip.so.4";
-  TAVIK_LIBRARY_FUNCTIONS(ZIP_WRITER_FUNCTIONS)
-};
+TAVIK_LIBRARY(TZipWriter, OpenZipWriter, "libzip", "libzip.so.4", ZIP_WRITER_FUNCTIONS)
 
 // Builds a zip entry by entry, folders for names ending in "/".
 void MakeZip(const std::string& file, const std::vector<TEntry>& entries) {
-  const TZipWriter& zip = OpenedLibrary<TZipWriter>();
+  const TZipWriter& zip = OpenZipWriter();
   int code = 0;
   zip_t* z = zip.zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
   ASSERT_NE(z, nullptr);

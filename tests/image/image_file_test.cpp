@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "tests/image/raised_by.h"
-#include <gif_lib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +8,7 @@
 #include "core/base.h"
 #include "core/encoding.h"
 #include "core/ziplibrary.h"
+#include "image/codeclibraries.h"
 #include "image/image.h"
 
 namespace {
@@ -169,25 +169,32 @@ TEST_F(ImageFile, FromZip) {
   EXPECT_EQ(RaisedBy([&] { back.FromZip(Path("b.zip"), "z.png"); }), "Zip \"" + Path("b.zip") + "\" not found");
 }
 
+// The fixture is written with calls the program itself never makes.
+#define GIF_WRITER_FUNCTIONS(X)                                                                   \
+  X(EGifOpenFileName) X(GifMakeMapObject) X(EGifPutScreenDesc) X(EGifGCBToExtension) X(EGifPutExtension) \
+  X(EGifPutImageDesc) X(EGifPutLine) X(EGifCloseFile) X(GifFreeMapObject)
+TAVIK_LIBRARY(TGifWriter, OpenGifWriter, "giflib", "libgif.so.7", GIF_WRITER_FUNCTIONS)
+
 // A 3 x 2 GIF on a 4 x 2 screen: a palette of red, green and blue, index 2
 // transparent, the frame one pixel in from the left.
 void WriteGif(const std::string& path) {
+  const TGifWriter& gifs = OpenGifWriter();
   int err = 0;
-  GifFileType* gif = EGifOpenFileName(path.c_str(), false, &err);
+  GifFileType* gif = gifs.EGifOpenFileName(path.c_str(), false, &err);
   ASSERT_NE(gif, nullptr);
   GifColorType colors[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {0, 0, 0}};
-  ColorMapObject* map = GifMakeMapObject(4, colors);
-  EGifPutScreenDesc(gif, 4, 2, 2, 0, map);
+  ColorMapObject* map = gifs.GifMakeMapObject(4, colors);
+  gifs.EGifPutScreenDesc(gif, 4, 2, 2, 0, map);
   GraphicsControlBlock gcb{};
   gcb.TransparentColor = 2;
   GifByteType ext[4];
-  const size_t len = EGifGCBToExtension(&gcb, ext);
-  EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(len), ext);
-  EGifPutImageDesc(gif, 1, 0, 3, 2, false, nullptr);
+  const size_t len = gifs.EGifGCBToExtension(&gcb, ext);
+  gifs.EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(len), ext);
+  gifs.EGifPutImageDesc(gif, 1, 0, 3, 2, false, nullptr);
   GifPixelType rows[2][3] = {{0, 1, 2}, {1, 0, 0}};
-  for (auto& row : rows) EGifPutLine(gif, row, 3);
-  EGifCloseFile(gif, &err);
-  GifFreeMapObject(map);
+  for (auto& row : rows) gifs.EGifPutLine(gif, row, 3);
+  gifs.EGifCloseFile(gif, &err);
+  gifs.GifFreeMapObject(map);
 }
 
 TEST_F(ImageFile, ReadsGifFirstFrameWithTransparency) {

@@ -6,7 +6,11 @@
 #include <cstdlib>
 
 #include "core/base.h"
+#include "core/initializations.h"
 #include "target/platform/nativeinterface.h"
+#include "target/platform/x11libraries.h"
+#include "tests/loaded_library.h"
+#include "tests/raised_by.h"
 #include "x11_fixture.h"
 
 TEST(XLib, ErrorCodesAreNamed) {
@@ -15,6 +19,26 @@ TEST(XLib, ErrorCodesAreNamed) {
   EXPECT_EQ(XErrorCodeName(17), "BadImplementation");
   EXPECT_EQ(XErrorCodeName(0), "0");
   EXPECT_EQ(XErrorCodeName(200), "200");
+}
+
+TEST(XLib, MissingLibraryIsAnError) {
+  const std::string missing = std::string(" is missing: ") + MISSING_REASON;
+  EXPECT_EQ(RaisedBy([] { OpenedLibrary<TMissingLibrary<TX11Library>>(); }), "libX11" + missing);
+  EXPECT_EQ(RaisedBy([] { OpenedLibrary<TMissingLibrary<TXextLibrary>>(); }), "libXext" + missing);
+  EXPECT_EQ(RaisedBy([] { OpenedLibrary<TMissingLibrary<TXtstLibrary>>(); }), "libXtst" + missing);
+}
+
+TEST(XLib, StartUpOpensNoDisplay) {
+  TAVIK_REQUIRE_DISPLAY();
+  // In a child process, so the binding is not yet created there.
+  EXPECT_EXIT(
+      {
+        RunInitMethods(4);
+        const bool openedByStartUp = TavikXLibLoaded();
+        TavikXLib();
+        std::exit(!openedByStartUp && TavikXLibLoaded() ? 0 : 2);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 TEST(XLib, MissingDisplayRaisesAndIsRetried) {

@@ -149,6 +149,6 @@ TEST(Multiprocessing, ConcurrentRunsShareThePoolAndComplete) {
 }
 
 TEST(Multiprocessing, TheGlobalPoolHasAThreadPerCore) {
-  EXPECT_EQ(TavikMultiprocessing().ThreadCount(), std::max(CPUInfo.CoreCount, 1));
+  EXPECT_EQ(TavikMultiprocessing().ThreadCount(), std::max(CPUInfo().CoreCount, 1));
   EXPECT_EQ(CalcColorFinderThreadCount(10, 10), 1);
 }

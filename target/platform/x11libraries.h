@@ -1,0 +1,32 @@
+// libX11, libXext (shared-memory capture) and libXtst (synthetic input),
+// opened on their first use with the libraries they bring (xcb, Xau, Xdmcp,
+// bsd, md): about 1 ms of every start for a script that never touches the
+// desktop.
+//
+// A call reads X11Library().XSync(...); the types are the headers' own.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <X11/extensions/XTest.h>
+
+#include "core/dynlibrary.h"
+
+#define TAVIK_X11_FUNCTIONS(X)                                                                              \
+  X(XInitThreads) X(XSetErrorHandler) X(XOpenDisplay) X(XCloseDisplay) X(XFlush) X(XSync) X(XFree)        \
+  X(XInternAtom) X(XDefaultRootWindow) X(XQueryTree) X(XQueryPointer) X(XWarpPointer) X(XQueryKeymap)     \
+  X(XGetWindowAttributes) X(XGetWindowProperty) X(XGetWMName) X(XGetClassHint) X(XTranslateCoordinates)   \
+  X(XMoveResizeWindow) X(XSendEvent) X(XGetImage) X(XGetKeyboardMapping) X(XKeysymToKeycode)              \
+  X(XStringToKeysym)
+
+#define TAVIK_XEXT_FUNCTIONS(X) \
+  X(XShmQueryVersion) X(XShmCreateImage) X(XShmAttach) X(XShmDetach) X(XShmGetImage)
+
+#define TAVIK_XTST_FUNCTIONS(X) X(XTestFakeKeyEvent) X(XTestFakeButtonEvent)
+
+// Raise "<name> is missing: ..." when the library or one of its functions is
+// not there.
+TAVIK_LIBRARY(TX11Library, X11Library, "libX11", "libX11.so.6", TAVIK_X11_FUNCTIONS)
+TAVIK_LIBRARY(TXextLibrary, XextLibrary, "libXext", "libXext.so.6", TAVIK_XEXT_FUNCTIONS)
+TAVIK_LIBRARY(TXtstLibrary, XtstLibrary, "libXtst", "libXtst.so.6", TAVIK_XTST_FUNCTIONS)
