@@ -1116,9 +1116,11 @@ constexpr bool ChecksState(uint32_t Op) {
 // caller's.
 __attribute__((noinline)) bool TNoltCodeRunner::RunLoop(TRegs& R, bool StepFirst) {
   uint8_t* IP = R.IP;
+#ifndef __OPTIMIZE__
   // One variable for every dispatch, and no temporaries in it: unoptimised
   // builds give each its own stack slot, per dispatch.
   uint32_t Opcode;
+#endif
   try {
 #define NOLT_LABEL_ADDRESS(name, ...) &&Op_##name,
 #define NOLT_ROW_LABEL_ADDRESS(first, routine, second) &&NOLT_ROW_NAME(first, routine, second),
@@ -1129,9 +1131,11 @@ __attribute__((noinline)) bool TNoltCodeRunner::RunLoop(TRegs& R, bool StepFirst
 #ifdef __OPTIMIZE__
 #define NOLT_KEEPS_RUNNING() (State.load(std::memory_order_relaxed) == StateRunning)
 #define NOLT_BAD_OPCODE() NoltException("It's impossible!")
+#define NOLT_OPCODE const uint32_t Opcode
 #else
 #define NOLT_KEEPS_RUNNING() KeepsRunning()
 #define NOLT_BAD_OPCODE() BadOpcode()
+#define NOLT_OPCODE Opcode
 #endif
 #define NOLT_DISPATCH(CheckState)                       \
   do {                                                  \
@@ -1139,7 +1143,7 @@ __attribute__((noinline)) bool TNoltCodeRunner::RunLoop(TRegs& R, bool StepFirst
       R.IP = IP;                                        \
       return true;                                      \
     }                                                   \
-    Opcode = OpcodeWord(IP);                            \
+    NOLT_OPCODE = OpcodeWord(IP);                       \
     if (Opcode >= RunnerOpcodeCount) NOLT_BAD_OPCODE(); \
     goto* Handlers[Opcode];                             \
   } while (0)
@@ -1166,6 +1170,7 @@ __attribute__((noinline)) bool TNoltCodeRunner::RunLoop(TRegs& R, bool StepFirst
 #undef NOLT_DISPATCH
 #undef NOLT_KEEPS_RUNNING
 #undef NOLT_BAD_OPCODE
+#undef NOLT_OPCODE
   } catch (...) {
     R.IP = IP;
     throw;
