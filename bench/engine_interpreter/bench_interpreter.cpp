@@ -6,8 +6,13 @@
 // how many times slower the script is than native code and than Lua.
 #include <benchmark/benchmark.h>
 
+#include <dlfcn.h>
+
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,6 +25,7 @@ extern "C" {
 
 #include "engine/compiler/nlcompiler.h"
 #include "engine/foundation/nlcoderunner.h"
+#include "engine/foundation/nleval.h"
 
 namespace {
 
@@ -281,12 +287,15 @@ class TRatioReporter : public benchmark::ConsoleReporter {
 public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
+    // CPU times: a single run, or the median when runs are repeated (the
+    // median comes after the runs it is taken of).
     for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
-      const std::string name = run.benchmark_name();
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (!median && (run.run_type != Run::RT_Iteration || run.iterations == 0)) continue;
+      const std::string name = run.run_name.str();
       const size_t slash = name.find('/');
       if (slash == std::string::npos) continue;
-      Times[name.substr(slash + 1)][name.substr(0, slash)] = run.GetAdjustedRealTime();
+      Times[name.substr(slash + 1)][name.substr(0, slash)] = run.GetAdjustedCPUTime();
     }
   }
   void Finalize() override {
@@ -310,9 +319,72 @@ private:
   std::map<std::string, std::map<std::string, double>> Times;
 };
 
+// "Plus Int32 Int8" for a routine of the operator table, "narrow Plus ..."
+// for one that stores the low 32 bits, else "".
+std::string RoutineName(int64_t address) {
+  const auto routine = reinterpret_cast<TNoltOperatorRoutine>(address);
+  for (int32_t op = 0; op < NoltOperatorCount; ++op)
+    for (int32_t l = 0; l < NoltBaseTypeCount; ++l)
+      for (int32_t r = 0; r < NoltBaseTypeCount; ++r) {
+        const auto o = EOperator(op);
+        const auto lt = ENoltBaseType(l), rt = ENoltBaseType(r);
+        const std::string operands = NoltOperatorToString(o) + " " + NoltTypeToString(lt) + " " + NoltTypeToString(rt);
+        if (DefaultOperatorRoutine(o, lt, rt) == routine) return operands;
+        if (NarrowIntegerRoutine(o, lt, rt) == routine) return "narrow " + operands;
+      }
+  return "";
+}
+
+// Prints the code a script compiles to, an instruction a line: offset,
+// opcode and operand fields. Operator routines are given as addresses
+// relative to the image that holds them, for addr2line.
+void ListCode(const std::string& script) {
+  TNoltCompiler compiler;
+  compiler.Compile(script);
+  const uint8_t* code = compiler.Emitter->CodeAddress();
+  const int32_t length = compiler.Emitter->CodeLength();
+  for (int32_t at = 0; at < length;) {
+    uint32_t op;
+    std::memcpy(&op, code + at, sizeof op);
+    if (op >= NoltOpcodeCount) {
+      std::printf("%6d  ?? %u\n", at, op);
+      return;
+    }
+    const TNoltOpcodeInfo& info = NoltOpcodeInfo[op];
+    const std::string name = compiler.Emitter->GetCodePointerName(TCodePos{static_cast<uint64_t>(at)});
+    if (!name.empty()) std::printf("%s:\n", name.c_str());
+    std::printf("%6d  %-26s", at, info.Name + 2);
+    for (uint32_t i = 0; i < info.OperandCount; ++i) {
+      const int64_t value = NoltReadOperand<int64_t>(code + at, i);
+      Dl_info where{};
+      if (info.Operands[i] == okEvalProc && !RoutineName(value).empty())
+        std::printf(" [%s]", RoutineName(value).c_str());
+      else if (info.Operands[i] == okEvalProc && dladdr(reinterpret_cast<void*>(value), &where) && where.dli_fbase)
+        std::printf(" %s+0x%lx", std::strrchr(where.dli_fname, '/') ? std::strrchr(where.dli_fname, '/') + 1 : where.dli_fname,
+                    static_cast<unsigned long>(value - reinterpret_cast<intptr_t>(where.dli_fbase)));
+      else if (info.Operands[i] == okPointer)
+        std::printf(" @%lx", static_cast<unsigned long>(value));
+      else
+        std::printf(" %ld", static_cast<long>(value));
+    }
+    std::printf("\n");
+    at += static_cast<int32_t>(info.Length());
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --list NAME prints the code of workload NAME (or of the script in file
+  // NAME) instead of timing anything.
+  if (argc == 3 && std::strcmp(argv[1], "--list") == 0) {
+    for (const TWorkload& w : Workloads)
+      if (std::strcmp(w.Name, argv[2]) == 0) ListCode(*w.Script), argc = 0;
+    if (argc == 0) return 0;
+    std::ifstream file(argv[2]);
+    ListCode(std::string(std::istreambuf_iterator<char>(file), {}));
+    return 0;
+  }
   for (const TWorkload& w : Workloads) {
     const std::string* script = w.Script;
     benchmark::RegisterBenchmark((std::string(w.Name) + "/Script").c_str(),

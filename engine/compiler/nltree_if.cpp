@@ -40,7 +40,37 @@ void TNoltTree_If::DeleteChild(TNoltTree_Base* node) {
   if (node == ElseBody) ElseBody = nullptr;
 }
 
+namespace {
+
+bool IsBoolean(TNoltTree_ExprBase* node) {
+  TNoltType* type = node != nullptr ? node->GetResultType() : nullptr;
+  return type != nullptr && IsBooleanBaseType(type->BaseType);
+}
+
+// The operand of a logical not (of a boolean, which cannot be overloaded),
+// else nil.
+TNoltTree_ExprBase* NegatedBoolean(TNoltTree_ExprBase* node) {
+  auto* op = NoltCast<TNoltTree_Operator>(node);
+  if (op == nullptr || op->Op != op_NOT || op->Right != nullptr || !IsBoolean(op)) return nullptr;
+  TNoltTree_ExprBase* operand = op->getLeft();
+  return IsBoolean(operand) ? operand : nullptr;
+}
+
+}  // namespace
+
 void TNoltTree_If::CompileCondition(int32_t& offset, TResVar& cond) {
+  // Testing X the other way round costs nothing; computing `not X` first
+  // costs an instruction.
+  ConditionInverted = false;
+  TNoltTree_ExprBase* tested = Condition;
+  while (TNoltTree_ExprBase* operand = NegatedBoolean(tested)) {
+    tested = operand;
+    ConditionInverted = !ConditionInverted;
+  }
+  if (tested != Condition) {
+    cond = tested->Compile(offset);
+    return;
+  }
   cond = Condition ? Condition->Compile(offset) : TResVar{};
   if (!cond.HasType()) return;
   ENoltBaseType bt = cond.VarType->BaseType;
@@ -77,18 +107,20 @@ TResVar TNoltTree_If::Compile(int32_t& offset) {
   CompileCondition(offset, cond);
   if (!cond.HasType()) NoltException("Invalid condition", Condition ? Condition->Pos : Pos);
   TDocPos pos = Pos;
-  int32_t p = EmitConditional(e, false, 0, offset, &pos, cond, false);
+  // The jump over the body goes when the condition is false.
+  const bool overOnTrue = ConditionInverted;
+  int32_t p = EmitConditional(e, overOnTrue, 0, offset, &pos, cond, false);
   int32_t elseJump = -1;
   if (Body != nullptr || ElseBody == nullptr) {
     result = CompileBody(offset);
     if (ElseBody != nullptr) elseJump = e->EmitJump(TCodeOffset{0}, offset, &pos);
-    Rewrite(e, false, p, Here(e, offset), &pos, cond);
+    Rewrite(e, overOnTrue, p, Here(e, offset), &pos, cond);
   }
   if (ElseBody != nullptr) {
     result.DecLock();
     ElseBody->CompileToTemporary(offset, result, 0);
     if (Body == nullptr) {
-      Rewrite(e, true, p, Here(e, offset), &pos, cond);
+      Rewrite(e, !overOnTrue, p, Here(e, offset), &pos, cond);
     } else {
       int32_t at = elseJump;
       e->EmitJump(TCodeOffset{Here(e, offset) - elseJump}, at, &pos);

@@ -19,8 +19,11 @@ public:
   void setElse(TNoltTree_Base* node) { SetChild(ElseBody, node); }
   void DeleteChild(TNoltTree_Base* node) override;
 
-  // The condition as a boolean; empty when it has no usable type.
+  // The condition as a boolean; empty when it has no usable type. A
+  // condition `not X` on a boolean X compiles as X and sets
+  // ConditionInverted: the jumps then test X the other way round.
   virtual void CompileCondition(int32_t& offset, TResVar& cond);
+  bool ConditionInverted = false;
   virtual TResVar CompileBody(int32_t& offset);
   using TNoltTree_Base::Compile;
   TResVar Compile(int32_t& offset) override;

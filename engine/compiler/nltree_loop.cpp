@@ -25,7 +25,9 @@ void TNoltTree_While::CompileLoopBack(int32_t& offset) {
   TResVar cond;
   CompileCondition(offset, cond);
   if (!cond.HasType()) NoltException("Invalid condition", Condition ? Condition->Pos : Pos);
-  e->EmitJumpNonZero(static_cast<int64_t>(StartBodyOffset) - CodePosition(e, offset), offset, &Pos, cond);
+  const int64_t back = static_cast<int64_t>(StartBodyOffset) - CodePosition(e, offset);
+  if (ConditionInverted) e->EmitJumpZero(back, offset, &Pos, cond);
+  else e->EmitJumpNonZero(back, offset, &Pos, cond);
   cond.Spill(1);
 }
 
@@ -65,7 +67,9 @@ TResVar TNoltTree_Repeat::CompileBody(int32_t& offset) {
   TResVar cond;
   CompileCondition(offset, cond);
   if (!cond.HasType()) NoltException("Invalid condition", Condition ? Condition->Pos : Pos);
-  e->EmitJumpZero(static_cast<int64_t>(StartBodyOffset) - CodePosition(e, offset), offset, &Pos, cond);
+  const int64_t back = static_cast<int64_t>(StartBodyOffset) - CodePosition(e, offset);
+  if (ConditionInverted) e->EmitJumpNonZero(back, offset, &Pos, cond);
+  else e->EmitJumpZero(back, offset, &Pos, cond);
   cond.Spill(1);
   return result;
 }

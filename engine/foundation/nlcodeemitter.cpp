@@ -36,10 +36,12 @@ void TNoltCodeEmitterBase::IncStack(int32_t size) {
 void TNoltCodeEmitterBase::DecStack(int32_t size) { IncStack(-size); }
 
 void TNoltCodeEmitterBase::Reset() {
+  RunnerReady = false;
   FCodeLength = 0;
   FCodePointers.clear();
   FCodePointerNames.clear();
   FDocPositions.clear();
+  FOwnedData.clear();
   EnsureCodeGrowth(0);
   SetStack(0, 0);
 }
@@ -58,6 +60,7 @@ void TNoltCodeEmitterBase::AdjustCodePointers(int32_t pos, int32_t offset) {
 
 void TNoltCodeEmitterBase::Delete(int32_t start, int32_t len) {
   if (len < 1 || start < 0 || start + len > FCodeLength) return;
+  RunnerReady = false;
   std::memmove(FCode.data() + start, FCode.data() + start + len, FCodeLength - start - len);
   FCodeLength -= len;
   AdjustCodePointers(start, -len);

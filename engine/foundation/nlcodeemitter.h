@@ -9,6 +9,7 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/foundation/nlbase.h"
@@ -26,7 +27,7 @@
   X(Int64, int64_t, )                                   \
   X(UInt64, uint64_t, )                                 \
   X(Pointer, const void*, )                             \
-  X(Opcode, ENoltOpcode, )                              \
+  X(Opcode, ENoltOpcode, RunnerReady = false)           \
   X(CodePos, TCodePos, )                                \
   X(CodeOffset, TCodeOffset, )                          \
   X(EvalProc, TNoltOperatorRoutine, )                   \
@@ -60,6 +61,18 @@ public:
   // Switched off by the compiler around instructions whose depth effect must
   // not count.
   bool StackTracking = true;
+
+  // Set by the code runner once it has marked the code for its own dispatch
+  // (pairs of instructions it runs as one, nlcoderunner.cpp). Writing an
+  // opcode, deleting code or a reset clears it, so the next run marks the
+  // code again.
+  bool RunnerReady = false;
+
+  // Addresses of variables the code names whose memory the program
+  // allocated itself (globals, constants), as opposed to addresses the
+  // script computed: the runner reaches only these without the fault guard.
+  void AddOwnedData(const void* address) { FOwnedData.insert(address); }
+  bool IsOwnedData(const void* address) const { return FOwnedData.count(address) != 0; }
 
   // Store a value of the kind at an address.
 #define NOLT_DECLARE_WRITER(name, type, effect) virtual void Write##name(void* at, type value);
@@ -152,6 +165,7 @@ private:
   std::vector<PCodePos> FCodePointers;
   std::vector<std::string> FCodePointerNames;
   std::deque<TDocPos> FDocPositions;  // a deque keeps the records in place as it grows
+  std::unordered_set<const void*> FOwnedData;
   int32_t FMaxStackDepth = 0;
   int32_t FStackDepth = 0;
 };

@@ -3,9 +3,12 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <iterator>
 #include <type_traits>
+#include <unordered_map>
 #include <unordered_set>
 
+#include "engine/foundation/nleval_integer.h"
 #include "engine/foundation/nlfaultguard.h"
 #include "engine/foundation/nlmessages.h"
 #include "engine/foundation/nlstrings.h"
@@ -83,6 +86,227 @@ template <EPlace P> NOLT_INLINE uint8_t* OperandAddress(const uint8_t* IP, uint3
   else if constexpr (P == plVar) return VF + Field<int64_t>(IP, I);
   else if constexpr (P == plPtrVar) return Read<uint8_t*>(VF + Field<int64_t>(IP, I)) + Field<int64_t>(IP, I + 1);
   else return Read<uint8_t*>(PStackSlot);
+}
+
+// ---- Marked instructions --------------------------------------------------------
+// Before its first run the code is marked for the runner's own dispatch: the
+// opcode word of an operator instruction is replaced by a runner-only number
+// past the opcode set when a row below fits it. A row names the operator
+// instruction, how its routine runs (Call: through its address as usual;
+// else the routine the instruction names, run inline: the very function of
+// the operator table, nleval_integer.h) and the jump right after it that
+// runs in the same dispatch (None: no jump). The jump keeps its own opcode,
+// so a jump to it still runs it alone, and a marked instruction does exactly
+// what its instructions do one after the other. Besides operator
+// instructions, a method's frame set-up with the stack reservation after it
+// and the try frame's end with the return after it are marked: the runner
+// reads opcodes of running code through OpcodeAt, and ocPushTry is never
+// marked, since the program's callbacks look for it too (nlffi.cpp).
+
+// The routines run inline: integer comparisons, arithmetic on the usual
+// widths (the narrow forms store 32 bits), assignments, element addresses
+// (a pointer plus a count) and taking an address,
+// as X(Name, routine, relation): a comparison followed by the test of its
+// result branches on the relation without storing the result.
+#define NOLT_COMPARE_ROUTINE_(X, name, op, L, R) X(name, (&NoltIntegerCompare<op, L, R>), (&NoltIntegerRelation<op, L, R>))
+#define NOLT_COMPARE_ROUTINES_(X, suffix, L, R)                                                              \
+  NOLT_COMPARE_ROUTINE_(X, Lt##suffix, op_cmp_LessThan, L, R)                                                \
+  NOLT_COMPARE_ROUTINE_(X, Le##suffix, op_cmp_LessThanOrEqual, L, R)                                         \
+  NOLT_COMPARE_ROUTINE_(X, Gt##suffix, op_cmp_GreaterThan, L, R)                                             \
+  NOLT_COMPARE_ROUTINE_(X, Ge##suffix, op_cmp_GreaterThanOrEqual, L, R)                                      \
+  NOLT_COMPARE_ROUTINE_(X, Eq##suffix, op_cmp_Equal, L, R) NOLT_COMPARE_ROUTINE_(X, Ne##suffix, op_cmp_NotEqual, L, R)
+#define NOLT_ARITH_ROUTINE_(X, name, op, L, R) \
+  X(name, (&NoltIntegerArith<op, nlrules::ResultType(op, L, R), L, R>), nullptr)
+#define NOLT_NARROW_ROUTINE_(X, name, op, R) X(name, (&NoltIntegerArith<op, ntInt32, ntInt32, R>), nullptr)
+#define NOLT_INLINE_ROUTINES(X)                                                                            \
+  NOLT_COMPARE_ROUTINES_(X, I32I32, ntInt32, ntInt32) NOLT_COMPARE_ROUTINES_(X, I32I64, ntInt32, ntInt64)  \
+  NOLT_NARROW_ROUTINE_(X, AddI32I32, op_Plus, ntInt32) NOLT_NARROW_ROUTINE_(X, AddI32I64, op_Plus, ntInt64) \
+  NOLT_NARROW_ROUTINE_(X, AddI32I8, op_Plus, ntInt8) NOLT_NARROW_ROUTINE_(X, SubI32I32, op_Minus, ntInt32)  \
+  NOLT_NARROW_ROUTINE_(X, SubI32I64, op_Minus, ntInt64) NOLT_NARROW_ROUTINE_(X, SubI32I8, op_Minus, ntInt8) \
+  NOLT_NARROW_ROUTINE_(X, MulI32I64, op_Multiply, ntInt64) NOLT_NARROW_ROUTINE_(X, XorI32I32, op_XOR, ntInt32) \
+  NOLT_NARROW_ROUTINE_(X, AndI32I32, op_AND, ntInt32)                                                      \
+  NOLT_ARITH_ROUTINE_(X, AddI64I64, op_Plus, ntInt64, ntInt64)                                             \
+  NOLT_ARITH_ROUTINE_(X, SubI64I64, op_Minus, ntInt64, ntInt64)                                            \
+  NOLT_ARITH_ROUTINE_(X, ModI32I64, op_MOD, ntInt32, ntInt64)                                              \
+  NOLT_ARITH_ROUTINE_(X, DivI32I64, op_DIV, ntInt32, ntInt64)                                              \
+  X(SetI32I32, (&NoltIntegerAssign<ntInt32, ntInt32>), nullptr)                                            \
+  X(SetI32I64, (&NoltIntegerAssign<ntInt32, ntInt64>), nullptr)                                            \
+  X(SetI64I64, (&NoltIntegerAssign<ntInt64, ntInt64>), nullptr)                                            \
+  X(PtrAddI32, (&NoltPointerArith<op_Plus, ntInt32>), nullptr)                                            \
+  X(PtrAddI64, (&NoltPointerArith<op_Plus, ntInt64>), nullptr)                                            \
+  X(Addr, (&TakeAddress), nullptr)
+
+// Rows F(First, Routine, Second) over operand places. A routine runs inline
+// only on the memory of the variables and stacks: operands in Var or Stack
+// places, and in Ptr places where the address is one the program allocated
+// itself (TNoltCodeEmitterBase::IsOwnedData; a constant address may be one
+// the script computed). A pointer the script computed (PtrVar, PStack, such
+// a Ptr) may lead anywhere, and the fault guard turns a fault into an error
+// only inside a routine the loop called, never in the loop's own code.
+#define NOLT_ROWS_R_(F, D, L, K, S) F(Eval_##D##_##L##_Ptr, K, S) F(Eval_##D##_##L##_Var, K, S) F(Eval_##D##_##L##_Stack, K, S)
+#define NOLT_ROWS_LR_(F, D, K, S) NOLT_ROWS_R_(F, D, Ptr, K, S) NOLT_ROWS_R_(F, D, Var, K, S) NOLT_ROWS_R_(F, D, Stack, K, S)
+#define NOLT_ROWS_DLR_(F, K) \
+  NOLT_ROWS_LR_(F, Ptr, K, None) NOLT_ROWS_LR_(F, Var, K, None) NOLT_ROWS_LR_(F, Stack, K, None)
+// A comparison with its result on the stack, alone or with the test of it.
+#define NOLT_ROWS_COMPARE_(F, K) \
+  NOLT_ROWS_LR_(F, Stack, K, None) NOLT_ROWS_LR_(F, Stack, K, JumpIfTrue_Stack4) NOLT_ROWS_LR_(F, Stack, K, JumpIfFalse_Stack4)
+// A loop step (the variable on both sides), alone or with the jump back.
+#define NOLT_ROWS_STEP_(F, K, S) \
+  F(Eval_Ptr_Ptr_Ptr, K, S) F(Eval_Ptr_Ptr_Var, K, S) F(Eval_Var_Var_Ptr, K, S) F(Eval_Var_Var_Var, K, S)
+// Operators through their routine's address with a jump after them.
+#define NOLT_ROWS_CALL_R_(F, D, L, S) F(Eval_##D##_##L##_Ptr, Call, S) F(Eval_##D##_##L##_Var, Call, S) \
+  F(Eval_##D##_##L##_Stack, Call, S) F(Eval_##D##_##L##_PtrVar, Call, S)
+#define NOLT_ROWS_CALL_(F, D, S) NOLT_ROWS_CALL_R_(F, D, Ptr, S) NOLT_ROWS_CALL_R_(F, D, Var, S) \
+  NOLT_ROWS_CALL_R_(F, D, Stack, S) NOLT_ROWS_CALL_R_(F, D, PtrVar, S)
+
+#define NOLT_RUNNER_ROWS(F)                                                                                   \
+  NOLT_ROWS_CALL_(F, Stack, JumpIfTrue_Stack4) NOLT_ROWS_CALL_(F, Stack, JumpIfFalse_Stack4)                   \
+  NOLT_ROWS_CALL_(F, Stack, JumpIfTrue_Stack1) NOLT_ROWS_CALL_(F, Stack, JumpIfFalse_Stack1)                   \
+  NOLT_ROWS_CALL_(F, Ptr, Jump) NOLT_ROWS_CALL_(F, Var, Jump) NOLT_ROWS_CALL_(F, PtrVar, Jump)                 \
+  NOLT_ROWS_COMPARE_(F, LtI32I32) NOLT_ROWS_COMPARE_(F, LeI32I32) NOLT_ROWS_COMPARE_(F, GtI32I32)              \
+  NOLT_ROWS_COMPARE_(F, GeI32I32) NOLT_ROWS_COMPARE_(F, EqI32I32) NOLT_ROWS_COMPARE_(F, NeI32I32)              \
+  NOLT_ROWS_COMPARE_(F, LtI32I64) NOLT_ROWS_COMPARE_(F, LeI32I64) NOLT_ROWS_COMPARE_(F, GtI32I64)              \
+  NOLT_ROWS_COMPARE_(F, GeI32I64) NOLT_ROWS_COMPARE_(F, EqI32I64) NOLT_ROWS_COMPARE_(F, NeI32I64)              \
+  NOLT_ROWS_DLR_(F, AddI32I32) NOLT_ROWS_DLR_(F, AddI32I64) NOLT_ROWS_DLR_(F, SubI32I32)                       \
+  NOLT_ROWS_DLR_(F, SubI32I64) NOLT_ROWS_DLR_(F, MulI32I64) NOLT_ROWS_DLR_(F, XorI32I32)                       \
+  NOLT_ROWS_DLR_(F, AndI32I32) NOLT_ROWS_DLR_(F, AddI64I64) NOLT_ROWS_DLR_(F, SubI64I64)                       \
+  NOLT_ROWS_DLR_(F, ModI32I64) NOLT_ROWS_DLR_(F, DivI32I64)                                                    \
+  NOLT_ROWS_DLR_(F, PtrAddI32) NOLT_ROWS_DLR_(F, PtrAddI64)                                                    \
+  NOLT_ROWS_STEP_(F, AddI32I8, None) NOLT_ROWS_STEP_(F, SubI32I8, None) NOLT_ROWS_STEP_(F, AddI32I8, Jump)     \
+  NOLT_ROWS_STEP_(F, SubI32I8, Jump) NOLT_ROWS_STEP_(F, AddI32I32, Jump) NOLT_ROWS_STEP_(F, AddI32I64, Jump)     \
+  NOLT_ROWS_LR_(F, Ptr, SetI32I32, None) NOLT_ROWS_LR_(F, Var, SetI32I32, None)                                \
+  NOLT_ROWS_LR_(F, Ptr, SetI32I64, None) NOLT_ROWS_LR_(F, Var, SetI32I64, None)                                \
+  NOLT_ROWS_LR_(F, Ptr, SetI64I64, None) NOLT_ROWS_LR_(F, Var, SetI64I64, None)                                \
+  F(Eval_Stack_Var_Ptr, Addr, None) F(Eval_Stack_Ptr_Ptr, Addr, None)                                          \
+  F(PushVarFrame, Op, EnsureStack) F(PushVarFrameZeroed, Op, EnsureStack)                                      \
+  F(GrowVarFrame, Op, EnsureStack) F(GrowVarFrameZeroed, Op, EnsureStack)                                      \
+  F(PopTry, Op, ReturnUnwind) F(PopTry, Op, Return)
+
+// The routine of each name; Call runs the instruction's own.
+// "None" is nullptr of its own type, so that whether a routine is given is
+// known from the type alone (comparing a function's address with nil is no
+// constant expression in every build).
+#define NOLT_ROUTINE_CONSTANT(name, routine, relation) \
+  constexpr auto Routine_##name = routine;             \
+  constexpr auto Relation_##name = relation;
+NOLT_INLINE_ROUTINES(NOLT_ROUTINE_CONSTANT)
+#undef NOLT_ROUTINE_CONSTANT
+constexpr std::nullptr_t Routine_Call = nullptr, Relation_Call = nullptr;
+// Op: a first instruction that is no operator, run as usual.
+constexpr std::nullptr_t Routine_Op = nullptr, Relation_Op = nullptr;
+template <auto F> constexpr bool Given = !std::is_null_pointer_v<decltype(F)>;
+// The second instruction of a row without one.
+constexpr uint32_t ocNone = UINT32_MAX;
+
+#define NOLT_ROW_NAME(first, routine, second) rr##first##__##routine##__##second
+enum ERunnerRow : uint32_t {
+  RunnerRowsBefore = NoltOpcodeCount - 1,
+#define NOLT_ENUMERATE(first, routine, second) NOLT_ROW_NAME(first, routine, second),
+  NOLT_RUNNER_ROWS(NOLT_ENUMERATE)
+#undef NOLT_ENUMERATE
+  RunnerOpcodeCount
+};
+
+struct TRunnerRow {
+  uint32_t First;
+  TNoltOperatorRoutine Routine;  // nil: Call
+  uint32_t Second;               // ocNone: no jump
+};
+constexpr TRunnerRow RunnerRows[] = {
+#define NOLT_ROW(first, routine, second) {oc##first, Routine_##routine, oc##second},
+    NOLT_RUNNER_ROWS(NOLT_ROW)
+#undef NOLT_ROW
+};
+static_assert(std::size(RunnerRows) == RunnerOpcodeCount - NoltOpcodeCount);
+static_assert(RunnerOpcodeCount <= 0x10000);
+
+// The opcode an opcode word of marked code stands for.
+NOLT_INLINE uint32_t BaseOpcode(uint32_t Word) {
+  return Word >= NoltOpcodeCount && Word < RunnerOpcodeCount ? RunnerRows[Word - NoltOpcodeCount].First : Word;
+}
+
+// The opcode of the instruction at P, marked or not.
+NOLT_INLINE uint32_t OpcodeAt(const uint8_t* P) { return BaseOpcode(Read<uint32_t>(P)); }
+
+// The marked word of an instruction, found by its opcode, its routine and
+// the next instruction's opcode: a row that runs the routine inline with that
+// jump, else inline alone, else through the address with the jump.
+class TRunnerRowIndex {
+public:
+  TRunnerRowIndex() {
+    for (uint32_t K = 0; K < std::size(RunnerRows); ++K)
+      Words.emplace(TKey{RunnerRows[K].First, RunnerRows[K].Routine, RunnerRows[K].Second}, NoltOpcodeCount + K);
+  }
+  uint32_t Word(uint32_t Op, TNoltOperatorRoutine Routine, uint32_t Next) const {
+    for (const TKey& Key : {TKey{Op, Routine, Next}, TKey{Op, Routine, ocNone}, TKey{Op, nullptr, Next}}) {
+      auto Found = Words.find(Key);
+      if (Found != Words.end()) return Found->second;
+    }
+    return Op;
+  }
+
+private:
+  struct TKey {
+    uint32_t Op;
+    TNoltOperatorRoutine Routine;
+    uint32_t Next;
+    bool operator==(const TKey&) const = default;
+  };
+  struct THash {
+    size_t operator()(const TKey& K) const {
+      return std::hash<const void*>()(reinterpret_cast<const void*>(K.Routine)) ^ (size_t{K.Op} << 20) ^ K.Next;
+    }
+  };
+  std::unordered_map<TKey, uint32_t, THash> Words;
+};
+
+// Whether the operands an inline routine reaches in Ptr places of the
+// operator instruction at IP all lie in memory the program allocated.
+bool PtrOperandsOwned(const TNoltCodeEmitterBase& Emitter, const uint8_t* IP, uint32_t Op) {
+  const TNoltOperatorRoutine Routine = Read<TNoltOperatorRoutine>(IP + NoltOperandOffset(0));
+  // Assignments and taking an address ignore the right operand; taking an
+  // address reads nothing.
+  const bool TakesAddress = Routine == Routine_Addr;
+  const bool ReadsRight = !TakesAddress && Routine != Routine_SetI32I32 && Routine != Routine_SetI32I64 &&
+                          Routine != Routine_SetI64I64;
+  const uint32_t N = Op - ocEval_Ptr_Ptr_Ptr;
+  const EPlace Places[] = {EPlace(N / 25), EPlace(N / 5 % 5), EPlace(N % 5)};
+  const bool Reached[] = {true, !TakesAddress, ReadsRight};
+  uint32_t Field = 1;
+  for (uint32_t K = 0; K < 3; ++K) {
+    // A destination on the stack has no field.
+    if (K == 0 && Places[K] == plStack) continue;
+    if (Places[K] == plPtr && Reached[K] && !Emitter.IsOwnedData(Read<const void*>(IP + NoltOperandOffset(Field))))
+      return false;
+    Field += FieldCount(Places[K]);
+  }
+  return true;
+}
+
+// Marks the code. It is walked instruction by instruction first; code that
+// does not read as whole instructions to its end is left as it is (it still
+// runs, one instruction at a time).
+void MarkCode(const TNoltCodeEmitterBase& Emitter, uint8_t* Code, int32_t Length) {
+  static const TRunnerRowIndex Index;
+  auto OpAt = [&](int32_t At) { return OpcodeAt(Code + At); };
+  int32_t At = 0;
+  while (At + 4 <= Length) {
+    const uint32_t Op = OpAt(At);
+    if (Op >= NoltOpcodeCount) return;
+    At += static_cast<int32_t>(NoltOpcodeLength(ENoltOpcode(Op)));
+  }
+  if (At != Length) return;
+  for (At = 0; At < Length;) {
+    const uint32_t Op = OpAt(At);
+    const int32_t Next = At + static_cast<int32_t>(NoltOpcodeLength(ENoltOpcode(Op)));
+    // A routine not to run inline is looked up as a call.
+    const bool Operator = Op >= ocEval_Ptr_Ptr_Ptr;
+    const TNoltOperatorRoutine Routine = Operator && PtrOperandsOwned(Emitter, Code + At, Op)
+                                             ? Read<TNoltOperatorRoutine>(Code + At + NoltOperandOffset(0))
+                                             : nullptr;
+    Write<uint32_t>(Code + At, Op == ocPushTry ? Op : Index.Word(Op, Routine, Next < Length ? OpAt(Next) : ocNone));
+    At = Next;
+  }
 }
 
 std::string StackTraceLine(uint32_t K, const std::string& Name, const TDocPos* Pos) {
@@ -325,10 +549,10 @@ NOLT_COLD void TNoltCodeRunner::PushParamChunk(uint32_t Size) {
 // overflow" is raised in that whole frame, reported at the call.
 NOLT_COLD void TNoltCodeRunner::EnterTooDeep(TRegs& R) {
   uint8_t* IP = R.IP;
-  if (Read<uint32_t>(IP) == ocPushTry) {
+  if (OpcodeAt(IP) == ocPushTry) {
     PushTry(TryFrameOf(IP, R.SP));
     IP += NoltOpcodeLength(ocPushTry);
-    const uint32_t Op = Read<uint32_t>(IP);
+    const uint32_t Op = OpcodeAt(IP);
     bool Made = true;
     switch (Op) {
       case ocPushVarFrame: Made = FrameOp<true, false>(R, IP); break;
@@ -339,7 +563,7 @@ NOLT_COLD void TNoltCodeRunner::EnterTooDeep(TRegs& R) {
     }
     if (!Made) return;  // that error is on its way
     if (Op >= ocPushVarFrame && Op <= ocGrowVarFrameZeroed) IP += NoltOpcodeLength(ENoltOpcode(Op));
-    if (Read<uint32_t>(IP) == ocEnsureStack) ReserveValueStack(R, Field<uint64_t>(IP, 0));
+    if (OpcodeAt(IP) == ocEnsureStack) ReserveValueStack(R, Field<uint64_t>(IP, 0));
   }
   R.IP = IP;
   // Where and through which calls, as had the call itself raised it.
@@ -473,12 +697,12 @@ void TNoltCodeRunner::ContinueSafeJump(TRegs& R) {
 bool TNoltCodeRunner::AtSafePoint(const TRegs& R) const {
   if (R.IP < CodeBase || R.IP >= CodeEnd) return true;
   const uint8_t* const Entry = CallStackPos ? CodeBase + CallStack[CallStackPos - 1].Target : RunEntry;
-  if (R.IP < Entry || Read<uint32_t>(Entry) != ocPushTry) return true;
+  if (R.IP < Entry || OpcodeAt(Entry) != ocPushTry) return true;
   if (R.IP >= Entry + Field<int64_t>(Entry, 0)) return false;
   const uint8_t* Body = Entry + NoltOpcodeLength(ocPushTry);
-  const uint32_t Op = Read<uint32_t>(Body);
+  const uint32_t Op = OpcodeAt(Body);
   if (Op >= ocPushVarFrame && Op <= ocGrowVarFrameZeroed) Body += NoltOpcodeLength(ENoltOpcode(Op));
-  if (Read<uint32_t>(Body) == ocEnsureStack) Body += NoltOpcodeLength(ocEnsureStack);
+  if (OpcodeAt(Body) == ocEnsureStack) Body += NoltOpcodeLength(ocEnsureStack);
   return R.IP >= Body;
 }
 
@@ -565,7 +789,8 @@ void TNoltCodeRunner::FreePendingExceptions() {
 
 // The address of an operand at a place, its fields starting at field I.
 // Addresses are formed from the stack top before the call.
-template <uint32_t Op> NOLT_INLINE void TNoltCodeRunner::ExecuteEval(TRegs& R, uint8_t*& Ip) {
+template <uint32_t Op, auto Inline, auto Test, uint32_t Jump>
+NOLT_INLINE void TNoltCodeRunner::ExecuteEval(TRegs& R, uint8_t*& Ip) {
   constexpr uint32_t N = Op - ocEval_Ptr_Ptr_Ptr;
   constexpr EPlace D = EPlace(N / 25), L = EPlace(N / 5 % 5), Rt = EPlace(N % 5);
   constexpr bool LeftCarriesOffset = L == plPStack && Rt == plStack;
@@ -590,7 +815,18 @@ template <uint32_t Op> NOLT_INLINE void TNoltCodeRunner::ExecuteEval(TRegs& R, u
   if constexpr (D == plStack) Dest = LeftSlot ? LeftSlot : (RightSlot ? RightSlot : Top);
   else Dest = OperandAddress<D>(IP, DI, R.VF, nullptr);
 
-  Field<TNoltOperatorRoutine>(IP, 0)(Dest, Left, Right);
+  if constexpr (Given<Test>) {
+    // A comparison and the test of its result (a stack jump, which takes
+    // the result off again): the branch follows the relation itself.
+    static_assert(D == plStack && (Jump == ocJumpIfTrue_Stack4 || Jump == ocJumpIfFalse_Stack4));
+    const bool Holds = Test(Left, Right);
+    R.SP += static_cast<uint32_t>(static_cast<int32_t>(Field<int64_t>(IP, IncI))) - 4;
+    uint8_t* const J = IP + NoltOpcodeLength(ENoltOpcode(Op));
+    Ip = Holds == (Jump == ocJumpIfTrue_Stack4) ? J + Field<int64_t>(J, 0) : J + NoltOpcodeLength(ENoltOpcode(Jump));
+    return;
+  }
+  if constexpr (Given<Inline>) Inline(Dest, Left, Right);
+  else Field<TNoltOperatorRoutine>(IP, 0)(Dest, Left, Right);
 
   if constexpr (HasInc) R.SP += static_cast<uint32_t>(static_cast<int32_t>(Field<int64_t>(IP, IncI)));
   else R.SP -= 8 * ((L == plPStack) + (Rt == plPStack));
@@ -691,7 +927,7 @@ template <uint32_t Op> NOLT_INLINE void TNoltCodeRunner::Execute(TRegs& R, uint8
     const uint64_t V = Read<uint64_t>(R.VS + R.SP);
     const uintptr_t Base = reinterpret_cast<uintptr_t>(CodeBase), At = Base + V;
     const bool Inside = At >= Base && At + 4 >= At && At + 4 <= reinterpret_cast<uintptr_t>(CodeEnd);
-    Write<int32_t>(R.VS + R.SP, Inside && Read<uint32_t>(CodeBase + V) == ocPushTry ? -1 : 0);
+    Write<int32_t>(R.VS + R.SP, Inside && OpcodeAt(CodeBase + V) == ocPushTry ? -1 : 0);
     R.SP += 4;
     Ip = IP + Length;
   } else if constexpr (Op == ocGetExceptionMessage) {
@@ -818,6 +1054,49 @@ template <uint32_t Op> NOLT_INLINE void TNoltCodeRunner::Execute(TRegs& R, uint8
   }
 }
 
+// The dispatch's helpers: plain functions, so that unoptimised builds call
+// them rather than give their temporaries slots in the loop's frame
+// (optimised builds measured faster with the raise and state test in place).
+namespace {
+inline uint32_t OpcodeWord(const uint8_t* IP) {
+  uint32_t Word;
+  std::memcpy(&Word, IP, sizeof Word);
+  return Word;
+}
+#ifndef __OPTIMIZE__
+[[noreturn]] NOLT_COLD void BadOpcode() { NoltException("It's impossible!"); }
+#endif
+}  // namespace
+
+// Unoptimised builds give the run loop a stack slot for every local of
+// everything inlined into it, which for all the rows is hundreds of KiB
+// with the sanitizers (and nested runs overflowed): there a row is a call.
+// A fault in a routine a row calls is still one inside a call of the loop.
+#ifdef __OPTIMIZE__
+#define NOLT_ROW_INLINE NOLT_INLINE
+#else
+#define NOLT_ROW_INLINE __attribute__((noinline))
+#endif
+
+// Runs a marked instruction; false when its first instruction (no operator:
+// a frame that cannot be made goes to its error) left for elsewhere and the
+// second did not run.
+template <uint32_t First, auto Routine, auto Relation, uint32_t Second>
+NOLT_ROW_INLINE bool TNoltCodeRunner::ExecuteRow(TRegs& R, uint8_t*& IP) {
+  if constexpr (First < ocEval_Ptr_Ptr_Ptr) {
+    uint8_t* const Next = IP + NoltOpcodeLength(ENoltOpcode(First));
+    Execute<First>(R, IP);
+    if (IP != Next) return false;
+    Execute<Second>(R, IP);
+  } else if constexpr (Given<Relation> && Second != ocNone) {
+    ExecuteEval<First, Routine, Relation, Second>(R, IP);
+  } else {
+    ExecuteEval<First, Routine>(R, IP);
+    if constexpr (Second != ocNone) Execute<Second>(R, IP);
+  }
+  return true;
+}
+
 // A pause or stop is seen after every instruction that may transfer control
 // or run native code: every loop and every call passes one, and the
 // straight runs between them are short and end.
@@ -837,19 +1116,36 @@ constexpr bool ChecksState(uint32_t Op) {
 // caller's.
 __attribute__((noinline)) bool TNoltCodeRunner::RunLoop(TRegs& R, bool StepFirst) {
   uint8_t* IP = R.IP;
+#ifndef __OPTIMIZE__
+  // One variable for every dispatch, and no temporaries in it: unoptimised
+  // builds give each its own stack slot, per dispatch.
+  uint32_t Opcode;
+#endif
   try {
 #define NOLT_LABEL_ADDRESS(name, ...) &&Op_##name,
-  static void* const Handlers[NoltOpcodeCount] = {NOLT_OPCODES(NOLT_LABEL_ADDRESS, NOLT_LABEL_ADDRESS)};
+#define NOLT_ROW_LABEL_ADDRESS(first, routine, second) &&NOLT_ROW_NAME(first, routine, second),
+  static void* const Handlers[RunnerOpcodeCount] = {NOLT_OPCODES(NOLT_LABEL_ADDRESS, NOLT_LABEL_ADDRESS)
+                                                        NOLT_RUNNER_ROWS(NOLT_ROW_LABEL_ADDRESS)};
+#undef NOLT_ROW_LABEL_ADDRESS
 #undef NOLT_LABEL_ADDRESS
-#define NOLT_DISPATCH(CheckState)                                                   \
-  do {                                                                              \
-    if (CheckState && State.load(std::memory_order_relaxed) != StateRunning) {     \
-      R.IP = IP;                                                                    \
-      return true;                                                                  \
-    }                                                                               \
-    const uint32_t Opcode = Read<uint32_t>(IP);                                     \
-    if (Opcode >= NoltOpcodeCount) NoltException("It's impossible!");             \
-    goto* Handlers[Opcode];                                                         \
+#ifdef __OPTIMIZE__
+#define NOLT_KEEPS_RUNNING() (State.load(std::memory_order_relaxed) == StateRunning)
+#define NOLT_BAD_OPCODE() NoltException("It's impossible!")
+#define NOLT_OPCODE const uint32_t Opcode
+#else
+#define NOLT_KEEPS_RUNNING() KeepsRunning()
+#define NOLT_BAD_OPCODE() BadOpcode()
+#define NOLT_OPCODE Opcode
+#endif
+#define NOLT_DISPATCH(CheckState)                       \
+  do {                                                  \
+    if (CheckState && !NOLT_KEEPS_RUNNING()) {          \
+      R.IP = IP;                                        \
+      return true;                                      \
+    }                                                   \
+    NOLT_OPCODE = OpcodeWord(IP);                       \
+    if (Opcode >= RunnerOpcodeCount) NOLT_BAD_OPCODE(); \
+    goto* Handlers[Opcode];                             \
   } while (0)
 
   NOLT_DISPATCH(!StepFirst);
@@ -864,7 +1160,17 @@ __attribute__((noinline)) bool TNoltCodeRunner::RunLoop(TRegs& R, bool StepFirst
   }
   NOLT_OPCODES(NOLT_HANDLER, NOLT_HANDLER)
 #undef NOLT_HANDLER
+#define NOLT_ROW_HANDLER(first, routine, second)                                                  \
+  NOLT_ROW_NAME(first, routine, second):                                                          \
+  if (!ExecuteRow<oc##first, Routine_##routine, Relation_##routine, oc##second>(R, IP))           \
+    NOLT_DISPATCH(ChecksState(oc##first));                                                        \
+  NOLT_DISPATCH(oc##second != ocNone && ChecksState(oc##second));
+  NOLT_RUNNER_ROWS(NOLT_ROW_HANDLER)
+#undef NOLT_ROW_HANDLER
 #undef NOLT_DISPATCH
+#undef NOLT_KEEPS_RUNNING
+#undef NOLT_BAD_OPCODE
+#undef NOLT_OPCODE
   } catch (...) {
     R.IP = IP;
     throw;
@@ -941,6 +1247,10 @@ void TNoltCodeRunner::Run(uint64_t StartOffset, const TByteArray& InitialVarData
   State.store(StopRequested.load(std::memory_order_relaxed) ? StateStopped : StateRunning, std::memory_order_relaxed);
   CodeBase = Emitter->CodeAddress();
   CodeEnd = CodeBase + Emitter->CodeLength();
+  if (!Emitter->RunnerReady) {
+    MarkCode(*Emitter, CodeBase, Emitter->CodeLength());
+    Emitter->RunnerReady = true;
+  }
   EndJumpTarget = reinterpret_cast<uintptr_t>(CodeBase) - 1;
   if (!StacksReady) AllocateStacks();
   VarStackIndex = 0;

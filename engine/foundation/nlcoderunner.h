@@ -122,10 +122,16 @@ private:
   };
 
   template <uint32_t Op> void Execute(TRegs& R, uint8_t*& IP);
+  template <uint32_t First, auto Routine, auto Relation, uint32_t Second> bool ExecuteRow(TRegs& R, uint8_t*& IP);
   template <uint32_t Op> void ExecuteJump(TRegs& R, uint8_t*& IP);
-  template <uint32_t Op> void ExecuteEval(TRegs& R, uint8_t*& IP);
+  // Inline: the routine to run in place of the instruction's own; Test and
+  // Jump: a relation whose result the jump after the instruction tests
+  // (nullptr: none).
+  template <uint32_t Op, auto Inline = nullptr, auto Test = nullptr, uint32_t Jump = 0>
+  void ExecuteEval(TRegs& R, uint8_t*& IP);
   template <uint32_t Op> void ExecuteNative(TRegs& R, uint8_t*& IP);
   bool RunLoop(TRegs& R, bool StepFirst);
+  bool KeepsRunning() const { return State.load(std::memory_order_relaxed) == StateRunning; }
   void RunGuarded(TRegs& R);
   [[noreturn]] void RaiseRuntimeError(const std::exception_ptr& E);
   [[noreturn]] void EndByFatalFault();

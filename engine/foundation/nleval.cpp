@@ -15,7 +15,6 @@ TNoltImportedFunc ToStringProcs[NoltBaseTypeCount];
 
 void InvalidEvaluation(void*, void*, void*) { NoltException("Invalid evaluation"); }
 
-void TakeAddress(void* Dest, void* Left, void*) { StoreAs<const void*>(Dest, Left); }
 
 void Dereference(void* Dest, void* Left, void*) { std::memcpy(Dest, Left, sizeof(void*)); }
 

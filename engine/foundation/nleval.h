@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "engine/foundation/nlbase.h"
 
@@ -25,9 +26,9 @@ constexpr TNoltOperatorRoutine InvalidEvaluationRoutine = &InvalidEvaluation;
 // The same routine under the name the run-time routines use for it.
 constexpr TNoltOperatorRoutine InvalidEvalProc = &InvalidEvaluation;
 
-// op_Addr: writes the address Left itself at Dest. op_Deref: copies the
-// pointer stored at Left to Dest.
-void TakeAddress(void* Dest, void* Left, void* Right);
+// op_Addr: writes the address Left itself at Dest (inline: the code runner
+// runs it in place). op_Deref: copies the pointer stored at Left to Dest.
+inline void TakeAddress(void* Dest, void* Left, void*) { std::memcpy(Dest, &Left, sizeof Left); }
 void Dereference(void* Dest, void* Left, void* Right);
 
 ENoltBaseType DefaultOperatorResultType(EOperator Op, ENoltBaseType Left, ENoltBaseType Right);

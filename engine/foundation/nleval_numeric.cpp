@@ -2,6 +2,7 @@
 // twelve numeric-and-Variant base types. Each cell gets its own instantiation
 // of one template per family, so no routine tests an operand type at run time.
 #include "engine/foundation/nleval_numeric.h"
+#include "engine/foundation/nleval_integer.h"
 
 #include "engine/foundation/nleval_numbertext.h"
 
@@ -38,6 +39,8 @@ long double ExtendedPower(long double Base, long double Exponent) {
   return std::exp(Exponent * std::log(Base));
 }
 
+void NoltRaiseDivisionByZero() { NoltException("Division by zero"); }
+
 namespace {
 
 // b ** e modulo 2^64 with the full 64-bit exponent.
@@ -50,8 +53,6 @@ uint64_t WrappingIntPower(uint64_t Base, uint64_t Exponent) {
   }
   return Result;
 }
-
-[[noreturn]] void RaiseDivisionByZero() { NoltException("Division by zero"); }
 
 constexpr ENoltBaseType NumericTypes[12] = {ntUInt8, ntInt8,   ntUInt16, ntInt16,  ntUInt32,   ntInt32,
                                             ntUInt64, ntInt64, ntSingle, ntDouble, ntCurrency, ntVariant};
@@ -109,24 +110,6 @@ void StoreVariant(void* Dest, const TNoltVariant& Value) {
 
 // ---- Comparisons ---------------------------------------------------------
 
-template <EOperator Op, class A> bool Relation(A L, A R) {
-  if constexpr (Op == op_cmp_Equal) return L == R;
-  else if constexpr (Op == op_cmp_NotEqual) return !(L == R);
-  else if constexpr (Op == op_cmp_LessThan) return L < R;
-  else if constexpr (Op == op_cmp_LessThanOrEqual) return L <= R;
-  else if constexpr (Op == op_cmp_GreaterThan) return L > R;
-  else return L >= R;
-}
-
-template <EOperator Op, class A, class B> bool ExactRelation(A L, B R) {
-  if constexpr (Op == op_cmp_Equal) return std::cmp_equal(L, R);
-  else if constexpr (Op == op_cmp_NotEqual) return std::cmp_not_equal(L, R);
-  else if constexpr (Op == op_cmp_LessThan) return std::cmp_less(L, R);
-  else if constexpr (Op == op_cmp_LessThanOrEqual) return std::cmp_less_equal(L, R);
-  else if constexpr (Op == op_cmp_GreaterThan) return std::cmp_greater(L, R);
-  else return std::cmp_greater_equal(L, R);
-}
-
 template <class F, ENoltBaseType T> F AsFloat(const void* P) {
   if constexpr (IsInteger(T)) return IntToFloat<F, T>(P);
   else return static_cast<F>(Load<T>(P));
@@ -139,17 +122,13 @@ template <EOperator Op, ENoltBaseType L, ENoltBaseType R> bool CompareValues(con
     if constexpr (Op == op_cmp_NotEqual) return !VariantCompare(*A.V, *B.V, op_cmp_Equal);
     else return VariantCompare(*A.V, *B.V, Op);
   } else if constexpr (L == ntCurrency || R == ntCurrency) {
-    return Relation<Op, long double>(ToRawCurrency<L>(Left), ToRawCurrency<R>(Right));
+    return NoltRelation<Op, long double>(ToRawCurrency<L>(Left), ToRawCurrency<R>(Right));
   } else if constexpr (L == ntDouble || R == ntDouble) {
-    return Relation<Op, double>(AsFloat<double, L>(Left), AsFloat<double, R>(Right));
+    return NoltRelation<Op, double>(AsFloat<double, L>(Left), AsFloat<double, R>(Right));
   } else if constexpr (L == ntSingle || R == ntSingle) {
-    return Relation<Op, float>(AsFloat<float, L>(Left), AsFloat<float, R>(Right));
-  } else if constexpr ((L == ntUInt64 && R == ntInt64) || (L == ntInt64 && R == ntUInt64)) {
-    return Relation<Op, int64_t>(static_cast<int64_t>(WidenBits<L>(Left)), static_cast<int64_t>(WidenBits<R>(Right)));
-  } else if constexpr ((L == ntUInt64 && IsSigned(R)) || (R == ntUInt64 && IsSigned(L))) {
-    return Relation<Op, uint64_t>(WidenBits<L>(Left), WidenBits<R>(Right));
+    return NoltRelation<Op, float>(AsFloat<float, L>(Left), AsFloat<float, R>(Right));
   } else {
-    return ExactRelation<Op>(Load<L>(Left), Load<R>(Right));
+    return NoltIntegerRelation<Op, L, R>(Left, Right);
   }
 }
 
@@ -164,41 +143,6 @@ template <EOperator Op, class F> F FloatArith(F A, F B) {
   else if constexpr (Op == op_Minus) return A - B;
   else if constexpr (Op == op_Multiply) return A * B;
   else return A / B;
-}
-
-template <EOperator Op, ENoltBaseType Res, ENoltBaseType L, ENoltBaseType R>
-void IntegerArith(void* Dest, void* Left, void* Right) {
-  const uint64_t A = WidenBits<L>(Left);
-  const uint64_t B = WidenBits<R>(Right);
-  uint64_t Result;
-  if constexpr (Op == op_Plus) Result = A + B;
-  else if constexpr (Op == op_Minus) Result = A - B;
-  else if constexpr (Op == op_Multiply) Result = A * B;
-  else if constexpr (Op == op_AND) Result = A & B;
-  else if constexpr (Op == op_OR) Result = A | B;
-  else if constexpr (Op == op_XOR) Result = A ^ B;
-  else if constexpr (Op == op_DIV || Op == op_MOD) {
-    if (B == 0) RaiseDivisionByZero();
-    if constexpr (Res == ntUInt64) {
-      Result = Op == op_DIV ? A / B : A % B;
-    } else {
-      const int64_t SA = static_cast<int64_t>(A), SB = static_cast<int64_t>(B);
-      if (SA == std::numeric_limits<int64_t>::min() && SB == -1) RaiseDivisionByZero();
-      Result = static_cast<uint64_t>(Op == op_DIV ? SA / SB : SA % SB);
-    }
-  } else {
-    // Logical shifts at 32 bits for 8..32-bit left operands, else 64; the
-    // count is the right operand modulo the width.
-    if constexpr (IntWidth(Res) == 4) {
-      const uint32_t V = static_cast<uint32_t>(A);
-      const unsigned Count = static_cast<unsigned>(B & 31);
-      Result = Op == op_SHL ? static_cast<uint32_t>(V << Count) : (V >> Count);
-    } else {
-      const unsigned Count = static_cast<unsigned>(B & 63);
-      Result = Op == op_SHL ? (A << Count) : (A >> Count);
-    }
-  }
-  StoreBits<Res>(Dest, Result);
 }
 
 template <ENoltBaseType Res> void StoreExtended(void* Dest, long double V) {
@@ -250,7 +194,7 @@ template <EOperator Op, ENoltBaseType L, ENoltBaseType R> void Arith(void* Dest,
     using F = NativeOf<Res>;
     StoreAs<F>(Dest, FloatArith<Op, F>(AsFloat<F, L>(Left), AsFloat<F, R>(Right)));
   } else {
-    IntegerArith<Op, Res, L, R>(Dest, Left, Right);
+    NoltIntegerArith<Op, Res, L, R>(Dest, Left, Right);
   }
 }
 
@@ -302,9 +246,15 @@ template <ENoltBaseType L, ENoltBaseType R> void Assign(void* Dest, void* Left, 
 // ---- Filling -------------------------------------------------------------
 
 template <EOperator Op, ENoltBaseType L, ENoltBaseType R> constexpr TNoltOperatorRoutine RoutineOf() {
-  if constexpr (ResultType(Op, L, R) == ntUnknown) return nullptr;
+  constexpr ENoltBaseType Res = ResultType(Op, L, R);
+  constexpr bool Integers = IsInteger(L) && IsInteger(R);
+  if constexpr (Res == ntUnknown) return nullptr;
+  else if constexpr (IsComparison(Op) && Integers) return &NoltIntegerCompare<Op, L, R>;
   else if constexpr (IsComparison(Op)) return &Compare<Op, L, R>;
+  else if constexpr (Op == op_Assign && Integers) return &NoltIntegerAssign<L, R>;
   else if constexpr (Op == op_Assign) return &Assign<L, R>;
+  else if constexpr (Integers && IsInteger(Res) && Op != op_Power && Op != op_NOT && Op != op_UnaryMinus)
+    return &NoltIntegerArith<Op, Res, L, R>;
   else if constexpr (Op == op_NOT || Op == op_UnaryMinus) return &Unary<Op, L>;
   else return &Arith<Op, L, R>;
 }
@@ -338,7 +288,7 @@ constexpr size_t IntegerTypeCount = 8;  // the first eight numeric types
 template <size_t... I> constexpr auto NarrowRoutinesOf(std::index_sequence<I...>) {
   constexpr size_t Pairs = IntegerTypeCount * IntegerTypeCount;
   return std::array<TNoltOperatorRoutine, sizeof...(I)>{
-      &IntegerArith<WrappingOperators[I / Pairs], ntInt32, NumericTypes[I / IntegerTypeCount % IntegerTypeCount],
+      &NoltIntegerArith<WrappingOperators[I / Pairs], ntInt32, NumericTypes[I / IntegerTypeCount % IntegerTypeCount],
                     NumericTypes[I % IntegerTypeCount]>...};
 }
 constexpr auto NarrowRoutines = NarrowRoutinesOf(

@@ -3,6 +3,7 @@
 // except the Variant conversions of booleans and pointers.
 #include <utility>
 
+#include "engine/foundation/nleval_integer.h"
 #include "engine/foundation/nleval_numeric.h"
 #include "engine/foundation/nlmanaged.h"
 #include "engine/foundation/nlmessages.h"
@@ -93,11 +94,6 @@ template <EOperator Op> void PointerCompare(void* Dest, void* Left, void* Right)
 }
 
 void PointerAssign(void* Dest, void* Left, void*) { std::memmove(Dest, Left, 8); }
-
-template <EOperator Op, ENoltBaseType I> void PointerArith(void* Dest, void* Left, void* Right) {
-  const uint64_t P = LoadAs<uint64_t>(Left), N = WidenBits<I>(Right);
-  StoreAs<uint64_t>(Dest, Op == op_Plus ? P + N : P - N);
-}
 
 void PointerFromVariant(void* Dest, void* Left, void*) {
   StoreAs<uint64_t>(Dest, VariantToUInt64(Load<ntVariant>(Left)));
@@ -236,17 +232,21 @@ template <ENoltBaseType S, size_t... I> void FillSetKind(TOperatorRoutineTable& 
 
 // ---- Length, index check, pointer index ---------------------------------
 
+// Out of line: the check runs at every indexed access, the message almost
+// never, and building it would weigh on every check.
+template <class TIndex> [[noreturn]] __attribute__((noinline, cold)) void RaiseIndexOutOfRange(TIndex Index, int64_t High) {
+  NoltExceptionFmt("Index out of range (index:%d, low:%d, high:%d)", {Index, 0, High});
+}
+
 template <ENoltBaseType I> void CheckDynArrayIndex(void*, void* Left, void* Right) {
   const void* Array = LoadAs<void*>(Left);
   const int64_t High = NoltArrayHigh(Array);
   if constexpr (I == ntUInt64) {
     const uint64_t Index = LoadAs<uint64_t>(Right);
-    if (Array == nullptr || Index > static_cast<uint64_t>(High))
-      NoltExceptionFmt("Index out of range (index:%d, low:%d, high:%d)", {Index, 0, High});
+    if (Array == nullptr || Index > static_cast<uint64_t>(High)) RaiseIndexOutOfRange(Index, High);
   } else {
     const int64_t Index = static_cast<int64_t>(WidenBits<I>(Right));
-    if (Array == nullptr || Index < 0 || Index > High)
-      NoltExceptionFmt("Index out of range (index:%d, low:%d, high:%d)", {Index, 0, High});
+    if (Array == nullptr || Index < 0 || Index > High) RaiseIndexOutOfRange(Index, High);
   }
 }
 
@@ -314,8 +314,8 @@ void FillPointerAndSetOperatorRoutines(TOperatorRoutineTable& Table) {
   Table[op_Index][ntUnknown][ntPointer] = &RebindMethodPair;
 
   [&]<size_t... I>(std::index_sequence<I...>) {
-    ((Table[op_Plus][ntPointer][IntegerTypes[I]] = &PointerArith<op_Plus, IntegerTypes[I]>), ...);
-    ((Table[op_Minus][ntPointer][IntegerTypes[I]] = &PointerArith<op_Minus, IntegerTypes[I]>), ...);
+    ((Table[op_Plus][ntPointer][IntegerTypes[I]] = &NoltPointerArith<op_Plus, IntegerTypes[I]>), ...);
+    ((Table[op_Minus][ntPointer][IntegerTypes[I]] = &NoltPointerArith<op_Minus, IntegerTypes[I]>), ...);
   }(std::make_index_sequence<8>());
 
   FillSetKind<ntSmallSet>(Table, std::make_index_sequence<13>());

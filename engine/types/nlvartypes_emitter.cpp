@@ -22,11 +22,24 @@ struct TOperandWords {
 
 int64_t TypeSize(const TResVar& res) { return res.VarType ? res.VarType->Size() : 0; }
 
+// Whether a global's address lies in memory it allocated itself.
+bool OwnsItsMemory(const TNoltGlobalVar* var) {
+  if (var == nullptr || var->AllocPtr == nullptr) return false;
+  const auto* start = static_cast<const uint8_t*>(var->AllocPtr);
+  const auto* at = static_cast<const uint8_t*>(var->Ptr);
+  return at >= start && at < start + var->Size() + 16;
+}
+
 // The operands a placement contributes to calls, jumps and the destination
-// of an operator: nothing for the value stack.
-void AddPlacementOperands(TOperandWords& words, const TResVar& res, ENoltPlacement placement) {
+// of an operator: nothing for the value stack. An operator's operands in
+// memory the program allocated are told to the emitter (owned).
+void AddPlacementOperands(TOperandWords& words, const TResVar& res, ENoltPlacement placement,
+                          TNoltCodeEmitterBase* owned = nullptr) {
   switch (placement) {
-    case plMem: words.AddPointer(res.GlobalVar ? res.GlobalVar->Ptr : nullptr); break;
+    case plMem:
+      words.AddPointer(res.GlobalVar ? res.GlobalVar->Ptr : nullptr);
+      if (owned && OwnsItsMemory(res.GlobalVar)) owned->AddOwnedData(res.GlobalVar->Ptr);
+      break;
     case plVar: words.AddInt(int64_t{res.StackVar->Offset()} + res.Offset); break;
     case plPVar:
       words.AddInt(res.StackVar->Offset());
@@ -137,13 +150,13 @@ int32_t TNoltCodeEmitter::EmitEval(TNoltOperatorRoutine proc, int32_t& offset, P
 
   TOperandWords words;
   words.AddPointer(reinterpret_cast<const void*>(proc));
-  AddPlacementOperands(words, dest, d);
+  AddPlacementOperands(words, dest, d, this);
   if (l == plStk) words.AddInt(leftSize + rightOccupies);
   else if (l == plPStk && r == plStk) words.AddInt(8 + rightSize);
-  else AddPlacementOperands(words, left, l);
+  else AddPlacementOperands(words, left, l, this);
   if (r == plNone) words.AddPointer(nullptr);
   else if (r == plStk) words.AddInt(rightSize);
-  else AddPlacementOperands(words, right, r);
+  else AddPlacementOperands(words, right, r, this);
   if (d == plStk || l == plStk || r == plStk) {
     int64_t inc = 0;
     if (l == plStk || l == plPStk) inc -= leftBytes;

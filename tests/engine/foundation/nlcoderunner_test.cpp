@@ -893,3 +893,96 @@ TEST(CodeRunner, ScriptMethodQueries) {
 }
 
 }  // namespace
+
+// ---- Operator routines the runner runs inline ----------------------------------
+
+// Integer cells, among them those the runner runs inline on frame variables,
+// on the program's own globals and as a comparison with the jump after it:
+// every way gives what calling the table's routine gives (wrap-around,
+// widths of the stored result, division by zero, mixed widths and signs,
+// pointer arithmetic).
+TEST(CodeRunner, InlineOperatorsMatchTheirRoutines) {
+  struct TCell {
+    EOperator Op;
+    ENoltBaseType L, R;
+    bool Narrow;
+  };
+  std::vector<TCell> Cells;
+  const std::pair<ENoltBaseType, ENoltBaseType> Pairs[] = {
+      {ntInt32, ntInt32}, {ntInt32, ntInt64}, {ntInt64, ntInt64}, {ntInt32, ntInt8}};
+  for (auto [L, R] : Pairs) {
+    for (EOperator Op : {op_cmp_LessThan, op_cmp_LessThanOrEqual, op_cmp_GreaterThan, op_cmp_GreaterThanOrEqual,
+                         op_cmp_Equal, op_cmp_NotEqual, op_Plus, op_Minus, op_Multiply, op_XOR, op_AND, op_MOD,
+                         op_DIV, op_SHL, op_Assign})
+      Cells.push_back({Op, L, R, false});
+    for (EOperator Op : {op_Plus, op_Minus, op_Multiply, op_XOR, op_AND}) Cells.push_back({Op, L, R, true});
+  }
+  // Element addresses: a pointer plus a count.
+  for (ENoltBaseType R : {ntInt32, ntInt64}) Cells.push_back({op_Plus, ntPointer, R, false});
+  const int64_t Values[] = {0, 1, -1, 7, -7, 127, -128, INT32_MAX, INT32_MIN, int64_t{1} << 40, INT64_MAX, INT64_MIN};
+  const int64_t Pattern = 0x5a5a5a5a5a5a5a5a;
+  for (const TCell& C : Cells) {
+    const TNoltOperatorRoutine Routine = C.Narrow ? NarrowIntegerRoutine(C.Op, C.L, C.R) : DefaultOperatorRoutine(C.Op, C.L, C.R);
+    ASSERT_NE(Routine, nullptr);
+    const bool Compare = C.Op >= op_cmp_Equal && C.Op <= op_cmp_GreaterThanOrEqual;
+    for (int64_t LV : Values)
+      for (int64_t RV : Values) {
+        SCOPED_TRACE(NoltOperatorToString(C.Op) + (C.Narrow ? " narrow " : " ") + NoltTypeToString(C.L) + " " +
+                     NoltTypeToString(C.R) + " " + std::to_string(LV) + " " + std::to_string(RV));
+        int64_t Left = LV, Right = RV, Expected = Pattern;
+        std::string Error;
+        try {
+          Routine(&Expected, &Left, &Right);
+        } catch (const nlException& E) {
+          Error = E.Message();
+        }
+        // Frame: 0 left, 8 right, 16 result; 24 sentinel for the stack.
+        TByteArray Frame(32, 0);
+        std::memcpy(Frame.data(), &LV, 8), std::memcpy(Frame.data() + 8, &RV, 8);
+        std::memcpy(Frame.data() + 16, &Pattern, 8);
+        const int64_t Sentinel = 0x1234;
+        std::memcpy(Frame.data() + 24, &Sentinel, 8);
+        static int64_t GLeft, GRight, GDest, Out, OutSentinel;
+        GLeft = LV, GRight = RV, GDest = Pattern, Out = OutSentinel = 0;
+        const int64_t Assign = RoutineField(op_Assign, ntInt64, ntInt64);
+        auto RunForm = [&](int Form) {
+          TAsm A;
+          A.E.AddOwnedData(&GLeft), A.E.AddOwnedData(&GRight), A.E.AddOwnedData(&GDest);
+          const int64_t R = reinterpret_cast<int64_t>(Routine);
+          A.Op(ocEnsureStack, {64});
+          A.Op(ocPushVarToStack, {8, 24});
+          if (Form == 0) A.Op(ocEval_Var_Var_Var, {R, 16, 0, 8});
+          if (Form == 1) A.Op(ocEval_Ptr_Ptr_Ptr, {R, Ptr(&GDest), Ptr(&GLeft), Ptr(&GRight)});
+          if (Form >= 2) {
+            // Taken: 1 when the jump goes, 2 when it falls through, in the result.
+            static int64_t One = 1, Two = 2;
+            A.Op(ocEval_Stack_Var_Var, {R, 0, 8, 4});
+            const int32_t Jump = A.Op(Form == 2 ? ocJumpIfTrue_Stack4 : ocJumpIfFalse_Stack4, {0});
+            A.Op(ocEval_Var_Ptr_Ptr, {Assign, 16, Ptr(&Two), 0});
+            const int32_t Skip = A.Op(ocJump, {0});
+            const int32_t Target = A.Op(ocEval_Var_Ptr_Ptr, {Assign, 16, Ptr(&One), 0});
+            A.Patch(Jump, 0, TAsm::Rel(Jump, Target));
+            A.Patch(Skip, 0, TAsm::Rel(Skip, A.Here()));
+          }
+          A.Op(ocPopStackToVar, {8, 24});
+          A.Op(ocEval_Ptr_Var_Ptr, {Assign, Ptr(&Out), 16, 0});
+          A.Op(ocEval_Ptr_Var_Ptr, {Assign, Ptr(&OutSentinel), 24, 0});
+          A.Op(ocHalt);
+          TNoltCodeRunner Runner(&A.E);
+          std::string RunError;
+          try {
+            Runner.Run(0, Frame);
+          } catch (const nlException& E) {
+            RunError = E.Message();
+          }
+          EXPECT_EQ(RunError.find(Error) != std::string::npos && RunError.empty() == Error.empty(), true)
+              << "form " << Form << ": " << RunError;
+          if (!Error.empty()) return;
+          EXPECT_EQ(OutSentinel, Sentinel) << "form " << Form;
+          const int64_t Branch = (static_cast<int32_t>(Expected) != 0) == (Form == 2) ? 1 : 2;
+          EXPECT_EQ(Form == 1 ? GDest : Out, Form < 2 ? Expected : Branch) << "form " << Form;
+        };
+        for (int Form = 0; Form < (Compare ? 4 : 2); ++Form) RunForm(Form);
+      }
+  }
+}
