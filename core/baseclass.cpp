@@ -167,14 +167,19 @@ void PrintLeakedThreads() {
 void PrintLeakedObjects() {
   auto* list = TrackedObjects();
   if (!list) return;
-  TListLock<TObjectList> lock(list);
   THeaderOnce header("The following objects were not freed:");
-  while (list->Count() > 0) {
+  // The list's lock is held to report an object, not to delete it: a
+  // destructor may wait for a thread (a server for its client handler)
+  // whose own objects must leave the list before it can end.
+  auto nextReported = [&]() -> TTavikBaseClass* {
+    TListLock<TObjectList> lock(list);
+    if (list->Count() == 0) return nullptr;
     TTavikBaseClass* object = list->First();
     if (!object->FreeOnTerminate) {
       header.Before();
       object->PrintLeakLine();
     }
-    delete object;
-  }
+    return object;
+  };
+  while (TTavikBaseClass* object = nextReported()) delete object;
 }
