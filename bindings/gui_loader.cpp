@@ -1,14 +1,14 @@
 #include "bindings/gui_loader.h"
 
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <climits>
 
 #include "bindings/binding.h"
 #include "core/base.h"
+#include "core/fs.h"
 #include "core/threading.h"
+#include "target/platform/process.h"
 
 namespace {
 
@@ -19,18 +19,11 @@ struct TOpened {
   std::string Problem;
 };
 
-std::string ExecutableFolder() {
-  char buffer[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n <= 0) return {};
-  const std::string path(buffer, static_cast<size_t>(n));
-  return path.substr(0, path.rfind('/') + 1);
-}
-
 TOpened Open() {
-  const std::string folder = ExecutableFolder();
-  if (folder.empty()) return {nullptr, "the executable's folder is unknown"};
-  const std::string file = folder + GuiModuleFileName;
+  // Empty when the executable cannot be named: never the working folder.
+  const std::string executable = TavikExecutable();
+  if (executable.empty()) return {nullptr, "the executable's folder is unknown"};
+  const std::string file = TTavikPath::PathJoin({TTavikPath::PathExtractDir(executable), GuiModuleFileName});
   // Resolved in full now: a library that does not fit this executable fails
   // here, with the name of what is missing, rather than at a later call.
   void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
