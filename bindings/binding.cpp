@@ -161,20 +161,16 @@ void DeclareOne(TScriptCompiler& compiler, TTavikScript* script, const TDeclarat
   }
 }
 
-// A row kept until it is made. A table in static storage lives as long as
-// the program, and so do its texts (it is filled once, for every compile);
-// any other table may be gone when the row is made, and the row keeps its
-// own copy of the texts, which a unit may have built just for its
-// registration.
-struct TPendingRow {
-  TScriptCompiler* Compiler;
-  TTavikScript* Script;
+// A copy of a row of a table that may be gone when the row is made, with
+// its own copy of the texts (a unit may have built them just for its
+// registration). Rows of a table in static storage live as long as the
+// program, and so do their texts (the table is filled once, for every
+// compile): they are made from the table itself.
+struct TRowCopy {
   TDeclaration Row;
   std::string Texts;
 
-  TPendingRow(TScriptCompiler& compiler, TTavikScript* script, const TDeclaration& d, bool copy)
-      : Compiler(&compiler), Script(script), Row(d) {
-    if (!copy) return;
+  explicit TRowCopy(const TDeclaration& d) : Row(d) {
     static constexpr const char* TDeclaration::*fields[] = {&TDeclaration::Name, &TDeclaration::Text,
                                                              &TDeclaration::Owner, &TDeclaration::Body,
                                                              &TDeclaration::Params};
@@ -188,9 +184,28 @@ struct TPendingRow {
   }
 };
 
+// What the pending rows of one table are made with, kept by the compiler
+// as long as the rows may be made; a table not in static storage keeps its
+// rows' copies here too (reserved ahead: they never move).
+struct TRowMaker {
+  TScriptCompiler* Compiler;
+  TTavikScript* Script;
+  std::vector<TRowCopy> Copies;
+};
+
+void MakeRow(void* maker, const void* row) {
+  auto* m = static_cast<TRowMaker*>(maker);
+  DeclareOne(*m->Compiler, m->Script, *static_cast<const TDeclaration*>(row));
+}
+
+extern "C" const char __executable_start[], _end[];
+
 // Whether the table lies in the program's or a loaded library's own
-// storage (a static table) rather than on a stack or the heap.
+// storage (a static table) rather than on a stack or the heap. The
+// program's own tables are told by their address alone.
 bool InStaticStorage(const void* table) {
+  const auto* at = static_cast<const char*>(table);
+  if (at >= __executable_start && at < _end) return true;
   Dl_info info;
   return dladdr(table, &info) != 0;
 }
@@ -212,41 +227,51 @@ bool DeclaredAtOnce(const TDeclaration& d) {
   }
 }
 
-// What a type row declares: its name, and the elements of a plain
-// enumeration "(A, B = 2)", which scripts name without the type.
-std::vector<std::string_view> TypeNames(const TDeclaration& d) {
-  std::vector<std::string_view> names{d.Name};
-  const std::string_view text = d.Text;
-  const size_t open = text.find_first_not_of(" \t\n");
-  if (open == std::string_view::npos || text[open] != '(') return names;
-  const size_t close = text.find(')', open);
-  for (size_t at = open + 1; at < close;) {
-    const size_t start = text.find_first_not_of(" \t\n", at);
-    const size_t end = std::min(text.find_first_of(" \t\n=,)", start), close);
-    if (start < end) names.push_back(text.substr(start, end - start));
+// Adds the names in text to names: a plain enumeration's elements "(A, B =
+// 2)" (scripts name them without the type), or a comma-separated list
+// ("ToString, TStopwatch").
+void AddListedNames(std::string_view text, bool enumeration, std::vector<std::string_view>& names) {
+  constexpr std::string_view space = " \t\n";
+  size_t at = text.find_first_not_of(space), close = text.size();
+  if (enumeration) {
+    if (at == std::string_view::npos || text[at] != '(') return;
+    close = text.find(')', at);
+    if (close == std::string_view::npos) close = text.size();
+    ++at;
+  }
+  const std::string_view ends = enumeration ? " \t\n=,)" : ",";
+  while (at < close) {
+    const size_t start = text.find_first_not_of(space, at);
+    if (start >= close) break;
+    const size_t end = std::min(text.find_first_of(ends, start), close);
+    std::string_view name = text.substr(start, end - start);
+    name = name.substr(0, name.find_last_not_of(space) + 1);
+    if (!name.empty()) names.push_back(name);
     at = std::min(text.find(',', end), close);
     if (at < close) ++at;
   }
-  return names;
 }
 
-void DeclareLater(const TPendingRow* row) {
-  auto make = [row] { DeclareOne(*row->Compiler, row->Script, row->Row); };
-  const TDeclaration& d = row->Row;
-  TNoltPendingDeclarations& pending = row->Compiler->Pending();
+void DeclareLater(TNoltPendingDeclarations& pending, uint32_t maker, const TDeclaration& d,
+                  std::vector<std::string_view>& names) {
+  const TNoltPendingDeclarations::TItem item{maker, &d};
   switch (d.Kind) {
-    case EDeclarationKind::Property: pending.AddMember(d.Owner, d.Name, make); break;
-    case EDeclarationKind::Constructor: pending.AddMember(d.Owner, "Create", make); break;
+    case EDeclarationKind::Property: pending.AddMember(d.Owner, d.Name, item); break;
+    case EDeclarationKind::Constructor: pending.AddMember(d.Owner, "Create", item); break;
     case EDeclarationKind::Routine:
     case EDeclarationKind::Method:
-    case EDeclarationKind::Source: pending.AddRoutine(d.Text, make); break;
-    case EDeclarationKind::Type: pending.Add(TypeNames(d), make); break;
-    case EDeclarationKind::Delayed: {
-      const TStringArray names = SplitTrimmed(d.Text, ',');
-      pending.Add(std::vector<std::string_view>(names.begin(), names.end()), make);
+    case EDeclarationKind::Source: pending.AddRoutine(d.Text, item); break;
+    case EDeclarationKind::Type:
+      names.assign(1, d.Name);
+      AddListedNames(d.Text, true, names);
+      pending.Add(names, item);
       break;
-    }
-    default: pending.Add(d.Name, make); break;
+    case EDeclarationKind::Delayed:
+      names.clear();
+      AddListedNames(d.Text, false, names);
+      pending.Add(names, item);
+      break;
+    default: pending.Add(d.Name, item); break;
   }
 }
 
@@ -254,19 +279,22 @@ void DeclareLater(const TPendingRow* row) {
 
 void Declare(TScriptCompiler& compiler, TTavikScript* script, std::span<const TDeclaration> table) {
   // A dump lists every declaration, in order.
-  const bool now = compiler.InDumpMode();
-  // One block for the table's pending rows, kept from the start (a row that
-  // fails stops the table after others wait): reserved, so the rows never
-  // move.
-  auto rows = std::make_shared<std::vector<TPendingRow>>();
-  if (!now) {
-    rows->reserve(table.size());
-    compiler.Keep(rows);
+  if (compiler.InDumpMode()) {
+    for (const TDeclaration& d : table) DeclareOne(compiler, script, d);
+    return;
   }
+  // Kept from the start: a row that fails stops the table after others
+  // wait.
+  auto maker = std::make_shared<TRowMaker>(TRowMaker{&compiler, script, {}});
+  compiler.Keep(maker);
+  TNoltPendingDeclarations& pending = compiler.Pending();
+  const uint32_t id = pending.AddMaker(&MakeRow, maker.get());
   const bool copy = !InStaticStorage(table.data());
+  if (copy) maker->Copies.reserve(table.size());
+  std::vector<std::string_view> names;
   for (const TDeclaration& d : table) {
-    if (now || DeclaredAtOnce(d)) DeclareOne(compiler, script, d);
-    else DeclareLater(&rows->emplace_back(compiler, script, d, copy));
+    if (DeclaredAtOnce(d)) DeclareOne(compiler, script, d);
+    else DeclareLater(pending, id, copy ? maker->Copies.emplace_back(d).Row : d, names);
   }
 }
 
@@ -274,19 +302,33 @@ void Declare(TTavikScript& script, std::span<const TDeclaration> table) {
   Declare(*script.Compiler(), &script, table);
 }
 
-void DeclareOnFirstUse(TTavikScript& script, std::span<const std::string> names, void (*provide)(TTavikScript&)) {
+namespace {
+
+struct TProvider {
+  TTavikScript* Script;
+  void (*Provide)(TTavikScript&);
+  bool Provided = false;
+};
+
+void Provide(void* provider, const void*) {
+  auto* p = static_cast<TProvider*>(provider);
+  if (p->Provided) return;
+  p->Provided = true;
+  p->Provide(*p->Script);
+}
+
+}  // namespace
+
+void DeclareOnFirstUse(TTavikScript& script, std::span<const std::string_view> names, void (*provide)(TTavikScript&)) {
   TScriptCompiler& compiler = *script.Compiler();
   if (compiler.InDumpMode() || names.empty()) {
     provide(script);
     return;
   }
-  auto provided = std::make_shared<bool>(false);
-  auto make = [&script, provide, provided] {
-    if (*provided) return;
-    *provided = true;
-    provide(script);
-  };
-  const std::vector<std::string_view> globals(names.begin(), names.end());
-  compiler.Pending().Add(globals, make);
-  for (const std::string& name : names) compiler.Pending().AddMember(name, "", make);
+  auto provider = std::make_shared<TProvider>(TProvider{&script, provide});
+  compiler.Keep(provider);
+  TNoltPendingDeclarations& pending = compiler.Pending();
+  const TNoltPendingDeclarations::TItem item{pending.AddMaker(&Provide, provider.get()), nullptr};
+  pending.Add(names, item);
+  for (std::string_view name : names) pending.AddMember(name, "", item);
 }

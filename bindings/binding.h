@@ -74,6 +74,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -731,8 +732,9 @@ void Declare(TScriptCompiler& compiler, TTavikScript* script, std::span<const TD
 // Declarations that are made only once a compile needs one of names (a
 // global name, or a type whose members are looked up): provide runs once,
 // in the global scope, and declares them (through Declare). For units whose
-// code lives in a library opened on demand.
-void DeclareOnFirstUse(TTavikScript& script, std::span<const std::string> names, void (*provide)(TTavikScript&));
+// code lives in a library opened on demand. The names' texts must live as
+// long as the program (literals): the compiler keeps the views.
+void DeclareOnFirstUse(TTavikScript& script, std::span<const std::string_view> names, void (*provide)(TTavikScript&));
 
 // For routines that need the IDE channel: raises "<Name> requires Tavik
 // communication" when the script runs without one.

@@ -5,7 +5,7 @@
 #pragma once
 
 #include <span>
-#include <string>
+#include <string_view>
 
 #include "bindings/gui_units.h"
 
@@ -22,4 +22,4 @@ void UseLinkedGuiModule(const TGuiModuleEntries* entries);
 
 // Every global name a GUI unit declares and every type it adds members to,
 // generated at build time from the units' own declarations.
-std::span<const std::string> GuiUnitNames(EGuiUnit unit);
+std::span<const std::string_view> GuiUnitNames(EGuiUnit unit);

@@ -98,7 +98,7 @@ std::string SourceText() {
   std::string text =
       "// Generated at build time by gui_names_gen from the GUI units' declarations.\n"
       "#include \"bindings/gui_loader.h\"\n\n"
-      "std::span<const std::string> GuiUnitNames(EGuiUnit unit) {\n"
+      "std::span<const std::string_view> GuiUnitNames(EGuiUnit unit) {\n"
       "  switch (unit) {\n";
   for (int i = 0; i < GuiUnitCount; ++i) {
     std::set<std::string> names = Units[i].Globals;
@@ -112,7 +112,7 @@ std::string SourceText() {
       if (OtherGlobals.contains(name))
         std::fprintf(stderr, "gui_names_gen: warning: %s declares %s, a name of another unit too\n", UnitNames[i],
                      name.c_str());
-    text += std::string("    case EGuiUnit::") + UnitNames[i] + ": {\n      static const std::string names[] = {";
+    text += std::string("    case EGuiUnit::") + UnitNames[i] + ": {\n      static constexpr std::string_view names[] = {";
     size_t column = 100;  // the first name starts a line
     for (const std::string& name : names) {
       if (column + name.size() > 100) {

@@ -132,7 +132,7 @@ std::string Checked(const char* check, const char* call) {
 void ImportThreading(TTavikScript& script) {
   TScriptCompiler& compiler = *script.Compiler();
   // Read when a script names it, not at every compile.
-  static const std::string cpuInfoNames[] = {"CPUInfo"};
+  static constexpr std::string_view cpuInfoNames[] = {"CPUInfo"};
   DeclareOnFirstUse(script, cpuInfoNames, [](TTavikScript& s) {
     s.Compiler()->addGlobalVar(CPUInfoType, const_cast<TCPUInfo*>(&CPUInfo()), "CPUInfo")->setConstant(true);
   });

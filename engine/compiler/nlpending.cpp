@@ -10,72 +10,116 @@ namespace {
 
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 
-}  // namespace
-
-size_t TNoltPendingDeclarations::TNameHash::operator()(std::string_view name) const {
+uint32_t NameHash(std::string_view name) {
   // Every global lookup hashes its name here: letters of either case (and a
   // few other characters) hash alike, without a branch per character.
   uint64_t hash = 14695981039346656037ull;
   for (char c : name) hash = (hash ^ (static_cast<uint8_t>(c) | 0x20u)) * 1099511628211ull;
-  return static_cast<size_t>(hash);
+  return static_cast<uint32_t>(hash ^ (hash >> 32));
 }
 
-bool TNoltPendingDeclarations::TNameEqual::operator()(std::string_view a, std::string_view b) const {
+bool NameEqual(std::string_view a, std::string_view b) {
   return a.size() == b.size() &&
          std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
 }
 
+// A member's key: its name under its type's queue.
+uint32_t KeyHash(std::string_view name, uint32_t owner) { return NameHash(name) ^ (owner * 0x9E3779B9u); }
+
+void RunClosure(void*, const void* closure) { (*static_cast<const std::function<void()>*>(closure))(); }
+
+}  // namespace
+
 TNoltPendingDeclarations::TNoltPendingDeclarations(TNoltCompiler& compiler) : FCompiler(compiler) {
   // About what the program's library registers, so that registering never
-  // rehashes.
+  // grows them.
   FEntries.reserve(4096);
   FLinks.reserve(8192);
-  FByName.reserve(2048);
-  FByType.reserve(256);
-  FByMember.reserve(2048);
+  FQueues.reserve(4096);
+  FByName.Slots.resize(4096);
+  FByType.Slots.resize(512);
+  FByMember.Slots.resize(4096);
+  FClosureMaker = AddMaker(&RunClosure, nullptr);
 }
 
-uint32_t TNoltPendingDeclarations::Register(TMake make) {
+uint32_t TNoltPendingDeclarations::AddMaker(TMakeItem make, void* context) {
+  FMakers.push_back({make, context});
+  return static_cast<uint32_t>(FMakers.size() - 1);
+}
+
+TNoltPendingDeclarations::TItem TNoltPendingDeclarations::Closure(TMake make) {
+  return {FClosureMaker, &FClosures.emplace_back(std::move(make))};
+}
+
+uint32_t TNoltPendingDeclarations::Register(TItem item) {
   const auto entry = static_cast<uint32_t>(FEntries.size());
-  FEntries.push_back({std::move(make), false});
+  FEntries.push_back({item.Item, item.Maker});
   ++FPendingCount;
   return entry;
 }
 
-void TNoltPendingDeclarations::Enqueue(TQueues& queues, std::string_view name, uint32_t entry) {
-  auto found = queues.find(name);
-  if (found == queues.end()) found = queues.emplace(std::string(name), TQueue{}).first;
-  TQueue& queue = found->second;
+uint32_t TNoltPendingDeclarations::Find(const TKeys& keys, std::string_view name, uint32_t owner) const {
+  const uint32_t hash = KeyHash(name, owner), mask = static_cast<uint32_t>(keys.Slots.size() - 1);
+  for (uint32_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    const uint32_t queue = keys.Slots[slot];
+    if (queue == 0) return NoLink;
+    const TQueue& q = FQueues[queue - 1];
+    if (q.Hash == hash && q.Owner == owner && NameEqual(q.Name, name)) return queue - 1;
+  }
+}
+
+uint32_t TNoltPendingDeclarations::FindOrAdd(TKeys& keys, std::string_view name, uint32_t owner) {
+  if (const uint32_t found = Find(keys, name, owner); found != NoLink) return found;
+  if (2 * (keys.Count + 1) > keys.Slots.size()) {
+    // Grown to twice its size, every queue put again.
+    std::vector<uint32_t> slots(2 * keys.Slots.size());
+    const auto mask = static_cast<uint32_t>(slots.size() - 1);
+    for (uint32_t queue : keys.Slots) {
+      if (queue == 0) continue;
+      uint32_t slot = FQueues[queue - 1].Hash & mask;
+      while (slots[slot] != 0) slot = (slot + 1) & mask;
+      slots[slot] = queue;
+    }
+    keys.Slots = std::move(slots);
+  }
+  const uint32_t hash = KeyHash(name, owner), mask = static_cast<uint32_t>(keys.Slots.size() - 1);
+  uint32_t slot = hash & mask;
+  while (keys.Slots[slot] != 0) slot = (slot + 1) & mask;
+  FQueues.push_back({name, owner, hash});
+  keys.Slots[slot] = static_cast<uint32_t>(FQueues.size());
+  ++keys.Count;
+  return static_cast<uint32_t>(FQueues.size() - 1);
+}
+
+void TNoltPendingDeclarations::Enqueue(uint32_t queue, uint32_t entry) {
+  TQueue& q = FQueues[queue];
   const auto link = static_cast<uint32_t>(FLinks.size());
   FLinks.push_back({entry});
-  if (queue.Last == NoLink) queue.First = link;
-  else FLinks[queue.Last].Next = link;
-  queue.Last = link;
-  if (queue.Next == NoLink) queue.Next = link;
-  ++queue.Count;
+  if (q.Last == NoLink) q.First = link;
+  else FLinks[q.Last].Next = link;
+  q.Last = link;
+  if (q.Next == NoLink) q.Next = link;
+  ++q.Waiting;
 }
 
-const std::string& TNoltPendingDeclarations::MemberKey(std::string_view typeName, std::string_view memberName) {
-  FMemberKey.assign(typeName).append(1, '.').append(memberName);
-  return FMemberKey;
-}
-
-void TNoltPendingDeclarations::Add(std::string_view name, TMake make) { Add(std::span(&name, 1), std::move(make)); }
-
-void TNoltPendingDeclarations::Add(std::span<const std::string_view> names, TMake make) {
-  const uint32_t entry = Register(std::move(make));
-  for (std::string_view name : names) Enqueue(FByName, name, entry);
+void TNoltPendingDeclarations::Add(std::span<const std::string_view> names, TItem item) {
+  const uint32_t entry = Register(item);
+  for (std::string_view name : names) Enqueue(FindOrAdd(FByName, name, NoLink), entry);
   FCompiler.GlobalDeclarations->LookupHook = this;
 }
 
-void TNoltPendingDeclarations::AddMember(std::string_view typeName, std::string_view memberName, TMake make) {
-  const uint32_t entry = Register(std::move(make));
-  Enqueue(FByType, typeName, entry);
-  Enqueue(FByMember, MemberKey(typeName, memberName), entry);
-  AttachMembers(typeName);
+void TNoltPendingDeclarations::AddMember(std::string_view typeName, std::string_view memberName, TItem item) {
+  const uint32_t entry = Register(item);
+  const uint32_t type = FindOrAdd(FByType, typeName, NoLink);
+  Enqueue(type, entry);
+  Enqueue(FindOrAdd(FByMember, memberName, type), entry);
+  TQueue& q = FQueues[type];
+  if (q.Attached || q.Unchecked) return;
+  q.Unchecked = true;
+  FUnattached.push_back(type);
 }
 
-void TNoltPendingDeclarations::AddRoutine(std::string_view header, TMake make) {
+void TNoltPendingDeclarations::AddRoutine(std::string_view header, TItem item) {
   constexpr std::string_view space = " \t\r\n";
   size_t start = header.find_first_not_of(space);
   if (start != std::string_view::npos && header.substr(start, 9) == "operator ") {
@@ -83,51 +127,54 @@ void TNoltPendingDeclarations::AddRoutine(std::string_view header, TMake make) {
     // for.
     TNoltTokenizerString symbol(std::string(header.substr(start + 9)));
     const EOperator op = ParserTokenToOperator(symbol.NextNoTrivia());
-    return Add(std::string("!op_") + NoltOperatorNames[op], std::move(make));
+    return Add(FOwnedNames.emplace_back(std::string("!op_") + NoltOperatorNames[op]), item);
   }
   start = header.find_first_of(space, start);
   start = header.find_first_not_of(space, start);
   const size_t end = start == std::string_view::npos ? start : header.find_first_of(" \t\r\n(:;", start);
   const std::string_view name = start == std::string_view::npos ? "" : header.substr(start, end - start);
   const size_t dot = name.find('.');
-  if (dot == std::string_view::npos) Add(name, std::move(make));
-  else AddMember(name.substr(0, dot), name.substr(dot + 1), std::move(make));
+  if (dot == std::string_view::npos) Add(name, item);
+  else AddMember(name.substr(0, dot), name.substr(dot + 1), item);
 }
 
-bool TNoltPendingDeclarations::Waits(TQueues& queues, std::string_view name) {
-  const auto found = queues.find(name);
-  if (found == queues.end()) return false;
-  TQueue& queue = found->second;
-  while (queue.Next != NoLink && FEntries[FLinks[queue.Next].Entry].Made) Pass(queue);
-  if (queue.Next != NoLink) return true;
-  queues.erase(found);
-  return false;
+bool TNoltPendingDeclarations::Waits(uint32_t queue) {
+  TQueue& q = FQueues[queue];
+  while (q.Next != NoLink && FEntries[FLinks[q.Next].Entry].Made) Pass(q);
+  return q.Next != NoLink;
 }
 
 int32_t TNoltPendingDeclarations::Waiting(const TNoltDeclarationList& list) const {
+  if (FClosed) return 0;
+  const_cast<TNoltPendingDeclarations*>(this)->AttachWaiting();
   const auto found = FMemberLists.find(const_cast<TNoltDeclarationList*>(&list));
-  if (FClosed || found == FMemberLists.end()) return 0;
+  if (found == FMemberLists.end()) return 0;
   int32_t waiting = 0;
-  for (const std::string& typeName : found->second)
-    if (const auto queue = FByType.find(typeName); queue != FByType.end())
-      waiting += static_cast<int32_t>(queue->second.Count - queue->second.Passed);
+  for (uint32_t type : found->second) waiting += static_cast<int32_t>(FQueues[type].Waiting);
   return waiting;
 }
 
-void TNoltPendingDeclarations::AttachMembers(std::string_view typeName) {
-  const auto queue = FByType.find(typeName);
-  if (queue == FByType.end() || queue->second.Attached) return;
+void TNoltPendingDeclarations::AttachMembers(uint32_t typeQueue) {
+  if (FQueues[typeQueue].Attached) return;
   // Looked up among what exists: finding the type must not make it.
-  const std::string name(typeName);
+  const std::string name(FQueues[typeQueue].Name);
   auto* type = NoltCast<TNoltManagingDeclaration>(FCompiler.GlobalDeclarations->Collection().Get(name));
   if (type == nullptr) type = FCompiler.getBaseType(name);
   if (type == nullptr) return;
   TNoltDeclarationList* members = type->ManagedDecls();
-  std::vector<std::string>& names = FMemberLists[members];
-  if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return TNameEqual{}(n, name); }))
-    names.push_back(name);
+  std::vector<uint32_t>& types = FMemberLists[members];
+  if (std::find(types.begin(), types.end(), typeQueue) == types.end()) types.push_back(typeQueue);
   members->LookupHook = this;
-  queue->second.Attached = true;
+  FQueues[typeQueue].Attached = true;
+}
+
+void TNoltPendingDeclarations::AttachWaiting() {
+  // Attaching looks up no name through a list: nothing is made meanwhile.
+  for (uint32_t type : FUnattached) {
+    FQueues[type].Unchecked = false;
+    AttachMembers(type);
+  }
+  FUnattached.clear();
 }
 
 bool TNoltPendingDeclarations::Hidden(const TQueue& queue, uint32_t entry) const {
@@ -143,12 +190,14 @@ bool TNoltPendingDeclarations::Hidden(const TQueue& queue, uint32_t entry) const
 
 void TNoltPendingDeclarations::Make(uint32_t entry) {
   if (FEntries[entry].Made) return;
+  AttachWaiting();
   FEntries[entry].Made = true;
   --FPendingCount;
-  const TMake make = std::move(FEntries[entry].Make);
+  const TMaker maker = FMakers[FEntries[entry].Maker];
+  const void* item = FEntries[entry].Item;
   FMaking.emplace_back(entry, static_cast<uint32_t>(FEntries.size()));
   try {
-    Run(make);
+    Run([&] { maker.Make(maker.Context, item); });
   } catch (const nlFatalFault&) {
     FMaking.pop_back();
     throw;
@@ -188,36 +237,36 @@ void TNoltPendingDeclarations::Added(TNoltDeclarationList& list, TNoltDeclaratio
     FScriptShadows.push_back(decl);
 }
 
-void TNoltPendingDeclarations::MakeQueue(TQueues& queues, std::string_view name) {
-  // Most lookups are of names with nothing pending: answered without a copy.
-  if (!queues.contains(name)) return;
-  // Making may register entries and rehash: found again every round.
-  const std::string key(name);
-  while (Waits(queues, key)) {
-    TQueue& queue = queues.find(key)->second;
-    const uint32_t entry = FLinks[queue.Next].Entry;
-    if (Hidden(queue, entry)) return;
-    Pass(queue);
+void TNoltPendingDeclarations::MakeQueue(uint32_t queue, bool attach) {
+  // Queues stay where they are while entries register more.
+  while (Waits(queue)) {
+    const uint32_t entry = FLinks[FQueues[queue].Next].Entry;
+    if (Hidden(FQueues[queue], entry)) return;
+    Pass(FQueues[queue]);
     Make(entry);
-    if (&queues == &FByName) AttachMembers(key);
+    if (!attach) continue;
+    if (const uint32_t type = Find(FByType, FQueues[queue].Name, NoLink); type != NoLink) AttachMembers(type);
   }
 }
 
 void TNoltPendingDeclarations::BeforeLookup(TNoltDeclarationList& list, std::string_view name) {
   if (FClosed) return;
+  AttachWaiting();
   if (&list == FCompiler.GlobalDeclarations.get()) {
-    if (!name.empty() && !FByName.empty()) MakeQueue(FByName, name);
+    if (name.empty() || FByName.Count == 0) return;
+    // Most lookups are of names with nothing pending.
+    if (const uint32_t queue = Find(FByName, name, NoLink); queue != NoLink) MakeQueue(queue, true);
     return;
   }
   const auto found = FMemberLists.find(&list);
   if (found == FMemberLists.end()) return;
-  const std::vector<std::string> typeNames = found->second;
-  for (const std::string& typeName : typeNames) {
-    MakeQueue(FByMember, MemberKey(typeName, ""));
-    if (name.empty()) MakeQueue(FByType, typeName);
-    else MakeQueue(FByMember, MemberKey(typeName, name));
+  const std::vector<uint32_t> types = found->second;
+  for (uint32_t type : types) {
+    if (const uint32_t any = Find(FByMember, "", type); any != NoLink) MakeQueue(any, false);
+    if (name.empty()) MakeQueue(type, false);
+    else if (const uint32_t member = Find(FByMember, name, type); member != NoLink) MakeQueue(member, false);
   }
-  if (std::none_of(typeNames.begin(), typeNames.end(), [this](const std::string& n) { return Waits(FByType, n); })) {
+  if (std::none_of(types.begin(), types.end(), [this](uint32_t type) { return Waits(type); })) {
     FMemberLists.erase(&list);
     list.LookupHook = nullptr;
   }

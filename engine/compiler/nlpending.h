@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <span>
 #include <string>
@@ -35,20 +36,39 @@ public:
 class TNoltPendingDeclarations final : public TNoltLookupHook {
 public:
   using TMake = std::function<void()>;
+  // Entries without a closure of their own (the library's thousands of
+  // rows): one maker, registered once, makes each of its entries from the
+  // item the entry was registered with.
+  using TMakeItem = void (*)(void* context, const void* item);
+  struct TItem {
+    uint32_t Maker;
+    const void* Item;
+  };
 
   explicit TNoltPendingDeclarations(TNoltCompiler& compiler);
 
+  uint32_t AddMaker(TMakeItem make, void* context);
+
+  // Names are kept as the views given (nothing is copied): their texts must
+  // live as long as the registry.
   // Made before a global lookup of name answers.
-  void Add(std::string_view name, TMake make);
+  void Add(std::string_view name, TItem item) { Add(std::span(&name, 1), item); }
   // One entry under several names (a plain enumeration and its elements).
-  void Add(std::span<const std::string_view> names, TMake make);
+  void Add(std::span<const std::string_view> names, TItem item);
   // A member named memberName of the type named typeName: made before the
   // type (or a type below it) answers a lookup of that member or a walk over
   // all of its members. An empty memberName: before any member lookup.
-  void AddMember(std::string_view typeName, std::string_view memberName, TMake make);
+  void AddMember(std::string_view typeName, std::string_view memberName, TItem item);
   // A routine by its header ("function Name(...)" or "procedure
   // Type.Name(...)"): under its name, or as a member of its type.
-  void AddRoutine(std::string_view header, TMake make);
+  void AddRoutine(std::string_view header, TItem item);
+  // The same for an entry made by a closure of its own.
+  void Add(std::string_view name, TMake make) { Add(name, Closure(std::move(make))); }
+  void Add(std::span<const std::string_view> names, TMake make) { Add(names, Closure(std::move(make))); }
+  void AddMember(std::string_view typeName, std::string_view memberName, TMake make) {
+    AddMember(typeName, memberName, Closure(std::move(make)));
+  }
+  void AddRoutine(std::string_view header, TMake make) { AddRoutine(header, Closure(std::move(make))); }
   // Makes every entry not made yet, in registration order.
   void MakeAll();
   // From now on nothing is made and no list asks (the compiler is going).
@@ -67,29 +87,38 @@ public:
   int32_t Waiting(const TNoltDeclarationList& list) const override;
 
 private:
-  struct TNameHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view name) const;
-  };
-  struct TNameEqual {
-    using is_transparent = void;
-    bool operator()(std::string_view a, std::string_view b) const;
-  };
   static constexpr uint32_t NoLink = UINT32_MAX;
-  // The entries of one name in registration order, a chain through FLinks
-  // (most names have one entry: no list of their own); those before Next
-  // are made.
+  // The entries of one key in registration order, a chain through FLinks
+  // (most keys have one entry: no list of their own); those before Next
+  // are made. A queue lives as long as the registry: its number is kept
+  // where a key would be.
   struct TQueue {
+    // The name; a member's queue: the member's name under the type queue
+    // Owner.
+    std::string_view Name;
+    uint32_t Owner = NoLink;
+    uint32_t Hash = 0;
     uint32_t First = NoLink, Last = NoLink, Next = NoLink;
-    uint32_t Count = 0, Passed = 0;
-    // A type's queue: its member list asks already.
-    bool Attached = false;
+    // Entries not passed yet.
+    uint32_t Waiting = 0;
+    // A type's queue: its member list asks already; it waits to be looked
+    // for among the types that exist (FUnattached).
+    bool Attached = false, Unchecked = false;
   };
-  using TQueues = std::unordered_map<std::string, TQueue, TNameHash, TNameEqual>;
+  // Queue numbers by key: open addressing, number + 1 in a slot (0: free).
+  struct TKeys {
+    std::vector<uint32_t> Slots;
+    uint32_t Count = 0;
+  };
 
   struct TEntry {
-    TMake Make;
+    const void* Item;
+    uint32_t Maker;
     bool Made = false;
+  };
+  struct TMaker {
+    TMakeItem Make;
+    void* Context;
   };
 
   struct TLink {
@@ -98,16 +127,24 @@ private:
   };
 
   TNoltCompiler& FCompiler;
+  std::vector<TMaker> FMakers;
   std::vector<TEntry> FEntries;
   std::vector<TLink> FLinks;
-  TQueues FByName;
-  // Every member entry of a type, and those of one member ("Type.Member";
-  // "Type." for entries made on any member lookup).
-  TQueues FByType;
-  TQueues FByMember;
-  std::string FMemberKey;
-  // The member lists that wait for entries, with the type names they wait on.
-  std::unordered_map<TNoltDeclarationList*, std::vector<std::string>> FMemberLists;
+  std::vector<TQueue> FQueues;
+  TKeys FByName;
+  // Every member entry of a type, and those of one member (an empty member
+  // name: entries made on any member lookup).
+  TKeys FByType;
+  TKeys FByMember;
+  // Closures and names built here (operators), where entries point.
+  std::deque<TMake> FClosures;
+  std::deque<std::string> FOwnedNames;
+  uint32_t FClosureMaker;
+  // Type queues that got member entries since types were last looked for.
+  std::vector<uint32_t> FUnattached;
+  // The member lists that wait for entries, with the type queues they wait
+  // on.
+  std::unordered_map<TNoltDeclarationList*, std::vector<uint32_t>> FMemberLists;
   // The entries being made, each with the number of entries there were when
   // it started. For the lookups one does, the entries of its own names
   // registered after it (but not those it registers itself) do not exist
@@ -118,22 +155,29 @@ private:
   bool FClosed = false;
   bool FScriptCompiling = false;
 
-  uint32_t Register(TMake make);
-  void Enqueue(TQueues& queues, std::string_view name, uint32_t entry);
-  // Past the entries made already; false once none is left (and the queue
-  // is gone).
-  bool Waits(TQueues& queues, std::string_view name);
-  const std::string& MemberKey(std::string_view typeName, std::string_view memberName);
+  TItem Closure(TMake make);
+  uint32_t Register(TItem item);
+  uint32_t Find(const TKeys& keys, std::string_view name, uint32_t owner) const;
+  uint32_t FindOrAdd(TKeys& keys, std::string_view name, uint32_t owner);
+  void Enqueue(uint32_t queue, uint32_t entry);
+  // Past the entries made already; false once none is left.
+  bool Waits(uint32_t queue);
   bool Hidden(const TQueue& queue, uint32_t entry) const;
   void Pass(TQueue& queue) {
     queue.Next = FLinks[queue.Next].Next;
-    ++queue.Passed;
+    --queue.Waiting;
   }
   void Make(uint32_t entry);
   void Run(const TMake& make);
-  // Makes the entries of name, in order, as far as they are visible.
-  void MakeQueue(TQueues& queues, std::string_view name);
-  // Has the member list of the type named typeName ask before it answers,
+  // Makes the entries of the queue, in order, as far as they are visible;
+  // with attach, each made entry's name may be a type whose member list
+  // should ask from then on.
+  void MakeQueue(uint32_t queue, bool attach);
+  // Has the member list of the type of typeQueue ask before it answers,
   // once that type exists.
-  void AttachMembers(std::string_view typeName);
+  void AttachMembers(uint32_t typeQueue);
+  // Looks for the types that got member entries among those that exist:
+  // once, before anything could look at their members, rather than at
+  // every entry.
+  void AttachWaiting();
 };
