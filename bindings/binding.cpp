@@ -218,11 +218,7 @@ bool DeclaredAtOnce(const TDeclaration& d) {
     case EDeclarationKind::Section:
     case EDeclarationKind::Define: return true;
     case EDeclarationKind::Delayed: return *d.Text == '\0';
-    case EDeclarationKind::Routine: {
-      const std::string_view header = d.Text, word = "override";
-      return std::search(header.begin(), header.end(), word.begin(), word.end(),
-                         [](char a, char b) { return (a | 0x20) == b; }) != header.end();
-    }
+    case EDeclarationKind::Routine: return d.Override;
     default: return false;
   }
 }
@@ -254,17 +250,33 @@ void AddListedNames(std::string_view text, bool enumeration, std::vector<std::st
 
 void DeclareLater(TNoltPendingDeclarations& pending, uint32_t maker, const TDeclaration& d,
                   std::vector<std::string_view>& names) {
+  using TName = TNoltPendingDeclarations::TName;
   const TNoltPendingDeclarations::TItem item{maker, &d};
+  const TRowKey& key = d.Key;
   switch (d.Kind) {
-    case EDeclarationKind::Property: pending.AddMember(d.Owner, d.Name, item); break;
-    case EDeclarationKind::Constructor: pending.AddMember(d.Owner, "Create", item); break;
+    case EDeclarationKind::Property:
+    case EDeclarationKind::Constructor: {
+      const char* member = d.Kind == EDeclarationKind::Property ? d.Name : "Create";
+      if (key.Known) pending.AddMember(TName{d.Owner, key.Hash}, TName{member, key.MemberHash}, item);
+      else pending.AddMember(d.Owner, member, item);
+      break;
+    }
     case EDeclarationKind::Routine:
     case EDeclarationKind::Method:
-    case EDeclarationKind::Source: pending.AddRoutine(d.Text, item); break;
+    case EDeclarationKind::Source: {
+      const std::string_view text = d.Text;
+      if (!key.Known) pending.AddRoutine(text, item);
+      else if (key.Dot == 0) pending.Add(TName{text.substr(key.Start, key.End - key.Start), key.Hash}, item);
+      else
+        pending.AddMember(TName{text.substr(key.Start, key.Dot - key.Start), key.Hash},
+                          TName{text.substr(key.Dot + 1, key.End - key.Dot - 1), key.MemberHash}, item);
+      break;
+    }
     case EDeclarationKind::Type:
       names.assign(1, d.Name);
       AddListedNames(d.Text, true, names);
-      pending.Add(names, item);
+      if (names.size() == 1 && key.Known) pending.Add(TName{d.Name, key.Hash}, item);
+      else pending.Add(names, item);
       break;
     case EDeclarationKind::Delayed:
       names.clear();

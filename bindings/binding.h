@@ -82,6 +82,7 @@
 
 #include "core/base.h"
 #include "core/baseclass.h"
+#include "engine/compiler/nlpendinghash.h"
 #include "engine/foundation/nlmanaged.h"
 #include "engine/foundation/nlstrings.h"
 
@@ -510,6 +511,47 @@ enum class EDeclarationKind : uint8_t {
                 // Text: the names it declares, comma separated (none: made at once)
 };
 
+// What a row is found under, told when the row is built so that
+// registering reads no header: a routine's name in its Text from Start to
+// End, a member of its type after the dot at Dot (0: a global name); a
+// property's or constructor's Owner and member. The hashes are those of the
+// name (or the type) and the member. Not Known: read when registered (an
+// operator, a row built by hand).
+struct TRowKey {
+  uint16_t Start = 0, Dot = 0, End = 0;
+  uint32_t Hash = 0, MemberHash = 0;
+  bool Known = false;
+};
+
+constexpr TRowKey RoutineKey(const char* header) {
+  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  const std::string_view text = header;
+  size_t at = 0;
+  while (at < text.size() && space(text[at])) ++at;
+  const size_t keyword = at;
+  while (at < text.size() && !space(text[at])) ++at;
+  if (text.substr(keyword, at - keyword) == "operator") return {};
+  while (at < text.size() && space(text[at])) ++at;
+  const size_t name = at;
+  size_t dot = 0;
+  for (; at < text.size() && !space(text[at]) && text[at] != '(' && text[at] != ':' && text[at] != ';'; ++at)
+    if (text[at] == '.' && dot == 0) dot = at;
+  if (at == name || at > UINT16_MAX) return {};
+  TRowKey key{static_cast<uint16_t>(name), static_cast<uint16_t>(dot), static_cast<uint16_t>(at)};
+  key.Hash = NoltPendingNameHash(text.substr(name, (dot != 0 ? dot : at) - name));
+  if (dot != 0) key.MemberHash = NoltPendingNameHash(text.substr(dot + 1, at - dot - 1));
+  key.Known = true;
+  return key;
+}
+
+constexpr TRowKey MemberKey(const char* owner, const char* member) {
+  TRowKey key;
+  key.Hash = NoltPendingNameHash(owner);
+  key.MemberHash = NoltPendingNameHash(member);
+  key.Known = true;
+  return key;
+}
+
 struct TDeclaration {
   EDeclarationKind Kind;
   const char* Name = "";
@@ -535,7 +577,22 @@ struct TDeclaration {
   // and of the result, compared with the sizes of the header's types.
   const uint16_t* ParamSizes = nullptr;
   uint16_t ResultSize = 0;
+  // Routine: the header overrides what the engine declared (made at once).
+  bool Override = false;
+  TRowKey Key = {};
 };
+
+// Whether header has the word "override" in any case, told when the row is
+// built rather than at every registration.
+constexpr bool NamesOverride(const char* header) {
+  constexpr char word[] = "override";
+  for (const char* at = header; *at != '\0'; ++at) {
+    size_t i = 0;
+    while (word[i] != '\0' && (at[i] | 0x20) == word[i]) ++i;
+    if (word[i] == '\0') return true;
+  }
+  return false;
+}
 
 // The script storage a native parameter reads (0 where no script type
 // corresponds: the bound script object, a raw slot).
@@ -575,12 +632,23 @@ void NoteNative(TDeclaration& d) {
 
 inline TDeclaration Section(const char* name) { return {EDeclarationKind::Section, name}; }
 
-inline TDeclaration Type(const char* name, const char* text) { return {EDeclarationKind::Type, name, text}; }
+constexpr TRowKey NameKey(const char* name) {
+  TRowKey key;
+  key.Hash = NoltPendingNameHash(name);
+  key.Known = true;
+  return key;
+}
+
+constexpr TDeclaration Type(const char* name, const char* text) {
+  TDeclaration d{EDeclarationKind::Type, name, text};
+  d.Key = NameKey(name);
+  return d;
+}
 // A type shared with native code: its script size must be the size of its
 // script layout (sizeof(T) for plain records).
 template <class T>
-TDeclaration Type(const char* name, const char* text) {
-  TDeclaration d{EDeclarationKind::Type, name, text};
+constexpr TDeclaration Type(const char* name, const char* text) {
+  TDeclaration d = Type(name, text);
   d.Size = static_cast<int64_t>(TScriptValue<T>::Size);
   return d;
 }
@@ -596,6 +664,10 @@ template <TFixedText Header, auto Fn, class Call = TCallHere>
 TDeclaration Func() {
   TDeclaration d{EDeclarationKind::Routine, "", Header.Text, Call::template Wrapper<Header, Fn>};
   NoteNative<Fn>(d);
+  static constexpr bool overrides = NamesOverride(Header.Text);
+  static constexpr TRowKey key = RoutineKey(Header.Text);
+  d.Override = overrides;
+  d.Key = key;
   return d;
 }
 
@@ -605,6 +677,8 @@ template <TFixedText Header, auto Fn>
 TDeclaration Method() {
   TDeclaration d{EDeclarationKind::Method, "", Header.Text, &WrapNative<Header, Fn>};
   NoteNative<Fn>(d);
+  static constexpr TRowKey key = RoutineKey(Header.Text);
+  d.Key = key;
   return d;
 }
 
@@ -625,6 +699,8 @@ TDeclaration Property() {
   static constexpr auto qualified = JoinName(Owner, Name);
   TDeclaration d{EDeclarationKind::Property, Name.Text, Typ.Text};
   d.Owner = Owner.Text;
+  static constexpr TRowKey key = MemberKey(Owner.Text, Name.Text);
+  d.Key = key;
   if constexpr (!std::is_null_pointer_v<decltype(Getter)>) {
     d.Native = Call::template Wrapper<qualified, Getter>;
     NoteNative<Getter>(d);
@@ -667,6 +743,8 @@ TDeclaration Constructor() {
   TDeclaration d{EDeclarationKind::Constructor, "", Params.Text, Call::template Wrapper<qualified, Fn>};
   d.Owner = Owner.Text;
   d.Overload = IsOverload;
+  static constexpr TRowKey key = MemberKey(Owner.Text, "Create");
+  d.Key = key;
   NoteNative<Fn>(d);
   return d;
 }
@@ -691,9 +769,10 @@ TDeclaration Magic() {
 }
 
 // A routine written in script: header, then its body lines ("\n" apart).
-inline TDeclaration Source(const char* header, const char* body) {
+constexpr TDeclaration Source(const char* header, const char* body) {
   TDeclaration d{EDeclarationKind::Source, "", header};
   d.Body = body;
+  d.Key = RoutineKey(header);
   return d;
 }
 

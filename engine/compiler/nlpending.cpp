@@ -10,21 +10,13 @@ namespace {
 
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 
-uint32_t NameHash(std::string_view name) {
-  // Every global lookup hashes its name here: letters of either case (and a
-  // few other characters) hash alike, without a branch per character.
-  uint64_t hash = 14695981039346656037ull;
-  for (char c : name) hash = (hash ^ (static_cast<uint8_t>(c) | 0x20u)) * 1099511628211ull;
-  return static_cast<uint32_t>(hash ^ (hash >> 32));
-}
-
 bool NameEqual(std::string_view a, std::string_view b) {
   return a.size() == b.size() &&
          std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
 }
 
 // A member's key: its name under its type's queue.
-uint32_t KeyHash(std::string_view name, uint32_t owner) { return NameHash(name) ^ (owner * 0x9E3779B9u); }
+uint32_t KeyHash(uint32_t nameHash, uint32_t owner) { return nameHash ^ (owner * 0x9E3779B9u); }
 
 void RunClosure(void*, const void* closure) { (*static_cast<const std::function<void()>*>(closure))(); }
 
@@ -58,17 +50,17 @@ uint32_t TNoltPendingDeclarations::Register(TItem item) {
   return entry;
 }
 
-uint32_t TNoltPendingDeclarations::Find(const TKeys& keys, std::string_view name, uint32_t owner) const {
-  const uint32_t hash = KeyHash(name, owner), mask = static_cast<uint32_t>(keys.Slots.size() - 1);
+uint32_t TNoltPendingDeclarations::Find(const TKeys& keys, TName name, uint32_t owner) const {
+  const uint32_t hash = KeyHash(name.Hash, owner), mask = static_cast<uint32_t>(keys.Slots.size() - 1);
   for (uint32_t slot = hash & mask;; slot = (slot + 1) & mask) {
     const uint32_t queue = keys.Slots[slot];
     if (queue == 0) return NoLink;
     const TQueue& q = FQueues[queue - 1];
-    if (q.Hash == hash && q.Owner == owner && NameEqual(q.Name, name)) return queue - 1;
+    if (q.Hash == hash && q.Owner == owner && NameEqual(q.Name, name.Text)) return queue - 1;
   }
 }
 
-uint32_t TNoltPendingDeclarations::FindOrAdd(TKeys& keys, std::string_view name, uint32_t owner) {
+uint32_t TNoltPendingDeclarations::FindOrAdd(TKeys& keys, TName name, uint32_t owner) {
   if (const uint32_t found = Find(keys, name, owner); found != NoLink) return found;
   if (2 * (keys.Count + 1) > keys.Slots.size()) {
     // Grown to twice its size, every queue put again.
@@ -82,10 +74,10 @@ uint32_t TNoltPendingDeclarations::FindOrAdd(TKeys& keys, std::string_view name,
     }
     keys.Slots = std::move(slots);
   }
-  const uint32_t hash = KeyHash(name, owner), mask = static_cast<uint32_t>(keys.Slots.size() - 1);
+  const uint32_t hash = KeyHash(name.Hash, owner), mask = static_cast<uint32_t>(keys.Slots.size() - 1);
   uint32_t slot = hash & mask;
   while (keys.Slots[slot] != 0) slot = (slot + 1) & mask;
-  FQueues.push_back({name, owner, hash});
+  FQueues.push_back({name.Text, owner, hash});
   keys.Slots[slot] = static_cast<uint32_t>(FQueues.size());
   ++keys.Count;
   return static_cast<uint32_t>(FQueues.size() - 1);
@@ -102,13 +94,18 @@ void TNoltPendingDeclarations::Enqueue(uint32_t queue, uint32_t entry) {
   ++q.Waiting;
 }
 
-void TNoltPendingDeclarations::Add(std::span<const std::string_view> names, TItem item) {
-  const uint32_t entry = Register(item);
-  for (std::string_view name : names) Enqueue(FindOrAdd(FByName, name, NoLink), entry);
+void TNoltPendingDeclarations::Add(TName name, TItem item) {
+  Enqueue(FindOrAdd(FByName, name, NoLink), Register(item));
   FCompiler.GlobalDeclarations->LookupHook = this;
 }
 
-void TNoltPendingDeclarations::AddMember(std::string_view typeName, std::string_view memberName, TItem item) {
+void TNoltPendingDeclarations::Add(std::span<const std::string_view> names, TItem item) {
+  const uint32_t entry = Register(item);
+  for (std::string_view name : names) Enqueue(FindOrAdd(FByName, Name(name), NoLink), entry);
+  FCompiler.GlobalDeclarations->LookupHook = this;
+}
+
+void TNoltPendingDeclarations::AddMember(TName typeName, TName memberName, TItem item) {
   const uint32_t entry = Register(item);
   const uint32_t type = FindOrAdd(FByType, typeName, NoLink);
   Enqueue(type, entry);
@@ -120,22 +117,25 @@ void TNoltPendingDeclarations::AddMember(std::string_view typeName, std::string_
 }
 
 void TNoltPendingDeclarations::AddRoutine(std::string_view header, TItem item) {
-  constexpr std::string_view space = " \t\r\n";
-  size_t start = header.find_first_not_of(space);
-  if (start != std::string_view::npos && header.substr(start, 9) == "operator ") {
+  // Scanned by hand: every library routine passes here.
+  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  const char *at = header.data(), *end = at + header.size();
+  while (at < end && space(*at)) ++at;
+  const char* keyword = at;
+  while (at < end && !space(*at)) ++at;
+  if (std::string_view(keyword, at - keyword) == "operator") {
     // Found by its operator's name, the one every use of the operator asks
     // for.
-    TNoltTokenizerString symbol(std::string(header.substr(start + 9)));
+    TNoltTokenizerString symbol(std::string(at < end ? at + 1 : end, end));
     const EOperator op = ParserTokenToOperator(symbol.NextNoTrivia());
     return Add(FOwnedNames.emplace_back(std::string("!op_") + NoltOperatorNames[op]), item);
   }
-  start = header.find_first_of(space, start);
-  start = header.find_first_not_of(space, start);
-  const size_t end = start == std::string_view::npos ? start : header.find_first_of(" \t\r\n(:;", start);
-  const std::string_view name = start == std::string_view::npos ? "" : header.substr(start, end - start);
-  const size_t dot = name.find('.');
-  if (dot == std::string_view::npos) Add(name, item);
-  else AddMember(name.substr(0, dot), name.substr(dot + 1), item);
+  while (at < end && space(*at)) ++at;
+  const char *name = at, *dot = nullptr;
+  for (; at < end && !space(*at) && *at != '(' && *at != ':' && *at != ';'; ++at)
+    if (*at == '.' && dot == nullptr) dot = at;
+  if (dot == nullptr) Add(std::string_view(name, at - name), item);
+  else AddMember(std::string_view(name, dot - name), std::string_view(dot + 1, at - dot - 1), item);
 }
 
 bool TNoltPendingDeclarations::Waits(uint32_t queue) {
@@ -245,7 +245,7 @@ void TNoltPendingDeclarations::MakeQueue(uint32_t queue, bool attach) {
     Pass(FQueues[queue]);
     Make(entry);
     if (!attach) continue;
-    if (const uint32_t type = Find(FByType, FQueues[queue].Name, NoLink); type != NoLink) AttachMembers(type);
+    if (const uint32_t type = Find(FByType, Name(FQueues[queue].Name), NoLink); type != NoLink) AttachMembers(type);
   }
 }
 
@@ -255,16 +255,17 @@ void TNoltPendingDeclarations::BeforeLookup(TNoltDeclarationList& list, std::str
   if (&list == FCompiler.GlobalDeclarations.get()) {
     if (name.empty() || FByName.Count == 0) return;
     // Most lookups are of names with nothing pending.
-    if (const uint32_t queue = Find(FByName, name, NoLink); queue != NoLink) MakeQueue(queue, true);
+    if (const uint32_t queue = Find(FByName, Name(name), NoLink); queue != NoLink) MakeQueue(queue, true);
     return;
   }
   const auto found = FMemberLists.find(&list);
   if (found == FMemberLists.end()) return;
   const std::vector<uint32_t> types = found->second;
+  const TName any = Name(""), member = Name(name);
   for (uint32_t type : types) {
-    if (const uint32_t any = Find(FByMember, "", type); any != NoLink) MakeQueue(any, false);
+    if (const uint32_t queue = Find(FByMember, any, type); queue != NoLink) MakeQueue(queue, false);
     if (name.empty()) MakeQueue(type, false);
-    else if (const uint32_t member = Find(FByMember, name, type); member != NoLink) MakeQueue(member, false);
+    else if (const uint32_t queue = Find(FByMember, member, type); queue != NoLink) MakeQueue(queue, false);
   }
   if (std::none_of(types.begin(), types.end(), [this](uint32_t type) { return Waits(type); })) {
     FMemberLists.erase(&list);

@@ -20,6 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/compiler/nlpendinghash.h"
 #include "engine/foundation/nlmessages.h"
 #include "engine/foundation/nltypes.h"
 
@@ -48,17 +49,27 @@ public:
   explicit TNoltPendingDeclarations(TNoltCompiler& compiler);
 
   uint32_t AddMaker(TMakeItem make, void* context);
+  // A name with its NoltPendingNameHash.
+  struct TName {
+    std::string_view Text;
+    uint32_t Hash;
+  };
+  static TName Name(std::string_view text) { return {text, NoltPendingNameHash(text)}; }
 
   // Names are kept as the views given (nothing is copied): their texts must
   // live as long as the registry.
   // Made before a global lookup of name answers.
-  void Add(std::string_view name, TItem item) { Add(std::span(&name, 1), item); }
+  void Add(TName name, TItem item);
+  void Add(std::string_view name, TItem item) { Add(Name(name), item); }
   // One entry under several names (a plain enumeration and its elements).
   void Add(std::span<const std::string_view> names, TItem item);
   // A member named memberName of the type named typeName: made before the
   // type (or a type below it) answers a lookup of that member or a walk over
   // all of its members. An empty memberName: before any member lookup.
-  void AddMember(std::string_view typeName, std::string_view memberName, TItem item);
+  void AddMember(TName typeName, TName memberName, TItem item);
+  void AddMember(std::string_view typeName, std::string_view memberName, TItem item) {
+    AddMember(Name(typeName), Name(memberName), item);
+  }
   // A routine by its header ("function Name(...)" or "procedure
   // Type.Name(...)"): under its name, or as a member of its type.
   void AddRoutine(std::string_view header, TItem item);
@@ -157,8 +168,8 @@ private:
 
   TItem Closure(TMake make);
   uint32_t Register(TItem item);
-  uint32_t Find(const TKeys& keys, std::string_view name, uint32_t owner) const;
-  uint32_t FindOrAdd(TKeys& keys, std::string_view name, uint32_t owner);
+  uint32_t Find(const TKeys& keys, TName name, uint32_t owner) const;
+  uint32_t FindOrAdd(TKeys& keys, TName name, uint32_t owner);
   void Enqueue(uint32_t queue, uint32_t entry);
   // Past the entries made already; false once none is left.
   bool Waits(uint32_t queue);
