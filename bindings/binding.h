@@ -622,7 +622,7 @@ TNativeSizes<R, A...> SizesOf(R (*)(A...));
 
 // Sets the arity, result and size checks of d from native Fn.
 template <auto Fn>
-void NoteNative(TDeclaration& d) {
+constexpr void NoteNative(TDeclaration& d) {
   using TSizes = decltype(SizesOf(+Fn));
   d.Arity = static_cast<int8_t>(ArityOf(+Fn));
   d.Returns = ReturnsValue(+Fn);
@@ -630,7 +630,7 @@ void NoteNative(TDeclaration& d) {
   d.ResultSize = TSizes::Result;
 }
 
-inline TDeclaration Section(const char* name) { return {EDeclarationKind::Section, name}; }
+constexpr TDeclaration Section(const char* name) { return {EDeclarationKind::Section, name}; }
 
 constexpr TRowKey NameKey(const char* name) {
   TRowKey key;
@@ -661,24 +661,21 @@ struct TCallHere {
 };
 
 template <TFixedText Header, auto Fn, class Call = TCallHere>
-TDeclaration Func() {
+constexpr TDeclaration Func() {
   TDeclaration d{EDeclarationKind::Routine, "", Header.Text, Call::template Wrapper<Header, Fn>};
   NoteNative<Fn>(d);
-  static constexpr bool overrides = NamesOverride(Header.Text);
-  static constexpr TRowKey key = RoutineKey(Header.Text);
-  d.Override = overrides;
-  d.Key = key;
+  d.Override = NamesOverride(Header.Text);
+  d.Key = RoutineKey(Header.Text);
   return d;
 }
 
 // A routine bound to the script object: the native's first parameter is
 // TTavikScript&.
 template <TFixedText Header, auto Fn>
-TDeclaration Method() {
+constexpr TDeclaration Method() {
   TDeclaration d{EDeclarationKind::Method, "", Header.Text, &WrapNative<Header, Fn>};
   NoteNative<Fn>(d);
-  static constexpr TRowKey key = RoutineKey(Header.Text);
-  d.Key = key;
+  d.Key = RoutineKey(Header.Text);
   return d;
 }
 
@@ -695,12 +692,11 @@ constexpr auto JoinName(const TFixedText<A>& owner, const TFixedText<B>& name) {
 // "property Owner.Name: Typ" and "property Owner.Name(Value: Typ)" through
 // addProperty; either native may be nullptr.
 template <TFixedText Owner, TFixedText Name, TFixedText Typ, auto Getter, auto Setter, class Call = TCallHere>
-TDeclaration Property() {
-  static constexpr auto qualified = JoinName(Owner, Name);
+constexpr TDeclaration Property() {
+  constexpr auto qualified = JoinName(Owner, Name);
   TDeclaration d{EDeclarationKind::Property, Name.Text, Typ.Text};
   d.Owner = Owner.Text;
-  static constexpr TRowKey key = MemberKey(Owner.Text, Name.Text);
-  d.Key = key;
+  d.Key = MemberKey(Owner.Text, Name.Text);
   if constexpr (!std::is_null_pointer_v<decltype(Getter)>) {
     d.Native = Call::template Wrapper<qualified, Getter>;
     NoteNative<Getter>(d);
@@ -717,7 +713,7 @@ TDeclaration Property() {
 // last).
 template <TFixedText Owner, TFixedText Name, TFixedText Params, TFixedText Typ, auto Getter, auto Setter,
           class Call = TCallHere>
-TDeclaration IndexedProperty() {
+constexpr TDeclaration IndexedProperty() {
   TDeclaration d = Property<Owner, Name, Typ, Getter, Setter, Call>();
   d.Params = Params.Text;
   return d;
@@ -725,7 +721,7 @@ TDeclaration IndexedProperty() {
 
 struct TNativeClass;
 // A class-pointer type name below parent for native class cls.
-inline TDeclaration Class(const char* name, const char* parent, const TNativeClass* cls) {
+constexpr TDeclaration Class(const char* name, const char* parent, const TNativeClass* cls) {
   TDeclaration d{EDeclarationKind::Class, name, ""};
   d.Owner = parent;
   d.Storage = const_cast<TNativeClass*>(cls);
@@ -733,18 +729,17 @@ inline TDeclaration Class(const char* name, const char* parent, const TNativeCla
 }
 
 // A method type native code can call, of the 64-bit Unix convention.
-inline TDeclaration Callback(const char* name, const char* text) { return {EDeclarationKind::Callback, name, text}; }
+constexpr TDeclaration Callback(const char* name, const char* text) { return {EDeclarationKind::Callback, name, text}; }
 
 // "function Owner.Create" + Params + ": Owner; static;" (and " overload;"
 // after it when IsOverload).
 template <TFixedText Owner, TFixedText Params, auto Fn, bool IsOverload = false, class Call = TCallHere>
-TDeclaration Constructor() {
-  static constexpr auto qualified = JoinName(Owner, TFixedText("Create"));
+constexpr TDeclaration Constructor() {
+  constexpr auto qualified = JoinName(Owner, TFixedText("Create"));
   TDeclaration d{EDeclarationKind::Constructor, "", Params.Text, Call::template Wrapper<qualified, Fn>};
   d.Owner = Owner.Text;
   d.Overload = IsOverload;
-  static constexpr TRowKey key = MemberKey(Owner.Text, "Create");
-  d.Key = key;
+  d.Key = MemberKey(Owner.Text, "Create");
   NoteNative<Fn>(d);
   return d;
 }
@@ -760,7 +755,7 @@ constexpr uint32_t VarParamBits(R (*)(A...)) {
 // comma list, the passing of each parameter comes from the native (a
 // non-const reference is var), an empty result makes a procedure.
 template <TFixedText Name, TFixedText Types, TFixedText Result, auto Fn>
-TDeclaration Magic() {
+constexpr TDeclaration Magic() {
   TDeclaration d{EDeclarationKind::Magic, Name.Text, Types.Text, &WrapNative<Name, Fn>};
   d.Body = Result.Text;
   d.VarParams = VarParamBits(+Fn);
@@ -777,20 +772,20 @@ constexpr TDeclaration Source(const char* header, const char* body) {
 }
 
 // A global of type text kept in native storage.
-inline TDeclaration Variable(const char* name, const char* type, void* storage) {
+constexpr TDeclaration Variable(const char* name, const char* type, void* storage) {
   TDeclaration d{EDeclarationKind::Variable, name, type};
   d.Storage = storage;
   return d;
 }
 
 // A global constant of type text with the value text.
-inline TDeclaration Constant(const char* name, const char* type, const char* value) {
+constexpr TDeclaration Constant(const char* name, const char* type, const char* value) {
   TDeclaration d{EDeclarationKind::Constant, name, type};
   d.Body = value;
   return d;
 }
 
-inline TDeclaration Define(const char* name) { return {EDeclarationKind::Define, name}; }
+constexpr TDeclaration Define(const char* name) { return {EDeclarationKind::Define, name}; }
 
 // Script source compiled after the main program with every script (not in
 // declaration dumps when fileName is empty or starts with "!"). Source that
@@ -798,7 +793,7 @@ inline TDeclaration Define(const char* name) { return {EDeclarationKind::Define,
 // "TStopwatch"): it is parsed when a compile first looks one of them up, so
 // a script that never names them never pays for it. Source without names
 // (it runs code, or the host calls into it by name) is made at once.
-inline TDeclaration Delayed(const char* fileName, const char* lines, const char* declares = "") {
+constexpr TDeclaration Delayed(const char* fileName, const char* lines, const char* declares = "") {
   TDeclaration d{EDeclarationKind::Delayed, fileName, declares};
   d.Body = lines;
   return d;

@@ -103,7 +103,7 @@ void HTTPPost(TTavikScript& s, S url, THeaders headers, S data, TScriptCallback 
 }  // namespace
 
 void ImportASync(TTavikScript& script) {
-  static const TDeclaration table[] = {
+  static constexpr TDeclaration table[] = {
       Type("TASyncMouse", ScriptObjectTypeText),
       Type("ASync", "record end;"),
       Type<TASyncHTTPResult>("TASyncHTTPResult",

@@ -48,7 +48,7 @@ void ImportBase(TTavikScript& script) {
       Define("TAVIK2000"), Define("TAVIKMAJOR2000"), Define(commit.c_str()),
       Define(toolchain.c_str()), Define("CPU64"), Define("LINUX"),
   };
-  static const TDeclaration table[] = {
+  static constexpr TDeclaration table[] = {
       Type("Byte", "UInt8"),
       Type("Integer", "Int32"),
       Type("TColor", "Int32"),
@@ -106,7 +106,7 @@ void ImportBase(TTavikScript& script) {
       Property<"TBaseClass", "FreeOnTerminate", "Boolean", [](TTavikBaseClass* self) { return self->FreeOnTerminate; },
                [](TTavikBaseClass* self, bool value) { self->FreeOnTerminate = value; }>(),
   };
-  static const TDeclaration magic[] = {
+  static constexpr TDeclaration magic[] = {
       Magic<"_ArrayMin", "TIntegerArray", "Integer", [](const TIntegerArray& a) { return ArrayMin(a); }>(),
       Magic<"_ArrayMin", "TInt64Array", "Int64", [](const TInt64Array& a) { return ArrayMin(a); }>(),
       Magic<"_ArrayMax", "TIntegerArray", "Integer", [](const TIntegerArray& a) { return ArrayMax(a); }>(),

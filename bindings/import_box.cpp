@@ -13,7 +13,7 @@ int32_t BoxHeight(const TBox& b) { return static_cast<int32_t>(static_cast<uint3
 }  // namespace
 
 void ImportBox(TTavikScript& script) {
-  static const TDeclaration table[] = {
+  static constexpr TDeclaration table[] = {
       Func<"function Box(X1, Y1, X2, Y2: Integer): TBox; overload",
            [](int32_t x1, int32_t y1, int32_t x2, int32_t y2) { return TBox::Create(x1, y1, x2, y2); }>(),
       Func<"function Box(Mid: TPoint; XRad, YRad: Integer): TBox; overload",

@@ -5,7 +5,7 @@
 
 void ImportCircle(TTavikScript& script) {
   using TCirc = const TCircle&;
-  static const TDeclaration table[] = {
+  static constexpr TDeclaration table[] = {
       Type<TCircle>("TCircle", "record X, Y, Radius: Integer; end;"),
       Type("TCircleArray", "array of TCircle;"),
       Func<"function TCircle.Create(X, Y, Radius: Integer): TCircle; static; overload",

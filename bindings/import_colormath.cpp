@@ -202,7 +202,7 @@ constexpr const char* ChannelBody(char field) {
 
 void ImportColorMath(TTavikScript& script) {
   using TM = const TChannelMultipliers&;
-  static const TDeclaration head[] = {
+  static constexpr TDeclaration head[] = {
       Type("EColorSpace", "enum(RGB, HSV, HSL, XYZ, LAB, LCH, DELTAE)"),
       Type<TChannelMultipliers>("TChannelMultipliers", "array [0..2] of Single"),
       Type<TColorTolerance>("TColorTolerance",

@@ -30,7 +30,7 @@ int64_t Between(TDT self, TDT other) {
   Property<"TDateTime", name, "Integer", &GetPart<EDateTimePart::part>, &SetPart<EDateTimePart::part>>()
 
 void ImportDateTime(TTavikScript& script) {
-  static const TDeclaration table[] = {
+  static constexpr TDeclaration table[] = {
       Func<"function TDateTime.Create(Year,Month,Week,Day: Integer; Hour,Min,Sec,MSec: Integer): TDateTime; static;",
            [](int32_t y, int32_t mo, int32_t w, int32_t d, int32_t h, int32_t mi, int32_t s, int32_t ms) {
              return DateTimeCreate(y, mo, w, d, h, mi, s, ms);

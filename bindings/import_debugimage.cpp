@@ -60,7 +60,7 @@ const TShowKind SHOW_KINDS[] = {
 }  // namespace
 
 void ImportDebugImage(TTavikScript& script) {
-  static const TDeclaration primitives[] = {
+  static constexpr TDeclaration primitives[] = {
       Method<"procedure DebugImageSetMaxSize(MaxWidth, MaxHeight: Integer);",
              [](TTavikScript& s, int32_t w, int32_t h) { Channel(s).DebugImageSetMaxSize(w, h); }>(),
       Method<"procedure DebugImageDisplay(Width, Height: Integer); overload",

@@ -5,7 +5,7 @@
 // Every routine works on the script's own record (Self is var): the native
 // edits a copy that is written back.
 void ImportDTM(TTavikScript& script) {
-  static const TDeclaration table[] = {
+  static constexpr TDeclaration table[] = {
       Type<TDTMPoint>("TDTMPoint",
                       "record\n  X, Y: Integer;\n  Color: Integer;\n  Tolerance: Single;\n  AreaSize: Integer;\nend;"),
       Type("TDTMPointArray", "array of TDTMPoint"),

@@ -24,7 +24,7 @@ ECompressAlgo Compress(int32_t algo) { return static_cast<ECompressAlgo>(algo); 
 }  // namespace
 
 void ImportEncoding(TTavikScript& script) {
-  static const TDeclaration table[] = {
+  static constexpr TDeclaration table[] = {
       Type("EHashAlgo", "enum(CRC32, CRC64, MD4, MD5, SHA1, SHA256, SHA512)"),
       Type("EBaseEncoding", "enum(b64URL, b64, b32, b32Hex, b16)"),
       Func<"function HOTPCalculateToken(Secret: String; Counter: Integer): Integer",

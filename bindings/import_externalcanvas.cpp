@@ -22,7 +22,7 @@ TPolygonArray Polygons(const T2DPointArray& points) { return TPolygonArray(point
 }  // namespace
 
 void ImportExternalCanvas(TTavikScript& script) {
-  static const TDeclaration table[] = {
+  static constexpr TDeclaration table[] = {
       Type("TExternalCanvas", "type TBaseClass"),
       Func<"function TExternalCanvas.Create: TExternalCanvas; static;", [] { return new TTavikExternalCanvas; }>(),
       Func<"procedure TExternalCanvas.Free;", [](TCanvas c) { delete c; }>(),

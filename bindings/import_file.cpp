@@ -88,7 +88,7 @@ std::string TempFileName() {
 }  // namespace
 
 void ImportFile(TTavikScript& script) {
-  static const TDeclaration table[] = {
+  static constexpr TDeclaration table[] = {
       Constant("PATH_SEP", "String", "'/'"),
       Constant("LINE_SEP", "String", "#10"),
 

@@ -48,7 +48,7 @@ std::vector<TUnmanagedImage> LoadedImages() {
 }  // namespace
 
 void ImportImage(TTavikScript& script) {
-  static const TDeclaration table[] = {
+  static constexpr TDeclaration table[] = {
       Type("TImage", ScriptObjectTypeText),
       Func<"procedure TImage.Destroy;", [](TScriptObjectValue self) { FreeScriptObject(self); }>(),
       Type("TImageArray", "array of TImage"),

@@ -106,7 +106,7 @@ void ImportJSON(TTavikScript& script) {
   // Add, AddArray and AddObject see the value's slot as well, to give it up.
 #define TAVIK_JSON_ADD(header, method)                                                            \
   Func<header, [](TItem self, S key, TSlot value) { AddItem(self.Instance, &TJSONItem::method, key, value.Address, header); }>()
-  static const TDeclaration table[] = {
+  static constexpr TDeclaration table[] = {
       Type("TJSONItem", ScriptObjectTypeText),
       Type("TJSONArray", "type TJSONItem"),
       Type("TJSONObject", "type TJSONItem"),

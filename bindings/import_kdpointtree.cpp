@@ -4,7 +4,7 @@
 
 void ImportKDPointTree(TTavikScript& script) {
   using TTree = const TKDPointTree&;
-  static const TDeclaration table[] = {
+  static constexpr TDeclaration table[] = {
       Type<TKDPointNode>("TKDPointNode", "record Split: TPoint; L, R: Integer; idden: Boolean; end;"),
       Type<TKDPointTree>("TKDPointTree", "record Data: array of TKDPointNode; Size: Integer; end;"),
       Func<"function TKDPointTree.Create(TPA: TPointArray): TKDPointTree; static;",

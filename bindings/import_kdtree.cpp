@@ -4,7 +4,7 @@
 void ImportKDTree(TTavikScript& script) {
   using TTree = const TKDTree&;
   using TVec = const TSingleArray&;
-  static const TDeclaration table[] = {
+  static constexpr TDeclaration table[] = {
       Type("ETreeSetting", "(NotEqual, HideResult, RefSensitive, IgnoreHidden);"),
       Type<TTreeSettings>("TTreeSettings", "set of ETreeSetting;"),
       Type<TKDItem>("TKDItem", "record Ref: Integer; Vector: TSingleArray; end;"),

@@ -8,7 +8,7 @@
 void ImportMatchTemplate(TTavikScript& script) {
   using TImageArg = TObjectArg<TTavikImage>;
   using TCache = TMatchTemplateCacheBase;
-  static const TDeclaration table[] = {
+  static constexpr TDeclaration table[] = {
       Type("TMatchTemplateCache", "type TBaseClass"),
       Type("ETMFormula", "(TM_CCORR, TM_CCORR_NORMED, TM_CCOEFF, TM_CCOEFF_NORMED, TM_SQDIFF, TM_SQDIFF_NORMED)"),
 

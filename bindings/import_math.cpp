@@ -49,7 +49,7 @@ TDistancePoint AsDistance(TPoint p) { return {p.X, p.Y}; }
 }  // namespace
 
 void ImportMath(TTavikScript& script) {
-  static const TDeclaration table[] = {
+  static constexpr TDeclaration table[] = {
       // As written, SQRT_2 included (it is not the full-precision root).
       Constant("HALF_PI", "Double", "1.5707963267948966"),
       Constant("SQRT_2", "Double", "1.4142135623731"),

@@ -16,7 +16,7 @@
 void ImportMatrix(TTavikScript& script) {
   using TSM = const TSingleMatrix&;
   using TIM = const TIntegerMatrix&;
-  static const TDeclaration table[] = {
+  static constexpr TDeclaration table[] = {
       TAVIK_MATRIX_PROPERTIES(TSingleMatrix),
       Func<"function TSingleMatrix.Min: Single;", [](TSM m) { return Min(m); }>(),
       Func<"function TSingleMatrix.Max: Single;", [](TSM m) { return Max(m); }>(),

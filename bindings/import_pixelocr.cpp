@@ -8,7 +8,7 @@
 // declared over a layout that differs.
 void ImportPixelOCR(TTavikScript& script) {
   using TImageArg = TObjectArg<TTavikImage>;
-  static const TDeclaration table[] = {
+  static constexpr TDeclaration table[] = {
       Type<TPixelFontGlyph>("TPixelFontGlyph",
                             "record\n  Value: Char;\n  Width: Int16;\n  Height: Int16;\n  ForegroundBounds: TBox;\n"
                             "  Points: TPointArray;\n  Shadow: TPointArray;\n  Background: TPointArray;\n"

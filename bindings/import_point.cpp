@@ -19,7 +19,7 @@ using T2D = const T2DPointArray&;
 }  // namespace
 
 void ImportPoint(TTavikScript& script) {
-  static const TDeclaration table[] = {
+  static constexpr TDeclaration table[] = {
       Func<"function Point(X, Y: Integer): TPoint", [](int32_t x, int32_t y) { return TPoint{x, y}; }>(),
       Func<"function TPoint.Create(X, Y: Integer): TPoint; static;", [](int32_t x, int32_t y) { return TPoint{x, y}; }>(),
       Func<"function TPoint.DistanceTo(Other: TPoint): Double;", [](TPoint p, TPoint o) {

@@ -4,7 +4,7 @@
 
 void ImportPolygon(TTavikScript& script) {
   using TPoly = const TPolygon&;
-  static const TDeclaration table[] = {
+  static constexpr TDeclaration table[] = {
       Type("TPolygon", "array of TPoint"),
       Type("TPolygonArray", "array of TPolygon"),
       Func<"function TPolygon.Bounds: TBox", [](TPoly p) { return p.Bounds(); }>(),

@@ -38,7 +38,7 @@ std::string EnvVar(const std::string& name) {
 }  // namespace
 
 void ImportProcess(TTavikScript& script) {
-  static const TDeclaration table[] = {
+  static constexpr TDeclaration table[] = {
       Type("TProcessID", "type Integer"),
       Type("TProcessExitCode", "type Integer"),
       Type("TRunningProcess", "type TBaseClass"),

@@ -41,7 +41,7 @@ TBox QuadBounds(TQ q) {
 
 void ImportQuad(TTavikScript& script) {
   using TQA = const TQuadArray&;
-  static const TDeclaration table[] = {
+  static constexpr TDeclaration table[] = {
       Func<"function TQuad.Create(ATop, ARight, ABottom, ALeft: TPoint): TQuad; static; overload",
            [](TPoint t, TPoint r, TPoint b, TPoint l) { return TQuad{t, r, b, l}; }>(),
       Func<"function TQuad.CreateFromBox(Box: TBox): TQuad; static; overload", [](const TBox& b) {

@@ -7,7 +7,7 @@
 #include "image/random_shapes.h"
 
 void ImportRandom(TTavikScript& script) {
-  static const TDeclaration table[] = {
+  static constexpr TDeclaration table[] = {
       Variable("RandCutoff", "Double", &RandCutoff),
       Func<"procedure Randomize; override;", [] { Randomize(); }>(),
       Func<"function RandomCenterTPA(Amount: Integer; Box: TBox): TPointArray",

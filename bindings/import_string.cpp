@@ -46,7 +46,7 @@ std::string FormatArgs(const std::string& fmt, const void* args) {
 
 void ImportString(TTavikScript& script) {
   using S = const std::string&;
-  static const TDeclaration table[] = {
+  static constexpr TDeclaration table[] = {
       Type<TRegExprGroup>("TRegExprGroup", "record\n  Position: Integer;\n  Length: Integer;\n  Match: String;\nend;"),
       Type("TRegExprGroupArray", "array of TRegExprGroup"),
       Type<TRegExprMatch>("TRegExprMatch",

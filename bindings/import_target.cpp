@@ -145,7 +145,7 @@ void ImportTarget(TTavikScript& script) {
   };
   Declare(script, types);
 
-  static const TDeclaration table[] = {
+  static constexpr TDeclaration table[] = {
       Type("TTargetOptions", "type Pointer"),
       TAVIK_OPTION_PROPERTY(ForceFocus, "Boolean"),
       TAVIK_OPTION_PROPERTY(MousePressMin, "Integer"),

@@ -142,7 +142,7 @@ end;)";
 }  // namespace
 
 void ImportTiming(TTavikScript& script) {
-  static const TDeclaration table[] = {
+  static constexpr TDeclaration table[] = {
       Func<"function Time: Int64;", [] { return NativeInterface().Time(); }>(),
       Func<"procedure PreciseSleep(Milliseconds: UInt32);", [](uint32_t ms) { NativeInterface().Sleep(ms); }>(),
       Func<"function PerformanceTime: Double;", [] { return NativeInterface().PerformanceTime(); }>(),

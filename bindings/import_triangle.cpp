@@ -91,7 +91,7 @@ TPoint SymmedianPoint(TT t) {
 }  // namespace
 
 void ImportTriangle(TTavikScript& script) {
-  static const TDeclaration table[] = {
+  static constexpr TDeclaration table[] = {
       Func<"function TTriangle.Create(A, B, C: TPoint): TTriangle; static",
            [](TPoint a, TPoint b, TPoint c) { return TTriangle{a, b, c}; }>(),
       Func<"function TTriangle.Centroid(): TPoint", &Centroid>(),

@@ -55,7 +55,7 @@ struct TScriptValue<TNullVariant> {
 
 void ImportVariant(TTavikScript& script) {
   using V = const TNoltVariant&;
-  static const TDeclaration table[] = {
+  static constexpr TDeclaration table[] = {
       Type("TVariantArray", "array of Variant"),
       Type("EVariantVarType",
            "enum(Unknown, Unassigned, Null, Int8, Int16, Int32, Int64, UInt8, UInt16, UInt32, UInt64, Single, Double, "

@@ -36,7 +36,7 @@ TVector3 Quotient(TVector3 l, TVector3 r) { return {l.X / r.X, l.Y / r.Y, l.Z / 
 void ImportVector(TTavikScript& script) {
   using TV2A = const TVector2Array&;
   using TV3A = const TVector3Array&;
-  static const TDeclaration table[] = {
+  static constexpr TDeclaration table[] = {
       Type<TMatrix4>("TMatrix4",
                      "record M11, M12, M13, M14, M21, M22, M23, M24, M31, M32, M33, M34, M41, M42, M43, M44: Single; end;"),
       Variable("IDENTITY", "TMatrix4", &Identity),

@@ -170,7 +170,7 @@ void ImportWeb(TTavikScript& script) {
       Type("THTTPClient", ScriptObjectTypeText),
       Type("EHTTPStatus", statusText.c_str()),
   };
-  static const TDeclaration table[] = {
+  static constexpr TDeclaration table[] = {
       Property<"EHTTPStatus", "AsInteger", "Integer", [](int32_t code) { return code; }, nullptr>(),
       Property<"EHTTPStatus", "AsString", "String", [](int32_t code) { return HTTPStatusAsString(Status(code)); },
                nullptr>(),
@@ -236,7 +236,7 @@ void ImportWeb(TTavikScript& script) {
   // The client every script starts with is freed at the end of the run
   // however the script ends (the program's own globals are not finalized
   // through their types), so it never shows as a leak.
-  static const TDeclaration setup[] = {
+  static constexpr TDeclaration setup[] = {
       Section("!Hidden"),
       Func<"function _HTTPClientCreate: THTTPClient;", [] {
         auto* client = new TTavikHTTPClient;
@@ -245,7 +245,7 @@ void ImportWeb(TTavikScript& script) {
       }>(),
       Section("Web"),
   };
-  static const TDeclaration sockets[] = {
+  static constexpr TDeclaration sockets[] = {
       Section(""),
       Type("TInternetSocket", "type TBaseClass"),
       Func<"function TInternetSocket.Create(AHost: String; APort: UInt16; UseSSL: Boolean = False): TInternetSocket; static;",

@@ -5,7 +5,7 @@
 // Window handles are plain numbers: each routine takes the handle value as
 // Self and forwards to the platform layer.
 void ImportWindow(TTavikScript& script) {
-  static const TDeclaration table[] = {
+  static constexpr TDeclaration table[] = {
       Type("TWindowHandle", "type UInt64"),
       Type("TWindowHandleArray", "array of TWindowHandle"),
 
