@@ -1,5 +1,6 @@
-#include <cstdio>
-#include <string>
+#include <algorithm>
+#include <array>
+#include <string_view>
 
 #include "bindings/binding.h"
 #include "bindings/imports.h"
@@ -176,18 +177,43 @@ constexpr TNamedColor NamedColors[] = {
 };
 static_assert(std::size(NamedColors) == 148);
 
-// "record", a constant per colour with the names padded to one column,
-// "end;".
-TStringArray ColorsRecordLines() {
-  TStringArray lines{"record"};
-  char line[80];
+// "record", a constant per colour with the names padded to one column
+// ("  const ALICEBLUE             = TColor($FFF8F0);"), "end;": written by
+// the compiler, so that no compile builds it.
+constexpr size_t ColorNameColumn = 22;
+
+template <class Put>
+constexpr void WriteColorsRecord(Put&& put) {
+  const auto text = [&](std::string_view part) {
+    for (char c : part) put(c);
+  };
+  text("record");
   for (const TNamedColor& c : NamedColors) {
-    std::snprintf(line, sizeof line, "  const %-22s= TColor($%06X);", c.Name, static_cast<unsigned>(c.Color));
-    lines.emplace_back(line);
+    text("\n  const ");
+    const std::string_view name = c.Name;
+    text(name);
+    for (size_t n = name.size(); n < ColorNameColumn; ++n) put(' ');
+    text("= TColor($");
+    for (int shift = 20; shift >= 0; shift -= 4) put("0123456789ABCDEF"[(static_cast<uint32_t>(c.Color) >> shift) & 0xF]);
+    text(");");
   }
-  lines.emplace_back("end;");
-  return lines;
+  text("\nend;");
 }
+
+constexpr size_t ColorsRecordSize() {
+  size_t size = 0;
+  WriteColorsRecord([&](char) { ++size; });
+  return size;
+}
+
+constexpr auto ColorsRecord = [] {
+  std::array<char, ColorsRecordSize() + 1> record{};
+  size_t at = 0;
+  WriteColorsRecord([&](char c) { record[at++] = c; });
+  return record;
+}();
+static_assert(std::all_of(std::begin(NamedColors), std::end(NamedColors),
+                          [](const TNamedColor& c) { return static_cast<uint32_t>(c.Color) <= 0xFFFFFF; }));
 
 // A colour read through its four bytes: R is the lowest byte.
 constexpr const char* ChannelBody(char field) {
@@ -268,11 +294,7 @@ void ImportColorMath(TTavikScript& script) {
       Type("TBestColor", "record\n  Color: TColor;\n  Mods: TChannelMultipliers;\n  Tolerance: Single;\nend;"),
       Func<"function GetBestColor(Formula: EColorSpace; Colors: TColorArray): TBestColor;",
            [](EColorSpace f, const TColorArray& c) { return GetBestColor(f, c); }>(),
+      Type("Colors", ColorsRecord.data()),
   };
   Declare(script, head);
-  // Made the first time a script names Colors, like every other row.
-  std::string colors;
-  for (const std::string& line : ColorsRecordLines()) colors += (colors.empty() ? "" : "\n") + line;
-  const TDeclaration named[] = {Type("Colors", colors.c_str())};
-  Declare(script, named);
 }
