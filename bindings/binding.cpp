@@ -252,7 +252,7 @@ void DeclareLater(TNoltPendingDeclarations& pending, uint32_t maker, const TDecl
                   std::vector<std::string_view>& names) {
   using TName = TNoltPendingDeclarations::TName;
   const TNoltPendingDeclarations::TItem item{maker, &d};
-  const TRowKey& key = d.Key;
+  const TNoltPendingKey& key = d.Key;
   switch (d.Kind) {
     case EDeclarationKind::Property:
     case EDeclarationKind::Constructor: {
@@ -263,15 +263,10 @@ void DeclareLater(TNoltPendingDeclarations& pending, uint32_t maker, const TDecl
     }
     case EDeclarationKind::Routine:
     case EDeclarationKind::Method:
-    case EDeclarationKind::Source: {
-      const std::string_view text = d.Text;
-      if (!key.Known) pending.AddRoutine(text, item);
-      else if (key.Dot == 0) pending.Add(TName{text.substr(key.Start, key.End - key.Start), key.Hash}, item);
-      else
-        pending.AddMember(TName{text.substr(key.Start, key.Dot - key.Start), key.Hash},
-                          TName{text.substr(key.Dot + 1, key.End - key.Dot - 1), key.MemberHash}, item);
+    case EDeclarationKind::Source:
+      if (key.Known || key.Operator) pending.AddRoutine(d.Text, key, item);
+      else pending.AddRoutine(d.Text, item);
       break;
-    }
     case EDeclarationKind::Type:
       names.assign(1, d.Name);
       AddListedNames(d.Text, true, names);

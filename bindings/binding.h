@@ -82,7 +82,7 @@
 
 #include "core/base.h"
 #include "core/baseclass.h"
-#include "engine/compiler/nlpendinghash.h"
+#include "engine/compiler/nlpendingkey.h"
 #include "engine/foundation/nlmanaged.h"
 #include "engine/foundation/nlstrings.h"
 
@@ -511,43 +511,18 @@ enum class EDeclarationKind : uint8_t {
                 // Text: the names it declares, comma separated (none: made at once)
 };
 
-// What a row is found under, told when the row is built so that
-// registering reads no header: a routine's name in its Text from Start to
-// End, a member of its type after the dot at Dot (0: a global name); a
-// property's or constructor's Owner and member. The hashes are those of the
-// name (or the type) and the member. Not Known: read when registered (an
-// operator, a row built by hand).
-struct TRowKey {
-  uint16_t Start = 0, Dot = 0, End = 0;
-  uint32_t Hash = 0, MemberHash = 0;
-  bool Known = false;
-};
-
-constexpr TRowKey RoutineKey(const char* header) {
-  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  const std::string_view text = header;
-  size_t at = 0;
-  while (at < text.size() && space(text[at])) ++at;
-  const size_t keyword = at;
-  while (at < text.size() && !space(text[at])) ++at;
-  if (text.substr(keyword, at - keyword) == "operator") return {};
-  while (at < text.size() && space(text[at])) ++at;
-  const size_t name = at;
-  size_t dot = 0;
-  for (; at < text.size() && !space(text[at]) && text[at] != '(' && text[at] != ':' && text[at] != ';'; ++at)
-    if (text[at] == '.' && dot == 0) dot = at;
-  if (at == name || at > UINT16_MAX) return {};
-  TRowKey key{static_cast<uint16_t>(name), static_cast<uint16_t>(dot), static_cast<uint16_t>(at)};
-  key.Hash = NoltPendingNameHash(text.substr(name, (dot != 0 ? dot : at) - name));
-  if (dot != 0) key.MemberHash = NoltPendingNameHash(text.substr(dot + 1, at - dot - 1));
+// The keys of rows that are no routines: a property's or constructor's
+// owner and member, a type's name.
+constexpr TNoltPendingKey MemberKey(const char* owner, const char* member) {
+  TNoltPendingKey key;
+  key.Hash = NoltPendingNameHash(owner);
+  key.MemberHash = NoltPendingNameHash(member);
   key.Known = true;
   return key;
 }
-
-constexpr TRowKey MemberKey(const char* owner, const char* member) {
-  TRowKey key;
-  key.Hash = NoltPendingNameHash(owner);
-  key.MemberHash = NoltPendingNameHash(member);
+constexpr TNoltPendingKey NameKey(const char* name) {
+  TNoltPendingKey key;
+  key.Hash = NoltPendingNameHash(name);
   key.Known = true;
   return key;
 }
@@ -579,7 +554,10 @@ struct TDeclaration {
   uint16_t ResultSize = 0;
   // Routine: the header overrides what the engine declared (made at once).
   bool Override = false;
-  TRowKey Key = {};
+  // What the row is found under, told when the row is built so that
+  // registering reads no header; not Known: read when registered (a row
+  // built by hand).
+  TNoltPendingKey Key = {};
 };
 
 // Whether header has the word "override" in any case, told when the row is
@@ -632,13 +610,6 @@ constexpr void NoteNative(TDeclaration& d) {
 
 constexpr TDeclaration Section(const char* name) { return {EDeclarationKind::Section, name}; }
 
-constexpr TRowKey NameKey(const char* name) {
-  TRowKey key;
-  key.Hash = NoltPendingNameHash(name);
-  key.Known = true;
-  return key;
-}
-
 constexpr TDeclaration Type(const char* name, const char* text) {
   TDeclaration d{EDeclarationKind::Type, name, text};
   d.Key = NameKey(name);
@@ -665,7 +636,7 @@ constexpr TDeclaration Func() {
   TDeclaration d{EDeclarationKind::Routine, "", Header.Text, Call::template Wrapper<Header, Fn>};
   NoteNative<Fn>(d);
   d.Override = NamesOverride(Header.Text);
-  d.Key = RoutineKey(Header.Text);
+  d.Key = NoltRoutineKey(Header.Text);
   return d;
 }
 
@@ -675,7 +646,7 @@ template <TFixedText Header, auto Fn>
 constexpr TDeclaration Method() {
   TDeclaration d{EDeclarationKind::Method, "", Header.Text, &WrapNative<Header, Fn>};
   NoteNative<Fn>(d);
-  d.Key = RoutineKey(Header.Text);
+  d.Key = NoltRoutineKey(Header.Text);
   return d;
 }
 
@@ -767,7 +738,7 @@ constexpr TDeclaration Magic() {
 constexpr TDeclaration Source(const char* header, const char* body) {
   TDeclaration d{EDeclarationKind::Source, "", header};
   d.Body = body;
-  d.Key = RoutineKey(header);
+  d.Key = NoltRoutineKey(header);
   return d;
 }
 

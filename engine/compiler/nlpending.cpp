@@ -11,8 +11,10 @@ namespace {
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 
 bool NameEqual(std::string_view a, std::string_view b) {
+  // Mostly spelt the same way: compared as bytes first.
   return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
+         (a == b ||
+          std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiLower(x) == AsciiLower(y); }));
 }
 
 // A member's key: its name under its type's queue.
@@ -116,26 +118,17 @@ void TNoltPendingDeclarations::AddMember(TName typeName, TName memberName, TItem
   FUnattached.push_back(type);
 }
 
-void TNoltPendingDeclarations::AddRoutine(std::string_view header, TItem item) {
-  // Scanned by hand: every library routine passes here.
-  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  const char *at = header.data(), *end = at + header.size();
-  while (at < end && space(*at)) ++at;
-  const char* keyword = at;
-  while (at < end && !space(*at)) ++at;
-  if (std::string_view(keyword, at - keyword) == "operator") {
+void TNoltPendingDeclarations::AddRoutine(std::string_view header, const TNoltPendingKey& key, TItem item) {
+  if (key.Operator) {
     // Found by its operator's name, the one every use of the operator asks
     // for.
-    TNoltTokenizerString symbol(std::string(at < end ? at + 1 : end, end));
+    TNoltTokenizerString symbol(std::string(header.substr(key.Start)));
     const EOperator op = ParserTokenToOperator(symbol.NextNoTrivia());
     return Add(FOwnedNames.emplace_back(std::string("!op_") + NoltOperatorNames[op]), item);
   }
-  while (at < end && space(*at)) ++at;
-  const char *name = at, *dot = nullptr;
-  for (; at < end && !space(*at) && *at != '(' && *at != ':' && *at != ';'; ++at)
-    if (*at == '.' && dot == nullptr) dot = at;
-  if (dot == nullptr) Add(std::string_view(name, at - name), item);
-  else AddMember(std::string_view(name, dot - name), std::string_view(dot + 1, at - dot - 1), item);
+  if (key.Dot == 0) return Add(TName{header.substr(key.Start, key.End - key.Start), key.Hash}, item);
+  AddMember(TName{header.substr(key.Start, key.Dot - key.Start), key.Hash},
+            TName{header.substr(key.Dot + 1, key.End - key.Dot - 1), key.MemberHash}, item);
 }
 
 bool TNoltPendingDeclarations::Waits(uint32_t queue) {

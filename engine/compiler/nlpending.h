@@ -20,7 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/compiler/nlpendinghash.h"
+#include "engine/compiler/nlpendingkey.h"
 #include "engine/foundation/nlmessages.h"
 #include "engine/foundation/nltypes.h"
 
@@ -72,7 +72,9 @@ public:
   }
   // A routine by its header ("function Name(...)" or "procedure
   // Type.Name(...)"): under its name, or as a member of its type.
-  void AddRoutine(std::string_view header, TItem item);
+  void AddRoutine(std::string_view header, TItem item) { AddRoutine(header, NoltRoutineKey(header), item); }
+  // The same with the header's key worked out already.
+  void AddRoutine(std::string_view header, const TNoltPendingKey& key, TItem item);
   // The same for an entry made by a closure of its own.
   void Add(std::string_view name, TMake make) { Add(name, Closure(std::move(make))); }
   void Add(std::span<const std::string_view> names, TMake make) { Add(names, Closure(std::move(make))); }

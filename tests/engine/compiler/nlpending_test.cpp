@@ -180,4 +180,44 @@ TEST(PendingDeclarationsTest, MakeAllMakesTheRestInRegistrationOrder) {
   EXPECT_EQ(run.C.Pending().PendingCount(), 0);
 }
 
+// The key a header is kept under, as a table of declarations works it out
+// ahead: the name, a type's member, or the operator's symbol.
+TEST(PendingDeclarationsTest, RoutineKeysNameWhatTheHeaderDeclares) {
+  struct TKeyCase {
+    const char* Header;
+    const char* Name;    // the global name or the type
+    const char* Member;  // nullptr: a global name
+  };
+  const TKeyCase cases[] = {
+      {"function One: Int32;", "One", nullptr},
+      {"  procedure\tSetUp;", "SetUp", nullptr},
+      {"function TPoint.Offset(X, Y: Integer): TPoint; overload;", "TPoint", "Offset"},
+      {"procedure TBox.Free", "TBox", "Free"},
+      {"function A.B.C: Int32;", "A", "B.C"},
+      {"function\n  Spaced (x: Int32): Int32;", "Spaced", nullptr},
+      {"function", "", nullptr},
+  };
+  // Worked out by the compiler, letters of either case hashing alike.
+  constexpr TNoltPendingKey ahead = NoltRoutineKey("function TPoint.Offset(X: Integer): TPoint;");
+  static_assert(ahead.Known && ahead.Hash == NoltPendingNameHash("tpoint") &&
+                ahead.MemberHash == NoltPendingNameHash("OFFSET"));
+  for (const TKeyCase& c : cases) {
+    const std::string_view header = c.Header;
+    const TNoltPendingKey key = NoltRoutineKey(header);
+    ASSERT_TRUE(key.Known && !key.Operator) << c.Header;
+    const std::string_view name = header.substr(key.Start, (key.Dot != 0 ? key.Dot : key.End) - key.Start);
+    EXPECT_EQ(name, c.Name) << c.Header;
+    EXPECT_EQ(key.Hash, NoltPendingNameHash(c.Name)) << c.Header;
+    if (c.Member == nullptr) {
+      EXPECT_EQ(key.Dot, 0u) << c.Header;
+    } else {
+      EXPECT_EQ(header.substr(key.Dot + 1, key.End - key.Dot - 1), c.Member) << c.Header;
+      EXPECT_EQ(key.MemberHash, NoltPendingNameHash(c.Member)) << c.Header;
+    }
+  }
+  const TNoltPendingKey op = NoltRoutineKey("operator += (var L: TPoint; R: TPoint): TPoint;");
+  EXPECT_TRUE(op.Operator && !op.Known);
+  EXPECT_EQ(std::string_view("operator += (var L").substr(op.Start, 2), "+=");
+}
+
 }  // namespace
