@@ -303,6 +303,7 @@ void Declare(TScriptCompiler& compiler, TTavikScript* script, std::span<const TD
     if (DeclaredAtOnce(d)) DeclareOne(compiler, script, d);
     else DeclareLater(pending, id, copy ? maker->Copies.emplace_back(d).Row : d, names);
   }
+  pending.AttachWaiting();
 }
 
 void Declare(TTavikScript& script, std::span<const TDeclaration> table) {
@@ -338,4 +339,5 @@ void DeclareOnFirstUse(TTavikScript& script, std::span<const std::string_view> n
   const TNoltPendingDeclarations::TItem item{pending.AddMaker(&Provide, provider.get()), nullptr};
   pending.Add(names, item);
   for (std::string_view name : names) pending.AddMember(name, "", item);
+  pending.AttachWaiting();
 }

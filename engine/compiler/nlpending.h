@@ -82,6 +82,11 @@ public:
     AddMember(typeName, memberName, Closure(std::move(make)));
   }
   void AddRoutine(std::string_view header, TMake make) { AddRoutine(header, Closure(std::move(make))); }
+  // Looks for the types that got member entries since the last call among
+  // the types that exist, so that their member lists ask: once after a
+  // batch of entries rather than at every entry (and at the latest before
+  // the next lookup).
+  void AttachWaiting();
   // Makes every entry not made yet, in registration order.
   void MakeAll();
   // From now on nothing is made and no list asks (the compiler is going).
@@ -189,8 +194,4 @@ private:
   // Has the member list of the type of typeQueue ask before it answers,
   // once that type exists.
   void AttachMembers(uint32_t typeQueue);
-  // Looks for the types that got member entries among those that exist:
-  // once, before anything could look at their members, rather than at
-  // every entry.
-  void AttachWaiting();
 };
