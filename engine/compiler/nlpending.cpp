@@ -30,7 +30,7 @@ TNoltPendingDeclarations::TNoltPendingDeclarations(TNoltCompiler& compiler) : FC
   FEntries.reserve(4096);
   FLinks.reserve(8192);
   FQueues.reserve(4096);
-  FByName.Slots.resize(4096);
+  FByName.Slots.resize(2048);
   FByType.Slots.resize(512);
   FByMember.Slots.resize(4096);
   FClosureMaker = AddMaker(&RunClosure, nullptr);
