@@ -200,6 +200,27 @@ TEST(BindingFrame, RowsThatDisagreeWithTheirHeadersFailWhenMade) {
   }
 }
 
+// Rows are found by the key worked out when the row was built; a row
+// without one (built by hand) is found by reading its header when it is
+// registered, and both find the same declarations.
+TEST(BindingFrame, RowsWithoutKeysAreFoundByTheirHeaders) {
+  TDeclaration rows[] = {
+      Type("TPair", "record A, B: Int32; end"),
+      Func<"function TPair.Sum: Int32;", [](TPoint p) { return p.X + p.Y; }>(),
+      Func<"function MakePair(A, B: Int32): TPair;", [](int32_t a, int32_t b) { return TPoint{a, b}; }>(),
+      Source("function TPair.Twice: Int32;", "begin\n  Result := 2 * Self.Sum();\nend;"),
+      Func<"operator + (L, R: TPair): TPair;", [](TPoint l, TPoint r) { return TPoint{l.X + r.X, l.Y + r.Y}; }>(),
+  };
+  for (const bool keyed : {true, false}) {
+    if (!keyed)
+      for (TDeclaration& row : rows) row.Key = {};
+    TScriptCompiler compiler("begin\n  WriteLn((MakePair(1, 2) + MakePair(3, 4)).Twice());\nend.", "test.tavik");
+    Declare(compiler, nullptr, OutputRoutineDeclarations());
+    Declare(compiler, nullptr, rows);
+    EXPECT_EQ(RunCompiled(compiler), "20||") << (keyed ? "keyed" : "read from the headers");
+  }
+}
+
 TEST(BindingFrame, QualifiedNames) {
   const std::pair<const char*, const char*> cases[] = {
       {"procedure TBaseClass.Free;", "TBaseClass.Free"},
