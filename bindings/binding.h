@@ -529,6 +529,20 @@ constexpr TNoltPendingKey NameKey(const char* name) {
 
 struct TDeclaration {
   EDeclarationKind Kind;
+  // Constructor: declared as one more overload.
+  bool Overload = false;
+  // Routine: the header overrides what the engine declared (made at once).
+  bool Override = false;
+  // What the natives take and give, checked against the parsed header at
+  // registration: a table row that disagrees with its header fails loudly
+  // instead of reading past the arguments. (Small fields first: a row
+  // has no hole between them.)
+  bool Returns = false;
+  int8_t Arity = -1, SetterArity = -1;
+  // The script storage size of the result, and of each native parameter
+  // (ParamSizes; 0: not comparable), compared with the sizes of the
+  // header's types.
+  uint16_t ResultSize = 0;
   const char* Name = "";
   const char* Text = "";
   TScriptNative Native = nullptr;
@@ -536,24 +550,12 @@ struct TDeclaration {
   const char* Owner = "";
   const char* Body = "";
   void* Storage = nullptr;
-  int64_t Size = 0;
-  // Magic: one EParameterPassing per parameter, 0 value, 1 var.
-  uint32_t VarParams = 0;
   // Property: the index parameter text of an indexed property.
   const char* Params = nullptr;
-  // Constructor: declared as one more overload.
-  bool Overload = false;
-  // What the natives take and give, checked against the parsed header at
-  // registration: a table row that disagrees with its header fails loudly
-  // instead of reading past the arguments.
-  int8_t Arity = -1, SetterArity = -1;
-  bool Returns = false;
-  // The script storage size of each native parameter (0: not comparable)
-  // and of the result, compared with the sizes of the header's types.
   const uint16_t* ParamSizes = nullptr;
-  uint16_t ResultSize = 0;
-  // Routine: the header overrides what the engine declared (made at once).
-  bool Override = false;
+  int32_t Size = 0;
+  // Magic: one EParameterPassing per parameter, 0 value, 1 var.
+  uint32_t VarParams = 0;
   // What the row is found under, told when the row is built so that
   // registering reads no header; not Known: read when registered (a row
   // built by hand).
@@ -608,10 +610,10 @@ constexpr void NoteNative(TDeclaration& d) {
   d.ResultSize = TSizes::Result;
 }
 
-constexpr TDeclaration Section(const char* name) { return {EDeclarationKind::Section, name}; }
+constexpr TDeclaration Section(const char* name) { return {.Kind = EDeclarationKind::Section, .Name = name}; }
 
 constexpr TDeclaration Type(const char* name, const char* text) {
-  TDeclaration d{EDeclarationKind::Type, name, text};
+  TDeclaration d{.Kind = EDeclarationKind::Type, .Name = name, .Text = text};
   d.Key = NameKey(name);
   return d;
 }
@@ -620,7 +622,7 @@ constexpr TDeclaration Type(const char* name, const char* text) {
 template <class T>
 constexpr TDeclaration Type(const char* name, const char* text) {
   TDeclaration d = Type(name, text);
-  d.Size = static_cast<int64_t>(TScriptValue<T>::Size);
+  d.Size = static_cast<int32_t>(TScriptValue<T>::Size);
   return d;
 }
 
@@ -633,7 +635,7 @@ struct TCallHere {
 
 template <TFixedText Header, auto Fn, class Call = TCallHere>
 constexpr TDeclaration Func() {
-  TDeclaration d{EDeclarationKind::Routine, "", Header.Text, Call::template Wrapper<Header, Fn>};
+  TDeclaration d{.Kind = EDeclarationKind::Routine, .Text = Header.Text, .Native = Call::template Wrapper<Header, Fn>};
   NoteNative<Fn>(d);
   d.Override = NamesOverride(Header.Text);
   d.Key = NoltRoutineKey(Header.Text);
@@ -644,7 +646,7 @@ constexpr TDeclaration Func() {
 // TTavikScript&.
 template <TFixedText Header, auto Fn>
 constexpr TDeclaration Method() {
-  TDeclaration d{EDeclarationKind::Method, "", Header.Text, &WrapNative<Header, Fn>};
+  TDeclaration d{.Kind = EDeclarationKind::Method, .Text = Header.Text, .Native = &WrapNative<Header, Fn>};
   NoteNative<Fn>(d);
   d.Key = NoltRoutineKey(Header.Text);
   return d;
@@ -665,7 +667,7 @@ constexpr auto JoinName(const TFixedText<A>& owner, const TFixedText<B>& name) {
 template <TFixedText Owner, TFixedText Name, TFixedText Typ, auto Getter, auto Setter, class Call = TCallHere>
 constexpr TDeclaration Property() {
   constexpr auto qualified = JoinName(Owner, Name);
-  TDeclaration d{EDeclarationKind::Property, Name.Text, Typ.Text};
+  TDeclaration d{.Kind = EDeclarationKind::Property, .Name = Name.Text, .Text = Typ.Text};
   d.Owner = Owner.Text;
   d.Key = MemberKey(Owner.Text, Name.Text);
   if constexpr (!std::is_null_pointer_v<decltype(Getter)>) {
@@ -693,21 +695,22 @@ constexpr TDeclaration IndexedProperty() {
 struct TNativeClass;
 // A class-pointer type name below parent for native class cls.
 constexpr TDeclaration Class(const char* name, const char* parent, const TNativeClass* cls) {
-  TDeclaration d{EDeclarationKind::Class, name, ""};
+  TDeclaration d{.Kind = EDeclarationKind::Class, .Name = name};
   d.Owner = parent;
   d.Storage = const_cast<TNativeClass*>(cls);
   return d;
 }
 
 // A method type native code can call, of the 64-bit Unix convention.
-constexpr TDeclaration Callback(const char* name, const char* text) { return {EDeclarationKind::Callback, name, text}; }
+constexpr TDeclaration Callback(const char* name, const char* text) { return {.Kind = EDeclarationKind::Callback, .Name = name, .Text = text}; }
 
 // "function Owner.Create" + Params + ": Owner; static;" (and " overload;"
 // after it when IsOverload).
 template <TFixedText Owner, TFixedText Params, auto Fn, bool IsOverload = false, class Call = TCallHere>
 constexpr TDeclaration Constructor() {
   constexpr auto qualified = JoinName(Owner, TFixedText("Create"));
-  TDeclaration d{EDeclarationKind::Constructor, "", Params.Text, Call::template Wrapper<qualified, Fn>};
+  TDeclaration d{
+      .Kind = EDeclarationKind::Constructor, .Text = Params.Text, .Native = Call::template Wrapper<qualified, Fn>};
   d.Owner = Owner.Text;
   d.Overload = IsOverload;
   d.Key = MemberKey(Owner.Text, "Create");
@@ -727,7 +730,7 @@ constexpr uint32_t VarParamBits(R (*)(A...)) {
 // non-const reference is var), an empty result makes a procedure.
 template <TFixedText Name, TFixedText Types, TFixedText Result, auto Fn>
 constexpr TDeclaration Magic() {
-  TDeclaration d{EDeclarationKind::Magic, Name.Text, Types.Text, &WrapNative<Name, Fn>};
+  TDeclaration d{.Kind = EDeclarationKind::Magic, .Name = Name.Text, .Text = Types.Text, .Native = &WrapNative<Name, Fn>};
   d.Body = Result.Text;
   d.VarParams = VarParamBits(+Fn);
   NoteNative<Fn>(d);
@@ -736,7 +739,7 @@ constexpr TDeclaration Magic() {
 
 // A routine written in script: header, then its body lines ("\n" apart).
 constexpr TDeclaration Source(const char* header, const char* body) {
-  TDeclaration d{EDeclarationKind::Source, "", header};
+  TDeclaration d{.Kind = EDeclarationKind::Source, .Text = header};
   d.Body = body;
   d.Key = NoltRoutineKey(header);
   return d;
@@ -744,19 +747,19 @@ constexpr TDeclaration Source(const char* header, const char* body) {
 
 // A global of type text kept in native storage.
 constexpr TDeclaration Variable(const char* name, const char* type, void* storage) {
-  TDeclaration d{EDeclarationKind::Variable, name, type};
+  TDeclaration d{.Kind = EDeclarationKind::Variable, .Name = name, .Text = type};
   d.Storage = storage;
   return d;
 }
 
 // A global constant of type text with the value text.
 constexpr TDeclaration Constant(const char* name, const char* type, const char* value) {
-  TDeclaration d{EDeclarationKind::Constant, name, type};
+  TDeclaration d{.Kind = EDeclarationKind::Constant, .Name = name, .Text = type};
   d.Body = value;
   return d;
 }
 
-constexpr TDeclaration Define(const char* name) { return {EDeclarationKind::Define, name}; }
+constexpr TDeclaration Define(const char* name) { return {.Kind = EDeclarationKind::Define, .Name = name}; }
 
 // Script source compiled after the main program with every script (not in
 // declaration dumps when fileName is empty or starts with "!"). Source that
@@ -765,7 +768,7 @@ constexpr TDeclaration Define(const char* name) { return {EDeclarationKind::Defi
 // a script that never names them never pays for it. Source without names
 // (it runs code, or the host calls into it by name) is made at once.
 constexpr TDeclaration Delayed(const char* fileName, const char* lines, const char* declares = "") {
-  TDeclaration d{EDeclarationKind::Delayed, fileName, declares};
+  TDeclaration d{.Kind = EDeclarationKind::Delayed, .Name = fileName, .Text = declares};
   d.Body = lines;
   return d;
 }
