@@ -139,6 +139,8 @@ bool TNoltPendingDeclarations::Waits(uint32_t queue) {
 
 int32_t TNoltPendingDeclarations::Waiting(const TNoltDeclarationList& list) const {
   if (FClosed) return 0;
+  // Which lists wait is known once the types registered since were looked
+  // for.
   const_cast<TNoltPendingDeclarations*>(this)->AttachWaiting();
   const auto found = FMemberLists.find(const_cast<TNoltDeclarationList*>(&list));
   if (found == FMemberLists.end()) return 0;
