@@ -32,7 +32,7 @@ TNoltPendingDeclarations::TNoltPendingDeclarations(TNoltCompiler& compiler) : FC
   FQueues.reserve(4096);
   FByName.Slots.resize(2048);
   FByType.Slots.resize(512);
-  FByMember.Slots.resize(4096);
+  FByMember.Slots.resize(256);
   FClosureMaker = AddMaker(&RunClosure, nullptr);
 }
 
@@ -85,10 +85,10 @@ uint32_t TNoltPendingDeclarations::FindOrAdd(TKeys& keys, TName name, uint32_t o
   return static_cast<uint32_t>(FQueues.size() - 1);
 }
 
-void TNoltPendingDeclarations::Enqueue(uint32_t queue, uint32_t entry) {
+void TNoltPendingDeclarations::Enqueue(uint32_t queue, uint32_t entry, uint32_t member) {
   TQueue& q = FQueues[queue];
   const auto link = static_cast<uint32_t>(FLinks.size());
-  FLinks.push_back({entry});
+  FLinks.push_back({entry, NoLink, member});
   if (q.Last == NoLink) q.First = link;
   else FLinks[q.Last].Next = link;
   q.Last = link;
@@ -110,8 +110,9 @@ void TNoltPendingDeclarations::Add(std::span<const std::string_view> names, TIte
 void TNoltPendingDeclarations::AddMember(TName typeName, TName memberName, TItem item) {
   const uint32_t entry = Register(item);
   const uint32_t type = FindOrAdd(FByType, typeName, NoLink);
-  Enqueue(type, entry);
-  Enqueue(FindOrAdd(FByMember, memberName, type), entry);
+  Enqueue(type, entry, static_cast<uint32_t>(FMemberNames.size()));
+  FMemberNames.push_back(memberName);
+  if (FQueues[type].Indexed) Enqueue(FindOrAdd(FByMember, memberName, type), entry);
   TQueue& q = FQueues[type];
   if (q.Attached || q.Unchecked) return;
   q.Unchecked = true;
@@ -161,6 +162,15 @@ void TNoltPendingDeclarations::AttachMembers(uint32_t typeQueue) {
   if (std::find(types.begin(), types.end(), typeQueue) == types.end()) types.push_back(typeQueue);
   members->LookupHook = this;
   FQueues[typeQueue].Attached = true;
+}
+
+void TNoltPendingDeclarations::IndexMembers(uint32_t typeQueue) {
+  if (FQueues[typeQueue].Indexed) return;
+  FQueues[typeQueue].Indexed = true;
+  // In registration order, made entries too: the member queues come out as
+  // if each entry had been put there when it was registered.
+  for (uint32_t link = FQueues[typeQueue].First; link != NoLink; link = FLinks[link].Next)
+    Enqueue(FindOrAdd(FByMember, FMemberNames[FLinks[link].Member], typeQueue), FLinks[link].Entry);
 }
 
 void TNoltPendingDeclarations::AttachWaiting() {
@@ -258,6 +268,7 @@ void TNoltPendingDeclarations::BeforeLookup(TNoltDeclarationList& list, std::str
   const std::vector<uint32_t> types = found->second;
   const TName any = Name(""), member = Name(name);
   for (uint32_t type : types) {
+    IndexMembers(type);
     if (const uint32_t queue = Find(FByMember, any, type); queue != NoLink) MakeQueue(queue, false);
     if (name.empty()) MakeQueue(type, false);
     else if (const uint32_t queue = Find(FByMember, member, type); queue != NoLink) MakeQueue(queue, false);

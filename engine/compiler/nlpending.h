@@ -120,8 +120,10 @@ private:
     // Entries not passed yet.
     uint32_t Waiting = 0;
     // A type's queue: its member list asks already; it waits to be looked
-    // for among the types that exist (FUnattached).
-    bool Attached = false, Unchecked = false;
+    // for among the types that exist (FUnattached); its entries are in the
+    // queues of their members (made at the first member lookup: most types
+    // are never asked for a member).
+    bool Attached = false, Unchecked = false, Indexed = false;
   };
   // Queue numbers by key: open addressing, number + 1 in a slot (0: free).
   struct TKeys {
@@ -142,6 +144,8 @@ private:
   struct TLink {
     uint32_t Entry;
     uint32_t Next = NoLink;
+    // In a type's queue: the entry's member name in FMemberNames.
+    uint32_t Member = NoLink;
   };
 
   TNoltCompiler& FCompiler;
@@ -154,6 +158,7 @@ private:
   // name: entries made on any member lookup).
   TKeys FByType;
   TKeys FByMember;
+  std::vector<TName> FMemberNames;
   // Closures and names built here (operators), where entries point.
   std::deque<TMake> FClosures;
   std::deque<std::string> FOwnedNames;
@@ -177,7 +182,9 @@ private:
   uint32_t Register(TItem item);
   uint32_t Find(const TKeys& keys, TName name, uint32_t owner) const;
   uint32_t FindOrAdd(TKeys& keys, TName name, uint32_t owner);
-  void Enqueue(uint32_t queue, uint32_t entry);
+  void Enqueue(uint32_t queue, uint32_t entry, uint32_t member = NoLink);
+  // Puts the entries of the type's queue into the queues of their members.
+  void IndexMembers(uint32_t typeQueue);
   // Past the entries made already; false once none is left.
   bool Waits(uint32_t queue);
   bool Hidden(const TQueue& queue, uint32_t entry) const;
