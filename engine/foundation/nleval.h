@@ -17,8 +17,11 @@ using TNoltOperatorRoutine = void (*)(void* Dest, void* Left, void* Right);
 using TOperatorRoutineTable = TNoltOperatorRoutine[NoltOperatorCount][NoltBaseTypeCount][NoltBaseTypeCount];
 using TOperatorResultTypeTable = ENoltBaseType[NoltOperatorCount][NoltBaseTypeCount][NoltBaseTypeCount];
 
+// Cells without a routine hold nil; the lookup answers InvalidEvaluation for
+// them. The result types are worked out by the compiler from the rules, so
+// the process only reads the few pages of them that its operators need.
 extern TOperatorRoutineTable OperatorRoutines;
-extern TOperatorResultTypeTable OperatorResultTypes;
+extern const TOperatorResultTypeTable& OperatorResultTypes;
 
 // The routine of every empty cell: raises "Invalid evaluation".
 void InvalidEvaluation(void* Dest, void* Left, void* Right);
@@ -56,9 +59,6 @@ inline TNoltOperatorRoutine GetOperatorRoutine(EOperator Op, ENoltBaseType Left,
   return OperatorRoutineLookup(Op, Left, Right);
 }
 
-void ClearOperatorResultTypes(TOperatorResultTypeTable& Table);
-void ClearOperatorRoutines(TOperatorRoutineTable& Table);
-void LoadOperatorResultTypes(TOperatorResultTypeTable& Table);
 void LoadOperatorRoutines(TOperatorRoutineTable& Table);
 
 // Routines of the same shape that are not operators (Length, High, range
