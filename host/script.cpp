@@ -49,6 +49,33 @@ TTavikScript::~TTavikScript() {
   delete FRunner.exchange(nullptr);
 }
 
+namespace {
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAVIK_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define TAVIK_LEAK_CHECKED 1
+#endif
+#ifdef TAVIK_LEAK_CHECKED
+constexpr bool LeakChecked = true;
+#else
+constexpr bool LeakChecked = false;
+#endif
+
+}  // namespace
+
+void TTavikScript::EndWithProcess(std::unique_ptr<TTavikScript> script) {
+  if (!LeakChecked && script->FCompiler) {
+    StopScriptThreads(script->FCompiler->Emitter);
+    static auto& leftToExit = *new std::vector<std::unique_ptr<TScriptCompiler>>;
+    leftToExit.push_back(std::move(script->FCompiler));
+  }
+  script.reset();
+}
+
 bool TTavikScript::Compile() {
   FCompiler = std::make_unique<TScriptCompiler>(ScriptText, ScriptFile);
   ECompilerOptionSet options = FCompiler->Options;
