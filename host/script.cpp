@@ -154,8 +154,8 @@ void TTavikScript::Run() {
   RunTime = HighResolutionTime() - start;
   // An error of these replaces the run's own.
   for (const auto& plugin : FPlugins) plugin->NotifyStop();
-  if (UserTerminated) CallProc(*FCompiler, "_CallOnUserTerminate");
-  CallProc(*FCompiler, "_CallOnTerminate");
+  if (UserTerminated) RunScriptEvent(*FCompiler, "UserTerminate");
+  RunScriptEvent(*FCompiler, "Terminate");
   TNoltCodeRunner(FCompiler->Emitter).Run(FCompiler->GlobalsFinalization, {});
   // What the script library's own globals hold (the Target) is released
   // last, so that the terminate procedures and the script's own globals may
@@ -176,7 +176,7 @@ void TTavikScript::SetState(int32_t state) {
       case ETavikScriptState::STATE_PAUSED:
         runner->Pause();
         for (const auto& plugin : FPlugins) plugin->NotifyPause();
-        CallProc(*FCompiler, "_CallOnPause");
+        RunScriptEvent(*FCompiler, "Pause");
         break;
       case ETavikScriptState::STATE_STOP:
         UserTerminated = true;
@@ -186,7 +186,7 @@ void TTavikScript::SetState(int32_t state) {
         break;
       case ETavikScriptState::STATE_RUNNING:
         for (const auto& plugin : FPlugins) plugin->NotifyResume();
-        CallProc(*FCompiler, "_CallOnResume");
+        RunScriptEvent(*FCompiler, "Resume");
         break;
       default: break;
     }

@@ -58,6 +58,9 @@ public:
   // The section the bindings record their next declarations under; a
   // declaration recorded while it is empty sets it to "!Tavik".
   std::string DumpSection;
+  // Set once the script's event lists and their runners are declared
+  // (host/scriptevents).
+  bool ScriptEventsDeclared = false;
 
   struct TDumpItem {
     std::string Section;
