@@ -350,9 +350,15 @@ void ImportWeb(TTavikScript& script) {
   Declare(script, client);
   Declare(script, table);
   TScriptCompiler& compiler = *script.Compiler();
-  compiler.addGlobalVar("THTTPClient", "[]", "HTTPClient")->Used = 1;
-  // Ahead of the script: its statements start with a working client.
+  // Ahead of the script: its statements start with a working client. A
+  // script that never names HTTPClient needs none: the client is made at the
+  // name's first use.
+  auto declareClient = [&compiler] {
+    compiler.addGlobalVar("THTTPClient", "[]", "HTTPClient")->Used = 1;
+    compiler.addDelayedCode("begin HTTPClient := _HTTPClientCreate(); end;", "!WebSetup", false, true);
+  };
   Declare(script, setup);
-  compiler.addDelayedCode("begin HTTPClient := _HTTPClientCreate(); end;", "!WebSetup", false, true);
+  if (compiler.InDumpMode()) declareClient();
+  else compiler.Pending().Add("HTTPClient", declareClient);
   Declare(script, sockets);
 }
