@@ -135,6 +135,23 @@ void ImportTarget(TTavikScript& script) {
       Type("TTarget", ScriptObjectTypeText),
   };
   Declare(script, head);
+  // The window of "--target" reaches the source only as the number parsed
+  // from it, so no text of the caller can change what the set-up does.
+  std::string setup = "begin  Target := new TTarget();";
+  std::string window;
+  const bool targetWindow = ParseTargetWindow(script.TargetWindow, window);
+  if (targetWindow) setup += "Target.SetWindow(" + window + ");";
+  setup += "end;";
+  // Without a window to set, a script that never names Target needs none:
+  // the target is declared and made at the name's first use.
+  const bool declareNow = targetWindow || compiler.InDumpMode();
+  auto declareVar = [&compiler] { compiler.addGlobalVar("TTarget", "[]", "Target")->Used = 1; };
+  auto declareSetup = [&compiler, setup] {
+    compiler.addDelayedCodeLines(
+        {std::string("procedure ") + ReleaseGlobalsProc + ";", "begin", "  Target.Destroy();", "end;"}, "!TargetRelease");
+    compiler.addDelayedCode(setup, "!TargetSetup", false, true);
+  };
+  if (declareNow) declareVar();
 
   const TDeclaration types[] = {
       Type("ETargetEvent", targetEvents.c_str()),
@@ -333,22 +350,12 @@ void ImportTarget(TTavikScript& script) {
               "ToString"),
   };
   Declare(script, table);
-
-  // The window of "--target" reaches the source only as the number parsed
-  // from it, so no text of the caller can change what the set-up does.
-  std::string setup = "begin  Target := new TTarget();";
-  std::string window;
-  const bool targetWindow = ParseTargetWindow(script.TargetWindow, window);
-  if (targetWindow) setup += "Target.SetWindow(" + window + ");";
-  setup += "end;";
-  auto declareTarget = [&compiler, setup] {
-    compiler.addGlobalVar("TTarget", "[]", "Target")->Used = 1;
-    compiler.addDelayedCodeLines(
-        {std::string("procedure ") + ReleaseGlobalsProc + ";", "begin", "  Target.Destroy();", "end;"}, "!TargetRelease");
-    compiler.addDelayedCode(setup, "!TargetSetup", false, true);
-  };
-  // Without a window to set, a script that never names Target needs none:
-  // the target is made at the name's first use.
-  if (targetWindow || compiler.InDumpMode()) declareTarget();
-  else compiler.Pending().Add("Target", declareTarget);
+  if (declareNow) {
+    declareSetup();
+  } else {
+    compiler.Pending().Add("Target", [declareVar, declareSetup] {
+      declareVar();
+      declareSetup();
+    });
+  }
 }

@@ -353,12 +353,20 @@ void ImportWeb(TTavikScript& script) {
   // Ahead of the script: its statements start with a working client. A
   // script that never names HTTPClient needs none: the client is made at the
   // name's first use.
-  auto declareClient = [&compiler] {
-    compiler.addGlobalVar("THTTPClient", "[]", "HTTPClient")->Used = 1;
+  auto declareVar = [&compiler] { compiler.addGlobalVar("THTTPClient", "[]", "HTTPClient")->Used = 1; };
+  auto declareSetup = [&compiler] {
     compiler.addDelayedCode("begin HTTPClient := _HTTPClientCreate(); end;", "!WebSetup", false, true);
   };
+  const bool declareNow = compiler.InDumpMode();
+  if (declareNow) declareVar();
   Declare(script, setup);
-  if (compiler.InDumpMode()) declareClient();
-  else compiler.Pending().Add("HTTPClient", declareClient);
+  if (declareNow) {
+    declareSetup();
+  } else {
+    compiler.Pending().Add("HTTPClient", [declareVar, declareSetup] {
+      declareVar();
+      declareSetup();
+    });
+  }
   Declare(script, sockets);
 }
