@@ -31,9 +31,12 @@ struct TTextType {
   const char* Name;
   const char* Text;
 };
-constexpr TTextType ArrayAliases[] = {{"TStringArray", "array of String"},  {"TBooleanArray", "array of Boolean"},
-                                      {"TIntegerArray", "array of Int32"},  {"TSingleArray", "array of Single"},
-                                      {"TDoubleArray", "array of Double"}};
+constexpr TTextType TextTypes[] = {{"TMethod", "packed record Method, Self: Pointer; end"},
+                                   {"TStringArray", "array of String"},
+                                   {"TBooleanArray", "array of Boolean"},
+                                   {"TIntegerArray", "array of Int32"},
+                                   {"TSingleArray", "array of Single"},
+                                   {"TDoubleArray", "array of Double"}};
 
 // The native of the system routine whose header starts with prefix.
 void* SystemRoutine(std::string_view prefix) {
@@ -90,9 +93,11 @@ void TNoltCompiler::InitBaseDefinitions() {
   addGlobalType(addManagedType(new TNoltType_Label(this)), "!label");
   addGlobalType(addManagedType(new TNoltType_Pointer(this, nullptr, true)), "ConstPointer");
   for (const TAlias& alias : TextAliases) AddAlias(alias.BaseType, alias.Name);
-  addGlobalType("packed record Method, Self: Pointer; end", "TMethod");
   for (const TIntAlias& alias : IntAliases) AddAlias(DetermineIntType(8, alias.Signed), alias.Name);
-  for (const TTextType& array : ArrayAliases) addGlobalType(array.Text, array.Name);
+  // These, the system routines and ToString are each made the first time
+  // their name is looked up.
+  for (const TTextType& type : TextTypes)
+    Pending().Add(type.Name, [this, &type] { addGlobalType(type.Text, type.Name); });
   // A cast of a literal to the alias reads it as a Boolean text (-1 for
   // true), so the two constants are stored directly.
   for (const auto& [name, value] : {std::pair<const char*, int32_t>{"True", 1}, {"False", 0}}) {
@@ -100,12 +105,11 @@ void TNoltCompiler::InitBaseDefinitions() {
     constant->Value<int32_t>() = value;
     constant->setConstant(true);
   }
-  // Each made the first time its name is looked up.
   for (int i = 0; i < NoltSystemRoutineCount; ++i) {
     const TNoltRuntimeRoutine& routine = NoltSystemRoutines[i];
     Pending().AddRoutine(routine.Header, [this, &routine] { addGlobalFunc(routine.Header, routine.Address); });
   }
-  AddToStringOverloads();
+  Pending().Add("ToString", [this] { AddToStringOverloads(); });
   AddHelperSets();
   InitBaseMath();
   InitBaseString();
