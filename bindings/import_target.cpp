@@ -350,12 +350,8 @@ void ImportTarget(TTavikScript& script) {
               "ToString"),
   };
   Declare(script, table);
-  if (declareNow) {
+  compiler.DeclareNowOrOnFirstUse("Target", declareNow, [declareNow, declareVar, declareSetup] {
+    if (!declareNow) declareVar();
     declareSetup();
-  } else {
-    compiler.Pending().Add("Target", [declareVar, declareSetup] {
-      declareVar();
-      declareSetup();
-    });
-  }
+  });
 }

@@ -360,13 +360,9 @@ void ImportWeb(TTavikScript& script) {
   const bool declareNow = compiler.InDumpMode();
   if (declareNow) declareVar();
   Declare(script, setup);
-  if (declareNow) {
+  compiler.DeclareNowOrOnFirstUse("HTTPClient", declareNow, [declareNow, declareVar, declareSetup] {
+    if (!declareNow) declareVar();
     declareSetup();
-  } else {
-    compiler.Pending().Add("HTTPClient", [declareVar, declareSetup] {
-      declareVar();
-      declareSetup();
-    });
-  }
+  });
   Declare(script, sockets);
 }

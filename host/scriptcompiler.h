@@ -6,8 +6,10 @@
 // further from the cause).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/base.h"
@@ -67,6 +69,11 @@ public:
     std::string Text;
   };
   bool InDumpMode() const { return FDumpItems != nullptr; }
+  // Runs declare at once when now is set, else at the first lookup of name.
+  void DeclareNowOrOnFirstUse(std::string_view name, bool now, std::function<void()> declare) {
+    if (now) declare();
+    else Pending().Add(name, std::move(declare));
+  }
   // In declaration order; empty outside dump mode.
   const std::vector<TDumpItem>& DumpItems() const;
 
