@@ -1,7 +1,9 @@
 // The two operator tables, their lookups and their start-up filling.
 #include "engine/foundation/nleval.h"
 
+#include <atomic>
 #include <cstring>
+#include <mutex>
 
 #include "engine/foundation/nleval_numeric.h"
 #include "engine/foundation/nleval_runtime.h"
@@ -42,9 +44,36 @@ ENoltBaseType DefaultOperatorResultType(EOperator Op, ENoltBaseType Left, ENoltB
   return OperatorResultTypes[Op][Left][Right];
 }
 
+namespace {
+
+std::atomic<bool> OperatorFilled[NoltOperatorCount];
+// Held while an operator is filled, with the scratch block of the fill.
+std::mutex OperatorFilling;
+TOperatorRoutineFill::TCells FillScratch;
+
+void FillOperatorRoutines(EOperator Op) {
+  if (OperatorFilled[Op].load(std::memory_order_acquire)) return;
+  std::lock_guard<std::mutex> Guard(OperatorFilling);
+  if (OperatorFilled[Op].load(std::memory_order_relaxed)) return;
+  TOperatorRoutineFill Fill(OperatorRoutines, Op, FillScratch);
+  FillNumericOperatorRoutines(Fill);
+  FillBooleanOperatorRoutines(Fill);
+  FillPointerAndSetOperatorRoutines(Fill);
+  FillStringOperatorRoutines(Fill);
+  OperatorFilled[Op].store(true, std::memory_order_release);
+}
+
+}  // namespace
+
+const TOperatorRoutineTable& FilledOperatorRoutines() {
+  for (int Op = 0; Op < NoltOperatorCount; ++Op) FillOperatorRoutines(EOperator(Op));
+  return OperatorRoutines;
+}
+
 TNoltOperatorRoutine DefaultOperatorRoutine(EOperator Op, ENoltBaseType Left, ENoltBaseType Right) {
   if (Op == op_Addr) return &TakeAddress;
   if (Op == op_Deref) return &Dereference;
+  FillOperatorRoutines(Op);
   const TNoltOperatorRoutine Routine = OperatorRoutines[Op][Left][Right];
   return Routine ? Routine : InvalidEvaluationRoutine;
 }
@@ -52,23 +81,13 @@ TNoltOperatorRoutine DefaultOperatorRoutine(EOperator Op, ENoltBaseType Left, EN
 ENoltBaseType (*OperatorResultTypeLookup)(EOperator, ENoltBaseType, ENoltBaseType) = &DefaultOperatorResultType;
 TNoltOperatorRoutine (*OperatorRoutineLookup)(EOperator, ENoltBaseType, ENoltBaseType) = &DefaultOperatorRoutine;
 
-void LoadOperatorRoutines(TOperatorRoutineTable& Table) {
-  FillNumericOperatorRoutines(Table);
-  FillBooleanOperatorRoutines(Table);
-  FillPointerAndSetOperatorRoutines(Table);
-  FillStringOperatorRoutines(Table);
-}
-
 namespace {
 
-// The run-time unit's start-up: the tables are filled before any compiler
-// exists and only read afterwards. They start out zero (empty), and are left
-// as they are at exit: clearing them would only touch pages again.
+// The run-time unit's start-up: the ToString table is filled before any
+// compiler exists and only read afterwards. The tables are left as they are
+// at exit: clearing them would only touch pages again.
 struct TEvalTablesLifetime {
-  TEvalTablesLifetime() {
-    LoadToStringProcs();
-    LoadOperatorRoutines(OperatorRoutines);
-  }
+  TEvalTablesLifetime() { LoadToStringProcs(); }
 };
 
 // Filled before the static objects of other units, which may fold constants.

@@ -105,6 +105,7 @@ TEST(OperatorResultTypes, CountsPerOperator) {
 }
 
 TEST(OperatorRoutines, EveryTypedCellHasARoutineAndOnlyFourOthersDo) {
+  const TOperatorRoutineTable& OperatorRoutines = FilledOperatorRoutines();
   int Untyped = 0;
   for (int Op = 0; Op < NoltOperatorCount; ++Op)
     for (int L = 0; L < NoltBaseTypeCount; ++L)
