@@ -79,7 +79,7 @@ uint32_t TNoltPendingDeclarations::FindOrAdd(TKeys& keys, TName name, uint32_t o
   const uint32_t hash = KeyHash(name.Hash, owner), mask = static_cast<uint32_t>(keys.Slots.size() - 1);
   uint32_t slot = hash & mask;
   while (keys.Slots[slot] != 0) slot = (slot + 1) & mask;
-  FQueues.push_back({name.Text, owner, hash});
+  FQueues.push_back({Kept(name.Text), owner, hash});
   keys.Slots[slot] = static_cast<uint32_t>(FQueues.size());
   ++keys.Count;
   return static_cast<uint32_t>(FQueues.size() - 1);
@@ -111,7 +111,7 @@ void TNoltPendingDeclarations::AddMember(TName typeName, TName memberName, TItem
   const uint32_t entry = Register(item);
   const uint32_t type = FindOrAdd(FByType, typeName, NoLink);
   Enqueue(type, entry, static_cast<uint32_t>(FMemberNames.size()));
-  FMemberNames.push_back(memberName);
+  FMemberNames.push_back({Kept(memberName.Text), memberName.Hash});
   if (FQueues[type].Indexed) Enqueue(FindOrAdd(FByMember, memberName, type), entry);
   TQueue& q = FQueues[type];
   if (q.Attached || q.Unchecked) return;

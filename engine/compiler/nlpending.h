@@ -56,9 +56,9 @@ public:
   };
   static TName Name(std::string_view text) { return {text, NoltPendingNameHash(text)}; }
 
-  // Names are kept as the views given (nothing is copied): their texts must
-  // live as long as the registry.
-  // Made before a global lookup of name answers.
+  // Names of entries with an item are kept as the views given (nothing is
+  // copied): their texts must live as long as the registry (the library's
+  // static tables). Made before a global lookup of name answers.
   void Add(TName name, TItem item);
   void Add(std::string_view name, TItem item) { Add(Name(name), item); }
   // One entry under several names (a plain enumeration and its elements).
@@ -75,13 +75,24 @@ public:
   void AddRoutine(std::string_view header, TItem item) { AddRoutine(header, NoltRoutineKey(header), item); }
   // The same with the header's key worked out already.
   void AddRoutine(std::string_view header, const TNoltPendingKey& key, TItem item);
-  // The same for an entry made by a closure of its own.
-  void Add(std::string_view name, TMake make) { Add(name, Closure(std::move(make))); }
-  void Add(std::span<const std::string_view> names, TMake make) { Add(names, Closure(std::move(make))); }
+  // The same for an entry made by a closure of its own; its names are
+  // copied.
+  void Add(std::string_view name, TMake make) {
+    TOwningNames own(*this);
+    Add(name, Closure(std::move(make)));
+  }
+  void Add(std::span<const std::string_view> names, TMake make) {
+    TOwningNames own(*this);
+    Add(names, Closure(std::move(make)));
+  }
   void AddMember(std::string_view typeName, std::string_view memberName, TMake make) {
+    TOwningNames own(*this);
     AddMember(typeName, memberName, Closure(std::move(make)));
   }
-  void AddRoutine(std::string_view header, TMake make) { AddRoutine(header, Closure(std::move(make))); }
+  void AddRoutine(std::string_view header, TMake make) {
+    TOwningNames own(*this);
+    AddRoutine(header, Closure(std::move(make)));
+  }
   // Looks for the types that got member entries since the last call among
   // the types that exist, so that their member lists ask: once after a
   // batch of entries rather than at every entry (and at the latest before
@@ -159,7 +170,7 @@ private:
   TKeys FByType;
   TKeys FByMember;
   std::vector<TName> FMemberNames;
-  // Closures and names built here (operators), where entries point.
+  // Closures, and names built or copied here, where entries point.
   std::deque<TMake> FClosures;
   std::deque<std::string> FOwnedNames;
   uint32_t FClosureMaker;
@@ -177,6 +188,16 @@ private:
   int32_t FPendingCount = 0;
   bool FClosed = false;
   bool FScriptCompiling = false;
+
+  // While one lives, names registered are copied into FOwnedNames.
+  struct TOwningNames {
+    TNoltPendingDeclarations& Registry;
+    explicit TOwningNames(TNoltPendingDeclarations& registry) : Registry(registry) { Registry.FOwnNames = true; }
+    ~TOwningNames() { Registry.FOwnNames = false; }
+  };
+  bool FOwnNames = false;
+  // name, or its copy while names are owned.
+  std::string_view Kept(std::string_view name) { return FOwnNames ? FOwnedNames.emplace_back(name) : name; }
 
   TItem Closure(TMake make);
   uint32_t Register(TItem item);
