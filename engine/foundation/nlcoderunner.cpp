@@ -629,14 +629,19 @@ NOLT_INLINE void TNoltCodeRunner::CallScript(TRegs& R, uint64_t Target, uint32_t
   F.SavedFramePos = FramePos;
   const uint32_t P = static_cast<uint32_t>(ParamSize);
   uint32_t SP = R.SP;
-  if (VarStackTop + static_cast<uint64_t>(P) > VarSize) {
+  // The fields are read once: each byte the arguments' copy stores would
+  // make the compiler read them again.
+  const uint32_t Top = VarStackTop;
+  uint8_t* Frame;
+  if (Top + static_cast<uint64_t>(P) > VarSize) {
     PushParamChunk(P);
     Grew = true;
+    Frame = FrameBase();
   } else {
-    FramePos = VarStackTop;
-    VarStackTop += P;
+    FramePos = Top;
+    VarStackTop = Top + P;
+    Frame = VarData + Top;
   }
-  uint8_t* const Frame = FrameBase();
   if (P > 0) {
     SP -= P;
     CopyArguments(Frame, R.VS + SP, P);
@@ -699,7 +704,7 @@ NOLT_INLINE void TNoltCodeRunner::Return(TRegs& R) {
 NOLT_INLINE void TNoltCodeRunner::ReturnResume(TRegs& R) {
   // Mostly nothing is under way: the caller's pending jump comes back as it
   // was saved, and nothing continues.
-  if (!Pending.ExceptionInfo && !Pending.JumpTarget && CallStackPos > 0) {
+  if ((reinterpret_cast<uintptr_t>(Pending.ExceptionInfo) | Pending.JumpTarget) == 0 && CallStackPos > 0) {
     Pending = PopCall(R).SavedPending;
     return;
   }
