@@ -178,6 +178,7 @@ template <EPlace P> NOLT_INLINE uint8_t* OperandAddress(const uint8_t* IP, uint3
   NOLT_ROWS_CALL_(F, Stack, JumpIfTrue_Stack4) NOLT_ROWS_CALL_(F, Stack, JumpIfFalse_Stack4)                   \
   NOLT_ROWS_CALL_(F, Stack, JumpIfTrue_Stack1) NOLT_ROWS_CALL_(F, Stack, JumpIfFalse_Stack1)                   \
   NOLT_ROWS_CALL_(F, Ptr, Jump) NOLT_ROWS_CALL_(F, Var, Jump) NOLT_ROWS_CALL_(F, PtrVar, Jump)                 \
+  NOLT_ROWS_CALL_(F, PtrVar, ReturnNext) NOLT_ROWS_CALL_(F, PtrVar, JumpToReturn)                             \
   NOLT_ROWS_COMPARE_(F, LtI32I32) NOLT_ROWS_COMPARE_(F, LeI32I32) NOLT_ROWS_COMPARE_(F, GtI32I32)              \
   NOLT_ROWS_COMPARE_(F, GeI32I32) NOLT_ROWS_COMPARE_(F, EqI32I32) NOLT_ROWS_COMPARE_(F, NeI32I32)              \
   NOLT_ROWS_COMPARE_(F, LtI32I64) NOLT_ROWS_COMPARE_(F, LeI32I64) NOLT_ROWS_COMPARE_(F, GtI32I64)              \
@@ -213,6 +214,10 @@ constexpr std::nullptr_t Routine_Op = nullptr, Relation_Op = nullptr;
 template <auto F> constexpr bool Given = !std::is_null_pointer_v<decltype(F)>;
 // The second instruction of a row without one.
 constexpr uint32_t ocNone = UINT32_MAX;
+// Seconds that are a method's return (ocPopTry, then ocReturnUnwind): right
+// after the first instruction, or where the ocJump after it goes. A
+// function's last assignment to its result runs with the return.
+constexpr uint32_t ocReturnNext = UINT32_MAX - 1, ocJumpToReturn = UINT32_MAX - 2;
 
 #define NOLT_ROW_NAME(first, routine, second) rr##first##__##routine##__##second
 enum ERunnerRow : uint32_t {
@@ -312,6 +317,13 @@ void MarkCode(const TNoltCodeEmitterBase& Emitter, uint8_t* Code, int32_t Length
     At += static_cast<int32_t>(NoltOpcodeLength(ENoltOpcode(Op)));
   }
   if (At != Length) return;
+  std::vector<bool> Starts(static_cast<size_t>(Length) + 1);
+  for (At = 0; At < Length; At += static_cast<int32_t>(NoltOpcodeLength(ENoltOpcode(OpAt(At))))) Starts[At] = true;
+  // Whether a method's return begins at an instruction at At.
+  auto ReturnsAt = [&](int64_t At) {
+    const int64_t Second = At + NoltOpcodeLength(ocPopTry);
+    return At >= 0 && Second < Length && Starts[At] && OpAt(At) == ocPopTry && OpAt(Second) == ocReturnUnwind;
+  };
   for (At = 0; At < Length;) {
     const uint32_t Op = OpAt(At);
     const int32_t Next = At + static_cast<int32_t>(NoltOpcodeLength(ENoltOpcode(Op)));
@@ -320,7 +332,13 @@ void MarkCode(const TNoltCodeEmitterBase& Emitter, uint8_t* Code, int32_t Length
     const TNoltOperatorRoutine Routine = Operator && PtrOperandsOwned(Emitter, Code + At, Op)
                                              ? Read<TNoltOperatorRoutine>(Code + At + NoltOperandOffset(0))
                                              : nullptr;
-    Write<uint32_t>(Code + At, Op == ocPushTry ? Op : Index.Word(Op, Routine, Next < Length ? OpAt(Next) : ocNone));
+    const uint32_t NextOp = Next < Length ? OpAt(Next) : ocNone;
+    uint32_t Word = Op;
+    if (NextOp == ocPopTry && ReturnsAt(Next)) Word = Index.Word(Op, Routine, ocReturnNext);
+    else if (NextOp == ocJump && ReturnsAt(Next + Read<int64_t>(Code + Next + NoltOperandOffset(0))))
+      Word = Index.Word(Op, Routine, ocJumpToReturn);
+    if (Word == Op) Word = Index.Word(Op, Routine, NextOp);
+    Write<uint32_t>(Code + At, Op == ocPushTry ? Op : Word);
     At = Next;
   }
 }
@@ -1181,7 +1199,13 @@ NOLT_ROW_INLINE bool TNoltCodeRunner::ExecuteRow(TRegs& R, uint8_t*& IP) {
     ExecuteEval<First, Routine, Relation, Second>(R, IP);
   } else {
     ExecuteEval<First, Routine>(R, IP);
-    if constexpr (Second != ocNone) Execute<Second>(R, IP);
+    if constexpr (Second == ocReturnNext || Second == ocJumpToReturn) {
+      if constexpr (Second == ocJumpToReturn) IP += Field<int64_t>(IP, 0);
+      Execute<ocPopTry>(R, IP);
+      Execute<ocReturnUnwind>(R, IP);
+    } else if constexpr (Second != ocNone) {
+      Execute<Second>(R, IP);
+    }
   }
   return true;
 }
@@ -1191,7 +1215,7 @@ NOLT_ROW_INLINE bool TNoltCodeRunner::ExecuteRow(TRegs& R, uint8_t*& IP) {
 // straight runs between them are short and end.
 constexpr bool ChecksState(uint32_t Op) {
   return (Op >= ocJumpFromStack && Op <= ocJumpSafeRelative) || Op == ocEndTry ||
-         (Op >= ocReturn && Op < ocEval_Ptr_Ptr_Ptr);
+         (Op >= ocReturn && Op < ocEval_Ptr_Ptr_Ptr) || Op == ocReturnNext || Op == ocJumpToReturn;
 }
 
 // Executes instructions while the state is running; returns false when an
