@@ -135,7 +135,23 @@ void ImportTarget(TTavikScript& script) {
       Type("TTarget", ScriptObjectTypeText),
   };
   Declare(script, head);
-  compiler.addGlobalVar("TTarget", "[]", "Target")->Used = 1;
+  // The window of "--target" reaches the source only as the number parsed
+  // from it, so no text of the caller can change what the set-up does.
+  std::string setup = "begin  Target := new TTarget();";
+  std::string window;
+  const bool targetWindow = ParseTargetWindow(script.TargetWindow, window);
+  if (targetWindow) setup += "Target.SetWindow(" + window + ");";
+  setup += "end;";
+  // Without a window to set, a script that never names Target needs none:
+  // the target is declared and made at the name's first use.
+  const bool declareNow = targetWindow || compiler.InDumpMode();
+  auto declareVar = [&compiler] { compiler.addGlobalVar("TTarget", "[]", "Target")->Used = 1; };
+  auto declareSetup = [&compiler, setup] {
+    compiler.addDelayedCodeLines(
+        {std::string("procedure ") + ReleaseGlobalsProc + ";", "begin", "  Target.Destroy();", "end;"}, "!TargetRelease");
+    compiler.addDelayedCode(setup, "!TargetSetup", false, true);
+  };
+  if (declareNow) declareVar();
 
   const TDeclaration types[] = {
       Type("ETargetEvent", targetEvents.c_str()),
@@ -334,14 +350,8 @@ void ImportTarget(TTavikScript& script) {
               "ToString"),
   };
   Declare(script, table);
-  compiler.addDelayedCodeLines({std::string("procedure ") + ReleaseGlobalsProc + ";", "begin", "  Target.Destroy();", "end;"},
-                               "!TargetRelease");
-
-  // The window of "--target" reaches the source only as the number parsed
-  // from it, so no text of the caller can change what the set-up does.
-  std::string setup = "begin  Target := new TTarget();";
-  std::string window;
-  if (ParseTargetWindow(script.TargetWindow, window)) setup += "Target.SetWindow(" + window + ");";
-  setup += "end;";
-  compiler.addDelayedCode(setup, "!TargetSetup", false, true);
+  compiler.DeclareNowOrOnFirstUse("Target", declareNow, [declareNow, declareVar, declareSetup] {
+    if (!declareNow) declareVar();
+    declareSetup();
+  });
 }

@@ -350,9 +350,19 @@ void ImportWeb(TTavikScript& script) {
   Declare(script, client);
   Declare(script, table);
   TScriptCompiler& compiler = *script.Compiler();
-  compiler.addGlobalVar("THTTPClient", "[]", "HTTPClient")->Used = 1;
-  // Ahead of the script: its statements start with a working client.
+  // Ahead of the script: its statements start with a working client. A
+  // script that never names HTTPClient needs none: the client is made at the
+  // name's first use.
+  auto declareVar = [&compiler] { compiler.addGlobalVar("THTTPClient", "[]", "HTTPClient")->Used = 1; };
+  auto declareSetup = [&compiler] {
+    compiler.addDelayedCode("begin HTTPClient := _HTTPClientCreate(); end;", "!WebSetup", false, true);
+  };
+  const bool declareNow = compiler.InDumpMode();
+  if (declareNow) declareVar();
   Declare(script, setup);
-  compiler.addDelayedCode("begin HTTPClient := _HTTPClientCreate(); end;", "!WebSetup", false, true);
+  compiler.DeclareNowOrOnFirstUse("HTTPClient", declareNow, [declareNow, declareVar, declareSetup] {
+    if (!declareNow) declareVar();
+    declareSetup();
+  });
   Declare(script, sockets);
 }

@@ -4,7 +4,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <iostream>
 
 TOutputLineHook OutputLineHook;
 int32_t TavikProcessType = 0;

@@ -86,6 +86,7 @@ int RunHeadlessScript(const TCommandLine& commandLine) {
     OutputLine(e.what());
     return 1;
   }
+  runner->EndsWithProcess = true;
   RunHeadless([&runner] { runner->Execute(); });
   // Requests a script left running would otherwise meet the libraries'
   // clean-up at exit.

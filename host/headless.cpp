@@ -1,5 +1,7 @@
 #include "host/headless.h"
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -123,7 +125,23 @@ struct TStateCodeReader::TShared {
   std::atomic<bool> Ended{false};
 };
 
+namespace {
+
+// A closed descriptor or the null device (Linux's character device 1:3) ends
+// at the first read: no thread is needed to find that out.
+bool InputEndsAtOnce(int fd) {
+  struct stat info;
+  if (::fstat(fd, &info) != 0) return true;
+  return S_ISCHR(info.st_mode) && major(info.st_rdev) == 1 && minor(info.st_rdev) == 3;
+}
+
+}  // namespace
+
 TStateCodeReader::TStateCodeReader(int fd, TStateCodeHandler handler) : FShared(std::make_shared<TShared>()) {
+  if (InputEndsAtOnce(fd)) {
+    FShared->Ended = true;
+    return;
+  }
   FShared->Handler = std::move(handler);
   RunInThread(
       [shared = FShared, fd] {

@@ -58,7 +58,9 @@ using TStateCodeHandler = std::function<void(int32_t)>;
 
 // Reads 4-byte little-endian state codes from a descriptor on a thread of its
 // own and hands each to the handler on that thread. A code may arrive in
-// pieces; only the end of input (or a failed read) stops the reader.
+// pieces; only the end of input (or a failed read) stops the reader. Input
+// that can give nothing (a closed descriptor, the null device) has ended at
+// once and starts no thread.
 //
 // Destroying the reader disconnects the handler at once: no code is handed
 // over after the destructor has returned, even though the thread itself may

@@ -49,6 +49,33 @@ TTavikScript::~TTavikScript() {
   delete FRunner.exchange(nullptr);
 }
 
+namespace {
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAVIK_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define TAVIK_LEAK_CHECKED 1
+#endif
+#ifdef TAVIK_LEAK_CHECKED
+constexpr bool LeakChecked = true;
+#else
+constexpr bool LeakChecked = false;
+#endif
+
+}  // namespace
+
+void TTavikScript::EndWithProcess(std::unique_ptr<TTavikScript> script) {
+  if (!LeakChecked && script->FCompiler) {
+    StopScriptThreads(script->FCompiler->Emitter);
+    static auto& leftToExit = *new std::vector<std::unique_ptr<TScriptCompiler>>;
+    leftToExit.push_back(std::move(script->FCompiler));
+  }
+  script.reset();
+}
+
 bool TTavikScript::Compile() {
   FCompiler = std::make_unique<TScriptCompiler>(ScriptText, ScriptFile);
   ECompilerOptionSet options = FCompiler->Options;
@@ -127,8 +154,8 @@ void TTavikScript::Run() {
   RunTime = HighResolutionTime() - start;
   // An error of these replaces the run's own.
   for (const auto& plugin : FPlugins) plugin->NotifyStop();
-  if (UserTerminated) CallProc(*FCompiler, "_CallOnUserTerminate");
-  CallProc(*FCompiler, "_CallOnTerminate");
+  if (UserTerminated) RunScriptEvent(*FCompiler, "UserTerminate");
+  RunScriptEvent(*FCompiler, "Terminate");
   TNoltCodeRunner(FCompiler->Emitter).Run(FCompiler->GlobalsFinalization, {});
   // What the script library's own globals hold (the Target) is released
   // last, so that the terminate procedures and the script's own globals may
@@ -149,7 +176,7 @@ void TTavikScript::SetState(int32_t state) {
       case ETavikScriptState::STATE_PAUSED:
         runner->Pause();
         for (const auto& plugin : FPlugins) plugin->NotifyPause();
-        CallProc(*FCompiler, "_CallOnPause");
+        RunScriptEvent(*FCompiler, "Pause");
         break;
       case ETavikScriptState::STATE_STOP:
         UserTerminated = true;
@@ -159,7 +186,7 @@ void TTavikScript::SetState(int32_t state) {
         break;
       case ETavikScriptState::STATE_RUNNING:
         for (const auto& plugin : FPlugins) plugin->NotifyResume();
-        CallProc(*FCompiler, "_CallOnResume");
+        RunScriptEvent(*FCompiler, "Resume");
         break;
       default: break;
     }

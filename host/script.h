@@ -28,6 +28,11 @@ public:
   TTavikScript(const std::string& fileName, std::unique_ptr<TTavikScriptCommunication> communication);
   ~TTavikScript();
   TTavikScript(const TTavikScript&) = delete;
+  // Ends a script in a process that ends right after it: what the
+  // destructor stops is stopped, but the compiler (declarations, code and
+  // data, the bulk of the memory) stays reachable until the exit frees it
+  // with the process. A build with the leak checker frees it as usual.
+  static void EndWithProcess(std::unique_ptr<TTavikScript> script);
   TTavikScript& operator=(const TTavikScript&) = delete;
 
   // Set when a stop request arrived; never reset.

@@ -173,8 +173,11 @@ void DeclareDateTimeBase(TScriptCompiler& c) {
   // A type of its own, so that overloads tell it from Double, with a member
   // list of its own.
   c.addGlobalType(c.addManagedType(c.getBaseType(ntDouble)->Clone(true)), "TDateTime", false);
-  c.addMagic("ToString", {"TDateTime"}, {ppConstRef}, "AnsiString",
-             NoltLibraryRoutine("function DateTimeToStr(const DateTime: TDateTime): string;"));
+  // Joins the ToString overloads when they are made.
+  c.Pending().Add("ToString", [&c] {
+    c.addMagic("ToString", {"TDateTime"}, {ppConstRef}, "AnsiString",
+               NoltLibraryRoutine("function DateTimeToStr(const DateTime: TDateTime): string;"));
+  });
   c.DumpSection = "Timing";
   static const TBaseRoutine timing[] = {{"procedure Sleep(MilliSeconds: UInt32);"}};
   Declare(c, timing);

@@ -6,8 +6,10 @@
 // further from the cause).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/base.h"
@@ -58,12 +60,20 @@ public:
   // The section the bindings record their next declarations under; a
   // declaration recorded while it is empty sets it to "!Tavik".
   std::string DumpSection;
+  // Set once the script's event lists and their runners are declared
+  // (host/scriptevents).
+  bool ScriptEventsDeclared = false;
 
   struct TDumpItem {
     std::string Section;
     std::string Text;
   };
   bool InDumpMode() const { return FDumpItems != nullptr; }
+  // Runs declare at once when now is set, else at the first lookup of name.
+  void DeclareNowOrOnFirstUse(std::string_view name, bool now, std::function<void()> declare) {
+    if (now) declare();
+    else Pending().Add(name, std::move(declare));
+  }
   // In declaration order; empty outside dump mode.
   const std::vector<TDumpItem>& DumpItems() const;
 

@@ -1,7 +1,9 @@
 #include "host/scriptevents.h"
 
 #include <string>
+#include <string_view>
 
+#include "host/plugincallbacks.h"
 #include "host/scriptcompiler.h"
 
 namespace {
@@ -25,10 +27,22 @@ std::string EventSource(const std::string& event) {
          "end;\n";
 }
 
+constexpr const char* Events[] = {"Terminate", "UserTerminate", "Pause", "Resume"};
+
 }  // namespace
 
 void RegisterScriptEvents(TScriptCompiler& compiler) {
-  TStringArray lines = {"type _TEventHandler = record Proc: procedure; Method: procedure of object; end;"};
-  for (const char* event : {"Terminate", "UserTerminate", "Pause", "Resume"}) lines.push_back(EventSource(event));
-  compiler.addDelayedCodeLines(lines, "!Events");
+  static constexpr std::string_view names[] = {
+      "_TEventHandler",      "_TerminateEvents", "_CallOnTerminate", "_UserTerminateEvents", "_CallOnUserTerminate",
+      "_PauseEvents",        "_CallOnPause",     "_ResumeEvents",    "_CallOnResume"};
+  compiler.Pending().Add(names, [&compiler] {
+    TStringArray lines = {"type _TEventHandler = record Proc: procedure; Method: procedure of object; end;"};
+    for (const char* event : Events) lines.push_back(EventSource(event));
+    compiler.addDelayedCodeLines(lines, "!Events");
+    compiler.ScriptEventsDeclared = true;
+  });
+}
+
+void RunScriptEvent(TScriptCompiler& compiler, const char* event) {
+  if (compiler.ScriptEventsDeclared) CallProc(compiler, std::string("_CallOn") + event);
 }

@@ -37,8 +37,16 @@ void TTavikScriptRunner::Execute() {
     // Freed on every way out, the reader first: once it is gone no code can
     // reach the script that is freed after it. The script goes before the
     // leak report, so that what its globals hold (the Target) is freed by
-    // them and not reported.
+    // them and not reported. In a process that ends with the run, its
+    // compiler is left to the exit.
     std::unique_ptr<TTavikScript> script = std::move(FScript);
+    struct TEnd {
+      std::unique_ptr<TTavikScript>& Script;
+      bool WithProcess;
+      ~TEnd() {
+        if (WithProcess) TTavikScript::EndWithProcess(std::move(Script));
+      }
+    } end{script, EndsWithProcess};
     // A fault while compiling ends the process with a message, not a signal.
     NoltInstallFaultHandler();
     TStateCodeReader stateCodes(STDIN_FILENO, [s = script.get()](int32_t code) { s->SetState(code); });

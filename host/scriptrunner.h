@@ -22,6 +22,8 @@ public:
 
   // Compile, run, timing lines, errors, leak report; frees the script.
   void Execute();
+  // The process ends after Execute: the script ends with EndWithProcess.
+  bool EndsWithProcess = false;
 
   TTavikScript* Script() const { return FScript.get(); }
 

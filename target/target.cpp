@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "core/base.h"
@@ -76,7 +77,33 @@ void TTavikTargetEventManager::Fire(TTavikTarget& Target, const TTargetEventData
   }
 }
 
-TTavikTarget::TTavikTarget() { SetDesktop(); }
+void TWindowTargetSource::SetDesktopOnFirstUse() { FDesktopPending.store(true, std::memory_order_release); }
+
+void TWindowTargetSource::Set(TWindowHandle Window) {
+  FHandle = Window;
+  FDesktopPending.store(false, std::memory_order_release);
+}
+
+TWindowHandle TWindowTargetSource::Handle() {
+  if (FDesktopPending.load(std::memory_order_acquire)) {
+    // Threads sharing a target may use it first at the same time.
+    static std::mutex Resolving;
+    std::lock_guard<std::mutex> Guard(Resolving);
+    if (FDesktopPending.load(std::memory_order_relaxed)) {
+      FHandle = NativeInterface().GetDesktopWindow();
+      FDesktopPending.store(false, std::memory_order_release);
+    }
+  }
+  return FHandle;
+}
+
+// As SetDesktop, with the desktop's window looked up at first use. Nobody
+// can have added a handler yet, so the change event reaches no one.
+TTavikTarget::TTavikTarget() {
+  FKind = ETavikTargetKind::WINDOW;
+  FWindow.SetDesktopOnFirstUse();
+  Changed(&FWindow, WindowTargetOperations());
+}
 
 TTavikTarget::~TTavikTarget() { ChangeKind(ETavikTargetKind::NONE); }
 
@@ -104,9 +131,9 @@ void TTavikTarget::Changed(void* Target, const TTargetOperations& Operations) {
 void TTavikTarget::SetDesktop() { SetWindow(NativeInterface().GetDesktopWindow()); }
 
 void TTavikTarget::SetWindow(TWindowHandle Window) {
-  if (FKind == ETavikTargetKind::WINDOW && FWindow == Window) return;
+  if (FKind == ETavikTargetKind::WINDOW && FWindow.Handle() == Window) return;
   ChangeKind(ETavikTargetKind::WINDOW);
-  FWindow = Window;
+  FWindow.Set(Window);
   Changed(&FWindow, WindowTargetOperations());
 }
 
@@ -218,7 +245,7 @@ std::string TTavikTarget::ToString() {
     case ETavikTargetKind::IMAGE:
       return text + ImageTargetDescription(FImage);
     case ETavikTargetKind::WINDOW:
-      return text + Format("WINDOW: Handle=%d, Valid: %s", FWindow, BooleanToString(IsValid()));
+      return text + Format("WINDOW: Handle=%d, Valid: %s", FWindow.Handle(), BooleanToString(IsValid()));
     case ETavikTargetKind::KOVA:
       return text + Format("KOVA: File=\"%s\" Target=%p", FKOVA.FileName, FKOVA.Target);
     case ETavikTargetKind::PLUGIN:

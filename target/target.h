@@ -5,6 +5,7 @@
 // options, a frozen copy of pixels, a custom client area and two locks.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -127,6 +128,20 @@ private:
   TEnterableLock& FLock;
 };
 
+// The window of the WINDOW kind. A new target starts on the desktop, whose
+// window is looked up at its first use: a target that is never used opens no
+// display and loads no X library.
+class TWindowTargetSource {
+public:
+  void SetDesktopOnFirstUse();
+  void Set(TWindowHandle Window);
+  TWindowHandle Handle();
+
+private:
+  TWindowHandle FHandle = 0;
+  std::atomic<bool> FDesktopPending{false};
+};
+
 class TTavikTarget : public TTavikBaseClass {
 public:
   TTavikTarget();
@@ -241,7 +256,7 @@ public:
                         TBox Bounds = {-1, -1, -1, -1});
 
   ETavikTargetKind Kind() const { return FKind; }
-  TWindowHandle Window() const { return FWindow; }
+  TWindowHandle Window() { return FWindow.Handle(); }
   TTavikImage* Image() const { return FImage; }
   const TTavikPluginTarget& PluginTarget() const { return FPlugin; }
   const TKOVATarget& KOVATarget() const { return FKOVA; }
@@ -268,7 +283,7 @@ private:
 
   ETavikTargetKind FKind = ETavikTargetKind::NONE;
   TTavikImage* FImage = nullptr;
-  TWindowHandle FWindow = 0;
+  TWindowTargetSource FWindow;
   TKOVATarget FKOVA;
   TTavikPluginTarget FPlugin;
   void* FTarget = nullptr;

@@ -4,7 +4,7 @@
 
 namespace {
 
-TWindowHandle W(void* target) { return *static_cast<TWindowHandle*>(target); }
+TWindowHandle W(void* target) { return static_cast<TWindowTargetSource*>(target)->Handle(); }
 TTavikNativeInterface& NI() { return NativeInterface(); }
 
 void GetDimensions(void* target, int32_t& width, int32_t& height) {

@@ -27,8 +27,11 @@ TNoltCompiler::TNoltCompiler(TDeferBaseDefinitions, TNoltCodeEmitter* emitter, b
   RegisterOrdinalBuiltins(Builtins);
   RegisterFlowBuiltins(Builtins);
   // Array types look their helper set up when they are made, so the sets
-  // must exist before the base definitions declare any array type.
-  RegisterArrayHelpers(this);
+  // must exist before the base definitions declare any array type; their
+  // helpers are made at the first member lookup that reaches a set.
+  RegisterArrayHelpers(this, [this](const char* setName, std::function<void()> declare) {
+    Pending().AddMember(setName, "", std::move(declare));
+  });
 }
 
 void TNoltCompiler::LoadBaseDefinitions() {

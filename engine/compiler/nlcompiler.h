@@ -451,6 +451,9 @@ public:
 private:
   int32_t FNextTypeID = 1 << 20;
   std::unique_ptr<TNoltTree_DelayedStatementList> FDelayedTree;
+  // While a compile is past its delayed code before the main program: code
+  // for before the main program can no longer be compiled.
+  bool FBeforeMainCompiled = false;
   bool FImporting = false;
   bool FBaseDefinitionsLoaded = false;
   std::unique_ptr<TNoltPendingDeclarations> FPending;

@@ -2,7 +2,6 @@
 // aliases, True and False, the native system routines, ToString, the helper
 // sets written on demand, the base library hooks and the core routines
 // written in script.
-#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -32,9 +31,12 @@ struct TTextType {
   const char* Name;
   const char* Text;
 };
-constexpr TTextType ArrayAliases[] = {{"TStringArray", "array of String"},  {"TBooleanArray", "array of Boolean"},
-                                      {"TIntegerArray", "array of Int32"},  {"TSingleArray", "array of Single"},
-                                      {"TDoubleArray", "array of Double"}};
+constexpr TTextType TextTypes[] = {{"TMethod", "packed record Method, Self: Pointer; end"},
+                                   {"TStringArray", "array of String"},
+                                   {"TBooleanArray", "array of Boolean"},
+                                   {"TIntegerArray", "array of Int32"},
+                                   {"TSingleArray", "array of Single"},
+                                   {"TDoubleArray", "array of Double"}};
 
 // The native of the system routine whose header starts with prefix.
 void* SystemRoutine(std::string_view prefix) {
@@ -91,9 +93,11 @@ void TNoltCompiler::InitBaseDefinitions() {
   addGlobalType(addManagedType(new TNoltType_Label(this)), "!label");
   addGlobalType(addManagedType(new TNoltType_Pointer(this, nullptr, true)), "ConstPointer");
   for (const TAlias& alias : TextAliases) AddAlias(alias.BaseType, alias.Name);
-  addGlobalType("packed record Method, Self: Pointer; end", "TMethod");
   for (const TIntAlias& alias : IntAliases) AddAlias(DetermineIntType(8, alias.Signed), alias.Name);
-  for (const TTextType& array : ArrayAliases) addGlobalType(array.Text, array.Name);
+  // These, the system routines and ToString are each made the first time
+  // their name is looked up.
+  for (const TTextType& type : TextTypes)
+    Pending().Add(type.Name, [this, &type] { addGlobalType(type.Text, type.Name); });
   // A cast of a literal to the alias reads it as a Boolean text (-1 for
   // true), so the two constants are stored directly.
   for (const auto& [name, value] : {std::pair<const char*, int32_t>{"True", 1}, {"False", 0}}) {
@@ -101,9 +105,11 @@ void TNoltCompiler::InitBaseDefinitions() {
     constant->Value<int32_t>() = value;
     constant->setConstant(true);
   }
-  for (int i = 0; i < NoltSystemRoutineCount; ++i)
-    addGlobalFunc(NoltSystemRoutines[i].Header, NoltSystemRoutines[i].Address);
-  AddToStringOverloads();
+  for (int i = 0; i < NoltSystemRoutineCount; ++i) {
+    const TNoltRuntimeRoutine& routine = NoltSystemRoutines[i];
+    Pending().AddRoutine(routine.Header, [this, &routine] { addGlobalFunc(routine.Header, routine.Address); });
+  }
+  Pending().Add("ToString", [this] { AddToStringOverloads(); });
   AddHelperSets();
   InitBaseMath();
   InitBaseString();
@@ -118,17 +124,23 @@ void TNoltCompiler::AddCoreRoutines() {
   // One routine at a time, each made when its name is first looked up: a
   // compile pays for those it uses. Each text starts with the settings line
   // and keeps its place in the whole, so positions inside it stay the same.
+  // The text is put together when the routine is made.
   const std::string_view source = NoltCoreRoutinesSource;
   const std::string_view settings = source.substr(0, source.find('\n') + 1);
-  std::vector<size_t> starts;
-  for (size_t at = source.find('\n'); at != std::string_view::npos; at = source.find('\n', at + 1))
+  std::vector<std::pair<size_t, size_t>> starts;  // offset, line breaks before it
+  size_t lineBreaks = 0;
+  for (size_t at = source.find('\n'); at != std::string_view::npos; at = source.find('\n', at + 1)) {
+    ++lineBreaks;
     if (source.compare(at + 1, 9, "function ") == 0 || source.compare(at + 1, 10, "procedure ") == 0)
-      starts.push_back(at + 1);
+      starts.emplace_back(at + 1, lineBreaks);
+  }
   for (size_t i = 0; i < starts.size(); ++i) {
+    const auto [start, breaks] = starts[i];
     const std::string_view routine =
-        source.substr(starts[i], (i + 1 < starts.size() ? starts[i + 1] : source.size()) - starts[i]);
-    const auto lineBreaks = static_cast<size_t>(std::count(source.begin(), source.begin() + starts[i], '\n'));
-    std::string text = std::string(settings) + std::string(lineBreaks - 1, '\n') + std::string(routine);
-    Pending().AddRoutine(routine, [this, text = std::move(text)] { addDelayedCode(text, "!addDelayedCore", true, true); });
+        source.substr(start, (i + 1 < starts.size() ? starts[i + 1].first : source.size()) - start);
+    Pending().AddRoutine(routine, [this, settings, routine, breaks] {
+      addDelayedCode(std::string(settings) + std::string(breaks - 1, '\n') + std::string(routine), "!addDelayedCore",
+                     true, true);
+    });
   }
 }

@@ -29,6 +29,7 @@ void TNoltCompiler::Compile(const std::string& script, const std::string& fileNa
     int32_t offset = -1;
     IncStackInfo(new TNoltFrameScope(this, StackInfo), offset, true, nullptr);
     FDelayedTree->Compile(offset, false, EDelayedFilter::All);
+    FBeforeMainCompiled = true;
     if (tree) tree->Compile(offset).Spill();
     FDelayedTree->Compile(offset, true, EDelayedFilter::NotRoutineBodies);
     DecStackInfo(offset, dsEmit, true, nullptr);
@@ -42,10 +43,12 @@ void TNoltCompiler::Compile(const std::string& script, const std::string& fileNa
     FDelayedTree->Compile(offset, true, EDelayedFilter::RoutineBodies);
     Emitter->EmitOp(ocHalt, nullptr);
   } catch (...) {
+    FBeforeMainCompiled = false;
     FPending->SetScriptCompiling(false);
     Reset();
     throw;
   }
+  FBeforeMainCompiled = false;
   FPending->SetScriptCompiling(false);
 }
 
@@ -85,6 +88,9 @@ TNoltTree_Base* TNoltCompiler::addDelayedExpression(TNoltTree_Base* tree, bool a
 
 TNoltTree_Base* TNoltCompiler::addDelayedCode(const std::string& code, const std::string& fileName, bool afterMain,
                                               bool isGlobal) {
+  // A declaration made on first use may add such code: its first use must
+  // come while the script is parsed.
+  if (!afterMain && FBeforeMainCompiled) NoltException("Code before the main program was added after it was compiled");
   std::string name = fileName;
   if (name.empty()) {
     name = "!addDelayedCode";

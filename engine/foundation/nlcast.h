@@ -4,7 +4,9 @@
 // hundred instructions in the engine's deep hierarchies). Whether an object
 // of a given dynamic class converts, and by which pointer adjustment, never
 // changes, so each cast remembers it per dynamic class in a small table of
-// its own thread.
+// its own thread. A thread makes a cast's table at the cast's first use: the
+// loader clears every thread's static storage when it starts the thread, and
+// most threads never cast.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +25,9 @@ struct TCastEntry {
   std::ptrdiff_t Delta;  // the adjustment to the target, or NoConversion
 };
 
+// A zeroed table of CacheSize entries, freed when the calling thread ends.
+TCastEntry* NewCastTable();
+
 }  // namespace nolt_cast_detail
 
 // dynamic_cast<T*>(p) for a polymorphic source S: nil for nil and for
@@ -37,7 +42,9 @@ inline T* NoltCast(S* p) {
   const std::type_info* type = &typeid(*p);
   const char* const from = reinterpret_cast<const char*>(p);
   const std::ptrdiff_t top = from - static_cast<const char*>(dynamic_cast<const void*>(p));
-  static thread_local TCastEntry cache[CacheSize];
+  static thread_local TCastEntry* cache = nullptr;
+  if (cache == nullptr) [[unlikely]]
+    cache = NewCastTable();
   TCastEntry& entry =
       cache[((reinterpret_cast<uintptr_t>(type) >> 4) ^ static_cast<uintptr_t>(top)) % CacheSize];
   if (entry.Type == type && entry.Top == top) {

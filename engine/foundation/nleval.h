@@ -17,8 +17,31 @@ using TNoltOperatorRoutine = void (*)(void* Dest, void* Left, void* Right);
 using TOperatorRoutineTable = TNoltOperatorRoutine[NoltOperatorCount][NoltBaseTypeCount][NoltBaseTypeCount];
 using TOperatorResultTypeTable = ENoltBaseType[NoltOperatorCount][NoltBaseTypeCount][NoltBaseTypeCount];
 
+// Cells without a routine hold nil; the lookup answers InvalidEvaluation for
+// them. Each operator's cells are filled at its first lookup, and the result
+// types are worked out by the compiler from the rules, so a process only
+// touches the pages of the operators it uses.
 extern TOperatorRoutineTable OperatorRoutines;
-extern TOperatorResultTypeTable OperatorResultTypes;
+extern const TOperatorResultTypeTable& OperatorResultTypes;
+// The routine table with every operator filled.
+const TOperatorRoutineTable& FilledOperatorRoutines();
+
+// The routine table as the fillers see it while one operator is filled:
+// cells of the other operators go to a scratch block whose contents nobody
+// uses, so there is still one filler per kind of operand.
+class TOperatorRoutineFill {
+public:
+  using TCells = TNoltOperatorRoutine[NoltBaseTypeCount][NoltBaseTypeCount];
+  TOperatorRoutineFill(TOperatorRoutineTable& Table, EOperator Only, TCells& Scratch)
+      : FTable(Table), FOnly(Only), FScratch(Scratch) {}
+  bool Fills(EOperator Op) const { return Op == FOnly; }
+  TCells& operator[](int Op) { return Op == FOnly ? FTable[Op] : FScratch; }
+
+private:
+  TOperatorRoutineTable& FTable;
+  EOperator FOnly;
+  TCells& FScratch;
+};
 
 // The routine of every empty cell: raises "Invalid evaluation".
 void InvalidEvaluation(void* Dest, void* Left, void* Right);
@@ -56,10 +79,6 @@ inline TNoltOperatorRoutine GetOperatorRoutine(EOperator Op, ENoltBaseType Left,
   return OperatorRoutineLookup(Op, Left, Right);
 }
 
-void ClearOperatorResultTypes(TOperatorResultTypeTable& Table);
-void ClearOperatorRoutines(TOperatorRoutineTable& Table);
-void LoadOperatorResultTypes(TOperatorResultTypeTable& Table);
-void LoadOperatorRoutines(TOperatorRoutineTable& Table);
 
 // Routines of the same shape that are not operators (Length, High, range
 // checked dynamic-array indexing, typed-pointer indexing).

@@ -259,19 +259,21 @@ template <EOperator Op, ENoltBaseType L, ENoltBaseType R> constexpr TNoltOperato
   else return &Arith<Op, L, R>;
 }
 
-template <EOperator Op, size_t... I> void FillPairs(TOperatorRoutineTable& Table, std::index_sequence<I...>) {
+template <EOperator Op, size_t... I> void FillPairs(TOperatorRoutineFill& Table, std::index_sequence<I...>) {
+  if (!Table.Fills(Op)) return;
   constexpr TNoltOperatorRoutine Routines[] = {RoutineOf<Op, NumericTypes[I / 12], NumericTypes[I % 12]>()...};
   for (size_t K = 0; K < sizeof...(I); ++K)
     if (Routines[K]) Table[Op][NumericTypes[K / 12]][NumericTypes[K % 12]] = Routines[K];
 }
 
-template <EOperator Op, size_t... I> void FillUnary(TOperatorRoutineTable& Table, std::index_sequence<I...>) {
+template <EOperator Op, size_t... I> void FillUnary(TOperatorRoutineFill& Table, std::index_sequence<I...>) {
+  if (!Table.Fills(Op)) return;
   constexpr TNoltOperatorRoutine Routines[] = {RoutineOf<Op, NumericTypes[I], ntUnknown>()...};
   for (size_t K = 0; K < sizeof...(I); ++K)
     if (Routines[K]) Table[Op][NumericTypes[K]][ntUnknown] = Routines[K];
 }
 
-template <EOperator... Ops> void FillBinary(TOperatorRoutineTable& Table) {
+template <EOperator... Ops> void FillBinary(TOperatorRoutineFill& Table) {
   (FillPairs<Ops>(Table, std::make_index_sequence<144>()), ...);
 }
 
@@ -304,7 +306,7 @@ TNoltOperatorRoutine NarrowIntegerRoutine(EOperator Op, ENoltBaseType Left, ENol
   return nullptr;
 }
 
-void FillNumericOperatorRoutines(TOperatorRoutineTable& Table) {
+void FillNumericOperatorRoutines(TOperatorRoutineFill& Table) {
   FillBinary<op_cmp_Equal, op_cmp_NotEqual, op_cmp_LessThan, op_cmp_LessThanOrEqual, op_cmp_GreaterThan,
              op_cmp_GreaterThanOrEqual, op_Assign, op_Plus, op_Minus, op_Multiply, op_Divide, op_Power, op_AND,
              op_OR, op_XOR, op_DIV, op_MOD, op_SHL, op_SHR>(Table);

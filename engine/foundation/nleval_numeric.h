@@ -116,8 +116,8 @@ long double ExtendedPower(long double Base, long double Exponent);
 
 // Fills the cells of numbers and Variants (with characters as unsigned
 // integers in comparison and assignment).
-void FillNumericOperatorRoutines(TOperatorRoutineTable& Table);
+void FillNumericOperatorRoutines(TOperatorRoutineFill& Table);
 // Booleans, pointers, method references, sets, strings and characters.
-void FillBooleanOperatorRoutines(TOperatorRoutineTable& Table);
-void FillPointerAndSetOperatorRoutines(TOperatorRoutineTable& Table);
-void FillStringOperatorRoutines(TOperatorRoutineTable& Table);
+void FillBooleanOperatorRoutines(TOperatorRoutineFill& Table);
+void FillPointerAndSetOperatorRoutines(TOperatorRoutineFill& Table);
+void FillStringOperatorRoutines(TOperatorRoutineFill& Table);

@@ -63,17 +63,18 @@ constexpr ENoltBaseType BooleanTypes[] = {ntBoolean, ntByteBool, ntWordBool, ntL
 // The storage type a boolean kind is read at: Boolean reads as ByteBool.
 template <ENoltBaseType T> using ReadAs = NativeOf<T == ntBoolean ? ntByteBool : T>;
 
-template <EOperator Op, size_t... I> void FillBoolOp(TOperatorRoutineTable& Table, std::index_sequence<I...>) {
+template <EOperator Op, size_t... I> void FillBoolOp(TOperatorRoutineFill& Table, std::index_sequence<I...>) {
+  if (!Table.Fills(Op)) return;
   ((Table[Op][BooleanTypes[I / 4]][BooleanTypes[I % 4]] =
         &BoolBinary<Op, ReadAs<BooleanTypes[I / 4]>, ReadAs<BooleanTypes[I % 4]>>),
    ...);
 }
-template <size_t... I> void FillBoolAssign(TOperatorRoutineTable& Table, std::index_sequence<I...>) {
+template <size_t... I> void FillBoolAssign(TOperatorRoutineFill& Table, std::index_sequence<I...>) {
   ((Table[op_Assign][BooleanTypes[I / 4]][BooleanTypes[I % 4]] =
         &BoolAssign<BooleanTypes[I / 4], ReadAs<BooleanTypes[I % 4]>>),
    ...);
 }
-template <size_t... I> void FillBoolSingles(TOperatorRoutineTable& Table, std::index_sequence<I...>) {
+template <size_t... I> void FillBoolSingles(TOperatorRoutineFill& Table, std::index_sequence<I...>) {
   ((Table[op_NOT][BooleanTypes[I]][ntUnknown] = &BoolNot<BooleanTypes[I]>), ...);
   ((Table[op_Assign][BooleanTypes[I]][ntVariant] = &BoolFromVariant<BooleanTypes[I]>), ...);
   ((Table[op_Assign][ntVariant][BooleanTypes[I]] = &VariantFromBool<ReadAs<BooleanTypes[I]>>), ...);
@@ -210,7 +211,7 @@ constexpr ENoltBaseType ElementRoutineOf(ENoltBaseType E) {
   return E == ntBoolean || E == ntAnsiChar ? ntUInt8 : E == ntWideChar ? ntUInt16 : E;
 }
 
-template <ENoltBaseType S, size_t... I> void FillSetKind(TOperatorRoutineTable& Table, std::index_sequence<I...>) {
+template <ENoltBaseType S, size_t... I> void FillSetKind(TOperatorRoutineFill& Table, std::index_sequence<I...>) {
   Table[op_cmp_Equal][S][S] = &SetBinary<op_cmp_Equal, S>;
   Table[op_cmp_NotEqual][S][S] = &SetBinary<op_cmp_NotEqual, S>;
   Table[op_cmp_LessThanOrEqual][S][S] = &SetBinary<op_cmp_LessThanOrEqual, S>;
@@ -273,7 +274,7 @@ template <size_t... K> TNoltOperatorRoutine PointerIndexOf(int32_t Size, ENoltBa
 
 }  // namespace
 
-void FillBooleanOperatorRoutines(TOperatorRoutineTable& Table) {
+void FillBooleanOperatorRoutines(TOperatorRoutineFill& Table) {
   constexpr auto Pairs = std::make_index_sequence<16>();
   FillBoolOp<op_cmp_Equal>(Table, Pairs);
   FillBoolOp<op_cmp_NotEqual>(Table, Pairs);
@@ -288,7 +289,7 @@ void FillBooleanOperatorRoutines(TOperatorRoutineTable& Table) {
   FillBoolSingles(Table, std::make_index_sequence<4>());
 }
 
-void FillPointerAndSetOperatorRoutines(TOperatorRoutineTable& Table) {
+void FillPointerAndSetOperatorRoutines(TOperatorRoutineFill& Table) {
   // Pointers order as unsigned addresses; method references and dynamic
   // arrays compare for (in)equality through the same routines.
   Table[op_cmp_Equal][ntPointer][ntPointer] = &PointerCompare<op_cmp_Equal>;

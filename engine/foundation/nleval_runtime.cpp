@@ -411,10 +411,6 @@ std::string LocationToText(const TDocPos* DocPos) {
 
 void UnknownToString(void**, void* Result) { ResultAnsi(Result, "*UNKNOWN*"); }
 
-void ClearToStringProcs() {
-  for (auto& P : ToStringProcs) P = nullptr;
-}
-
 void LoadToStringProcs() {
   ToStringProcs[ntUInt8] = &IntToString<ntUInt8>;
   ToStringProcs[ntInt8] = &IntToString<ntInt8>;

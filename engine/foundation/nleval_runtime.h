@@ -34,7 +34,6 @@ extern const int NoltNumberTextRoutineCount;
 
 // ToString per base type: nil or a function (constref Value): string.
 extern TNoltImportedFunc ToStringProcs[NoltBaseTypeCount];
-void ClearToStringProcs();
 void LoadToStringProcs();
 
 // The placeholder text conversion of types that have none: "*UNKNOWN*".

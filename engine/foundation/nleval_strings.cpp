@@ -192,7 +192,8 @@ template <EOperator Op, ENoltBaseType L, ENoltBaseType R> constexpr TNoltOperato
   else return &TextAssign<L, R>;
 }
 
-template <EOperator Op, size_t... I> void FillTextOp(TOperatorRoutineTable& Table, std::index_sequence<I...>) {
+template <EOperator Op, size_t... I> void FillTextOp(TOperatorRoutineFill& Table, std::index_sequence<I...>) {
+  if (!Table.Fills(Op)) return;
   constexpr TNoltOperatorRoutine Routines[] = {TextRoutineOf<Op, TextTypes[I / 7], TextTypes[I % 7]>()...};
   for (size_t K = 0; K < sizeof...(I); ++K)
     if (Routines[K]) Table[Op][TextTypes[K / 7]][TextTypes[K % 7]] = Routines[K];
@@ -200,7 +201,7 @@ template <EOperator Op, size_t... I> void FillTextOp(TOperatorRoutineTable& Tabl
 
 }  // namespace
 
-void FillStringOperatorRoutines(TOperatorRoutineTable& Table) {
+void FillStringOperatorRoutines(TOperatorRoutineFill& Table) {
   constexpr auto Pairs = std::make_index_sequence<49>();
   FillTextOp<op_cmp_Equal>(Table, Pairs);
   FillTextOp<op_cmp_NotEqual>(Table, Pairs);

@@ -160,7 +160,7 @@ TNoltType_ArrayHelper* NewHelper(EArrayHelper helper, TNoltCompilerBase* compile
 
 }  // namespace
 
-void RegisterArrayHelpers(TNoltCompilerBase* compiler) {
+void RegisterArrayHelpers(TNoltCompilerBase* compiler, const TDeferSetMembers& defer) {
   struct TSet {
     const char* Name;
     EArrayHelperSet Bit;
@@ -181,7 +181,7 @@ void RegisterArrayHelpers(TNoltCompilerBase* compiler) {
     EArrayHelper Helper;
     uint32_t Sets;
   };
-  const TEntry order[] = {
+  static constexpr TEntry order[] = {
       {ahpSetLength, 0}, {ahpLow, 0}, {ahpHigh, 0}, {ahpLength, 0}, {ahpFirst, 0}, {ahpLast, 0}, {ahpSwap, 0},
       {ahpCopy, 0}, {ahpCopyRange, 0}, {ahpRandom, 0}, {ahpSlice, 0}, {ahpIsEmpty, 0}, {ahpClear, 0}, {ahpPop, 0},
       {ahpDelete, 0}, {ahpDeleteRange, 0}, {ahpRemove, 0}, {ahpInsert, 0}, {ahpReverse, Dynamic},
@@ -189,14 +189,17 @@ void RegisterArrayHelpers(TNoltCompilerBase* compiler) {
       {ahpSort, 0}, {ahpSorted, 0}, {ahpReverse, 0}, {ahpReversed, 0}, {ahpDifference, 0}, {ahpSymDifference, 0},
       {ahpIntersection, 0}, {ahpMedian, 0}, {ahpMode, 0}, {ahpMin, 0}, {ahpMax, 0}, {ahpSum, 0}, {ahpMean, 0},
       {ahpVariance, 0}, {ahpStdev, 0}};
-  for (const TEntry& entry : order) {
-    const uint32_t wanted = entry.Sets ? entry.Sets : ArrayHelpers[entry.Helper].Sets;
-    for (int i = 0; i < 4; ++i) {
-      if (!(wanted & Sets[i].Bit)) continue;
-      TNoltType_ArrayHelper* helper = NewHelper(entry.Helper, compiler);
-      compiler->addManagedType(helper);
-      sets[i]->ManagedDecls()->addDeclaration(helper->NewSetVar(helper->Name()));
-    }
+  for (int i = 0; i < 4; ++i) {
+    auto declare = [compiler, set = sets[i], bit = Sets[i].Bit] {
+      for (const TEntry& entry : order) {
+        if (!((entry.Sets ? entry.Sets : ArrayHelpers[entry.Helper].Sets) & bit)) continue;
+        TNoltType_ArrayHelper* helper = NewHelper(entry.Helper, compiler);
+        compiler->addManagedType(helper);
+        set->ManagedDecls()->addDeclaration(helper->NewSetVar(helper->Name()));
+      }
+    };
+    if (defer) defer(Sets[i].Name, declare);
+    else declare();
   }
 }
 

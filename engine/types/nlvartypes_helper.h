@@ -3,6 +3,8 @@
 // of script source; and the 38 array helpers built on them.
 #pragma once
 
+#include <functional>
+
 #include <string>
 #include <vector>
 
@@ -157,8 +159,11 @@ public:
 NOLT_ARRAY_HELPERS(NOLT_DECLARE_HELPER)
 #undef NOLT_DECLARE_HELPER
 
-// Creates the four helper sets with all their members.
-void RegisterArrayHelpers(TNoltCompilerBase* compiler);
+// Creates the four helper sets; defer, when given, receives each set's name and
+// what declares its members, to make them later (on the first lookup of a
+// member); without it they are made at once.
+using TDeferSetMembers = std::function<void(const char* setName, std::function<void()> declare)>;
+void RegisterArrayHelpers(TNoltCompilerBase* compiler, const TDeferSetMembers& defer = nullptr);
 
 // The helper property an op_Dot right operand names on an array type, or nil.
 TNoltType_ArrayHelper* ArrayHelperProperty(TNoltType* arrayType, const TNoltVar* right);

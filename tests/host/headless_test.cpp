@@ -67,6 +67,18 @@ TEST(StateCodeReader, ReadsCodesThatArriveInPiecesUntilInputEnds) {
   ::close(fds[0]);
 }
 
+TEST(StateCodeReader, InputThatCanGiveNothingHasEndedAtOnce) {
+  const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(null, 0);
+  int closed = ::dup(null);
+  ::close(closed);
+  for (int fd : {null, closed}) {
+    TStateCodeReader reader(fd, [](int32_t) { FAIL(); });
+    EXPECT_TRUE(reader.Ended()) << fd;
+  }
+  ::close(null);
+}
+
 TEST(StateCodeReader, HandsNothingOverOnceDestroyedAndSurvivesAFailingHandler) {
   int fds[2];
   ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);

@@ -51,6 +51,20 @@ TEST(DelayedCodeTest, RunsAroundTheMainProgramAndGlobalCodeSurvivesReset) {
   EXPECT_EQ(CompileAndRun(c, "begin WriteLn('again'); end."), "before\nagain\nafter\n");
 }
 
+TEST(DelayedCodeTest, CodeBeforeTheMainProgramMadeWhileCompilingIsAnError) {
+  // The routine set-up length of a new object is made while the main
+  // program compiles, after the code before it: a declaration made then
+  // cannot add code for before the main program any more.
+  TNoltCompiler c;
+  c.Pending().Add("_ObjectSetLength", [&c] { c.addDelayedCode("begin WriteLn('late'); end;", "!late", false, true); });
+  const std::string script = "type TObj = object X: Int32; end;\nvar O: TObj;\nbegin\n  O := new TObj();\n  WriteLn('main');\nend.";
+  EXPECT_EQ(CompileAndRun(c, script), "Error: Code before the main program was added after it was compiled\n");
+  // A compile that makes it while parsing runs it first.
+  TNoltCompiler d;
+  d.Pending().Add("Early", [&d] { d.addDelayedCode("begin WriteLn('early'); end;", "!early", false, true); });
+  EXPECT_EQ(CompileAndRun(d, "begin\n  {$IFDECL Early}{$ENDIF}\n  WriteLn('main');\nend."), "early\nmain\n");
+}
+
 TEST(DelayedCodeTest, AFailedCompileLeavesTheCompilerUsable) {
   TNoltCompiler c;
   c.addDelayedCode("begin WriteLn('kept'); end.", "", true, true);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <tuple>
 
 #include "engine/foundation/nlmanaged.h"
 #include "engine/foundation/nlmessages.h"
@@ -104,20 +105,22 @@ TEST(OperatorResultTypes, CountsPerOperator) {
 }
 
 TEST(OperatorRoutines, EveryTypedCellHasARoutineAndOnlyFourOthersDo) {
+  const TOperatorRoutineTable& OperatorRoutines = FilledOperatorRoutines();
   int Untyped = 0;
   for (int Op = 0; Op < NoltOperatorCount; ++Op)
     for (int L = 0; L < NoltBaseTypeCount; ++L)
       for (int R = 0; R < NoltBaseTypeCount; ++R) {
         const bool Typed = OperatorResultTypes[Op][L][R] != ntUnknown;
-        const bool Routine = OperatorRoutines[Op][L][R] != InvalidEvaluationRoutine;
+        const bool Routine = OperatorRoutines[Op][L][R] != nullptr;
         EXPECT_TRUE(!Typed || Routine) << NoltOperatorToString(EOperator(Op)) << " " << L << " " << R;
         if (Routine && !Typed) ++Untyped;
       }
   EXPECT_EQ(Untyped, 4);
-  EXPECT_NE(OperatorRoutines[op_Assign][ntShortString][ntUInt8], InvalidEvaluationRoutine);
-  EXPECT_NE(OperatorRoutines[op_Assign][ntDynArray][ntDynArray], InvalidEvaluationRoutine);
-  EXPECT_NE(OperatorRoutines[op_Dot][ntUnknown][ntPointer], InvalidEvaluationRoutine);
-  EXPECT_NE(OperatorRoutines[op_Index][ntUnknown][ntPointer], InvalidEvaluationRoutine);
+  for (auto [Op, L, R] : {std::tuple{op_Assign, ntShortString, ntUInt8}, {op_Assign, ntDynArray, ntDynArray},
+                          {op_Dot, ntUnknown, ntPointer}, {op_Index, ntUnknown, ntPointer}}) {
+    EXPECT_NE(OperatorRoutines[Op][L][R], nullptr);
+    EXPECT_EQ(OperatorRoutineLookup(Op, L, R), OperatorRoutines[Op][L][R]);
+  }
 }
 
 TEST(OperatorRoutines, EmptyCellsRaiseInvalidEvaluation) {

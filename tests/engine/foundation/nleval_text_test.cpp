@@ -153,7 +153,7 @@ TEST(StringRoutines, Assignment) {
   // The truncating ShortString assignment.
   TText Source(ntShortString, "hello"), Cut(ntShortString, "");
   for (auto [N, Expected] : {std::pair<uint8_t, const char*>{0, ""}, {3, "hel"}, {200, "hello"}}) {
-    OperatorRoutines[op_Assign][ntShortString][ntUInt8](Cut.Address(), Source.Address(), &N);
+    FilledOperatorRoutines()[op_Assign][ntShortString][ntUInt8](Cut.Address(), Source.Address(), &N);
     EXPECT_EQ(Cut.Str(), Expected);
   }
 }
