@@ -40,6 +40,21 @@ NOLT_INLINE void CopyBytes(uint8_t* To, const uint8_t* From, uint64_t Size) {
     std::memcpy(To, From, Size);
   }
 }
+// A call's arguments were stored one by one just before it, and a load that
+// spans two of those stores waits until both are written: a few arguments
+// move as 32-bit words, each within the store of one argument (every
+// argument on the value stack but Byte, Boolean and Word ones takes whole
+// words).
+NOLT_INLINE void CopyArguments(uint8_t* To, const uint8_t* From, uint32_t Size) {
+  auto Words = [&](auto... K) { (Write<uint32_t>(To + K, Read<uint32_t>(From + K)), ...); };
+  switch (Size) {
+    case 4: Words(0); break;
+    case 8: Words(0, 4); break;
+    case 12: Words(0, 4, 8); break;
+    case 16: Words(0, 4, 8, 12); break;
+    default: CopyBytes(To, From, Size);
+  }
+}
 NOLT_INLINE void ZeroBytes(uint8_t* To, uint64_t Size) {
   if (Size >= 8 && Size <= 16) {
     Write<uint64_t>(To, 0);
@@ -163,6 +178,7 @@ template <EPlace P> NOLT_INLINE uint8_t* OperandAddress(const uint8_t* IP, uint3
   NOLT_ROWS_CALL_(F, Stack, JumpIfTrue_Stack4) NOLT_ROWS_CALL_(F, Stack, JumpIfFalse_Stack4)                   \
   NOLT_ROWS_CALL_(F, Stack, JumpIfTrue_Stack1) NOLT_ROWS_CALL_(F, Stack, JumpIfFalse_Stack1)                   \
   NOLT_ROWS_CALL_(F, Ptr, Jump) NOLT_ROWS_CALL_(F, Var, Jump) NOLT_ROWS_CALL_(F, PtrVar, Jump)                 \
+  NOLT_ROWS_CALL_(F, PtrVar, ReturnNext) NOLT_ROWS_CALL_(F, PtrVar, JumpToReturn)                             \
   NOLT_ROWS_COMPARE_(F, LtI32I32) NOLT_ROWS_COMPARE_(F, LeI32I32) NOLT_ROWS_COMPARE_(F, GtI32I32)              \
   NOLT_ROWS_COMPARE_(F, GeI32I32) NOLT_ROWS_COMPARE_(F, EqI32I32) NOLT_ROWS_COMPARE_(F, NeI32I32)              \
   NOLT_ROWS_COMPARE_(F, LtI32I64) NOLT_ROWS_COMPARE_(F, LeI32I64) NOLT_ROWS_COMPARE_(F, GtI32I64)              \
@@ -178,6 +194,7 @@ template <EPlace P> NOLT_INLINE uint8_t* OperandAddress(const uint8_t* IP, uint3
   NOLT_ROWS_LR_(F, Ptr, SetI32I64, None) NOLT_ROWS_LR_(F, Var, SetI32I64, None)                                \
   NOLT_ROWS_LR_(F, Ptr, SetI64I64, None) NOLT_ROWS_LR_(F, Var, SetI64I64, None)                                \
   F(Eval_Stack_Var_Ptr, Addr, None) F(Eval_Stack_Ptr_Ptr, Addr, None)                                          \
+  F(Eval_Stack_Var_Ptr, Addr, InvokeScriptPtr) F(Eval_Stack_Var_Ptr, Addr, InvokeScriptVar)                    \
   F(PushVarFrame, Op, EnsureStack) F(PushVarFrameZeroed, Op, EnsureStack)                                      \
   F(GrowVarFrame, Op, EnsureStack) F(GrowVarFrameZeroed, Op, EnsureStack)                                      \
   F(PopTry, Op, ReturnUnwind) F(PopTry, Op, Return)
@@ -197,6 +214,10 @@ constexpr std::nullptr_t Routine_Op = nullptr, Relation_Op = nullptr;
 template <auto F> constexpr bool Given = !std::is_null_pointer_v<decltype(F)>;
 // The second instruction of a row without one.
 constexpr uint32_t ocNone = UINT32_MAX;
+// Seconds that are a method's return (ocPopTry, then ocReturnUnwind): right
+// after the first instruction, or where the ocJump after it goes. A
+// function's last assignment to its result runs with the return.
+constexpr uint32_t ocReturnNext = UINT32_MAX - 1, ocJumpToReturn = UINT32_MAX - 2;
 
 #define NOLT_ROW_NAME(first, routine, second) rr##first##__##routine##__##second
 enum ERunnerRow : uint32_t {
@@ -296,6 +317,13 @@ void MarkCode(const TNoltCodeEmitterBase& Emitter, uint8_t* Code, int32_t Length
     At += static_cast<int32_t>(NoltOpcodeLength(ENoltOpcode(Op)));
   }
   if (At != Length) return;
+  std::vector<bool> Starts(static_cast<size_t>(Length) + 1);
+  for (At = 0; At < Length; At += static_cast<int32_t>(NoltOpcodeLength(ENoltOpcode(OpAt(At))))) Starts[At] = true;
+  // Whether a method's return begins at an instruction at At.
+  auto ReturnsAt = [&](int64_t At) {
+    const int64_t Second = At + NoltOpcodeLength(ocPopTry);
+    return At >= 0 && Second < Length && Starts[At] && OpAt(At) == ocPopTry && OpAt(Second) == ocReturnUnwind;
+  };
   for (At = 0; At < Length;) {
     const uint32_t Op = OpAt(At);
     const int32_t Next = At + static_cast<int32_t>(NoltOpcodeLength(ENoltOpcode(Op)));
@@ -304,7 +332,13 @@ void MarkCode(const TNoltCodeEmitterBase& Emitter, uint8_t* Code, int32_t Length
     const TNoltOperatorRoutine Routine = Operator && PtrOperandsOwned(Emitter, Code + At, Op)
                                              ? Read<TNoltOperatorRoutine>(Code + At + NoltOperandOffset(0))
                                              : nullptr;
-    Write<uint32_t>(Code + At, Op == ocPushTry ? Op : Index.Word(Op, Routine, Next < Length ? OpAt(Next) : ocNone));
+    const uint32_t NextOp = Next < Length ? OpAt(Next) : ocNone;
+    uint32_t Word = Op;
+    if (NextOp == ocPopTry && ReturnsAt(Next)) Word = Index.Word(Op, Routine, ocReturnNext);
+    else if (NextOp == ocJump && ReturnsAt(Next + Read<int64_t>(Code + Next + NoltOperandOffset(0))))
+      Word = Index.Word(Op, Routine, ocJumpToReturn);
+    if (Word == Op) Word = Index.Word(Op, Routine, NextOp);
+    Write<uint32_t>(Code + At, Op == ocPushTry ? Op : Word);
     At = Next;
   }
 }
@@ -364,10 +398,26 @@ void TNoltCodeRunner::AllocateStacks() {
   StacksReady = true;
 }
 
+// The run loop keeps its registers in locals whose address is never taken,
+// so that they stay in machine registers: a register struct in memory is
+// reloaded after every byte the code stores. An operation out of line works
+// on the runner's own copy, which the locals go to before it and come back
+// from after it, also when it raises.
+template <class F> NOLT_INLINE void TNoltCodeRunner::OutOfLine(TRegs& R, F&& Operation) {
+  Spilled = R;
+  try {
+    Operation(Spilled);
+  } catch (...) {
+    R = Spilled;
+    throw;
+  }
+  R = Spilled;
+}
+
 // Every call of a routine reserves its stack and most push a try frame, so
 // the checks are inlined into the run loop and only the growth is a call.
 NOLT_INLINE void TNoltCodeRunner::ReserveValueStack(TRegs& R, uint64_t Size) {
-  if (ValueStack.size() < R.SP + Size) GrowValueStack(R, Size);
+  if (ValueStack.size() < R.SP + Size) OutOfLine(R, [&](TRegs& M) { GrowValueStack(M, Size); });
 }
 
 void TNoltCodeRunner::GrowValueStack(TRegs& R, uint64_t Size) {
@@ -484,7 +534,9 @@ template <bool Opens, bool Zeroed> NOLT_INLINE bool TNoltCodeRunner::FrameOp(TRe
   const uint32_t Size = static_cast<uint32_t>(Field<uint64_t>(IP, 0));
   if (VarStackTop + static_cast<uint64_t>(Size) > VarSize) {
     R.IP = IP;
-    return MakeFrame(R, Size, Opens, Zeroed);
+    bool Made = false;
+    OutOfLine(R, [&](TRegs& M) { Made = MakeFrame(M, Size, Opens, Zeroed); });
+    return Made;
   }
   if constexpr (Opens) FramePos = VarStackTop;
   VarStackTop += Size;
@@ -581,29 +633,82 @@ NOLT_COLD void TNoltCodeRunner::EnterTooDeep(TRegs& R) {
 
 NOLT_INLINE void TNoltCodeRunner::CallScript(TRegs& R, uint64_t Target, uint32_t InstructionLength, uint64_t ParamSize) {
   if (Target == 0) NoltException("Invalid jump");
-  if (CallStackPos >= CallStackCount) GrowCallStack();
+  // A call that grows a stack may have met a bound: its callee's set-up then
+  // runs on its own (EnterTooDeep).
+  bool Grew = false;
+  if (CallStackPos >= CallStackCount) {
+    GrowCallStack();
+    Grew = true;
+  }
   TCallFrame& F = CallStack[CallStackPos];
   F.Target = Target;
   F.CallSite = reinterpret_cast<uintptr_t>(R.IP);
   F.ReturnTo = F.CallSite + InstructionLength;
   F.SavedFramePos = FramePos;
   const uint32_t P = static_cast<uint32_t>(ParamSize);
-  if (VarStackTop + static_cast<uint64_t>(P) > VarSize) {
+  uint32_t SP = R.SP;
+  // The fields are read once: each byte the arguments' copy stores would
+  // make the compiler read them again.
+  const uint32_t Top = VarStackTop;
+  uint8_t* Frame;
+  if (Top + static_cast<uint64_t>(P) > VarSize) {
     PushParamChunk(P);
+    Grew = true;
+    Frame = FrameBase();
   } else {
-    FramePos = VarStackTop;
-    VarStackTop += P;
+    FramePos = Top;
+    VarStackTop = Top + P;
+    Frame = VarData + Top;
   }
   if (P > 0) {
-    R.SP -= P;
-    CopyBytes(FrameBase(), R.VS + R.SP, P);
+    SP -= P;
+    CopyArguments(Frame, R.VS + SP, P);
   }
-  F.SavedStackPos = R.SP;
+  R.SP = SP;
+  F.SavedStackPos = SP;
   F.SavedPending = Pending;
   Pending = TPendingJump{};
-  R.IP = CodeBase + Target;
-  R.VF = FrameBase();
+  R.VF = Frame;
   ++CallStackPos;
+  uint8_t* const Entry = CodeBase + Target;
+  R.IP = Grew ? Entry : EnterMethod(Entry, SP);
+}
+
+// A script method begins with its try frame, the growth of its frame by its
+// locals and the reservation of its stack room (marked as one row). When
+// none of them needs a stack to grow they run right in the call that enters
+// the method, exactly as they would one after the other; the address where
+// the run goes on is returned (the entry itself when they are left to run
+// on their own).
+NOLT_INLINE uint8_t* TNoltCodeRunner::EnterMethod(uint8_t* Entry, uint32_t SP) {
+  if (Read<uint32_t>(Entry) != ocPushTry) return Entry;
+  uint8_t* const Grow = Entry + NoltOpcodeLength(ocPushTry);
+  const uint32_t Word = Read<uint32_t>(Grow);
+  const bool Zeroed = Word == NOLT_ROW_NAME(GrowVarFrameZeroed, Op, EnsureStack);
+  if (!Zeroed && Word != NOLT_ROW_NAME(GrowVarFrame, Op, EnsureStack)) return Entry;
+  static_assert(NoltOpcodeLength(ocGrowVarFrame) == NoltOpcodeLength(ocGrowVarFrameZeroed));
+  uint8_t* const Ensure = Grow + NoltOpcodeLength(ocGrowVarFrame);
+  const uint32_t Size = static_cast<uint32_t>(Field<uint64_t>(Grow, 0));
+  const uint32_t Top = VarStackTop;
+  if (TryStackPos >= TryStackCount || Top + static_cast<uint64_t>(Size) > VarSize ||
+      ValueStack.size() < SP + Field<uint64_t>(Ensure, 0))
+    return Entry;
+  TryStack[TryStackPos++] = TryFrameOf(Entry, SP);
+  VarStackTop = Top + Size;
+  if (Zeroed) ZeroBytes(VarData + Top, Size);
+  return Ensure + NoltOpcodeLength(ocEnsureStack);
+}
+
+// Leaves the innermost call's frames; its saved pending jump is the
+// caller's to take back.
+NOLT_INLINE const TNoltCodeRunner::TCallFrame& TNoltCodeRunner::PopCall(TRegs& R) {
+  CloseFrame();
+  const TCallFrame& F = CallStack[--CallStackPos];
+  R.IP = reinterpret_cast<uint8_t*>(F.ReturnTo);
+  FramePos = F.SavedFramePos;
+  R.SP = F.SavedStackPos;
+  R.VF = FrameBase();
+  return F;
 }
 
 NOLT_INLINE void TNoltCodeRunner::Return(TRegs& R) {
@@ -611,20 +716,22 @@ NOLT_INLINE void TNoltCodeRunner::Return(TRegs& R) {
     R.IP = EndInstruction;
     return;
   }
-  CloseFrame();
-  const TCallFrame& F = CallStack[--CallStackPos];
-  R.IP = reinterpret_cast<uint8_t*>(F.ReturnTo);
-  FramePos = F.SavedFramePos;
-  R.SP = F.SavedStackPos;
-  R.VF = FrameBase();
-  MergePending(F.SavedPending);
+  MergePending(PopCall(R).SavedPending);
 }
 
 NOLT_INLINE void TNoltCodeRunner::ReturnResume(TRegs& R) {
+  // Mostly nothing is under way: the caller's pending jump comes back as it
+  // was saved, and nothing continues.
+  if ((reinterpret_cast<uintptr_t>(Pending.ExceptionInfo) | Pending.JumpTarget) == 0 && CallStackPos > 0) {
+    Pending = PopCall(R).SavedPending;
+    return;
+  }
   const TPendingJump Before = Pending;
   Return(R);
-  if (Pending.ExceptionInfo && Pending.ExceptionInfo == Before.ExceptionInfo) HandleException(R);
-  else if (Pending.JumpTarget && Pending.JumpTarget == Before.JumpTarget) ContinueJumpAfterReturn(R);
+  if (Pending.ExceptionInfo && Pending.ExceptionInfo == Before.ExceptionInfo)
+    OutOfLine(R, [&](TRegs& M) { HandleException(M); });
+  else if (Pending.JumpTarget && Pending.JumpTarget == Before.JumpTarget)
+    OutOfLine(R, [&](TRegs& M) { ContinueJumpAfterReturn(M); });
 }
 
 // A stop served in a method that was called from its caller's clean-up (or
@@ -953,7 +1060,7 @@ template <uint32_t Op> NOLT_INLINE void TNoltCodeRunner::Execute(TRegs& R, uint8
     Ip = IP + Length;
   } else if constexpr (Op == ocDumpCallStack) {
     R.IP = IP;
-    DumpCallStack(R);
+    OutOfLine(R, [&](TRegs& M) { DumpCallStack(M); });
     Ip = R.IP;
     Ip = IP + Length;
   } else if constexpr (Op == ocEnsureStack || Op == ocZeroStackTop || Op == ocGrowStack) {
@@ -991,17 +1098,17 @@ template <uint32_t Op> NOLT_INLINE void TNoltCodeRunner::Execute(TRegs& R, uint8
     if (Target == 0) NoltException("Invalid jump");
     R.SP -= 8;
     R.IP = IP;
-    SafeJump(R, reinterpret_cast<uintptr_t>(CodeBase) + Target);
+    OutOfLine(R, [&](TRegs& M) { SafeJump(M, reinterpret_cast<uintptr_t>(CodeBase) + Target); });
     Ip = R.IP;
   } else if constexpr (Op == ocJumpSafe) {
     R.IP = IP;
     // In addresses, not pointers: the end of the code is the offset with all
     // bits set, one before the code's start.
-    SafeJump(R, reinterpret_cast<uintptr_t>(CodeBase) + Field<uint64_t>(IP, 0));
+    OutOfLine(R, [&](TRegs& M) { SafeJump(M, reinterpret_cast<uintptr_t>(CodeBase) + Field<uint64_t>(IP, 0)); });
     Ip = R.IP;
   } else if constexpr (Op == ocJumpSafeRelative) {
     R.IP = IP;
-    SafeJump(R, reinterpret_cast<uintptr_t>(IP + Field<int64_t>(IP, 0)));
+    OutOfLine(R, [&](TRegs& M) { SafeJump(M, reinterpret_cast<uintptr_t>(IP + Field<int64_t>(IP, 0))); });
     Ip = R.IP;
   } else if constexpr (Op == ocPushTry) {
     PushTry(TryFrameOf(IP, R.SP));
@@ -1011,8 +1118,8 @@ template <uint32_t Op> NOLT_INLINE void TNoltCodeRunner::Execute(TRegs& R, uint8
     Ip = IP + Length;
   } else if constexpr (Op == ocEndTry) {
     R.IP = IP + Length;
-    if (Pending.ExceptionInfo) HandleException(R);
-    else if (Pending.JumpTarget) ContinueSafeJump(R);
+    if (Pending.ExceptionInfo) OutOfLine(R, [&](TRegs& M) { HandleException(M); });
+    else if (Pending.JumpTarget) OutOfLine(R, [&](TRegs& M) { ContinueSafeJump(M); });
     Ip = R.IP;
     Handled.Active = false;
   } else if constexpr (Op == ocCatchException) {
@@ -1092,7 +1199,13 @@ NOLT_ROW_INLINE bool TNoltCodeRunner::ExecuteRow(TRegs& R, uint8_t*& IP) {
     ExecuteEval<First, Routine, Relation, Second>(R, IP);
   } else {
     ExecuteEval<First, Routine>(R, IP);
-    if constexpr (Second != ocNone) Execute<Second>(R, IP);
+    if constexpr (Second == ocReturnNext || Second == ocJumpToReturn) {
+      if constexpr (Second == ocJumpToReturn) IP += Field<int64_t>(IP, 0);
+      Execute<ocPopTry>(R, IP);
+      Execute<ocReturnUnwind>(R, IP);
+    } else if constexpr (Second != ocNone) {
+      Execute<Second>(R, IP);
+    }
   }
   return true;
 }
@@ -1102,7 +1215,7 @@ NOLT_ROW_INLINE bool TNoltCodeRunner::ExecuteRow(TRegs& R, uint8_t*& IP) {
 // straight runs between them are short and end.
 constexpr bool ChecksState(uint32_t Op) {
   return (Op >= ocJumpFromStack && Op <= ocJumpSafeRelative) || Op == ocEndTry ||
-         (Op >= ocReturn && Op < ocEval_Ptr_Ptr_Ptr);
+         (Op >= ocReturn && Op < ocEval_Ptr_Ptr_Ptr) || Op == ocReturnNext || Op == ocJumpToReturn;
 }
 
 // Executes instructions while the state is running; returns false when an
@@ -1114,7 +1227,8 @@ constexpr bool ChecksState(uint32_t Op) {
 // for a safe point moves on to the next place the state is read.
 // Not inlined: the fault guard finds the loop as the frame just below its
 // caller's.
-__attribute__((noinline)) bool TNoltCodeRunner::RunLoop(TRegs& R, bool StepFirst) {
+__attribute__((noinline)) bool TNoltCodeRunner::RunLoop(TRegs& Shared, bool StepFirst) {
+  TRegs R = Shared;
   uint8_t* IP = R.IP;
 #ifndef __OPTIMIZE__
   // One variable for every dispatch, and no temporaries in it: unoptimised
@@ -1141,6 +1255,7 @@ __attribute__((noinline)) bool TNoltCodeRunner::RunLoop(TRegs& R, bool StepFirst
   do {                                                  \
     if (CheckState && !NOLT_KEEPS_RUNNING()) {          \
       R.IP = IP;                                        \
+      Shared = R;                                       \
       return true;                                      \
     }                                                   \
     NOLT_OPCODE = OpcodeWord(IP);                       \
@@ -1153,6 +1268,7 @@ __attribute__((noinline)) bool TNoltCodeRunner::RunLoop(TRegs& R, bool StepFirst
   Op_##name:                                  \
   if constexpr (oc##name == ocHalt) {         \
     R.IP = IP;                                \
+    Shared = R;                               \
     return false;                             \
   } else {                                    \
     Execute<oc##name>(R, IP);                 \
@@ -1173,6 +1289,7 @@ __attribute__((noinline)) bool TNoltCodeRunner::RunLoop(TRegs& R, bool StepFirst
 #undef NOLT_OPCODE
   } catch (...) {
     R.IP = IP;
+    Shared = R;
     throw;
   }
 }

@@ -130,7 +130,8 @@ private:
   template <uint32_t Op, auto Inline = nullptr, auto Test = nullptr, uint32_t Jump = 0>
   void ExecuteEval(TRegs& R, uint8_t*& IP);
   template <uint32_t Op> void ExecuteNative(TRegs& R, uint8_t*& IP);
-  bool RunLoop(TRegs& R, bool StepFirst);
+  bool RunLoop(TRegs& Shared, bool StepFirst);
+  template <class F> void OutOfLine(TRegs& R, F&& Operation);
   bool KeepsRunning() const { return State.load(std::memory_order_relaxed) == StateRunning; }
   void RunGuarded(TRegs& R);
   [[noreturn]] void RaiseRuntimeError(const std::exception_ptr& E);
@@ -154,6 +155,8 @@ private:
   void PushParamChunk(uint32_t Size);
   void EnterTooDeep(TRegs& R);
   void CallScript(TRegs& R, uint64_t Target, uint32_t InstructionLength, uint64_t ParamSize);
+  uint8_t* EnterMethod(uint8_t* Entry, uint32_t SP);
+  const TCallFrame& PopCall(TRegs& R);
   void Return(TRegs& R);
   void ReturnResume(TRegs& R);
   void SafeJump(TRegs& R, uintptr_t Target);
@@ -170,6 +173,7 @@ private:
   void FreePendingExceptions();
 
   TNoltCodeEmitterBase* Emitter;
+  TRegs Spilled{};  // the run loop's registers while an operation runs out of line
   std::atomic<int32_t> State{StatePaused};
   std::atomic<bool> StopRequested{false};
 
