@@ -2,20 +2,24 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/plugincallbacks.h"
 #include "host/scriptcompiler.h"
 
 namespace {
 
+std::string ListName(const std::string& event) { return "_" + event + "Events"; }
+std::string RunnerName(const std::string& event) { return "_CallOn" + event; }
+
 // One handler list and its runner per event. An entry holds a plain
 // procedure or a method of an object; the runner calls what each entry
 // holds, first to last. The routines that add entries are the script
 // library's.
 std::string EventSource(const std::string& event) {
-  const std::string list = "_" + event + "Events";
+  const std::string list = ListName(event);
   return "var " + list + ": array of _TEventHandler;\n"
-         "procedure _CallOn" + event + ";\n"
+         "procedure " + RunnerName(event) + ";\n"
          "var i: Int32; h: _TEventHandler;\n"
          "begin\n"
          "  for i := 0 to High(" + list + ") do\n"
@@ -32,9 +36,14 @@ constexpr const char* Events[] = {"Terminate", "UserTerminate", "Pause", "Resume
 }  // namespace
 
 void RegisterScriptEvents(TScriptCompiler& compiler) {
-  static constexpr std::string_view names[] = {
-      "_TEventHandler",      "_TerminateEvents", "_CallOnTerminate", "_UserTerminateEvents", "_CallOnUserTerminate",
-      "_PauseEvents",        "_CallOnPause",     "_ResumeEvents",    "_CallOnResume"};
+  // What the source declares: the handler record, and each event's list and
+  // runner.
+  std::vector<std::string> declared = {"_TEventHandler"};
+  for (const char* event : Events) {
+    declared.push_back(ListName(event));
+    declared.push_back(RunnerName(event));
+  }
+  const std::vector<std::string_view> names(declared.begin(), declared.end());
   compiler.Pending().Add(names, [&compiler] {
     TStringArray lines = {"type _TEventHandler = record Proc: procedure; Method: procedure of object; end;"};
     for (const char* event : Events) lines.push_back(EventSource(event));
@@ -44,5 +53,5 @@ void RegisterScriptEvents(TScriptCompiler& compiler) {
 }
 
 void RunScriptEvent(TScriptCompiler& compiler, const char* event) {
-  if (compiler.ScriptEventsDeclared) CallProc(compiler, std::string("_CallOn") + event);
+  if (compiler.ScriptEventsDeclared) CallProc(compiler, RunnerName(event));
 }

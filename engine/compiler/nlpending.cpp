@@ -201,22 +201,19 @@ void TNoltPendingDeclarations::Make(uint32_t entry) {
   const TMaker maker = FMakers[FEntries[entry].Maker];
   const void* item = FEntries[entry].Item;
   FMaking.emplace_back(entry, static_cast<uint32_t>(FEntries.size()));
+  struct TDone {
+    std::vector<std::pair<uint32_t, uint32_t>>& Making;
+    ~TDone() { Making.pop_back(); }
+  } done{FMaking};
   try {
     Run([&] { maker.Make(maker.Context, item); });
   } catch (const nlFatalFault&) {
-    FMaking.pop_back();
     throw;
   } catch (const nlMadeDeclarationError&) {
-    FMaking.pop_back();
     throw;
   } catch (const nlException& e) {
-    FMaking.pop_back();
     throw nlMadeDeclarationError(e);
-  } catch (...) {
-    FMaking.pop_back();
-    throw;
   }
-  FMaking.pop_back();
 }
 
 void TNoltPendingDeclarations::Run(const TMake& make) {

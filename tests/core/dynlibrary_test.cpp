@@ -26,12 +26,8 @@ TAVIK_LIBRARY(TZlibWithMissingFunction, OpenZlibWithMissingFunction, "zlib", "li
 
 // Its own process: nothing else here may open the libraries first.
 TEST(DynLibrary, OpenedByTheFirstUseOnly) {
-  struct TUse {
-    const char* SoName;
-    std::function<void()> Use;
-  };
   // In this order: libzip brings libcrypto along.
-  const TUse uses[] = {
+  const TLibraryUse uses[] = {
       {"libcrypto.so.3",
        [] { EXPECT_EQ(HashString(EHashAlgo::SHA1, "abc"), "a9993e364706816aba3e25717850c26c9cd0d89d"); }},
       {"libzip.so.4", [] { EXPECT_TRUE(ZipReadEntries(TAVIK_TEST_SOURCE_DIR "/dynlibrary_test.cpp").empty()); }},
@@ -39,11 +35,7 @@ TEST(DynLibrary, OpenedByTheFirstUseOnly) {
   // What runs without them: hashes of the program's own, an absent archive.
   EXPECT_EQ(HashString(EHashAlgo::CRC32, "abc"), "352441C2");
   EXPECT_TRUE(ZipReadEntries("/nonexistent/a.zip").empty());
-  for (size_t i = 0; i < std::size(uses); ++i) {
-    for (size_t j = i; j < std::size(uses); ++j) ASSERT_FALSE(Loaded(uses[j].SoName)) << uses[j].SoName;
-    uses[i].Use();
-    EXPECT_TRUE(Loaded(uses[i].SoName)) << uses[i].SoName;
-  }
+  ExpectOpenedByFirstUseOnly(uses);
 }
 
 TEST(DynLibrary, MissingLibraryOrFunctionIsAnError) {

@@ -34,12 +34,8 @@ void UseCodec(const char* fileName) {
 
 // Its own process: nothing else here may open the libraries first.
 TEST(ImageLibraries, OpenedByTheFirstUseOnly) {
-  struct TUse {
-    const char* SoName;
-    std::function<void()> Use;
-  };
   // In this order: FreeType brings libpng along, libtiff libjpeg.
-  const TUse uses[] = {
+  const TLibraryUse uses[] = {
       {"libpng16.so.16", [] { UseCodec("a.png"); }},
       {"libjpeg.so.62", [] { UseCodec("a.jpg"); }},
       {"libgif.so.7", [] { UseCodec("a.gif"); }},
@@ -50,11 +46,7 @@ TEST(ImageLibraries, OpenedByTheFirstUseOnly) {
   TTavikFreeTypeFontLoader loader;
   // Formats of the program's own.
   UseCodec("a.bmp");
-  for (size_t i = 0; i < std::size(uses); ++i) {
-    for (size_t j = i; j < std::size(uses); ++j) ASSERT_FALSE(Loaded(uses[j].SoName)) << uses[j].SoName;
-    uses[i].Use();
-    EXPECT_TRUE(Loaded(uses[i].SoName)) << uses[i].SoName;
-  }
+  ExpectOpenedByFirstUseOnly(uses);
 }
 
 TEST(ImageLibraries, MissingLibraryIsAnError) {
