@@ -6,7 +6,6 @@
 
 #include "bindings/script_objectutil.h"
 #include "core/vartype_string.h"
-#include "host/script.h"
 #include "host/scriptcompiler.h"
 #include "engine/foundation/nlfaultguard.h"
 #include "engine/types/nlvartypes_method.h"
@@ -47,10 +46,6 @@ void StoreObjectInstance(void* slot, void* instance) {
     return;
   }
   std::memcpy(&record->Instance, &instance, sizeof instance);
-}
-
-void RequireCommunication(TTavikScript& script, const char* name) {
-  if (script.Communication() == nullptr) RaiseTavikException("%s requires Tavik communication", name);
 }
 
 namespace {
@@ -303,41 +298,5 @@ void Declare(TScriptCompiler& compiler, TTavikScript* script, std::span<const TD
     if (DeclaredAtOnce(d)) DeclareOne(compiler, script, d);
     else DeclareLater(pending, id, copy ? maker->Copies.emplace_back(d).Row : d, names);
   }
-  pending.AttachWaiting();
-}
-
-void Declare(TTavikScript& script, std::span<const TDeclaration> table) {
-  Declare(*script.Compiler(), &script, table);
-}
-
-namespace {
-
-struct TProvider {
-  TTavikScript* Script;
-  void (*Provide)(TTavikScript&);
-  bool Provided = false;
-};
-
-void Provide(void* provider, const void*) {
-  auto* p = static_cast<TProvider*>(provider);
-  if (p->Provided) return;
-  p->Provided = true;
-  p->Provide(*p->Script);
-}
-
-}  // namespace
-
-void DeclareOnFirstUse(TTavikScript& script, std::span<const std::string_view> names, void (*provide)(TTavikScript&)) {
-  TScriptCompiler& compiler = *script.Compiler();
-  if (compiler.InDumpMode() || names.empty()) {
-    provide(script);
-    return;
-  }
-  auto provider = std::make_shared<TProvider>(TProvider{&script, provide});
-  compiler.Keep(provider);
-  TNoltPendingDeclarations& pending = compiler.Pending();
-  const TNoltPendingDeclarations::TItem item{pending.AddMaker(&Provide, provider.get()), nullptr};
-  pending.Add(names, item);
-  for (std::string_view name : names) pending.AddMember(name, "", item);
   pending.AttachWaiting();
 }

@@ -773,9 +773,16 @@ constexpr TDeclaration Delayed(const char* fileName, const char* lines, const ch
   return d;
 }
 
+// Registers the rows on the compiler, in order; Method rows bind to script
+// (nullptr when the table has none).
+void Declare(TScriptCompiler& compiler, TTavikScript* script, std::span<const TDeclaration> table);
+
+// The entries below take the script object and are built with the import
+// units (bindings/binding_script.cpp): the frame's own library stands below
+// the script object.
+
 // Registers the rows on the script's compiler, in order.
 void Declare(TTavikScript& script, std::span<const TDeclaration> table);
-void Declare(TScriptCompiler& compiler, TTavikScript* script, std::span<const TDeclaration> table);
 
 // Declarations that are made only once a compile needs one of names (a
 // global name, or a type whose members are looked up): provide runs once,

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bindings/gui_units.h"
+#include "bindings/imports.h"
 #include "host/script.h"
 
 namespace {
@@ -141,6 +142,7 @@ int main(int argc, char** argv) {
   }
   const std::string output = argv[1];
   const std::string dump = output + ".dump";
+  SetScriptImports(&RegisterScriptImports);
   TTavikScript script;
   try {
     script.DumpCompiler(dump);

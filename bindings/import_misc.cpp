@@ -5,7 +5,6 @@
 // clipboard, dialogs and the colour-aid form are its part in the GUI
 // library (import_misc_gui.cpp).
 #include "bindings/binding.h"
-#include "bindings/gui_units.h"
 #include "bindings/imports.h"
 #include "bindings/script_objectutil.h"
 #include "core/env.h"
@@ -216,8 +215,8 @@ void ImportMisc(TTavikScript& script) {
       Source("function SaveScreenshot(FileName: String): String; overload;", NAMED_SCREENSHOT_BODY),
       Delayed("Misc", handlers.c_str(), "AddOnTerminate, AddOnUserTerminate, AddOnPause, AddOnResume"),
   };
+  // The colour-aid form, the clipboard and the dialogs need the GUI library:
+  // the registration follows this with their slot (ImportMiscGui).
   Declare(script, table);
-  // The colour-aid form, the clipboard and the dialogs need the GUI library.
-  ImportMiscGui(script);
 }
 

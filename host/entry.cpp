@@ -7,6 +7,7 @@
 #include <locale>
 #include <memory>
 
+#include "bindings/imports.h"
 #include "core/http_async.h"
 #include "core/initializations.h"
 #include "engine/foundation/nlfaultguard.h"
@@ -96,10 +97,6 @@ int RunHeadlessScript(const TCommandLine& commandLine) {
 
 }  // namespace
 
-void SetProcessKind(EProcessKind kind) { TavikProcessType = static_cast<int32_t>(kind); }
-
-EProcessKind ProcessKind() { return static_cast<EProcessKind>(TavikProcessType); }
-
 void ApplyFormatSettings() {
   static_assert(TavikFormatSettings.DecimalSeparator == '.', "the C locale's decimal separator");
   // Only the number category changes: character handling (input methods,
@@ -137,6 +134,9 @@ const TStringArray& UsageText() {
 int TavikMain(const TStringArray& arguments) {
   // A fault of the program's own ends it with a message and exit code 1.
   NoltInstallFaultHandler();
+  // Every script this process makes, and every dump, declares the whole
+  // library.
+  SetScriptImports(&RegisterScriptImports);
   SetProgramCommandLine(TCommandLine(arguments));
   const TCommandLine& commandLine = ProgramCommandLine();
   // A headless process has no GUI application object; the IDE creates its

@@ -6,17 +6,7 @@
 #include <cstdint>
 
 #include "core/base.h"
-
-// What this process is; set once by the entry before any other thread
-// starts, and kept in the core's TavikProcessType.
-enum class EProcessKind : int32_t {
-  IDE = 1,
-  SCRIPT = 2,           // headless, without an IDE channel
-  SCRIPT_WITH_IDE = 3,  // headless, started by the IDE with a channel
-};
-void SetProcessKind(EProcessKind kind);
-// 0 (no kind) until the entry has decided.
-EProcessKind ProcessKind();
+#include "host/processkind.h"
 
 // Number and date formatting of the whole process, whatever the user's
 // locale: every "%.2f" prints a point.

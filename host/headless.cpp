@@ -12,7 +12,7 @@
 #include "core/datetime.h"
 #include "engine/foundation/nlmessages.h"
 #include "host/commandline.h"
-#include "host/entry.h"
+#include "host/processkind.h"
 #include "host/scriptcommunication.h"
 
 namespace {

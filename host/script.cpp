@@ -1,6 +1,5 @@
 #include "host/script.h"
 
-#include "bindings/imports.h"
 #include "core/datetime.h"
 #include "core/env.h"
 #include "core/fs.h"
@@ -24,7 +23,11 @@ constexpr ECompilerOptionSet ScriptOptionsOn = CompilerOptionBit(coAutoInvoke) |
                                                CompilerOptionBit(coRelativeFileNames);
 constexpr ECompilerOptionSet ScriptOptionsOff = CompilerOptionBit(coRecordInheritance);
 
+TScriptImports ScriptImports = nullptr;
+
 }  // namespace
+
+void SetScriptImports(TScriptImports imports) { ScriptImports = imports; }
 
 TTavikScript::TTavikScript() = default;
 
@@ -96,7 +99,7 @@ bool TTavikScript::Compile() {
 
   RegisterScriptEvents(*FCompiler);
   RegisterScriptInternalMethods(*this);
-  RegisterScriptImports(*this);
+  if (ScriptImports != nullptr) ScriptImports(*this);
 
   const double start = HighResolutionTime();
   FCompiler->Compile();
@@ -108,7 +111,7 @@ void TTavikScript::DumpCompiler(const std::string& fileName) {
   FCompiler = std::make_unique<TScriptCompiler>(TScriptCompiler::TDumpMode{});
   RegisterScriptEvents(*FCompiler);
   RegisterScriptInternalMethods(*this);
-  RegisterScriptImports(*this);
+  if (ScriptImports != nullptr) ScriptImports(*this);
   WriteDumpFile(fileName, CompilerDumpBytes(FCompiler->DumpItems()));
 }
 

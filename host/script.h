@@ -19,6 +19,16 @@
 // hold; the script object calls it after the terminate procedures.
 inline constexpr const char* ReleaseGlobalsProc = "_ReleaseGlobals";
 
+class TTavikScript;
+
+// Declares the program's script library on a script's compiler. The script
+// object knows nothing of the import units that make it: the program entry
+// (or a program that makes scripts itself, such as a test) hands the
+// registration over once, before the first script compiles. Until then
+// scripts see only the engine's and the host's own declarations.
+using TScriptImports = void (*)(TTavikScript& script);
+void SetScriptImports(TScriptImports imports);
+
 class TTavikScript {
 public:
   TTavikScript();
