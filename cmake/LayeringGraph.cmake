@@ -1,0 +1,71 @@
+# Writes the graph of the project's own targets to layering-graph.txt in the
+# build folder, once every folder has been read; tools/check-layering reads
+# it. One line per target, "target NAME TYPE FOLDER" (FOLDER relative to the
+# source root), and one per link from a target to another of the project's
+# own, "link FROM TO". Links come from LINK_LIBRARIES and
+# INTERFACE_LINK_LIBRARIES, also inside generator expressions
+# ($<TARGET_FILE:x>, $<LINK_ONLY:x>); imported targets (the system's
+# packages) and plain library names are not the project's and are left out.
+
+function(tavik_collect_targets dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    tavik_collect_targets(${sub} more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+function(tavik_write_layering_graph)
+  tavik_collect_targets(${CMAKE_SOURCE_DIR} targets)
+  set(text "")
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "UTILITY" OR type STREQUAL "GLOBAL_TARGET")
+      continue()
+    endif()
+    get_target_property(folder ${target} SOURCE_DIR)
+    file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${folder})
+    if(folder STREQUAL "")
+      set(folder ".")
+    endif()
+    string(APPEND text "target ${target} ${type} ${folder}\n")
+    set(items "")
+    foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+      get_target_property(value ${target} ${property})
+      if(value)
+        list(APPEND items ${value})
+      endif()
+    endforeach()
+    # An entry that names a target is a link, and so is a target named
+    # inside a generator expression; file paths and flags are not.
+    set(names "")
+    foreach(item IN LISTS items)
+      if(TARGET ${item})
+        list(APPEND names ${item})
+      elseif(item MATCHES "\\$<")
+        string(REGEX MATCHALL "[A-Za-z0-9_.+-]+(::[A-Za-z0-9_.+-]+)*" words "${item}")
+        list(APPEND names ${words})
+      endif()
+    endforeach()
+    set(seen "")
+    foreach(name IN LISTS names)
+      if(NOT TARGET ${name})
+        continue()
+      endif()
+      get_target_property(aliased ${name} ALIASED_TARGET)
+      if(aliased)
+        set(name ${aliased})
+      endif()
+      get_target_property(imported ${name} IMPORTED)
+      if(NOT imported AND NOT name STREQUAL target AND NOT name IN_LIST seen)
+        list(APPEND seen ${name})
+        string(APPEND text "link ${target} ${name}\n")
+      endif()
+    endforeach()
+  endforeach()
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/layering-graph.txt CONTENT "${text}" @ONLY)
+endfunction()
+
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL tavik_write_layering_graph)
