@@ -181,7 +181,10 @@ const std::string& TDeclaration::TextNoCommentsSingleLine() const {
         case tokAnsiComment:
         case tokBorComment:
         case tokSlashesComment: break;
-        case tokWhiteSpace: out += ' '; break;
+        case tokWhiteSpace:
+          // A comment between two blanks leaves one blank, not two.
+          if (out.empty() || out.back() != ' ') out += ' ';
+          break;
         default: out += lexer.TokenText();
       }
     }
