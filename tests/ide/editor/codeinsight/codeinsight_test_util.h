@@ -24,3 +24,18 @@ struct TLogCapture {
 };
 
 }  // namespace codeinsight_test
+
+#include "core/base.h"
+
+namespace codeinsight_test {
+
+// Collects output lines (the include cache's and the loader's) while alive.
+struct TOutputCapture {
+  TOutputCapture() {
+    OutputLineHook = [this](const std::string& line) { Lines.push_back(line); };
+  }
+  ~TOutputCapture() { OutputLineHook = nullptr; }
+  std::vector<std::string> Lines;
+};
+
+}  // namespace codeinsight_test
