@@ -106,7 +106,13 @@ TCodetoolsInclude* TCodetoolsIncludes::GetIncludeFor(TPasLexer* lexer, std::vect
   const std::string path = ResolveInclude(lexer);
   if (path.empty() || Holds(includedFiles, path)) return nullptr;
   TCodetoolsInclude* entry = GetInclude(lexer->SaveDefines(), &includedFiles, path);
-  if (entry) includedFiles.push_back(path);
+  if (!entry) return nullptr;
+  includedFiles.push_back(path);
+  // The entry's nested includes are taken too, also when it came from the
+  // cache: a later directive for one of them would file its names twice.
+  for (int32_t i = 1; i < entry->GetLexerCount(); ++i)
+    if (!Holds(includedFiles, entry->GetOwnedLexer(i)->FileName()))
+      includedFiles.push_back(entry->GetOwnedLexer(i)->FileName());
   return entry;
 }
 
