@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ide/editor/codeinsight/completionfilter.h"
 #include "ide/editor/codeinsight/exprparser.h"
 #include "ide/editor/codeinsight/pseudodeclarations.h"
 #include "tests/ide/editor/codeinsight/codeinsight_test_util.h"
@@ -219,6 +220,61 @@ TEST(PseudoDeclarations, GenericContainers) {
   EXPECT_EQ(static_cast<TDeclaration_MethodOfType*>(heap[0])->ObjectName, "THeap");
   EXPECT_EQ(methods("B").size(), 10u);
   EXPECT_EQ(methods("TScores"), scores);  // cached
+}
+
+TEST(CompletionFilter, RanksByPositionAndCoverageLocalsFirst) {
+  TCodeinsight ci;
+  Load(ci,
+       "var StrPos, Position, Pos, Other: Int32;\n"
+       "procedure TFoo.Over; override; external;\n"
+       "operator + (A, B: Int32): Int32; external;\n"
+       "procedure P(Postfix: Int32); begin | end;\n");
+  TCompletionFilter filter;
+  filter.Decls = ci.GetGlobals();
+  filter.LocalDecls = ci.GetLocals();
+  const auto rows = [&] {
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < filter.ItemCount(); ++i)
+      out.push_back(filter.GetDecl(i)->Name() + (filter.Weight(i) ? ":" + std::to_string(filter.Weight(i)) : ""));
+    return out;
+  };
+  EXPECT_EQ(filter.Filter("pos"), 0);
+  // The local comes first though its weight is worse (100 + 100 - 43).
+  EXPECT_EQ(rows(), (std::vector<std::string>{"Postfix:157", "Pos:100", "Position:162", "StrPos:450"}));
+  EXPECT_EQ(filter.Filter(""), 0);
+  EXPECT_EQ(rows(), (std::vector<std::string>{"Postfix", "Other", "P", "Pos", "Position", "StrPos"}));
+  EXPECT_EQ(filter.Filter("zzz"), -1);
+  EXPECT_EQ(filter.GetDecl(0), nullptr);
+}
+
+TEST(CompletionFilter, KindColumnsAndDetails) {
+  TCodeinsight ci;
+  Load(ci,
+       "type TAlias = TAlias; type TOther = Int32; type E = (EA); type S = set of (SA);\n"
+       "var V: Int32 = 5;\n"
+       "function F(A: Int32; S: String): Boolean; external;\n"
+       "property TBox.Width(Value: Int32); external;\n");
+  const auto find = [&](const char* name) { return ci.GetSymbols(name).back(); };
+  const struct {
+    const char* name;
+    const char* kind;
+    const char* row;
+    const char* hint;
+  } cases[] = {
+      {"TAlias", "type", "", ""},
+      {"TOther", "type", " = Int32", " = Int32"},
+      {"EA", "enum", ": E", ": E"},
+      {"SA", "enum", ": S", ": S"},
+      {"V", "var", ": Int32", ": Int32 = 5"},
+      {"F", "function", "(A: Int32; S: String): Boolean", "(A: Int32; S: String): Boolean"},
+      {"TBox", "property", ": Int32", ": Int32"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(KindColumnFormat(find(c.name)).Text, c.kind) << c.name;
+    EXPECT_EQ(DeclarationDetail(find(c.name), false), c.row) << c.name;
+    EXPECT_EQ(DeclarationDetail(find(c.name), true), c.hint) << c.name;
+  }
+  EXPECT_EQ(KindColumnFormat(find("F")).Color, 0x00FFE119u);
 }
 
 }  // namespace
