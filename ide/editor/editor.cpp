@@ -17,6 +17,7 @@
 #include "ide/controls/component_scrollbar.h"
 #include "ide/controls/component_treeview.h"
 #include "ide/controls/fonthelpers.h"
+#include "ide/editor/editor_highlighter.h"
 
 namespace {
 constexpr TColor NoColor = 0x1FFFFFFF;
@@ -79,12 +80,19 @@ TTavikEditor::TTavikEditor(QWidget* Owner, int UseSettings) : TTavikTextControl(
     for (auto& h : std::vector(FStatusHandlers)) h.Call(scModified);
   });
 
+  FHighlighter = new TTavikEditorHighlighter(this);
+  setLexer(FHighlighter);
+  setFolding(BoxedTreeFoldStyle, 2);
+  ApplyColors();
+  ApplyFont();
+
   RegisterSettings();
 }
 
 TTavikEditor::~TTavikEditor() {
   FQueuedCalls.Clear();
   FSettingHandlers.clear();
+  setLexer(nullptr);
 }
 
 void TTavikEditor::RegisterSettings() {

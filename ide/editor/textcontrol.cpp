@@ -1,5 +1,7 @@
 #include "ide/editor/textcontrol.h"
 
+#include <Qsci/qscilexer.h>
+
 #include <QResizeEvent>
 #include <algorithm>
 
@@ -101,7 +103,10 @@ void TTavikTextControl::ApplyColors() {
   setColor(ToQColor(FFontColor));
   setMarginsBackgroundColor(ToQColor(FColor));
   setMarginsForegroundColor(ToQColor(FFontColor));
-  if (lexer() == nullptr) {
+  if (lexer() != nullptr) {
+    lexer()->setDefaultPaper(ToQColor(FColor));
+    lexer()->setPaper(ToQColor(FColor), -1);
+  } else {
     SendScintilla(SCI_STYLESETBACK, STYLE_DEFAULT, ToQColor(FColor));
     SendScintilla(SCI_STYLESETFORE, STYLE_DEFAULT, ToQColor(FFontColor));
   }
