@@ -18,6 +18,7 @@
 #include "ide/controls/component_treeview.h"
 #include "ide/controls/fonthelpers.h"
 #include "ide/editor/editor_highlighter.h"
+#include "ide/editor/editor_plugins.h"
 
 namespace {
 constexpr TColor NoColor = 0x1FFFFFFF;
@@ -86,10 +87,17 @@ TTavikEditor::TTavikEditor(QWidget* Owner, int UseSettings) : TTavikTextControl(
   ApplyColors();
   ApplyFont();
 
+  AddPlugin(std::make_unique<TTavikEditorPlugin_MultiCaret>(this));
+  AddPlugin(std::make_unique<TTavikEditorPlugin_BlockCompletion>(this));
+  AddPlugin(std::make_unique<TTavikEditorPlugin_CommentBlock>(this));
+
   RegisterSettings();
 }
 
+void TTavikEditor::AddPlugin(std::unique_ptr<TTavikEditorPlugin> Plugin) { FPlugins.push_back(std::move(Plugin)); }
+
 TTavikEditor::~TTavikEditor() {
+  FPlugins.clear();
   FQueuedCalls.Clear();
   FSettingHandlers.clear();
   setLexer(nullptr);

@@ -20,6 +20,7 @@ class QFrame;
 class QTimer;
 class TManagedTavikSetting;
 class TTavikEditorHighlighter;
+class TTavikEditorPlugin;
 
 // Bits of the constructor's UseSettings.
 enum : int { UseColors = 1, UseKeystrokes = 2 };
@@ -97,6 +98,15 @@ public:
   bool IsTextAfterCaret(const std::vector<std::string>& Values) const;
 
   TTavikEditorHighlighter* Highlighter() const { return FHighlighter; }
+  // The plug-in of that class, null when there is none.
+  template <class T>
+  T* Plugin() const {
+    for (const auto& p : FPlugins)
+      if (auto* t = dynamic_cast<T*>(p.get())) return t;
+    return nullptr;
+  }
+  // Takes ownership; plug-ins go before the rest of the editor.
+  void AddPlugin(std::unique_ptr<TTavikEditorPlugin> Plugin);
   TQueuedCalls& QueuedCalls() { return FQueuedCalls; }
   // The panel and timer of the read-only notice; null before the first
   // refused edit (the timer: while the notice is hidden).
@@ -165,5 +175,6 @@ private:
   QFrame* FReadOnlyNotice = nullptr;
   QTimer* FReadOnlyTimer = nullptr;
   std::vector<std::unique_ptr<TManagedTavikSetting>> FSettingHandlers;
+  std::vector<std::unique_ptr<TTavikEditorPlugin>> FPlugins;
   TQueuedCalls FQueuedCalls;
 };
