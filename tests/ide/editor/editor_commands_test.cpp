@@ -104,7 +104,8 @@ TEST_F(KeyFile, RebindsTheFirstBindingOfACommand) {
   EXPECT_EQ(keys[42], (TTavikKeyBinding{67, 4, ecCopy}));  // Ctrl+C stays
   EXPECT_EQ(keys[53], (TTavikKeyBinding{112, 0, 371}));
   for (size_t i = 0; i < keys.size(); ++i) {
-    if (i != 31 && i != 53) EXPECT_EQ(keys[i], defaults[i]) << i;
+    if (i == 31 || i == 53) continue;
+    EXPECT_EQ(keys[i], defaults[i]) << i;
   }
 }
 
