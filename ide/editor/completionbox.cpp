@@ -95,13 +95,14 @@ void TTavikCompletionBox_Form::PaintRows(QPainter& Painter) {
   const bool enabled = NbLinesInWindow() < ItemCount();
   ScrollBar->setEnabled(enabled);
   ScrollBar->setVisible(enabled || ShowSizeDrag());
+  // The bar's last position is its maximum less its page.
   if (ScrollBar->isVisible() && enabled) {
-    ScrollBar->SetMax(ItemCount() - 1);
     ScrollBar->LargeChange = NbLinesInWindow();
     ScrollBar->SetPageSize(NbLinesInWindow());
+    ScrollBar->SetMax(ItemCount());
   } else {
     ScrollBar->SetPageSize(1);
-    ScrollBar->SetMax(0);
+    ScrollBar->SetMax(1);
   }
   const int b = DrawBorderWidth();
   const int right = ScrollBar->isVisible() ? ScrollBar->x() : width() - b;

@@ -140,7 +140,7 @@ void TTavikCompletionForm::SetPosition(int Value) {
 void TTavikCompletionForm::SetItemCount(int Value) {
   if (Value == FItemCount) return;
   FItemCount = Value;
-  ScrollBar->SetMax(Value < FNbLinesInWindow ? 0 : Value - FNbLinesInWindow);
+  UpdateScrollRange();
   SetPosition(FPosition);
 }
 
@@ -148,7 +148,15 @@ void TTavikCompletionForm::SetNbLinesInWindow(int Value) {
   ++FResizeLock;
   FNbLinesInWindow = Value;
   resize(width(), 2 * FDrawBorderWidth + FFontHeight * Value);
+  UpdateScrollRange();
   --FResizeLock;
+}
+
+// The bar's last position is its maximum less its page: the first item
+// of the last full window.
+void TTavikCompletionForm::UpdateScrollRange() {
+  ScrollBar->SetPageSize(FNbLinesInWindow);
+  ScrollBar->SetMax(std::max(FItemCount, FNbLinesInWindow));
 }
 
 void TTavikCompletionForm::SetDrawBorderWidth(int Value) {
@@ -192,8 +200,10 @@ void TTavikCompletionForm::LayoutChildren() {
 void TTavikCompletionForm::resizeEvent(QResizeEvent* Event) {
   QWidget::resizeEvent(Event);
   LayoutChildren();
-  if (FResizeLock == 0 && FFontHeight > 0)
+  if (FResizeLock == 0 && FFontHeight > 0) {
     FNbLinesInWindow = (height() - 2 * FDrawBorderWidth + FFontHeight - 1) / FFontHeight;
+    UpdateScrollRange();
+  }
   Repaint();
 }
 

@@ -127,6 +127,7 @@ protected:
 
 private:
   void HookEditor(bool Hook);
+  void UpdateScrollRange();
   void ScrollChanged();
 
   std::string FCurrentString;
