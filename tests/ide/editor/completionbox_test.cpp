@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QTest>
 
+#include "ide/controls/colors.h"
 #include "ide/editor/codeinsight/codetools_setup.h"
 #include "ide/editor/editor.h"
 
@@ -122,6 +123,22 @@ TEST_F(CompletionBox, ConstructBecomesNew) {
     QTest::keyClick(&Editor, Qt::Key_Return);
     EXPECT_EQ(CaretLineText(), "  o := new TObj") << typed;
   }
+}
+
+TEST_F(CompletionBox, TheMatchIsUnderlinedTwice) {
+  Load(Script);
+  QTest::keyClick(&Editor, '.');
+  QTest::keyClicks(&Editor, "al");
+  ASSERT_TRUE(Visible());
+  auto& form = static_cast<TTavikCompletionBox_Form&>(*Box->Form());
+  const QImage image = form.grab().toImage();
+  const int left = form.DrawBorderWidth() + form.KindColumnWidth;  // "Alpha" starts with the match
+  const int y = form.DrawBorderWidth() + form.FontHeight() - 4;
+  EXPECT_EQ(image.pixelColor(left + 2, y), ToQColor(form.TextColor));
+  EXPECT_EQ(image.pixelColor(left + 2, y + 1), ToQColor(BlendHalf(form.BackgroundColor(), form.TextColor)));
+  // The border is the list background.
+  EXPECT_EQ(image.pixelColor(1, 1), ToQColor(form.DrawBorderColor));
+  QTest::keyClick(&Editor, Qt::Key_Escape);
 }
 
 TEST_F(CompletionBox, NoListInCommentsNorBeforeSetup) {
