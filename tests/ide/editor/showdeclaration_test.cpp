@@ -7,9 +7,11 @@
 #include <QTreeWidget>
 
 #include "core/base.h"
+#include "ide/editor/codeinsight/codeinsight.h"
 #include "ide/editor/codeinsight/codetools_setup.h"
 #include "ide/editor/editor.h"
 #include "ide/editor/editor_tab.h"
+#include "target/platform/process.h"
 
 namespace {
 
@@ -96,6 +98,18 @@ TEST_F(ShowDeclaration, AVariableOfTheUnsavedScriptIsSelected) {
   const std::string selected = Editor.selectedText().toStdString();
   EXPECT_EQ(selected, "Counter");
   EXPECT_TRUE(Output.empty());
+}
+
+TEST_F(ShowDeclaration, ALibraryRoutineIsDeclaredInItsSection) {
+  const std::string savedExecutable = TavikExecutable();
+  TavikExecutable() = TAVIK_EXECUTABLE;
+  SetupCodeTools();
+  CodetoolsSetup = true;
+  TavikExecutable() = savedExecutable;
+  Output.clear();
+  FindDeclaration("begin\n  WriteLn('x');\nend.", "", -1, "WriteLn");
+  EXPECT_EQ(Output, (std::vector<std::string>{EncodeOutputLineFlags(16) + "Declared internally in Tavik: Base",
+                                              EncodeOutputLineFlags(16) + "procedure WriteLn(Args: Anything)"}));
 }
 
 }  // namespace
