@@ -86,6 +86,7 @@ TEST_F(CompletionBox, AcceptingInsertsAndQueuesTheFollowUp) {
       {Qt::Key_ParenLeft, "  R.Alpha(", false},
       {Qt::Key_Period, "  R.Alpha.", true},
       {Qt::Key_Space, "  R.Alpha ", false},
+      {Qt::Key_Comma, "  R.Alpha,", false},
   };
   for (const auto& c : cases) {
     Load(Script);

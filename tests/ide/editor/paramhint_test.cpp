@@ -96,6 +96,20 @@ TEST_F(ParamHint, MethodsConstructorsAndMethodPointers) {
   }
 }
 
+TEST_F(ParamHint, PropertyIndexes) {
+  Load("type TMap = record Count: Int32; end;\n"
+       "property TMap.Value(Key: String): Int32; external;\n"
+       "property TMap.Value(Key: String; Value: Int32); external;\n"
+       "var M: TMap;\nbegin\n  M.Value|\nend.");
+  QTest::keyClick(&Editor, '[');
+  ASSERT_TRUE(Visible());
+  EXPECT_TRUE(Hint->HintForm->IsIndexHint);
+  // The getter pairs with the setter: listed once, through the setter.
+  ASSERT_EQ(Hint->HintForm->Decls.size(), 1u);
+  EXPECT_TRUE(static_cast<TDeclaration_Property*>(Hint->HintForm->Decls[0])->IsWrite());
+  EXPECT_EQ(Hint->HintForm->ParameterIndex, 0);
+}
+
 TEST_F(ParamHint, NotInItsOwnDeclaration) {
   Load("procedure Bar|; begin end;\nbegin end.");
   QTest::keyClick(&Editor, '(');
