@@ -279,7 +279,7 @@ int TTavikCompletionBox::PaintNameAndDetail(QPainter& Painter, const QRect& Row,
   QFont bold = form->font();
   bold.setBold(true);
   const QColor text = ToQColor(form->TextColor);
-  const auto piece = [&](const std::string& s, const QFont& font, const QColor& color) {
+  const auto fragment = [&](const std::string& s, const QFont& font, const QColor& color) {
     const QString q = QString::fromStdString(s);
     Painter.setFont(font);
     Painter.setPen(color);
@@ -292,11 +292,11 @@ int TTavikCompletionBox::PaintNameAndDetail(QPainter& Painter, const QRect& Row,
   const std::string& filter = form->CurrentString();
   const size_t at = filter.empty() ? std::string::npos : Upper(name).find(Upper(filter));
   if (at == std::string::npos) {
-    piece(name, bold, text);
+    fragment(name, bold, text);
   } else {
-    piece(name.substr(0, at), bold, text);
+    fragment(name.substr(0, at), bold, text);
     const int left = X;
-    const int width = piece(name.substr(at, filter.size()), bold, text);
+    const int width = fragment(name.substr(at, filter.size()), bold, text);
     QPen pen(text, 1, Qt::SolidLine, Qt::FlatCap);
     Painter.setPen(pen);
     const int y = Row.top() + form->FontHeight() - 4;
@@ -304,14 +304,14 @@ int TTavikCompletionBox::PaintNameAndDetail(QPainter& Painter, const QRect& Row,
     pen.setColor(ToQColor(BlendHalf(form->BackgroundColor(), form->TextColor)));
     Painter.setPen(pen);
     Painter.drawLine(left + 1, y + 1, left + width - 2, y + 1);
-    piece(name.substr(at + filter.size()), bold, text);
+    fragment(name.substr(at + filter.size()), bold, text);
   }
   // The detail reads as script: each token in its highlighter colour.
   const std::string detail = DeclarationDetail(Decl, ForHint);
   if (detail.empty()) return X;
   TTavikEditorHighlighter* highlighter = Editor->Highlighter();
   if (!highlighter) {
-    piece(detail, form->font(), text);
+    fragment(detail, form->font(), text);
     return X;
   }
   std::vector<char> styles(detail.size());
@@ -319,7 +319,7 @@ int TTavikCompletionBox::PaintNameAndDetail(QPainter& Painter, const QRect& Row,
   for (size_t i = 0; i < detail.size();) {
     size_t j = i;
     while (j < detail.size() && styles[j] == styles[i]) ++j;
-    piece(detail.substr(i, j - i), form->font(), highlighter->color(styles[i]));
+    fragment(detail.substr(i, j - i), form->font(), highlighter->color(styles[i]));
     i = j;
   }
   return X;

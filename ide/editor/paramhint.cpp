@@ -56,7 +56,7 @@ void TTavikParamHintForm::SetParameterIndex(int Index) {
   if (Index == -1) hide();
 }
 
-int TTavikParamHintForm::Piece(QPainter* Painter, int X, int Y, const std::string& Text, bool Bold) {
+int TTavikParamHintForm::Fragment(QPainter* Painter, int X, int Y, const std::string& Text, bool Bold) {
   QFont f = font();
   f.setBold(Bold);
   const QString text = QString::fromStdString(Text);
@@ -75,25 +75,25 @@ int TTavikParamHintForm::DrawCallLine(QPainter* Painter, const TDeclaration* Dec
   const auto* list = Decl->Items.GetFirstByClass<TDeclaration_ParamList>();
   const TDeclarationArray groups = list ? list->Items.GetByClass<TDeclaration_ParamGroup>(false, false) : TDeclarationArray();
   int x = 4;
-  if (groups.empty()) return Piece(Painter, x, Y, name + "()" + result + ";", false);
-  x = Piece(Painter, x, Y, name + "(", false);
+  if (groups.empty()) return Fragment(Painter, x, Y, name + "()" + result + ";", false);
+  x = Fragment(Painter, x, Y, name + "(", false);
   int number = 0;
   for (size_t g = 0; g < groups.size(); ++g) {
-    if (g > 0) x = Piece(Painter, x, Y, "; ", false);
+    if (g > 0) x = Fragment(Painter, x, Y, "; ", false);
     const TDeclarationArray params = groups[g]->Items.GetByClass<TDeclaration_Parameter>(true, false);
     if (params.empty()) continue;
     const bool current = ParameterIndex >= number && ParameterIndex <= number + int(params.size()) - 1;
     const auto* first = static_cast<const TDeclaration_Parameter*>(params[0]);
     const char* modifier = first->ParamType == tokOut ? "out " : first->ParamType == tokVar ? "var " : "";
-    if (*modifier) x = Piece(Painter, x, Y, modifier, current || Measuring);
+    if (*modifier) x = Fragment(Painter, x, Y, modifier, current || Measuring);
     for (size_t p = 0; p < params.size(); ++p, ++number) {
-      if (p > 0) x = Piece(Painter, x, Y, ", ", false);
-      x = Piece(Painter, x, Y, params[p]->Name(), number == ParameterIndex);
+      if (p > 0) x = Fragment(Painter, x, Y, ", ", false);
+      x = Fragment(Painter, x, Y, params[p]->Name(), number == ParameterIndex);
     }
-    if (!first->VarTypeString().empty()) x = Piece(Painter, x, Y, first->VarTypeString(), current || Measuring);
-    if (!first->VarDefaultString().empty()) x = Piece(Painter, x, Y, first->VarDefaultString(), current || Measuring);
+    if (!first->VarTypeString().empty()) x = Fragment(Painter, x, Y, first->VarTypeString(), current || Measuring);
+    if (!first->VarDefaultString().empty()) x = Fragment(Painter, x, Y, first->VarDefaultString(), current || Measuring);
   }
-  return Piece(Painter, x, Y, ")" + result + ";", false);
+  return Fragment(Painter, x, Y, ")" + result + ";", false);
 }
 
 int TTavikParamHintForm::DrawIndexLine(QPainter* Painter, const TDeclaration* Decl, int Y, bool& Used) {
@@ -106,14 +106,14 @@ int TTavikParamHintForm::DrawIndexLine(QPainter* Painter, const TDeclaration* De
   };
   const bool reading = property->IsRead();
   const size_t shown = reading ? params.size() : params.size() - 1;
-  int x = Piece(Painter, 4, Y, Decl->Name() + "[", false);
+  int x = Fragment(Painter, 4, Y, Decl->Name() + "[", false);
   for (size_t i = 0; i < shown; ++i) {
-    if (i > 0) x = Piece(Painter, x, Y, "; ", false);
+    if (i > 0) x = Fragment(Painter, x, Y, "; ", false);
     const bool bold = int(i) == ParameterIndex || Measuring;
-    x = Piece(Painter, x, Y, params[i]->Name(), bold);
-    x = Piece(Painter, x, Y, typeText(params[i]), bold);
+    x = Fragment(Painter, x, Y, params[i]->Name(), bold);
+    x = Fragment(Painter, x, Y, typeText(params[i]), bold);
   }
-  return Piece(Painter, x, Y, "]" + (reading ? property->ResultString() : typeText(params.back())), false);
+  return Fragment(Painter, x, Y, "]" + (reading ? property->ResultString() : typeText(params.back())), false);
 }
 
 void TTavikParamHintForm::Draw(QPainter* Painter) {

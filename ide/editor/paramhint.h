@@ -36,8 +36,8 @@ private:
   void Draw(QPainter* Painter);
   int DrawCallLine(QPainter* Painter, const codeinsight::TDeclaration* Decl, int Y);
   int DrawIndexLine(QPainter* Painter, const codeinsight::TDeclaration* Decl, int Y, bool& Used);
-  // Draws (or only measures) a piece at X; returns X after it.
-  int Piece(QPainter* Painter, int X, int Y, const std::string& Text, bool Bold);
+  // Draws (or only measures) a fragment of text at X; returns X after it.
+  int Fragment(QPainter* Painter, int X, int Y, const std::string& Text, bool Bold);
 };
 
 class TTavikParamHint : public TTavikEditorPlugin {
