@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "core/env.h"
+#include "target/platform/process.h"
 #include "ide/editor/codeinsight/codeinsight.h"
 #include "tests/ide/editor/codeinsight/codeinsight_test_util.h"
 
@@ -104,6 +105,37 @@ TEST_F(IncludeCacheTest, PluginsBesideTheScriptAreNeverLoaded) {
                                                     "[Codetools]: Caching " + inc}));
   EXPECT_FALSE(IsInPluginFolders(plugin));
   EXPECT_TRUE(IsInPluginFolders(TavikEnv::PluginsPath + "sub/x.so"));
+}
+
+TEST_F(IncludeCacheTest, PluginsInThePluginFolderAreDumped) {
+  const std::string savedPlugins = TavikEnv::PluginsPath, savedDumps = TavikEnv::DumpsPath,
+                    savedExecutable = TavikExecutable();
+  fs::create_directories(FFolder / "Plugins");
+  fs::create_directories(FFolder / "Dumps");
+  TavikEnv::PluginsPath = (FFolder / "Plugins").string() + "/";
+  TavikEnv::DumpsPath = (FFolder / "Dumps").string() + "/";
+  TavikExecutable() = TAVIK_EXECUTABLE;
+  const std::string plugin = TavikEnv::PluginsPath + "ciplugin.so";
+  fs::copy_file(TEST_PLUGIN, plugin);
+  {
+    TOutputCapture output;
+    TCodeinsight ci;
+    ci.SetScript("{$LOADLIB ciplugin}\nvar P: TPluginPoint;\n", Write("main.tavik", ""), -1);
+    ci.Run();
+    ASSERT_EQ(ci.PluginParsers().size(), 1u);
+    EXPECT_EQ(output.Lines, (std::vector<std::string>{"[Codetools] Caching " + plugin}));
+    const TDeclarationArray add = ci.GetSymbols("PluginAdd");
+    ASSERT_EQ(add.size(), 1u);
+    EXPECT_EQ(add[0]->Header(), "function PluginAdd(A, B: Int32): Int32");
+    EXPECT_EQ(add[0]->Parser->Kind, 2);
+    EXPECT_EQ(ci.GetMembersOfType(ci.ResolveVarType(static_cast<TDeclaration_Var*>(ci.GetSymbols("P")[0])->VarType()),
+                                  true)
+                  .size(),
+              2u);
+  }
+  TavikEnv::PluginsPath = savedPlugins;
+  TavikEnv::DumpsPath = savedDumps;
+  TavikExecutable() = savedExecutable;
 }
 
 }  // namespace
