@@ -1,5 +1,6 @@
 #include "ide/editor/showdeclaration.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -164,6 +165,7 @@ void TShowDeclarationForm::OpenClick(bool FromList) {
 }
 
 void ShowDeclarationForm(const TDeclarationArray& Decls) {
-  TShowDeclarationForm form(Decls);
+  // Centred over the window that asked (the main window).
+  TShowDeclarationForm form(Decls, QApplication::activeWindow());
   form.exec();
 }
