@@ -154,6 +154,7 @@ void TTavikCompletionBox_Hint::paintEvent(QPaintEvent*) {
 TTavikCompletionBox::TTavikCompletionBox(TTavikEditor* Editor) : TTavikCompletion(Editor) {
   CreateForm();
   AutoUseSingleIdent = false;
+  ExecCommandID = 0;  // only its own command and "." open the box
   Form()->SetShowSizeDrag(true);
   Form()->OnSearchPosition = [this](int& Position) {
     Position = Filter.Filter(Form()->CurrentString());

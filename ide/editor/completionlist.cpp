@@ -457,7 +457,18 @@ void TTavikCompletion::CreateForm() {
   TTavikCompletionCore::CreateForm();
   Form()->OnValidate = [this](const std::string& KeyChar, Qt::KeyboardModifiers Shift) { Validate(KeyChar, Shift); };
   Form()->OnCancel = [this] { Cancel(); };
+  Editor->AddCommandHook(Form(), [this](bool After, bool& Handled, int& Command, std::string&) {
+    if (After || Handled || ExecCommandID == 0 || Command != ExecCommandID || Editor->isReadOnly()) return;
+    const int pos = int(Editor->SendScintilla(QsciScintilla::SCI_GETCURRENTPOS));
+    const int x = int(Editor->SendScintilla(QsciScintilla::SCI_POINTXFROMPOSITION, 0UL, long(pos)));
+    const int y = int(Editor->SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0UL, long(pos)));
+    const QPoint screen = Editor->viewport()->mapToGlobal(QPoint(x, y + Editor->LineHeightPixels() + 1));
+    Execute(GetPreviousToken(), screen.x(), screen.y());
+    Handled = true;
+  });
 }
+
+TTavikCompletion::~TTavikCompletion() { Editor->RemoveCommandHook(Form()); }
 
 void TTavikCompletion::Validate(const std::string& KeyChar, Qt::KeyboardModifiers Shift) {
   const int line = Editor->CaretLine();

@@ -179,10 +179,14 @@ private:
 class TTavikCompletion : public TTavikCompletionCore {
 public:
   explicit TTavikCompletion(TTavikEditor* Editor);
+  ~TTavikCompletion() override;
   void CreateForm() override;
 
   std::string EndOfTokenChr = "()[].";
   bool ToggleReplaceWhole = false;
+  // The editor command that opens the list with the token before the caret;
+  // 0 switches it off.
+  int ExecCommandID = 19000;
   std::function<void(std::string& Value, const std::string& SourceValue, QPoint& SourceStart, QPoint& SourceEnd,
                      const std::string& KeyChar, Qt::KeyboardModifiers Shift)>
       OnCodeCompletion;

@@ -88,6 +88,26 @@ TEST_F(CompletionList, KeysMoveTheSelection) {
   EXPECT_FALSE(Form().isVisible());
 }
 
+TEST_F(CompletionList, ItsCommandOpensWithThePreviousToken) {
+  Editor.SetText("x := (abc");
+  Editor.SetCaret(1, 10);
+  EXPECT_EQ(List->GetPreviousToken(), "abc");
+  Editor.ExecuteCommand(ecSynCompletionExecute);
+  ASSERT_TRUE(Form().isVisible());
+  EXPECT_EQ(Form().CurrentString(), "abc");
+  // Shift+Enter with the toggle off replaces only the text before the caret;
+  // plain Enter the whole word.
+  Editor.SetText("abcdef");
+  Editor.SetCaret(1, 4);
+  QTest::keyClick(&Editor, Qt::Key_Return, Qt::ShiftModifier);
+  EXPECT_EQ(Editor.Text(), "item0def");
+  Editor.SetText("abcdef");
+  Editor.SetCaret(1, 4);
+  Editor.ExecuteCommand(ecSynCompletionExecute);
+  QTest::keyClick(&Editor, Qt::Key_Return);
+  EXPECT_EQ(Editor.Text(), "item0");
+}
+
 TEST_F(CompletionList, WheelKeepsItsRemainderAndTheGripItsMinimum) {
   List->Execute("", 10, 10);
   Form().SetNbLinesInWindow(8);
