@@ -1,0 +1,5 @@
+#include "ide/editor/editor_registration.h"
+
+#include "ide/editor/editor_commands.h"
+
+void RegisterTavikEditor() { ReserveEditorCommands(); }
