@@ -172,7 +172,7 @@ const TByteArray* TTavikResourceReader::Loaded(int32_t Index) {
   TEntry& entry = FEntries[Index];
   if (!entry.Data.empty()) return &entry.Data;
   const uint8_t mode = entry.Record[R_MODE];
-  if (mode > MODE_RLE_SYNLZ) RaiseTavikException("Invalid compresion mode: %d. Corrupt resource?", mode);
+  if (mode > MODE_RLE_SYNLZ) RaiseTavikException("Invalid compression mode: %d. Corrupt resource?", mode);
   const int64_t start = FDataOffset + Get32(entry.Record + R_OFFSET);
   const uint32_t storedSize = Get32(entry.Record + R_STORED);
   if (start < 0 || start + storedSize > FFileSize)
