@@ -57,6 +57,10 @@ private:
     return true;
   }
   bool Open(std::unique_ptr<TJSONItem> item) {
+    if (FStack.size() >= static_cast<size_t>(JSON_MAX_NESTING)) {
+      FError = Format("Nested too deeply (more than %d levels)", JSON_MAX_NESTING);
+      return false;
+    }
     TJSONItem* raw = item.get();
     Put(std::move(item));
     FStack.push_back(raw);
