@@ -438,7 +438,9 @@ bool TTavikZipExtractor::Ignored(const std::string& entry) const {
 
 void TTavikZipExtractor::Extract() {
   const std::string root = TTavikPath::PathIncludeTrailingSep(Expand(OutputPath));
-  TArchive archive(InputStream);
+  std::unique_ptr<TArchive> opened =
+      InputFile.empty() ? std::make_unique<TArchive>(InputStream) : std::make_unique<TArchive>(InputFile, ZIP_RDONLY);
+  TArchive& archive = *opened;
   const std::string top = archive.Count() > 1 ? archive.Name(0) : "";
   FlattenTopFolder = IsFolderEntry(top) && archive.Name(1).starts_with(top);
   const TPathOf pathOf = [&](const std::string& name) -> std::string {

@@ -58,6 +58,7 @@ public:
   void Extract();
 
   std::string_view InputStream;  // not owned
+  std::string InputFile;         // read instead of InputStream when set
   std::string OutputPath;
   bool Flat = false;
   TProgressEvent OnProgress;
