@@ -386,7 +386,7 @@ bool TTavikHTTPClient::GetFile(const std::string& URL, const std::string& LocalF
   // Beside the target, so the rename stays on one file system, and with the
   // usual permissions (mkstemp would make it private).
   static std::atomic<uint32_t> serial{0};
-  const std::string temp = Format("%s.%d-%u.part", LocalFileName, getpid(), ++serial);
+  const std::string temp = Format("%s.%d-%u.part", CheckedPath(LocalFileName), getpid(), ++serial);
   const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) RaiseTavikException("Unable to create file \"%s\"", temp);
   std::unique_ptr<FILE, int (*)(FILE*)> file(fdopen(fd, "wb"), std::fclose);

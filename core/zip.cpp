@@ -305,6 +305,7 @@ bool Succeeds(TWork&& work) {
 }
 
 bool WriteZip(const std::string& zipFile, const TStringArray& files, const TStringArray& names) {
+  CheckedPath(zipFile);
   return Succeeds([&] {
     TArchive archive(zipFile, ZIP_CREATE | ZIP_TRUNCATE);
     for (size_t i = 0; i < files.size(); ++i) {
@@ -407,7 +408,7 @@ TByteArray ZipExtractEntry(const std::string& ZipFile, const std::string& EntryN
 }
 
 bool ZipAppend(const std::string& ZipFile, const std::string& EntryName, std::string_view Data) {
-  TArchive archive(ZipFile, ZIP_CREATE);
+  TArchive archive(CheckedPath(ZipFile), ZIP_CREATE);
   const std::string name = EntryName.empty() ? std::to_string(archive.Count()) : EntryName;
   archive.Add(name, ZipLibrary().zip_source_buffer(archive.Z, Data.data(), Data.size(), 0));
   archive.Close();

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "core/base.h"
+#include "core/fs.h"
 #include "core/zip.h"
 #include "image/image.h"
 #include "image/image_codecs.h"
@@ -30,6 +31,7 @@ std::string ReadWholeFile(const std::string& name, const char* op) {
 // Writes to a temporary file beside the target and renames it over the
 // target, so a failed write never destroys an existing file.
 void WriteFileAtomically(const std::string& name, const std::string& bytes) {
+  CheckedPath(name);  // a NUL would cut the name short
   const std::string temp = name + Format(".%d.tmp", int64_t(getpid()));
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
