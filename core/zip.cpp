@@ -91,7 +91,7 @@ public:
       const zip_int64_t n = zip.zip_fread(file.get(), buffer, static_cast<zip_uint64_t>(want));
       if (n < 0) RaiseTavikException(zip.zip_file_strerror(file.get()));
       if (n == 0) break;
-      if (done + n > declared) RaiseTavikException("data runs past its declared size of %d bytes", declared);
+      if (done + n > declared) RaiseTavikException("Data runs past the declared size of %d bytes", declared);
       write(buffer, n);
       done += n;
     }
@@ -99,7 +99,7 @@ public:
   int64_t DeclaredSize(int64_t i) {
     const zip_stat_t st = Stat(i);
     if (!(st.valid & ZIP_STAT_SIZE) || st.size > static_cast<zip_uint64_t>(INT64_MAX - 1))
-      RaiseTavikException("no declared size");
+      RaiseTavikException("No declared size");
     return static_cast<int64_t>(st.size);
   }
   void Add(const std::string& name, zip_source_t* source) {
@@ -384,13 +384,7 @@ int32_t ZipExtract(const std::string& ZipFile, const std::string& DestDir, const
 
 TByteArray ZipExtractEntry(const std::string& ZipFile, const std::string& EntryName, int64_t MaxSize) {
   if (!Exists(ZipFile)) RaiseTavikException("Zip \"%s\" not found", ZipFile);
-  std::unique_ptr<TArchive> opened;
-  try {
-    opened = std::make_unique<TArchive>(ZipFile, ZIP_RDONLY);
-  } catch (const ETavikException& e) {
-    RaiseTavikException("Zip \"%s\": %s", ZipFile, e.what());  // there, but cut or not a zip
-  }
-  TArchive& archive = *opened;
+  TArchive archive(ZipFile, ZIP_RDONLY);
   const int64_t i = ZipLibrary().zip_name_locate(archive.Z, EntryName.c_str(), ZIP_FL_ENC_RAW);
   if (i < 0) RaiseTavikException("Entry \"%s\" not found", EntryName);
   const int64_t declared = archive.DeclaredSize(i);
@@ -399,11 +393,7 @@ TByteArray ZipExtractEntry(const std::string& ZipFile, const std::string& EntryN
                         MaxSize);
   // Grown as the data comes rather than to the size the archive claims.
   TByteArray data;
-  try {
-    archive.Read(i, [&](const char* chunk, int64_t n) { data.insert(data.end(), chunk, chunk + n); });
-  } catch (const ETavikException& e) {
-    RaiseTavikException("Entry \"%s\": %s", EntryName, e.what());
-  }
+  archive.Read(i, [&](const char* chunk, int64_t n) { data.insert(data.end(), chunk, chunk + n); });
   return data;
 }
 

@@ -34,10 +34,10 @@ int32_t ZipExtract(const std::string& ZipFile, const std::string& DestDir, const
 // The most bytes of one entry read into memory unless the caller says
 // otherwise: 1 GiB.
 constexpr int64_t ZIP_ENTRY_MEMORY_LIMIT = int64_t{1} << 30;
-// Raises "Zip "%s" not found", "Zip "%s": " and the reason for a file that
-// is no readable zip, "Entry "%s" not found", and for an entry
+// Raises "Zip "%s" not found" and "Entry "%s" not found", and for an entry
 // declared larger than MaxSize "Entry "%s" too large to read into memory (%d
-// bytes, at most %d)"; data past the declared size fails the read.
+// bytes, at most %d)"; data past the declared size fails the read. Errors of
+// the archive itself (cut, damaged) are libzip's.
 TByteArray ZipExtractEntry(const std::string& ZipFile, const std::string& EntryName,
                            int64_t MaxSize = ZIP_ENTRY_MEMORY_LIMIT);
 // Adds or replaces EntryName (empty: the count of entries) in ZipFile,
