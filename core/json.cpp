@@ -1,9 +1,9 @@
 #include "core/json.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
-#include <algorithm>
 #include <mutex>
 #include <unordered_set>
 

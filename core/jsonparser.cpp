@@ -57,10 +57,7 @@ private:
     return true;
   }
   bool Open(std::unique_ptr<TJSONItem> item) {
-    if (FStack.size() >= static_cast<size_t>(JSON_MAX_NESTING)) {
-      FError = Format("Nested too deeply (more than %d levels)", JSON_MAX_NESTING);
-      return false;
-    }
+    if (FStack.size() >= static_cast<size_t>(JSON_MAX_NESTING)) JSONTooDeep();
     TJSONItem* raw = item.get();
     Put(std::move(item));
     FStack.push_back(raw);

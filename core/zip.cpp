@@ -428,6 +428,7 @@ bool TTavikZipExtractor::Ignored(const std::string& entry) const {
 }
 
 void TTavikZipExtractor::Extract() {
+  CheckedPath(StringTrim(OutputPath));  // no folder named is not the working folder
   const std::string root = TTavikPath::PathIncludeTrailingSep(Expand(OutputPath));
   std::unique_ptr<TArchive> opened =
       InputFile.empty() ? std::make_unique<TArchive>(InputStream) : std::make_unique<TArchive>(InputFile, ZIP_RDONLY);

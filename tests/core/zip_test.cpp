@@ -244,4 +244,9 @@ TEST_F(ZipTest, EntriesPastTheirDeclaredSizeFail) {
   EXPECT_EQ(RaisedBy([&] { ZipExtractEntry(z, "honest.txt", 0); }),
             "Entry \"honest.txt\" too large to read into memory (1 bytes, at most 0)");
   EXPECT_EQ(RaisedBy([&] { ZipExtract(z, ""); }), "Invalid path");
+  TTavikZipExtractor ex;
+  const std::string bytes = TTavikFile::FileRead(z);
+  ex.InputStream = bytes;
+  ex.OutputPath = " ";
+  EXPECT_EQ(RaisedBy([&] { ex.Extract(); }), "Invalid path");
 }
