@@ -196,7 +196,8 @@ void ImportMisc(TTavikScript& script) {
       Func<"procedure RemoveSetting(Section, Name: String);",
            [](S section, S name) {
              // An empty name removes the whole (prefixed) section.
-             TTavikSettings::RemoveSetting(ScriptSection(section), name.empty() ? name : CheckedIniText(EIniText::NAME, name));
+             TTavikSettings::RemoveSetting(ScriptSection(section),
+                                           name.empty() ? name : CheckedIniText(EIniText::NAME, name));
            }>(),
       Func<"procedure PlaySound(Sound: String)", [](S sound) { NativeInterface().PlaySound(sound); }>(),
       Func<"procedure StopSound", [] { NativeInterface().StopSound(); }>(),

@@ -32,7 +32,9 @@ constexpr double BYTES_PER_MEGABYTE = 1048576.0;
 // every call refuses).
 bool HoldsNul(std::string_view path) { return path.find('\0') != std::string_view::npos; }
 
-std::string Native(const std::string& path) { return HoldsNul(path) ? std::string() : TTavikPath::PathSetSeperators(path); }
+std::string Native(const std::string& path) {
+  return HoldsNul(path) ? std::string() : TTavikPath::PathSetSeperators(path);
+}
 
 // Closes a descriptor on every path out of a routine.
 class TFd {
