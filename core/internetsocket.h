@@ -140,7 +140,13 @@ public:
   // A client beyond MaxClients, or one no thread can be made for, is closed
   // at once with an output line; the server goes on.
   std::atomic<int32_t> MaxClients{SOCKET_SERVER_DEFAULT_MAX_CLIENTS};
+  // Script handlers run on it; sanitizer builds need several times the
+  // stack of a normal build for the same work.
+#if defined(__SANITIZE_ADDRESS__)
+  static constexpr size_t CLIENT_STACK_SIZE = 4 * 262144;
+#else
   static constexpr size_t CLIENT_STACK_SIZE = 262144;
+#endif
 
   THandleClientEvent OnHandleClient;
   TAllowClientEvent OnAllowClient;
