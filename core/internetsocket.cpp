@@ -279,12 +279,14 @@ TByteArray TInternetSocket::ReadUntil(const TByteArray& Seq, int32_t Timeout) {
   TByteArray result;
   if (Seq.empty()) return result;
   const int64_t end = NowMs() + Timeout;
+  int64_t lastByte = NowMs();
   for (;;) {
     const EWait state = WaitForData(static_cast<int32_t>(std::clamp<int64_t>(end - NowMs(), 0, 50)));
     if (state == EWait::CLOSED) return result;  // nothing more can come
     if (state == EWait::DATA) {
       const size_t searchFrom = result.size() >= Seq.size() ? result.size() - Seq.size() + 1 : 0;
       const TByteArray chunk = Read(8192);
+      lastByte = NowMs();
       result.insert(result.end(), chunk.begin(), chunk.end());
       if (static_cast<int64_t>(result.size()) > MaxReadUntil + static_cast<int64_t>(Seq.size()))
         RaiseTavikException("ReadUntil: no sequence in %d bytes", MaxReadUntil);
@@ -298,7 +300,9 @@ TByteArray TInternetSocket::ReadUntil(const TByteArray& Seq, int32_t Timeout) {
         return result;
       }
     }
-    if (NowMs() > end) return result;
+    // A peer that has gone silent ends the wait as the time-out does.
+    const int64_t now = NowMs();
+    if (now > end || (FReadWriteTimeout > 0 && now - lastByte > FReadWriteTimeout)) return result;
   }
 }
 

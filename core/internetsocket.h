@@ -49,9 +49,9 @@ public:
   TByteArray Read(int32_t MaxLen = 8192);
   std::string ReadString(int32_t MaxLen = 8192);
   // Reads until the data ends with Seq and returns up to the first match,
-  // Seq included; after Timeout ms everything received so far. More than
-  // MaxReadUntil bytes without Seq raise "ReadUntil: no sequence in %d
-  // bytes".
+  // Seq included; after Timeout ms, or once no byte has come for the
+  // read/write time-out, everything received so far. More than MaxReadUntil
+  // bytes without Seq raise "ReadUntil: no sequence in %d bytes".
   TByteArray ReadUntil(const TByteArray& Seq, int32_t Timeout);
   std::string ReadStringUntil(const std::string& Seq, int32_t Timeout);
   // Bytes written; 0 for empty data, negative on failure.

@@ -212,3 +212,21 @@ TEST(Socket, ServerSurvivesThreadsThatCannotStart) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 #endif
+
+// A peer that goes silent holds a ReadUntil no longer than the read/write
+// time-out, whatever time-out the call itself was given.
+TEST(Socket, SilentPeerEndsReadUntil) {
+  const int port = TTestHTTPServer::ClosedPort();
+  TInternetSocketServer server(port);
+  server.OnHandleClient = [&](TInternetSocketServer*, TInternetSocket* sock) {
+    sock->WriteString("partial");
+    sock->ReadStringUntil("bye", 20000);
+  };
+  server.Start();
+  TInternetSocket client("127.0.0.1", static_cast<uint16_t>(port));
+  client.Connect();
+  client.SetReadWriteTimeout(200);
+  std::future<std::string> line = std::async(std::launch::async, [&] { return client.ReadStringUntil("\n", 40000); });
+  EXPECT_EQ(WaitFor(std::move(line)), "partial");
+  client.WriteString("bye");
+}
