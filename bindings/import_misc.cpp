@@ -8,6 +8,7 @@
 #include "bindings/imports.h"
 #include "bindings/script_objectutil.h"
 #include "core/env.h"
+#include "core/ini.h"
 #include "core/settings.h"
 #include "host/script.h"
 #include "target/finders/multiprocessing.h"
@@ -45,24 +46,12 @@ std::string EnvironmentTypeText() {
   return text + "end;";
 }
 
-// Texts that one line of the settings file holds as they are: a line
-// break would start a line of the script's choosing (a section of the
-// program's, say), and a name with "=" or a comment's mark would be read
-// back as another key or none.
-S CheckedSetting(const char* what, S text) {
-  const bool breaks = text.find_first_of("\r\n") != std::string::npos;
-  const bool badName = std::string(what) == "name" &&
-                       (text.find('=') != std::string::npos || text.starts_with(';') || text.starts_with('#'));
-  if (breaks || badName) RaiseTavikException("Invalid setting %s \"%s\"", what, text);
-  return text;
-}
-
 // Scripts keep their own key space in the settings file: section S is
 // stored as "Scripts.S", so no script reads or changes the program's own
 // settings.
 std::string ScriptSection(S section) {
   TavikSettings();  // raises "Tavik settings have not been created"
-  return "Scripts." + CheckedSetting("section", section);
+  return "Scripts." + CheckedIniText(EIniText::SECTION, section);
 }
 
 TTavikScriptCommunication& Channel(TTavikScript& script, const char* name) {
@@ -196,17 +185,18 @@ void ImportMisc(TTavikScript& script) {
       }>(),
       Func<"function GetSetting(Section, Name: String; DefValue: String = \"\"): String;",
            [](S section, S name, S def) {
-             return TTavikSettings::GetSetting(ScriptSection(section), CheckedSetting("name", name), def);
+             return TTavikSettings::GetSetting(ScriptSection(section), CheckedIniText(EIniText::NAME, name), def);
            }>(),
       Func<"procedure SetSetting(Section, Name, Value: String);",
            [](S section, S name, S value) {
-             TTavikSettings::SetSetting(ScriptSection(section), CheckedSetting("name", name),
-                                        CheckedSetting("value", value));
+             TTavikSettings::SetSetting(ScriptSection(section), CheckedIniText(EIniText::NAME, name),
+                                        CheckedIniText(EIniText::VALUE, value));
            }>(),
       Func<"procedure RemoveSetting(Section, Name: String);",
            [](S section, S name) {
              // An empty name removes the whole (prefixed) section.
-             TTavikSettings::RemoveSetting(ScriptSection(section), name.empty() ? name : CheckedSetting("name", name));
+             TTavikSettings::RemoveSetting(ScriptSection(section),
+                                           name.empty() ? name : CheckedIniText(EIniText::NAME, name));
            }>(),
       Func<"procedure PlaySound(Sound: String)", [](S sound) { NativeInterface().PlaySound(sound); }>(),
       Func<"procedure StopSound", [] { NativeInterface().StopSound(); }>(),

@@ -192,6 +192,8 @@ void ImportWeb(TTavikScript& script) {
                [](TClient c, int32_t ms) { c->ReadWriteTimeout = ms; }>(),
       Property<"THTTPClient", "ConnectTimeout", "Integer", [](TClient c) { return c->ConnectTimeout; },
                [](TClient c, int32_t ms) { c->ConnectTimeout = ms; }>(),
+      Property<"THTTPClient", "MaxResponseSize", "Int64", [](TClient c) { return c->MaxResponseSize; },
+               [](TClient c, int64_t bytes) { c->MaxResponseSize = bytes; }>(),
       // The explicit opt-out of certificate and host-name checks (on by default).
       Property<"THTTPClient", "VerifyPeer", "Boolean", [](TClient c) { return c->VerifyPeer; },
                [](TClient c, bool verify) { c->VerifyPeer = verify; }>(),
@@ -273,6 +275,8 @@ void ImportWeb(TTavikScript& script) {
                [](TInternetSocket* s, int32_t ms) { s->SetConnectTimeout(ms); }>(),
       Property<"TInternetSocket", "ReadWriteTimeout", "Integer", [](TInternetSocket* s) { return s->ReadWriteTimeout(); },
                [](TInternetSocket* s, int32_t ms) { s->SetReadWriteTimeout(ms); }>(),
+      Property<"TInternetSocket", "MaxReadUntil", "Int64", [](TInternetSocket* s) { return s->MaxReadUntil; },
+               [](TInternetSocket* s, int64_t bytes) { s->MaxReadUntil = bytes; }>(),
       // The explicit opt-out of the certificate checks of a TLS socket.
       Property<"TInternetSocket", "VerifyPeer", "Boolean", [](TInternetSocket* s) { return s->VerifyPeer; },
                [](TInternetSocket* s, bool verify) { s->VerifyPeer = verify; }>(),
@@ -332,6 +336,8 @@ void ImportWeb(TTavikScript& script) {
       Property<"TInternetSocketServer", "Running", "Boolean", [](TServer s) { return s->Running(); }, nullptr>(),
       Property<"TInternetSocketServer", "ConnectionCount", "Integer", [](TServer s) { return s->ConnectionCount(); },
                nullptr>(),
+      Property<"TInternetSocketServer", "MaxClients", "Integer", [](TServer s) { return int32_t(s->MaxClients); },
+               [](TServer s, int32_t n) { s->MaxClients = n; }>(),
       Property<"TInternetSocketServer", "OnHandleClient", "THandleClientEvent",
                [](TServer s) {
                  return EventValue<TInternetSocketServer::THandleClientEvent, THandleClientBridge>(s->OnHandleClient);

@@ -28,6 +28,13 @@ void Reserve(void*& block, int64_t need) {
   if (!block || static_cast<int64_t>(malloc_usable_size(block)) < need) block = Reallocate(block, std::max<int64_t>(need, 1));
 }
 
+// A negative size is no block at all; zlib would wait for it for ever.
+void CheckSize(int64_t n) {
+  if (n < 0) RaiseTavikException("Invalid size: %d bytes", n);
+}
+
+void Decompress(ECompressAlgo algo, const uint8_t* in, int64_t inSize, void*& outData, int64_t& outSize);
+
 void CheckLength(int64_t n) {
   if (n > std::numeric_limits<int32_t>::max()) RaiseTavikException("Data too large to compress: %d bytes", n);
 }
@@ -163,6 +170,7 @@ int64_t TOutStream::Seek(int64_t offset, EOrigin origin) {
 void CompressData(ECompressAlgo algo, const void* inData, int64_t inSize, void*& outData, int64_t& outSize,
                   bool truncate) {
   outSize = 0;
+  CheckSize(inSize);
   const auto* in = static_cast<const uint8_t*>(inData);
   switch (algo) {
     case ECompressAlgo::ZLIB:
@@ -195,7 +203,22 @@ void CompressData(ECompressAlgo algo, const void* inData, int64_t inSize, void*&
 void DecompressData(ECompressAlgo algo, const void* inData, int64_t inSize, void*& outData, int64_t& outSize,
                     bool truncate) {
   outSize = 0;
-  const auto* in = static_cast<const uint8_t*>(inData);
+  CheckSize(inSize);
+  try {
+    Decompress(algo, static_cast<const uint8_t*>(inData), inSize, outData, outSize);
+  } catch (...) {
+    // What was written so far is nobody's: a failed call leaves no block.
+    std::free(outData);
+    outData = nullptr;
+    outSize = 0;
+    throw;
+  }
+  Finish(outData, outSize, truncate);
+}
+
+namespace {
+
+void Decompress(ECompressAlgo algo, const uint8_t* in, int64_t inSize, void*& outData, int64_t& outSize) {
   switch (algo) {
     case ECompressAlgo::ZLIB:
     case ECompressAlgo::GZ: ThroughStream(Inflate, algo, in, inSize, outData, outSize); break;
@@ -216,8 +239,9 @@ void DecompressData(ECompressAlgo algo, const void* inData, int64_t inSize, void
       break;
     }
   }
-  Finish(outData, outSize, truncate);
 }
+
+}  // namespace
 
 TByteArray CompressBytes(ECompressAlgo algo, const TByteArray& bytes) {
   return ThroughBlock(CompressData, algo, bytes.data(), static_cast<int64_t>(bytes.size()));

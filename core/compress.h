@@ -33,8 +33,9 @@ public:
 // Compress or decompress inSize bytes at inData into outData: null or a
 // malloc'd block of the caller's, grown or replaced as needed; the caller
 // frees it. With truncate the block is cut to outSize bytes (0 frees it and
-// leaves null). An unknown algorithm writes nothing. Damaged input raises
-// ETavikException "Corrupt compressed data".
+// leaves null). An unknown algorithm writes nothing. A negative inSize
+// raises "Invalid size: %d bytes"; damaged input raises "Corrupt compressed
+// data" after freeing the block (outData is then null).
 void CompressData(ECompressAlgo algo, const void* inData, int64_t inSize, void*& outData, int64_t& outSize,
                   bool truncate = true);
 void DecompressData(ECompressAlgo algo, const void* inData, int64_t inSize, void*& outData, int64_t& outSize,

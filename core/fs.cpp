@@ -27,7 +27,14 @@ namespace fs = std::filesystem;
 
 constexpr double BYTES_PER_MEGABYTE = 1048576.0;
 
-std::string Native(const std::string& path) { return TTavikPath::PathSetSeperators(path); }
+// A name the system can take as it is: a NUL would end it early, so a path
+// holding one names no file (the system is given the empty name, which
+// every call refuses).
+bool HoldsNul(std::string_view path) { return path.find('\0') != std::string_view::npos; }
+
+std::string Native(const std::string& path) {
+  return HoldsNul(path) ? std::string() : TTavikPath::PathSetSeperators(path);
+}
 
 // Closes a descriptor on every path out of a routine.
 class TFd {
@@ -94,6 +101,7 @@ bool WriteAll(int fd, std::string_view data) {
 // Writing nothing from the start still leaves an empty file (made when
 // missing); appending nothing changes nothing and reports that.
 bool WriteFileBytes(const std::string& fileName, std::string_view data, EWriteOrigin origin, int64_t offset) {
+  CheckedPath(fileName);
   if (data.empty() && origin == EWriteOrigin::END) return false;
   TFd fd(open(Native(fileName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
   if (fd.Get() < 0) return false;
@@ -146,6 +154,7 @@ void ForEachEntry(const std::string& folder, F&& visit) {
 }
 
 std::string ListingRoot(const std::string& path) {
+  if (HoldsNul(path)) return {};
   return TTavikPath::PathIncludeTrailingSep(TTavikPath::PathNormalize(path));
 }
 
@@ -185,6 +194,11 @@ void SearchInto(const std::string& folder, const TStringArray& masks, bool recur
 }
 
 }  // namespace
+
+const std::string& CheckedPath(const std::string& path) {
+  if (path.empty() || HoldsNul(path)) RaiseTavikException("Invalid path");
+  return path;
+}
 
 // ---- TTavikFile ----
 
@@ -227,7 +241,7 @@ bool TTavikFile::FileAppendBytes(const std::string& fileName, const TByteArray& 
 }
 
 bool TTavikFile::FileWriteAtomic(const std::string& fileName, std::string_view text) {
-  const std::string target = Native(fileName);
+  const std::string target = Native(CheckedPath(fileName));
   std::string temp = target + ".tmp";
   {
     std::random_device rd;
@@ -248,8 +262,8 @@ bool TTavikFile::FileWriteAtomic(const std::string& fileName, std::string_view t
 }
 
 bool TTavikFile::FileCopy(const std::string& source, const std::string& dest, bool overwriteIfExists) {
-  const std::string from = TTavikPath::PathNormalize(source);
-  const std::string to = TTavikPath::PathNormalize(dest);
+  const std::string from = TTavikPath::PathNormalize(CheckedPath(source));
+  const std::string to = TTavikPath::PathNormalize(CheckedPath(dest));
   if (!TTavikPath::PathIsFile(from)) return false;
   if (!overwriteIfExists && TTavikPath::PathExists(to)) return false;
   if (!TTavikDir::DirCreate(TTavikPath::PathExtractDir(to))) return false;
@@ -259,12 +273,13 @@ bool TTavikFile::FileCopy(const std::string& source, const std::string& dest, bo
 }
 
 bool TTavikFile::FileRename(const std::string& source, const std::string& dest) {
-  return rename(Native(source).c_str(), Native(dest).c_str()) == 0;
+  return rename(Native(CheckedPath(source)).c_str(), Native(CheckedPath(dest)).c_str()) == 0;
 }
 
-bool TTavikFile::FileDelete(const std::string& fileName) { return unlink(Native(fileName).c_str()) == 0; }
+bool TTavikFile::FileDelete(const std::string& fileName) { return unlink(Native(CheckedPath(fileName)).c_str()) == 0; }
 
 bool TTavikFile::FileCreate(const std::string& fileName) {
+  CheckedPath(fileName);
   if (FileExists(fileName)) return true;
   int fd = open(Native(fileName).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd >= 0) close(fd);
@@ -495,7 +510,7 @@ TStringArray TTavikDir::DirSearch(const std::string& path, const std::string& ma
 }
 
 bool TTavikDir::DirDelete(const std::string& path, bool onlyChildren) {
-  const std::string root = TTavikPath::PathNormalize(path);
+  const std::string root = TTavikPath::PathNormalize(CheckedPath(path));
   if (!TTavikPath::PathIsDirectory(root)) return false;
   std::error_code ec;
   if (!onlyChildren) {

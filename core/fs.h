@@ -2,6 +2,11 @@
 // None of them raises for a file-system failure: reads give empty results,
 // writes and tests give false, times give 0 and sizes -1. Paths accept "/"
 // and "\" as separators and are written with "/".
+//
+// A path that is empty or holds a NUL names no file: the routines that
+// write, rename, copy or remove raise "Invalid path" for one (an empty
+// folder name would otherwise be the working folder), the others fail as
+// for a missing file.
 #pragma once
 
 #include <cstdint>
@@ -56,6 +61,10 @@ public:
   static TTavikFileLock* FileLock(const std::string& fileName);
   static void FileUnlock(TTavikFileLock* lock);
 };
+
+// Raises "Invalid path" for a path that is empty or holds a NUL; returns it
+// otherwise. For every routine that writes or removes what a path names.
+const std::string& CheckedPath(const std::string& path);
 
 class TTavikPath {
 public:

@@ -5,9 +5,11 @@
 
 #include <atomic>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 
 #include "core/fs.h"
 #include "core/jsonparser.h"
@@ -61,6 +63,41 @@ int32_t ParseInteger(const std::string& s) {
   return v;
 }
 
+// A private file in the temporary folder, removed with the object.
+class TTemporaryFile {
+public:
+  TTemporaryFile() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tavik-download-XXXXXX").string();
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0) RaiseTavikException("Unable to create file \"%s\"", pattern);
+    File.reset(fdopen(fd, "wb"));
+    FName = pattern;
+    if (!File) {
+      close(fd);
+      unlink(FName.c_str());
+      RaiseTavikException("Unable to create file \"%s\"", FName);
+    }
+  }
+  ~TTemporaryFile() {
+    File.reset();
+    unlink(FName.c_str());
+  }
+  TTemporaryFile(const TTemporaryFile&) = delete;
+  TTemporaryFile& operator=(const TTemporaryFile&) = delete;
+
+  void Write(const char* data, size_t n) {
+    if (std::fwrite(data, 1, n, File.get()) != n) RaiseTavikException("Unable to write file \"%s\"", FName);
+  }
+  void Finish() {
+    if (std::fclose(File.release()) != 0) RaiseTavikException("Unable to write file \"%s\"", FName);
+  }
+  const std::string& Name() const { return FName; }
+
+private:
+  std::unique_ptr<FILE, int (*)(FILE*)> File{nullptr, std::fclose};
+  std::string FName;
+};
+
 }  // namespace
 
 std::string HTTPStatusAsString(EHTTPStatus s) {
@@ -81,6 +118,8 @@ struct TTavikHTTPClient::TTransfer {
   const TSink* Sink;
   std::exception_ptr Failure;
   curl_off_t LastPosition = -1;
+  int64_t HeaderBytes = 0;      // of the response under way
+  bool HeadersDone = false;     // the final response's blank line came
 
   template <class F>
   bool Guard(F&& f) {
@@ -107,20 +146,38 @@ struct TTavikHTTPClient::TTransfer {
 
   void Header(const std::string& line) {
     TTavikHTTPClient& c = *Client;
+    HeaderBytes += static_cast<int64_t>(line.size());
+    if (HeaderBytes > HTTP_MAX_HEADER_SIZE) RaiseTavikException("Response header too large");
     if (line.starts_with("HTTP/")) {
       // A new response (after a redirect or an interim 1xx) replaces the last.
       c.FResponseHeaders.clear();
+      HeaderBytes = static_cast<int64_t>(line.size());
+      HeadersDone = false;
       const size_t space = line.find(' ');
       c.FResponseStatus = static_cast<EHTTPStatus>(space == std::string::npos ? 0 : std::atoi(line.c_str() + space + 1));
       if (c.OnResponseStatus) c.OnResponseStatus(&c, static_cast<int32_t>(c.FResponseStatus));
     } else if (line.empty()) {
       if (static_cast<int32_t>(c.FResponseStatus) >= 200) {
+        HeadersDone = true;
         c.ContentType = c.ResponseHeader("Content-Type");
         if (c.OnHeadersReceived) c.OnHeadersReceived(&c);
       }
     } else {
+      CheckContentLength(line);
       c.FResponseHeaders.push_back(line);
     }
+  }
+
+  // A length past 64 bits would be taken as no length at all, and the body
+  // as whatever comes until the connection ends.
+  static void CheckContentLength(const std::string& line) {
+    constexpr std::string_view name = "content-length:";
+    if (!StartsWithNoCase(line, name)) return;
+    const std::string value = StringTrim(std::string_view(line).substr(name.size()));
+    int64_t n = 0;
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+    if (value.empty() || ec != std::errc() || end != value.data() + value.size() || n < 0)
+      RaiseTavikException("Invalid Content-Length \"%s\"", value);
   }
 
   static int OnProgress(void* self, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
@@ -284,7 +341,10 @@ void TTavikHTTPClient::Perform(const std::string& method, const std::string& url
   char* effective = nullptr;
   if (CurlLibrary().easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) URL = effective;
   if (transfer.Failure) std::rethrow_exception(transfer.Failure);
+  // libcurl refuses one header line past its own limit as if memory ran out.
+  if (rc == CURLE_OUT_OF_MEMORY && !transfer.HeadersDone) RaiseTavikException("Response header too large");
   if (rc != CURLE_OK) RaiseTavikException(error[0] ? error : CurlLibrary().easy_strerror(rc));
+  if (!transfer.HeadersDone) RaiseTavikException("Response ended inside its headers");
   long code = 0;
   CurlLibrary().easy_getinfo(c, CURLINFO_RESPONSE_CODE, &code);
   FResponseStatus = static_cast<EHTTPStatus>(code);
@@ -300,9 +360,17 @@ int64_t TTavikHTTPClient::GetInto(const std::string& url, const TSink& sink) {
   return n;
 }
 
+TTavikHTTPClient::TSink TTavikHTTPClient::InMemory(std::string& body) const {
+  return [&body, limit = MaxResponseSize](const char* data, size_t n) {
+    if (static_cast<int64_t>(body.size() + n) > limit)
+      RaiseTavikException("Response too large (more than %d bytes)", limit);
+    body.append(data, n);
+  };
+}
+
 std::string TTavikHTTPClient::Get(const std::string& URL) {
   std::string body;
-  GetInto(URL, [&](const char* data, size_t n) { body.append(data, n); });
+  GetInto(URL, InMemory(body));
   return body;
 }
 
@@ -318,7 +386,7 @@ bool TTavikHTTPClient::GetFile(const std::string& URL, const std::string& LocalF
   // Beside the target, so the rename stays on one file system, and with the
   // usual permissions (mkstemp would make it private).
   static std::atomic<uint32_t> serial{0};
-  const std::string temp = Format("%s.%d-%u.part", LocalFileName, getpid(), ++serial);
+  const std::string temp = Format("%s.%d-%u.part", CheckedPath(LocalFileName), getpid(), ++serial);
   const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) RaiseTavikException("Unable to create file \"%s\"", temp);
   std::unique_ptr<FILE, int (*)(FILE*)> file(fdopen(fd, "wb"), std::fclose);
@@ -343,13 +411,15 @@ bool TTavikHTTPClient::GetFile(const std::string& URL, const std::string& LocalF
 
 void TTavikHTTPClient::GetZip(const std::string& URL, const std::string& OutputPath, bool Flat,
                               const TStringArray& IgnoreList) {
-  std::string body;
-  Perform("GET", URL, nullptr, [&](const char* data, size_t n) { body.append(data, n); });
+  // On disk, not in memory: an archive may be as large as the server likes.
+  TTemporaryFile temp;
+  Perform("GET", URL, nullptr, [&](const char* data, size_t n) { temp.Write(data, n); });
   if (FResponseStatus != EHTTPStatus::OK)
     RaiseTavikException("Unexpected response status code: %d", static_cast<int32_t>(FResponseStatus));
+  temp.Finish();
   if (OnDownloadFinish) OnDownloadFinish(this);
   TTavikZipExtractor extractor;
-  extractor.InputStream = body;
+  extractor.InputFile = temp.Name();
   extractor.OutputPath = OutputPath;
   extractor.Flat = Flat;
   extractor.IgnoreList = IgnoreList;
@@ -369,7 +439,7 @@ EHTTPStatus TTavikHTTPClient::Head(const std::string& URL) {
 
 std::string TTavikHTTPClient::WithBody(const std::string& method, const std::string& url, const std::string& data) {
   std::string body;
-  Perform(method, url, &data, [&](const char* d, size_t n) { body.append(d, n); });
+  Perform(method, url, &data, InMemory(body));
   return body;
 }
 
@@ -410,7 +480,7 @@ std::string TTavikHTTPClient::PostFormFile(const std::string& URL, const std::st
   if (CurlLibrary().mime_filedata(part, FileName.c_str()) != CURLE_OK)
     RaiseTavikException("Unable to open file \"%s\"", FileName);
   std::string body;
-  Perform("POST", URL, nullptr, [&](const char* d, size_t n) { body.append(d, n); }, mime.get());
+  Perform("POST", URL, nullptr, InMemory(body), mime.get());
   return body;
 }
 

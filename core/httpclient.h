@@ -43,6 +43,12 @@ inline int32_t HTTPStatusAsInteger(EHTTPStatus s) { return static_cast<int32_t>(
 // The name from the table, or "EHTTPStatus(299)".
 std::string HTTPStatusAsString(EHTTPStatus s);
 
+constexpr int32_t HTTP_DEFAULT_READ_WRITE_TIMEOUT = 60000;            // milliseconds
+constexpr int64_t HTTP_DEFAULT_MAX_RESPONSE_SIZE = int64_t{256} << 20;  // 256 MiB
+// The most bytes the header lines of one response may take: "Response
+// header too large" beyond.
+constexpr int64_t HTTP_MAX_HEADER_SIZE = int64_t{256} << 10;  // 256 KiB
+
 class TTavikHTTPClient : public TTavikBaseClass {
 public:
   using TNotifyEvent = std::function<void(TTavikHTTPClient* Sender)>;
@@ -60,7 +66,10 @@ public:
   void Reset();
 
   // Network, TLS and protocol failures raise ETavikException with the
-  // transfer's error text. Every code is allowed unless said otherwise.
+  // transfer's error text; so does a response cut off inside its headers
+  // ("Response ended inside its headers") or with a Content-Length that is
+  // no 64-bit number ("Invalid Content-Length "%s""). Every code is allowed
+  // unless said otherwise.
   std::string Get(const std::string& URL);
   // Appends the body to Stream; the count of bytes written.
   int64_t Get(const std::string& URL, std::ostream& Stream);
@@ -68,7 +77,8 @@ public:
   // True when a 2xx response delivered a body; the file is replaced only
   // then, through a temporary file beside it.
   bool GetFile(const std::string& URL, const std::string& LocalFileName);
-  // Only 200 is allowed ("Unexpected response status code: %d").
+  // Only 200 is allowed ("Unexpected response status code: %d"). The body
+  // goes to a temporary file, which is extracted and removed.
   void GetZip(const std::string& URL, const std::string& OutputPath, bool Flat = false,
               const TStringArray& IgnoreList = {});
   EHTTPStatus Head(const std::string& URL);
@@ -94,8 +104,15 @@ public:
   std::string URL;
   std::string ContentType;
   int32_t ConnectTimeout = 3000;
-  // 0: none; else a transfer that moves no byte for this long fails.
-  int32_t ReadWriteTimeout = 0;
+  // 0: none; else a transfer that moves no byte for this long fails with
+  // "Operation too slow ...". A silent server holds no request for ever
+  // unless the script asks for that.
+  int32_t ReadWriteTimeout = HTTP_DEFAULT_READ_WRITE_TIMEOUT;
+  // The most bytes a response body kept in memory may hold (Get, GetJson,
+  // Post ...); a larger one fails with "Response too large (more than %d
+  // bytes)". Downloads to files and streams are not held in memory and have
+  // no such limit.
+  int64_t MaxResponseSize = HTTP_DEFAULT_MAX_RESPONSE_SIZE;
   bool VerifyPeer = true;
   std::string CAFile;  // another trust file than the system's
 
@@ -118,6 +135,8 @@ private:
   void Perform(const std::string& method, const std::string& url, const std::string* body, const TSink& sink,
                void* mime = nullptr);
   std::string WithBody(const std::string& method, const std::string& url, const std::string& body);
+  // Appends to body what the transfer delivers, up to MaxResponseSize.
+  TSink InMemory(std::string& body) const;
   int64_t GetInto(const std::string& url, const TSink& sink);
 
   // The curl handle, made (and libcurl opened) on the first call that needs

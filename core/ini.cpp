@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <mutex>
 
@@ -186,8 +187,29 @@ TTavikIniFileLock::~TTavikIniFileLock() {
   UpdateLock().unlock();
 }
 
+const std::string& CheckedIniText(EIniText what, const std::string& text) {
+  static const char* const names[] = {"section", "name", "value"};
+  const bool breaks = text.find_first_of("\r\n") != std::string::npos;
+  const bool spaced = !text.empty() && (std::isspace(static_cast<unsigned char>(text.front())) ||
+                                        std::isspace(static_cast<unsigned char>(text.back())));
+  bool bad = breaks;
+  switch (what) {
+    case EIniText::SECTION: bad = bad || text.find_first_of("[]") != std::string::npos; break;
+    case EIniText::NAME:
+      bad = bad || spaced || text.find('=') != std::string::npos ||
+            (!text.empty() && (text[0] == ';' || text[0] == '#' || text[0] == '['));
+      break;
+    case EIniText::VALUE: break;
+  }
+  if (bad) RaiseTavikException("Invalid setting %s \"%s\"", names[static_cast<int>(what)], text);
+  return text;
+}
+
 bool INIFileWrite(const std::string& fileName, const std::string& section, const std::string& key,
                   const std::string& value) {
+  CheckedIniText(EIniText::SECTION, section);
+  CheckedIniText(EIniText::NAME, key);
+  CheckedIniText(EIniText::VALUE, value);
   try {
     const TTavikIniFileLock lock(fileName);
     TTavikIniFile ini(fileName);

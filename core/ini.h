@@ -83,7 +83,19 @@ private:
   int Folder = -1;
 };
 
-// One operation per call on the file; none raises.
+// What one line of an INI file holds: a section name, a key or a value.
+enum class EIniText : uint8_t { SECTION, NAME, VALUE };
+
+// Returns text when a line of the file keeps it as it is, else raises
+// "Invalid setting section|name|value "%s"": a line break anywhere would
+// start a line of the writer's choosing (a section of someone else's, say);
+// a name with "=", with spaces around it or beginning with ";", "#" or "["
+// would read back as another key, a comment or a section, and so would a
+// section name holding "[" or "]".
+const std::string& CheckedIniText(EIniText what, const std::string& text);
+
+// One operation per call on the file; none raises for the file, but
+// INIFileWrite refuses what CheckedIniText refuses.
 bool INIFileWrite(const std::string& fileName, const std::string& section, const std::string& key,
                   const std::string& value);
 // The stored text, def when absent, empty text on error.

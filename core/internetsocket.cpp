@@ -75,7 +75,9 @@ private:
 TInternetSocket::TInternetSocket(std::string AHost, uint16_t APort, bool AUseSSL)
     : Host(std::move(AHost)), Port(APort), UseSSL(AUseSSL) {}
 
-TInternetSocket::TInternetSocket(int AcceptedSocket) : Port(0), UseSSL(false), FSocket(AcceptedSocket) {}
+TInternetSocket::TInternetSocket(int AcceptedSocket) : Port(0), UseSSL(false), FSocket(AcceptedSocket) {
+  ApplyTimeouts();
+}
 
 TInternetSocket::~TInternetSocket() {
   Close();
@@ -277,13 +279,17 @@ TByteArray TInternetSocket::ReadUntil(const TByteArray& Seq, int32_t Timeout) {
   TByteArray result;
   if (Seq.empty()) return result;
   const int64_t end = NowMs() + Timeout;
+  int64_t lastByte = NowMs();
   for (;;) {
     const EWait state = WaitForData(static_cast<int32_t>(std::clamp<int64_t>(end - NowMs(), 0, 50)));
     if (state == EWait::CLOSED) return result;  // nothing more can come
     if (state == EWait::DATA) {
       const size_t searchFrom = result.size() >= Seq.size() ? result.size() - Seq.size() + 1 : 0;
       const TByteArray chunk = Read(8192);
+      lastByte = NowMs();
       result.insert(result.end(), chunk.begin(), chunk.end());
+      if (static_cast<int64_t>(result.size()) > MaxReadUntil + static_cast<int64_t>(Seq.size()))
+        RaiseTavikException("ReadUntil: no sequence in %d bytes", MaxReadUntil);
       const auto match = std::search(result.begin() + searchFrom, result.end(), Seq.begin(), Seq.end());
       if (match != result.end()) {
         // Only up to the first match is handed out; the rest waits.
@@ -294,7 +300,9 @@ TByteArray TInternetSocket::ReadUntil(const TByteArray& Seq, int32_t Timeout) {
         return result;
       }
     }
-    if (NowMs() > end) return result;
+    // A peer that has gone silent ends the wait as the time-out does.
+    const int64_t now = NowMs();
+    if (now > end || (FReadWriteTimeout > 0 && now - lastByte > FReadWriteTimeout)) return result;
   }
 }
 
@@ -365,7 +373,7 @@ void TInternetSocketASync::ReadLoop() {
 class TInternetSocketServer::TClientThread final : public TThread {
 public:
   TClientThread(TInternetSocketServer* server, TInternetSocket* sock)
-      : TThread(DEFAULT_STACK_SIZE), FServer(server), FSock(sock) {  // script handlers run on it
+      : TThread(CLIENT_STACK_SIZE), FServer(server), FSock(sock) {
     FreeOnTerminate = true;
     Start();
   }
@@ -442,6 +450,49 @@ void TInternetSocketServer::Stop() {
   if (FRunning && listener >= 0) shutdown(listener, SHUT_RDWR);  // wakes the blocked accept
 }
 
+// Hands one accepted connection to a thread of its own, or closes it.
+void TInternetSocketServer::Serve(int fd, const std::string& peer) {
+  bool allow = true;
+  if (OnAllowClient) {
+    try {
+      OnAllowClient(this, peer, FConnectionCount, allow);
+    } catch (const std::exception& e) {
+      OutputLine(std::string("TInternetSocketServer: ") + e.what());
+      allow = false;
+    }
+  }
+  if (!allow) {
+    close(fd);
+    return;
+  }
+  if (FConnectionCount >= MaxClients) {
+    OutputLine("TInternetSocketServer: connection from %s closed: %d clients are served already", peer,
+               static_cast<int32_t>(MaxClients));
+    close(fd);
+    return;
+  }
+  auto* sock = new TInternetSocket(fd);
+  {
+    std::lock_guard lock(FClientsLock);
+    FClients.insert(sock);
+    ++FConnectionCount;
+  }
+  try {
+    new TClientThread(this, sock);
+  } catch (const std::exception& e) {
+    // No thread for it (memory or a process limit): only this client goes.
+    OutputLine("TInternetSocketServer: connection from %s closed: %s", peer, e.what());
+    {
+      std::lock_guard lock(FClientsLock);
+      FClients.erase(sock);
+    }
+    delete sock;
+    std::lock_guard lock(FClientsLock);
+    --FConnectionCount;
+    FClientsGone.notify_all();
+  }
+}
+
 void TInternetSocketServer::AcceptLoop(int listener) {
   for (;;) {
     sockaddr_in peer{};
@@ -455,26 +506,7 @@ void TInternetSocketServer::AcceptLoop(int listener) {
       }
       break;  // shut down by Stop
     }
-    bool allow = true;
-    if (OnAllowClient) {
-      try {
-        OnAllowClient(this, Dotted(peer), FConnectionCount, allow);
-      } catch (const std::exception& e) {
-        OutputLine(std::string("TInternetSocketServer: ") + e.what());
-        allow = false;
-      }
-    }
-    if (!allow) {
-      close(fd);
-      continue;
-    }
-    auto* sock = new TInternetSocket(fd);
-    {
-      std::lock_guard lock(FClientsLock);
-      FClients.insert(sock);
-      ++FConnectionCount;
-    }
-    new TClientThread(this, sock);
+    Serve(fd, Dotted(peer));
   }
   FListener = -1;
   close(listener);

@@ -20,6 +20,17 @@
 #include "core/baseclass.h"
 #include "core/threading.h"
 
+// Defaults of every connection: a connect that takes longer, or a read or
+// write that moves no byte for longer, fails; a ReadUntil that has gathered
+// more than the limit without the sequence fails. Each can be changed per
+// socket (0 time-outs: none).
+constexpr int32_t SOCKET_DEFAULT_CONNECT_TIMEOUT = 30000;     // milliseconds
+constexpr int32_t SOCKET_DEFAULT_READ_WRITE_TIMEOUT = 60000;  // milliseconds
+constexpr int64_t SOCKET_DEFAULT_MAX_READ_UNTIL = int64_t{256} << 20;  // 256 MiB
+// A server serves at most this many clients at once unless told otherwise;
+// each has a thread with a stack of CLIENT_STACK_SIZE bytes.
+constexpr int32_t SOCKET_SERVER_DEFAULT_MAX_CLIENTS = 100;
+
 class TInternetSocket : public TTavikBaseClass {
 public:
   TInternetSocket(std::string AHost, uint16_t APort, bool UseSSL = false);
@@ -38,7 +49,9 @@ public:
   TByteArray Read(int32_t MaxLen = 8192);
   std::string ReadString(int32_t MaxLen = 8192);
   // Reads until the data ends with Seq and returns up to the first match,
-  // Seq included; after Timeout ms everything received so far.
+  // Seq included; after Timeout ms, or once no byte has come for the
+  // read/write time-out, everything received so far. More than MaxReadUntil
+  // bytes without Seq raise "ReadUntil: no sequence in %d bytes".
   TByteArray ReadUntil(const TByteArray& Seq, int32_t Timeout);
   std::string ReadStringUntil(const std::string& Seq, int32_t Timeout);
   // Bytes written; 0 for empty data, negative on failure.
@@ -59,6 +72,7 @@ public:
   const bool UseSSL;
   bool VerifyPeer = true;
   std::string CAFile;
+  int64_t MaxReadUntil = SOCKET_DEFAULT_MAX_READ_UNTIL;
 
 protected:
   enum class EWait { DATA, CLOSED, TIMEOUT };
@@ -78,8 +92,8 @@ private:
   std::string FPending;  // read from the connection, not yet handed out
   std::recursive_mutex FLock;
   std::atomic<int32_t> FLastError{0};
-  int32_t FConnectTimeout = 0;
-  int32_t FReadWriteTimeout = 0;
+  int32_t FConnectTimeout = SOCKET_DEFAULT_CONNECT_TIMEOUT;
+  int32_t FReadWriteTimeout = SOCKET_DEFAULT_READ_WRITE_TIMEOUT;
 };
 
 // Calls OnData from a reader thread whenever data waits; when the peer
@@ -123,12 +137,24 @@ public:
   bool Running() const { return FRunning; }
   int32_t ConnectionCount() const { return FConnectionCount; }
 
+  // A client beyond MaxClients, or one no thread can be made for, is closed
+  // at once with an output line; the server goes on.
+  std::atomic<int32_t> MaxClients{SOCKET_SERVER_DEFAULT_MAX_CLIENTS};
+  // Script handlers run on it; sanitizer builds need several times the
+  // stack of a normal build for the same work.
+#if defined(__SANITIZE_ADDRESS__)
+  static constexpr size_t CLIENT_STACK_SIZE = 4 * 262144;
+#else
+  static constexpr size_t CLIENT_STACK_SIZE = 262144;
+#endif
+
   THandleClientEvent OnHandleClient;
   TAllowClientEvent OnAllowClient;
 
 private:
   class TClientThread;
   void AcceptLoop(int listener);
+  void Serve(int fd, const std::string& peer);
 
   const std::string FHost;
   const int32_t FPort;

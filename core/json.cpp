@@ -1,5 +1,6 @@
 #include "core/json.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -106,6 +107,8 @@ bool ParseInt(std::string_view s, int64_t& v) {
 
 }  // namespace
 
+void JSONTooDeep() { RaiseTavikException("Nested too deeply (more than %d levels)", JSON_MAX_NESTING); }
+
 const char* JSONItemTypeName(EJSONItemType t) { return kTypNames[static_cast<int>(t)]; }
 
 std::string JSONFloatToStr(double v) {
@@ -159,8 +162,19 @@ TJSONItem::~TJSONItem() {
     live.Items.erase(this);
   }
   // Children go last to first and the tracker after them, so trackers leave
-  // the tracked list in the reverse order of their creation.
-  while (!FChildren.empty()) FChildren.pop_back();
+  // the tracked list in the reverse order of their creation. Without
+  // recursion, so no depth of tree can overflow the native stack: the walk
+  // goes down to the last leaf and frees it, and each item freed has no
+  // children left.
+  for (TJSONItem* at = this;;) {
+    if (!at->FChildren.empty()) {
+      at = at->FChildren.back().get();
+      continue;
+    }
+    if (at == this) break;
+    at = at->FParent;
+    at->FChildren.pop_back();
+  }
   if (FTracker) {
     FTracker->FValue = nullptr;
     delete FTracker;
@@ -234,6 +248,7 @@ void TJSONItem::CheckContainer() const {
 
 int64_t TJSONItem::AsInt() const {
   CheckTyp(EJSONItemType::INT);
+  if (FNumber == ENumber::QWORD) RaiseTavikException("Value out of Int64 range");
   return FInt;
 }
 
@@ -382,6 +397,30 @@ void TJSONItem::SetKey(int32_t Index, const std::string& NewKey) {
   FKeyIndex.reset();
 }
 
+int32_t TJSONItem::ContainerLevel() const {
+  int32_t level = 0;
+  for (const TJSONItem* p = this; p; p = p->FParent) ++level;
+  return level;
+}
+
+// Level by level, so a tree of any depth is measured without recursion.
+int32_t TJSONItem::ContainerHeight() const {
+  int32_t height = 0;
+  std::vector<const TJSONItem*> level{this}, next;
+  while (!level.empty()) {
+    next.clear();
+    for (const TJSONItem* item : level) {
+      if (item->FKind != EKind::ARRAY && item->FKind != EKind::OBJECT) continue;
+      for (const auto& child : item->FChildren) next.push_back(child.get());
+    }
+    if (std::any_of(level.begin(), level.end(),
+                    [](const TJSONItem* i) { return i->FKind == EKind::ARRAY || i->FKind == EKind::OBJECT; }))
+      ++height;
+    level.swap(next);
+  }
+  return height;
+}
+
 TJSONItem* TJSONItem::Adopt(const std::string& key, std::unique_ptr<TJSONItem> item) {
   if (FKind == EKind::OBJECT) {
     if (IndexOfKey(key) >= 0) Duplicate(key);
@@ -400,6 +439,7 @@ TJSONItem* TJSONItem::Add(const std::string& Key, TJSONItem* Item) {
   for (const TJSONItem* p = this; p; p = p->FParent)
     if (p == Item) RaiseTavikException("Value cannot hold itself");
   if (FKind == EKind::OBJECT && IndexOfKey(Key) >= 0) Duplicate(Key);
+  if (ContainerLevel() + Item->ContainerHeight() > JSON_MAX_NESTING) JSONTooDeep();
   return Adopt(Key, std::unique_ptr<TJSONItem>(Item));
 }
 
@@ -507,7 +547,7 @@ TJSONItem* TJSONItem::FindPath(std::string_view Path) {
   return at;
 }
 
-std::unique_ptr<TJSONItem> TJSONItem::Clone() const {
+std::unique_ptr<TJSONItem> TJSONItem::CopyValue() const {
   std::unique_ptr<TJSONItem> copy(new TJSONItem(FKind));
   copy->FNumber = FNumber;
   copy->FBool = FBool;
@@ -515,11 +555,32 @@ std::unique_ptr<TJSONItem> TJSONItem::Clone() const {
   copy->FFloat = FFloat;
   copy->FString = FString;
   copy->FKeys = FKeys;
-  for (const auto& child : FChildren) {
-    copy->FChildren.push_back(child->Clone());
-    copy->FChildren.back()->FParent = copy.get();
-  }
   return copy;
+}
+
+// Items are copied in the order the tree is read (each before its
+// children), with a list of the containers under way instead of recursion.
+std::unique_ptr<TJSONItem> TJSONItem::Clone() const {
+  struct TFrame {
+    const TJSONItem* From;
+    TJSONItem* To;
+    size_t Next;
+  };
+  std::unique_ptr<TJSONItem> root = CopyValue();
+  std::vector<TFrame> open{{this, root.get(), 0}};
+  while (!open.empty()) {
+    TFrame& f = open.back();
+    if (f.Next == f.From->FChildren.size()) {
+      open.pop_back();
+      continue;
+    }
+    const TJSONItem* from = f.From->FChildren[f.Next++].get();
+    TJSONItem* to = f.To;
+    to->FChildren.push_back(from->CopyValue());
+    to->FChildren.back()->FParent = to;
+    open.push_back({from, to->FChildren.back().get(), 0});
+  }
+  return root;
 }
 
 int32_t TJSONItem::IndexOfChild(const TJSONItem* item) const {
@@ -548,7 +609,7 @@ void TJSONItem::Clear() {
   FKeyIndex.reset();
 }
 
-void TJSONItem::Write(std::string& out, EJSONFormatOptions options, int32_t indent, int32_t level) const {
+bool TJSONItem::WriteScalar(std::string& out) const {
   switch (FKind) {
     case EKind::NUMBER:
       switch (FNumber) {
@@ -556,45 +617,70 @@ void TJSONItem::Write(std::string& out, EJSONFormatOptions options, int32_t inde
         case ENumber::QWORD: out += std::to_string(static_cast<uint64_t>(FInt)); break;
         default: out += std::to_string(FInt);
       }
-      return;
-    case EKind::STRING: WriteQuoted(out, FString); return;
-    case EKind::BOOLEAN: out += FBool ? "true" : "false"; return;
-    case EKind::NUL: out += "null"; return;
-    default: break;
+      return true;
+    case EKind::STRING: WriteQuoted(out, FString); return true;
+    case EKind::BOOLEAN: out += FBool ? "true" : "false"; return true;
+    case EKind::NUL: out += "null"; return true;
+    default: return false;
   }
-  const bool object = FKind == EKind::OBJECT;
-  out += object ? '{' : '[';
-  if (FChildren.empty()) {
-    out += object ? '}' : ']';
-    return;
-  }
+}
+
+// Containers under way are kept in a list rather than on the native stack.
+void TJSONItem::Write(std::string& out, EJSONFormatOptions options, int32_t indent) const {
+  struct TFrame {
+    const TJSONItem* Item;
+    size_t Next;
+    int32_t Level;
+    bool Single;
+  };
   const bool compact = options & JSONOption(EJSONFormatOption::NO_WHITESPACE);
-  // A single-line container keeps everything inside it on its line; level -1
-  // passes that down.
-  const bool single = compact || level < 0 ||
-                      (options & JSONOption(object ? EJSONFormatOption::SINGLE_LINE_OBJ : EJSONFormatOption::SINGLE_LINE_ARR));
   const bool tabs = options & JSONOption(EJSONFormatOption::USE_TABS);
   auto newLine = [&](int32_t depth) {
     out += '\n';
     out.append(static_cast<size_t>(indent) * depth, tabs ? '\t' : ' ');
   };
-  for (size_t i = 0; i < FChildren.size(); ++i) {
-    if (i > 0) out += compact ? "," : single ? ", " : ",";
-    if (!single) newLine(level + 1);
+  std::vector<TFrame> open;
+  // A single-line container keeps everything inside it on its line; level -1
+  // passes that down.
+  auto begin = [&](const TJSONItem* item, int32_t level) {
+    if (item->WriteScalar(out)) return;
+    const bool object = item->FKind == EKind::OBJECT;
+    out += object ? '{' : '[';
+    if (item->FChildren.empty()) {
+      out += object ? '}' : ']';
+      return;
+    }
+    const bool single =
+        compact || level < 0 ||
+        (options & JSONOption(object ? EJSONFormatOption::SINGLE_LINE_OBJ : EJSONFormatOption::SINGLE_LINE_ARR));
+    open.push_back({item, 0, level, single});
+  };
+  begin(this, 0);
+  while (!open.empty()) {
+    TFrame& f = open.back();
+    const TJSONItem* item = f.Item;
+    const bool object = item->FKind == EKind::OBJECT;
+    if (f.Next == item->FChildren.size()) {
+      if (!f.Single) newLine(f.Level);
+      out += object ? '}' : ']';
+      open.pop_back();
+      continue;
+    }
+    const size_t i = f.Next++;
+    if (i > 0) out += compact ? "," : f.Single ? ", " : ",";
+    if (!f.Single) newLine(f.Level + 1);
     if (object) {
-      if (options & JSONOption(EJSONFormatOption::NO_QUOTE_MEMBERS)) out += FKeys[i];
-      else WriteQuoted(out, FKeys[i]);
+      if (options & JSONOption(EJSONFormatOption::NO_QUOTE_MEMBERS)) out += item->FKeys[i];
+      else WriteQuoted(out, item->FKeys[i]);
       out += compact ? ":" : ": ";
     }
-    FChildren[i]->Write(out, options, indent, single ? -1 : level + 1);
+    begin(item->FChildren[i].get(), f.Single ? -1 : f.Level + 1);  // f may move from here on
   }
-  if (!single) newLine(level);
-  out += object ? '}' : ']';
 }
 
 std::string TJSONItem::Format(EJSONFormatOptions Options, int32_t Indent) const {
   std::string out;
-  Write(out, Options, std::max(Indent, 0), 0);
+  Write(out, Options, std::max(Indent, 0));
   return out;
 }
 

@@ -26,6 +26,13 @@ constexpr EJSONFormatOptions JSONOption(EJSONFormatOption o) { return 1u << stat
 
 class TJSONItem;
 
+// The deepest nesting of arrays and objects a tree may have, in parsed text
+// and through Add: deeper ones raise "Nested too deeply (more than 1000
+// levels)". Trees are freed, copied and written without recursion whatever
+// their depth; the limit keeps what scripts then do with them sound.
+constexpr int32_t JSON_MAX_NESTING = 1000;
+[[noreturn]] void JSONTooDeep();
+
 // Lists its item in the leak report; it does not own the item.
 class TJsonItemTracked final : public TTavikBaseClass {
 public:
@@ -69,6 +76,8 @@ public:
   // EJSONItemType.STR". Writes convert the value to the item's own kind (5
   // into a string is "5"); nulls and containers raise "Cannot convert data
   // from Null value" and the like.
+  // An integer above the Int64 range (typed INT, written as it was read)
+  // raises "Value out of Int64 range".
   int64_t AsInt() const;
   double AsFloat() const;
   std::string AsString() const;
@@ -94,7 +103,8 @@ public:
 
   // Arrays ignore Key. On success the container owns Item; a second member
   // of one name raises "Duplicate object member: "%s"", and so does an item
-  // that is already held by a container or would hold itself.
+  // that is already held by a container or would hold itself; one that
+  // would make the tree deeper than JSON_MAX_NESTING raises as well.
   TJSONItem* Add(const std::string& Key, TJSONItem* Item);
   TJSONItem* AddInt(const std::string& Key, int64_t Value);
   TJSONItem* AddString(const std::string& Key, std::string Value);
@@ -141,7 +151,13 @@ private:
   int32_t IndexOfChild(const TJSONItem* item) const;
   TJSONItem* Adopt(const std::string& key, std::unique_ptr<TJSONItem> item);
   void CheckScalar() const;
-  void Write(std::string& out, EJSONFormatOptions options, int32_t indent, int32_t level) const;
+  std::unique_ptr<TJSONItem> CopyValue() const;  // all but the children
+  bool WriteScalar(std::string& out) const;       // false for containers
+  void Write(std::string& out, EJSONFormatOptions options, int32_t indent) const;
+  // Containers from the root down to this one, and the most containers on a
+  // path from this item down (0 for a scalar).
+  int32_t ContainerLevel() const;
+  int32_t ContainerHeight() const;
   friend class TJSONBuilder;
   friend class TJsonItemTracked;
 

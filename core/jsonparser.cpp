@@ -57,6 +57,7 @@ private:
     return true;
   }
   bool Open(std::unique_ptr<TJSONItem> item) {
+    if (FStack.size() >= static_cast<size_t>(JSON_MAX_NESTING)) JSONTooDeep();
     TJSONItem* raw = item.get();
     Put(std::move(item));
     FStack.push_back(raw);
@@ -88,9 +89,10 @@ std::unique_ptr<TJSONItem> JSONParseFile(const std::string& FileName) {
 }
 
 void JSONSaveToFile(const TJSONItem& Item, const std::string& FileName, EJSONFormatOptions Options, int32_t Indent) {
+  CheckedPath(FileName);
   const std::string text = Item.Format(Options, Indent);
   if (text.empty()) return;
-  std::ofstream file(FileName, std::ios::binary | std::ios::trunc);
+  std::ofstream file(CheckedPath(FileName), std::ios::binary | std::ios::trunc);
   if (!file.write(text.data(), static_cast<std::streamsize>(text.size())) || !file.flush())
     RaiseTavikException("Unable to write file \"%s\"", FileName);
 }

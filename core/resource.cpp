@@ -97,7 +97,7 @@ void TTavikResourceWriter::AddFiles(const std::string& Directory, const std::str
 }
 
 void TTavikResourceWriter::Save(const std::string& FileName) {
-  std::ofstream file(FileName, std::ios::binary | std::ios::trunc);
+  std::ofstream file(CheckedPath(FileName), std::ios::binary | std::ios::trunc);
   if (!file) RaiseTavikException("TTavikResourceWriter.Save: Unable to create file \"%s\"", FileName);
   const TByteArray table = SynLZCompressBytes(FTable.data(), static_cast<int32_t>(FTable.size()));
   uint8_t header[kHeaderSize] = {'T', 'R', 'E', 'S'};
@@ -172,7 +172,7 @@ const TByteArray* TTavikResourceReader::Loaded(int32_t Index) {
   TEntry& entry = FEntries[Index];
   if (!entry.Data.empty()) return &entry.Data;
   const uint8_t mode = entry.Record[R_MODE];
-  if (mode > MODE_RLE_SYNLZ) RaiseTavikException("Invalid compresion mode: %d. Corrupt resource?", mode);
+  if (mode > MODE_RLE_SYNLZ) RaiseTavikException("Invalid compression mode: %d. Corrupt resource?", mode);
   const int64_t start = FDataOffset + Get32(entry.Record + R_OFFSET);
   const uint32_t storedSize = Get32(entry.Record + R_STORED);
   if (start < 0 || start + storedSize > FFileSize)
@@ -206,7 +206,7 @@ std::string TTavikResourceReader::LoadString(int32_t Index) {
 bool TTavikResourceReader::Save(int32_t Index, const std::string& FileName) {
   const TByteArray* data = Loaded(Index);
   if (!data) return false;
-  std::ofstream file(FileName, std::ios::binary | std::ios::trunc);
+  std::ofstream file(CheckedPath(FileName), std::ios::binary | std::ios::trunc);
   file.write(reinterpret_cast<const char*>(data->data()), static_cast<std::streamsize>(data->size()));
   return static_cast<bool>(file.flush());
 }

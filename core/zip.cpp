@@ -1,9 +1,15 @@
 #include "core/zip.h"
 
-#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <sys/stat.h>
+#include <utility>
 
 #include "core/fs.h"
 #include "core/vartype_string.h"
@@ -68,19 +74,33 @@ public:
     if (ZipLibrary().zip_file_get_external_attributes(Z, i, 0, &system, &attributes) != 0) return false;
     return system == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
   }
-  // Reads the entry to its end through write(chunk, n); libzip checks its CRC.
+  // Reads the entry to its end through write(chunk, n); libzip checks its
+  // CRC. Data that inflates past the size the archive declares for the
+  // entry stops there and fails, so an entry never yields more than it
+  // says it holds.
   template <class F>
   void Read(int64_t i, F&& write) {
     const TZipLibrary& zip = ZipLibrary();
+    const int64_t declared = DeclaredSize(i);
     std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zip.zip_fopen_index(Z, i, 0), zip.zip_fclose);
     if (!file) Raise();
     char buffer[64 * 1024];
-    for (;;) {
-      const zip_int64_t n = ZipLibrary().zip_fread(file.get(), buffer, sizeof buffer);
-      if (n < 0) RaiseTavikException(ZipLibrary().zip_file_strerror(file.get()));
+    for (int64_t done = 0;;) {
+      // One byte more than may come, to see data past the declared end.
+      const int64_t want = std::min<int64_t>(sizeof buffer, declared - done + 1);
+      const zip_int64_t n = zip.zip_fread(file.get(), buffer, static_cast<zip_uint64_t>(want));
+      if (n < 0) RaiseTavikException(zip.zip_file_strerror(file.get()));
       if (n == 0) break;
+      if (done + n > declared) RaiseTavikException("Data runs past the declared size of %d bytes", declared);
       write(buffer, n);
+      done += n;
     }
+  }
+  int64_t DeclaredSize(int64_t i) {
+    const zip_stat_t st = Stat(i);
+    if (!(st.valid & ZIP_STAT_SIZE) || st.size > static_cast<zip_uint64_t>(INT64_MAX - 1))
+      RaiseTavikException("No declared size");
+    return static_cast<int64_t>(st.size);
   }
   void Add(const std::string& name, zip_source_t* source) {
     if (!source) Raise();
@@ -109,42 +129,152 @@ bool UnsafeName(const std::string& name) {
   return false;
 }
 
+// Where an entry goes: a "/"-separated path below the extraction folder, or
+// empty for an entry that is not written.
 using TPathOf = std::function<std::string(const std::string& name)>;
 using TEntryProgress = std::function<void(const std::string& name, int64_t position, int64_t total)>;
 
-// Extracts the given entries to the paths pathOf gives them (empty: nothing
-// written) and returns how many were extracted.
-int32_t ExtractEntries(TArchive& archive, const std::vector<int64_t>& indexes, const TPathOf& pathOf,
-                       const TEntryProgress& progress) {
+// A link met on the way to an entry's place.
+struct EPlantedLink {};
+
+class TDirFd {
+public:
+  explicit TDirFd(int fd) : Fd(fd) {}
+  ~TDirFd() {
+    if (Fd >= 0) close(Fd);
+  }
+  TDirFd(const TDirFd&) = delete;
+  TDirFd& operator=(const TDirFd&) = delete;
+  void Reset(int fd) {
+    if (Fd >= 0) close(Fd);
+    Fd = fd;
+  }
+  int Get() const { return Fd; }
+  int Release() { return std::exchange(Fd, -1); }
+
+private:
+  int Fd;
+};
+
+// Opens the folder step inside at, making it when missing; a symbolic link
+// there (one already in the destination, say) is never followed.
+int OpenStep(int at, const std::string& step, const std::string& path) {
+  int fd = openat(at, step.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT && mkdirat(at, step.c_str(), 0777) == 0)
+    fd = openat(at, step.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) return fd;
+  struct stat st {};
+  if (errno == ELOOP || errno == ENOTDIR) {
+    if (fstatat(at, step.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) throw EPlantedLink{};
+  }
+  RaiseTavikException("Unable to create folder \"%s\"", path);
+}
+
+// One entry's place below the extraction folder, reached one step at a time
+// from the folder itself.
+class TPlace {
+public:
+  TPlace(const std::string& root, const std::string& relative) : Root(root), Folder(-1) {
+    TTavikDir::DirCreate(root);
+    Folder.Reset(open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (Folder.Get() < 0) RaiseTavikException("Unable to create folder \"%s\"", root);
+    for (const std::string& step : StringSplit(relative, "/", true))
+      if (step != ".") Steps.push_back(step);
+    if (Steps.empty()) return;
+    Name = Steps.back();
+    Steps.pop_back();
+    std::string path = root;
+    for (const std::string& step : Steps) {
+      path = TTavikPath::PathJoin({path, step});
+      Folder.Reset(OpenStep(Folder.Get(), step, path));
+    }
+  }
+  void MakeFolder() {
+    if (!Name.empty()) close(OpenStep(Folder.Get(), Name, Path()));
+  }
+  // The file, made empty; a link in its place is not followed.
+  int CreateFile() {
+    const int fd = openat(Folder.Get(), Name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == ELOOP) throw EPlantedLink{};
+    if (fd < 0) RaiseTavikException("Unable to create file \"%s\"", Path());
+    return fd;
+  }
+  void RemoveFile() { unlinkat(Folder.Get(), Name.c_str(), 0); }
+  std::string Path() const {
+    TStringArray parts{Root};
+    parts.insert(parts.end(), Steps.begin(), Steps.end());
+    parts.push_back(Name);
+    return TTavikPath::PathJoin(parts);
+  }
+
+private:
+  std::string Root;
+  TDirFd Folder;
+  TStringArray Steps;
+  std::string Name;
+};
+
+void SkippedLine(const std::string& name) {
+  OutputLine("Zip entry \"%s\" skipped: an absolute name, a \"..\" step or a symbolic link", name);
+}
+
+void WriteEntry(TArchive& archive, int64_t i, const std::string& name, const std::string& root,
+                const std::string& relative) {
+  TPlace place(root, relative);
+  if (IsFolderEntry(name)) {
+    place.MakeFolder();
+    return;
+  }
+  TDirFd file(place.CreateFile());
+  try {
+    archive.Read(i, [&](const char* chunk, int64_t n) {
+      for (int64_t done = 0; done < n;) {
+        const ssize_t w = write(file.Get(), chunk + done, static_cast<size_t>(n - done));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) RaiseTavikException("Unable to write file \"%s\"", place.Path());
+        done += w;
+      }
+    });
+    if (close(file.Release()) != 0) RaiseTavikException("Unable to write file \"%s\"", place.Path());
+  } catch (...) {
+    // A part of an entry is no entry.
+    place.RemoveFile();
+    throw;
+  }
+}
+
+// Extracts the given entries below root, each to the place pathOf gives it
+// (empty: nothing written), and returns how many were extracted. An entry
+// that fails is named with its reason and the others still go; the first
+// failure is raised at the end.
+int32_t ExtractEntries(TArchive& archive, const std::vector<int64_t>& indexes, const std::string& root,
+                       const TPathOf& pathOf, const TEntryProgress& progress) {
   int64_t total = 0, position = 0;
   for (int64_t i : indexes) total += archive.Stat(i).size;
   int32_t count = 0;
+  std::string firstFailure;
   for (int64_t i : indexes) {
     const std::string name = archive.Name(i);
     const int64_t size = archive.Stat(i).size;
     if (UnsafeName(name) || archive.IsSymlink(i)) {
-      OutputLine("Zip entry \"%s\" skipped: an absolute name, a \"..\" step or a symbolic link", name);
+      SkippedLine(name);
       continue;
     }
-    ++count;
-    const std::string path = pathOf(name);
-    if (!path.empty()) {
-      if (IsFolderEntry(name)) {
-        TTavikDir::DirCreate(path);
-      } else {
-        TTavikDir::DirCreate(TTavikPath::PathExtractDir(path));
-        std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-        if (!file) RaiseTavikException("Unable to create file \"%s\"", path);
-        archive.Read(i, [&](const char* chunk, int64_t n) {
-          if (std::fwrite(chunk, 1, n, file.get()) != static_cast<size_t>(n))
-            RaiseTavikException("Unable to write file \"%s\"", path);
-        });
-        if (std::fclose(file.release()) != 0) RaiseTavikException("Unable to write file \"%s\"", path);
-      }
+    const std::string relative = pathOf(name);
+    try {
+      if (!relative.empty()) WriteEntry(archive, i, name, root, relative);
+      ++count;
+    } catch (const EPlantedLink&) {
+      SkippedLine(name);
+    } catch (const std::exception& e) {
+      const std::string failure = Format("Zip entry \"%s\" not extracted: %s", name, e.what());
+      OutputLine(failure);
+      if (firstFailure.empty()) firstFailure = failure;
     }
     position += size;
     if (progress) progress(name, position, total);
   }
+  if (!firstFailure.empty()) RaiseTavikException(firstFailure);
   return count;
 }
 
@@ -154,9 +284,11 @@ std::vector<int64_t> AllEntries(const TArchive& archive) {
   return all;
 }
 
-TPathOf UnderFolder(const std::string& dest) {
-  const std::string root = TTavikPath::PathIncludeTrailingSep(dest);
-  return [root](const std::string& name) { return root + name; };
+// The entry's own name below the folder.
+std::string AsNamed(const std::string& name) { return name; }
+
+std::string DestinationRoot(const std::string& dest) {
+  return TTavikPath::PathIncludeTrailingSep(TTavikPath::PathNormalize(CheckedPath(dest)));
 }
 
 // Runs work, false when it raised: a broken archive is a failed call, but a
@@ -173,6 +305,7 @@ bool Succeeds(TWork&& work) {
 }
 
 bool WriteZip(const std::string& zipFile, const TStringArray& files, const TStringArray& names) {
+  CheckedPath(zipFile);
   return Succeeds([&] {
     TArchive archive(zipFile, ZIP_CREATE | ZIP_TRUNCATE);
     for (size_t i = 0; i < files.size(); ++i) {
@@ -221,19 +354,22 @@ TStringArray ZipReadEntries(const std::string& ZipFile) {
 }
 
 bool ZipExtract(const std::string& ZipFile, const std::string& DestDir) {
+  CheckedPath(DestDir);
   if (!Exists(ZipFile)) return false;
   return Succeeds([&] { ZipExtractAll(ZipFile, DestDir, nullptr); });
 }
 
 void ZipExtractAll(const std::string& ZipFile, const std::string& DestDir,
                    const std::function<void(int64_t Position, int64_t Total)>& OnProgress) {
+  const std::string root = DestinationRoot(DestDir);
   TArchive archive(ZipFile, ZIP_RDONLY);
-  ExtractEntries(archive, AllEntries(archive), UnderFolder(DestDir), [&](const std::string&, int64_t p, int64_t t) {
+  ExtractEntries(archive, AllEntries(archive), root, AsNamed, [&](const std::string&, int64_t p, int64_t t) {
     if (OnProgress) OnProgress(p, t);
   });
 }
 
 int32_t ZipExtract(const std::string& ZipFile, const std::string& DestDir, const TStringArray& Entries) {
+  const std::string root = DestinationRoot(DestDir);
   if (!Exists(ZipFile)) return 0;
   TArchive archive(ZipFile, ZIP_RDONLY);
   std::vector<int64_t> wanted;
@@ -243,21 +379,26 @@ int32_t ZipExtract(const std::string& ZipFile, const std::string& DestDir, const
         wanted.push_back(i);
         break;
       }
-  return ExtractEntries(archive, wanted, UnderFolder(DestDir), nullptr);
+  return ExtractEntries(archive, wanted, root, AsNamed, nullptr);
 }
 
-TByteArray ZipExtractEntry(const std::string& ZipFile, const std::string& EntryName) {
+TByteArray ZipExtractEntry(const std::string& ZipFile, const std::string& EntryName, int64_t MaxSize) {
   if (!Exists(ZipFile)) RaiseTavikException("Zip \"%s\" not found", ZipFile);
   TArchive archive(ZipFile, ZIP_RDONLY);
   const int64_t i = ZipLibrary().zip_name_locate(archive.Z, EntryName.c_str(), ZIP_FL_ENC_RAW);
   if (i < 0) RaiseTavikException("Entry \"%s\" not found", EntryName);
+  const int64_t declared = archive.DeclaredSize(i);
+  if (declared > MaxSize)
+    RaiseTavikException("Entry \"%s\" too large to read into memory (%d bytes, at most %d)", EntryName, declared,
+                        MaxSize);
+  // Grown as the data comes rather than to the size the archive claims.
   TByteArray data;
   archive.Read(i, [&](const char* chunk, int64_t n) { data.insert(data.end(), chunk, chunk + n); });
   return data;
 }
 
 bool ZipAppend(const std::string& ZipFile, const std::string& EntryName, std::string_view Data) {
-  TArchive archive(ZipFile, ZIP_CREATE);
+  TArchive archive(CheckedPath(ZipFile), ZIP_CREATE);
   const std::string name = EntryName.empty() ? std::to_string(archive.Count()) : EntryName;
   archive.Add(name, ZipLibrary().zip_source_buffer(archive.Z, Data.data(), Data.size(), 0));
   archive.Close();
@@ -287,17 +428,21 @@ bool TTavikZipExtractor::Ignored(const std::string& entry) const {
 }
 
 void TTavikZipExtractor::Extract() {
+  CheckedPath(StringTrim(OutputPath));  // no folder named is not the working folder
   const std::string root = TTavikPath::PathIncludeTrailingSep(Expand(OutputPath));
-  TArchive archive(InputStream);
+  std::unique_ptr<TArchive> opened =
+      InputFile.empty() ? std::make_unique<TArchive>(InputStream) : std::make_unique<TArchive>(InputFile, ZIP_RDONLY);
+  TArchive& archive = *opened;
   const std::string top = archive.Count() > 1 ? archive.Name(0) : "";
   FlattenTopFolder = IsFolderEntry(top) && archive.Name(1).starts_with(top);
   const TPathOf pathOf = [&](const std::string& name) -> std::string {
     if (Ignored(name)) return "";
     const std::string target = FlattenTopFolder && name.starts_with(top) ? name.substr(top.size()) : name;
     if (Flat && IsFolderEntry(name)) return "";
-    return TTavikPath::PathNormalize(root + (Flat ? TTavikPath::PathExtractName(target) : target));
+    const std::string path = TTavikPath::PathNormalize(root + (Flat ? TTavikPath::PathExtractName(target) : target));
+    return path.size() > root.size() ? path.substr(root.size()) : std::string();
   };
-  ExtractEntries(archive, AllEntries(archive), pathOf, [&](const std::string& name, int64_t p, int64_t t) {
+  ExtractEntries(archive, AllEntries(archive), root, pathOf, [&](const std::string& name, int64_t p, int64_t t) {
     if (OnProgress) OnProgress(this, name, p, t);
   });
   if (OnFinish) OnFinish(this);

@@ -3,8 +3,13 @@
 // extractor behind download-and-extract.
 //
 // Every extraction to disk skips, with an output line, an entry whose name is
-// absolute, holds a ".." step or that is a symbolic link: an archive never
-// writes outside the folder it is extracted into.
+// absolute, holds a ".." step or that is a symbolic link, and one whose way
+// passes through a symbolic link already in the destination: an archive
+// never writes outside the folder it is extracted into. An entry that fails
+// (damaged data, data past its declared size, a file that cannot be
+// written) leaves no partial file and is named with its reason on an output
+// line; the other entries are still extracted. A destination that is empty
+// or holds a NUL raises "Invalid path".
 #pragma once
 
 #include <cstdint>
@@ -24,10 +29,17 @@ bool ZipExtract(const std::string& ZipFile, const std::string& DestDir);
 bool ZipHasEntryCRC(const std::string& ZipFile, uint32_t CRC);
 
 // Raising: the count of the named entries found and extracted (0 for a
-// missing zip).
+// missing zip); after the others, the first entry that failed raises.
 int32_t ZipExtract(const std::string& ZipFile, const std::string& DestDir, const TStringArray& Entries);
-// Raises "Zip "%s" not found" and "Entry "%s" not found".
-TByteArray ZipExtractEntry(const std::string& ZipFile, const std::string& EntryName);
+// The most bytes of one entry read into memory unless the caller says
+// otherwise: 1 GiB.
+constexpr int64_t ZIP_ENTRY_MEMORY_LIMIT = int64_t{1} << 30;
+// Raises "Zip "%s" not found" and "Entry "%s" not found", and for an entry
+// declared larger than MaxSize "Entry "%s" too large to read into memory (%d
+// bytes, at most %d)"; data past the declared size fails the read. Errors of
+// the archive itself (cut, damaged) are libzip's.
+TByteArray ZipExtractEntry(const std::string& ZipFile, const std::string& EntryName,
+                           int64_t MaxSize = ZIP_ENTRY_MEMORY_LIMIT);
 // Adds or replaces EntryName (empty: the count of entries) in ZipFile,
 // creating it when missing; the archive is written aside and renamed over.
 bool ZipAppend(const std::string& ZipFile, const std::string& EntryName, std::string_view Data);
@@ -46,6 +58,7 @@ public:
   void Extract();
 
   std::string_view InputStream;  // not owned
+  std::string InputFile;         // read instead of InputStream when set
   std::string OutputPath;
   bool Flat = false;
   TProgressEvent OnProgress;
@@ -58,6 +71,7 @@ private:
 };
 
 // Extracts every entry of ZipFile under DestDir, reporting the bytes done
-// and the total after each entry; raises on any failure.
+// and the total after each entry; raises on any failure (for an entry, once
+// the others are done).
 void ZipExtractAll(const std::string& ZipFile, const std::string& DestDir,
                    const std::function<void(int64_t Position, int64_t Total)>& OnProgress);

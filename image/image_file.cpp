@@ -10,7 +10,8 @@
 #include <memory>
 
 #include "core/base.h"
-#include "core/ziplibrary.h"
+#include "core/fs.h"
+#include "core/zip.h"
 #include "image/image.h"
 #include "image/image_codecs.h"
 
@@ -30,6 +31,7 @@ std::string ReadWholeFile(const std::string& name, const char* op) {
 // Writes to a temporary file beside the target and renames it over the
 // target, so a failed write never destroys an existing file.
 void WriteFileAtomically(const std::string& name, const std::string& bytes) {
+  CheckedPath(name);  // a NUL would cut the name short
   const std::string temp = name + Format(".%d.tmp", int64_t(getpid()));
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
@@ -51,24 +53,11 @@ bool Overlaps(const TBox& a, int32_t w, int32_t h) {
   return a.X1 <= a.X2 && a.Y1 <= a.Y2 && a.X2 >= 0 && a.Y2 >= 0 && a.X1 <= w - 1 && a.Y1 <= h - 1;
 }
 
-// One entry of a zip archive, whole.
+// One entry of a zip archive, whole: read as its data comes, never past
+// the size the archive declares for it.
 std::string ZipEntryBytes(const std::string& zipFile, const std::string& entry) {
-  const TZipLibrary& zip = ZipLibrary();
-  if (!FileExists(zipFile)) RaiseTavikException("Zip \"%s\" not found", zipFile);
-  int err = 0;
-  std::unique_ptr<zip_t, int (*)(zip_t*)> archive(zip.zip_open(zipFile.c_str(), ZIP_RDONLY, &err), zip.zip_close);
-  if (!archive) RaiseTavikException("Zip \"%s\" not found", zipFile);
-  zip_stat_t st;
-  zip.zip_stat_init(&st);
-  if (zip.zip_stat(archive.get(), entry.c_str(), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
-    RaiseTavikException("Entry \"%s\" not found", entry);
-  std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zip.zip_fopen(archive.get(), entry.c_str(), 0),
-                                                         zip.zip_fclose);
-  if (!file) RaiseTavikException("Entry \"%s\" not found", entry);
-  std::string bytes(size_t(st.size), '\0');
-  if (zip.zip_fread(file.get(), bytes.data(), st.size) != zip_int64_t(st.size))
-    RaiseTavikException("Entry \"%s\" could not be read", entry);
-  return bytes;
+  const TByteArray bytes = ZipExtractEntry(zipFile, entry);
+  return std::string(bytes.begin(), bytes.end());
 }
 
 }  // namespace

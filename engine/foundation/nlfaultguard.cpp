@@ -1,5 +1,6 @@
 #include "engine/foundation/nlfaultguard.h"
 
+#include <link.h>
 #include <unistd.h>
 #include <unwind.h>
 
@@ -8,7 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define NOLT_ASAN 1
@@ -62,7 +65,38 @@ struct sigaction PreviousSegv, PreviousBus;
 
 void OnFault(int Sig, siginfo_t* Info, void* Context);
 
+// The C library's code, found once when the handler is installed. A fault
+// deep inside it (the allocator's, stdio's) may leave a lock of it held: the
+// thread could not take it again to raise the error, nor could the rest of
+// the process.
+struct TCodeRange {
+  uintptr_t Begin = 0, End = 0;
+};
+constexpr int MaxLibcRanges = 4;
+TCodeRange LibcRanges[MaxLibcRanges];
+
+int NoteLibc(dl_phdr_info* Info, size_t, void*) {
+  const char* Name = Info->dlpi_name;
+  if (!Name || !std::strstr(Name, "/libc.so")) return 0;
+  int N = 0;
+  for (int I = 0; I < Info->dlpi_phnum && N < MaxLibcRanges; ++I) {
+    const ElfW(Phdr)& P = Info->dlpi_phdr[I];
+    if (P.p_type != PT_LOAD || !(P.p_flags & PF_X)) continue;
+    LibcRanges[N].Begin = Info->dlpi_addr + P.p_vaddr;
+    LibcRanges[N].End = LibcRanges[N].Begin + P.p_memsz;
+    ++N;
+  }
+  return 1;
+}
+
+bool InLibc(uintptr_t A) {
+  for (const TCodeRange& R : LibcRanges)
+    if (A >= R.Begin && A < R.End) return true;
+  return false;
+}
+
 void InstallHandler() {
+  dl_iterate_phdr(NoteLibc, nullptr);
   struct sigaction A = {};
   A.sa_sigaction = OnFault;
   // No deferring: the thread leaves the handler by a throw, not by a return,
@@ -144,6 +178,7 @@ struct TWalk {
   uintptr_t Mark;
   bool PastHandler = false, HavePrevious = false;
   int Frames = 0;
+  int LibcFrames = 0;  // of the C library, from the fault outwards
   TFrame Previous, Loop, Callee;
 };
 
@@ -161,6 +196,7 @@ _Unwind_Reason_Code Step(_Unwind_Context* C, void* Arg) {
   }
   F.SP = _Unwind_GetCFA(C);
   F.Start = _Unwind_GetRegionStart(C);
+  if (F.SP <= W.Mark && InLibc(F.IP)) ++W.LibcFrames;
   for (int I = 0; I < 6; ++I) F.Saved[I] = _Unwind_GetGR(C, SavedDwarf[I]);
   if (W.HavePrevious) {
     if (F.SP > W.Mark) return _URC_NORMAL_STOP;
@@ -206,11 +242,15 @@ bool CallMayRaise(const TFrame& F) {
 // with the loop's registers, as if the routine called had raised the error;
 // the return address is still in place. False when the fault did not happen
 // inside a routine the guard's run loop called.
-bool Redirect(ucontext_t* UC, uintptr_t Mark) {
+bool Redirect(ucontext_t* UC, uintptr_t Mark, bool StackOverflow) {
   TWalk W;
   W.Mark = Mark;
   _Unwind_Backtrace(Step, &W);
   if (W.Frames < 2 || !CallMayRaise(W.Loop)) return false;
+  // Raising allocates and unwinds; from inside the C library that is safe
+  // only for a leaf routine (a copy through a wild pointer) that did not
+  // overflow the stack. Anything else ends the process.
+  if (W.LibcFrames > 1 || (W.LibcFrames == 1 && StackOverflow)) return false;
   greg_t* G = UC->uc_mcontext.gregs;
   uintptr_t* Slot = reinterpret_cast<uintptr_t*>(W.Loop.SP) - 1;
   if (*Slot != W.Loop.IP) return false;
@@ -226,12 +266,20 @@ bool Redirect(ucontext_t* UC, uintptr_t Mark) {
   return true;
 }
 
-void Write(const std::string& Text) {
+// Never allocates: it may run while the allocator's lock is held.
+void Write(std::string_view Text) {
   for (size_t Done = 0; Done < Text.size();) {
     const ssize_t N = ::write(2, Text.data() + Done, Text.size() - Done);
     if (N <= 0) return;
     Done += static_cast<size_t>(N);
   }
+}
+
+// Whether the fault hit the memory just beyond the stack pointer.
+bool NearStack(const siginfo_t* Info, const void* Context) {
+  const uintptr_t Addr = reinterpret_cast<uintptr_t>(Info->si_addr);
+  const uintptr_t SP = static_cast<uintptr_t>(static_cast<const ucontext_t*>(Context)->uc_mcontext.gregs[REG_RSP]);
+  return Addr + 65536 > SP && Addr < SP + 65536;
 }
 
 // A fault that is not a script's: to the handler installed before ours, or
@@ -246,10 +294,7 @@ void PassOn(int Sig, siginfo_t* Info, void* Context) {
     P.sa_handler(Sig);
     return;
   }
-  const uintptr_t Addr = reinterpret_cast<uintptr_t>(Info->si_addr);
-  const uintptr_t SP = static_cast<uintptr_t>(static_cast<ucontext_t*>(Context)->uc_mcontext.gregs[REG_RSP]);
-  const bool NearStack = Addr + 65536 > SP && Addr < SP + 65536;
-  Write(NearStack ? "Stack overflow\n" : "Access violation\n");
+  Write(NearStack(Info, Context) ? "Stack overflow\n" : "Access violation\n");
   _exit(1);
 }
 
@@ -260,7 +305,7 @@ void OnFault(int Sig, siginfo_t* Info, void* Context) {
     return;
   }
   TNoltFaultGuard* G = Innermost;
-  if (G && !Raising && Redirect(static_cast<ucontext_t*>(Context), G->MarkAddress())) {
+  if (G && !Raising && Redirect(static_cast<ucontext_t*>(Context), G->MarkAddress(), NearStack(Info, Context))) {
     Raising = true;
     return;
   }

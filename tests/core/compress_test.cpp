@@ -184,3 +184,29 @@ TEST(Compress, CallerBlocks) {
   EXPECT_EQ(static_cast<char*>(out.Memory)[10001], 'b');
   std::free(out.Memory);
 }
+
+// A negative size raises at once (zlib would wait for the input for ever),
+// and a failed decompression leaves the caller no block to free: the part
+// written so far would be lost otherwise.
+TEST(Compress, BadCallsLeaveNothingBehind) {
+  const TByteArray zlib = CompressBytes(ECompressAlgo::ZLIB, Mixed(50000, 3));
+  for (ECompressAlgo algo : {ECompressAlgo::ZLIB, ECompressAlgo::GZ, ECompressAlgo::SYNLZ, ECompressAlgo::RLE}) {
+    void* block = nullptr;
+    int64_t size = 7;
+    for (auto* op : {&CompressData, &DecompressData}) {
+      try {
+        op(algo, "abc", -1, block, size, true);
+        ADD_FAILURE() << int(algo) << ": no error";
+      } catch (const ETavikException& e) {
+        EXPECT_STREQ(e.what(), "Invalid size: -1 bytes");
+      }
+      EXPECT_EQ(block, nullptr);
+    }
+  }
+  void* block = std::malloc(16);
+  int64_t size = 7;
+  EXPECT_THROW(DecompressData(ECompressAlgo::ZLIB, zlib.data(), static_cast<int64_t>(zlib.size()) - 10, block, size),
+               ETavikException);
+  EXPECT_EQ(block, nullptr);
+  EXPECT_EQ(size, 0);
+}

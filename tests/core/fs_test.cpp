@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "core/digest.h"
 #include "temp_folder.h"
@@ -196,4 +197,43 @@ TEST_F(FsTest, FolderCreateAndDelete) {
   EXPECT_FALSE(TTavikDir::DirDelete(Root + "a", false));
   TTavikFile::FileWrite(Root + "file", "x");
   EXPECT_FALSE(TTavikDir::DirCreate(Root + "file/sub"));
+}
+
+// An empty name must never stand for the working folder, and a NUL must not
+// cut a name short: routines that write or remove refuse both; the others
+// find nothing.
+TEST_F(FsTest, PathsThatNameNothing) {
+  TTavikFile::FileWrite(Root + "keep", "x");
+  char previous[4096];
+  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+  ASSERT_EQ(chdir(Root.c_str()), 0);
+  const std::string nul = std::string("a") + '\0' + ".txt";
+  const std::pair<const char*, std::function<void(const std::string&)>> writers[] = {
+      {"DirDelete", [](const std::string& p) { TTavikDir::DirDelete(p, false); }},
+      {"DirDelete children", [](const std::string& p) { TTavikDir::DirDelete(p, true); }},
+      {"FileWrite", [](const std::string& p) { TTavikFile::FileWrite(p, "x"); }},
+      {"FileAppend", [](const std::string& p) { TTavikFile::FileAppend(p, "x"); }},
+      {"FileWriteAtomic", [](const std::string& p) { TTavikFile::FileWriteAtomic(p, "x"); }},
+      {"FileCreate", [](const std::string& p) { TTavikFile::FileCreate(p); }},
+      {"FileDelete", [](const std::string& p) { TTavikFile::FileDelete(p); }},
+      {"FileRename from", [](const std::string& p) { TTavikFile::FileRename(p, "b"); }},
+      {"FileRename to", [](const std::string& p) { TTavikFile::FileRename("keep", p); }},
+      {"FileCopy to", [](const std::string& p) { TTavikFile::FileCopy("keep", p); }},
+  };
+  for (const auto& [name, write] : writers)
+    for (const std::string& path : {std::string(), nul}) {
+      try {
+        write(path);
+        ADD_FAILURE() << name << " took \"" << path << "\"";
+      } catch (const ETavikException& e) {
+        EXPECT_STREQ(e.what(), "Invalid path") << name;
+      }
+    }
+  EXPECT_FALSE(TTavikFile::FileExists(nul));
+  EXPECT_EQ(TTavikFile::FileSize(nul), -1);
+  EXPECT_TRUE(TTavikDir::DirList(nul).empty());
+  ASSERT_EQ(chdir(previous), 0);
+  EXPECT_EQ(TTavikFile::FileRead(Root + "keep"), "x");
+  EXPECT_FALSE(TTavikFile::FileExists(Root + "a"));
+  EXPECT_FALSE(TTavikFile::FileExists(Root + "b"));
 }

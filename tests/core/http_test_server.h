@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <string>
@@ -24,7 +25,18 @@ struct TTestResponse {
   int Status = 200;
   std::string Body;
   std::vector<std::string> Headers;  // "Name: value"
+  // For hostile servers: sent as it is instead of a response made of the
+  // fields above, then the connection is held open (silent) for HoldMs.
+  std::string Raw = {};
+  int HoldMs = 0;
 };
+
+inline TTestResponse RawResponse(std::string raw, int holdMs = 0) {
+  TTestResponse r;
+  r.Raw = std::move(raw);
+  r.HoldMs = holdMs;
+  return r;
+}
 
 class TTestHTTPServer {
 public:
@@ -108,11 +120,21 @@ private:
       req.Body.append(buf, n);
     }
     const TTestResponse res = FHandler(req);
+    if (!res.Raw.empty() || res.HoldMs > 0) {
+      Send(c, res.Raw);
+      for (int held = 0; held < res.HoldMs && !FStop; held += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      return;
+    }
     std::string out = "HTTP/1.1 " + std::to_string(res.Status) + " Status\r\nConnection: close\r\n";
     for (const std::string& h : res.Headers) out += h + "\r\n";
     out += "Content-Length: " + std::to_string(res.Body.size()) + "\r\n";
     out += "\r\n";
     if (req.Method != "HEAD") out += res.Body;
+    Send(c, out);
+  }
+
+  static void Send(int c, const std::string& out) {
     for (size_t sent = 0; sent < out.size();) {
       const ssize_t n = send(c, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
       if (n <= 0) return;

@@ -245,3 +245,39 @@ TEST_F(HTTPSTest, VerifiesCertificateAndName) {
     }
   }
 }
+
+// Servers that lie or never stop: a response cut off inside its headers, a
+// length past 64 bits, endless headers or bodies, and silence end in errors
+// rather than in an empty 200 or memory without end.
+TEST(HTTPHostile, ResponsesThatNeverAddUp) {
+  const std::string huge(3u << 20, 'x');
+  TTestHTTPServer server([&](const TTestRequest& r) -> TTestResponse {
+    if (r.Path == "/cut") return RawResponse("HTTP/1.1 200 OK\r\nX-A: b\r\n");
+    if (r.Path == "/length")
+      return RawResponse("HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999999\r\n\r\nbody");
+    if (r.Path == "/header") return RawResponse("HTTP/1.1 200 OK\r\nX-Big: " + huge + "\r\n\r\n");
+    if (r.Path == "/headers") {
+      std::string many = "HTTP/1.1 200 OK\r\n";
+      for (int i = 0; i < 8000; ++i) many += "X-" + std::to_string(i) + ": " + std::string(40, 'v') + "\r\n";
+      return RawResponse(many + "\r\n");
+    }
+    if (r.Path == "/silent") return RawResponse("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nab", 4000);
+    return {200, huge, {}};
+  });
+  TTavikHTTPClient client;
+  EXPECT_EQ(client.ReadWriteTimeout, 60000);
+  EXPECT_EQ(client.MaxResponseSize, int64_t{256} << 20);
+  EXPECT_EQ(RaisedBy([&] { client.Get(server.URL("/cut")); }), "Response ended inside its headers");
+  EXPECT_EQ(RaisedBy([&] { client.Get(server.URL("/length")); }), "Invalid Content-Length \"99999999999999999999999\"");
+  EXPECT_EQ(RaisedBy([&] { client.Get(server.URL("/header")); }), "Response header too large");
+  EXPECT_EQ(RaisedBy([&] { client.Get(server.URL("/headers")); }), "Response header too large");
+
+  client.MaxResponseSize = 1 << 20;
+  EXPECT_EQ(RaisedBy([&] { client.Get(server.URL("/body")); }), "Response too large (more than 1048576 bytes)");
+  EXPECT_EQ(RaisedBy([&] { client.GetJson(server.URL("/body")); }), "Response too large (more than 1048576 bytes)");
+  std::ostringstream stream;  // not held by the client: no limit
+  EXPECT_EQ(client.Get(server.URL("/body"), stream), static_cast<int64_t>(huge.size()));
+
+  client.ReadWriteTimeout = 1000;
+  EXPECT_EQ(RaisedBy([&] { client.Get(server.URL("/silent")); }).rfind("Operation too slow", 0), 0u);
+}

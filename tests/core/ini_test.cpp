@@ -127,3 +127,38 @@ TEST_F(IniTest, ConcurrentWritersLoseNoKeys) {
   }
   EXPECT_EQ(INIFileKeys(File, "s").size(), size_t{kProcesses * kThreads * kKeys});
 }
+
+// A write that would add a line, a section or a key of its own, or whose key
+// would read back as another, is refused and leaves the file as it was.
+TEST_F(IniTest, WritesThatWouldInjectAreRefused) {
+  ASSERT_TRUE(INIFileWrite(File, "User", "name", "bob"));
+  const std::string before = TTavikFile::FileRead(File);
+  const struct {
+    const char *Section, *Key, *Value, *Error;
+  } cases[] = {
+      {"User", "name", "bob\n[Admin]\nenabled=1", "Invalid setting value \"bob\n[Admin]\nenabled=1\""},
+      {"User", "name", "bob\r\n[Admin]", "Invalid setting value \"bob\r\n[Admin]\""},
+      {"User", "name", "bob\r[Admin]", "Invalid setting value \"bob\r[Admin]\""},
+      {"User", "a=b", "c", "Invalid setting name \"a=b\""},
+      {"User", " a", "c", "Invalid setting name \" a\""},
+      {"User", "a ", "c", "Invalid setting name \"a \""},
+      {"User", "k\nx", "c", "Invalid setting name \"k\nx\""},
+      {"User", "[a", "]", "Invalid setting name \"[a\""},
+      {"User", ";a", "c", "Invalid setting name \";a\""},
+      {"Admin]\nenabled=1\n[x", "k", "v", "Invalid setting section \"Admin]\nenabled=1\n[x\""},
+      {"a]", "k", "v", "Invalid setting section \"a]\""},
+      {"[a", "k", "v", "Invalid setting section \"[a\""},
+  };
+  for (const auto& c : cases) {
+    try {
+      INIFileWrite(File, c.Section, c.Key, c.Value);
+      ADD_FAILURE() << "written: " << c.Section << " / " << c.Key << " / " << c.Value;
+    } catch (const ETavikException& e) {
+      EXPECT_STREQ(e.what(), c.Error);
+    }
+  }
+  EXPECT_EQ(TTavikFile::FileRead(File), before);
+  // What a line holds as it is still goes in.
+  EXPECT_TRUE(INIFileWrite(File, "Se ction.1", "key with spaces", "a = b ; [c]"));
+  EXPECT_EQ(INIFileRead(File, "Se ction.1", "key with spaces", ""), "a = b ; [c]");
+}

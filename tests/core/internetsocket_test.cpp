@@ -4,6 +4,10 @@
 
 #include <chrono>
 #include <future>
+#include <fstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "bounded_wait.h"
 #include "http_test_server.h"
@@ -139,4 +143,90 @@ TEST_F(SocketTLSTest, VerifiedConnections) {
     EXPECT_GT(sock.WriteString("GET / HTTP/1.0\r\n\r\n"), 0);
     EXPECT_EQ(sock.ReadStringUntil("\r\n", 10000), "HTTP/1.0 200 ok\r\n");
   }
+}
+
+// A line with no delimiter cannot grow without end.
+TEST(Socket, ReadUntilHasALimit) {
+  const int port = TTestHTTPServer::ClosedPort();
+  TInternetSocketServer server(port);
+  server.OnHandleClient = [&](TInternetSocketServer*, TInternetSocket* sock) {
+    sock->WriteString(std::string(3 << 20, 'x'));
+    sock->ReadStringUntil("bye", 10000);
+  };
+  server.Start();
+  TInternetSocket client("127.0.0.1", static_cast<uint16_t>(port));
+  EXPECT_EQ(client.ConnectTimeout(), 30000);
+  EXPECT_EQ(client.ReadWriteTimeout(), 60000);
+  client.Connect();
+  client.MaxReadUntil = 1 << 20;
+  EXPECT_EQ(RaisedBy([&] { client.ReadStringUntil("\n", 10000); }), "ReadUntil: no sequence in 1048576 bytes");
+  client.WriteString("bye");
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// A client no thread can be made for (here: no address space left for its
+// stack) is closed; the server and the process go on. In a child process,
+// which the limit would starve.
+TEST(Socket, ServerSurvivesThreadsThatCannotStart) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int port = TTestHTTPServer::ClosedPort();
+    TInternetSocketServer server(port);
+    server.MaxClients = 1000;
+    std::atomic<bool> release{false};
+    server.OnHandleClient = [&](TInternetSocketServer*, TInternetSocket*) {
+      while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    server.Start();
+    std::vector<std::unique_ptr<TInternetSocket>> clients;
+    auto connect = [&] {
+      clients.push_back(std::make_unique<TInternetSocket>("127.0.0.1", static_cast<uint16_t>(port)));
+      clients.back()->Connect();
+    };
+    connect();  // the first thread made before the limit
+    if (!Eventually([&] { return server.ConnectionCount() == 1; })) _exit(2);
+    rlimit limit{};
+    std::ifstream statm("/proc/self/statm");
+    size_t pages = 0;
+    statm >> pages;
+    limit.rlim_cur = limit.rlim_max = pages * 4096 + (4u << 20);
+    setrlimit(RLIMIT_AS, &limit);
+    // A served client hears nothing (its read times out); a refused one is
+    // closed.
+    bool refused = false;
+    for (int i = 0; i < 200 && !refused; ++i) {
+      connect();
+      clients.back()->SetReadWriteTimeout(200);
+      try {
+        refused = clients.back()->Read().empty();
+      } catch (const ETavikException&) {
+      }
+    }
+    release = true;
+    _exit(refused && server.Running() ? 0 : 3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+#endif
+
+// A peer that goes silent holds a ReadUntil no longer than the read/write
+// time-out, whatever time-out the call itself was given.
+TEST(Socket, SilentPeerEndsReadUntil) {
+  const int port = TTestHTTPServer::ClosedPort();
+  TInternetSocketServer server(port);
+  server.OnHandleClient = [&](TInternetSocketServer*, TInternetSocket* sock) {
+    sock->WriteString("partial");
+    sock->ReadStringUntil("bye", 20000);
+  };
+  server.Start();
+  TInternetSocket client("127.0.0.1", static_cast<uint16_t>(port));
+  client.Connect();
+  client.SetReadWriteTimeout(200);
+  std::future<std::string> line = std::async(std::launch::async, [&] { return client.ReadStringUntil("\n", 40000); });
+  EXPECT_EQ(WaitFor(std::move(line)), "partial");
+  client.WriteString("bye");
 }

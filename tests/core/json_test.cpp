@@ -197,3 +197,65 @@ TEST_F(JSONFileTest, SaveLoadAndParserRole) {
   delete self;
   EXPECT_EQ(RaisedBy([&] { JSONParseFile(Root + "missing.json"); }), "Unable to open file \"" + Root + "missing.json\"");
 }
+
+// An integer past Int64 keeps its text but never reads back wrapped.
+TEST(JSON, IntegersPastInt64) {
+  const JSON big = JSONParseString("[18446744073709551615, 9223372036854775808, -9223372036854775808]");
+  EXPECT_EQ(big->Item(0)->Typ(), EJSONItemType::INT);
+  EXPECT_EQ(RaisedBy([&] { big->Item(0)->AsInt(); }), "Value out of Int64 range");
+  EXPECT_EQ(RaisedBy([&] { big->Item(1)->AsInt(); }), "Value out of Int64 range");
+  EXPECT_EQ(big->Item(2)->AsInt(), INT64_MIN);
+  EXPECT_EQ(big->AsJSON(), "[18446744073709551615,9223372036854775808,-9223372036854775808]");
+}
+
+namespace {
+
+std::string Nested(int levels) { return std::string(levels, '[') + std::string(levels, ']'); }
+
+// Runs work on a thread with a stack smaller than a recursion over
+// JSON_MAX_NESTING levels would need.
+template <class F>
+void OnSmallStack(F work) {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 32 * 1024);
+  pthread_t thread;
+  auto run = [](void* arg) -> void* {
+    (*static_cast<F*>(arg))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, run, &work), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+}
+
+}  // namespace
+
+TEST(JSON, NestingLimit) {
+  const std::string limit = "Nested too deeply (more than 1000 levels)";
+  EXPECT_EQ(RaisedBy([&] { JSONParseString(Nested(JSON_MAX_NESTING + 1)); }), limit);
+  EXPECT_EQ(RaisedBy([&] { JSONParseString("{\"a\":" + Nested(100000) + "}"); }), limit);
+
+  // Add measures both sides: the container's depth and the item's height.
+  JSON outer = JSONParseString(Nested(600));
+  TJSONItem* innermost = outer.get();
+  while (innermost->Count() > 0) innermost = innermost->Item(0);
+  JSON tall = JSONParseString(Nested(400));
+  JSON taller = JSONParseString(Nested(401));
+  EXPECT_EQ(RaisedBy([&] { innermost->Add("", taller.get()); }), limit);
+  EXPECT_EQ(taller->Parent(), nullptr);
+  innermost->Add("", tall.release());
+  EXPECT_EQ(outer->AsJSON(), Nested(1000));
+  EXPECT_NE(innermost->AddInt("", 1), nullptr);  // a scalar adds no level
+
+  // At the limit, copying, writing and freeing need no native stack per level.
+  bool done = false;
+  OnSmallStack([&] {
+    JSON copy = outer->Clone();
+    const std::string text = copy->Format();
+    copy.reset();
+    JSON parsed = JSONParseString(Nested(JSON_MAX_NESTING));
+    done = text.size() > 2000 && parsed->Format(JSONOption(EJSONFormatOption::NO_WHITESPACE)) == Nested(1000);
+  });
+  EXPECT_TRUE(done);
+}

@@ -168,7 +168,7 @@ TEST_F(ResourceTest, DamagedPacks) {
       {1, "TREN", 0, 4, 4, "", ""},
       {1, "TRXN", 0, 4, 4, "Invalid entry signature for index: 0", ""},
       {2, "TREN", 0, 4, 4, "Invalid resource file (entry table too short)", ""},
-      {1, "TREN", 7, 4, 4, "", "Invalid compresion mode: 7. Corrupt resource?"},
+      {1, "TREN", 7, 4, 4, "", "Invalid compression mode: 7. Corrupt resource?"},
       {1, "TREN", 0, 40, 4, "", "Entry 0 lies beyond the end of the resource file"},
       {1, "TREN", 1, 4, 4, "", "Corrupt compressed data"},
   };

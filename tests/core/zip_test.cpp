@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <future>
 
 #include "core/digest.h"
@@ -188,4 +190,63 @@ TEST_F(ZipTest, BackgroundUnzip) {
     }
   }
   EXPECT_EQ(TTavikFile::FileRead(Root + "out/y.txt"), "y");
+}
+
+namespace {
+
+// The archive with its first entry claiming size bytes in both its local and
+// its central header, whatever its data inflates to.
+void ClaimFirstEntrySize(const std::string& zipFile, uint32_t size) {
+  std::string bytes = TTavikFile::FileRead(zipFile);
+  const size_t central = bytes.find("PK\x01\x02");
+  ASSERT_EQ(bytes.compare(0, 4, "PK\x03\x04"), 0);
+  ASSERT_NE(central, std::string::npos);
+  for (size_t at : {size_t{22}, central + 24}) std::memcpy(&bytes[at], &size, 4);
+  ASSERT_TRUE(TTavikFile::FileWrite(zipFile, bytes));
+}
+
+}  // namespace
+
+// A link that already lies in the destination is never followed: entries
+// whose way passes through it are skipped like link entries.
+TEST_F(ZipTest, PlantedLinksAreNotFollowed) {
+  const std::string z = Root + "planted.zip", dest = Root + "dest/", elsewhere = Root + "elsewhere/";
+  MakeZip(z, {{"lnk/x", "through"}, {"file", "over"}, {"lnk/deeper/y", "y"}, {"ok/z", "z"}});
+  ASSERT_TRUE(TTavikDir::DirCreate(elsewhere) && TTavikDir::DirCreate(dest));
+  ASSERT_TRUE(TTavikFile::FileWrite(Root + "target", "mine"));
+  ASSERT_EQ(symlink(elsewhere.c_str(), (dest + "lnk").c_str()), 0);
+  ASSERT_EQ(symlink((Root + "target").c_str(), (dest + "file").c_str()), 0);
+  EXPECT_TRUE(ZipExtract(z, dest));
+  EXPECT_EQ(ZipExtract(z, dest, {"lnk/x", "ok/z"}), 1);
+  TTavikZipExtractor ex;
+  const std::string bytes = TTavikFile::FileRead(z);
+  ex.InputStream = bytes;
+  ex.OutputPath = dest;
+  ex.Extract();
+  EXPECT_TRUE(TTavikDir::DirIsEmpty(elsewhere));
+  EXPECT_EQ(TTavikFile::FileRead(Root + "target"), "mine");
+  EXPECT_EQ(TTavikFile::FileRead(dest + "ok/z"), "z");
+}
+
+// An entry whose data inflates past its declared size stops there and
+// fails, leaving no partial file; the other entries are still extracted.
+TEST_F(ZipTest, EntriesPastTheirDeclaredSizeFail) {
+  const std::string z = Root + "liar.zip", dest = Root + "out/";
+  MakeZip(z, {{"liar.txt", std::string(200000, 'x')}, {"honest.txt", "h"}});
+  ClaimFirstEntrySize(z, 1000);
+  EXPECT_FALSE(ZipExtract(z, dest));
+  EXPECT_FALSE(TTavikFile::FileExists(dest + "liar.txt"));
+  EXPECT_EQ(TTavikFile::FileRead(dest + "honest.txt"), "h");
+  EXPECT_EQ(RaisedBy([&] { ZipExtract(z, Root + "two/", {"liar.txt", "honest.txt"}); }),
+            "Zip entry \"liar.txt\" not extracted: Data runs past the declared size of 1000 bytes");
+  EXPECT_EQ(TTavikFile::FileRead(Root + "two/honest.txt"), "h");
+  EXPECT_EQ(RaisedBy([&] { ZipExtractEntry(z, "liar.txt"); }), "Data runs past the declared size of 1000 bytes");
+  EXPECT_EQ(RaisedBy([&] { ZipExtractEntry(z, "honest.txt", 0); }),
+            "Entry \"honest.txt\" too large to read into memory (1 bytes, at most 0)");
+  EXPECT_EQ(RaisedBy([&] { ZipExtract(z, ""); }), "Invalid path");
+  TTavikZipExtractor ex;
+  const std::string bytes = TTavikFile::FileRead(z);
+  ex.InputStream = bytes;
+  ex.OutputPath = " ";
+  EXPECT_EQ(RaisedBy([&] { ex.Extract(); }), "Invalid path");
 }
