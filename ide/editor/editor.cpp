@@ -219,9 +219,26 @@ bool TTavikEditor::DoCommand(int Command, const std::string& Char) {
 
 void TTavikEditor::InsertTyped(const std::string& Text) {
   // Typed text goes through the component's own character path, which
-  // types at every caret and honours overwrite mode; the text arrives whole.
-  QKeyEvent typed(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromStdString(Text));
-  QsciScintillaBase::keyPressEvent(&typed);
+  // types at every caret and honours overwrite mode. That path takes one
+  // character at a time: longer text goes in character by character, as
+  // one undo step.
+  std::vector<std::string> characters;
+  for (size_t i = 0; i < Text.size();) {
+    const unsigned char lead = (unsigned char)Text[i];
+    const size_t n = std::min(Text.size() - i, size_t(lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1));
+    characters.push_back(Text.substr(i, n));
+    i += n;
+  }
+  if (characters.size() > 1) SendScintilla(SCI_BEGINUNDOACTION);
+  try {
+    for (const std::string& character : characters) {
+      QKeyEvent typed(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromStdString(character));
+      QsciScintillaBase::keyPressEvent(&typed);
+    }
+  } catch (const std::exception&) {
+    // A character the component cannot take (broken UTF-8) ends the typing.
+  }
+  if (characters.size() > 1) SendScintilla(SCI_ENDUNDOACTION);
 }
 
 void TTavikEditor::BlockIndent(bool Indent) {
