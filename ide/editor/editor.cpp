@@ -17,7 +17,10 @@
 #include "ide/controls/component_scrollbar.h"
 #include "ide/controls/component_treeview.h"
 #include "ide/controls/fonthelpers.h"
+#include "ide/editor/editor_attributes.h"
 #include "ide/editor/editor_highlighter.h"
+#include "ide/editor/editor_modifiedlines.h"
+#include "ide/widgets/gui_application.h"
 #include "ide/editor/editor_plugins.h"
 
 namespace {
@@ -71,9 +74,18 @@ TTavikEditor::TTavikEditor(QWidget* Owner, int UseSettings) : TTavikTextControl(
   }
   setMarginWidth(1, 0);
 
+  FModifiedLines = new TTavikEditorModifiedLinesGutter(this);
+  RightStrip = FModifiedLines;
+  RightStripWidth = gui::Scale96ToScreen(6);
+  FModifiedLines->Reset(LineCount());
   connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
-          [this](int, int type, const char*, int, int, int, int, int, int, int) {
-            if (type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)) ++FChangeStamp;
+          [this](int position, int type, const char*, int, int added, int, int, int, int, int) {
+            if (!(type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT))) return;
+            ++FChangeStamp;
+            int line, column;
+            OffsetToLineColumn(position, line, column);
+            if (type & SC_MOD_INSERTTEXT) FModifiedLines->TextInserted(line, added);
+            else FModifiedLines->TextDeleted(line, -added);
           });
   connect(this, &QsciScintilla::textChanged, this, [this] { TextChanged(); });
   connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) { UpdateUI(updated); });
@@ -84,8 +96,13 @@ TTavikEditor::TTavikEditor(QWidget* Owner, int UseSettings) : TTavikTextControl(
   FHighlighter = new TTavikEditorHighlighter(this);
   setLexer(FHighlighter);
   setFolding(BoxedTreeFoldStyle, 2);
+  SendScintilla(SCI_INDICSETSTYLE, (unsigned long)FindIndicator, long(INDIC_FULLBOX));
+  SendScintilla(SCI_INDICSETUNDER, (unsigned long)FindIndicator, 1L);
+  setMarginLineNumbers(0, true);
+  setMarginWidth(0, "00000");
   ApplyColors();
   ApplyFont();
+  FAttributes = std::make_unique<TTavikEditor_Attributes>(this);
 
   AddPlugin(std::make_unique<TTavikEditorPlugin_MultiCaret>(this));
   AddPlugin(std::make_unique<TTavikEditorPlugin_BlockCompletion>(this));
@@ -98,6 +115,7 @@ void TTavikEditor::AddPlugin(std::unique_ptr<TTavikEditorPlugin> Plugin) { FPlug
 
 TTavikEditor::~TTavikEditor() {
   FPlugins.clear();
+  FAttributes.reset();
   FQueuedCalls.Clear();
   FSettingHandlers.clear();
   setLexer(nullptr);
@@ -132,7 +150,35 @@ void TTavikEditor::RegisterSettings() {
   });
 }
 
-void TTavikEditor::ApplyColorFile(const std::string&) {}
+void TTavikEditor::ApplyColorFile(const std::string& FileName) { FAttributes->LoadFromFile(FileName); }
+
+void TTavikEditor::MarkTextSaved() { FModifiedLines->MarkSaved(); }
+
+void TTavikEditor::ResetChangedLines() { FModifiedLines->Reset(LineCount()); }
+
+void TTavikEditor::SetModifiedColor(TColor Color) {
+  if (FModifiedLines->ModifiedColor == Color) return;
+  FModifiedLines->ModifiedColor = Color;
+  FModifiedLines->update();
+}
+
+void TTavikEditor::SetSavedColor(TColor Color) {
+  if (FModifiedLines->SavedColor == Color) return;
+  FModifiedLines->SavedColor = Color;
+  FModifiedLines->update();
+}
+
+void TTavikEditor::SetCaretColor(TColor Color) {
+  FCaretColor = Color;
+  // The caret is painted solid: in the background's own colour (the
+  // default) it would vanish, so it takes the text colour then.
+  setCaretForegroundColor(ToQColor(Color == EditorColor() ? FontColor() : Color));
+}
+
+void TTavikEditor::SetEditorColor(TColor Color) {
+  TTavikTextControl::SetEditorColor(Color);
+  SetCaretColor(FCaretColor);
+}
 
 // --- commands ---------------------------------------------------------------
 

@@ -21,6 +21,8 @@ class QTimer;
 class TManagedTavikSetting;
 class TTavikEditorHighlighter;
 class TTavikEditorPlugin;
+class TTavikEditorModifiedLinesGutter;
+class TTavikEditor_Attributes;
 
 // Bits of the constructor's UseSettings.
 enum : int { UseColors = 1, UseKeystrokes = 2 };
@@ -98,6 +100,19 @@ public:
   bool IsTextAfterCaret(const std::vector<std::string>& Values) const;
 
   TTavikEditorHighlighter* Highlighter() const { return FHighlighter; }
+  TTavikEditor_Attributes* Attributes() const { return FAttributes.get(); }
+  TTavikEditorModifiedLinesGutter* ModifiedLinesGutter() const { return FModifiedLines; }
+  // Changed lines: the text as it is now counts as saved (modified marks
+  // become saved marks), or carries no marks at all (a fresh load).
+  void MarkTextSaved();
+  void ResetChangedLines();
+  void SetModifiedColor(TColor Color);
+  void SetSavedColor(TColor Color);
+  // The visible caret's colour (the attribute's colour, painted solid).
+  void SetCaretColor(TColor Color);
+  TColor CaretColor() const { return FCaretColor; }
+  // The indicator find matches are painted with.
+  static constexpr int FindIndicator = 8;
   // The plug-in of that class, null when there is none.
   template <class T>
   T* Plugin() const {
@@ -115,6 +130,7 @@ public:
   uint64_t ChangeStamp() const { return FChangeStamp; }
 
   void SetEditorFont(const QFont& Font) override;
+  void SetEditorColor(TColor Color) override;
 
 protected:
   bool event(QEvent* Event) override;
@@ -172,6 +188,9 @@ private:
   int FLastCaretLine = 0, FLastCaretColumn = 0, FLastTopLine = 0, FLastLeftColumn = 0;
 
   TTavikEditorHighlighter* FHighlighter = nullptr;  // owned through Qt
+  TTavikEditorModifiedLinesGutter* FModifiedLines = nullptr;  // owned through Qt
+  std::unique_ptr<TTavikEditor_Attributes> FAttributes;
+  TColor FCaretColor = 0;
   QFrame* FReadOnlyNotice = nullptr;
   QTimer* FReadOnlyTimer = nullptr;
   std::vector<std::unique_ptr<TManagedTavikSetting>> FSettingHandlers;
