@@ -18,6 +18,7 @@
 #include "ide/controls/component_treeview.h"
 #include "ide/controls/fonthelpers.h"
 #include "ide/editor/editor_attributes.h"
+#include "ide/editor/editor_carethistory.h"
 #include "ide/editor/editor_highlighter.h"
 #include "ide/editor/editor_modifiedlines.h"
 #include "ide/widgets/gui_application.h"
@@ -107,6 +108,7 @@ TTavikEditor::TTavikEditor(QWidget* Owner, int UseSettings) : TTavikTextControl(
   AddPlugin(std::make_unique<TTavikEditorPlugin_MultiCaret>(this));
   AddPlugin(std::make_unique<TTavikEditorPlugin_BlockCompletion>(this));
   AddPlugin(std::make_unique<TTavikEditorPlugin_CommentBlock>(this));
+  AddPlugin(std::make_unique<TTavikEditorPlugin_History>(this));
 
   RegisterSettings();
 }
