@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -543,6 +544,15 @@ void TTavikEditor::PlaceReadOnlyNotice() {
   if (FReadOnlyNotice == nullptr) return;
   const QSize size = FReadOnlyNotice->sizeHint();
   FReadOnlyNotice->setGeometry((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(), size.height());
+}
+
+void TTavikEditor::contextMenuEvent(QContextMenuEvent* Event) {
+  if (PopupMenu == nullptr) {
+    TTavikTextControl::contextMenuEvent(Event);
+    return;
+  }
+  PopupMenu->popup(Event->globalPos());
+  Event->accept();
 }
 
 void TTavikEditor::resizeEvent(QResizeEvent* Event) {

@@ -17,6 +17,7 @@
 #include "ide/editor/textcontrol.h"
 
 class QFrame;
+class QMenu;
 class QTimer;
 class TManagedTavikSetting;
 class TTavikEditorHighlighter;
@@ -81,6 +82,9 @@ public:
   std::function<void()> OnClickLink;
   std::string GetFileName() const { return OnGetFileName ? OnGetFileName() : std::string(); }
 
+  // Shown on a right click instead of the component's own menu (the script
+  // tab's TTavikTabPopupMenu). Not owned.
+  QPointer<QMenu> PopupMenu;
   // Popups that follow the editor (completion list, parameter hint): hidden
   // when the font changes. Not owned.
   QPointer<QWidget> CompletionPopup, ParamHintPopup;
@@ -141,6 +145,7 @@ protected:
   void dragMoveEvent(QDragMoveEvent* Event) override;
   void dropEvent(QDropEvent* Event) override;
   void resizeEvent(QResizeEvent* Event) override;
+  void contextMenuEvent(QContextMenuEvent* Event) override;
   void ApplyFont() override;
 
   // The command itself; false when it did nothing.
