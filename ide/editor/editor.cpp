@@ -13,6 +13,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 
+#include "core/base.h"
 #include "core/settings.h"
 #include "ide/controls/colors.h"
 #include "ide/controls/component_scrollbar.h"
@@ -20,6 +21,7 @@
 #include "ide/controls/fonthelpers.h"
 #include "ide/editor/editor_attributes.h"
 #include "ide/editor/editor_carethistory.h"
+#include "ide/editor/editor_codewriters.h"
 #include "ide/editor/editor_highlighter.h"
 #include "ide/editor/editor_modifiedlines.h"
 #include "ide/widgets/gui_application.h"
@@ -108,8 +110,10 @@ TTavikEditor::TTavikEditor(QWidget* Owner, int UseSettings) : TTavikTextControl(
 
   AddPlugin(std::make_unique<TTavikEditorPlugin_MultiCaret>(this));
   AddPlugin(std::make_unique<TTavikEditorPlugin_BlockCompletion>(this));
+  AddPlugin(std::make_unique<TTavikEditorPlugin_DocGenerator>(this));
   AddPlugin(std::make_unique<TTavikEditorPlugin_CommentBlock>(this));
   AddPlugin(std::make_unique<TTavikEditorPlugin_History>(this));
+  AddPlugin(std::make_unique<TTavikCodeComplete>(this));
 
   RegisterSettings();
 }
@@ -319,6 +323,17 @@ bool TTavikEditor::event(QEvent* Event) {
 }
 
 void TTavikEditor::keyPressEvent(QKeyEvent* Event) {
+  // The event boundary: an error of a command or hook becomes an output
+  // line and never reaches Qt.
+  try {
+    HandleKey(Event);
+  } catch (const std::exception& e) {
+    OutputLine(e.what());
+    Event->accept();
+  }
+}
+
+void TTavikEditor::HandleKey(QKeyEvent* Event) {
   for (const auto& h : std::vector(FKeyHandlers))
     if (h.Call(Event)) {
       Event->accept();

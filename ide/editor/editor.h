@@ -152,6 +152,7 @@ protected:
   virtual bool DoCommand(int Command, const std::string& Char);
 
 private:
+  void HandleKey(QKeyEvent* Event);
   // The command bound to the key event, 0 when none.
   int CommandOfKey(const QKeyEvent* Event) const;
   void ShowReadOnlyNotice();
