@@ -102,6 +102,8 @@ TTavikEditor::TTavikEditor(QWidget* Owner, int UseSettings) : TTavikTextControl(
   setFolding(BoxedTreeFoldStyle, 2);
   SendScintilla(SCI_INDICSETSTYLE, (unsigned long)FindIndicator, long(INDIC_FULLBOX));
   SendScintilla(SCI_INDICSETUNDER, (unsigned long)FindIndicator, 1L);
+  SendScintilla(SCI_INDICSETSTYLE, (unsigned long)CaretSelectionIndicator, long(INDIC_FULLBOX));
+  SendScintilla(SCI_INDICSETUNDER, (unsigned long)CaretSelectionIndicator, 1L);
   setMarginLineNumbers(0, true);
   setMarginWidth(0, "00000");
   ApplyColors();
@@ -421,18 +423,22 @@ void TTavikEditor::dragMoveEvent(QDragMoveEvent* Event) {
 }
 
 void TTavikEditor::dropEvent(QDropEvent* Event) {
-  TTavikInternalTreeView* tree = TreeSource(Event);
-  if (tree == nullptr) {
+  if (TreeSource(Event) == nullptr) {
     TTavikTextControl::dropEvent(Event);
     return;
   }
   Event->acceptProposedAction();
-  TTavikTreeNode* node = tree->Owner() != nullptr ? tree->Owner()->GetSelected() : nullptr;
-  if (node == nullptr) return;
-  const QPoint at = Event->position().toPoint();
-  const long pos = SendScintilla(SCI_POSITIONFROMPOINT, (unsigned long)at.x(), long(at.y()));
+  DropFrom(Event->source(), Event->position().toPoint());
+}
+
+bool TTavikEditor::DropFrom(QObject* Source, const QPoint& At) {
+  auto* tree = dynamic_cast<TTavikInternalTreeView*>(Source);
+  TTavikTreeNode* node = tree != nullptr && tree->Owner() != nullptr ? tree->Owner()->GetSelected() : nullptr;
+  if (node == nullptr) return false;
+  const long pos = SendScintilla(SCI_POSITIONFROMPOINT, (unsigned long)At.x(), long(At.y()));
   const std::string text = node->text(0).toStdString();
   SendScintilla(SCI_INSERTTEXT, (unsigned long)pos, text.c_str());
+  return true;
 }
 
 // --- fonts --------------------------------------------------------------------
@@ -460,8 +466,12 @@ void TTavikEditor::TextChanged() {
   FLastChangeStamp = FChangeStamp;
 }
 
-void TTavikEditor::UpdateUI(int) {
+void TTavikEditor::UpdateUI(int Updated) {
   int changes = 0;
+  if (Updated & SC_UPDATE_SELECTION) {
+    changes |= scSelection;
+    HighlightSelectedWord();
+  }
   const int line = CaretLine(), column = CaretColumn(), top = TopLine(), left = LeftColumn();
   if (column != FLastCaretColumn) changes |= scCaretX;
   if (line != FLastCaretLine) changes |= scCaretY;
@@ -475,6 +485,29 @@ void TTavikEditor::UpdateUI(int) {
     for (const auto& h : std::vector(FCaretHandlers)) h.Call();
   if (changes != 0)
     for (const auto& h : std::vector(FStatusHandlers)) h.Call(changes);
+}
+
+void TTavikEditor::HighlightSelectedWord() {
+  const long length = SendScintilla(SCI_GETLENGTH);
+  SendScintilla(SCI_SETINDICATORCURRENT, (unsigned long)CaretSelectionIndicator);
+  SendScintilla(SCI_INDICATORCLEARRANGE, 0UL, length);
+  const long from = SendScintilla(SCI_GETSELECTIONSTART), to = SendScintilla(SCI_GETSELECTIONEND);
+  if (from == to || SendScintilla(SCI_GETSELECTIONS) > 1) return;
+  const std::string word = bytes(int(from), int(to)).toStdString().substr(0, size_t(to - from));
+  if (!std::all_of(word.begin(), word.end(), [](char c) { return IsIdentChar((unsigned char)c); })) return;
+  // Keywords are everywhere: they are not highlighted.
+  SendScintilla(SCI_COLOURISE, (unsigned long)from, long(to));
+  if (lexer() != nullptr && SendScintilla(SCI_GETSTYLEAT, (unsigned long)from) == int(EHighlighterStyle::ReservedWord)) return;
+  SendScintilla(SCI_SETSEARCHFLAGS, (unsigned long)SCFIND_WHOLEWORD);
+  for (long at = 0;;) {
+    SendScintilla(SCI_SETTARGETSTART, (unsigned long)at);
+    SendScintilla(SCI_SETTARGETEND, (unsigned long)length);
+    const long found = SendScintilla(SCI_SEARCHINTARGET, (unsigned long)word.size(), word.c_str());
+    if (found < 0) break;
+    const long end = SendScintilla(SCI_GETTARGETEND);
+    if (found != from) SendScintilla(SCI_INDICATORFILLRANGE, (unsigned long)found, end - found);
+    at = std::max(end, found + 1);
+  }
 }
 
 // --- focused lines ------------------------------------------------------------

@@ -115,8 +115,10 @@ public:
   // The visible caret's colour (the attribute's colour, painted solid).
   void SetCaretColor(TColor Color);
   TColor CaretColor() const { return FCaretColor; }
-  // The indicator find matches are painted with.
+  // The indicators find matches and the occurrences of the selected word
+  // are painted with.
   static constexpr int FindIndicator = 8;
+  static constexpr int CaretSelectionIndicator = 9;
   // The plug-in of that class, null when there is none.
   template <class T>
   T* Plugin() const {
@@ -135,6 +137,9 @@ public:
 
   void SetEditorFont(const QFont& Font) override;
   void SetEditorColor(TColor Color) override;
+  // A drop from a tree view (the function list) inserts the text of its
+  // selected node at the viewport point; false for other sources.
+  bool DropFrom(QObject* Source, const QPoint& At);
 
 protected:
   bool event(QEvent* Event) override;
@@ -159,6 +164,8 @@ private:
   void PlaceReadOnlyNotice();
   void TextChanged();
   void UpdateUI(int Updated);
+  // While a word is selected, its other occurrences are highlighted.
+  void HighlightSelectedWord();
   void InsertTyped(const std::string& Text);
   void BlockIndent(bool Indent);
   void RegisterSettings();

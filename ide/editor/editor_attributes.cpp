@@ -76,7 +76,10 @@ TTavikEditor_Attributes::TTavikEditor_Attributes(TTavikEditor* Editor) : FEditor
   }
 
   // Markup colours.
-  auto& caretSelection = Add("Editor.Caret Selection", true, [](const TTavikEditorAttribute&) {});
+  auto& caretSelection = Add("Editor.Caret Selection", true, [e](const TTavikEditorAttribute& a) {
+    e->SendScintilla(B::SCI_INDICSETFORE, (unsigned long)TTavikEditor::CaretSelectionIndicator, Q(a.Background));
+    e->SendScintilla(B::SCI_INDICSETALPHA, (unsigned long)TTavikEditor::CaretSelectionIndicator, long(a.BackAlpha));
+  });
   caretSelection.Background = 0xFFFFFF;
   caretSelection.BackAlpha = 50;
   auto& findMatches = Add("Editor.Find Matches", true, [e](const TTavikEditorAttribute& a) {

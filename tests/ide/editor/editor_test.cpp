@@ -10,7 +10,12 @@
 #include "ide/controls/colors.h"
 #include "ide/controls/component_scrollbar.h"
 #include "ide/editor/editor.h"
+#include "ide/controls/component_treeview.h"
+#include "ide/editor/editor_attributes.h"
 #include "ide/editor/memo.h"
+#include "ide/widgets/gui_application.h"
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -197,6 +202,79 @@ TEST(Editor, SettingsReachTheEditor) {
       s->SetDefault();
   }
   FreeTavikSettings();
+}
+
+TEST(Editor, SelectedWordsShowTheirOtherOccurrences) {
+  TTavikEditor editor;
+  editor.show();
+  editor.SetText("count := count + 1; recount; begin end begin");
+  auto marked = [&](long At) {
+    return editor.SendScintilla(QsciScintillaBase::SCI_INDICATORVALUEAT,
+                                (unsigned long)TTavikEditor::CaretSelectionIndicator, At) != 0;
+  };
+  editor.SendScintilla(QsciScintillaBase::SCI_SETSEL, 0UL, 5L);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(marked(9));    // the second count
+  EXPECT_FALSE(marked(22));  // inside recount: whole words only
+  editor.SendScintilla(QsciScintillaBase::SCI_SETSEL, 29UL, 34L);  // a keyword
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(marked(9));
+  EXPECT_FALSE(marked(40));
+  editor.SetCaret(1, 1);  // no selection: no highlight
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(marked(9));
+}
+
+TEST(Editor, CtrlWheelZoomReachesTheSetting) {
+  CreateTavikSettings();
+  {
+    TTavikEditor editor, other;
+    TavikSettings().Editor.FontSize->SetValue(int64_t(11));
+    QWheelEvent zoom(QPointF(20, 20), QPointF(20, 20), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::ControlModifier,
+                     Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(editor.viewport(), &zoom);
+    EXPECT_EQ(editor.EditorFont().pointSize(), 12);
+    EXPECT_EQ(other.EditorFont().pointSize(), 11);  // the setting follows after the event
+    gui::RunAsyncCalls();
+    EXPECT_EQ(TavikSettings().Editor.FontSize->AsInteger(), 12);
+    EXPECT_EQ(other.EditorFont().pointSize(), 12);
+    TavikSettings().Editor.FontSize->SetDefault();
+  }
+  FreeTavikSettings();
+}
+
+TEST(Editor, OnlyEditorsWithColorsReadTheColourFile) {
+  const std::string file = (std::filesystem::temp_directory_path() / "tavik_editor_colors_test.ini").string();
+  std::ofstream(file) << "[Editor.Background]\nForeground=255\n";
+  CreateTavikSettings();
+  {
+    TTavikEditor plain(nullptr, 0), colored(nullptr, UseColors);
+    const TColor before = plain.EditorColor();
+    TavikSettings().Editor.CustomColors->SetValue(file);
+    EXPECT_EQ(colored.EditorColor(), 0x0000FFu);
+    EXPECT_EQ(plain.EditorColor(), before);
+    EXPECT_EQ(FindKeyCommand(plain.Keystrokes, 67, ssCtrl), ecCopy);  // default bindings all the same
+    TavikSettings().Editor.CustomColors->SetDefault();
+  }
+  FreeTavikSettings();
+  std::filesystem::remove(file);
+}
+
+TEST(Editor, DropsFromTheTreeInsertTheSelectedNode) {
+  TTavikTreeView tree;
+  TTavikEditor editor;
+  editor.resize(400, 200);
+  editor.show();
+  editor.SetText("x;\ny;");
+  QCoreApplication::processEvents();
+  TTavikTreeNode* node = tree.AddNode("WriteLn");
+  tree.SetSelected(node);
+  const QPoint at(int(editor.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, 3L)),
+                  editor.LinePixelTop(2) + editor.LineHeightPixels() / 2);
+  QWidget other;
+  EXPECT_FALSE(editor.DropFrom(&other, at));
+  EXPECT_TRUE(editor.DropFrom(tree.Tree, at));
+  EXPECT_EQ(editor.Text(), "x;\nWriteLny;");
 }
 
 TEST(Memo, HasNoMarginsAndWraps) {
