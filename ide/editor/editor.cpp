@@ -261,6 +261,20 @@ bool TTavikEditor::DoCommand(int Command, const std::string& Char) {
                     long(line < LineCount() ? Offset(line + 1, 1) : Offset(line, LineLength(line) + 1)));
       return true;
     }
+    case ecFoldLevel1: case ecFoldLevel2: case ecFoldLevel3: case ecFoldLevel4: case ecFoldLevel5:
+    case ecFoldLevel6: case ecFoldLevel7: case ecFoldLevel8: case ecFoldLevel9: case ecFoldLevel0:
+      FoldToLevel(Command == ecFoldLevel0 ? 0 : Command - ecFoldLevel1 + 1);
+      return true;
+    case ecFoldCurrent:
+    case ecUnFoldCurrent: {
+      long line = SendScintilla(SCI_LINEFROMPOSITION, (unsigned long)SendScintilla(SCI_GETCURRENTPOS));
+      if (!(SendScintilla(SCI_GETFOLDLEVEL, (unsigned long)line) & SC_FOLDLEVELHEADERFLAG))
+        line = SendScintilla(SCI_GETFOLDPARENT, (unsigned long)line);
+      if (line < 0) return false;
+      SendScintilla(SCI_FOLDLINE, (unsigned long)line, Command == ecFoldCurrent ? long(SC_FOLDACTION_CONTRACT)
+                                                                                : long(SC_FOLDACTION_EXPAND));
+      return true;
+    }
     case ecColSelEditorTop:
     case ecColSelEditorBottom: {
       SendScintilla(SCI_SETSELECTIONMODE, (unsigned long)SC_SEL_RECTANGLE);
@@ -269,6 +283,19 @@ bool TTavikEditor::DoCommand(int Command, const std::string& Char) {
     }
     default:
       return false;
+  }
+}
+
+void TTavikEditor::FoldToLevel(int Level) {
+  // Level 0 opens every block; level n closes the blocks n deep and deeper.
+  SendScintilla(SCI_COLOURISE, 0UL, -1L);
+  SendScintilla(SCI_FOLDALL, (unsigned long)SC_FOLDACTION_EXPAND);
+  if (Level == 0) return;
+  const int count = LineCount();
+  for (int line = 0; line < count; ++line) {
+    const long level = SendScintilla(SCI_GETFOLDLEVEL, (unsigned long)line);
+    if ((level & SC_FOLDLEVELHEADERFLAG) && (level & SC_FOLDLEVELNUMBERMASK) - SC_FOLDLEVELBASE >= Level - 1)
+      SendScintilla(SCI_FOLDLINE, (unsigned long)line, long(SC_FOLDACTION_CONTRACT));
   }
 }
 

@@ -168,6 +168,7 @@ private:
   void HighlightSelectedWord();
   void InsertTyped(const std::string& Text);
   void BlockIndent(bool Indent);
+  void FoldToLevel(int Level);
   void RegisterSettings();
   void ApplyColorFile(const std::string& FileName);
   int MarkerForColor(TColor Color);
