@@ -65,6 +65,7 @@ TTavikEditor::TTavikEditor(QWidget* Owner, int UseSettings) : TTavikTextControl(
   setIndentationWidth(2);
   setIndentationsUseTabs(false);
   setAutoIndent(true);
+  setIndentationGuides(true);
   SendScintilla(SCI_SETMULTIPLESELECTION, 1UL);
   SendScintilla(SCI_SETADDITIONALSELECTIONTYPING, 1UL);
   SendScintilla(SCI_SETMULTIPASTE, (unsigned long)SC_MULTIPASTE_EACH);

@@ -277,6 +277,21 @@ TEST(Editor, DropsFromTheTreeInsertTheSelectedNode) {
   EXPECT_EQ(editor.Text(), "x;\nWriteLny;");
 }
 
+TEST(Editor, CtrlClickMovesTheCaretBeforeTheLink) {
+  TTavikEditor editor;
+  editor.resize(400, 200);
+  editor.show();
+  editor.SetText("x := Foo(1);");
+  QCoreApplication::processEvents();
+  std::string seen;
+  editor.OnClickLink = [&] { seen = editor.WordAtCaret(); };
+  const QPoint at(int(editor.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, 6L)) + 1,
+                  editor.LineHeightPixels() / 2);
+  QTest::mouseClick(editor.viewport(), Qt::LeftButton, Qt::ControlModifier, at);
+  EXPECT_EQ(seen, "Foo");
+  EXPECT_EQ(editor.CaretColumn(), 7);
+}
+
 TEST(Memo, HasNoMarginsAndWraps) {
   TTavikMemo memo(nullptr, true);
   for (int margin = 0; margin < 5; ++margin) EXPECT_EQ(memo.marginWidth(margin), 0);
