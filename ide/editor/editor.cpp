@@ -6,18 +6,25 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
 
+#include "core/base.h"
 #include "core/settings.h"
 #include "ide/controls/colors.h"
 #include "ide/controls/component_scrollbar.h"
 #include "ide/controls/component_treeview.h"
 #include "ide/controls/fonthelpers.h"
+#include "ide/editor/editor_attributes.h"
+#include "ide/editor/editor_carethistory.h"
+#include "ide/editor/editor_codewriters.h"
 #include "ide/editor/editor_highlighter.h"
+#include "ide/editor/editor_modifiedlines.h"
+#include "ide/widgets/gui_application.h"
 #include "ide/editor/editor_plugins.h"
 
 namespace {
@@ -58,6 +65,7 @@ TTavikEditor::TTavikEditor(QWidget* Owner, int UseSettings) : TTavikTextControl(
   setIndentationWidth(2);
   setIndentationsUseTabs(false);
   setAutoIndent(true);
+  setIndentationGuides(true);
   SendScintilla(SCI_SETMULTIPLESELECTION, 1UL);
   SendScintilla(SCI_SETADDITIONALSELECTIONTYPING, 1UL);
   SendScintilla(SCI_SETMULTIPASTE, (unsigned long)SC_MULTIPASTE_EACH);
@@ -71,9 +79,18 @@ TTavikEditor::TTavikEditor(QWidget* Owner, int UseSettings) : TTavikTextControl(
   }
   setMarginWidth(1, 0);
 
+  FModifiedLines = new TTavikEditorModifiedLinesGutter(this);
+  RightStrip = FModifiedLines;
+  RightStripWidth = gui::Scale96ToScreen(6);
+  FModifiedLines->Reset(LineCount());
   connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
-          [this](int, int type, const char*, int, int, int, int, int, int, int) {
-            if (type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)) ++FChangeStamp;
+          [this](int position, int type, const char*, int, int added, int, int, int, int, int) {
+            if (!(type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT))) return;
+            ++FChangeStamp;
+            int line, column;
+            OffsetToLineColumn(position, line, column);
+            if (type & SC_MOD_INSERTTEXT) FModifiedLines->TextInserted(line, added);
+            else FModifiedLines->TextDeleted(line, -added);
           });
   connect(this, &QsciScintilla::textChanged, this, [this] { TextChanged(); });
   connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) { UpdateUI(updated); });
@@ -84,12 +101,22 @@ TTavikEditor::TTavikEditor(QWidget* Owner, int UseSettings) : TTavikTextControl(
   FHighlighter = new TTavikEditorHighlighter(this);
   setLexer(FHighlighter);
   setFolding(BoxedTreeFoldStyle, 2);
+  SendScintilla(SCI_INDICSETSTYLE, (unsigned long)FindIndicator, long(INDIC_FULLBOX));
+  SendScintilla(SCI_INDICSETUNDER, (unsigned long)FindIndicator, 1L);
+  SendScintilla(SCI_INDICSETSTYLE, (unsigned long)CaretSelectionIndicator, long(INDIC_FULLBOX));
+  SendScintilla(SCI_INDICSETUNDER, (unsigned long)CaretSelectionIndicator, 1L);
+  setMarginLineNumbers(0, true);
+  setMarginWidth(0, "00000");
   ApplyColors();
   ApplyFont();
+  FAttributes = std::make_unique<TTavikEditor_Attributes>(this);
 
   AddPlugin(std::make_unique<TTavikEditorPlugin_MultiCaret>(this));
   AddPlugin(std::make_unique<TTavikEditorPlugin_BlockCompletion>(this));
+  AddPlugin(std::make_unique<TTavikEditorPlugin_DocGenerator>(this));
   AddPlugin(std::make_unique<TTavikEditorPlugin_CommentBlock>(this));
+  AddPlugin(std::make_unique<TTavikEditorPlugin_History>(this));
+  AddPlugin(std::make_unique<TTavikCodeComplete>(this));
 
   RegisterSettings();
 }
@@ -98,6 +125,7 @@ void TTavikEditor::AddPlugin(std::unique_ptr<TTavikEditorPlugin> Plugin) { FPlug
 
 TTavikEditor::~TTavikEditor() {
   FPlugins.clear();
+  FAttributes.reset();
   FQueuedCalls.Clear();
   FSettingHandlers.clear();
   setLexer(nullptr);
@@ -132,7 +160,35 @@ void TTavikEditor::RegisterSettings() {
   });
 }
 
-void TTavikEditor::ApplyColorFile(const std::string&) {}
+void TTavikEditor::ApplyColorFile(const std::string& FileName) { FAttributes->LoadFromFile(FileName); }
+
+void TTavikEditor::MarkTextSaved() { FModifiedLines->MarkSaved(); }
+
+void TTavikEditor::ResetChangedLines() { FModifiedLines->Reset(LineCount()); }
+
+void TTavikEditor::SetModifiedColor(TColor Color) {
+  if (FModifiedLines->ModifiedColor == Color) return;
+  FModifiedLines->ModifiedColor = Color;
+  FModifiedLines->update();
+}
+
+void TTavikEditor::SetSavedColor(TColor Color) {
+  if (FModifiedLines->SavedColor == Color) return;
+  FModifiedLines->SavedColor = Color;
+  FModifiedLines->update();
+}
+
+void TTavikEditor::SetCaretColor(TColor Color) {
+  FCaretColor = Color;
+  // The caret is painted solid: in the background's own colour (the
+  // default) it would vanish, so it takes the text colour then.
+  setCaretForegroundColor(ToQColor(Color == EditorColor() ? FontColor() : Color));
+}
+
+void TTavikEditor::SetEditorColor(TColor Color) {
+  TTavikTextControl::SetEditorColor(Color);
+  SetCaretColor(FCaretColor);
+}
 
 // --- commands ---------------------------------------------------------------
 
@@ -206,6 +262,20 @@ bool TTavikEditor::DoCommand(int Command, const std::string& Char) {
                     long(line < LineCount() ? Offset(line + 1, 1) : Offset(line, LineLength(line) + 1)));
       return true;
     }
+    case ecFoldLevel1: case ecFoldLevel2: case ecFoldLevel3: case ecFoldLevel4: case ecFoldLevel5:
+    case ecFoldLevel6: case ecFoldLevel7: case ecFoldLevel8: case ecFoldLevel9: case ecFoldLevel0:
+      FoldToLevel(Command == ecFoldLevel0 ? 0 : Command - ecFoldLevel1 + 1);
+      return true;
+    case ecFoldCurrent:
+    case ecUnFoldCurrent: {
+      long line = SendScintilla(SCI_LINEFROMPOSITION, (unsigned long)SendScintilla(SCI_GETCURRENTPOS));
+      if (!(SendScintilla(SCI_GETFOLDLEVEL, (unsigned long)line) & SC_FOLDLEVELHEADERFLAG))
+        line = SendScintilla(SCI_GETFOLDPARENT, (unsigned long)line);
+      if (line < 0) return false;
+      SendScintilla(SCI_FOLDLINE, (unsigned long)line, Command == ecFoldCurrent ? long(SC_FOLDACTION_CONTRACT)
+                                                                                : long(SC_FOLDACTION_EXPAND));
+      return true;
+    }
     case ecColSelEditorTop:
     case ecColSelEditorBottom: {
       SendScintilla(SCI_SETSELECTIONMODE, (unsigned long)SC_SEL_RECTANGLE);
@@ -217,11 +287,41 @@ bool TTavikEditor::DoCommand(int Command, const std::string& Char) {
   }
 }
 
+void TTavikEditor::FoldToLevel(int Level) {
+  // Level 0 opens every block; level n closes the blocks n deep and deeper.
+  SendScintilla(SCI_COLOURISE, 0UL, -1L);
+  SendScintilla(SCI_FOLDALL, (unsigned long)SC_FOLDACTION_EXPAND);
+  if (Level == 0) return;
+  const int count = LineCount();
+  for (int line = 0; line < count; ++line) {
+    const long level = SendScintilla(SCI_GETFOLDLEVEL, (unsigned long)line);
+    if ((level & SC_FOLDLEVELHEADERFLAG) && (level & SC_FOLDLEVELNUMBERMASK) - SC_FOLDLEVELBASE >= Level - 1)
+      SendScintilla(SCI_FOLDLINE, (unsigned long)line, long(SC_FOLDACTION_CONTRACT));
+  }
+}
+
 void TTavikEditor::InsertTyped(const std::string& Text) {
   // Typed text goes through the component's own character path, which
-  // types at every caret and honours overwrite mode; the text arrives whole.
-  QKeyEvent typed(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromStdString(Text));
-  QsciScintillaBase::keyPressEvent(&typed);
+  // types at every caret and honours overwrite mode. That path takes one
+  // character at a time: longer text goes in character by character, as
+  // one undo step.
+  std::vector<std::string> characters;
+  for (size_t i = 0; i < Text.size();) {
+    const unsigned char lead = (unsigned char)Text[i];
+    const size_t n = std::min(Text.size() - i, size_t(lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1));
+    characters.push_back(Text.substr(i, n));
+    i += n;
+  }
+  if (characters.size() > 1) SendScintilla(SCI_BEGINUNDOACTION);
+  try {
+    for (const std::string& character : characters) {
+      QKeyEvent typed(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromStdString(character));
+      QsciScintillaBase::keyPressEvent(&typed);
+    }
+  } catch (const std::exception&) {
+    // A character the component cannot take (broken UTF-8) ends the typing.
+  }
+  if (characters.size() > 1) SendScintilla(SCI_ENDUNDOACTION);
 }
 
 void TTavikEditor::BlockIndent(bool Indent) {
@@ -253,6 +353,17 @@ bool TTavikEditor::event(QEvent* Event) {
 }
 
 void TTavikEditor::keyPressEvent(QKeyEvent* Event) {
+  // The event boundary: an error of a command or hook becomes an output
+  // line and never reaches Qt.
+  try {
+    HandleKey(Event);
+  } catch (const std::exception& e) {
+    OutputLine(e.what());
+    Event->accept();
+  }
+}
+
+void TTavikEditor::HandleKey(QKeyEvent* Event) {
   for (const auto& h : std::vector(FKeyHandlers))
     if (h.Call(Event)) {
       Event->accept();
@@ -340,18 +451,22 @@ void TTavikEditor::dragMoveEvent(QDragMoveEvent* Event) {
 }
 
 void TTavikEditor::dropEvent(QDropEvent* Event) {
-  TTavikInternalTreeView* tree = TreeSource(Event);
-  if (tree == nullptr) {
+  if (TreeSource(Event) == nullptr) {
     TTavikTextControl::dropEvent(Event);
     return;
   }
   Event->acceptProposedAction();
-  TTavikTreeNode* node = tree->Owner() != nullptr ? tree->Owner()->GetSelected() : nullptr;
-  if (node == nullptr) return;
-  const QPoint at = Event->position().toPoint();
-  const long pos = SendScintilla(SCI_POSITIONFROMPOINT, (unsigned long)at.x(), long(at.y()));
+  DropFrom(Event->source(), Event->position().toPoint());
+}
+
+bool TTavikEditor::DropFrom(QObject* Source, const QPoint& At) {
+  auto* tree = dynamic_cast<TTavikInternalTreeView*>(Source);
+  TTavikTreeNode* node = tree != nullptr && tree->Owner() != nullptr ? tree->Owner()->GetSelected() : nullptr;
+  if (node == nullptr) return false;
+  const long pos = SendScintilla(SCI_POSITIONFROMPOINT, (unsigned long)At.x(), long(At.y()));
   const std::string text = node->text(0).toStdString();
   SendScintilla(SCI_INSERTTEXT, (unsigned long)pos, text.c_str());
+  return true;
 }
 
 // --- fonts --------------------------------------------------------------------
@@ -379,8 +494,12 @@ void TTavikEditor::TextChanged() {
   FLastChangeStamp = FChangeStamp;
 }
 
-void TTavikEditor::UpdateUI(int) {
+void TTavikEditor::UpdateUI(int Updated) {
   int changes = 0;
+  if (Updated & SC_UPDATE_SELECTION) {
+    changes |= scSelection;
+    HighlightSelectedWord();
+  }
   const int line = CaretLine(), column = CaretColumn(), top = TopLine(), left = LeftColumn();
   if (column != FLastCaretColumn) changes |= scCaretX;
   if (line != FLastCaretLine) changes |= scCaretY;
@@ -394,6 +513,29 @@ void TTavikEditor::UpdateUI(int) {
     for (const auto& h : std::vector(FCaretHandlers)) h.Call();
   if (changes != 0)
     for (const auto& h : std::vector(FStatusHandlers)) h.Call(changes);
+}
+
+void TTavikEditor::HighlightSelectedWord() {
+  const long length = SendScintilla(SCI_GETLENGTH);
+  SendScintilla(SCI_SETINDICATORCURRENT, (unsigned long)CaretSelectionIndicator);
+  SendScintilla(SCI_INDICATORCLEARRANGE, 0UL, length);
+  const long from = SendScintilla(SCI_GETSELECTIONSTART), to = SendScintilla(SCI_GETSELECTIONEND);
+  if (from == to || SendScintilla(SCI_GETSELECTIONS) > 1) return;
+  const std::string word = bytes(int(from), int(to)).toStdString().substr(0, size_t(to - from));
+  if (!std::all_of(word.begin(), word.end(), [](char c) { return IsIdentChar((unsigned char)c); })) return;
+  // Keywords are everywhere: they are not highlighted.
+  SendScintilla(SCI_COLOURISE, (unsigned long)from, long(to));
+  if (lexer() != nullptr && SendScintilla(SCI_GETSTYLEAT, (unsigned long)from) == int(EHighlighterStyle::ReservedWord)) return;
+  SendScintilla(SCI_SETSEARCHFLAGS, (unsigned long)SCFIND_WHOLEWORD);
+  for (long at = 0;;) {
+    SendScintilla(SCI_SETTARGETSTART, (unsigned long)at);
+    SendScintilla(SCI_SETTARGETEND, (unsigned long)length);
+    const long found = SendScintilla(SCI_SEARCHINTARGET, (unsigned long)word.size(), word.c_str());
+    if (found < 0) break;
+    const long end = SendScintilla(SCI_GETTARGETEND);
+    if (found != from) SendScintilla(SCI_INDICATORFILLRANGE, (unsigned long)found, end - found);
+    at = std::max(end, found + 1);
+  }
 }
 
 // --- focused lines ------------------------------------------------------------
@@ -478,6 +620,15 @@ void TTavikEditor::PlaceReadOnlyNotice() {
   if (FReadOnlyNotice == nullptr) return;
   const QSize size = FReadOnlyNotice->sizeHint();
   FReadOnlyNotice->setGeometry((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(), size.height());
+}
+
+void TTavikEditor::contextMenuEvent(QContextMenuEvent* Event) {
+  if (PopupMenu == nullptr) {
+    TTavikTextControl::contextMenuEvent(Event);
+    return;
+  }
+  PopupMenu->popup(Event->globalPos());
+  Event->accept();
 }
 
 void TTavikEditor::resizeEvent(QResizeEvent* Event) {

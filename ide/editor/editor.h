@@ -17,10 +17,13 @@
 #include "ide/editor/textcontrol.h"
 
 class QFrame;
+class QMenu;
 class QTimer;
 class TManagedTavikSetting;
 class TTavikEditorHighlighter;
 class TTavikEditorPlugin;
+class TTavikEditorModifiedLinesGutter;
+class TTavikEditor_Attributes;
 
 // Bits of the constructor's UseSettings.
 enum : int { UseColors = 1, UseKeystrokes = 2 };
@@ -79,6 +82,9 @@ public:
   std::function<void()> OnClickLink;
   std::string GetFileName() const { return OnGetFileName ? OnGetFileName() : std::string(); }
 
+  // Shown on a right click instead of the component's own menu (the script
+  // tab's TTavikTabPopupMenu). Not owned.
+  QPointer<QMenu> PopupMenu;
   // Popups that follow the editor (completion list, parameter hint): hidden
   // when the font changes. Not owned.
   QPointer<QWidget> CompletionPopup, ParamHintPopup;
@@ -98,6 +104,21 @@ public:
   bool IsTextAfterCaret(const std::vector<std::string>& Values) const;
 
   TTavikEditorHighlighter* Highlighter() const { return FHighlighter; }
+  TTavikEditor_Attributes* Attributes() const { return FAttributes.get(); }
+  TTavikEditorModifiedLinesGutter* ModifiedLinesGutter() const { return FModifiedLines; }
+  // Changed lines: the text as it is now counts as saved (modified marks
+  // become saved marks), or carries no marks at all (a fresh load).
+  void MarkTextSaved();
+  void ResetChangedLines();
+  void SetModifiedColor(TColor Color);
+  void SetSavedColor(TColor Color);
+  // The visible caret's colour (the attribute's colour, painted solid).
+  void SetCaretColor(TColor Color);
+  TColor CaretColor() const { return FCaretColor; }
+  // The indicators find matches and the occurrences of the selected word
+  // are painted with.
+  static constexpr int FindIndicator = 8;
+  static constexpr int CaretSelectionIndicator = 9;
   // The plug-in of that class, null when there is none.
   template <class T>
   T* Plugin() const {
@@ -115,6 +136,10 @@ public:
   uint64_t ChangeStamp() const { return FChangeStamp; }
 
   void SetEditorFont(const QFont& Font) override;
+  void SetEditorColor(TColor Color) override;
+  // A drop from a tree view (the function list) inserts the text of its
+  // selected node at the viewport point; false for other sources.
+  bool DropFrom(QObject* Source, const QPoint& At);
 
 protected:
   bool event(QEvent* Event) override;
@@ -125,20 +150,25 @@ protected:
   void dragMoveEvent(QDragMoveEvent* Event) override;
   void dropEvent(QDropEvent* Event) override;
   void resizeEvent(QResizeEvent* Event) override;
+  void contextMenuEvent(QContextMenuEvent* Event) override;
   void ApplyFont() override;
 
   // The command itself; false when it did nothing.
   virtual bool DoCommand(int Command, const std::string& Char);
 
 private:
+  void HandleKey(QKeyEvent* Event);
   // The command bound to the key event, 0 when none.
   int CommandOfKey(const QKeyEvent* Event) const;
   void ShowReadOnlyNotice();
   void PlaceReadOnlyNotice();
   void TextChanged();
   void UpdateUI(int Updated);
+  // While a word is selected, its other occurrences are highlighted.
+  void HighlightSelectedWord();
   void InsertTyped(const std::string& Text);
   void BlockIndent(bool Indent);
+  void FoldToLevel(int Level);
   void RegisterSettings();
   void ApplyColorFile(const std::string& FileName);
   int MarkerForColor(TColor Color);
@@ -172,6 +202,9 @@ private:
   int FLastCaretLine = 0, FLastCaretColumn = 0, FLastTopLine = 0, FLastLeftColumn = 0;
 
   TTavikEditorHighlighter* FHighlighter = nullptr;  // owned through Qt
+  TTavikEditorModifiedLinesGutter* FModifiedLines = nullptr;  // owned through Qt
+  std::unique_ptr<TTavikEditor_Attributes> FAttributes;
+  TColor FCaretColor = 0;
   QFrame* FReadOnlyNotice = nullptr;
   QTimer* FReadOnlyTimer = nullptr;
   std::vector<std::unique_ptr<TManagedTavikSetting>> FSettingHandlers;

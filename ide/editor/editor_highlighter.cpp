@@ -53,7 +53,7 @@ struct TScanner {
   const char* P;
   size_t N;
   char* Styles;
-  const std::map<std::string, int>* Custom;
+  const TCustomTokens* Custom;
   std::vector<TFoldNode>* Nodes;
   int Range = rNone, Depth = 0, Blocks = 0;
   bool ExpectName = false;
@@ -141,7 +141,7 @@ struct TScanner {
       if (To < N && P[To] == '.') ExpectName = true;
     }
     if (Custom && !Custom->empty() && known) {
-      const auto it = Custom->find(std::string(lower, len));
+      const auto it = Custom->find(std::string_view(lower, len));
       if (it != Custom->end()) {
         const int custom = TTavikEditorHighlighter::StyleOfKind(it->second);
         if (custom >= 0) style = S(custom);
@@ -299,7 +299,7 @@ bool IsListedHighlighterAttribute(int Style) {
   return Style > int(S::Assembler) && Style < int(S::PasDocKeyword);
 }
 
-void ScanScriptText(const char* Text, size_t Length, int State, const std::map<std::string, int>* CustomTokens,
+void ScanScriptText(const char* Text, size_t Length, int State, const TCustomTokens* CustomTokens,
                     char* Styles, std::vector<int>* LineStates, std::vector<TFoldNode>* Nodes, int FirstLine) {
   TScanner scanner{Text, Length, Styles, CustomTokens, Nodes};
   scanner.Line = FirstLine;

@@ -14,6 +14,9 @@
 
 class TManagedTavikSetting;
 
+// Lower-case token text to custom-token kind; looked up without copying.
+using TCustomTokens = std::map<std::string, int, std::less<>>;
+
 // One style per attribute, in the attribute order; the last four are
 // never produced (the attribute list leaves them out).
 #define TAVIK_HIGHLIGHTER_ATTRIBUTES(X) \
@@ -59,7 +62,7 @@ struct TFoldNode {
 // the end of the line before (0 at the start of the text); Styles receives
 // one style byte per byte of Text; LineStates the state after each line
 // (line breaks included, a last line without one too).
-void ScanScriptText(const char* Text, size_t Length, int State, const std::map<std::string, int>* CustomTokens,
+void ScanScriptText(const char* Text, size_t Length, int State, const TCustomTokens* CustomTokens,
                     char* Styles, std::vector<int>* LineStates, std::vector<TFoldNode>* Nodes = nullptr,
                     int FirstLine = 1);
 // The fold level (block nesting) a line state carries.
@@ -85,7 +88,7 @@ public:
   // 10 Directive); other kinds colour nothing.
   void ResetCustomTokens();
   void AddCustomToken(const std::string& Token, int Kind);
-  const std::map<std::string, int>& CustomTokens() const { return FCustomTokens; }
+  const TCustomTokens& CustomTokens() const { return FCustomTokens; }
   // `Editor.CustomTokenAttris`: "token=Attribute name,..." (exact names).
   void LoadCustomTokens(const std::string& Setting);
   // The attribute names the lists show (the four never produced left out).
@@ -94,6 +97,6 @@ public:
   static int StyleOfKind(int Kind);
 
 private:
-  std::map<std::string, int> FCustomTokens;
+  TCustomTokens FCustomTokens;
   std::unique_ptr<TManagedTavikSetting> FSettingHandler;
 };

@@ -23,3 +23,9 @@ public:
   // editor become saved marks.
   virtual void MarkSaved() = 0;
 };
+
+// The sender of the tab events (TAB_CARETMOVED, TAB_CLOSED, ...) is the tab
+// as this interface: fire them with TabSender(this), read them with
+// SenderTab(Sender).
+inline void* TabSender(TTavikEditorTab* Tab) { return Tab; }
+inline TTavikEditorTab* SenderTab(void* Sender) { return static_cast<TTavikEditorTab*>(Sender); }

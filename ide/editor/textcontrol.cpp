@@ -262,8 +262,10 @@ void TTavikTextControl::UpdateScrollBars() {
 void TTavikTextControl::PlaceScrollBars() {
   const int v = VertScrollBar->isVisibleTo(this) ? VertScrollBar->Thickness() : 0;
   const int h = HorzScrollBar->isVisibleTo(this) ? HorzScrollBar->Thickness() : 0;
-  setViewportMargins(0, 0, v, h);
+  const int strip = RightStrip != nullptr ? RightStripWidth : 0;
+  setViewportMargins(0, 0, v + strip, h);
   VertScrollBar->setGeometry(width() - v, 0, v, height() - h);
+  if (RightStrip != nullptr) RightStrip->setGeometry(width() - v - strip, 0, strip, height() - h);
   HorzScrollBar->setGeometry(0, height() - h, width() - v, h);
 }
 

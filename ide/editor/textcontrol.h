@@ -87,9 +87,12 @@ protected:
   // Applies FFont and the antialiasing to the component's styles.
   virtual void ApplyFont();
   int LongestLine() const;
+  void PlaceScrollBars();
+  // A strip placed between the text and the vertical scroll bar (not owned).
+  QWidget* RightStrip = nullptr;
+  int RightStripWidth = 0;
 
 private:
-  void PlaceScrollBars();
 
   QFont FFont;
   TColor FColor = 0, FFontColor = 0xFFFFFF;

@@ -152,4 +152,29 @@ TEST(EditorKeys, BoundKeysOnlyAreTakenFromShortcuts) {
   editor.RemoveCommandHook(&seen);
 }
 
+TEST(EditorKeys, FoldCommandsCloseBlocksByDepth) {
+  TTavikEditor editor;
+  editor.resize(300, 300);
+  editor.show();
+  editor.SetText("begin\n  begin\n    x;\n  end;\nend.\nbegin\nend.");
+  auto expanded = [&](int Line) {
+    return editor.SendScintilla(QsciScintillaBase::SCI_GETFOLDEXPANDED, (unsigned long)(Line - 1)) != 0;
+  };
+  QTest::keyClick(&editor, Qt::Key_At, Qt::AltModifier | Qt::ShiftModifier);  // Alt+Shift+2: level 2
+  EXPECT_TRUE(expanded(1));
+  EXPECT_FALSE(expanded(2));
+  QTest::keyClick(&editor, Qt::Key_Exclam, Qt::AltModifier | Qt::ShiftModifier);  // level 1
+  EXPECT_FALSE(expanded(1));
+  EXPECT_FALSE(expanded(6));
+  QTest::keyClick(&editor, Qt::Key_ParenRight, Qt::AltModifier | Qt::ShiftModifier);  // level 0: all open
+  EXPECT_TRUE(expanded(1));
+  EXPECT_TRUE(expanded(2));
+  editor.SetCaret(3, 3);
+  QTest::keyClick(&editor, Qt::Key_Underscore, Qt::AltModifier | Qt::ShiftModifier);  // fold the current block
+  EXPECT_FALSE(expanded(2));
+  EXPECT_TRUE(expanded(1));
+  QTest::keyClick(&editor, Qt::Key_Plus, Qt::AltModifier | Qt::ShiftModifier);
+  EXPECT_TRUE(expanded(2));
+}
+
 }  // namespace

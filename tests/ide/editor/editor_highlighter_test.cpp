@@ -9,14 +9,14 @@ namespace {
 using S = EHighlighterStyle;
 
 // The style of every byte of Text, scanned from the start.
-std::string Styles(const std::string& Text, const std::map<std::string, int>* Custom = nullptr,
+std::string Styles(const std::string& Text, const TCustomTokens* Custom = nullptr,
                    std::vector<int>* States = nullptr) {
   std::string styles(Text.size(), '\0');
   ScanScriptText(Text.data(), Text.size(), 0, Custom, styles.data(), States);
   return styles;
 }
 
-S StyleAt(const std::string& Text, const std::string& Part, const std::map<std::string, int>* Custom = nullptr) {
+S StyleAt(const std::string& Text, const std::string& Part, const TCustomTokens* Custom = nullptr) {
   return S(Styles(Text, Custom)[Text.find(Part)]);
 }
 
