@@ -6,12 +6,19 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <iterator>
 #include <thread>
 
 #include "core/http_async.h"
 #include "tests/core/http_test_server.h"
 
 namespace {
+
+// The threads of this process, the exiting ones included.
+long ThreadCount() {
+  return std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator{});
+}
 
 TEST(BackgroundRequests, EndingStopsRunningOnesAndRefusesNewOnes) {
   std::atomic<bool> release{false};
@@ -20,6 +27,7 @@ TEST(BackgroundRequests, EndingStopsRunningOnesAndRefusesNewOnes) {
     while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return TTestResponse{200, "late", {}};
   });
+  const long threadsBefore = ThreadCount();
   std::atomic<int> finished{0};
   std::string error;
   ASyncHTTPGet(server.URL("/slow"), {}, [&](const TASyncHTTPResult& r) {
@@ -30,6 +38,9 @@ TEST(BackgroundRequests, EndingStopsRunningOnesAndRefusesNewOnes) {
   EndBackgroundRequests();
   EXPECT_EQ(finished, 1);
   EXPECT_FALSE(error.empty());
+  // The request's thread is gone, not only done with its work: what the
+  // libraries keep per thread is freed as it exits, before the process ends.
+  EXPECT_EQ(ThreadCount(), threadsBefore);
 
   std::string later;
   ASyncHTTPGet(server.URL("/slow"), {}, [&](const TASyncHTTPResult& r) { later = r.Exception; });
