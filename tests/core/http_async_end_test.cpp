@@ -6,8 +6,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <filesystem>
-#include <iterator>
 #include <thread>
 
 #include "core/http_async.h"
@@ -15,10 +13,16 @@
 
 namespace {
 
-// The threads of this process, the exiting ones included.
-long ThreadCount() {
-  return std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator{});
-}
+// Stands for what a library keeps per thread and frees as the thread exits
+// (the TLS library's error state): slow to go, so that a wait that does not
+// join the thread returns before it is gone.
+std::atomic<bool> ThreadStateFreed{false};
+struct TThreadState {
+  ~TThreadState() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ThreadStateFreed = true;
+  }
+};
 
 TEST(BackgroundRequests, EndingStopsRunningOnesAndRefusesNewOnes) {
   std::atomic<bool> release{false};
@@ -27,10 +31,10 @@ TEST(BackgroundRequests, EndingStopsRunningOnesAndRefusesNewOnes) {
     while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return TTestResponse{200, "late", {}};
   });
-  const long threadsBefore = ThreadCount();
   std::atomic<int> finished{0};
   std::string error;
   ASyncHTTPGet(server.URL("/slow"), {}, [&](const TASyncHTTPResult& r) {
+    static thread_local TThreadState state;
     error = r.Exception;
     ++finished;
   });
@@ -39,8 +43,8 @@ TEST(BackgroundRequests, EndingStopsRunningOnesAndRefusesNewOnes) {
   EXPECT_EQ(finished, 1);
   EXPECT_FALSE(error.empty());
   // The request's thread is gone, not only done with its work: what the
-  // libraries keep per thread is freed as it exits, before the process ends.
-  EXPECT_EQ(ThreadCount(), threadsBefore);
+  // libraries keep per thread is freed before the process goes on to exit.
+  EXPECT_TRUE(ThreadStateFreed);
 
   std::string later;
   ASyncHTTPGet(server.URL("/slow"), {}, [&](const TASyncHTTPResult& r) { later = r.Exception; });
