@@ -7,6 +7,7 @@
 #include "bindings/geometry_values.h"
 #include "bindings/import_lcl.h"
 #include "bindings/gui_units.h"
+#include "ide/controls/component_button.h"
 #include "ide/controls/component_theme.h"
 #include "ide/imageviewer/component_imageboxcanvas.h"
 
@@ -49,8 +50,15 @@ TImageBoxControl::TImageBoxControl(TComponent* owner, TTavikImageBox* box) : TCu
   box->OnImgKeyUp = [this](TTavikImageBox*, int& key, Qt::KeyboardModifiers m) { RaiseKey(OnImgKeyUp, this, key, m); };
 }
 
+void TBorrowedControls::Clear() {
+  for (TControl* control : FMade)
+    if (TObject::IsLive(control)) delete control;
+  FMade.clear();
+}
+
 TImageBoxControl::~TImageBoxControl() {
   Detach();
+  FBorrowed.Clear();
   delete FBox;
   delete FBackground;
 }
@@ -58,6 +66,31 @@ TImageBoxControl::~TImageBoxControl() {
 TBitmap& TImageBoxControl::Background() {
   FBackground->Image() = FBox->Background().convertToFormat(QImage::Format_RGB32);
   return *FBackground;
+}
+
+TPanel* TImageBoxControl::UserPanel() {
+  return FBorrowed.Get(FUserPanel, [this] { return new TBorrowedPanel(this, FBox->UserPanel()); });
+}
+
+TButton* TShapeBoxControl::Lent(TButton*& slot, TTavikButton* button) {
+  return FBorrowed.Get(slot, [this, button] {
+    return new TBorrowedButton(this, button,
+                               {[button] { return button->Caption(); },
+                                [button](const std::string& caption) { button->SetCaption(caption); },
+                                [button] { button->Click(); }});
+  });
+}
+
+TButton* TShapeBoxControl::NewButton() { return Lent(FNewButton, Shapes().NewButton()); }
+TButton* TShapeBoxControl::PrintButton() { return Lent(FPrintButton, Shapes().PrintButton()); }
+TButton* TShapeBoxControl::ClearButton() { return Lent(FClearButton, Shapes().ClearButton()); }
+
+TPanel* TShapeBoxControl::Panel() {
+  return FBorrowed.Get(FPanel, [this] { return new TBorrowedPanel(this, Shapes().Panel()); });
+}
+
+TListBox* TShapeBoxControl::ListBox() {
+  return FBorrowed.Get(FListBox, [this] { return new TBorrowedListBox(this, Shapes().ListBox()); });
 }
 
 bool TImageBoxControl::HandleEvent(QEvent* event) {
@@ -162,6 +195,7 @@ void DeclareImageBox(TTavikScript& script) {
       GProperty<B, "MouseX", "Integer", [](TImageBoxControl* self) { return self->Box().MouseX; }, nullptr>(),
       GProperty<B, "MouseY", "Integer", [](TImageBoxControl* self) { return self->Box().MouseY; }, nullptr>(),
       GProperty<B, "MouseXY", "TPoint", [](TImageBoxControl* self) { return self->Box().MouseXY(); }, nullptr>(),
+      GProperty<B, "UserPanel", "TLazPanel", [](TImageBoxControl* self) { return self->UserPanel(); }, nullptr>(),
       GFunc<"function TImageBox.FindDTM(DTM: TDTM): TPointArray", [](TImageBoxControl* self, TDTM dtm) { return self->Box().FindDTM(dtm); }>(),
       GFunc<"function TImageBox.FindColor(ColorTolerance: TColorTolerance): TPointArray",
             [](TImageBoxControl* self, TColorTolerance t) { return self->Box().FindColor(t); }>(),

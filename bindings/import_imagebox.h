@@ -6,6 +6,7 @@
 #include "ide/controls/component_theme.h"
 #include "ide/imageviewer/component_imagebox.h"
 #include "ide/imageviewer/component_shapebox.h"
+#include "ide/widgets/gui_borrowed.h"
 #include "ide/widgets/gui_controls.h"
 
 namespace gui {
@@ -23,6 +24,26 @@ using TImageBoxEvent = TEvent<TObject*>;
 using TImageBoxClickEvent = TEvent<TObject*, int32_t, int32_t>;
 using TImageBoxKeyEvent = TEvent<TObject*, uint16_t*, TShiftState>;
 
+// The controls a box lends a script over its own widgets, made at the first
+// request; one the script freed is made again. The box frees them before
+// its widgets go.
+class TBorrowedControls {
+public:
+  ~TBorrowedControls() { Clear(); }
+  void Clear();
+  template <class T, class Make>
+  T* Get(T*& slot, Make make) {
+    if (slot == nullptr || !TObject::IsLive(slot)) {
+      slot = make();
+      FMade.push_back(slot);
+    }
+    return slot;
+  }
+
+private:
+  std::vector<TControl*> FMade;
+};
+
 class TImageBoxControl : public TCustomControl {
   GUI_NATIVE_CLASS(TImageBoxControl, "TTavikImageBox", TCustomControl)
 public:
@@ -34,6 +55,8 @@ public:
   TTavikImageBox& Box() const { return *FBox; }
   // A copy of what the box shows, taken at each read.
   TBitmap& Background();
+  // The panel beside the status bar that scripts may fill.
+  TPanel* UserPanel();
 
   TImageBoxPaintEvent OnImgPaint;
   TImageBoxEvent OnImgMouseEnter, OnImgMouseLeave;
@@ -45,10 +68,12 @@ public:
 
 protected:
   TImageBoxControl(TComponent* owner, TTavikImageBox* box);
+  TBorrowedControls FBorrowed;
 
 private:
   TTavikImageBox* FBox;
   TBitmap* FBackground;
+  TPanel* FUserPanel = nullptr;
 };
 
 class TShapeBoxControl : public TImageBoxControl {
@@ -58,6 +83,21 @@ public:
       : TImageBoxControl(owner, (EnsureTavikComponentTheme(), new TTavikShapeBox(nullptr, userDataSize))) {}
   TTavikShapeBox& Shapes() const { return static_cast<TTavikShapeBox&>(Box()); }
   TNotifyEvent OnSelectionChange;
+  // The box's own controls: the "New Shape", "Print Shapes" and "Clear
+  // Shapes" buttons, the side panel and the list of shape names.
+  TButton* NewButton();
+  TButton* PrintButton();
+  TButton* ClearButton();
+  TPanel* Panel();
+  TListBox* ListBox();
+
+private:
+  TButton* FNewButton = nullptr;
+  TButton* FPrintButton = nullptr;
+  TButton* FClearButton = nullptr;
+  TPanel* FPanel = nullptr;
+  TListBox* FListBox = nullptr;
+  TButton* Lent(TButton*& slot, TTavikButton* button);
 };
 
 }  // namespace gui

@@ -175,7 +175,13 @@ void OutputLine(const std::string& text) {
 }
 
 void OutputLine(EOutputLineFlags flags, const std::string& text) {
-  OutputLine(EncodeOutputLineFlags(flags) + text);
+  // The prefix is for the IDE's output box only: its own hook, or the IDE
+  // reading a script process it started (process type 3). A terminal or a
+  // log file gets the bare text.
+  if (OutputLineHook || TavikProcessType == 3)
+    OutputLine(EncodeOutputLineFlags(flags) + text);
+  else
+    OutputLine(text);
 }
 
 void DebugWrite(const std::string& text) {

@@ -103,8 +103,17 @@ TThreadList* TrackedThreads() {
   return GThreads;
 }
 
+namespace {
+
+thread_local bool MakingUntracked = false;
+
+}  // namespace
+
+TUntrackedObjectsScope::TUntrackedObjectsScope() : FWasUntracked(MakingUntracked) { MakingUntracked = true; }
+TUntrackedObjectsScope::~TUntrackedObjectsScope() { MakingUntracked = FWasUntracked; }
+
 TTavikBaseClass::TTavikBaseClass() {
-  if (auto* list = TrackedObjects()) list->Add(this);
+  if (auto* list = TrackedObjects(); list && !MakingUntracked) list->Add(this);
   TLiveSet& live = LiveObjects();
   std::lock_guard guard(live.Lock);
   live.Objects.insert(this);

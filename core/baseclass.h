@@ -28,6 +28,20 @@ public:
   bool FreeOnTerminate = false;
 };
 
+// While one lives, objects made on its thread are not listed: a worker's own
+// objects (a background request's client) live and die with the worker, and
+// the report after a script run must neither list nor free them.
+class TUntrackedObjectsScope {
+public:
+  TUntrackedObjectsScope();
+  ~TUntrackedObjectsScope();
+  TUntrackedObjectsScope(const TUntrackedObjectsScope&) = delete;
+  TUntrackedObjectsScope& operator=(const TUntrackedObjectsScope&) = delete;
+
+private:
+  bool FWasUntracked;
+};
+
 // Created suspended with a 2 MiB stack; the subclass starts it. The destructor
 // asks the thread to terminate and waits for it (see TThread on subclasses).
 class TTavikBaseThread : public TThread {

@@ -1,17 +1,23 @@
 #include "core/http_async.h"
 
-#include <condition_variable>
+#include <algorithm>
+#include <iterator>
+#include <memory>
 #include <mutex>
+#include <vector>
 
+#include "core/baseclass.h"
 #include "core/datetime.h"
 
 namespace {
 
-// The background requests in flight, and whether the process is ending.
+// The request threads not yet joined, and whether the process is ending.
+// The threads are joined, not only waited for: a thread's own state in the
+// TLS library is freed as the thread exits, which must happen before the
+// process does.
 struct TBackgroundRequests {
   std::mutex Lock;
-  std::condition_variable Left;
-  int32_t Running = 0;
+  std::vector<std::unique_ptr<TThread>> Threads;
   std::atomic<bool> Ending{false};
 };
 
@@ -20,24 +26,26 @@ TBackgroundRequests& BackgroundRequests() {
   return *requests;
 }
 
-void CountBackgroundRequest(int32_t change) {
-  TBackgroundRequests& requests = BackgroundRequests();
-  std::lock_guard<std::mutex> guard(requests.Lock);
-  requests.Running += change;
-  if (requests.Running == 0) requests.Left.notify_all();
+void JoinAndFree(std::vector<std::unique_ptr<TThread>>& threads) {
+  for (std::unique_ptr<TThread>& thread : threads) thread->WaitFor();
+  threads.clear();
 }
 
-// Counted from before the thread starts, so that EndBackgroundRequests
-// waits for it too; uncounted again when no thread could be started.
-template <class Thread>
-void StartCounted(Thread& thread) {
-  CountBackgroundRequest(1);
-  try {
-    thread.Start();
-  } catch (...) {
-    CountBackgroundRequest(-1);
-    throw;
+// Starts a request's thread and keeps it until it is joined; the threads
+// that have finished meanwhile are joined and freed here.
+void Launch(std::unique_ptr<TThread> thread) {
+  TBackgroundRequests& requests = BackgroundRequests();
+  std::vector<std::unique_ptr<TThread>> finished;
+  {
+    std::lock_guard<std::mutex> guard(requests.Lock);
+    auto done = std::stable_partition(requests.Threads.begin(), requests.Threads.end(),
+                                      [](const std::unique_ptr<TThread>& t) { return !t->Finished(); });
+    std::move(done, requests.Threads.end(), std::back_inserter(finished));
+    requests.Threads.erase(done, requests.Threads.end());
+    thread->Start();
+    requests.Threads.push_back(std::move(thread));
   }
+  JoinAndFree(finished);
 }
 
 // Runs one request with a fresh client, filling the record as far as the
@@ -46,20 +54,17 @@ template <class Request>
 void RunRequest(const std::string& url, const TStringArray& headers, const TASyncHTTPFinishEvent& onFinish,
                 Request request) {
   TBackgroundRequests& requests = BackgroundRequests();
-  struct TLeave {
-    ~TLeave() { CountBackgroundRequest(-1); }
-  } leave;
   TASyncHTTPResult result;
   result.URL = url;
   const double start = HighResolutionTime();
   try {
     if (requests.Ending) RaiseTavikException("The program is ending");
-    TTavikHTTPClient client;
-    client.AbortFlag = &requests.Ending;
     // The request's own client lives and dies with this thread, which may
     // outlast the script: the report of what a script left behind must not
-    // free it under the running request.
-    if (auto* tracked = TrackedObjects()) tracked->Remove(&client);
+    // see it, let alone free it under the running request.
+    TUntrackedObjectsScope untracked;
+    TTavikHTTPClient client;
+    client.AbortFlag = &requests.Ending;
     for (size_t i = 0; i + 1 < headers.size(); i += 2) client.SetRequestHeader(headers[i], headers[i + 1]);
     request(client, result);
     result.Response = client.ResponseStatus();
@@ -75,9 +80,17 @@ void RunRequest(const std::string& url, const TStringArray& headers, const TASyn
 
 void EndBackgroundRequests() {
   TBackgroundRequests& requests = BackgroundRequests();
-  std::unique_lock<std::mutex> guard(requests.Lock);
   requests.Ending = true;
-  requests.Left.wait(guard, [&] { return requests.Running == 0; });
+  // A callback of a request that is ending may still start another.
+  for (;;) {
+    std::vector<std::unique_ptr<TThread>> threads;
+    {
+      std::lock_guard<std::mutex> guard(requests.Lock);
+      threads.swap(requests.Threads);
+    }
+    if (threads.empty()) return;
+    JoinAndFree(threads);
+  }
 }
 
 TURLFetchInBackground::TURLFetchInBackground(std::string URL, TStringArray RequestHeaders, std::string DestFile,
@@ -87,10 +100,7 @@ TURLFetchInBackground::TURLFetchInBackground(std::string URL, TStringArray Reque
       FDestFile(std::move(DestFile)),
       FRequestHeaders(std::move(RequestHeaders)),
       FOnFinish(std::move(OnFinish)),
-      FOnProgress(std::move(OnProgress)) {
-  FreeOnTerminate = true;
-  StartCounted(*this);  // the class is final: the object is complete here
-}
+      FOnProgress(std::move(OnProgress)) {}
 
 void TURLFetchInBackground::Execute() {
   RunRequest(FURL, FRequestHeaders, FOnFinish, [&](TTavikHTTPClient& client, TASyncHTTPResult& result) {
@@ -112,10 +122,7 @@ TURLPostInBackground::TURLPostInBackground(std::string URL, std::string Data, TS
       FURL(std::move(URL)),
       FData(std::move(Data)),
       FRequestHeaders(std::move(RequestHeaders)),
-      FOnFinish(std::move(OnFinish)) {
-  FreeOnTerminate = true;
-  StartCounted(*this);
-}
+      FOnFinish(std::move(OnFinish)) {}
 
 void TURLPostInBackground::Execute() {
   RunRequest(FURL, FRequestHeaders, FOnFinish,
@@ -124,15 +131,16 @@ void TURLPostInBackground::Execute() {
 
 void ASyncHTTPGet(const std::string& URL, const TStringArray& RequestHeaders, TASyncHTTPFinishEvent OnFinish,
                   TASyncHTTPProgressEvent OnProgress) {
-  new TURLFetchInBackground(URL, RequestHeaders, "", std::move(OnFinish), std::move(OnProgress));
+  Launch(std::make_unique<TURLFetchInBackground>(URL, RequestHeaders, "", std::move(OnFinish), std::move(OnProgress)));
 }
 
 void ASyncHTTPGetFile(const std::string& URL, const TStringArray& RequestHeaders, const std::string& DestFile,
                       TASyncHTTPFinishEvent OnFinish, TASyncHTTPProgressEvent OnProgress) {
-  new TURLFetchInBackground(URL, RequestHeaders, DestFile, std::move(OnFinish), std::move(OnProgress));
+  Launch(std::make_unique<TURLFetchInBackground>(URL, RequestHeaders, DestFile, std::move(OnFinish),
+                                                 std::move(OnProgress)));
 }
 
 void ASyncHTTPPost(const std::string& URL, const TStringArray& RequestHeaders, const std::string& Data,
                    TASyncHTTPFinishEvent OnFinish) {
-  new TURLPostInBackground(URL, Data, RequestHeaders, std::move(OnFinish));
+  Launch(std::make_unique<TURLPostInBackground>(URL, Data, RequestHeaders, std::move(OnFinish)));
 }

@@ -22,7 +22,7 @@ using TASyncHTTPFinishEvent = std::function<void(const TASyncHTTPResult& Result)
 using TASyncHTTPProgressEvent = std::function<void(const std::string& URL, int64_t Position, int64_t Size)>;
 
 // One request on a thread of its own; RequestHeaders is name, value, name,
-// value ... Starts at once and frees itself after OnFinish.
+// value ... The routines below start it and free it once it has ended.
 class TURLFetchInBackground final : public TThread {
 public:
   // Script callbacks run on it: the stack of a script thread.
@@ -54,8 +54,8 @@ private:
 };
 
 // Stops the background requests still running (each fails as aborted and
-// still calls its OnFinish) and waits until their threads are done; later
-// requests fail at once. The process calls it before it exits, so that no
+// still calls its OnFinish) and joins their threads; later requests fail at
+// once. The process calls it before it exits, so that no
 // request runs into the libraries' clean-up at exit.
 void EndBackgroundRequests();
 

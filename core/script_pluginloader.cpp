@@ -1,7 +1,9 @@
 #include "core/script_pluginloader.h"
 
 #include <dlfcn.h>
+#include <elf.h>
 
+#include <fstream>
 #include <mutex>
 #include <vector>
 
@@ -24,6 +26,18 @@ std::vector<TLoadedPlugin> LoadedPlugins;
 
 std::string BaseName(const std::string& path) { return TTavikPath::PathExtractNameWithoutExt(path); }
 
+// True when the file is an ELF object of another word size than this
+// process's: the one load failure that an architecture mismatch explains.
+bool IsOtherElfClass(const std::string& file) {
+  unsigned char ident[EI_NIDENT] = {};
+  std::ifstream in(file, std::ios::binary);
+  if (!in.read(reinterpret_cast<char*>(ident), sizeof ident)) return false;
+  const bool elf = ident[EI_MAG0] == ELFMAG0 && ident[EI_MAG1] == ELFMAG1 && ident[EI_MAG2] == ELFMAG2 &&
+                   ident[EI_MAG3] == ELFMAG3;
+  const unsigned char own = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
+  return elf && ident[EI_CLASS] != own;
+}
+
 }  // namespace
 
 void* LoadPlugin(std::string& name, const TStringArray& extraPaths) {
@@ -35,12 +49,19 @@ void* LoadPlugin(std::string& name, const TStringArray& extraPaths) {
   for (const TLoadedPlugin& p : LoadedPlugins)
     if (p.RequestedName == requested) return p.Handle;
 
-  void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // By its absolute path: the loader takes a name without a slash (a
+  // plugin found beside a script named without a folder) for a library to
+  // look up in the system's folders, never in the working folder.
+  const std::string path = TTavikPath::PathNormalize(name);
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
-    const char* error = dlerror();
+    const char* text = dlerror();
+    const std::string error = text ? text : "";
     OutputLine("Loading plugin failed: " + name);
-    OutputLine(std::string("Error: ") + (error ? error : ""));
-    RaiseTavikException("Loading plugin failed. Architecture mismatch? (expected a 64 bit plugin)");
+    OutputLine("Error: " + error);
+    if (IsOtherElfClass(path))
+      RaiseTavikException("Loading plugin failed. Architecture mismatch? (expected a 64 bit plugin)");
+    RaiseTavikException(error.empty() ? "Loading plugin failed: " + name : error);
   }
   LoadedPlugins.push_back({requested, name, handle});
   return handle;

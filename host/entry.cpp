@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <filesystem>
 #include <locale>
 #include <memory>
 
@@ -107,10 +108,22 @@ void ApplyFormatSettings() {
   std::setlocale(LC_NUMERIC, "C");
 }
 
+namespace {
+
+// The examples name the program by the file a user starts.
+std::string ProgramFileName() {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error || self.filename().empty() ? std::string("tavik") : self.filename().string();
+}
+
+}  // namespace
+
 const TStringArray& UsageText() {
+  static const std::string program = ProgramFileName();
   static const TStringArray lines = {
       "Usage:",
-      "  Tavik.exe [options] \"path/to/script.tavik\"",
+      "  " + program + " [options] \"path/to/script.tavik\"",
       "",
       "Options:",
       "  --run       Run a script",
@@ -119,13 +132,13 @@ const TStringArray& UsageText() {
       "",
       "Examples:",
       "  Run a script without opening Tavik:",
-      "    Tavik.exe --run \"script.tavik\"",
+      "    " + program + " --run \"script.tavik\"",
       "",
       "  Open a script in Tavik",
-      "    Tavik.exe --open \"script.tavik\"",
+      "    " + program + " --open \"script.tavik\"",
       "",
       "  Open a script in Tavik and run",
-      "    Tavik.exe --open --run \"script.tavik\"",
+      "    " + program + " --open --run \"script.tavik\"",
       "",
   };
   return lines;

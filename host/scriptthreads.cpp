@@ -11,6 +11,7 @@
 
 #include "core/base.h"
 #include "core/containers.h"
+#include "host/headless.h"
 #include "engine/foundation/nlcoderunner.h"
 #include "engine/foundation/nlffiwrappers.h"
 #include "engine/foundation/nlmanaged.h"
@@ -38,6 +39,32 @@ TThreadsafePointerSet<TTavikThread>& LiveThreads() {
 }
 
 thread_local TTavikThread* CurrentScriptThread = nullptr;
+
+// A run-time error's own text, without the "Runtime error" wrapping.
+std::string BareError(const nlException& e) {
+  static const std::string prefix = "Runtime error: \"";
+  const std::string& text = e.Error();
+  if (text.size() > prefix.size() && text.starts_with(prefix) && text.back() == '"')
+    return text.substr(prefix.size(), text.size() - prefix.size() - 1);
+  return text;
+}
+
+// A worker that died would otherwise end without a sign: its error is kept
+// for FatalException, and shown as one line with the place it was raised.
+void ReportThreadError(const std::string& name, const std::exception_ptr& error) {
+  std::string text;
+  try {
+    std::rethrow_exception(error);
+  } catch (const nlException& e) {
+    text = e.DocPos().IsKnown() ? FormatLocation(BareError(e), e.DocPos()) : BareError(e);
+  } catch (const std::exception& e) {
+    text = e.what();
+  } catch (...) {
+    return;
+  }
+  RunnerOutput(static_cast<EOutputLineFlags>(EOutputLineFlag::RED),
+               Format("Thread \"%s\" ended with an error: %s", name, text));
+}
 
 }  // namespace
 
@@ -86,11 +113,7 @@ std::string TTavikThread::FatalExceptionText() {
   try {
     std::rethrow_exception(FFatal);
   } catch (const nlException& e) {
-    static const std::string prefix = "Runtime error: \"";
-    const std::string& text = e.Error();
-    if (text.size() > prefix.size() && text.starts_with(prefix) && text.back() == '"')
-      return text.substr(prefix.size(), text.size() - prefix.size() - 1);
-    return text;
+    return BareError(e);
   } catch (const std::exception& e) {
     return e.what();
   } catch (...) {
@@ -139,6 +162,7 @@ void TTavikThread::Execute() {
   }
   if (!error) return;
   FFatal = error;
+  ReportThreadError(Name, error);
   std::rethrow_exception(error);
 }
 

@@ -97,6 +97,10 @@ TWindowHandle TWindowTargetSource::Handle() {
   return FHandle;
 }
 
+bool TWindowTargetSource::IsDesktop() {
+  return FDesktopPending.load(std::memory_order_acquire) || FHandle == NativeInterface().GetDesktopWindow();
+}
+
 // As SetDesktop, with the desktop's window looked up at first use. Nobody
 // can have added a handler yet, so the change event reaches no one.
 TTavikTarget::TTavikTarget() {
@@ -201,6 +205,13 @@ void TTavikTarget::CheckValidity() {
     }
   }
   RaiseTavikException("Target is invalid: %s", ToString());
+}
+
+void TTavikTarget::CheckInput(ETargetOperation Op) {
+  CheckOperation(Op);
+  // Input for a window that is gone would reach whatever lies at its last
+  // place on the desktop: a window target must still exist, as for reading.
+  if (FKind == ETavikTargetKind::WINDOW && !FWindow.IsDesktop()) CheckValidity();
 }
 
 void TTavikTarget::GetDimensions(int32_t& Width, int32_t& Height) {

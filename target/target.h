@@ -136,6 +136,9 @@ public:
   void SetDesktopOnFirstUse();
   void Set(TWindowHandle Window);
   TWindowHandle Handle();
+  // The desktop's window, which never goes away; also while it is not yet
+  // looked up.
+  bool IsDesktop();
 
 private:
   TWindowHandle FHandle = 0;
@@ -274,6 +277,9 @@ private:
   // Raises "Target \"%s\" cannot %s" when the kind has no such operation.
   void CheckOperation(ETargetOperation Op) const;
   void CheckValidity();
+  // The operation check, and for a window other than the desktop the
+  // validity check: input never goes to a window that is gone.
+  void CheckInput(ETargetOperation Op);
   void FocusIfForced();
   // A press or a release, with its event, through the kind's operation.
   void SendMouseButton(EMouseButton Button, bool Down);

@@ -19,7 +19,7 @@ void TTavikTarget::FocusIfForced() {
 }
 
 void TTavikTarget::MouseTeleport(TPoint P) {
-  CheckOperation(ETargetOperation::MouseTeleport);
+  CheckInput(ETargetOperation::MouseTeleport);
   TTargetLock lock(InputLock);
   TTargetEventData event;
   event.EventType = ETargetEvent::MOUSE_TELEPORT;
@@ -29,7 +29,7 @@ void TTavikTarget::MouseTeleport(TPoint P) {
 }
 
 void TTavikTarget::SendMouseButton(EMouseButton Button, bool Down) {
-  CheckOperation(Down ? ETargetOperation::MouseDown : ETargetOperation::MouseUp);
+  CheckInput(Down ? ETargetOperation::MouseDown : ETargetOperation::MouseUp);
   FocusIfForced();
   TTargetLock lock(InputLock);
   TTargetEventData event;
@@ -51,20 +51,20 @@ void TTavikTarget::MouseClick(EMouseButton Button) {
 }
 
 void TTavikTarget::MouseScroll(int32_t Scrolls) {
-  CheckOperation(ETargetOperation::MouseScroll);
+  CheckInput(ETargetOperation::MouseScroll);
   FocusIfForced();
   TTargetLock lock(InputLock);
   FOperations.MouseScroll(FTarget, Scrolls);
 }
 
 bool TTavikTarget::MousePressed(EMouseButton Button) {
-  CheckOperation(ETargetOperation::MousePressed);
+  CheckInput(ETargetOperation::MousePressed);
   TTargetLock lock(InputLock);
   return FOperations.MousePressed(FTarget, Button);
 }
 
 TPoint TTavikTarget::MouseXY() {
-  CheckOperation(ETargetOperation::MousePosition);
+  CheckInput(ETargetOperation::MousePosition);
   TTargetLock lock(InputLock);
   return FOperations.MousePosition(FTarget);
 }
@@ -89,14 +89,14 @@ void TTavikTarget::MouseMove(const TQuad& Quad, bool ForcedMove) {
 }
 
 void TTavikTarget::KeyDown(EKeyCode Key) {
-  CheckOperation(ETargetOperation::KeyDown);
+  CheckInput(ETargetOperation::KeyDown);
   FocusIfForced();
   TTargetLock lock(InputLock);
   FOperations.KeyDown(FTarget, Key);
 }
 
 void TTavikTarget::KeyUp(EKeyCode Key) {
-  CheckOperation(ETargetOperation::KeyUp);
+  CheckInput(ETargetOperation::KeyUp);
   FocusIfForced();
   TTargetLock lock(InputLock);
   FOperations.KeyUp(FTarget, Key);
@@ -111,7 +111,7 @@ void TTavikTarget::KeyPress(EKeyCode Key) {
 }
 
 void TTavikTarget::KeySend(const std::string& Text) {
-  CheckOperation(ETargetOperation::KeySend);
+  CheckInput(ETargetOperation::KeySend);
   FocusIfForced();
   if (Text.empty()) return;
   // Four durations a character: at most one modifier released and one
@@ -123,7 +123,7 @@ void TTavikTarget::KeySend(const std::string& Text) {
 }
 
 bool TTavikTarget::KeyPressed(EKeyCode Key) {
-  CheckOperation(ETargetOperation::KeyPressed);
+  CheckInput(ETargetOperation::KeyPressed);
   TTargetLock lock(InputLock);
   return FOperations.KeyPressed(FTarget, Key);
 }

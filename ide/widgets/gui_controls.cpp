@@ -132,6 +132,66 @@ TControl::TControl(TComponent* owner, QWidget* widget, TBridge* bridge)
   FBase = FBounds = {0, 0, size.width(), size.height()};
 }
 
+namespace {
+
+// Tells a control what happens to the widget it borrows.
+class TBorrowWatch : public QObject {
+public:
+  TBorrowWatch(QWidget* widget, std::function<void()> moved, std::function<void()> gone)
+      : FChanged(std::move(moved)) {
+    widget->installEventFilter(this);
+    QObject::connect(widget, &QObject::destroyed, this, [gone = std::move(gone)] { gone(); });
+  }
+
+protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::Move:
+      case QEvent::Resize:
+        FChanged();
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+private:
+  std::function<void()> FChanged;
+};
+
+}  // namespace
+
+TControl::TControl(TComponent* owner, QWidget* borrowed, std::function<QWidget*()> standIn)
+    : TControl(owner, borrowed, nullptr) {
+  FOwnBridge = std::make_unique<TBridge>(TBridge{this});
+  FBridge = FOwnBridge.get();
+  FBorrowing = true;
+  FStandIn = std::move(standIn);
+  // Children a script puts on the widget are placed again when it moves.
+  FBorrowWatch = std::make_unique<TBorrowWatch>(
+      borrowed,
+      [this] {
+        FollowBorrowed();
+        RequestLayout();
+      },
+      [this] { LoseBorrowed(); });
+  FollowBorrowed();
+}
+
+void TControl::FollowBorrowed() {
+  const QRect r = FWidget->geometry();
+  FBase = FBounds = {r.x(), r.y(), r.width(), r.height()};
+  FVisible = !FWidget->isHidden();
+}
+
+void TControl::LoseBorrowed() {
+  FBorrowing = false;
+  FWidget = FStandIn();
+  FWidget->hide();
+  FVisible = false;
+}
+
 TControl::~TControl() {
   Detach();
   // Anchor sides of siblings that refer to this control let go.
@@ -145,7 +205,8 @@ TControl::~TControl() {
   delete FBorderSpacing;
   delete FConstraints;
   delete FFont;
-  delete FWidget;
+  FBorrowWatch.reset();
+  if (!FBorrowing) delete FWidget;
   RemoveAsyncCalls(this);  // after SetParent, which may have asked for a layout
 }
 
@@ -184,6 +245,8 @@ void TControl::RequestLayout() {
 }
 
 void TControl::FlushLayout() {
+  // A borrowed widget is placed by its owner; hidden, it is told nothing.
+  if (FBorrowing) FollowBorrowed();
   TControl* root = Root();
   if (!root->FLayoutPending) return;
   root->FLayoutPending = false;
@@ -285,7 +348,7 @@ void TControl::SetEnabled(bool value) { FWidget->setEnabled(value); }
 
 void TControl::SetVisible(bool value) {
   FVisible = value;
-  if (FParent != nullptr || FWidget->isWindow()) FWidget->setVisible(value);
+  if (FParent != nullptr || FWidget->isWindow() || FBorrowing) FWidget->setVisible(value);
   RequestLayout();
 }
 
@@ -659,6 +722,12 @@ TCustomControl::TCustomControl(TComponent* owner) : TWinControl(owner) {
   // Drawing outside a paint shows with the next one.
   FOwnCanvas->AfterDraw = [this] { FWidget->update(); };
   FWidget->setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+TCustomControl::TCustomControl(TComponent* owner, QWidget* borrowed, std::function<QWidget*()> standIn)
+    : TWinControl(owner, borrowed, std::move(standIn)) {
+  FOwnCanvas = new TCanvas(&FBacking);
+  FCanvas = FOwnCanvas;
 }
 
 TCustomControl::~TCustomControl() {

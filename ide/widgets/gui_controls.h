@@ -11,6 +11,8 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -161,7 +163,7 @@ public:
   virtual void SetColor(TColor color);
   bool Enabled() const;
   void SetEnabled(bool value);
-  bool Visible() const { return FVisible; }
+  bool Visible() const { return FBorrowing ? !FWidget->isHidden() : FVisible; }
   virtual void SetVisible(bool value);
   void Show() { SetVisible(true); }
   void Hide() { SetVisible(false); }
@@ -200,6 +202,8 @@ public:
 
   // Called by the widget for every event; true when handled here.
   virtual bool HandleEvent(QEvent* event);
+  // True while the control stands for a widget that something else owns.
+  bool Borrowing() const { return FBorrowing; }
   // Asks for a layout of the window this control is in.
   void RequestLayout();
   // The window whose layout places this control.
@@ -210,6 +214,12 @@ protected:
   template <class W>
   TControl(TComponent* owner, TBridged<W>* widget) : TControl(owner, widget, widget) {}
   TControl(TComponent* owner, QWidget* widget, TBridge* bridge);
+  // Over a widget that something else made and owns (a viewer's own
+  // buttons, list and panels): the control never frees it and follows its
+  // bounds and visibility; its events stay the widget's own. Once the widget
+  // is destroyed the control stands for a hidden widget of its own, made by
+  // standIn, so that it never reaches the freed one.
+  TControl(TComponent* owner, QWidget* borrowed, std::function<QWidget*()> standIn);
   // Stops the widget's events reaching this control (first in destructors).
   void Detach() { FBridge->Control = nullptr; }
   void FontChanged();
@@ -240,9 +250,15 @@ private:
   bool FLayoutPending = false;
   bool FInLayout = false;
   TPopupMenu* FPopupMenu = nullptr;
+  bool FBorrowing = false;
+  std::function<QWidget*()> FStandIn;
+  std::unique_ptr<TBridge> FOwnBridge;
+  std::unique_ptr<QObject> FBorrowWatch;
 
   void Place(const TBoundsRec& r);
   void FlushLayout();
+  void FollowBorrowed();
+  void LoseBorrowed();
 };
 
 class TWinControl : public TControl {
@@ -290,6 +306,10 @@ public:
 protected:
   template <class W>
   TWinControl(TComponent* owner, TBridged<W>* widget) : TControl(owner, widget) { Init(); }
+  TWinControl(TComponent* owner, QWidget* borrowed, std::function<QWidget*()> standIn)
+      : TControl(owner, borrowed, std::move(standIn)) {
+    Init();
+  }
 
 private:
   void Init();
@@ -343,6 +363,9 @@ public:
   bool HandleEvent(QEvent* event) override;
 
 protected:
+  // Over a borrowed widget (see TControl), which keeps its own painting: the
+  // canvas draws on a backing that is never shown.
+  TCustomControl(TComponent* owner, QWidget* borrowed, std::function<QWidget*()> standIn);
   virtual void Paint();
 
 private:

@@ -21,6 +21,9 @@ TButton::TButton(TComponent* owner) : TButtonControl(owner, new TBridged<QPushBu
   QObject::connect(Button(), &QPushButton::clicked, [this] { Dispatch([this] { Click(); }); });
 }
 
+TButton::TButton(TComponent* owner, QWidget* borrowed)
+    : TButtonControl(owner, borrowed, [] { return new QPushButton; }) {}
+
 void TButton::SetCaption(const std::string& caption) {
   TControl::SetCaption(caption);
   Button()->setText(QString::fromStdString(caption));
@@ -431,22 +434,55 @@ TCustomListBox::TCustomListBox(TComponent* owner)
       FItems(new TControlStrings([this] { Refill(); })),
       FCanvas(new TCanvas) {
   SetBounds(0, 0, 100, 100);
-  QObject::connect(List(), &QListWidget::itemSelectionChanged, [this] {
+  Connect();
+}
+
+TCustomListBox::TCustomListBox(TComponent* owner, QListWidget* borrowed)
+    : TWinControl(owner, borrowed, [] { return new QListWidget; }),
+      FItems(new TControlStrings([this] { Refill(); })),
+      FCanvas(new TCanvas) {
+  Connect();
+  FollowRows();
+  QAbstractItemModel* rows = borrowed->model();
+  const auto follow = [this] {
+    if (!FRefilling && Borrowing()) FollowRows();
+  };
+  FConnections.push_back(QObject::connect(rows, &QAbstractItemModel::rowsInserted, follow));
+  FConnections.push_back(QObject::connect(rows, &QAbstractItemModel::rowsRemoved, follow));
+  FConnections.push_back(QObject::connect(rows, &QAbstractItemModel::rowsMoved, follow));
+  FConnections.push_back(QObject::connect(rows, &QAbstractItemModel::dataChanged, follow));
+  FConnections.push_back(QObject::connect(rows, &QAbstractItemModel::modelReset, follow));
+}
+
+void TCustomListBox::Connect() {
+  FConnections.push_back(QObject::connect(List(), &QListWidget::itemSelectionChanged, [this] {
     if (FSelectionLock == 0) Dispatch([this] { OnSelectionChange(this, true); });
-  });
-  QObject::connect(List(), &QListWidget::itemClicked, [this] {
+  }));
+  FConnections.push_back(QObject::connect(List(), &QListWidget::itemClicked, [this] {
     if (ClickOnSelChange) Dispatch([this] { Click(); });
-  });
+  }));
+}
+
+void TCustomListBox::FollowRows() {
+  std::string text;
+  for (int row = 0; row < List()->count(); ++row) text += List()->item(row)->text().toStdString() + "\n";
+  FItems->Take(text);
 }
 
 TCustomListBox::~TCustomListBox() {
   Detach();
+  for (const QMetaObject::Connection& c : FConnections) QObject::disconnect(c);
   delete FItems;
   delete FCanvas;
 }
 
 void TCustomListBox::Refill() {
   const QSignalBlocker block(List());
+  FRefilling = true;
+  struct TDone {
+    bool& Flag;
+    ~TDone() { Flag = false; }
+  } done{FRefilling};
   const int32_t index = ItemIndex();
   List()->clear();
   for (const std::string& line : FItems->ToStringArray()) List()->addItem(QString::fromStdString(line));
@@ -677,6 +713,9 @@ void TCustomComboBox::AddHistoryItem(const std::string& item, TObject* object, i
 // --- TCustomPanel
 
 TCustomPanel::TCustomPanel(TComponent* owner) : TCustomControl(owner) { SetBounds(0, 0, 170, 50); }
+
+TCustomPanel::TCustomPanel(TComponent* owner, QWidget* borrowed)
+    : TCustomControl(owner, borrowed, [] { return new QWidget; }) {}
 
 void TCustomPanel::Paint() {
   TCanvas& canvas = *Canvas();

@@ -36,6 +36,11 @@ public:
   bool Default = false, Cancel = false;
   void Click() override;
 
+protected:
+  // Over a borrowed widget of any kind (see TControl); a plain button
+  // stands in once it is gone.
+  TButton(TComponent* owner, QWidget* borrowed);
+
 private:
   QPushButton* Button() const { return static_cast<QPushButton*>(FWidget); }
 };
@@ -310,6 +315,9 @@ public:
   TMeasureItemEvent OnMeasureItem;
 
 protected:
+  // Over a borrowed list (see TControl): the items follow the list's rows,
+  // whoever changes them.
+  TCustomListBox(TComponent* owner, QListWidget* borrowed);
   // After the widget's rows were made again from the items.
   virtual void Decorate() {}
   QListWidget* List() const { return static_cast<QListWidget*>(FWidget); }
@@ -320,7 +328,13 @@ private:
   QImage FItemImage;  // what the canvas draws an item on
   EListBoxStyle FStyle = EListBoxStyle::Standard;
   int32_t FSelectionLock = 0;
+  bool FRefilling = false;
+  // Made to a widget that may outlive this control.
+  std::vector<QMetaObject::Connection> FConnections;
   void Refill();
+  void Connect();
+  // Takes the rows as they are into the items.
+  void FollowRows();
 };
 
 class TListBox : public TCustomListBox {
@@ -396,6 +410,8 @@ public:
   int32_t Alignment = 2;  // centre
 
 protected:
+  // Over a borrowed widget (see TControl), which keeps its own look.
+  TCustomPanel(TComponent* owner, QWidget* borrowed);
   void Paint() override;
 };
 

@@ -91,3 +91,28 @@ end.
 }
 
 }  // namespace
+
+// A terminal or a log file reads the report lines as plain text: the flag
+// prefix meant for the IDE's output box stays out of them.
+TEST_F(ThreadsLeftRunning, ReportLinesReachATerminalWithoutFlagPrefixes) {
+  std::ofstream(Root + "report.tavik") << R"(
+procedure Fails; begin raise 'worker gave up'; end;
+procedure Quick; begin end;
+var
+  T, Done: TThread;
+  Z: Integer;
+begin
+  T := TThread.Create(@Fails);
+  T.WaitForTerminate();
+  Done := TThread.Create(@Quick);
+  Done.WaitForTerminate();
+  WriteLn(1 div Z);
+end.
+)";
+  const TTavikRun run = RunTavik({"--run", Root + "report.tavik"});
+  EXPECT_EQ(run.ExitCode, 1) << run.Out;
+  for (const char* line : {"\nThread \"\" ended with an error: worker gave up at line 2, column 24",
+                           "\nRuntime error: \"Division by zero\" at line 12", "\nThe following threads were not freed:\n"})
+    EXPECT_NE(run.Out.find(line), std::string::npos) << line << "\n" << run.Out;
+  EXPECT_EQ(run.Out.find('\0'), std::string::npos) << run.Out;
+}

@@ -77,10 +77,21 @@ TEST(OutputLine, HookReceivesLineAndFlagsPrefix) {
   EXPECT_EQ(got[3], "5-five");
 }
 
+// Standard output carries the prefix only to the IDE (the script process it
+// started); a terminal or a log file gets the bare text.
 TEST(OutputLine, WithoutHookWritesLineToStdout) {
-  testing::internal::CaptureStdout();
-  OutputLine(EOutputLineFlag::RED | EOutputLineFlag::FOCUS, "x");
-  DebugWrite("ab");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), Nul2("000014x\nab"));
+  struct Case {
+    int32_t ProcessType;
+    std::string Expected;
+  };
+  const Case cases[] = {{3, Nul2("000014x\nab")}, {2, "x\nab"}, {1, "x\nab"}, {0, "x\nab"}};
+  for (const Case& c : cases) {
+    TavikProcessType = c.ProcessType;
+    testing::internal::CaptureStdout();
+    OutputLine(EOutputLineFlag::RED | EOutputLineFlag::FOCUS, "x");
+    DebugWrite("ab");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.Expected) << c.ProcessType;
+  }
+  TavikProcessType = 0;
 }
 

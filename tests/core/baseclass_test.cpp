@@ -105,6 +105,25 @@ TEST_F(LeakReport, OnlyFreeOnTerminateObjectsLeaveNoLine) {
   EXPECT_EQ(Destroyed, 1);
 }
 
+// A worker's own objects stay out of the report, which must not free them
+// under the worker; the scope covers only its thread and only its lifetime.
+TEST_F(LeakReport, ObjectsMadeUnderAnUntrackedScopeAreNotListed) {
+  TLeakProbe* mine = nullptr;
+  TLeakProbe* elsewhere = nullptr;
+  {
+    TUntrackedObjectsScope untracked;
+    mine = new TLeakProbe;
+    std::thread([&] { elsewhere = new TLeakProbe; }).join();
+  }
+  auto* after = new TLeakProbe;
+  EXPECT_EQ(GetTrackedObjects<TLeakProbe>(), (std::vector<TLeakProbe*>{elsewhere, after}));
+  PrintLeakedObjects();
+  EXPECT_EQ(Destroyed, 2);
+  EXPECT_EQ(TakeLines().size(), 3u);
+  delete mine;
+  EXPECT_EQ(Destroyed, 3);
+}
+
 TEST_F(LeakReport, ThreadsRunningLeakedAndFreeingThemselves) {
   auto* running = new TProbeThread(false);
   running->Name = "mover";

@@ -124,21 +124,25 @@ TEST_F(EnvTest, LoadPluginCachesByRequestedName) {
   }
 }
 
+// A file that is no library fails with the loader's own words; only a
+// library of the other word size is called an architecture mismatch.
 TEST_F(EnvTest, BrokenPluginReportsAndRaises) {
   TTavikFile::FileWrite(Root + "exe/Plugins/broken.so", "not a library");
   TStringArray lines;
   OutputLineHook = [&](const std::string& line) { lines.push_back(line); };
   std::string name = "broken";
+  std::string error;
   try {
     LoadPlugin(name);
     ADD_FAILURE();
   } catch (const ETavikException& e) {
-    EXPECT_STREQ(e.what(), "Loading plugin failed. Architecture mismatch? (expected a 64 bit plugin)");
+    error = e.what();
   }
   OutputLineHook = nullptr;
+  EXPECT_TRUE(error.starts_with(Root + "exe/Plugins/broken.so: ")) << error;
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], "Loading plugin failed: " + Root + "exe/Plugins/broken.so");
-  EXPECT_TRUE(lines[1].starts_with("Error: ")) << lines[1];
+  EXPECT_EQ(lines[1], "Error: " + error);
   const TStringArray loaded = GetLoadedPlugins();
   EXPECT_EQ(std::count(loaded.begin(), loaded.end(), "broken"), 0);
 }

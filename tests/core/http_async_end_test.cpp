@@ -13,6 +13,17 @@
 
 namespace {
 
+// Stands for what a library keeps per thread and frees as the thread exits
+// (the TLS library's error state): slow to go, so that a wait that does not
+// join the thread returns before it is gone.
+std::atomic<bool> ThreadStateFreed{false};
+struct TThreadState {
+  ~TThreadState() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ThreadStateFreed = true;
+  }
+};
+
 TEST(BackgroundRequests, EndingStopsRunningOnesAndRefusesNewOnes) {
   std::atomic<bool> release{false};
   TTestHTTPServer server([&](const TTestRequest&) {
@@ -23,6 +34,7 @@ TEST(BackgroundRequests, EndingStopsRunningOnesAndRefusesNewOnes) {
   std::atomic<int> finished{0};
   std::string error;
   ASyncHTTPGet(server.URL("/slow"), {}, [&](const TASyncHTTPResult& r) {
+    static thread_local TThreadState state;
     error = r.Exception;
     ++finished;
   });
@@ -30,6 +42,9 @@ TEST(BackgroundRequests, EndingStopsRunningOnesAndRefusesNewOnes) {
   EndBackgroundRequests();
   EXPECT_EQ(finished, 1);
   EXPECT_FALSE(error.empty());
+  // The request's thread is gone, not only done with its work: what the
+  // libraries keep per thread is freed before the process goes on to exit.
+  EXPECT_TRUE(ThreadStateFreed);
 
   std::string later;
   ASyncHTTPGet(server.URL("/slow"), {}, [&](const TASyncHTTPResult& r) { later = r.Exception; });

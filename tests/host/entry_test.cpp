@@ -29,27 +29,31 @@ struct TTempDir {
 
 }  // namespace
 
+// The examples name the program by its own file name, whatever it is called.
+std::string ExpectedUsage(const std::string& program) {
+  return "Usage:\n"
+         "  " + program + " [options] \"path/to/script.tavik\"\n"
+         "\n"
+         "Options:\n"
+         "  --run       Run a script\n"
+         "  --compile   Compile a script\n"
+         "  --open      Open a script in Tavik\n"
+         "\n"
+         "Examples:\n"
+         "  Run a script without opening Tavik:\n"
+         "    " + program + " --run \"script.tavik\"\n"
+         "\n"
+         "  Open a script in Tavik\n"
+         "    " + program + " --open \"script.tavik\"\n"
+         "\n"
+         "  Open a script in Tavik and run\n"
+         "    " + program + " --open --run \"script.tavik\"\n"
+         "\n";
+}
+
 TEST(Entry, HelpPrintsTheEighteenUsageLines) {
-  const char* expected =
-      "Usage:\n"
-      "  Tavik.exe [options] \"path/to/script.tavik\"\n"
-      "\n"
-      "Options:\n"
-      "  --run       Run a script\n"
-      "  --compile   Compile a script\n"
-      "  --open      Open a script in Tavik\n"
-      "\n"
-      "Examples:\n"
-      "  Run a script without opening Tavik:\n"
-      "    Tavik.exe --run \"script.tavik\"\n"
-      "\n"
-      "  Open a script in Tavik\n"
-      "    Tavik.exe --open \"script.tavik\"\n"
-      "\n"
-      "  Open a script in Tavik and run\n"
-      "    Tavik.exe --open --run \"script.tavik\"\n"
-      "\n";
   EXPECT_EQ(UsageText().size(), 18u);
+  const std::string expected = ExpectedUsage(std::filesystem::path(TAVIK_EXECUTABLE).filename().string());
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--help"}, {"-help"}, {"--run", "--help", "missing.tavik"}}) {
     TTavikRun run = RunTavik(args);
@@ -57,6 +61,17 @@ TEST(Entry, HelpPrintsTheEighteenUsageLines) {
     EXPECT_EQ(run.Out, expected) << args[0];
     EXPECT_EQ(run.Err, "");
   }
+}
+
+TEST(Entry, HelpNamesTheProgramByItsFileName) {
+  TTempDir dir;
+  const std::filesystem::path copy = dir.Path / "my-automation";
+  std::filesystem::copy_file(TAVIK_EXECUTABLE, copy);
+  TTavikRunOptions options;
+  options.Executable = copy.string();
+  TTavikRun run = RunTavik({"--help"}, options);
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Out, ExpectedUsage("my-automation"));
 }
 
 TEST(Entry, MissingScriptFileFails) {

@@ -101,3 +101,56 @@ TEST(ScriptPlugin, DirectiveErrorsStandAtTheDirective) {
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(WithoutTimingLines(run.Out), "not loaded\n");
 }
+
+// A script named without a folder finds the plugin beside it in the working
+// folder, and so does one named by a relative path from elsewhere.
+TEST(ScriptPlugin, PluginBesideAScriptNamedRelatively) {
+  TPluginDir dir;
+  dir.Add("one.tavik",
+          "{$LOADLIB testplugin}\n"
+          "begin\n"
+          "  {$IF FINDLIB(testplugin)}WriteLn({$MACRO FINDLIB(testplugin)});{$ENDIF}\n"
+          "  WriteLn(PluginAdd(2, 3));\n"
+          "end.\n");
+  struct Case {
+    std::string Folder, Script, Found;
+  };
+  const std::string name = dir.Path.filename().string();
+  const Case cases[] = {{dir.Path.string(), "one.tavik", "testplugin.so"},
+                        {dir.Path.parent_path().string(), name + "/one.tavik", name + "/testplugin.so"}};
+  for (const Case& c : cases) {
+    TTavikRunOptions options;
+    options.WorkingFolder = c.Folder;
+    TTavikRun run = RunTavik({"--run", c.Script}, options);
+    EXPECT_EQ(run.ExitCode, 0) << c.Script << "\n" << run.Out;
+    EXPECT_EQ(WithoutTimingLines(run.Out), c.Found + "\n5\nplugin: the script stopped\n") << c.Script;
+  }
+}
+
+// Only a library of the other word size is called an architecture mismatch;
+// any other load failure reports what the loader said.
+TEST(ScriptPlugin, LoadFailuresReportTheirCause) {
+  TPluginDir dir;
+  std::string elf32(64, '\0');
+  elf32.replace(0, 7, "\x7f" "ELF\x01\x01\x01");
+  {
+    std::ofstream(dir.Path / "narrow.so", std::ios::binary) << elf32;
+  }
+  dir.Add("text.so", "not a library\n");
+  struct Case {
+    std::string Plugin, Error;
+  };
+  const Case cases[] = {
+      {"narrow", "Loading plugin failed. Architecture mismatch? (expected a 64 bit plugin)"},
+      {"text", "Runtime error"},
+  };
+  for (const Case& c : cases) {
+    const std::string script = dir.Add("load.tavik", "{$LOADLIB " + c.Plugin + "}\nbegin\nend.\n");
+    TTavikRun run = RunTavik({"--run", script});
+    const std::string file = (dir.Path / (c.Plugin + ".so")).string();
+    EXPECT_EQ(run.ExitCode, 1) << c.Plugin;
+    EXPECT_NE(run.Out.find("Loading plugin failed: " + file + "\nError: " + file + ": "), std::string::npos)
+        << run.Out;
+    EXPECT_EQ(run.Out.find("Architecture mismatch") != std::string::npos, c.Plugin == "narrow") << run.Out;
+  }
+}

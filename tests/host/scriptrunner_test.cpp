@@ -103,9 +103,9 @@ TEST(ScriptRunner, TimesUseAPointUnderACommaLocale) {
     GTEST_SKIP() << "cannot build a de_DE locale";
   // The C library keeps a LOCPATH locale's search path until the process
   // ends, which a leak checker reports as the child's own leak.
-  TTavikRun run = RunTavik(
-      {"--run", good},
-      {{"LOCPATH=" + locales.string(), "LC_ALL=de_DE.UTF-8", "ASAN_OPTIONS=detect_leaks=0"}, {}, nullptr});
+  TTavikRunOptions options;
+  options.Env = {"LOCPATH=" + locales.string(), "LC_ALL=de_DE.UTF-8", "ASAN_OPTIONS=detect_leaks=0"};
+  TTavikRun run = RunTavik({"--run", good}, options);
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(MaskTimes(run.Out), "Succesfully compiled in T milliseconds.\none\n2\nSuccesfully executed in T milliseconds.\n")
       << run.Out;

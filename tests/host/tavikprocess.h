@@ -37,10 +37,14 @@ struct TTavikRunOptions {
   // standard input is empty. Standard error is read after the child ended,
   // so the child must not write much of it.
   std::function<void(int stdinFd, int stdoutFd, std::string& outSoFar)> FeedInput;
+  // Another file to start (a copy of the executable); the executable when empty.
+  std::string Executable;
+  // The child's working folder; the test's own when empty.
+  std::string WorkingFolder;
 };
 
 inline TTavikRun RunTavik(const std::vector<std::string>& args, const TTavikRunOptions& options = {}) {
-  std::vector<std::string> all = {TAVIK_EXECUTABLE};
+  std::vector<std::string> all = {options.Executable.empty() ? std::string(TAVIK_EXECUTABLE) : options.Executable};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& a : all) argv.push_back(a.data());
@@ -53,6 +57,7 @@ inline TTavikRun RunTavik(const std::vector<std::string>& args, const TTavikRunO
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
+    if (!options.WorkingFolder.empty() && ::chdir(options.WorkingFolder.c_str()) != 0) ::_exit(127);
     for (const std::string& setting : options.Env) ::putenv(const_cast<char*>(setting.c_str()));
     // Clears close-on-exec, as the IDE does for a script's channel.
     for (int fd : options.Inherit) ::fcntl(fd, F_SETFD, 0);

@@ -1,5 +1,8 @@
 #include "target/platform/keycodes.h"
 
+#include <string>
+#include <string_view>
+
 #include <gtest/gtest.h>
 
 TEST(KeyCodes, VocabularyHasEveryNameOnce) {
@@ -55,4 +58,47 @@ TEST(KeyCodes, MouseButtonsMapToXButtons) {
   EXPECT_EQ(MouseButtonToXButton(EMouseButton::MIDDLE), 2u);
   EXPECT_EQ(MouseButtonToXButton(EMouseButton::SCROLL_UP), 4u);
   EXPECT_EQ(MouseButtonToXButton(EMouseButton::SCROLL_DOWN), 5u);
+}
+
+// Every name with its value, written out independently of the key table: a
+// name that a macro swallows or a value typed wrong shows up here.
+TEST(KeyCodes, EveryNameAndValueAsListed) {
+  constexpr std::string_view listed =
+      "UNKNOWN 0, LBUTTON 1, RBUTTON 2, CANCEL 3, MBUTTON 4, XBUTTON1 5, XBUTTON2 6, BACK 8, TAB 9, "
+      "CLEAR 12, RETURN 13, SHIFT 16, CONTROL 17, MENU 18, PAUSE 19, CAPITAL 20, ESCAPE 27, CONVERT 28, "
+      "NONCONVERT 29, ACCEPT 30, MODECHANGE 31, SPACE 32, PRIOR 33, NEXT 34, END_KEY 35, HOME 36, "
+      "LEFT 37, UP 38, RIGHT 39, DOWN 40, SELECT 41, PRINT 42, EXECUTE 43, SNAPSHOT 44, INSERT 45, "
+      "DELETE 46, HELP 47, NUM_0 48, NUM_1 49, NUM_2 50, NUM_3 51, NUM_4 52, NUM_5 53, NUM_6 54, "
+      "NUM_7 55, NUM_8 56, NUM_9 57, A 65, B 66, C 67, D 68, E 69, F 70, G 71, H 72, I 73, J 74, "
+      "K 75, L 76, M 77, N 78, O 79, P 80, Q 81, R 82, S 83, T 84, U 85, V 86, W 87, X 88, Y 89, "
+      "Z 90, LWIN 91, RWIN 92, APPS 93, SLEEP 95, NUMPAD_0 96, NUMPAD_1 97, NUMPAD_2 98, "
+      "NUMPAD_3 99, NUMPAD_4 100, NUMPAD_5 101, NUMPAD_6 102, NUMPAD_7 103, NUMPAD_8 104, "
+      "NUMPAD_9 105, MULTIPLY 106, ADD 107, SEPARATOR 108, SUBTRACT 109, DECIMAL 110, DIVIDE 111, "
+      "F1 112, F2 113, F3 114, F4 115, F5 116, F6 117, F7 118, F8 119, F9 120, F10 121, F11 122, "
+      "F12 123, F13 124, F14 125, F15 126, F16 127, F17 128, F18 129, F19 130, F20 131, F21 132, "
+      "F22 133, F23 134, F24 135, NUMLOCK 144, SCROLL 145, LSHIFT 160, RSHIFT 161, LCONTROL 162, "
+      "RCONTROL 163, LMENU 164, RMENU 165, BROWSER_BACK 166, BROWSER_FORWARD 167, "
+      "BROWSER_REFRESH 168, BROWSER_STOP 169, BROWSER_SEARCH 170, BROWSER_FAVORITES 171, "
+      "BROWSER_HOME 172, VOLUME_MUTE 173, VOLUME_DOWN 174, VOLUME_UP 175, MEDIA_NEXT_TRACK 176, "
+      "MEDIA_PREV_TRACK 177, MEDIA_STOP 178, MEDIA_PLAY_PAUSE 179, LAUNCH_MAIL 180, "
+      "LAUNCH_MEDIA_SELECT 181, LAUNCH_APP1 182, LAUNCH_APP2 183, OEM_1 186, OEM_PLUS 187, "
+      "OEM_COMMA 188, OEM_MINUS 189, OEM_PERIOD 190, OEM_2 191, OEM_3 192, OEM_4 219, OEM_5 220, "
+      "OEM_6 221, OEM_7 222, OEM_8 223, OEM_102 226, PROCESSKEY 231, ATTN 246, CRSEL 247, "
+      "EXSEL 248, EREOF 249, PLAY 250, ZOOM 251";
+  std::string expected[256];
+  int count = 0;
+  for (size_t pos = 0; pos < listed.size();) {
+    size_t end = listed.find(", ", pos);
+    if (end == std::string_view::npos) end = listed.size();
+    const std::string_view entry = listed.substr(pos, end - pos);
+    const size_t space = entry.find(' ');
+    expected[std::stoi(std::string(entry.substr(space + 1)))] = std::string(entry.substr(0, space));
+    ++count;
+    pos = end + 2;
+  }
+  ASSERT_EQ(count, 163);
+  EXPECT_EQ(KEY_CODE_COUNT, count);
+  for (int value = 0; value < 256; ++value)
+    EXPECT_EQ(KeyCodeName(static_cast<EKeyCode>(value)), expected[value]) << "value " << value;
+  EXPECT_EQ(static_cast<int>(EKeyCode::X), 88);
 }

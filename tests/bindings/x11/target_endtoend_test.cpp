@@ -255,3 +255,114 @@ end.
     EXPECT_NE(run.Output.find(part), std::string::npos) << part << "\n" << run.Output;
   EXPECT_EQ(run.Output.find("not reached"), std::string::npos) << run.Output;
 }
+
+namespace {
+
+// The desktop pointer's position as the independent tool sees it.
+std::string PointerLocation() {
+  const std::string loc = RunTool("xdotool getmouselocation");
+  return std::to_string(ToolValue(loc, "x:")) + "," + std::to_string(ToolValue(loc, "y:"));
+}
+
+}  // namespace
+
+// No input reaches the desktop through a window target whose window does not
+// exist: each kind of input raises "Target is invalid" before anything moves.
+TEST(TargetEndToEnd, InputOnAWindowThatDoesNotExistRaises) {
+  TAVIK_REQUIRE_DISPLAY();
+  RunTool("xdotool mousemove 321 234");
+  const std::string before = PointerLocation();
+  const char* const inputs[] = {
+      "Target.MouseMove(Point(10, 10))",       "Target.MouseTeleport(Point(10, 10))",
+      "Target.MouseClick(EMouseButton.LEFT)",  "Target.MouseDown(EMouseButton.RIGHT)",
+      "Target.MouseScroll(3)",                 "WriteLn(Target.MouseXY)",
+      "Target.MouseX := 5",                    "WriteLn(Target.MousePressed(EMouseButton.LEFT))",
+      "Target.KeyPress(EKeyCode.A)",           "Target.KeySend('ab')",
+      "WriteLn(Target.KeyPressed(EKeyCode.A))"};
+  for (const char* input : inputs) {
+    const TRun run = RunScript(std::string("begin\n  Target.SetWindow(0);\n  ") + input + ";\n  WriteLn('after');\nend.\n");
+    EXPECT_EQ(run.Code, 1) << input << "\n" << run.Output;
+    EXPECT_NE(run.Output.find("Runtime error: \"Target is invalid: "), std::string::npos) << input << "\n" << run.Output;
+    EXPECT_NE(run.Output.find("at line 3, column"), std::string::npos) << input << "\n" << run.Output;
+    EXPECT_EQ(run.Output.find("after"), std::string::npos) << input << "\n" << run.Output;
+  }
+  EXPECT_EQ(PointerLocation(), before);
+}
+
+// The window closes while the script uses it: the move and the click after
+// that raise, and the pointer stays where the script last put it.
+const char* const TeleportCloseClick = R"(
+var
+  W: TWindowHandle;
+  Tries: Integer;
+  Closed: Boolean;
+{HANDLER}
+begin
+  W := {WINDOW};
+  Target.SetWindow(W);
+  Target.MouseTeleport(Point(10, 10));
+  Target.SetDesktop();
+  WriteLn('pointer ', Target.MouseX, ',', Target.MouseY);
+  Target.SetWindow(W);
+  W.Kill();
+  while W.IsValid() and (Tries < 500) do
+  begin
+    Sleep(10);
+    Inc(Tries);
+  end;
+  // Asked before the line starts: the failed X call writes a line of its own.
+  Closed := not W.IsValid();
+  WriteLn('closed ', Closed);
+  Target.MouseMove(Point(40, 30));
+  Target.MouseClick(EMouseButton.LEFT);
+  WriteLn('after');
+end.
+)";
+
+std::string CloseScript(TWindowHandle window, const std::string& handler) {
+  std::string s = TeleportCloseClick;
+  s.replace(s.find("{HANDLER}"), 9, handler);
+  s.replace(s.find("{WINDOW}"), 8, std::to_string(window));
+  return s;
+}
+
+TEST(TargetEndToEnd, InputAfterTheWindowClosedRaises) {
+  TAVIK_REQUIRE_DISPLAY();
+  TTestWindow win("Tavik E2E Closing", {"--positions", "1"});
+  const TRun run = RunScript(CloseScript(win.Window, ""));
+  EXPECT_EQ(run.Code, 1) << run.Output;
+  EXPECT_NE(run.Output.find("closed True\n"), std::string::npos) << run.Output;
+  EXPECT_NE(run.Output.find("Runtime error: \"Target is invalid: "), std::string::npos) << run.Output;
+  EXPECT_EQ(run.Output.find("after"), std::string::npos) << run.Output;
+  const size_t at = run.Output.find("pointer ");
+  ASSERT_NE(at, std::string::npos) << run.Output;
+  EXPECT_EQ(run.Output.substr(at + 8, run.Output.find('\n', at) - at - 8), PointerLocation());
+  EXPECT_EQ(win.Log(), "");
+}
+
+// A TARGET_INVALID handler that sets another window repairs the target: the
+// move and the click after the close land in that window.
+TEST(TargetEndToEnd, InvalidHandlerRedirectsInputToANewWindow) {
+  TAVIK_REQUIRE_DISPLAY();
+  TTestWindow win("Tavik E2E Closing First", {"--positions", "1"});
+  TTestWindow other("Tavik E2E Taking Over", {"--positions", "1"});
+  const std::string handler =
+      "type TRepair = record Count: Integer; end;\n"
+      "procedure TRepair.Invalid(Target: TTarget; Data: TTargetEventData);\n"
+      "begin\n  Inc(Self.Count);\n  WriteLn('repair');\n  Target.SetWindow(" + std::to_string(other.Window) + ");\nend;\n"
+      "var Repair: TRepair;\n";
+  std::string source = CloseScript(win.Window, handler);
+  source.replace(source.find("  Target.SetWindow(W);\n  W.Kill"), 0,
+                 "  Target.AddEvent(ETargetEvent.TARGET_INVALID, @Repair.Invalid);\n");
+  const TRun run = RunScript(source);
+  EXPECT_EQ(run.Code, 0) << run.Output;
+  // Lines of failed X calls may come between.
+  const size_t closed = run.Output.find("closed True\n"), repair = run.Output.find("repair\n");
+  ASSERT_NE(closed, std::string::npos) << run.Output;
+  EXPECT_TRUE(repair != std::string::npos && repair > closed) << run.Output;
+  EXPECT_NE(run.Output.find("after\n", repair), std::string::npos) << run.Output;
+  EXPECT_EQ(run.Output.find("repair", repair + 1), std::string::npos) << run.Output;
+  EXPECT_EQ(win.Log(), "");
+  ASSERT_TRUE(WaitUntil([&] { return other.Log().find("<B1U>") != std::string::npos; }, 10000)) << run.Output;
+  EXPECT_EQ(other.Log(), "<B1D 40,30><B1U>");
+}
