@@ -81,7 +81,7 @@ const TDefaultBinding DefaultBindings[] = {
     {K::BACK, A, ecUndo}, {K::BACK, A | S, ecRedo},
     {K::RETURN, 0, ecLineBreak},
     {K::A, C, ecSelectAll}, {K::C, C, ecCopy}, {K::I, C | S, ecBlockIndent}, {K::M, C, ecLineBreak},
-    {K::T, C, ecDeleteWord}, {K::U, C | S, ecBlockUnindent}, {K::V, C, ecPaste}, {K(88), C, ecCut}  /* X */,
+    {K::T, C, ecDeleteWord}, {K::U, C | S, ecBlockUnindent}, {K::V, C, ecPaste}, {K::X, C, ecCut},
     {K::Y, C, ecDeleteLine}, {K::Y, C | S, ecDeleteEOL}, {K::Z, C, ecUndo}, {K::Z, C | S, ecRedo},
     {K::NUM_1, A | S, ecFoldLevel1}, {K::NUM_2, A | S, ecFoldLevel2}, {K::NUM_3, A | S, ecFoldLevel3},
     {K::NUM_4, A | S, ecFoldLevel4}, {K::NUM_5, A | S, ecFoldLevel5}, {K::NUM_6, A | S, ecFoldLevel6},
