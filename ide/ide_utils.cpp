@@ -15,7 +15,13 @@
 
 namespace {
 
+// The sanitizer build's child takes several seconds for a dump on a busy
+// machine; the release build's limit would make its dumps fail at random.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int32_t DumpTimeout = 20000;
+#else
 constexpr int32_t DumpTimeout = 5000;
+#endif
 
 std::string WithOutput(const std::string& message, const std::string& output) {
   return output.empty() ? message : message + ": " + output;
