@@ -27,6 +27,7 @@ struct TStartupStages {
 };
 
 constexpr int EXIT_NOT_BUILT = 2;
+constexpr int EXIT_USAGE = 2;
 
 // A dump that cannot be written fails the process with its reason, rather
 // than leaving it as an unhandled error.
@@ -49,6 +50,33 @@ int NotBuiltYet(const char* what) {
 bool FileExists(const std::string& fileName) {
   struct stat info;
   return ::stat(fileName.c_str(), &info) == 0;
+}
+
+// The last argument names a dump's output file only when it is a name of its
+// own: not an option, not the value of a single-dash option before it, and
+// not a script that the dump would overwrite.
+std::string LastArgumentAsOutputFile(const TCommandLine& commandLine) {
+  const TStringArray& arguments = commandLine.Arguments();
+  if (arguments.empty()) return "";
+  const std::string& last = arguments.back();
+  if (last.empty() || last[0] == '-') return "";
+  if (arguments.size() >= 2) {
+    const std::string& before = arguments[arguments.size() - 2];
+    if (before.size() >= 2 && before[0] == '-' && before[1] != '-') return "";
+  }
+  if (last.ends_with(".tavik") && FileExists(last)) return "";
+  return last;
+}
+
+// Writes a dump to fileName, or, when there is no file to write, prints the
+// option's usage line and writes nothing.
+template <class Dump>
+int WriteDumpTo(const std::string& fileName, const char* usage, Dump dump) {
+  if (fileName.empty()) {
+    OutputLine(Format("Usage: Tavik.exe %s", usage));
+    return EXIT_USAGE;
+  }
+  return WriteDump([&] { dump(fileName); });
 }
 
 int RunHeadlessScript(const TCommandLine& commandLine) {
@@ -119,6 +147,8 @@ const TStringArray& UsageText() {
       "  --run       Run a script",
       "  --compile   Compile a script",
       "  --open      Open a script in Tavik",
+      "  --dumpcompiler=FILE        Write the script library's declarations to FILE",
+      "  --dumpplugin=PLUGIN FILE   Write the declarations of the plugin PLUGIN to FILE",
       "",
       "Examples:",
       "  Run a script without opening Tavik:",
@@ -149,10 +179,15 @@ int TavikMain(const TStringArray& arguments) {
     for (const std::string& line : UsageText()) OutputLine(line);
     return 0;
   }
-  if (commandLine.Has("dumpcompiler"))
-    return WriteDump([&commandLine] { TTavikScript().DumpCompiler(commandLine.LastArgument()); });
+  if (commandLine.Has("dumpcompiler")) {
+    std::string fileName = commandLine.Value("dumpcompiler");
+    if (fileName.empty()) fileName = LastArgumentAsOutputFile(commandLine);
+    return WriteDumpTo(fileName, "--dumpcompiler=FILE",
+                       [](const std::string& file) { TTavikScript().DumpCompiler(file); });
+  }
   if (commandLine.Has("dumpplugin"))
-    return WriteDump([&commandLine] { DumpPlugin(commandLine.Value("dumpplugin"), commandLine.LastArgument()); });
+    return WriteDumpTo(LastArgumentAsOutputFile(commandLine), "--dumpplugin=PLUGIN FILE",
+                       [&commandLine](const std::string& file) { DumpPlugin(commandLine.Value("dumpplugin"), file); });
   if (!commandLine.Has("open") && (commandLine.Has("run") || commandLine.Has("compile")))
     return RunHeadlessScript(commandLine);
 

@@ -393,7 +393,9 @@ TStringArray ScriptArguments(TStringArray Params, const std::string& Script) {
   return Params;
 }
 
-// name=value entries become --name=value; empty entries pass unchanged.
+// name=value entries become --name=value; empty entries pass unchanged. A
+// name that begins with "-" is refused: it would reach the child as one of
+// the program's own options (--dumpcompiler=... overwrites the child script).
 TStringArray OptionParams(const TStringArray& Params) {
   TStringArray options;
   for (std::string param : Params) {
@@ -405,9 +407,9 @@ TStringArray OptionParams(const TStringArray& Params) {
         if (end > start) ++parts;
         start = end + 1;
       }
-      if (parts != 2)
+      if (parts != 2 || param[0] == '-')
         throw std::runtime_error("RunScript: Invalid parameter \"" + param + "\". Expected \"name=value\"");
-      while (!param.starts_with("--")) param.insert(0, "-");
+      param.insert(0, "--");
     }
     options.push_back(std::move(param));
   }

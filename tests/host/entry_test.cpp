@@ -29,7 +29,7 @@ struct TTempDir {
 
 }  // namespace
 
-TEST(Entry, HelpPrintsTheEighteenUsageLines) {
+TEST(Entry, HelpPrintsTheUsageLines) {
   const char* expected =
       "Usage:\n"
       "  Tavik.exe [options] \"path/to/script.tavik\"\n"
@@ -38,6 +38,8 @@ TEST(Entry, HelpPrintsTheEighteenUsageLines) {
       "  --run       Run a script\n"
       "  --compile   Compile a script\n"
       "  --open      Open a script in Tavik\n"
+      "  --dumpcompiler=FILE        Write the script library's declarations to FILE\n"
+      "  --dumpplugin=PLUGIN FILE   Write the declarations of the plugin PLUGIN to FILE\n"
       "\n"
       "Examples:\n"
       "  Run a script without opening Tavik:\n"
@@ -49,13 +51,50 @@ TEST(Entry, HelpPrintsTheEighteenUsageLines) {
       "  Open a script in Tavik and run\n"
       "    Tavik.exe --open --run \"script.tavik\"\n"
       "\n";
-  EXPECT_EQ(UsageText().size(), 18u);
+  EXPECT_EQ(UsageText().size(), 20u);
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--help"}, {"-help"}, {"--run", "--help", "missing.tavik"}}) {
     TTavikRun run = RunTavik(args);
     EXPECT_EQ(run.ExitCode, 0) << args[0];
     EXPECT_EQ(run.Out, expected) << args[0];
     EXPECT_EQ(run.Err, "");
+  }
+}
+
+// A dump never lands on a script or on a file named like an option: without
+// a file of its own it prints its usage line and writes nothing.
+TEST(Entry, DumpsWriteOnlyToAnOutputFileOfTheirOwn) {
+  TTempDir dir;
+  const std::string script = (dir.Path / "a.tavik").string();
+  const std::string text = "begin end.";
+  std::ofstream(script) << text;
+  const std::string out = (dir.Path / "out.txt").string();
+  const std::string compilerUsage = "Usage: Tavik.exe --dumpcompiler=FILE\n";
+  const std::string pluginUsage = "Usage: Tavik.exe --dumpplugin=PLUGIN FILE\n";
+  const std::pair<std::vector<std::string>, std::string> refused[] = {
+      {{"--dumpcompiler"}, compilerUsage},
+      {{"--dumpcompiler", "--run", script}, compilerUsage},
+      {{"--dumpcompiler", script}, compilerUsage},
+      {{"--dumpplugin=lib.so", script}, pluginUsage},
+      {{"--dumpplugin=lib.so"}, pluginUsage},
+      // The single-dash form's value is the plugin, not the output file.
+      {{"-dumpplugin", script}, pluginUsage},
+  };
+  for (const auto& [args, usage] : refused) {
+    TTavikRun run = RunTavik(args);
+    EXPECT_EQ(run.ExitCode, 2) << args.back();
+    EXPECT_EQ(run.Out, usage) << args.back();
+  }
+  std::ifstream kept(script);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), text);
+  EXPECT_FALSE(std::filesystem::exists("--dumpcompiler"));
+
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--dumpcompiler=" + out, "--run", script},
+                                               {"-dumpcompiler", out}}) {
+    std::filesystem::remove(out);
+    TTavikRun run = RunTavik(args);
+    EXPECT_EQ(run.ExitCode, 0) << run.Out;
+    EXPECT_GT(std::filesystem::file_size(out), 1000u) << args[0];
   }
 }
 
