@@ -102,11 +102,15 @@ void TTavikImage::SetSize(int32_t NewWidth, int32_t NewHeight) {
 }
 
 void TTavikImage::SetExternalData(PColorBGRA AData, int32_t DataWidth, int32_t DataHeight) {
+  if (DataWidth < 0 || DataHeight < 0)
+    RaiseTavikException("TTavikImage.SetExternalData: Invalid size (%d, %d)", DataWidth, DataHeight);
   if (FDataOwner) SetSize(0, 0);
   FDataOwner = false;
   FData = AData;
-  FWidth = DataWidth;
-  FHeight = DataHeight;
+  // No buffer has no pixels, whatever size came with it: the sides must not
+  // promise rows that are not there.
+  FWidth = AData ? DataWidth : 0;
+  FHeight = AData ? DataHeight : 0;
   UpdateGeometry();
 }
 
