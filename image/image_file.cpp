@@ -62,6 +62,10 @@ std::string ZipEntryBytes(const std::string& zipFile, const std::string& entry) 
   zip.zip_stat_init(&st);
   if (zip.zip_stat(archive.get(), entry.c_str(), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
     RaiseTavikException("Entry \"%s\" not found", entry);
+  // The declared size comes from the archive: no image file within the pixel
+  // limit needs more than its pixels and a header.
+  if (st.size > uint64_t(MAX_IMAGE_FILE_BYTES))
+    RaiseTavikException("Entry \"%s\" is too large for an image (%d bytes)", entry, int64_t(st.size));
   std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zip.zip_fopen(archive.get(), entry.c_str(), 0),
                                                          zip.zip_fclose);
   if (!file) RaiseTavikException("Entry \"%s\" not found", entry);
