@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -199,6 +200,11 @@ TChildProcess::TChildProcess(const std::string& Executable, const TStringArray& 
   if (error != 0) {
     CloseFd(In);
     CloseFd(Out);
+    // A working folder that is not there fails the same way as a missing
+    // program; the user must be told which of the two it was.
+    struct stat folder;
+    if (!Cwd.empty() && (::stat(Cwd.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)))
+      RaiseTavikException("Failed to execute \"%s\": the working folder \"%s\" does not exist", Executable, Cwd);
     RaiseTavikException("Failed to execute \"%s\": %s", Executable, std::strerror(error));
   }
   StartReaper(Pid, State);

@@ -110,6 +110,9 @@ TEST(Process, ExitCodes) {
   EXPECT_FALSE(IsProcessRunning(sleeper->PID()));
   EXPECT_NE(RaisedBy([] { StartProcess("/no/such/program", {}); }).find("Failed to execute \"/no/such/program\""),
             std::string::npos);
+  // A missing working folder is not a missing program.
+  EXPECT_EQ(RaisedBy([] { StartProcess("true", {}, "/no/such/folder"); }),
+            "Failed to execute \"true\": the working folder \"/no/such/folder\" does not exist");
 }
 
 TEST(Process, WithoutPipesReadsGiveNothing) {
