@@ -34,6 +34,11 @@ void SetHeadlessExitCode(int32_t code);
 // "silent" option the yellow and green lines are dropped.
 void RunnerOutput(EOutputLineFlags flags, const std::string& line);
 
+// Reports the error of a callback that no script call waits for (native code
+// calling back on a thread of its own, a schedule's method): a red line with
+// the error's message and position.
+void ReportCallbackError(std::exception_ptr error);
+
 // "Succesfully compiled in 3.50 milliseconds." (the spelling is the
 // program's own, and IDE users' tools match it).
 std::string CompileTimeLine(double milliseconds);

@@ -15,6 +15,7 @@
 #include "engine/foundation/nlffiwrappers.h"
 #include "engine/foundation/nlmanaged.h"
 #include "engine/foundation/nlmessages.h"
+#include "host/headless.h"
 
 namespace {
 
@@ -189,7 +190,14 @@ TTavikThreadSchedule::~TTavikThreadSchedule() { TerminateAndWait(); }
 void TTavikThreadSchedule::RunMethod() {
   FWakeUp.Lock();
   while (!Terminated()) {
-    RunOnce();
+    // The error ends the schedule; nobody waits for a schedule's result, so
+    // it is told here or never.
+    try {
+      RunOnce();
+    } catch (...) {
+      ReportCallbackError(std::current_exception());
+      throw;
+    }
     // A schedule that stopped itself leaves now, not after its interval.
     if (Terminated()) break;
     FWakeUp.WaitLocked(Interval);
