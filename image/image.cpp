@@ -304,6 +304,9 @@ void TTavikImage::Pad(int32_t Amount) {
   CheckExternal();
   if (int64_t(FWidth) + 2 * int64_t(Amount) < 0 || int64_t(FHeight) + 2 * int64_t(Amount) < 0)
     RaiseTavikException("TTavikImage.Pad: Amount(%d) too small for a %dx%d image", Amount, FWidth, FHeight);
+  const int64_t newWidth = int64_t(FWidth) + 2 * int64_t(Amount), newHeight = int64_t(FHeight) + 2 * int64_t(Amount);
+  if (newWidth > INT32_MAX || newHeight > INT32_MAX)
+    RaiseTavikException("TTavikImage.Pad: Invalid size (%d, %d)", newWidth, newHeight);
   int32_t w, h;
   PColorBGRA old = TakeData(w, h);
   try {

@@ -139,6 +139,9 @@ TEST(TavikImage, CopyCropPadOffset) {
   EXPECT_EQ(small.GetPixel(2, 2), 0);  // transparent source pixel became DefaultPixel
   EXPECT_EQ(small.GetPixel(3, 2), 0xFFFFFF);
   EXPECT_EQ(small.GetAlpha(3, 2), 255);
+  // A size past the 32-bit range is refused, not wrapped.
+  EXPECT_EQ(RaisedBy([&] { small.Pad(INT32_MAX); }), "TTavikImage.Pad: Invalid size (4294967301, 4294967301)");
+  EXPECT_EQ(small.Width(), 7);
 
   TTavikImage shift;
   MakeGradient(shift, 3, 2);
