@@ -7,6 +7,7 @@
 #include "core/script_pluginloader.h"
 #include "core/vartype_string.h"
 #include "engine/foundation/nlffiwrappers.h"
+#include "engine/foundation/nlwakeup.h"
 #include "host/declarationdump.h"
 #include "host/headless.h"
 #include "host/plugincallbacks.h"
@@ -144,6 +145,8 @@ void TTavikScript::Run() {
   // Stored before the run starts, so that the state-code reader can reach
   // it while the script runs.
   auto* runner = new TNoltCodeRunner(FCompiler->Emitter);
+  // A stop that came after an earlier run ended is no stop of this one.
+  NoltClearWakeUp();
   delete FRunner.exchange(runner);
   std::exception_ptr runError;
   try {
@@ -151,6 +154,8 @@ void TTavikScript::Run() {
   } catch (...) {
     runError = std::current_exception();
   }
+  // Served: the terminate procedures' own waits wait again.
+  NoltClearWakeUp();
   RunTime = HighResolutionTime() - start;
   // An error of these replaces the run's own.
   for (const auto& plugin : FPlugins) plugin->NotifyStop();
@@ -181,6 +186,8 @@ void TTavikScript::SetState(int32_t state) {
       case ETavikScriptState::STATE_STOP:
         UserTerminated = true;
         runner->Stop();
+        // Waits in natives return, so that the stop is served now.
+        NoltWakeWaits();
         // Callbacks of native code run on runners of their own.
         StopFFICallbacks(FCompiler->Emitter);
         break;

@@ -3,6 +3,8 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
@@ -15,6 +17,7 @@
 #include "engine/foundation/nlffiwrappers.h"
 #include "engine/foundation/nlmanaged.h"
 #include "engine/foundation/nlmessages.h"
+#include "engine/foundation/nlwakeup.h"
 #include "host/headless.h"
 
 namespace {
@@ -67,13 +70,30 @@ void TTavikThread::SetName(const std::string& name) {
   if (FThreadID.load() == std::this_thread::get_id()) pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
 }
 
+namespace {
+
+// Waits for the lock in slices, so that a stop request ends the wait; a
+// negative time-out waits for as long as it takes. True when it was unlocked.
+bool WaitUnlessStopped(TWaitableLock& lock, int64_t timeoutMs) {
+  using namespace std::chrono;
+  const auto end = steady_clock::now() + milliseconds(std::max<int64_t>(timeoutMs, 0));
+  for (;;) {
+    milliseconds slice = NoltWakeUpPoll;
+    if (timeoutMs >= 0) slice = std::min(slice, duration_cast<milliseconds>(end - steady_clock::now()));
+    if (lock.WaitLocked(int32_t(std::max<int64_t>(slice.count(), 0)))) return true;
+    if (NoltWaitsWoken() || (timeoutMs >= 0 && steady_clock::now() >= end)) return false;
+  }
+}
+
+}  // namespace
+
 bool TTavikThread::WaitForTerminate(int32_t timeoutMs) {
   if (FThreadID.load() == std::this_thread::get_id()) return false;
-  return FEnded.WaitLocked(std::max(timeoutMs, 0));
+  return WaitUnlessStopped(FEnded, std::max(timeoutMs, 0));
 }
 
 void TTavikThread::WaitForTerminate() {
-  if (FThreadID.load() != std::this_thread::get_id()) FEnded.WaitLocked();
+  if (FThreadID.load() != std::this_thread::get_id()) WaitUnlessStopped(FEnded, -1);
 }
 
 uint64_t TTavikThread::ThreadID() {
@@ -314,8 +334,10 @@ void StopScriptThreads(TNoltCodeEmitterBase* code) {
       thread->Terminate();
       thread->Runner().Stop();
     }
-    // Callbacks under way end at their next instruction.
+    // Callbacks under way end at their next instruction, and threads that
+    // wait in a native routine return from it.
     StopFFICallbacks(code);
+    NoltWakeWaits();
     running.Left.wait(guard, [&] { return !onCode(); });
   }
   std::shared_ptr<TScriptCallbackGate> gate;

@@ -247,6 +247,35 @@ TEST(ScriptRunner, StateCodesOnStandardInputPauseResumeAndStop) {
   }
 }
 
+// A stop reaches a script that waits in a native routine: the wait returns
+// and the stop is served, instead of after ten minutes.
+TEST(ScriptRunner, StopCodeWakesTheScriptsWaits) {
+  TScriptDir dir;
+  const char* waits[] = {
+      "Sleep(600000);",
+      "SleepUntil(False, 100, 600000);",
+      "T := TThread.Create(@Forever);\n  T.WaitForTerminate();",
+      "T := TThread.Create(@Forever);\n  T.WaitForTerminate(600000);",
+  };
+  for (const char* wait : waits) {
+    const std::string script = dir.Add(
+        "waiting.tavik", std::string("procedure Forever; begin while True do Sleep(600000); end;\n"
+                                     "procedure Stopped; begin WriteLn('user terminated'); end;\n"
+                                     "var T: TThread;\nbegin\n  AddOnUserTerminate(@Stopped);\n"
+                                     "  WriteLn('started');\n  ") +
+                             wait + "\n  WriteLn('finished');\nend.\n");
+    TTavikRunOptions options;
+    options.FeedInput = [](int in, int out, std::string& soFar) {
+      ASSERT_TRUE(WaitForOutput(out, soFar, "started\n"));
+      ASSERT_EQ(::write(in, Int32Bytes(1).data(), 4), 4);
+    };
+    TTavikRun run = RunTavik({"--run", script}, options);
+    EXPECT_EQ(run.ExitCode, 0) << wait;
+    EXPECT_NE(run.Out.find("started\nuser terminated\n"), std::string::npos) << wait << run.Out;
+    EXPECT_EQ(run.Out.find("finished"), std::string::npos) << wait << run.Out;
+  }
+}
+
 // Procedures a script registers for its end run after every run: on a normal
 // end, after a run error (which still fails the process), and after a stop,
 // where the user-terminate ones come first. Pause and resume procedures run
