@@ -17,6 +17,7 @@
 #include "host/script.h"
 #include "host/scriptrunner.h"
 #include "host/scriptcommunication.h"
+#include "host/stopsignals.h"
 
 namespace {
 
@@ -99,6 +100,8 @@ int RunHeadlessScript(const TCommandLine& commandLine) {
     }
   }
 
+  // Before the runner exists, so that no signal finds the default action.
+  InstallStopSignals();
   const std::string target = commandLine.Value("target");
   const bool compileOnly = commandLine.Has("compile");
   const bool hints = commandLine.Has("hints");

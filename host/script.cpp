@@ -148,6 +148,8 @@ void TTavikScript::Run() {
   // A stop that came after an earlier run ended is no stop of this one.
   NoltClearWakeUp();
   delete FRunner.exchange(runner);
+  // After the runner is there: a request that found none is applied here.
+  if (FStopRequested) SetState(static_cast<int32_t>(ETavikScriptState::STATE_STOP));
   std::exception_ptr runError;
   try {
     runner->Run(0, {});
@@ -168,6 +170,11 @@ void TTavikScript::Run() {
   if (FCompiler->GlobalDeclarations->Get(ReleaseGlobalsProc, cpNone) != nullptr)
     CallProc(*FCompiler, ReleaseGlobalsProc);
   if (runError) std::rethrow_exception(runError);
+}
+
+void TTavikScript::RequestStop() {
+  FStopRequested = true;
+  if (FRunner.load() != nullptr) SetState(static_cast<int32_t>(ETavikScriptState::STATE_STOP));
 }
 
 void TTavikScript::SetState(int32_t state) {

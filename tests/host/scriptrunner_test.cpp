@@ -1,5 +1,7 @@
 // The headless runner end to end: the real executable compiles and runs
 // small scripts as a terminal user or the IDE starts it.
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -274,6 +276,27 @@ TEST(ScriptRunner, StopCodeWakesTheScriptsWaits) {
     EXPECT_NE(run.Out.find("started\nuser terminated\n"), std::string::npos) << wait << run.Out;
     EXPECT_EQ(run.Out.find("finished"), std::string::npos) << wait << run.Out;
   }
+}
+
+// A second signal does not wait for the first one's stop: a terminate
+// procedure that hangs ends with the process at once.
+TEST(ScriptRunner, SecondStopSignalEndsAtOnce) {
+  TScriptDir dir;
+  const std::string script = dir.Add(
+      "hanging.tavik",
+      "procedure Ended; begin WriteLn('terminated'); while True do Sleep(600000); end;\n"
+      "begin\n  AddOnTerminate(@Ended);\n  WriteLn('started');\n  Sleep(600000);\nend.\n");
+  pid_t child = 0;
+  TTavikRunOptions options;
+  options.Started = [&child](pid_t pid) { child = pid; };
+  options.FeedInput = [&child](int, int out, std::string& soFar) {
+    ASSERT_TRUE(WaitForOutput(out, soFar, "started\n"));
+    ::kill(child, SIGINT);
+    ASSERT_TRUE(WaitForOutput(out, soFar, "terminated\n"));
+    ::kill(child, SIGTERM);
+  };
+  TTavikRun run = RunTavik({"--run", script}, options);
+  EXPECT_EQ(run.ExitCode, 128 + SIGTERM) << run.Out;
 }
 
 // Procedures a script registers for its end run after every run: on a normal

@@ -37,6 +37,8 @@ struct TTavikRunOptions {
   // standard input is empty. Standard error is read after the child ended,
   // so the child must not write much of it.
   std::function<void(int stdinFd, int stdoutFd, std::string& outSoFar)> FeedInput;
+  // Told the child's process id once it runs, before FeedInput (for signals).
+  std::function<void(pid_t pid)> Started;
 };
 
 inline TTavikRun RunTavik(const std::vector<std::string>& args, const TTavikRunOptions& options = {}) {
@@ -63,6 +65,7 @@ inline TTavikRun RunTavik(const std::vector<std::string>& args, const TTavikRunO
   ::close(out[1]);
   ::close(err[1]);
   TTavikRun run;
+  if (options.Started) options.Started(pid);
   if (options.FeedInput) options.FeedInput(in[1], out[0], run.Out);
   ::close(in[1]);
   run.Out += ReadToEnd(out[0]);
