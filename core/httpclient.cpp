@@ -13,6 +13,7 @@
 #include "core/jsonparser.h"
 #include "core/netlibraries.h"
 #include "core/ssl.h"
+#include "core/threading.h"
 #include "core/vartype_string.h"
 #include "core/zip.h"
 
@@ -81,6 +82,7 @@ struct TTavikHTTPClient::TTransfer {
   const TSink* Sink;
   std::exception_ptr Failure;
   curl_off_t LastPosition = -1;
+  bool Stopped = false;  // ended for the script's stop, not for an error
 
   template <class F>
   bool Guard(F&& f) {
@@ -125,6 +127,11 @@ struct TTavikHTTPClient::TTransfer {
 
   static int OnProgress(void* self, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
     auto* t = static_cast<TTransfer*>(self);
+    // A stop request ends the transfer: the script is not left waiting on it.
+    if (ScriptStopRequested()) {
+      t->Stopped = true;
+      return 1;
+    }
     if (t->Client->AbortFlag != nullptr && t->Client->AbortFlag->load()) return 1;
     if (now == t->LastPosition || !t->Client->OnDownloadProgress) return 0;
     t->LastPosition = now;
@@ -284,6 +291,8 @@ void TTavikHTTPClient::Perform(const std::string& method, const std::string& url
   char* effective = nullptr;
   if (CurlLibrary().easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) URL = effective;
   if (transfer.Failure) std::rethrow_exception(transfer.Failure);
+  // What came so far is the answer: the script ends before it looks at it.
+  if (transfer.Stopped) return;
   if (rc != CURLE_OK) RaiseTavikException(error[0] ? error : CurlLibrary().easy_strerror(rc));
   long code = 0;
   CurlLibrary().easy_getinfo(c, CURLINFO_RESPONSE_CODE, &code);

@@ -5,6 +5,7 @@
 #include "core/env.h"
 #include "core/fs.h"
 #include "core/script_pluginloader.h"
+#include "core/threading.h"
 #include "core/vartype_string.h"
 #include "engine/foundation/nlffiwrappers.h"
 #include "engine/foundation/nlwakeup.h"
@@ -145,8 +146,10 @@ void TTavikScript::Run() {
   // Stored before the run starts, so that the state-code reader can reach
   // it while the script runs.
   auto* runner = new TNoltCodeRunner(FCompiler->Emitter);
-  // A stop that came after an earlier run ended is no stop of this one.
+  // A stop that came after an earlier run ended is no stop of this one. The
+  // waits of the core library (transfers, socket reads) ask the same signal.
   NoltClearWakeUp();
+  SetScriptStopQuery(&NoltWaitsWoken);
   delete FRunner.exchange(runner);
   // After the runner is there: a request that found none is applied here.
   if (FStopRequested) SetState(static_cast<int32_t>(ETavikScriptState::STATE_STOP));

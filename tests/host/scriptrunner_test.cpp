@@ -1,6 +1,9 @@
 // The headless runner end to end: the real executable compiles and runs
 // small scripts as a terminal user or the IDE starts it.
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <gtest/gtest.h>
 
@@ -253,18 +256,30 @@ TEST(ScriptRunner, StateCodesOnStandardInputPauseResumeAndStop) {
 // and the stop is served, instead of after ten minutes.
 TEST(ScriptRunner, StopCodeWakesTheScriptsWaits) {
   TScriptDir dir;
-  const char* waits[] = {
+  // A server that takes connections (the system does) and never answers.
+  const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(silent, 8), 0);
+  ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const std::string port = std::to_string(ntohs(address.sin_port));
+  const std::string waits[] = {
       "Sleep(600000);",
       "SleepUntil(False, 100, 600000);",
       "T := TThread.Create(@Forever);\n  T.WaitForTerminate();",
       "T := TThread.Create(@Forever);\n  T.WaitForTerminate(600000);",
+      "C := new THTTPClient;\n  C.Get('http://127.0.0.1:" + port + "/');",
+      "S := TInternetSocket.Create('127.0.0.1', " + port + ");\n  S.Connect();\n  S.ReadStringUntil('x', 600000);",
   };
-  for (const char* wait : waits) {
+  for (const std::string& wait : waits) {
     const std::string script = dir.Add(
         "waiting.tavik", std::string("procedure Forever; begin while True do Sleep(600000); end;\n"
                                      "procedure Stopped; begin WriteLn('user terminated'); end;\n"
-                                     "var T: TThread;\nbegin\n  AddOnUserTerminate(@Stopped);\n"
-                                     "  WriteLn('started');\n  ") +
+                                     "var T: TThread; C: THTTPClient; S: TInternetSocket;\nbegin\n"
+                                     "  AddOnUserTerminate(@Stopped);\n  WriteLn('started');\n  ") +
                              wait + "\n  WriteLn('finished');\nend.\n");
     TTavikRunOptions options;
     options.FeedInput = [](int in, int out, std::string& soFar) {
@@ -276,6 +291,7 @@ TEST(ScriptRunner, StopCodeWakesTheScriptsWaits) {
     EXPECT_NE(run.Out.find("started\nuser terminated\n"), std::string::npos) << wait << run.Out;
     EXPECT_EQ(run.Out.find("finished"), std::string::npos) << wait << run.Out;
   }
+  ::close(silent);
 }
 
 // A second signal does not wait for the first one's stop: a terminate
