@@ -294,6 +294,37 @@ TEST(ScriptRunner, StopCodeWakesTheScriptsWaits) {
   ::close(silent);
 }
 
+std::string Repeat(const std::string& text, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += text;
+  return out;
+}
+
+// Source nested just below the compiler's limit of 1000 levels compiles on
+// the runner's thread, whose stack must hold the compiler's recursion for
+// it in every build.
+TEST(ScriptRunner, NestingUpToTheLimitFitsTheRunnersStack) {
+  TScriptDir dir;
+  constexpr int n = 990;
+  const std::string begin =
+      "var i: Int32; a: array of Int32; b: Boolean;\nfunction F(x: Int32): Int32; begin Result := x; end;\nbegin\n";
+  const std::string sources[] = {
+      begin + "i := " + Repeat("-(", n) + "i" + Repeat(")", n) + ";\nend.",
+      begin + "i := " + Repeat("(i + ", n) + "1" + Repeat(")", n) + ";\nend.",
+      begin + "i := " + Repeat("F(", n) + "1" + Repeat(")", n) + ";\nend.",
+      begin + "i := " + Repeat("a[", n) + "0" + Repeat("]", n) + ";\nend.",
+      begin + "i := Length(" + Repeat("[", n) + "1" + Repeat("]", n) + ");\nend.",
+      begin + Repeat("begin ", n) + Repeat("end; ", n) + "\nend.",
+      begin + Repeat("if b then ", n) + "i := 1;\nend.",
+      "type T = " + Repeat("record a: ", n) + "Int32;" + Repeat(" end;", n) + "\nbegin\nend.",
+      Repeat("procedure P;\n", n) + Repeat("begin end;\n", n) + "begin\nend.",
+  };
+  for (const std::string& source : sources) {
+    const TTavikRun run = RunTavik({"--compile", dir.Add("deep.tavik", source)});
+    EXPECT_EQ(run.ExitCode, 0) << source.substr(0, 120) << "\n" << run.Out << run.Err;
+  }
+}
+
 // A second signal does not wait for the first one's stop: a terminate
 // procedure that hangs ends with the process at once.
 TEST(ScriptRunner, SecondStopSignalEndsAtOnce) {
