@@ -169,17 +169,14 @@ void TTavikImage::DrawLine(TPoint Start, TPoint Stop) {
 
 void TTavikImage::DrawLineGap(TPoint Start, TPoint Stop, int32_t GapSize) {
   const TPixelWriter w(*this);
-  int32_t lastX = Start.X, lastY = Start.Y;
   // After the start, GapSize + 1 points are drawn and GapSize passed over,
   // over and over; the phase follows from the step, so a clipped walk that
-  // begins late keeps the pattern.
+  // begins late keeps the pattern. The end is drawn once more at the end.
   const int64_t period = GapSize > 0 ? 2 * int64_t(GapSize) + 1 : 1;
-  StepLine(*this, Start, Stop, [&](int32_t x, int32_t y, int64_t step, int64_t) {
-    lastX = x;
-    lastY = y;
+  StepLine(*this, Start, Stop, [&](int32_t x, int32_t y, int64_t step, int64_t n) {
     if (step == 0 || GapSize <= 0 || (step - 1) % period <= GapSize) w.Put(x, y);
+    if (step == n) w.Put(x, y);
   });
-  w.Put(lastX, lastY);
 }
 
 void TTavikImage::DrawCrosshairs(TPoint ACenter, int32_t Size) {
