@@ -57,7 +57,14 @@ std::string ZipEntryBytes(const std::string& zipFile, const std::string& entry) 
   if (!FileExists(zipFile)) RaiseTavikException("Zip \"%s\" not found", zipFile);
   int err = 0;
   std::unique_ptr<zip_t, int (*)(zip_t*)> archive(zip.zip_open(zipFile.c_str(), ZIP_RDONLY, &err), zip.zip_close);
-  if (!archive) RaiseTavikException("Zip \"%s\" not found", zipFile);
+  if (!archive) {
+    // It is there, so the archive itself is at fault: say why.
+    zip_error_t error;
+    zip.zip_error_init_with_code(&error, err);
+    const std::string reason = zip.zip_error_strerror(&error);
+    zip.zip_error_fini(&error);
+    RaiseTavikException("Zip \"%s\" cannot be read: %s", zipFile, reason);
+  }
   zip_stat_t st;
   zip.zip_stat_init(&st);
   if (zip.zip_stat(archive.get(), entry.c_str(), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))

@@ -169,6 +169,11 @@ TEST_F(ImageFile, FromZip) {
   EXPECT_TRUE(back.Equals(*img));
   EXPECT_EQ(RaisedBy([&] { back.FromZip(Path("a.zip"), "none.png"); }), "Entry \"none.png\" not found");
   EXPECT_EQ(RaisedBy([&] { back.FromZip(Path("b.zip"), "z.png"); }), "Zip \"" + Path("b.zip") + "\" not found");
+  // One that is there but cut short is no missing zip.
+  const std::string whole = TTavikFile::FileRead(Path("a.zip"));
+  std::ofstream(Path("cut.zip"), std::ios::binary) << whole.substr(0, whole.size() / 2);
+  EXPECT_EQ(RaisedBy([&] { back.FromZip(Path("cut.zip"), "pics/z.png"); }),
+            "Zip \"" + Path("cut.zip") + "\" cannot be read: Not a zip archive");
 }
 
 // The fixture is written with calls the program itself never makes.
