@@ -314,6 +314,36 @@ int GifRead(GifFileType* gif, GifByteType* buf, int size) {
   return int(n);
 }
 
+// Walks the blocks before the library reads them: it allocates every
+// frame's pixels at the size the frame's descriptor claims, so all frames
+// together must pass the pixel limit. A damaged stream is left to the
+// library's own message.
+void CheckGIFFrames(const std::string& Bytes) {
+  auto byte = [&Bytes](size_t at) { return at < Bytes.size() ? uint8_t(Bytes[at]) : uint8_t(0); };
+  auto word = [&](size_t at) { return int64_t(byte(at) | byte(at + 1) << 8); };
+  auto colourTable = [&](size_t flagsAt) { return (byte(flagsAt) & 0x80) ? size_t(3) << ((byte(flagsAt) & 7) + 1) : 0; };
+  // Data sub-blocks: a length byte, that many bytes, up to a length of 0.
+  auto skipSubBlocks = [&](size_t at) {
+    while (at < Bytes.size() && byte(at) != 0) at += size_t(byte(at)) + 1;
+    return at + 1;
+  };
+  if (Bytes.size() < 13) return;
+  int64_t pixels = 0;
+  for (size_t at = 13 + colourTable(10); at < Bytes.size();) {
+    const uint8_t kind = byte(at);
+    if (kind == 0x21) {
+      at = skipSubBlocks(at + 2);
+    } else if (kind == 0x2C) {
+      const int64_t w = word(at + 5), h = word(at + 7);
+      pixels += w * h;
+      if (pixels > MAX_IMAGE_PIXELS) RaiseTavikException("Image too large (%dx%d)", w, h);
+      at = skipSubBlocks(at + 10 + colourTable(at + 9) + 1);
+    } else {
+      return;  // the trailer, or something the library will name
+    }
+  }
+}
+
 // The first frame on the logical screen; pixels outside the frame and of
 // the transparent index stay transparent.
 TDecodedImage DecodeGIF(const std::string& Bytes) {
@@ -325,6 +355,7 @@ TDecodedImage DecodeGIF(const std::string& Bytes) {
   std::unique_ptr<GifFileType, void (*)(GifFileType*)> guard(
       gif, [](GifFileType* g) { GifLibrary().DGifCloseFile(g, nullptr); });
   CheckDecodedSize("GIF", gif->SWidth, gif->SHeight);
+  CheckGIFFrames(Bytes);
   if (gifs.DGifSlurp(gif) != GIF_OK || gif->ImageCount < 1)
     RaiseTavikException("GIF: %s", gifs.GifErrorString(gif->Error));
   const SavedImage& frame = gif->SavedImages[0];

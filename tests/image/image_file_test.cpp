@@ -235,6 +235,11 @@ TEST_F(ImageFile, HostileHeadersAreRefusedBeforeAllocating) {
   const size_t sof = jpeg.find("\xFF\xC0");
   ASSERT_NE(sof, std::string::npos);
   WriteGif(Path("wide.gif"), 20000, 20000);
+  // A frame that claims more than the small screen it is on.
+  WriteGif(Path("frame.gif"));
+  const std::string gif = TTavikFile::FileRead(Path("frame.gif"));
+  const size_t frame = gif.find(std::string("\x2C\x01\x00\x00\x00\x03\x00\x02\x00", 9));
+  ASSERT_NE(frame, std::string::npos);
   const struct {
     std::string Name, Bytes, Message;
   } cases[] = {
@@ -243,6 +248,7 @@ TEST_F(ImageFile, HostileHeadersAreRefusedBeforeAllocating) {
       {"empty.png", "", "PNG: The data is empty"},
       {"big.jpg", Patched(jpeg, sof + 5, "\x4E\x20\x4E\x20"), "Image too large (20000x20000)"},
       {"wide.gif", TTavikFile::FileRead(Path("wide.gif")), "Image too large (20000x20000)"},
+      {"frame.gif", Patched(gif, frame + 5, "\x20\x4E\x20\x4E"), "Image too large (20000x20000)"},
   };
   TTavikImage img(3, 2);
   for (const auto& c : cases) {
