@@ -401,9 +401,10 @@ void TTavikImage::DrawImage(const TTavikImage& Image, TPoint Position) {
 void TTavikImage::DrawHSLCircle(TPoint ACenter, int32_t Radius) {
   // A wheel without a radius has no pixel whose saturation is defined.
   if (Radius <= 0) return;
-  const int32_t X = ACenter.X, Y = ACenter.Y;
-  const int32_t x1 = std::max(X - Radius, 0), y1 = std::max(Y - Radius, 0);
-  const int32_t x2 = std::min(X + Radius, FWidth - 1), y2 = std::min(Y + Radius, FHeight - 1);
+  const int64_t X = ACenter.X, Y = ACenter.Y;
+  const int32_t x1 = int32_t(std::max<int64_t>(X - Radius, 0)), y1 = int32_t(std::max<int64_t>(Y - Radius, 0));
+  const int32_t x2 = int32_t(std::min<int64_t>(X + Radius, FWidth - 1));
+  const int32_t y2 = int32_t(std::min<int64_t>(Y + Radius, FHeight - 1));
   for (int32_t y = y1; y <= y2; ++y)
     for (int32_t x = x1; x <= x2; ++x) {
       const long double dx = x - X, dy = y - Y;
@@ -414,6 +415,26 @@ void TTavikImage::DrawHSLCircle(TPoint ACenter, int32_t Radius) {
 
 void TTavikImage::DrawLineAA(TPoint Start, TPoint Stop, float Thickness) {
   const TColorBGRA color = GetDrawColorBGRA();
+  // A line far longer than the image is cut to the part near it (its
+  // thickness beyond), so that the walk and its differences stay small.
+  {
+    const int64_t dx = int64_t(Stop.X) - Start.X, dy = int64_t(Stop.Y) - Start.Y;
+    const int64_t n = std::max(std::abs(dx), std::abs(dy));
+    if (n > LongLineSteps(*this)) {
+      const int64_t margin = int64_t(std::min<float>(std::fabs(Thickness), float(FWidth + FHeight))) + 2;
+      int64_t lo = 0, hi = n;
+      if (!StepsInside(Start.X + margin, dx, n, FWidth + 2 * margin, lo, hi) ||
+          !StepsInside(Start.Y + margin, dy, n, FHeight + 2 * margin, lo, hi))
+        return;
+      auto at = [&](int64_t i) {
+        return TPoint{RoundToInt32(double(Start.X) + double(dx) * double(i) / double(n)),
+                      RoundToInt32(double(Start.Y) + double(dy) * double(i) / double(n))};
+      };
+      const TPoint a = at(lo), b = at(hi);
+      Start = a;
+      Stop = b;
+    }
+  }
   int32_t x0 = Start.X, y0 = Start.Y;
   const int32_t x1 = Stop.X, y1 = Stop.Y;
   const int32_t dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
@@ -454,14 +475,19 @@ void TTavikImage::DrawLineAA(TPoint Start, TPoint Stop, float Thickness) {
 }
 
 void TTavikImage::DrawEllipseAA(TPoint ACenter, int32_t XRadius, int32_t YRadius, float Thickness) {
+  // The walk steps a pixel at a time in single precision: past 2^24 a step
+  // no longer changes a coordinate, and the walk would never end.
+  constexpr int64_t MaxRadius = int64_t(1) << 24;
+  if (std::abs(int64_t(XRadius)) > MaxRadius || std::abs(int64_t(YRadius)) > MaxRadius)
+    RaiseTavikException("DrawEllipseAA: Invalid size (radii %d, %d; at most %d)", XRadius, YRadius, MaxRadius);
   const TColorBGRA color = GetDrawColorBGRA();
   auto plot = [&](float x, float y, float v) {
     PutCoverage(*this, color, int32_t(Round(x)), int32_t(Round(y)), uint8_t(255 - (Round(v) & 255)));
   };
   auto fill = [&](float x, float y) { PutCoverage(*this, color, int32_t(Round(x)), int32_t(Round(y)), 255); };
 
-  float x0 = float(ACenter.X - XRadius), y0 = float(ACenter.Y - YRadius);
-  float x1 = float(ACenter.X + XRadius), y1 = float(ACenter.Y + YRadius);
+  float x0 = float(int64_t(ACenter.X) - XRadius), y0 = float(int64_t(ACenter.Y) - YRadius);
+  float x1 = float(int64_t(ACenter.X) + XRadius), y1 = float(int64_t(ACenter.Y) + YRadius);
   float th = Thickness;
   const float a = std::fabs(x1 - x0), b = std::fabs(y1 - y0);
   if (a == 0 || b == 0) return;

@@ -82,6 +82,10 @@ TEST(ImageDraw, FarCoordinatesAndHugeRadii) {
        [](TTavikImage& i) { i.DrawLine({0, 5}, {9, 5}); }},
       {"filled polygon", [](TTavikImage& i) { i.DrawPolygonFilled({{-Max, -Max}, {Max, -Max}, {Max, Max}, {-Max, Max}}); },
        [](TTavikImage& i) { i.DrawBoxFilled({0, 0, 9, 9}); }},
+      {"anti-aliased line", [](TTavikImage& i) { i.DrawLineAA({-Far, 5}, {Far, 5}, 1); },
+       [](TTavikImage& i) { i.DrawLineAA({-30, 5}, {40, 5}, 1); }},
+      {"colour wheel", [](TTavikImage& i) { i.DrawHSLCircle({-Far, 5}, Max); },
+       [](TTavikImage& i) { i.DrawBoxFilled({0, 0, 9, 9}); }},
   };
   for (const auto& c : cases) {
     TTavikImage hostile(10, 10), plain(10, 10);
@@ -89,6 +93,14 @@ TEST(ImageDraw, FarCoordinatesAndHugeRadii) {
     c.Hostile(hostile);
     c.Plain(plain);
     EXPECT_EQ(Picture(hostile), Picture(plain)) << c.Name;
+  }
+  // A radius the anti-aliased walk cannot step is refused.
+  TTavikImage ring(10, 10);
+  try {
+    ring.DrawCircleAA({5, 5}, Max, 1);
+    ADD_FAILURE() << "no error";
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "DrawEllipseAA: Invalid size (radii 2147483647, 2147483647; at most 16777216)");
   }
   // The dashes keep their phase where the walk enters the image.
   TTavikImage dashed(10, 1);
