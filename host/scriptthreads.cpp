@@ -72,6 +72,15 @@ void TTavikThread::SetName(const std::string& name) {
 
 namespace {
 
+// Whether the calling thread's code is being stopped: the main code's from
+// the stop request on, a script thread's once the end of the run stops it
+// (until then it runs on, and its waits must go on too).
+bool CallerStopping() {
+  if (!NoltWaitsWoken()) return false;
+  const TTavikThread* thread = TTavikThread::Current();
+  return thread == nullptr || thread->Terminated();
+}
+
 // Waits for the lock in slices, so that a stop request ends the wait; a
 // negative time-out waits for as long as it takes. True when it was unlocked.
 bool WaitUnlessStopped(TWaitableLock& lock, int64_t timeoutMs) {
@@ -81,7 +90,7 @@ bool WaitUnlessStopped(TWaitableLock& lock, int64_t timeoutMs) {
     milliseconds slice = NoltWakeUpPoll;
     if (timeoutMs >= 0) slice = std::min(slice, duration_cast<milliseconds>(end - steady_clock::now()));
     if (lock.WaitLocked(int32_t(std::max<int64_t>(slice.count(), 0)))) return true;
-    if (NoltWaitsWoken() || (timeoutMs >= 0 && steady_clock::now() >= end)) return false;
+    if (CallerStopping() || (timeoutMs >= 0 && steady_clock::now() >= end)) return false;
   }
 }
 
@@ -247,7 +256,8 @@ bool TTavikLock::TryEnter() {
 }
 
 void TTavikLock::Enter() {
-  FMutex.lock();
+  while (!FMutex.try_lock_for(NoltWakeUpPoll))
+    if (CallerStopping()) return;
   if (FDepth++ == 0) FOwner = std::this_thread::get_id();
 }
 

@@ -273,10 +273,15 @@ TEST(ScriptRunner, StopCodeWakesTheScriptsWaits) {
       "T := TThread.Create(@Forever);\n  T.WaitForTerminate(600000);",
       "C := new THTTPClient;\n  C.Get('http://127.0.0.1:" + port + "/');",
       "S := TInternetSocket.Create('127.0.0.1', " + port + ");\n  S.Connect();\n  S.ReadStringUntil('x', 600000);",
+      // A lock a thread holds for ever.
+      "L := TLock.Create();\n  T := TThread.Create(@Holder);\n"
+      "  while L.TryEnter() do begin L.Leave(); Sleep(1); end;\n  L.Enter();",
   };
   for (const std::string& wait : waits) {
     const std::string script = dir.Add(
-        "waiting.tavik", std::string("procedure Forever; begin while True do Sleep(600000); end;\n"
+        "waiting.tavik", std::string("var L: TLock;\n"
+                                     "procedure Forever; begin while True do Sleep(600000); end;\n"
+                                     "procedure Holder; begin L.Enter(); Forever(); end;\n"
                                      "procedure Stopped; begin WriteLn('user terminated'); end;\n"
                                      "var T: TThread; C: THTTPClient; S: TInternetSocket;\nbegin\n"
                                      "  AddOnUserTerminate(@Stopped);\n  WriteLn('started');\n  ") +
