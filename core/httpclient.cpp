@@ -15,6 +15,7 @@
 #include "core/jsonparser.h"
 #include "core/netlibraries.h"
 #include "core/ssl.h"
+#include "core/threading.h"
 #include "core/vartype_string.h"
 #include "core/zip.h"
 
@@ -120,6 +121,7 @@ struct TTavikHTTPClient::TTransfer {
   curl_off_t LastPosition = -1;
   int64_t HeaderBytes = 0;      // of the response under way
   bool HeadersDone = false;     // the final response's blank line came
+  bool Stopped = false;         // ended for the script's stop, not for an error
 
   template <class F>
   bool Guard(F&& f) {
@@ -182,6 +184,11 @@ struct TTavikHTTPClient::TTransfer {
 
   static int OnProgress(void* self, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
     auto* t = static_cast<TTransfer*>(self);
+    // A stop request ends the transfer: the script is not left waiting on it.
+    if (ScriptStopRequested()) {
+      t->Stopped = true;
+      return 1;
+    }
     if (t->Client->AbortFlag != nullptr && t->Client->AbortFlag->load()) return 1;
     if (now == t->LastPosition || !t->Client->OnDownloadProgress) return 0;
     t->LastPosition = now;
@@ -341,6 +348,8 @@ void TTavikHTTPClient::Perform(const std::string& method, const std::string& url
   char* effective = nullptr;
   if (CurlLibrary().easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) URL = effective;
   if (transfer.Failure) std::rethrow_exception(transfer.Failure);
+  // What came so far is the answer: the script ends before it looks at it.
+  if (transfer.Stopped) return;
   // libcurl refuses one header line past its own limit as if memory ran out.
   if (rc == CURLE_OUT_OF_MEMORY && !transfer.HeadersDone) RaiseTavikException("Response header too large");
   if (rc != CURLE_OK) RaiseTavikException(error[0] ? error : CurlLibrary().easy_strerror(rc));

@@ -16,6 +16,7 @@
 #include "core/cryptolibrary.h"
 #include "core/netlibraries.h"
 #include "core/ssl.h"
+#include "core/threading.h"
 
 namespace {
 
@@ -283,6 +284,8 @@ TByteArray TInternetSocket::ReadUntil(const TByteArray& Seq, int32_t Timeout) {
   for (;;) {
     const EWait state = WaitForData(static_cast<int32_t>(std::clamp<int64_t>(end - NowMs(), 0, 50)));
     if (state == EWait::CLOSED) return result;  // nothing more can come
+    // The script is stopping: what came so far is all it gets.
+    if (state != EWait::DATA && ScriptStopRequested()) return result;
     if (state == EWait::DATA) {
       const size_t searchFrom = result.size() >= Seq.size() ? result.size() - Seq.size() + 1 : 0;
       const TByteArray chunk = Read(8192);

@@ -372,3 +372,14 @@ void TIdleThread::Execute() {
     FLock.Lock();
   }
 }
+
+namespace {
+std::atomic<bool (*)()> StopQuery{nullptr};
+}  // namespace
+
+void SetScriptStopQuery(bool (*query)()) { StopQuery = query; }
+
+bool ScriptStopRequested() {
+  bool (*query)() = StopQuery.load();
+  return query != nullptr && query();
+}

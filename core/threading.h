@@ -220,3 +220,9 @@ const TCPUInfo& CPUInfo();
 // Counts distinct (physical id, core id) pairs over the processors of a
 // "/proc/cpuinfo" text.
 int32_t CountPhysicalCores(const std::string& cpuinfo);
+
+// Whether the running script has been asked to stop, for the waits in here
+// that must then end early (a transfer, a socket read): the script host
+// installs the question once; until then nothing is ever asked to stop.
+void SetScriptStopQuery(bool (*query)());
+bool ScriptStopRequested();

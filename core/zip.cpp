@@ -1,5 +1,7 @@
 #include "core/zip.h"
 
+#include <optional>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -384,7 +386,14 @@ int32_t ZipExtract(const std::string& ZipFile, const std::string& DestDir, const
 
 TByteArray ZipExtractEntry(const std::string& ZipFile, const std::string& EntryName, int64_t MaxSize) {
   if (!Exists(ZipFile)) RaiseTavikException("Zip \"%s\" not found", ZipFile);
-  TArchive archive(ZipFile, ZIP_RDONLY);
+  // It is there, so a failure to open is the archive's own fault: say why.
+  std::optional<TArchive> opened;
+  try {
+    opened.emplace(ZipFile, ZIP_RDONLY);
+  } catch (const std::exception& e) {
+    RaiseTavikException("Zip \"%s\" cannot be read: %s", ZipFile, e.what());
+  }
+  TArchive& archive = *opened;
   const int64_t i = ZipLibrary().zip_name_locate(archive.Z, EntryName.c_str(), ZIP_FL_ENC_RAW);
   if (i < 0) RaiseTavikException("Entry \"%s\" not found", EntryName);
   const int64_t declared = archive.DeclaredSize(i);

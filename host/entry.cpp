@@ -19,6 +19,7 @@
 #include "host/script.h"
 #include "host/scriptrunner.h"
 #include "host/scriptcommunication.h"
+#include "host/stopsignals.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ struct TStartupStages {
 };
 
 constexpr int EXIT_NOT_BUILT = 2;
+constexpr int EXIT_USAGE = 2;
 
 // A dump that cannot be written fails the process with its reason, rather
 // than leaving it as an unhandled error.
@@ -53,6 +55,40 @@ bool FileExists(const std::string& fileName) {
   return ::stat(fileName.c_str(), &info) == 0;
 }
 
+// The last argument names a dump's output file only when it is a name of its
+// own: not an option, not the value of a single-dash option before it, and
+// not a script that the dump would overwrite.
+std::string LastArgumentAsOutputFile(const TCommandLine& commandLine) {
+  const TStringArray& arguments = commandLine.Arguments();
+  if (arguments.empty()) return "";
+  const std::string& last = arguments.back();
+  if (last.empty() || last[0] == '-') return "";
+  if (arguments.size() >= 2) {
+    const std::string& before = arguments[arguments.size() - 2];
+    if (before.size() >= 2 && before[0] == '-' && before[1] != '-') return "";
+  }
+  if (last.ends_with(".tavik") && FileExists(last)) return "";
+  return last;
+}
+
+// The usage lines name the program by the file a user starts.
+std::string ProgramFileName() {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error || self.filename().empty() ? std::string("tavik") : self.filename().string();
+}
+
+// Writes a dump to fileName, or, when there is no file to write, prints the
+// option's usage line and writes nothing.
+template <class Dump>
+int WriteDumpTo(const std::string& fileName, const char* usage, Dump dump) {
+  if (fileName.empty()) {
+    OutputLine(Format("Usage: %s %s", ProgramFileName(), usage));
+    return EXIT_USAGE;
+  }
+  return WriteDump([&] { dump(fileName); });
+}
+
 int RunHeadlessScript(const TCommandLine& commandLine) {
   const std::string channelID = commandLine.Value("tavikcommunication");
   SetProcessKind(commandLine.Has("tavikcommunication") ? EProcessKind::SCRIPT_WITH_IDE : EProcessKind::SCRIPT);
@@ -73,6 +109,8 @@ int RunHeadlessScript(const TCommandLine& commandLine) {
     }
   }
 
+  // Before the runner exists, so that no signal finds the default action.
+  InstallStopSignals();
   const std::string target = commandLine.Value("target");
   const bool compileOnly = commandLine.Has("compile");
   const bool hints = commandLine.Has("hints");
@@ -108,17 +146,6 @@ void ApplyFormatSettings() {
   std::setlocale(LC_NUMERIC, "C");
 }
 
-namespace {
-
-// The examples name the program by the file a user starts.
-std::string ProgramFileName() {
-  std::error_code error;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error || self.filename().empty() ? std::string("tavik") : self.filename().string();
-}
-
-}  // namespace
-
 const TStringArray& UsageText() {
   static const std::string program = ProgramFileName();
   static const TStringArray lines = {
@@ -129,6 +156,8 @@ const TStringArray& UsageText() {
       "  --run       Run a script",
       "  --compile   Compile a script",
       "  --open      Open a script in Tavik",
+      "  --dumpcompiler=FILE        Write the script library's declarations to FILE",
+      "  --dumpplugin=PLUGIN FILE   Write the declarations of the plugin PLUGIN to FILE",
       "",
       "Examples:",
       "  Run a script without opening Tavik:",
@@ -162,10 +191,15 @@ int TavikMain(const TStringArray& arguments) {
     for (const std::string& line : UsageText()) OutputLine(line);
     return 0;
   }
-  if (commandLine.Has("dumpcompiler"))
-    return WriteDump([&commandLine] { TTavikScript().DumpCompiler(commandLine.LastArgument()); });
+  if (commandLine.Has("dumpcompiler")) {
+    std::string fileName = commandLine.Value("dumpcompiler");
+    if (fileName.empty()) fileName = LastArgumentAsOutputFile(commandLine);
+    return WriteDumpTo(fileName, "--dumpcompiler=FILE",
+                       [](const std::string& file) { TTavikScript().DumpCompiler(file); });
+  }
   if (commandLine.Has("dumpplugin"))
-    return WriteDump([&commandLine] { DumpPlugin(commandLine.Value("dumpplugin"), commandLine.LastArgument()); });
+    return WriteDumpTo(LastArgumentAsOutputFile(commandLine), "--dumpplugin=PLUGIN FILE",
+                       [&commandLine](const std::string& file) { DumpPlugin(commandLine.Value("dumpplugin"), file); });
   if (!commandLine.Has("open") && (commandLine.Has("run") || commandLine.Has("compile")))
     return RunHeadlessScript(commandLine);
 

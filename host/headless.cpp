@@ -56,6 +56,15 @@ void RunHeadless(TThreadMethod work) {
   runner.WaitFor();
 }
 
+void ReportCallbackError(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    RunnerOutput(EOutputLineFlag::RED | EOutputLineFlag::FOCUS, e.what());
+  } catch (...) {
+  }
+}
+
 void RunnerOutput(EOutputLineFlags flags, const std::string& line) {
   if (ProcessKind() == EProcessKind::SCRIPT_WITH_IDE) {
     OutputLine(flags, line);

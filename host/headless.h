@@ -12,8 +12,14 @@
 #include "core/threading.h"
 
 // The runner thread's stack: deep script recursion needs more than the
-// default 2 MiB.
+// default 2 MiB, and the compiler's recursion for its 1000 levels of nesting
+// must fit in every build. The sanitizers' frames are larger: routines
+// nested 950 deep fill 4 MiB there, so that build gets four times as much.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t RUNNER_STACK_SIZE = 4 * 4194304;
+#else
 constexpr size_t RUNNER_STACK_SIZE = 4194304;
+#endif
 // How much of the runner's heap is grown before the compile (see
 // ReserveThreadHeap): more than a small script's compile allocates.
 constexpr size_t RUNNER_HEAP_RESERVE = 8 << 20;
@@ -33,6 +39,11 @@ void SetHeadlessExitCode(int32_t code);
 // flags (the IDE colours it); without one it is printed plain, and under the
 // "silent" option the yellow and green lines are dropped.
 void RunnerOutput(EOutputLineFlags flags, const std::string& line);
+
+// Reports the error of a callback that no script call waits for (native code
+// calling back on a thread of its own, a schedule's method): a red line with
+// the error's message and position.
+void ReportCallbackError(std::exception_ptr error);
 
 // "Succesfully compiled in 3.50 milliseconds." (the spelling is the
 // program's own, and IDE users' tools match it).

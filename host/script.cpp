@@ -4,8 +4,10 @@
 #include "core/env.h"
 #include "core/fs.h"
 #include "core/script_pluginloader.h"
+#include "core/threading.h"
 #include "core/vartype_string.h"
 #include "engine/foundation/nlffiwrappers.h"
+#include "engine/foundation/nlwakeup.h"
 #include "host/declarationdump.h"
 #include "host/headless.h"
 #include "host/plugincallbacks.h"
@@ -147,13 +149,21 @@ void TTavikScript::Run() {
   // Stored before the run starts, so that the state-code reader can reach
   // it while the script runs.
   auto* runner = new TNoltCodeRunner(FCompiler->Emitter);
+  // A stop that came after an earlier run ended is no stop of this one. The
+  // waits of the core library (transfers, socket reads) ask the same signal.
+  NoltClearWakeUp();
+  SetScriptStopQuery(&NoltWaitsWoken);
   delete FRunner.exchange(runner);
+  // After the runner is there: a request that found none is applied here.
+  if (FStopRequested) SetState(static_cast<int32_t>(ETavikScriptState::STATE_STOP));
   std::exception_ptr runError;
   try {
     runner->Run(0, {});
   } catch (...) {
     runError = std::current_exception();
   }
+  // Served: the terminate procedures' own waits wait again.
+  NoltClearWakeUp();
   RunTime = HighResolutionTime() - start;
   // An error of these replaces the run's own.
   for (const auto& plugin : FPlugins) plugin->NotifyStop();
@@ -166,6 +176,11 @@ void TTavikScript::Run() {
   if (FCompiler->GlobalDeclarations->Get(ReleaseGlobalsProc, cpNone) != nullptr)
     CallProc(*FCompiler, ReleaseGlobalsProc);
   if (runError) std::rethrow_exception(runError);
+}
+
+void TTavikScript::RequestStop() {
+  FStopRequested = true;
+  if (FRunner.load() != nullptr) SetState(static_cast<int32_t>(ETavikScriptState::STATE_STOP));
 }
 
 void TTavikScript::SetState(int32_t state) {
@@ -184,6 +199,8 @@ void TTavikScript::SetState(int32_t state) {
       case ETavikScriptState::STATE_STOP:
         UserTerminated = true;
         runner->Stop();
+        // Waits in natives return, so that the stop is served now.
+        NoltWakeWaits();
         // Callbacks of native code run on runners of their own.
         StopFFICallbacks(FCompiler->Emitter);
         break;

@@ -77,6 +77,10 @@ public:
   // plugins and run the script's pause and resume procedures on the calling
   // thread.
   void SetState(int32_t state);
+  // A stop that is kept when it comes before the run: applied as the stop
+  // code as soon as a code runner exists (a stop signal during the compile
+  // must not be lost as a state code would be).
+  void RequestStop();
   // Writes the declaration dump of the script library: a dump-mode compiler
   // that every registration declares into, then its records by section.
   void DumpCompiler(const std::string& fileName);
@@ -87,6 +91,7 @@ private:
   // Read by the state-code reader's thread while the runner thread creates
   // it; stays after the run so that late codes still reach it.
   std::atomic<TNoltCodeRunner*> FRunner{nullptr};
+  std::atomic<bool> FStopRequested{false};
   std::unique_ptr<TTavikScriptCommunication> FCommunication;
 
   // The LOADLIB directive: finds, loads and imports a plugin at the

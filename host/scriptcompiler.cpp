@@ -31,17 +31,6 @@ std::string RoutineName(const std::string& header) {
 
 void NoNativeImport(void**, void*) { RaiseTavikException("The native routine could not be imported"); }
 
-// A callback native code entered on a thread of its own has no script call
-// to take its error: it is reported like a script thread's error.
-void ReportCallbackError(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    RunnerOutput(EOutputLineFlag::RED | EOutputLineFlag::FOCUS, e.what());
-  } catch (...) {
-  }
-}
-
 void InitializeScriptFFI(TScriptCompiler* compiler) {
   // Without libffi, Compile reports it before reading the script.
   if (!LibFFILoaded()) return;

@@ -5,6 +5,7 @@
 #include "core/baseclass.h"
 #include "engine/foundation/nlfaultguard.h"
 #include "host/headless.h"
+#include "host/stopsignals.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ void TTavikScriptRunner::Execute() {
     // A fault while compiling ends the process with a message, not a signal.
     NoltInstallFaultHandler();
     TStateCodeReader stateCodes(STDIN_FILENO, [s = script.get()](int32_t code) { s->SetState(code); });
+    TStopSignalWatch stopSignals([s = script.get()] { s->RequestStop(); });
 
     try {
       script->Compile();
@@ -68,6 +70,8 @@ void TTavikScriptRunner::Execute() {
       }
     }
     PrintRunningThreads();
+    // Ended by a signal, the process says so whatever became of the run.
+    if (const int signal = StopSignalNumber()) SetHeadlessExitCode(128 + signal);
   }
   PrintLeakedThreads();
   PrintLeakedObjects();

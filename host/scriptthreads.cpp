@@ -3,6 +3,8 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
@@ -11,11 +13,12 @@
 
 #include "core/base.h"
 #include "core/containers.h"
-#include "host/headless.h"
 #include "engine/foundation/nlcoderunner.h"
 #include "engine/foundation/nlffiwrappers.h"
 #include "engine/foundation/nlmanaged.h"
 #include "engine/foundation/nlmessages.h"
+#include "engine/foundation/nlwakeup.h"
+#include "host/headless.h"
 
 namespace {
 
@@ -93,13 +96,39 @@ void TTavikThread::SetName(const std::string& name) {
   if (FThreadID.load() == std::this_thread::get_id()) pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
 }
 
+namespace {
+
+// Whether the calling thread's code is being stopped: the main code's from
+// the stop request on, a script thread's once the end of the run stops it
+// (until then it runs on, and its waits must go on too).
+bool CallerStopping() {
+  if (!NoltWaitsWoken()) return false;
+  const TTavikThread* thread = TTavikThread::Current();
+  return thread == nullptr || thread->Terminated();
+}
+
+// Waits for the lock in slices, so that a stop request ends the wait; a
+// negative time-out waits for as long as it takes. True when it was unlocked.
+bool WaitUnlessStopped(TWaitableLock& lock, int64_t timeoutMs) {
+  using namespace std::chrono;
+  const auto end = steady_clock::now() + milliseconds(std::max<int64_t>(timeoutMs, 0));
+  for (;;) {
+    milliseconds slice = NoltWakeUpPoll;
+    if (timeoutMs >= 0) slice = std::min(slice, duration_cast<milliseconds>(end - steady_clock::now()));
+    if (lock.WaitLocked(int32_t(std::max<int64_t>(slice.count(), 0)))) return true;
+    if (CallerStopping() || (timeoutMs >= 0 && steady_clock::now() >= end)) return false;
+  }
+}
+
+}  // namespace
+
 bool TTavikThread::WaitForTerminate(int32_t timeoutMs) {
   if (FThreadID.load() == std::this_thread::get_id()) return false;
-  return FEnded.WaitLocked(std::max(timeoutMs, 0));
+  return WaitUnlessStopped(FEnded, std::max(timeoutMs, 0));
 }
 
 void TTavikThread::WaitForTerminate() {
-  if (FThreadID.load() != std::this_thread::get_id()) FEnded.WaitLocked();
+  if (FThreadID.load() != std::this_thread::get_id()) WaitUnlessStopped(FEnded, -1);
 }
 
 uint64_t TTavikThread::ThreadID() {
@@ -213,6 +242,7 @@ TTavikThreadSchedule::~TTavikThreadSchedule() { TerminateAndWait(); }
 void TTavikThreadSchedule::RunMethod() {
   FWakeUp.Lock();
   while (!Terminated()) {
+    // An error ends the schedule, and is reported as any thread's error is.
     RunOnce();
     // A schedule that stopped itself leaves now, not after its interval.
     if (Terminated()) break;
@@ -243,7 +273,8 @@ bool TTavikLock::TryEnter() {
 }
 
 void TTavikLock::Enter() {
-  FMutex.lock();
+  while (!FMutex.try_lock_for(NoltWakeUpPoll))
+    if (CallerStopping()) return;
   if (FDepth++ == 0) FOwner = std::this_thread::get_id();
 }
 
@@ -330,8 +361,10 @@ void StopScriptThreads(TNoltCodeEmitterBase* code) {
       thread->Terminate();
       thread->Runner().Stop();
     }
-    // Callbacks under way end at their next instruction.
+    // Callbacks under way end at their next instruction, and threads that
+    // wait in a native routine return from it.
     StopFFICallbacks(code);
+    NoltWakeWaits();
     running.Left.wait(guard, [&] { return !onCode(); });
   }
   std::shared_ptr<TScriptCallbackGate> gate;

@@ -137,12 +137,14 @@ class TTavikLock : public TTavikBaseClass {
 public:
   explicit TTavikLock(bool freeOnTerminate);
   bool TryEnter();
+  // Returns without the lock when the caller's script is being stopped:
+  // the runner serves the stop next, and no code after the wait runs.
   void Enter();
   // Raises "Lock is not held by this thread" on any other thread.
   void Leave();
 
 private:
-  std::recursive_mutex FMutex;
+  std::recursive_timed_mutex FMutex;
   std::atomic<std::thread::id> FOwner{};
   int32_t FDepth = 0;  // guarded by FMutex
 };

@@ -102,11 +102,15 @@ void TTavikImage::SetSize(int32_t NewWidth, int32_t NewHeight) {
 }
 
 void TTavikImage::SetExternalData(PColorBGRA AData, int32_t DataWidth, int32_t DataHeight) {
+  if (DataWidth < 0 || DataHeight < 0)
+    RaiseTavikException("TTavikImage.SetExternalData: Invalid size (%d, %d)", DataWidth, DataHeight);
   if (FDataOwner) SetSize(0, 0);
   FDataOwner = false;
   FData = AData;
-  FWidth = DataWidth;
-  FHeight = DataHeight;
+  // No buffer has no pixels, whatever size came with it: the sides must not
+  // promise rows that are not there.
+  FWidth = AData ? DataWidth : 0;
+  FHeight = AData ? DataHeight : 0;
   UpdateGeometry();
 }
 
@@ -300,6 +304,9 @@ void TTavikImage::Pad(int32_t Amount) {
   CheckExternal();
   if (int64_t(FWidth) + 2 * int64_t(Amount) < 0 || int64_t(FHeight) + 2 * int64_t(Amount) < 0)
     RaiseTavikException("TTavikImage.Pad: Amount(%d) too small for a %dx%d image", Amount, FWidth, FHeight);
+  const int64_t newWidth = int64_t(FWidth) + 2 * int64_t(Amount), newHeight = int64_t(FHeight) + 2 * int64_t(Amount);
+  if (newWidth > INT32_MAX || newHeight > INT32_MAX)
+    RaiseTavikException("TTavikImage.Pad: Invalid size (%d, %d)", newWidth, newHeight);
   int32_t w, h;
   PColorBGRA old = TakeData(w, h);
   try {

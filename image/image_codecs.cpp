@@ -13,19 +13,45 @@
 
 namespace {
 
-constexpr int64_t MAX_PIXELS = int64_t(1) << 31;  // 8 GiB of pixels is beyond any sane file
-
+// Checked before any pixel is allocated: a few bytes of header must not
+// make the decoder ask for gigabytes.
 void CheckDecodedSize(const char* format, int64_t w, int64_t h) {
-  if (w <= 0 || h <= 0 || w > INT32_MAX || h > INT32_MAX || w * h > MAX_PIXELS)
-    RaiseTavikException("%s: Invalid image size (%d x %d)", format, w, h);
+  if (w <= 0 || h <= 0) RaiseTavikException("%s: Invalid image size (%d x %d)", format, w, h);
+  if (w * h > MAX_IMAGE_PIXELS) RaiseTavikException("Image too large (%dx%d)", w, h);
 }
 
 // --- PNG ---------------------------------------------------------------------
+
+uint32_t ReadBE32(const std::string& b, size_t at) {
+  return uint32_t(uint8_t(b[at])) << 24 | uint32_t(uint8_t(b[at + 1])) << 16 | uint32_t(uint8_t(b[at + 2])) << 8 |
+         uint32_t(uint8_t(b[at + 3]));
+}
+
+// Walks the chunks before the library sees them: every chunk must lie inside
+// the file (the library would allocate what a length claims), and the header
+// chunk's size must pass the pixel limit. Files that are not PNG at all are
+// left to the library's own message.
+void CheckPNGChunks(const std::string& Bytes) {
+  if (Bytes.empty()) RaiseTavikException("PNG: The data is empty");
+  static const char SIGNATURE[] = "\x89PNG\r\n\x1a\n";
+  if (Bytes.size() < 8 || Bytes.compare(0, 8, SIGNATURE, 8) != 0) return;
+  for (size_t at = 8; at + 8 <= Bytes.size();) {
+    const uint64_t length = ReadBE32(Bytes, at), left = Bytes.size() - at - 8;
+    const std::string type = Bytes.substr(at + 4, 4);
+    if (length + 4 > left)
+      RaiseTavikException("PNG: Chunk \"%s\" claims %d bytes, only %d are left", type, int64_t(length),
+                          int64_t(left < 4 ? 0 : left - 4));
+    if (type == "IHDR" && length >= 8) CheckDecodedSize("PNG", ReadBE32(Bytes, at + 8), ReadBE32(Bytes, at + 12));
+    if (type == "IEND") return;
+    at += 12 + length;
+  }
+}
 
 }  // namespace
 
 TDecodedImage DecodePNG(const std::string& Bytes) {
   const TPngLibrary& png = PngLibrary();
+  CheckPNGChunks(Bytes);
   png_image img;
   std::memset(&img, 0, sizeof img);
   img.version = PNG_IMAGE_VERSION;
@@ -80,12 +106,15 @@ TDecodedImage DecodeJPEG(const std::string& Bytes) {
   jpeg.jpeg_CreateDecompress(&cinfo, JPEG_LIB_VERSION, sizeof cinfo);
   jpeg.jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(Bytes.data()), Bytes.size());
   jpeg.jpeg_read_header(&cinfo, TRUE);
+  // Before the decompressor allocates its buffers for the claimed size.
+  try {
+    CheckDecodedSize("JPEG", cinfo.image_width, cinfo.image_height);
+  } catch (...) {
+    jpeg.jpeg_destroy_decompress(&cinfo);
+    throw;
+  }
   cinfo.out_color_space = JCS_EXT_BGRA;
   jpeg.jpeg_start_decompress(&cinfo);
-  if (int64_t(cinfo.output_width) * cinfo.output_height > MAX_PIXELS || cinfo.output_width == 0) {
-    jpeg.jpeg_destroy_decompress(&cinfo);
-    RaiseTavikException("JPEG: Invalid image size (%d x %d)", cinfo.output_width, cinfo.output_height);
-  }
   out.Width = int32_t(cinfo.output_width);
   out.Height = int32_t(cinfo.output_height);
   out.Pixels.resize(size_t(out.Width) * out.Height);
@@ -285,6 +314,36 @@ int GifRead(GifFileType* gif, GifByteType* buf, int size) {
   return int(n);
 }
 
+// Walks the blocks before the library reads them: it allocates every
+// frame's pixels at the size the frame's descriptor claims, so all frames
+// together must pass the pixel limit. A damaged stream is left to the
+// library's own message.
+void CheckGIFFrames(const std::string& Bytes) {
+  auto byte = [&Bytes](size_t at) { return at < Bytes.size() ? uint8_t(Bytes[at]) : uint8_t(0); };
+  auto word = [&](size_t at) { return int64_t(byte(at) | byte(at + 1) << 8); };
+  auto colourTable = [&](size_t flagsAt) { return (byte(flagsAt) & 0x80) ? size_t(3) << ((byte(flagsAt) & 7) + 1) : 0; };
+  // Data sub-blocks: a length byte, that many bytes, up to a length of 0.
+  auto skipSubBlocks = [&](size_t at) {
+    while (at < Bytes.size() && byte(at) != 0) at += size_t(byte(at)) + 1;
+    return at + 1;
+  };
+  if (Bytes.size() < 13) return;
+  int64_t pixels = 0;
+  for (size_t at = 13 + colourTable(10); at < Bytes.size();) {
+    const uint8_t kind = byte(at);
+    if (kind == 0x21) {
+      at = skipSubBlocks(at + 2);
+    } else if (kind == 0x2C) {
+      const int64_t w = word(at + 5), h = word(at + 7);
+      pixels += w * h;
+      if (pixels > MAX_IMAGE_PIXELS) RaiseTavikException("Image too large (%dx%d)", w, h);
+      at = skipSubBlocks(at + 10 + colourTable(at + 9) + 1);
+    } else {
+      return;  // the trailer, or something the library will name
+    }
+  }
+}
+
 // The first frame on the logical screen; pixels outside the frame and of
 // the transparent index stay transparent.
 TDecodedImage DecodeGIF(const std::string& Bytes) {
@@ -295,9 +354,10 @@ TDecodedImage DecodeGIF(const std::string& Bytes) {
   if (!gif) RaiseTavikException("GIF: %s", gifs.GifErrorString(error));
   std::unique_ptr<GifFileType, void (*)(GifFileType*)> guard(
       gif, [](GifFileType* g) { GifLibrary().DGifCloseFile(g, nullptr); });
+  CheckDecodedSize("GIF", gif->SWidth, gif->SHeight);
+  CheckGIFFrames(Bytes);
   if (gifs.DGifSlurp(gif) != GIF_OK || gif->ImageCount < 1)
     RaiseTavikException("GIF: %s", gifs.GifErrorString(gif->Error));
-  CheckDecodedSize("GIF", gif->SWidth, gif->SHeight);
   const SavedImage& frame = gif->SavedImages[0];
   const ColorMapObject* map = frame.ImageDesc.ColorMap ? frame.ImageDesc.ColorMap : gif->SColorMap;
   if (!map) RaiseTavikException("GIF: No colour map");
@@ -560,6 +620,9 @@ std::string EncodePNG(const TTavikImage& Image, const std::string&) {
   img.width = png_uint_32(Image.Width());
   img.height = png_uint_32(Image.Height());
   img.format = PNG_FORMAT_BGRA;
+  // The library's own answer would be a bare "invalid argument".
+  if (Image.Width() == 0 || Image.Height() == 0)
+    RaiseTavikException("PNG: Cannot save an image of %dx%d pixels", Image.Width(), Image.Height());
   png_alloc_size_t size = 0;
   if (!png.png_image_write_to_memory(&img, nullptr, &size, 0, Image.Data(), 0, nullptr))
     RaiseTavikException(img.message);

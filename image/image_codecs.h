@@ -11,6 +11,14 @@
 
 class TTavikImage;
 
+// The most pixels a decoded image may have: 256 Mi pixels (1 GiB of B, G, R,
+// A). Larger images are refused as "Image too large (WxH)" before their
+// pixels are allocated.
+constexpr int64_t MAX_IMAGE_PIXELS = int64_t(256) << 20;
+// The most bytes an image file read into memory may have: the limit's
+// pixels at 4 bytes each, and 1 MiB for headers and metadata.
+constexpr int64_t MAX_IMAGE_FILE_BYTES = MAX_IMAGE_PIXELS * 4 + (int64_t(1) << 20);
+
 struct TDecodedImage {
   int32_t Width = 0;
   int32_t Height = 0;

@@ -20,9 +20,10 @@ struct TPixelWriter {
 
   TPixelWriter(TTavikImage& img) : Img(img), Color(img.GetDrawColorBGRA()), Opaque(img.DrawAlpha == 255) {}
 
-  void Put(int32_t x, int32_t y) const {
-    if (!Img.InImage(x, y)) return;
-    TColorBGRA& p = Img.Row(y)[x];
+  // 64-bit coordinates: a shape's points may lie past the 32-bit plane.
+  void Put(int64_t x, int64_t y) const {
+    if (x < 0 || y < 0 || x >= Img.Width() || y >= Img.Height()) return;
+    TColorBGRA& p = Img.Row(int32_t(y))[x];
     if (Opaque) p = Color;
     else BlendPixel(p, Color);
   }
@@ -65,13 +66,40 @@ void InvertedBox(const TPixelWriter& w, const TBox& B) {
   for (const TBox& b : around) FilledBox(w, b);
 }
 
+// A line this much longer than the image's sides is walked only where it can
+// touch the image: a line from a billion pixels away would otherwise take
+// seconds to step through nothing.
+int64_t LongLineSteps(const TTavikImage& img) { return 4 * (int64_t(img.Width()) + img.Height()) + 64; }
+
+// The steps i of 0..n at which the line a + i * d / n lies within one pixel
+// of [0, size - 1] along one axis; false when none does.
+bool StepsInside(int64_t a, int64_t d, int64_t n, int64_t size, int64_t& lo, int64_t& hi) {
+  const double from = -1.0 - double(a), to = double(size) - double(a);
+  if (d == 0) return from <= 0 && 0 <= to;
+  double t1 = from * double(n) / double(d), t2 = to * double(n) / double(d);
+  if (t1 > t2) std::swap(t1, t2);
+  lo = std::max(lo, Floor(t1) - 1);
+  hi = std::min(hi, Ceil(t2) + 1);
+  return lo <= hi;
+}
+
 // The line's digital differential analyser in single precision; Visit gets
-// every stepped point, the start included.
+// every stepped point, the start included, with its step and the count of
+// steps. A line much longer than the image is stepped in double precision
+// over the part near the image only; the steps outside it are not visited.
 template <class F>
-void StepLine(TPoint a, TPoint b, F&& Visit) {
+void StepLine(const TTavikImage& img, TPoint a, TPoint b, F&& Visit) {
   // 64-bit differences: the ends may lie anywhere in the 32-bit plane.
   const int64_t dx = int64_t(b.X) - a.X, dy = int64_t(b.Y) - a.Y;
   const int64_t n = std::max(std::abs(dx), std::abs(dy));
+  if (n > LongLineSteps(img)) {
+    int64_t lo = 0, hi = n;
+    if (!StepsInside(a.X, dx, n, img.Width(), lo, hi) || !StepsInside(a.Y, dy, n, img.Height(), lo, hi)) return;
+    for (int64_t i = lo; i <= hi; ++i)
+      Visit(RoundToInt32(double(a.X) + double(dx) * double(i) / double(n)),
+            RoundToInt32(double(a.Y) + double(dy) * double(i) / double(n)), i, n);
+    return;
+  }
   const float sx = n ? float(double(dx) / double(n)) : 0, sy = n ? float(double(dy) / double(n)) : 0;
   float x = float(a.X), y = float(a.Y);
   Visit(RoundToInt32(x), RoundToInt32(y), 0, n);
@@ -81,6 +109,15 @@ void StepLine(TPoint a, TPoint b, F&& Visit) {
     Visit(RoundToInt32(x), RoundToInt32(y), i, n);
   }
 }
+
+// How many unit steps of a run from c, at most d, can still meet [0, size):
+// toward the far side, and toward 0. Steps beyond those draw nothing.
+int64_t StepsAhead(int64_t c, int64_t d, int32_t size) { return std::clamp<int64_t>(size - c, 0, d); }
+int64_t StepsBack(int64_t c, int64_t d) { return std::clamp<int64_t>(c + 1, 0, d); }
+
+// Radii above this are drawn over the image's rows and columns instead of
+// being stepped around the whole circle.
+int64_t HugeRadius(const TTavikImage& img) { return 4 * (int64_t(img.Width()) + img.Height()) + 64; }
 
 // Remembers DrawColor and gives element i its automatic colour when it is -1.
 template <class F>
@@ -127,39 +164,39 @@ void TTavikImage::DrawATPA(const T2DPointArray& ATPA) {
 
 void TTavikImage::DrawLine(TPoint Start, TPoint Stop) {
   const TPixelWriter w(*this);
-  StepLine(Start, Stop, [&](int32_t x, int32_t y, int64_t, int64_t) { w.Put(x, y); });
+  StepLine(*this, Start, Stop, [&](int32_t x, int32_t y, int64_t, int64_t) { w.Put(x, y); });
 }
 
 void TTavikImage::DrawLineGap(TPoint Start, TPoint Stop, int32_t GapSize) {
   const TPixelWriter w(*this);
-  int32_t j = 0, lastX = Start.X, lastY = Start.Y;
-  StepLine(Start, Stop, [&](int32_t x, int32_t y, int64_t step, int64_t) {
-    lastX = x;
-    lastY = y;
-    if (step == 0) {
-      w.Put(x, y);
-      return;
-    }
-    if (j >= 0) {
-      w.Put(x, y);
-      j = j + 1 > GapSize ? -GapSize : j + 1;
-    } else {
-      ++j;
-    }
+  // After the start, GapSize + 1 points are drawn and GapSize passed over,
+  // over and over; the phase follows from the step, so a clipped walk that
+  // begins late keeps the pattern. The end is drawn once more at the end.
+  const int64_t period = GapSize > 0 ? 2 * int64_t(GapSize) + 1 : 1;
+  StepLine(*this, Start, Stop, [&](int32_t x, int32_t y, int64_t step, int64_t n) {
+    if (step == 0 || GapSize <= 0 || (step - 1) % period <= GapSize) w.Put(x, y);
+    if (step == n) w.Put(x, y);
   });
-  w.Put(lastX, lastY);
 }
 
 void TTavikImage::DrawCrosshairs(TPoint ACenter, int32_t Size) {
-  const int32_t s = Size <= 0 ? 1 : Size;
-  DrawLine({ACenter.X - s, ACenter.Y}, {ACenter.X + s, ACenter.Y});
-  DrawLine({ACenter.X, ACenter.Y - s}, {ACenter.X, ACenter.Y + s});
+  const int64_t s = Size <= 0 ? 1 : Size, x = ACenter.X, y = ACenter.Y;
+  DrawLine({int32_t(x - StepsBack(x, s)), ACenter.Y}, {int32_t(x + StepsAhead(x, s, FWidth)), ACenter.Y});
+  DrawLine({ACenter.X, int32_t(y - StepsBack(y, s))}, {ACenter.X, int32_t(y + StepsAhead(y, s, FHeight))});
 }
 
 void TTavikImage::DrawCross(TPoint ACenter, int32_t Radius) {
-  const int32_t d = std::max<int32_t>(1, int32_t(std::nearbyint(Radius * 0.5L * std::sqrt(2.0L))));
-  DrawLine({ACenter.X - d, ACenter.Y - d}, {ACenter.X + d, ACenter.Y + d});
-  DrawLine({ACenter.X + d, ACenter.Y - d}, {ACenter.X - d, ACenter.Y + d});
+  const int64_t d = std::max<int64_t>(1, int64_t(std::nearbyint(Radius * 0.5L * std::sqrt(2.0L))));
+  const int64_t x = ACenter.X, y = ACenter.Y;
+  // Each half of a diagonal steps one pixel on both axes: it is cut where it
+  // has left the image on either of them, which keeps its pixels.
+  const int64_t xAhead = StepsAhead(x, d, FWidth), xBack = StepsBack(x, d);
+  const int64_t yAhead = StepsAhead(y, d, FHeight), yBack = StepsBack(y, d);
+  auto at = [&](int64_t kx, int64_t ky) { return TPoint{int32_t(x + kx), int32_t(y + ky)}; };
+  const int64_t upLeft = std::min(xBack, yBack), downRight = std::min(xAhead, yAhead);
+  const int64_t upRight = std::min(xAhead, yBack), downLeft = std::min(xBack, yAhead);
+  DrawLine(at(-upLeft, -upLeft), at(downRight, downRight));
+  DrawLine(at(upRight, -upRight), at(-downLeft, downLeft));
 }
 
 void TTavikImage::DrawBox(const TBox& B) {
@@ -190,7 +227,13 @@ void TTavikImage::DrawInvertedShape(TBox B, F&& Inside) {
 
 void TTavikImage::DrawPolygon(const TPolygon& Points) {
   if (Points.size() < 3) return;
-  DrawTPA(Connect(Points));
+  // Each edge without its last point, which the next edge starts with: the
+  // points of Connect, drawn as they are stepped instead of collected.
+  const TPixelWriter w(*this);
+  for (size_t i = 0; i < Points.size(); ++i)
+    StepLine(*this, Points[i], Points[(i + 1) % Points.size()], [&](int32_t x, int32_t y, int64_t step, int64_t n) {
+      if (step < n) w.Put(x, y);
+    });
 }
 
 void TTavikImage::DrawPolygonFilled(const TPolygon& Points) {
@@ -199,15 +242,18 @@ void TTavikImage::DrawPolygonFilled(const TPolygon& Points) {
   if (!(p.back() == p.front())) p.push_back(p.front());
   const TPixelWriter w(*this);
   std::vector<double> xs;
+  // Crossings beyond the image are drawn from its edge; kept there, they
+  // also stay inside the 32-bit range.
+  auto clamped = [this](double x) { return RoundToInt32(std::clamp<double>(x, -1, FWidth)); };
   for (int32_t y = 0; y < FHeight; ++y) {
     xs.clear();
     for (size_t j = 0; j + 1 < p.size(); ++j) {
       const TPoint a = p[j], b = p[j + 1];
       if ((a.Y <= y && y < b.Y) || (b.Y <= y && y < a.Y))
-        xs.push_back(double(y - a.Y) * (b.X - a.X) / double(b.Y - a.Y) + a.X);
+        xs.push_back(double(int64_t(y) - a.Y) * (double(b.X) - a.X) / (double(b.Y) - a.Y) + a.X);
     }
     std::sort(xs.begin(), xs.end());
-    for (size_t k = 0; k + 1 < xs.size(); k += 2) w.Span(y, RoundToInt32(xs[k]), RoundToInt32(xs[k + 1]));
+    for (size_t k = 0; k + 1 < xs.size(); k += 2) w.Span(y, clamped(xs[k]), clamped(xs[k + 1]));
   }
 }
 
@@ -229,14 +275,32 @@ void TTavikImage::DrawQuadInverted(const TQuad& Quad) {
 void TTavikImage::DrawCircle(TPoint ACenter, int32_t Radius) {
   if (Radius <= 0) return;
   const TPixelWriter w(*this);
-  const int32_t X = ACenter.X, Y = ACenter.Y;
-  int32_t x = -Radius, y = 0, err = 2 - 2 * Radius;
+  const int64_t X = ACenter.X, Y = ACenter.Y;
+  auto put = [&w](int64_t x, int64_t y) { w.Put(x, y); };
+  if (Radius > HugeRadius(*this)) {
+    // Only where the ring crosses the image: once per row and once per
+    // column, which leaves no gap on a ring this much larger than the image.
+    const int64_t r2 = int64_t(Radius) * Radius;
+    auto reach = [r2](int64_t d) { return int64_t(std::nearbyint(std::sqrt(static_cast<long double>(r2 - d * d)))); };
+    for (int32_t y = 0; y < FHeight; ++y)
+      if (const int64_t d = y - Y; std::abs(d) <= Radius) {
+        put(X - reach(d), y);
+        put(X + reach(d), y);
+      }
+    for (int32_t x = 0; x < FWidth; ++x)
+      if (const int64_t d = x - X; std::abs(d) <= Radius) {
+        put(x, Y - reach(d));
+        put(x, Y + reach(d));
+      }
+    return;
+  }
+  int64_t x = -Radius, y = 0, err = 2 - 2 * int64_t(Radius);
   while (x < 0) {
-    w.Put(X - x, Y + y);
-    w.Put(X - y, Y - x);
-    w.Put(X + x, Y - y);
-    w.Put(X + y, Y + x);
-    const int32_t r = err;
+    put(X - x, Y + y);
+    put(X - y, Y - x);
+    put(X + x, Y - y);
+    put(X + y, Y + x);
+    const int64_t r = err;
     if (r <= y) err += ++y * 2 + 1;
     if (r > x || err > y) err += ++x * 2 + 1;
   }
@@ -245,17 +309,31 @@ void TTavikImage::DrawCircle(TPoint ACenter, int32_t Radius) {
 void TTavikImage::DrawCircleFilled(TPoint ACenter, int32_t Radius) {
   if (Radius <= 0) return;
   const TPixelWriter w(*this);
-  const int32_t X = ACenter.X, Y = ACenter.Y;
-  w.Span(Y, X - Radius, X + Radius);
+  const int64_t X = ACenter.X, Y = ACenter.Y;
+  auto span = [&](int64_t y, int64_t x1, int64_t x2) {
+    if (y < 0 || y >= FHeight) return;
+    w.Span(int32_t(y), int32_t(std::max<int64_t>(x1, -1)), int32_t(std::min<int64_t>(x2, FWidth)));
+  };
+  if (Radius > HugeRadius(*this)) {
+    // Row by row over the image only.
+    const int64_t r2 = int64_t(Radius) * Radius;
+    for (int32_t y = 0; y < FHeight; ++y)
+      if (const int64_t d = y - Y; std::abs(d) <= Radius) {
+        const int64_t half = int64_t(std::sqrt(static_cast<long double>(r2 - d * d)));
+        span(y, X - half, X + half);
+      }
+    return;
+  }
+  span(Y, X - Radius, X + Radius);
   // Row Y is drawn; the rows above and below start one row away.
-  int32_t x = -Radius, y = 1, prevY = 0, err = 2 - 2 * Radius;
+  int64_t x = -Radius, y = 1, prevY = 0, err = 2 - 2 * int64_t(Radius);
   while (x < 0) {
     if (y != prevY && y > 0) {
-      w.Span(Y + y, X + x, X - x);
-      w.Span(Y - y, X + x, X - x);
+      span(Y + y, X + x, X - x);
+      span(Y - y, X + x, X - x);
     }
     prevY = y;
-    const int32_t r = err;
+    const int64_t r = err;
     if (r <= y) err += ++y * 2 + 1;
     if (r > x || err > y) err += ++x * 2 + 1;
   }
@@ -263,10 +341,11 @@ void TTavikImage::DrawCircleFilled(TPoint ACenter, int32_t Radius) {
 
 void TTavikImage::DrawCircleInverted(TPoint ACenter, int32_t Radius) {
   if (Radius <= 0) return;
-  const int32_t X = ACenter.X, Y = ACenter.Y;
+  const int64_t X = ACenter.X, Y = ACenter.Y;
   const int64_t r2 = int64_t(Radius) * Radius;
-  DrawInvertedShape({X - Radius, Y - Radius, X + Radius, Y + Radius}, [&](TPoint p) {
-    return int64_t(p.X - X) * (p.X - X) + int64_t(p.Y - Y) * (p.Y - Y) <= r2;
+  auto side = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+  DrawInvertedShape({side(X - Radius), side(Y - Radius), side(X + Radius), side(Y + Radius)}, [&](TPoint p) {
+    return (p.X - X) * (p.X - X) + (p.Y - Y) * (p.Y - Y) <= r2;
   });
 }
 
@@ -322,9 +401,10 @@ void TTavikImage::DrawImage(const TTavikImage& Image, TPoint Position) {
 void TTavikImage::DrawHSLCircle(TPoint ACenter, int32_t Radius) {
   // A wheel without a radius has no pixel whose saturation is defined.
   if (Radius <= 0) return;
-  const int32_t X = ACenter.X, Y = ACenter.Y;
-  const int32_t x1 = std::max(X - Radius, 0), y1 = std::max(Y - Radius, 0);
-  const int32_t x2 = std::min(X + Radius, FWidth - 1), y2 = std::min(Y + Radius, FHeight - 1);
+  const int64_t X = ACenter.X, Y = ACenter.Y;
+  const int32_t x1 = int32_t(std::max<int64_t>(X - Radius, 0)), y1 = int32_t(std::max<int64_t>(Y - Radius, 0));
+  const int32_t x2 = int32_t(std::min<int64_t>(X + Radius, FWidth - 1));
+  const int32_t y2 = int32_t(std::min<int64_t>(Y + Radius, FHeight - 1));
   for (int32_t y = y1; y <= y2; ++y)
     for (int32_t x = x1; x <= x2; ++x) {
       const long double dx = x - X, dy = y - Y;
@@ -335,6 +415,26 @@ void TTavikImage::DrawHSLCircle(TPoint ACenter, int32_t Radius) {
 
 void TTavikImage::DrawLineAA(TPoint Start, TPoint Stop, float Thickness) {
   const TColorBGRA color = GetDrawColorBGRA();
+  // A line far longer than the image is cut to the part near it (its
+  // thickness beyond), so that the walk and its differences stay small.
+  {
+    const int64_t dx = int64_t(Stop.X) - Start.X, dy = int64_t(Stop.Y) - Start.Y;
+    const int64_t n = std::max(std::abs(dx), std::abs(dy));
+    if (n > LongLineSteps(*this)) {
+      const int64_t margin = int64_t(std::min<float>(std::fabs(Thickness), float(FWidth + FHeight))) + 2;
+      int64_t lo = 0, hi = n;
+      if (!StepsInside(Start.X + margin, dx, n, FWidth + 2 * margin, lo, hi) ||
+          !StepsInside(Start.Y + margin, dy, n, FHeight + 2 * margin, lo, hi))
+        return;
+      auto at = [&](int64_t i) {
+        return TPoint{RoundToInt32(double(Start.X) + double(dx) * double(i) / double(n)),
+                      RoundToInt32(double(Start.Y) + double(dy) * double(i) / double(n))};
+      };
+      const TPoint a = at(lo), b = at(hi);
+      Start = a;
+      Stop = b;
+    }
+  }
   int32_t x0 = Start.X, y0 = Start.Y;
   const int32_t x1 = Stop.X, y1 = Stop.Y;
   const int32_t dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
@@ -375,14 +475,19 @@ void TTavikImage::DrawLineAA(TPoint Start, TPoint Stop, float Thickness) {
 }
 
 void TTavikImage::DrawEllipseAA(TPoint ACenter, int32_t XRadius, int32_t YRadius, float Thickness) {
+  // The walk steps a pixel at a time in single precision: past 2^24 a step
+  // no longer changes a coordinate, and the walk would never end.
+  constexpr int64_t MaxRadius = int64_t(1) << 24;
+  if (std::abs(int64_t(XRadius)) > MaxRadius || std::abs(int64_t(YRadius)) > MaxRadius)
+    RaiseTavikException("DrawEllipseAA: Invalid size (radii %d, %d; at most %d)", XRadius, YRadius, MaxRadius);
   const TColorBGRA color = GetDrawColorBGRA();
   auto plot = [&](float x, float y, float v) {
     PutCoverage(*this, color, int32_t(Round(x)), int32_t(Round(y)), uint8_t(255 - (Round(v) & 255)));
   };
   auto fill = [&](float x, float y) { PutCoverage(*this, color, int32_t(Round(x)), int32_t(Round(y)), 255); };
 
-  float x0 = float(ACenter.X - XRadius), y0 = float(ACenter.Y - YRadius);
-  float x1 = float(ACenter.X + XRadius), y1 = float(ACenter.Y + YRadius);
+  float x0 = float(int64_t(ACenter.X) - XRadius), y0 = float(int64_t(ACenter.Y) - YRadius);
+  float x1 = float(int64_t(ACenter.X) + XRadius), y1 = float(int64_t(ACenter.Y) + YRadius);
   float th = Thickness;
   const float a = std::fabs(x1 - x0), b = std::fabs(y1 - y0);
   if (a == 0 || b == 0) return;

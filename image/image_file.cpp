@@ -56,7 +56,9 @@ bool Overlaps(const TBox& a, int32_t w, int32_t h) {
 // One entry of a zip archive, whole: read as its data comes, never past
 // the size the archive declares for it.
 std::string ZipEntryBytes(const std::string& zipFile, const std::string& entry) {
-  const TByteArray bytes = ZipExtractEntry(zipFile, entry);
+  // The declared size comes from the archive: no image file within the pixel
+  // limit needs more than its pixels and a header.
+  const TByteArray bytes = ZipExtractEntry(zipFile, entry, MAX_IMAGE_FILE_BYTES);
   return std::string(bytes.begin(), bytes.end());
 }
 

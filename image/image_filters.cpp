@@ -168,7 +168,9 @@ std::unique_ptr<TTavikImage> GaussBlur(const TTavikImage& src, int32_t sigma) {
   for (TByteArray& s : ch) {
     TByteArray t(s.size());
     for (int pass = 0; pass < 3; ++pass) {
-      const int32_t r = int32_t(((pass < m ? wl : wu) - 1) / 2);
+      // A box wider than the image averages it whole, as the widest box that
+      // fits does: the radius is bounded by the image, not by the sigma.
+      const int32_t r = int32_t(std::min<int64_t>(((pass < m ? wl : wu) - 1) / 2, std::max(w, h)));
       // Passes alternate S -> T, T -> S, S -> T.
       if (pass == 1) BoxPass(t, s, w, h, r);
       else BoxPass(s, t, w, h, r);

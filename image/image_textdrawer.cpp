@@ -163,14 +163,16 @@ void TFreeTypeFont::Render(const std::string& Line, float X, float Y,
                            const std::function<void(int32_t, int32_t, uint8_t)>& Plot) const {
   std::lock_guard guard(FLock);
   float pen = X;
-  const int32_t baseline = int32_t(std::lround(Y));
+  const int64_t baseline = std::llround(Y);
   for (uint32_t cp : DecodeUtf8(Line)) {
     const TGlyphBitmap g = RenderGlyph(cp);
-    const int32_t ox = int32_t(std::lround(pen)) + g.Left, oy = baseline - g.Top;
+    const int64_t ox = std::llround(pen) + g.Left, oy = baseline - g.Top;
+    pen += g.Advance;
+    // A glyph that does not lie wholly in the 32-bit plane is off every image.
+    if (ox < INT32_MIN || oy < INT32_MIN || ox + g.Width > INT32_MAX || oy + g.Rows > INT32_MAX) continue;
     for (int32_t y = 0; y < g.Rows; ++y)
       for (int32_t x = 0; x < g.Width; ++x)
-        if (const uint8_t c = g.Coverage[size_t(y) * g.Width + x]) Plot(ox + x, oy + y, c);
-    pen += g.Advance;
+        if (const uint8_t c = g.Coverage[size_t(y) * g.Width + x]) Plot(int32_t(ox + x), int32_t(oy + y), c);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/base.h"
+#include "engine/foundation/nlwakeup.h"
 #include "geometry/random.h"
 #include "geometry/rounding.h"
 #include "target/target.h"
@@ -92,7 +93,8 @@ void HumanMouseMovePath(TTavikTarget& Target, const TMousePath& Path,
     y += vy;
     const double wait = std::hypot(vx, vy) / m * (Path.MaxWait - Path.MinWait) + Path.MinWait;
     Target.MouseTeleport(TPoint{RoundToInt32(x), RoundToInt32(y)});
-    NativeInterface().Sleep(static_cast<uint32_t>(Round(wait)));
+    // A stop request ends the move where it is: the runner serves it next.
+    if (!NoltSleepUnlessWoken(std::chrono::milliseconds(Round(wait)))) return;
   }
 
   if (NowMs() >= deadline)

@@ -103,6 +103,37 @@ void BM_Rotate(benchmark::State& state) {
 }
 BENCHMARK(BM_Rotate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The drawing primitives over a full-HD image, each call mostly inside it
+// and some reaching past an edge (the clipping path). The reference draws
+// the same number of single pixels, the cost below any primitive.
+enum EDrawing { dLine, dCircle, dCircleFilled, dPolygonFilled, dCross, dLineAA, dPixels };
+
+void BM_Draw(benchmark::State& state) {
+  const EDrawing what = EDrawing(state.range(0));
+  TTavikImage img(W, H);
+  img.DrawColor = 0x3366CC;
+  constexpr int32_t Shapes = 256;
+  TPointArray pixels;
+  for (int64_t i = 0; i < Shapes * 400; ++i) pixels.push_back({int32_t(i * 7919 % W), int32_t(i * 104729 % H)});
+  for (auto _ : state) {
+    for (int32_t i = 0; i < Shapes; ++i) {
+      const TPoint a{(i * 613) % (W + 200) - 100, (i * 379) % (H + 200) - 100};
+      const TPoint b{(i * 947) % W, (i * 271) % H};
+      switch (what) {
+        case dLine: img.DrawLine(a, b); break;
+        case dCircle: img.DrawCircle(a, 20 + i % 200); break;
+        case dCircleFilled: img.DrawCircleFilled(a, 10 + i % 60); break;
+        case dPolygonFilled: img.DrawPolygonFilled({a, b, {a.X, b.Y}, {b.X + 40, a.Y}}); break;
+        case dCross: img.DrawCross(a, 20 + i % 200); break;
+        case dLineAA: img.DrawLineAA(a, b, 2); break;
+        case dPixels: img.DrawTPA(TPointArray(pixels.begin() + i * 400, pixels.begin() + (i + 1) * 400)); break;
+      }
+    }
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_Draw)->DenseRange(dLine, dPixels)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

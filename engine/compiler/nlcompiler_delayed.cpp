@@ -22,6 +22,11 @@ void TNoltCompiler::Compile(const std::string& script, const std::string& fileNa
   Reset();
   setTokenizer(new TNoltTokenizerString(script, fileName));
   FPending->SetScriptCompiling(true);
+  auto abandon = [this] {
+    FBeforeMainCompiled = false;
+    FPending->SetScriptCompiling(false);
+    Reset();
+  };
   try {
     std::unique_ptr<TNoltTree_StatementList> tree(ParseFile());
     if (tree == nullptr && FDelayedTree->CountByGlobal(false) < 1) NoltException("Expression expected");
@@ -42,10 +47,14 @@ void TNoltCompiler::Compile(const std::string& script, const std::string& fileNa
     Emitter->EmitOp(ocHalt, offset, nullptr);
     FDelayedTree->Compile(offset, true, EDelayedFilter::RoutineBodies);
     Emitter->EmitOp(ocHalt, nullptr);
+  } catch (const std::bad_alloc&) {
+    // A declaration too large for memory (a huge static array) is the
+    // script's error, at the place the compile reached.
+    const TDocPos pos = DocPos();
+    abandon();
+    NoltException("Out of memory", pos);
   } catch (...) {
-    FBeforeMainCompiled = false;
-    FPending->SetScriptCompiling(false);
-    Reset();
+    abandon();
     throw;
   }
   FBeforeMainCompiled = false;

@@ -389,6 +389,15 @@ void TNoltPreprocessor::IncludeStep(TNoltTokenizerBase* sender, const std::strin
   if (!IsFile(file)) NoltExceptionFmt("File \"%s\" not found", {argument}, sender->DocPos());
   file = std::filesystem::absolute(file).lexically_normal().string();
   if (once && std::find(IncludedFiles.begin(), IncludedFiles.end(), file) != IncludedFiles.end()) return;
+  // A file that is still being read would be read again for ever; links and
+  // other spellings of one file end at the depth limit.
+  for (int32_t i = 0; i <= TokenizerIndex(); ++i) {
+    const TNoltTokenizerBase* t = Tokenizers()[static_cast<size_t>(i)];
+    if (t && !t->FileName.empty() && std::filesystem::absolute(t->FileName).lexically_normal() == file)
+      NoltExceptionFmt("Include cycle \"%s\"", {file}, sender->DocPos());
+  }
+  if (TokenizerIndex() + 1 > MaxIncludeDepth)
+    NoltExceptionFmt("Includes nested too deeply (more than %d levels)", {MaxIncludeDepth}, sender->DocPos());
   // Files met while looking ahead are listed when the text is really read.
   if (!sender->InPeek) IncludedFiles.push_back(file);
   const size_t above = static_cast<size_t>(TokenizerIndex() + 1);

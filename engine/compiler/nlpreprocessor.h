@@ -49,6 +49,9 @@ public:
   // May rewrite an include name before it is looked for.
   using TFindFile = std::function<void(TNoltPreprocessor* sender, std::string& fileName)>;
 
+  // Levels of includes one inside another, the script's own text included.
+  static constexpr int32_t MaxIncludeDepth = 100;
+
   // Registers the built-in functions and macros.
   explicit TNoltPreprocessor(TNoltTokenizerBase* tokenizer = nullptr, bool ownsTokenizer = true);
 

@@ -9,14 +9,19 @@
 namespace {
 
 // The levels-th enclosing node with capability T, and whether a try
-// statement lies on the way (the jump must then run finally blocks).
+// statement lies on the way (the jump must then run finally blocks). A jump
+// out of a finally block is refused: the exception that block may be
+// finishing would stay pending and be raised statements later.
 template <class T>
 T* NthTarget(TNoltTree_Base* from, int32_t levels, bool& throughTry) {
   throughTry = false;
   int32_t found = 0;
-  for (TNoltTree_Base* at = from->Parent; at != nullptr; at = at->Parent) {
+  for (TNoltTree_Base *at = from->Parent, *child = from; at != nullptr; child = at, at = at->Parent) {
     if (auto* target = NoltCast<T>(at); target && ++found == levels) return target;
-    if (TreeIs<TNoltTree_Try>(at)) throughTry = true;
+    if (auto* tryNode = TreeAs<TNoltTree_Try>(at)) {
+      if (child == tryNode->FinallyBody) NoltException("Cannot break out of this statement", from->Pos);
+      throughTry = true;
+    }
   }
   return nullptr;
 }

@@ -12,6 +12,7 @@
 
 #include "engine/foundation/nleval_library.h"
 #include "engine/foundation/nlmessages.h"
+#include "engine/foundation/nlwakeup.h"
 
 using namespace nolt_library;
 
@@ -396,13 +397,8 @@ void GetTickCount(void**, void* r) {
   if (clock_gettime(CLOCK_MONOTONIC, &now) != 0) clock_gettime(CLOCK_REALTIME, &now);
   Result<uint64_t>(r, static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000);
 }
-// An interrupted wait goes on with the time that remains.
-void Sleep(void** p) {
-  const uint32_t ms = Arg<uint32_t>(p, 0);
-  timespec wait{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000};
-  while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
-  }
-}
+// A stop request ends the wait early: the runner serves it right after.
+void Sleep(void** p) { NoltSleepUnlessWoken(std::chrono::milliseconds(Arg<uint32_t>(p, 0))); }
 
 void ReplaceTime(void** p) { Out<double>(p, 0, Compose(Arg<double>(p, 0), Arg<double>(p, 1))); }
 void ReplaceDate(void** p) { Out<double>(p, 0, Compose(Arg<double>(p, 1), Arg<double>(p, 0))); }

@@ -160,12 +160,19 @@ inline int64_t NoltStringLength(const void* data) {
   return data == nullptr ? 0 : NoltStringHeader(data)->Length;
 }
 
+// Bytes of a string block: the header, `length` characters and the
+// terminating zero character, which a length of High(Int64) has no room for.
+inline size_t NoltStringBlockBytes(int64_t length, size_t elementSize) {
+  if (length == INT64_MAX) throw std::bad_alloc();
+  return NoltBlockBytes(sizeof(TNoltStringHeader), length + 1, elementSize);
+}
+
 // A new string of `length` characters of `elementSize` bytes with reference
 // count 1, zero-filled including its terminating zero character; nil for a
 // length of 0 or less. Raises std::bad_alloc when memory runs out.
 inline void* NoltStringAllocate(int64_t length, uint16_t elementSize, uint16_t codePage) {
   if (length <= 0) return nullptr;
-  size_t bytes = NoltBlockBytes(sizeof(TNoltStringHeader), length + 1, elementSize);
+  size_t bytes = NoltStringBlockBytes(length, elementSize);
   auto* header = static_cast<TNoltStringHeader*>(std::calloc(1, bytes));
   if (header == nullptr) throw std::bad_alloc();
   header->CodePage = codePage;
@@ -227,7 +234,7 @@ inline void NoltStringSetLength(void*& data, int64_t length, uint16_t elementSiz
   elementSize = old->ElementSize;
   if (NoltRefCount(data) == 1) {
     int64_t oldLength = old->Length;
-    size_t bytes = NoltBlockBytes(sizeof(TNoltStringHeader), length + 1, elementSize);
+    size_t bytes = NoltStringBlockBytes(length, elementSize);
     auto* header = static_cast<TNoltStringHeader*>(std::realloc(NoltStringHeader(data), bytes));
     if (header == nullptr) throw std::bad_alloc();
     header->Length = length;

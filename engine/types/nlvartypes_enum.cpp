@@ -27,14 +27,12 @@ ENoltBaseType BoundType(int64_t v) {
 
 bool IsComparison(EOperator op) { return op >= op_cmp_Equal && op <= op_cmp_NotEqual; }
 
-// Equal but for the letter case of A..Z, as NoltLowerCase compares; no copy
-// is made: every member added is compared with all before it.
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; };
-  for (size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
+// The name with A..Z lowered, as NoltLowerCase compares member names.
+std::string MemberKey(std::string_view name) {
+  std::string key(name);
+  for (char& c : key)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+  return key;
 }
 
 }  // namespace
@@ -173,6 +171,7 @@ TNoltType_Enum::TNoltType_Enum(TNoltCompilerBase* compiler, TNoltStringList* mem
       FreeMemberMap(memberMap == nullptr) {
   ValueType = nullptr;
   Range.Hi = MemberMap->Count() - 1;
+  IndexMembers();
   Small = Range.Hi <= 31;
   BaseType = Small ? ntSmallEnum : ntLargeEnum;
 }
@@ -193,7 +192,7 @@ int64_t TNoltType_Enum::addMember(int64_t value, const std::string& name) {
     }
   }
   Range.Hi = value;
-  MemberMap->Add(name);
+  FMemberIndex.emplace(MemberKey(name), MemberMap->Add(name));
   Small = Range.Hi <= 31;
   if (!Small) BaseType = ntLargeEnum;
   ClearCache();
@@ -277,9 +276,13 @@ TNoltGlobalVar* TNoltType_Enum::NewGlobalVarFromString(const std::u16string& str
 
 int32_t TNoltType_Enum::MemberIndex(const std::string& name) const {
   if (name.empty()) return -1;
+  const auto found = FMemberIndex.find(MemberKey(name));
+  return found == FMemberIndex.end() ? -1 : found->second;
+}
+
+void TNoltType_Enum::IndexMembers() {
   for (int32_t i = 0; i < MemberMap->Count(); ++i)
-    if (SameNameIgnoringCase(MemberMap->getItem(i), name)) return i;
-  return -1;
+    if (!MemberMap->getItem(i).empty()) FMemberIndex.emplace(MemberKey(MemberMap->getItem(i)), i);
 }
 
 bool TNoltType_Enum::EvalsAsInteger(EOperator op, TNoltType* right) {

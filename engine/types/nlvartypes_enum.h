@@ -3,6 +3,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/types/nlvartypes.h"
@@ -84,6 +86,12 @@ public:
 
 protected:
   TNoltType* IntegerType(TNoltType* of);
+
+private:
+  void IndexMembers();
+  // Member position by name with A..Z lowered: an enumeration of many
+  // members must not compare each new one with all before it.
+  std::unordered_map<std::string, int32_t> FMemberIndex;
 };
 
 class TNoltType_Boolean : public TNoltType_Enum {

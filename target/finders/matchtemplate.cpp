@@ -75,6 +75,8 @@ constexpr TMatchTemplateFormula MaskFormulas[] = {MatchTemplateMask_CCORR, Match
 
 TSingleMatrix RunFormula(const TMatchTemplateFormula (&Formulas)[3], const TIntegerMatrix& Image,
                          const TIntegerMatrix& Template, ETMFormula Formula) {
+  MatchTemplateCheckRows(Image);
+  MatchTemplateCheckRows(Template);
   MatchTemplateCheck(Width(Image), Height(Image), Width(Template), Height(Template));
   if (FormulaFamily(Formula) > 2) throw std::invalid_argument("MatchTemplate: Unknown formula");
   TSingleMatrix Result;
@@ -89,6 +91,11 @@ void MatchTemplateCheck(int32_t ImageWidth, int32_t ImageHeight, int32_t Templat
   if (TemplateWidth == 0 || TemplateHeight == 0) throw std::runtime_error("MatchTemplate: Template is empty");
   if (TemplateWidth > ImageWidth || TemplateHeight > ImageHeight)
     throw std::runtime_error("MatchTemplate: Template must be smaller than image");
+}
+
+void MatchTemplateCheckRows(const TIntegerMatrix& M) {
+  for (const TIntegerArray& Row : M)
+    if (Row.size() != M[0].size()) throw std::runtime_error("Matrix rows differ in length");
 }
 
 TSingleMatrix MatchTemplate(const TIntegerMatrix& Image, const TIntegerMatrix& Template, ETMFormula Formula) {

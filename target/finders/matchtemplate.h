@@ -22,6 +22,9 @@ inline bool FormulaNormed(ETMFormula Formula) { return (static_cast<int32_t>(For
 // Template is empty" or "MatchTemplate: Template must be smaller than image"
 // (a template of the image's own size is accepted).
 void MatchTemplateCheck(int32_t ImageWidth, int32_t ImageHeight, int32_t TemplateWidth, int32_t TemplateHeight);
+// Every row of M as long as the first ("Matrix rows differ in length"): the
+// formulas read each row to the first row's width.
+void MatchTemplateCheckRows(const TIntegerMatrix& M);
 
 // (W - w + 1) x (H - h + 1) scores; [y][x] places the template's top-left
 // pixel on image pixel (x, y). Inputs are $00BBGGRR colours, the high byte

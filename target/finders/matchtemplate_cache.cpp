@@ -51,6 +51,8 @@ TMatchTemplateCacheBase::TMatchTemplateCacheBase(const TIntegerMatrix& Image, co
 std::unique_ptr<TMatchTemplateCacheBase> TMatchTemplateCacheBase::Create(const TIntegerMatrix& Image,
                                                                          const TIntegerMatrix& Template,
                                                                          ETMFormula Formula) {
+  MatchTemplateCheckRows(Image);
+  MatchTemplateCheckRows(Template);
   MatchTemplateCheck(::Width(Image), ::Height(Image), ::Width(Template), ::Height(Template));
   switch (FormulaFamily(Formula)) {
     case 0: return std::make_unique<TMatchTemplateCache_CCORR>(Image, Template);
@@ -189,6 +191,7 @@ TSingleMatrix MatchTemplateMask(TMatchTemplateCacheBase* Cache, const TIntegerMa
   if (FormulaFamily(Formula) > 2) throw std::invalid_argument("MatchTemplate: Unknown formula");
   // Without a cache there is no size to check: the family's class check
   // reports the missing cache.
+  MatchTemplateCheckRows(Template);
   if (Cache) MatchTemplateCheck(Cache->Width, Cache->Height, ::Width(Template), ::Height(Template));
   return Matches[FormulaFamily(Formula)](Cache, Template, FormulaNormed(Formula));
 }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <bitset>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -56,15 +57,52 @@ std::string ProcDir(int32_t pid) { return "/proc/" + std::to_string(pid); }
 
 uint8_t XKeyCode(const TTavikXLib& x, EKeyCode key) { return x.KeysymToKeycode(KeyCodeToKeysym(key)); }
 
+// The X key codes and buttons this process pressed and has not released:
+// whatever way the process ends, it must not leave them held on the desktop.
+struct THeldInput {
+  std::mutex Lock;
+  std::bitset<256> Keys;
+  std::bitset<32> Buttons;
+};
+THeldInput& HeldInput() {
+  static THeldInput* const held = new THeldInput;  // the release at exit may come late
+  return *held;
+}
+
 void FakeButton(EMouseButton button, bool press) {
   const TTavikXLib& x = X11();
-  x.TestFakeButtonEvent(MouseButtonToXButton(button), press, 0);
+  const unsigned xButton = MouseButtonToXButton(button);
+  {
+    std::lock_guard guard(HeldInput().Lock);
+    if (xButton < HeldInput().Buttons.size()) HeldInput().Buttons[xButton] = press;
+  }
+  x.TestFakeButtonEvent(xButton, press, 0);
   x.Flush();
 }
 
 void FakeKey(EKeyCode key, bool press) {
   const TTavikXLib& x = X11();
-  x.TestFakeKeyEvent(XKeyCode(x, key), press, 0);
+  const uint8_t code = XKeyCode(x, key);
+  {
+    std::lock_guard guard(HeldInput().Lock);
+    HeldInput().Keys[code] = press;
+  }
+  x.TestFakeKeyEvent(code, press, 0);
+  x.Sync(false);
+}
+
+// Lets go of every key and button still held.
+void ReleaseHeldInput() {
+  THeldInput& held = HeldInput();
+  std::lock_guard guard(held.Lock);
+  if (held.Keys.none() && held.Buttons.none()) return;
+  const TTavikXLib& x = X11();
+  for (size_t code = 0; code < held.Keys.size(); ++code)
+    if (held.Keys[code]) x.TestFakeKeyEvent(uint8_t(code), false, 0);
+  for (size_t button = 0; button < held.Buttons.size(); ++button)
+    if (held.Buttons[button]) x.TestFakeButtonEvent(unsigned(button), false, 0);
+  held.Keys.reset();
+  held.Buttons.reset();
   x.Sync(false);
 }
 
@@ -528,6 +566,8 @@ TTavikNativeInterface& NativeInterface() {
 
 void TavikNativeInterfaceRelease() {
   std::lock_guard guard(InstanceLock);
+  // Keys and buttons a script left held go up at every end of the process.
+  if (Instance) ReleaseHeldInput();
   ReadyInstance.store(nullptr, std::memory_order_release);
   ImageWindowCapture = TImageWindowCapture{};
   Instance.reset();

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -199,6 +200,11 @@ TChildProcess::TChildProcess(const std::string& Executable, const TStringArray& 
   if (error != 0) {
     CloseFd(In);
     CloseFd(Out);
+    // A working folder that is not there fails the same way as a missing
+    // program; the user must be told which of the two it was.
+    struct stat folder;
+    if (!Cwd.empty() && (::stat(Cwd.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)))
+      RaiseTavikException("Failed to execute \"%s\": the working folder \"%s\" does not exist", Executable, Cwd);
     RaiseTavikException("Failed to execute \"%s\": %s", Executable, std::strerror(error));
   }
   StartReaper(Pid, State);
@@ -393,7 +399,9 @@ TStringArray ScriptArguments(TStringArray Params, const std::string& Script) {
   return Params;
 }
 
-// name=value entries become --name=value; empty entries pass unchanged.
+// name=value entries become --name=value; empty entries pass unchanged. A
+// name that begins with "-" is refused: it would reach the child as one of
+// the program's own options (--dumpcompiler=... overwrites the child script).
 TStringArray OptionParams(const TStringArray& Params) {
   TStringArray options;
   for (std::string param : Params) {
@@ -405,9 +413,9 @@ TStringArray OptionParams(const TStringArray& Params) {
         if (end > start) ++parts;
         start = end + 1;
       }
-      if (parts != 2)
+      if (parts != 2 || param[0] == '-')
         throw std::runtime_error("RunScript: Invalid parameter \"" + param + "\". Expected \"name=value\"");
-      while (!param.starts_with("--")) param.insert(0, "-");
+      param.insert(0, "--");
     }
     options.push_back(std::move(param));
   }

@@ -38,6 +38,8 @@ std::string ExpectedUsage(const std::string& program) {
          "  --run       Run a script\n"
          "  --compile   Compile a script\n"
          "  --open      Open a script in Tavik\n"
+         "  --dumpcompiler=FILE        Write the script library's declarations to FILE\n"
+         "  --dumpplugin=PLUGIN FILE   Write the declarations of the plugin PLUGIN to FILE\n"
          "\n"
          "Examples:\n"
          "  Run a script without opening Tavik:\n"
@@ -51,8 +53,8 @@ std::string ExpectedUsage(const std::string& program) {
          "\n";
 }
 
-TEST(Entry, HelpPrintsTheEighteenUsageLines) {
-  EXPECT_EQ(UsageText().size(), 18u);
+TEST(Entry, HelpPrintsTheUsageLines) {
+  EXPECT_EQ(UsageText().size(), 20u);
   const std::string expected = ExpectedUsage(std::filesystem::path(TAVIK_EXECUTABLE).filename().string());
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--help"}, {"-help"}, {"--run", "--help", "missing.tavik"}}) {
@@ -72,6 +74,44 @@ TEST(Entry, HelpNamesTheProgramByItsFileName) {
   TTavikRun run = RunTavik({"--help"}, options);
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(run.Out, ExpectedUsage("my-automation"));
+}
+
+// A dump never lands on a script or on a file named like an option: without
+// a file of its own it prints its usage line and writes nothing.
+TEST(Entry, DumpsWriteOnlyToAnOutputFileOfTheirOwn) {
+  TTempDir dir;
+  const std::string script = (dir.Path / "a.tavik").string();
+  const std::string text = "begin end.";
+  std::ofstream(script) << text;
+  const std::string out = (dir.Path / "out.txt").string();
+  const std::string program = std::filesystem::path(TAVIK_EXECUTABLE).filename().string();
+  const std::string compilerUsage = "Usage: " + program + " --dumpcompiler=FILE\n";
+  const std::string pluginUsage = "Usage: " + program + " --dumpplugin=PLUGIN FILE\n";
+  const std::pair<std::vector<std::string>, std::string> refused[] = {
+      {{"--dumpcompiler"}, compilerUsage},
+      {{"--dumpcompiler", "--run", script}, compilerUsage},
+      {{"--dumpcompiler", script}, compilerUsage},
+      {{"--dumpplugin=lib.so", script}, pluginUsage},
+      {{"--dumpplugin=lib.so"}, pluginUsage},
+      // The single-dash form's value is the plugin, not the output file.
+      {{"-dumpplugin", script}, pluginUsage},
+  };
+  for (const auto& [args, usage] : refused) {
+    TTavikRun run = RunTavik(args);
+    EXPECT_EQ(run.ExitCode, 2) << args.back();
+    EXPECT_EQ(run.Out, usage) << args.back();
+  }
+  std::ifstream kept(script);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), text);
+  EXPECT_FALSE(std::filesystem::exists("--dumpcompiler"));
+
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--dumpcompiler=" + out, "--run", script},
+                                               {"-dumpcompiler", out}}) {
+    std::filesystem::remove(out);
+    TTavikRun run = RunTavik(args);
+    EXPECT_EQ(run.ExitCode, 0) << run.Out;
+    EXPECT_GT(std::filesystem::file_size(out), 1000u) << args[0];
+  }
 }
 
 TEST(Entry, MissingScriptFileFails) {

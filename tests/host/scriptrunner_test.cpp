@@ -1,5 +1,10 @@
 // The headless runner end to end: the real executable compiles and runs
 // small scripts as a terminal user or the IDE starts it.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -245,6 +250,105 @@ TEST(ScriptRunner, StateCodesOnStandardInputPauseResumeAndStop) {
                                       "Succesfully executed in T milliseconds.\n")
         << c.Script << " " << c.Codes.size();
   }
+}
+
+// A stop reaches a script that waits in a native routine: the wait returns
+// and the stop is served, instead of after ten minutes.
+TEST(ScriptRunner, StopCodeWakesTheScriptsWaits) {
+  TScriptDir dir;
+  // A server that takes connections (the system does) and never answers.
+  const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(silent, 8), 0);
+  ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const std::string port = std::to_string(ntohs(address.sin_port));
+  const std::string waits[] = {
+      "Sleep(600000);",
+      "SleepUntil(False, 100, 600000);",
+      "T := TThread.Create(@Forever);\n  T.WaitForTerminate();",
+      "T := TThread.Create(@Forever);\n  T.WaitForTerminate(600000);",
+      "C := new THTTPClient;\n  C.Get('http://127.0.0.1:" + port + "/');",
+      "S := TInternetSocket.Create('127.0.0.1', " + port + ");\n  S.Connect();\n  S.ReadStringUntil('x', 600000);",
+      // A lock a thread holds for ever.
+      "L := TLock.Create();\n  T := TThread.Create(@Holder);\n"
+      "  while L.TryEnter() do begin L.Leave(); Sleep(1); end;\n  L.Enter();",
+  };
+  for (const std::string& wait : waits) {
+    const std::string script = dir.Add(
+        "waiting.tavik", std::string("var L: TLock;\n"
+                                     "procedure Forever; begin while True do Sleep(600000); end;\n"
+                                     "procedure Holder; begin L.Enter(); Forever(); end;\n"
+                                     "procedure Stopped; begin WriteLn('user terminated'); end;\n"
+                                     "var T: TThread; C: THTTPClient; S: TInternetSocket;\nbegin\n"
+                                     "  AddOnUserTerminate(@Stopped);\n  WriteLn('started');\n  ") +
+                             wait + "\n  WriteLn('finished');\nend.\n");
+    TTavikRunOptions options;
+    options.FeedInput = [](int in, int out, std::string& soFar) {
+      ASSERT_TRUE(WaitForOutput(out, soFar, "started\n"));
+      ASSERT_EQ(::write(in, Int32Bytes(1).data(), 4), 4);
+    };
+    TTavikRun run = RunTavik({"--run", script}, options);
+    EXPECT_EQ(run.ExitCode, 0) << wait;
+    EXPECT_NE(run.Out.find("started\nuser terminated\n"), std::string::npos) << wait << run.Out;
+    EXPECT_EQ(run.Out.find("finished"), std::string::npos) << wait << run.Out;
+  }
+  ::close(silent);
+}
+
+std::string Repeat(const std::string& text, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += text;
+  return out;
+}
+
+// Source nested just below the compiler's limit of 1000 levels compiles on
+// the runner's thread, whose stack must hold the compiler's recursion for
+// it in every build.
+TEST(ScriptRunner, NestingUpToTheLimitFitsTheRunnersStack) {
+  TScriptDir dir;
+  constexpr int n = 990;
+  const std::string begin =
+      "var i: Int32; a: array of Int32; b: Boolean;\nfunction F(x: Int32): Int32; begin Result := x; end;\nbegin\n";
+  const std::string sources[] = {
+      begin + "i := " + Repeat("-(", n) + "i" + Repeat(")", n) + ";\nend.",
+      begin + "i := " + Repeat("(i + ", n) + "1" + Repeat(")", n) + ";\nend.",
+      begin + "i := " + Repeat("F(", n) + "1" + Repeat(")", n) + ";\nend.",
+      begin + "i := " + Repeat("a[", n) + "0" + Repeat("]", n) + ";\nend.",
+      begin + "i := Length(" + Repeat("[", n) + "1" + Repeat("]", n) + ");\nend.",
+      begin + Repeat("begin ", n) + Repeat("end; ", n) + "\nend.",
+      begin + Repeat("if b then ", n) + "i := 1;\nend.",
+      "type T = " + Repeat("record a: ", n) + "Int32;" + Repeat(" end;", n) + "\nbegin\nend.",
+      Repeat("procedure P;\n", n) + Repeat("begin end;\n", n) + "begin\nend.",
+  };
+  for (const std::string& source : sources) {
+    const TTavikRun run = RunTavik({"--compile", dir.Add("deep.tavik", source)});
+    EXPECT_EQ(run.ExitCode, 0) << source.substr(0, 120) << "\n" << run.Out << run.Err;
+  }
+}
+
+// A second signal does not wait for the first one's stop: a terminate
+// procedure that hangs ends with the process at once.
+TEST(ScriptRunner, SecondStopSignalEndsAtOnce) {
+  TScriptDir dir;
+  const std::string script = dir.Add(
+      "hanging.tavik",
+      "procedure Ended; begin WriteLn('terminated'); while True do Sleep(600000); end;\n"
+      "begin\n  AddOnTerminate(@Ended);\n  WriteLn('started');\n  Sleep(600000);\nend.\n");
+  pid_t child = 0;
+  TTavikRunOptions options;
+  options.Started = [&child](pid_t pid) { child = pid; };
+  options.FeedInput = [&child](int, int out, std::string& soFar) {
+    ASSERT_TRUE(WaitForOutput(out, soFar, "started\n"));
+    ::kill(child, SIGINT);
+    ASSERT_TRUE(WaitForOutput(out, soFar, "terminated\n"));
+    ::kill(child, SIGTERM);
+  };
+  TTavikRun run = RunTavik({"--run", script}, options);
+  EXPECT_EQ(run.ExitCode, 128 + SIGTERM) << run.Out;
 }
 
 // Procedures a script registers for its end run after every run: on a normal

@@ -41,6 +41,8 @@ struct TTavikRunOptions {
   std::string Executable;
   // The child's working folder; the test's own when empty.
   std::string WorkingFolder;
+  // Told the child's process id once it runs, before FeedInput (for signals).
+  std::function<void(pid_t pid)> Started;
 };
 
 inline TTavikRun RunTavik(const std::vector<std::string>& args, const TTavikRunOptions& options = {}) {
@@ -68,6 +70,7 @@ inline TTavikRun RunTavik(const std::vector<std::string>& args, const TTavikRunO
   ::close(out[1]);
   ::close(err[1]);
   TTavikRun run;
+  if (options.Started) options.Started(pid);
   if (options.FeedInput) options.FeedInput(in[1], out[0], run.Out);
   ::close(in[1]);
   run.Out += ReadToEnd(out[0]);

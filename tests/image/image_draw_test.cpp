@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <functional>
 #include <set>
 
 #include "image/colormath.h"
@@ -47,6 +49,66 @@ TEST(ImageDraw, LinesAndDashes) {
   img.Clear();
   img.DrawLine({-5, 1}, {20, 1});  // both ends outside
   EXPECT_EQ(Picture(img)[1], "############");
+}
+
+// Shapes reaching far past a small image draw what lies inside it, as fast as
+// their visible part, and the same pixels as a shape that just reaches past
+// the image.
+TEST(ImageDraw, FarCoordinatesAndHugeRadii) {
+  constexpr int32_t Far = 1000000000, Max = INT32_MAX;
+  using TDraw = std::function<void(TTavikImage&)>;
+  const struct {
+    const char* Name;
+    TDraw Hostile, Plain;
+  } cases[] = {
+      {"line", [](TTavikImage& i) { i.DrawLine({-Far, 5}, {Far, 5}); }, [](TTavikImage& i) { i.DrawLine({-1, 5}, {10, 5}); }},
+      {"diagonal", [](TTavikImage& i) { i.DrawLine({-Far, -Far}, {Far, Far}); },
+       [](TTavikImage& i) { i.DrawLine({0, 0}, {9, 9}); }},
+      {"cross", [](TTavikImage& i) { i.DrawCross({4, 6}, Max); }, [](TTavikImage& i) { i.DrawCross({4, 6}, 40); }},
+      {"cross far away", [](TTavikImage& i) { i.DrawCross({Far, Far - 3}, Max); },
+       [](TTavikImage& i) { i.DrawLine({3, 0}, {9, 6}); }},
+      {"crosshairs", [](TTavikImage& i) { i.DrawCrosshairs({3, 7}, Max); },
+       [](TTavikImage& i) { i.DrawCrosshairs({3, 7}, 30); }},
+      {"circle around the image", [](TTavikImage& i) { i.DrawCircle({5, 5}, Max); }, [](TTavikImage&) {}},
+      {"circle through the image", [](TTavikImage& i) { i.DrawCircle({5, 5 - Max}, Max); },
+       [](TTavikImage& i) { i.DrawLine({0, 5}, {9, 5}); }},
+      {"filled circle", [](TTavikImage& i) { i.DrawCircleFilled({-Far, -Far}, Max); },
+       [](TTavikImage& i) { i.DrawBoxFilled({0, 0, 9, 9}); }},
+      {"inverted circle", [](TTavikImage& i) { i.DrawCircleInverted({Max, Max}, Max); },
+       [](TTavikImage& i) { i.DrawCircleInverted({Max, Max}, 5); }},
+      {"polygon", [](TTavikImage& i) { i.DrawPolygon({{-Max, -Max}, {Max, -Max}, {Max, Max}, {-Max, Max}}); },
+       [](TTavikImage&) {}},
+      {"polygon edge", [](TTavikImage& i) { i.DrawPolygon({{-Max, 5}, {Max, 5}, {0, Max}}); },
+       [](TTavikImage& i) { i.DrawLine({0, 5}, {9, 5}); }},
+      {"filled polygon", [](TTavikImage& i) { i.DrawPolygonFilled({{-Max, -Max}, {Max, -Max}, {Max, Max}, {-Max, Max}}); },
+       [](TTavikImage& i) { i.DrawBoxFilled({0, 0, 9, 9}); }},
+      {"anti-aliased line", [](TTavikImage& i) { i.DrawLineAA({-Far, 5}, {Far, 5}, 1); },
+       [](TTavikImage& i) { i.DrawLineAA({-30, 5}, {40, 5}, 1); }},
+      {"colour wheel", [](TTavikImage& i) { i.DrawHSLCircle({-Far, 5}, Max); },
+       [](TTavikImage& i) { i.DrawBoxFilled({0, 0, 9, 9}); }},
+  };
+  for (const auto& c : cases) {
+    TTavikImage hostile(10, 10), plain(10, 10);
+    hostile.DrawColor = plain.DrawColor = WHITE;
+    c.Hostile(hostile);
+    c.Plain(plain);
+    EXPECT_EQ(Picture(hostile), Picture(plain)) << c.Name;
+  }
+  // A radius the anti-aliased walk cannot step is refused.
+  TTavikImage ring(10, 10);
+  try {
+    ring.DrawCircleAA({5, 5}, Max, 1);
+    ADD_FAILURE() << "no error";
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "DrawEllipseAA: Invalid size (radii 2147483647, 2147483647; at most 16777216)");
+  }
+  // The dashes keep their phase where the walk enters the image.
+  TTavikImage dashed(10, 1);
+  dashed.DrawColor = WHITE;
+  dashed.DrawLineGap({-Far, 0}, {Far, 0}, 2);
+  std::string expected;
+  for (int64_t x = 0; x < 10; ++x) expected += (x + Far - 1) % 5 <= 2 ? '#' : '.';
+  EXPECT_EQ(Picture(dashed)[0], expected);
 }
 
 TEST(ImageDraw, AutomaticColourAndAlpha) {

@@ -7,9 +7,11 @@
 
 #include "core/base.h"
 #include "core/encoding.h"
+#include "core/fs.h"
 #include "core/ziplibrary.h"
 #include "image/codeclibraries.h"
 #include "image/image.h"
+#include "image/image_codecs.h"
 
 namespace {
 
@@ -167,6 +169,11 @@ TEST_F(ImageFile, FromZip) {
   EXPECT_TRUE(back.Equals(*img));
   EXPECT_EQ(RaisedBy([&] { back.FromZip(Path("a.zip"), "none.png"); }), "Entry \"none.png\" not found");
   EXPECT_EQ(RaisedBy([&] { back.FromZip(Path("b.zip"), "z.png"); }), "Zip \"" + Path("b.zip") + "\" not found");
+  // One that is there but cut short is no missing zip.
+  const std::string whole = TTavikFile::FileRead(Path("a.zip"));
+  std::ofstream(Path("cut.zip"), std::ios::binary) << whole.substr(0, whole.size() / 2);
+  EXPECT_EQ(RaisedBy([&] { back.FromZip(Path("cut.zip"), "pics/z.png"); }),
+            "Zip \"" + Path("cut.zip") + "\" cannot be read: Not a zip archive");
 }
 
 // The fixture is written with calls the program itself never makes.
@@ -177,14 +184,14 @@ TAVIK_LIBRARY(TGifWriter, OpenGifWriter, "giflib", "libgif.so.7", GIF_WRITER_FUN
 
 // A 3 x 2 GIF on a 4 x 2 screen: a palette of red, green and blue, index 2
 // transparent, the frame one pixel in from the left.
-void WriteGif(const std::string& path) {
+void WriteGif(const std::string& path, int screenWidth = 4, int screenHeight = 2) {
   const TGifWriter& gifs = OpenGifWriter();
   int err = 0;
   GifFileType* gif = gifs.EGifOpenFileName(path.c_str(), false, &err);
   ASSERT_NE(gif, nullptr);
   GifColorType colors[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {0, 0, 0}};
   ColorMapObject* map = gifs.GifMakeMapObject(4, colors);
-  gifs.EGifPutScreenDesc(gif, 4, 2, 2, 0, map);
+  gifs.EGifPutScreenDesc(gif, screenWidth, screenHeight, 2, 0, map);
   GraphicsControlBlock gcb{};
   gcb.TransparentColor = 2;
   GifByteType ext[4];
@@ -208,6 +215,63 @@ TEST_F(ImageFile, ReadsGifFirstFrameWithTransparency) {
   EXPECT_EQ(img.Row(0)[2], (TColorBGRA{0, 255, 0, 255}));
   EXPECT_EQ(img.GetAlpha(3, 0), 0);  // the transparent index
   EXPECT_EQ(img.GetPixel(3, 1), 0x0000FF);
+}
+
+// The bytes of a file with one field overwritten.
+std::string Patched(std::string bytes, size_t at, const std::string& field) {
+  bytes.replace(at, field.size(), field);
+  return bytes;
+}
+std::string BigEndian32(uint32_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
+std::string LittleEndian32(uint32_t v) { return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
+
+// Headers that claim more than the file holds are refused before anything of
+// the claimed size is allocated.
+TEST_F(ImageFile, HostileHeadersAreRefusedBeforeAllocating) {
+  const std::string png = EncodePNG(TTavikImage(1, 1));  // IHDR's width at 16, height at 20
+  std::string chunk = png.substr(0, 33) + BigEndian32(0x7FFFFFF0) + "tEXt" + "abc";
+  TTavikImage(2, 2).Save(Path("small.jpg"));
+  const std::string jpeg = TTavikFile::FileRead(Path("small.jpg"));
+  const size_t sof = jpeg.find("\xFF\xC0");
+  ASSERT_NE(sof, std::string::npos);
+  WriteGif(Path("wide.gif"), 20000, 20000);
+  // A frame that claims more than the small screen it is on.
+  WriteGif(Path("frame.gif"));
+  const std::string gif = TTavikFile::FileRead(Path("frame.gif"));
+  const size_t frame = gif.find(std::string("\x2C\x01\x00\x00\x00\x03\x00\x02\x00", 9));
+  ASSERT_NE(frame, std::string::npos);
+  const struct {
+    std::string Name, Bytes, Message;
+  } cases[] = {
+      {"big.png", Patched(Patched(png, 16, BigEndian32(32768)), 20, BigEndian32(32768)), "Image too large (32768x32768)"},
+      {"chunk.png", chunk, "PNG: Chunk \"tEXt\" claims 2147483632 bytes, only 0 are left"},
+      {"empty.png", "", "PNG: The data is empty"},
+      {"big.jpg", Patched(jpeg, sof + 5, "\x4E\x20\x4E\x20"), "Image too large (20000x20000)"},
+      {"wide.gif", TTavikFile::FileRead(Path("wide.gif")), "Image too large (20000x20000)"},
+      {"frame.gif", Patched(gif, frame + 5, "\x20\x4E\x20\x4E"), "Image too large (20000x20000)"},
+  };
+  TTavikImage img(3, 2);
+  for (const auto& c : cases) {
+    std::ofstream(Path(c.Name), std::ios::binary) << c.Bytes;
+    EXPECT_EQ(RaisedBy([&] { img.FromFile(Path(c.Name)); }), c.Message) << c.Name;
+    EXPECT_EQ(img.Width(), 3) << c.Name;
+  }
+  EXPECT_EQ(RaisedBy([&] { TTavikImage().Save(Path("none.png")); }), "PNG: Cannot save an image of 0x0 pixels");
+
+  // A zip entry whose declared size no image within the limit can have.
+  TTavikImage(1, 1).Save(Path("z.png"));
+  int err = 0;
+  zip_t* z = ZipLibrary().zip_open(Path("a.zip").c_str(), ZIP_CREATE, &err);
+  ASSERT_NE(z, nullptr);
+  ZipLibrary().zip_file_add(z, "z.png", ZipLibrary().zip_source_file(z, Path("z.png").c_str(), 0, -1), 0);
+  ZipLibrary().zip_close(z);
+  std::string zipBytes = TTavikFile::FileRead(Path("a.zip"));
+  const size_t local = zipBytes.find("PK\x03\x04"), central = zipBytes.find("PK\x01\x02");
+  ASSERT_NE(central, std::string::npos);
+  zipBytes = Patched(Patched(zipBytes, local + 22, LittleEndian32(0xFFFFF000)), central + 24, LittleEndian32(0xFFFFF000));
+  std::ofstream(Path("b.zip"), std::ios::binary) << zipBytes;
+  EXPECT_EQ(RaisedBy([&] { img.FromZip(Path("b.zip"), "z.png"); }),
+            "Entry \"z.png\" too large to read into memory (4294963200 bytes, at most 1074790400)");
 }
 
 TEST(ImageString, RoundTripAndHeader) {

@@ -70,6 +70,10 @@ TEST(ImageFilters, GaussianBlur) {
   EXPECT_LT(spread(*blurred), spread(*img) / 2);
   // Windows wider than the picture read only inside the channel arrays.
   Noise(3, 2)->Blur(EImageBlurAlgo::GAUSS, 6);
+  // Boxes wider than the picture are bounded by it: any sigma past that
+  // gives the same picture, at once.
+  auto small = Noise(10, 10);
+  EXPECT_TRUE(small->Blur(EImageBlurAlgo::GAUSS, INT32_MAX)->Equals(*small->Blur(EImageBlurAlgo::GAUSS, 1000)));
 }
 
 TEST(ImageFilters, PointFilters) {

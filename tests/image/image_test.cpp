@@ -74,6 +74,15 @@ TEST(TavikImage, ExternalData) {
   EXPECT_EQ(other[0], (TColorBGRA{5, 5, 5, 5}));
   img.ResetExternalData(1, 1);  // owning already: nothing changes
   EXPECT_EQ(img.Width(), 4);
+  // No buffer has no pixels; a negative side is refused before anything changes.
+  img.SetExternalData(nullptr, 100, 100);
+  EXPECT_EQ(img.Width(), 0);
+  EXPECT_EQ(img.Height(), 0);
+  EXPECT_EQ(RaisedBy([&] { img.GetPixel(0, 0); }), "0,0 is outside the image bounds (0,0,-1,-1)");
+  img.SetExternalData(buf.data(), 10, 10);
+  EXPECT_EQ(RaisedBy([&] { img.SetExternalData(buf.data(), -1, 10); }),
+            "TTavikImage.SetExternalData: Invalid size (-1, 10)");
+  EXPECT_EQ(img.Width(), 10);
 }
 
 TEST(TavikImage, PixelAccessAndErrors) {
@@ -130,6 +139,9 @@ TEST(TavikImage, CopyCropPadOffset) {
   EXPECT_EQ(small.GetPixel(2, 2), 0);  // transparent source pixel became DefaultPixel
   EXPECT_EQ(small.GetPixel(3, 2), 0xFFFFFF);
   EXPECT_EQ(small.GetAlpha(3, 2), 255);
+  // A size past the 32-bit range is refused, not wrapped.
+  EXPECT_EQ(RaisedBy([&] { small.Pad(INT32_MAX); }), "TTavikImage.Pad: Invalid size (4294967301, 4294967301)");
+  EXPECT_EQ(small.Width(), 7);
 
   TTavikImage shift;
   MakeGradient(shift, 3, 2);

@@ -199,6 +199,35 @@ TEST_F(PreprocessorFiles, IncludesResolveNextToTheIncluder) {
   EXPECT_NO_THROW(split.CheckConditionalsClosed());
 }
 
+TEST_F(PreprocessorFiles, IncludeCyclesAndDepthEnd) {
+  Write("self.inc", "x {$I self.inc}");
+  Write("ping.inc", "{$I sub/../pong.inc}");
+  Write("pong.inc", "{$I ping.inc}");
+  for (int i = 0; i <= 100; ++i) Write("d" + std::to_string(i) + ".inc", "{$I d" + std::to_string(i + 1) + ".inc}");
+  const struct {
+    std::string Text, Message;
+  } cases[] = {
+      {"{$I self.inc}", "Include cycle \"" + (Dir / "self.inc").string() + "\""},
+      {"{$I ping.inc}", "Include cycle \"" + (Dir / "ping.inc").string() + "\""},
+      {"{$I main.tavik}", "Include cycle \"" + Main() + "\""},
+      {"{$I d0.inc}", "Includes nested too deeply (more than 100 levels)"},
+  };
+  Write("main.tavik", "");
+  for (const auto& c : cases) {
+    TTestPreprocessor pp(c.Text, Main());
+    try {
+      pp.ReadAll();
+      ADD_FAILURE() << c.Text;
+    } catch (const std::exception& e) {
+      EXPECT_NE(std::string(e.what()).find(c.Message), std::string::npos) << e.what();
+    }
+  }
+  // Once-includes of a file still being read stop there quietly.
+  Write("once.inc", "o{$INCLUDE_ONCE once.inc}");
+  TTestPreprocessor once("{$INCLUDE_ONCE once.inc}{$INCLUDE_ONCE once.inc}.", Main());
+  EXPECT_EQ(once.ReadAll(), "o .");
+}
+
 TEST_F(PreprocessorFiles, IncludeEndingWithItsIncluder) {
   // Both texts end at the include: the stream pops through to the end.
   TTestPreprocessor pp("x{$I last.inc}", Main());

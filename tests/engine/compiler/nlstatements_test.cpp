@@ -86,11 +86,20 @@ TEST(StatementErrors, AreReportedWithTheirMessages) {
       {"begin with i do i := 1; end.", "Invalid with-reference"},
       {"begin with r, r, r, r, r, r, r, r, r do x := 1; end.", "Invalid with-reference"},
       {"begin with r do x := 1; x := 2; end.", "Unknown declaration"},
+      // A jump out of a finally part would leave its exception pending.
+      {"begin while ok do try i := 1; finally Break; end; end.", "Cannot break out of this statement"},
+      {"begin while ok do try i := 1; finally if ok then Continue; end; end.", "Cannot break out of this statement"},
+      {"begin try i := 1; finally Exit; end; end.", "Cannot break out of this statement"},
+      {"procedure P; begin try finally try except Exit; end; end; end; begin end.",
+       "Cannot break out of this statement"},
   };
   for (const auto& c : cases) {
     std::string output = RunStatements(c.Script);
     EXPECT_NE(output.find(std::string("Error: ") + c.Message), std::string::npos) << c.Script << "\n" << output;
   }
+  // Jumps that stay inside the finally part are fine.
+  const std::string inside = RunStatements("begin try finally while ok do begin Break; Continue; end; end; end.");
+  EXPECT_EQ(inside.find("Error"), std::string::npos) << inside;
 }
 
 }  // namespace

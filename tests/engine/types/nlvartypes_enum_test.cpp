@@ -86,6 +86,22 @@ TEST_F(EnumTest, SmallAndLargeEnumerations) {
   EXPECT_EQ(e.Range.Hi, 32);
 }
 
+// Members are found by name, not by comparing with every member before:
+// 100,000 of them take a moment, and a clone finds them too.
+TEST_F(EnumTest, ManyMembersAreFoundInAnyLetterCase) {
+  constexpr int Count = 100000;
+  TNoltType_Enum e(&C);
+  for (int i = 0; i < Count; ++i) e.addMember("Member" + std::to_string(i));
+  EXPECT_EQ(e.MemberIndex("MEMBER99999"), Count - 1);
+  EXPECT_EQ(e.MemberIndex("member0"), 0);
+  EXPECT_EQ(e.MemberIndex("Member100000"), -1);
+  EXPECT_EQ(ErrorOf([&] { e.addMember("mEMBER5"); }), "Duplicate declaration \"mEMBER5\"");
+  for (bool deep : {false, true}) {
+    std::unique_ptr<TNoltType> clone(e.Clone(deep));
+    EXPECT_EQ(static_cast<TNoltType_Enum*>(clone.get())->MemberIndex("member77"), 77) << deep;
+  }
+}
+
 TEST_F(EnumTest, EnumerationOperatorsGoThroughIntegers) {
   TNoltType_Enum e(&C);
   e.addMember("a");

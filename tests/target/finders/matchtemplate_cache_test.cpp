@@ -54,6 +54,7 @@ TEST(MatchTemplateCache, Errors) {
       {nullptr, Noise(30, 30, 3), ETMFormula::TM_SQDIFF_NORMED, "[MatchTemplateMask_SQDIFF_Cache]: Invalid cache"},
       {CCorr.get(), Noise(21, 3, 3), ETMFormula::TM_CCORR, "MatchTemplate: Template must be smaller than image"},
       {CCorr.get(), Empty, ETMFormula::TM_CCORR, "MatchTemplate: Template is empty"},
+      {CCorr.get(), TIntegerMatrix{{1, 2, 3, 4}, {1, 2, 3, 4}, {1}}, ETMFormula::TM_CCORR, "Matrix rows differ in length"},
       {CCoeff.get(), Noise(5, 3, 4), ETMFormula::TM_CCOEFF,
        "MatchTemplateMask: Template must be 4x3 like the cache's, it is 5x3"},
   };
@@ -66,7 +67,8 @@ TEST(MatchTemplateCache, Errors) {
     }
   }
   for (const auto& [I, T, Message] : {std::tuple{Empty, Template, "MatchTemplate: Image is empty"},
-                                      std::tuple{Image, Noise(4, 11, 5), "MatchTemplate: Template must be smaller than image"}}) {
+                                      std::tuple{Image, Noise(4, 11, 5), "MatchTemplate: Template must be smaller than image"},
+                                      std::tuple{TIntegerMatrix{{1, 2}, {1}}, Template, "Matrix rows differ in length"}}) {
     try {
       TMatchTemplateCacheBase::Create(I, T, ETMFormula::TM_CCOEFF);
       ADD_FAILURE() << "no error for " << Message;

@@ -222,6 +222,9 @@ TEST(MatchTemplate, BandsCoverEveryRowAndPassTheirErrorsOn) {
 
 TEST(MatchTemplate, ArgumentErrors) {
   const TIntegerMatrix Image = Noise(5, 4, 1), Empty, Wide = Noise(6, 2, 2), Tall = Noise(2, 5, 3);
+  TIntegerMatrix Ragged = Image, RaggedTemplate = Noise(2, 2, 4), Small = Noise(2, 2, 5);
+  Ragged[3].resize(1);
+  RaggedTemplate[0].resize(3);
   const struct {
     const TIntegerMatrix& Image;
     const TIntegerMatrix& Template;
@@ -231,6 +234,9 @@ TEST(MatchTemplate, ArgumentErrors) {
       {Image, Empty, "MatchTemplate: Template is empty"},
       {Image, Wide, "MatchTemplate: Template must be smaller than image"},
       {Image, Tall, "MatchTemplate: Template must be smaller than image"},
+      // A short row would be read to the first row's width.
+      {Ragged, Small, "Matrix rows differ in length"},
+      {Image, RaggedTemplate, "Matrix rows differ in length"},
   };
   for (const auto& C : Cases)
     for (bool Masked : {false, true}) {

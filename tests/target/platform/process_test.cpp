@@ -110,6 +110,9 @@ TEST(Process, ExitCodes) {
   EXPECT_FALSE(IsProcessRunning(sleeper->PID()));
   EXPECT_NE(RaisedBy([] { StartProcess("/no/such/program", {}); }).find("Failed to execute \"/no/such/program\""),
             std::string::npos);
+  // A missing working folder is not a missing program.
+  EXPECT_EQ(RaisedBy([] { StartProcess("true", {}, "/no/such/folder"); }),
+            "Failed to execute \"true\": the working folder \"/no/such/folder\" does not exist");
 }
 
 TEST(Process, WithoutPipesReadsGiveNothing) {
@@ -160,14 +163,15 @@ TEST(Process, QueriesOfThisProcess) {
 
 TEST(Process, ScriptsRunInThisProgram) {
   const std::string saved = TavikExecutable();
-  // "name=value" entries only; dashes are added in front.
-  for (const char* bad : {"a=b=c", "a=", "=a", "a"})
+  // "name=value" entries only; dashes are added in front. A name of its own
+  // with dashes would reach the child as a program option.
+  for (const char* bad : {"a=b=c", "a=", "=a", "a", "-c=1", "--d=2", "--dumpcompiler=x"})
     EXPECT_EQ(RaisedBy([&] { RunTavikScript("x.tavik", {bad}); }),
               std::string("RunScript: Invalid parameter \"") + bad + "\". Expected \"name=value\"");
   TavikExecutable() = "/bin/echo";
   std::string out;
-  EXPECT_TRUE(RunTavikScript("x.tavik", {"a==b", "-c=1", "--d=2", ""}, out));
-  EXPECT_EQ(out, "--a==b --c=1 --d=2  --run x.tavik\n");
+  EXPECT_TRUE(RunTavikScript("x.tavik", {"a==b", "c=1", ""}, out));
+  EXPECT_EQ(out, "--a==b --c=1  --run x.tavik\n");
   // The starts pass their parameters as they are.
   auto started = StartTavikScriptPiped("y.tavik", {"e=1"});
   EXPECT_EQ(started->ReadStringUntil("\n", 10000), "e=1 --run y.tavik\n");
