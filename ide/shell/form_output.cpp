@@ -107,7 +107,7 @@ bool IsUsableLink(const TOutputLink& Link) {
 
 // --- box
 
-TTavikOutputBox::TTavikOutputBox(QWidget* Parent) : QsciScintilla(Parent) {
+TTavikOutputBox::TTavikOutputBox(QWidget* Parent) : TTavikMemo(Parent, false) {
   setUtf8(true);
   setReadOnly(true);
   setWrapMode(WrapNone);
@@ -244,7 +244,7 @@ void TTavikOutputBox::wheelEvent(QWheelEvent* Event) {
     Event->accept();
     return;
   }
-  QsciScintilla::wheelEvent(Event);
+  TTavikMemo::wheelEvent(Event);
 }
 
 void TTavikOutputBox::ClearHover() {
@@ -274,17 +274,17 @@ void TTavikOutputBox::UpdateHover(const QPoint& Pos) {
 }
 
 void TTavikOutputBox::mouseMoveEvent(QMouseEvent* Event) {
-  QsciScintilla::mouseMoveEvent(Event);
+  TTavikMemo::mouseMoveEvent(Event);
   UpdateHover(viewport()->mapFrom(this, Event->position().toPoint()));
 }
 
 void TTavikOutputBox::leaveEvent(QEvent* Event) {
   ClearHover();
-  QsciScintilla::leaveEvent(Event);
+  TTavikMemo::leaveEvent(Event);
 }
 
 void TTavikOutputBox::mouseReleaseEvent(QMouseEvent* Event) {
-  QsciScintilla::mouseReleaseEvent(Event);
+  TTavikMemo::mouseReleaseEvent(Event);
   if (Event->button() != Qt::LeftButton || FHoverLine < 0 || hasSelectedText()) return;
   const TOutputLink link = HoverLink;
   auto* call = new TOutputLink(link);
@@ -381,7 +381,7 @@ TTavikOutputForm::TTavikOutputForm(QWidget* Parent) : QWidget(Parent) {
   if (TavikIDEEvents != nullptr) {
     FEvents.push_back(TavikIDEEvents->RegisterManaged(
         ETavikIDEEvent::SCRIPTSTATE_CHANGE, {[](void*, void* sender) {
-          auto* tab = static_cast<TTavikScriptTab*>(sender);
+          auto* tab = ScriptTabOf(sender);
           if (tab == nullptr || tab->OutputBox() == nullptr) return;
           switch (tab->GetState()) {
             case ETavikScriptState::STATE_PAUSED:
@@ -395,7 +395,7 @@ TTavikOutputForm::TTavikOutputForm(QWidget* Parent) : QWidget(Parent) {
           }
         }, this}));
     FEvents.push_back(TavikIDEEvents->RegisterManaged(ETavikIDEEvent::TAB_CHANGE, {[](void*, void* sender) {
-      auto* tab = static_cast<TTavikScriptTab*>(sender);
+      auto* tab = ScriptTabOf(sender);
       if (tab != nullptr && tab->OutputBox() != nullptr) tab->OutputBox()->ShowTab();
     }, this}));
   }

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <QWidget>
-#include <Qsci/qsciscintilla.h>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -14,6 +13,7 @@
 
 #include "core/base.h"
 #include "ide/controls/component_tabcontrol.h"
+#include "ide/editor/memo.h"
 
 class QMenu;
 class QTimer;
@@ -39,7 +39,7 @@ struct TOutputLine {
   EOutputLineFlags Flags = 0;
 };
 
-class TTavikOutputBox : public QsciScintilla {
+class TTavikOutputBox : public TTavikMemo {
 public:
   explicit TTavikOutputBox(QWidget* Parent);
   ~TTavikOutputBox() override;

@@ -1,7 +1,5 @@
 #include "ide/shell/form_tabs.h"
 
-#include <Qsci/qsciscintilla.h>
-
 #include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QMenu>
@@ -16,6 +14,7 @@
 #include "ide/controls/component_tabstrip.h"
 #include "ide/controls/dialog.h"
 #include "ide/controls/ide_images.h"
+#include "ide/editor/editor.h"
 #include "ide/ide_events.h"
 #include "ide/shell/form_output.h"
 #include "ide/shell/ide_tab.h"
@@ -81,13 +80,13 @@ TTavikTabsForm::TTavikTabsForm(QWidget* Parent) : QWidget(Parent) {
   TabControl->OnTabCanChange = [this](TTavikTabControl*, TTavikTab* oldTab, TTavikTab*, bool&) {
     if (auto* old = dynamic_cast<TTavikScriptTab*>(oldTab)) {
       LastTab = old;
-      NotifyIDE(ETavikIDEEvent::TAB_BEFORECHANGE, old);
+      NotifyIDE(ETavikIDEEvent::TAB_BEFORECHANGE, TabEventSender(old));
     }
   };
   TabControl->OnTabChange = [](TTavikTabControl*, TTavikTab* tab) {
     auto* script = dynamic_cast<TTavikScriptTab*>(tab);
     if (script == nullptr) return;
-    NotifyIDE(ETavikIDEEvent::TAB_CHANGE, script);
+    NotifyIDE(ETavikIDEEvent::TAB_CHANGE, TabEventSender(script));
     if (script->Editor()->isVisible()) script->Editor()->setFocus();
   };
   TabControl->OnTabMoved = [](TTavikTabControl*, int from, int to) {
@@ -108,7 +107,7 @@ TTavikScriptTab* TTavikTabsForm::GetCurrentTab() const {
   return static_cast<TTavikScriptTab*>(TabControl->GetActiveTab());
 }
 
-QsciScintilla* TTavikTabsForm::GetCurrentEditor() const {
+TTavikEditor* TTavikTabsForm::GetCurrentEditor() const {
   TTavikScriptTab* tab = GetCurrentTab();
   return tab != nullptr ? tab->Editor() : nullptr;
 }

@@ -10,6 +10,7 @@ class QMenu;
 class TTavikScriptTab;
 class TTavikTabControl;
 class TTavikEdit;
+class TTavikEditor;
 
 class TTavikTabsForm : public QWidget {
 public:
@@ -19,7 +20,7 @@ public:
   int GetTabCount() const;
   TTavikScriptTab* GetTab(int Index) const;
   TTavikScriptTab* GetCurrentTab() const;
-  class QsciScintilla* GetCurrentEditor() const;
+  TTavikEditor* GetCurrentEditor() const;
   void SetCurrentTab(TTavikScriptTab* Tab);
   TTavikScriptTab* FindTab(int32_t UID) const;
 

@@ -1,7 +1,7 @@
 // The shell's pieces that need no running IDE: the output box's buffering,
 // flags, colours and links, the crash log, the recent files and the menu
 // bar's keys.
-#include <Qsci/qsciscintilla.h>
+#include "ide/editor/editor.h"
 #include <gtest/gtest.h>
 
 #include <QApplication>

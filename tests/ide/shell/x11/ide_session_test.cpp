@@ -2,7 +2,7 @@
 // application, the forms and the bars; script tabs run the real executable
 // as their child process, and the tests read the tab's output box, its
 // state and the tool bar as a user would see them.
-#include <Qsci/qsciscintilla.h>
+#include "ide/editor/editor.h"
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -16,6 +16,7 @@
 #include "core/threading.h"
 #include "ide/controls/component_toolbar.h"
 #include "ide/controls/dialog.h"
+#include "ide/shell/dockinghelpers.h"
 #include "ide/shell/form_main.h"
 #include "ide/shell/form_output.h"
 #include "ide/shell/form_tabs.h"
@@ -115,6 +116,21 @@ protected:
   static inline TTavikIDESession* Session = nullptr;
   TTavikScriptTab* Tab = nullptr;
 };
+
+TEST_F(IDESession, TheDefaultLayoutPutsTheOutputBelowTheEditor) {
+  TTavikDockSite* output = TavikMainForm->Docking->Site("Output");
+  ASSERT_NE(output, nullptr);
+  EXPECT_TRUE(output->isVisible());
+  EXPECT_FALSE(output->isFloating());
+  EXPECT_FALSE(output->HeaderVisible());
+  EXPECT_EQ(TavikMainForm->width(), 1200);
+  EXPECT_EQ(TavikMainForm->height(), 850);
+  // The separator above the output sits at 500.
+  const int separator = TavikMainForm->style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, TavikMainForm);
+  EXPECT_EQ(separator, 6);
+  EXPECT_NEAR(output->geometry().top() - separator / 2, 500, 2);
+  EXPECT_EQ(TavikMainForm->centralWidget(), TavikScriptTabsForm);
+}
 
 TEST_F(IDESession, RunShowsTheScriptsLinesAndTheTimings) {
   RunToEnd("begin\n  WriteLn('one');\n  WriteLn('two');\nend.\n");
