@@ -8,6 +8,7 @@
 #include "host/entry.h"
 #include "ide/controls/component_edit.h"
 #include "ide/controls/component_theme.h"
+#include "ide/editor/editor_registration.h"
 #include "ide/ide_events.h"
 #include "ide/shell/crashhandler.h"
 #include "ide/shell/form_main.h"
@@ -35,11 +36,13 @@ void RegisterIDELibraries() {
   RegisterTavikComponentTheme();
   RegisterEditCaretFlasher();
   RegisterTavikIDEEvents();
-  // The main window's set-up first: the bars find its menus and panels.
-  RegisterTavikMainForm();
-  RegisterTavikMainToolBar();
-  RegisterTavikMainStatusBar();
+  RegisterTavikEditor();
+  // Stage 1 runs these in the exchange sort's order: the bars first (they
+  // find the main window's menus and panels), the main window's set-up last.
   RegisterTavikMainMenuBar();
+  RegisterTavikMainStatusBar();
+  RegisterTavikMainToolBar();
+  RegisterTavikMainForm();
 }
 
 TTavikIDESession::TTavikIDESession() {

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "core/env.h"
@@ -22,6 +23,7 @@
 #include "ide/shell/form_tabs.h"
 #include "ide/shell/ide_main.h"
 #include "ide/shell/ide_maintoolbar.h"
+#include "ide/shell/ide_scriptcommunication.h"
 #include "ide/shell/ide_tab.h"
 #include "target/platform/process.h"
 #include "tests/target/x11_fixture.h"
@@ -175,6 +177,72 @@ TEST_F(IDESession, TheChildGetsItsArgumentsInOrder) {
   ASSERT_EQ(compile.size(), 3u);
   EXPECT_EQ(compile[1], "--compile");
   EXPECT_EQ(compile[2], file);
+}
+
+// A stand-in child records its arguments and the first state code it
+// reads, so the exact bytes are seen.
+TEST_F(IDESession, StopSendsTheStopCodeOnStandardInput) {
+  const fs::path recorder = Folder / "recorder.sh";
+  std::ofstream(recorder) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\nhead -c 4 > \"$0.stdin\"\n";
+  fs::permissions(recorder, fs::perms::owner_all);
+  const std::string real = TavikExecutable();
+  TavikExecutable() = recorder.string();
+  Tab->Editor()->SetText("begin end.");
+  TavikMainToolBar->Run->Click();
+  ASSERT_NE(Tab->ScriptRunner(), nullptr);
+  ASSERT_TRUE(Pump([&] { return fs::exists(recorder.string() + ".args"); }));
+  TavikMainToolBar->Stop->Click();
+  EXPECT_TRUE(Pump([&] { return Tab->ScriptRunner() == nullptr; }));
+  TavikExecutable() = real;
+  std::ifstream in(recorder.string() + ".stdin", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes, std::string("\x01\x00\x00\x00", 4));
+  std::ifstream args(recorder.string() + ".args");
+  std::string first, second, more;
+  std::getline(args, first);
+  std::getline(args, second);
+  EXPECT_TRUE(first.starts_with("--tavikcommunication=")) << first;
+  EXPECT_EQ(second, "--run");
+  EXPECT_FALSE(std::getline(args, more)) << more;
+}
+
+// A script end that also sends ids the protocol does not have.
+class TRawChannel : public TTavikScriptCommunication {
+public:
+  using TTavikScriptCommunication::TTavikScriptCommunication;
+  size_t ReplySize(int32_t MessageID) {
+    TExchange exchange(*this, MessageID);
+    Invoke();
+    return Result.Size();
+  }
+};
+
+// The protocol seen from a client of the same process: the replies the
+// handlers give, and an empty one for an id outside the table.
+TEST_F(IDESession, TheChannelRepliesByMessageId) {
+  Tab->Editor()->SetText("begin WriteLn(1); end.");
+  TTavikScriptTabRunner runner(Tab);
+  runner.ScriptTitle = "Untitled";
+  runner.Script = Tab->GetScript();
+  TTavikScriptInstanceCommunication channel(&runner);
+  const auto fds = channel.ClientDescriptors();
+  TRawChannel client(EncodeChannelID(::dup(fds[0]), ::dup(fds[1])));
+  EXPECT_EQ(client.ReplySize(int32_t(ETavikScriptMessage::GET_TARGET_WINDOW)), 8u);
+  EXPECT_EQ(client.ReplySize(SCRIPT_MESSAGE_COUNT), 0u);
+  EXPECT_EQ(client.ReplySize(-1), 0u);
+  EXPECT_EQ(client.GetTargetWindow(), 0u);
+  EXPECT_EQ(client.GetTargetPID(), 0);
+  EXPECT_EQ(client.GetPID(), ::getpid());
+  const TScriptSource source = client.GetScript();
+  EXPECT_EQ(source.Name, "Untitled");
+  EXPECT_EQ(source.Text, "begin WriteLn(1); end.");
+  // The error arrives on the main thread while the script waits.
+  std::thread reporter([&client] { client.ScriptError("boom", 3, 7, "Untitled"); });
+  EXPECT_TRUE(Pump([&] { return runner.HasError; }, 5000));
+  reporter.join();
+  EXPECT_EQ(runner.ErrorMessage, "boom");
+  EXPECT_EQ(runner.ErrorLine, 3);
+  EXPECT_EQ(runner.ErrorColumn, 7);
 }
 
 TEST_F(IDESession, TheChannelAnswersTheScript) {
