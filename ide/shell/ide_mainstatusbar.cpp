@@ -1,6 +1,7 @@
 #include "ide/shell/ide_mainstatusbar.h"
 
 #include "ide/editor/editor.h"
+#include "ide/editor/editor_findreplace.h"
 
 #include <QTimer>
 
@@ -60,6 +61,10 @@ TTavikMainStatusBar::TTavikMainStatusBar() {
   on(ETavikIDEEvent::TAB_LOADED, [](void* self, void* sender) {
     if (auto* tab = ScriptTabOf(sender))
       static_cast<TTavikMainStatusBar*>(self)->StatusBar->SetPanelText(TEXT, tab->FileName());
+  });
+  on(ETavikIDEEvent::TAB_SEARCH, [](void* self, void* sender) {
+    if (auto* find = static_cast<TTavikEditorFind*>(sender))
+      static_cast<TTavikMainStatusBar*>(self)->StatusBar->SetPanelText(TEXT, "Find matches: " + std::to_string(find->MatchCount));
   });
   on(ETavikIDEEvent::TAB_CHANGE, [](void*, void* sender) { SetStatePanel(ScriptTabOf(sender)); });
   on(ETavikIDEEvent::SCRIPTSTATE_CHANGE, [](void*, void* sender) {

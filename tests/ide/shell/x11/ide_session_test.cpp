@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <QtTest/QTest>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -15,13 +16,17 @@
 #include "core/env.h"
 #include "core/settings.h"
 #include "core/threading.h"
+#include "ide/controls/component_statusbar.h"
 #include "ide/controls/component_toolbar.h"
+#include "ide/controls/component_button.h"
+#include "ide/controls/component_edit.h"
 #include "ide/controls/dialog.h"
 #include "ide/shell/dockinghelpers.h"
 #include "ide/shell/form_main.h"
 #include "ide/shell/form_output.h"
 #include "ide/shell/form_tabs.h"
 #include "ide/shell/ide_main.h"
+#include "ide/shell/ide_mainstatusbar.h"
 #include "ide/shell/ide_maintoolbar.h"
 #include "ide/shell/ide_scriptcommunication.h"
 #include "ide/shell/ide_tab.h"
@@ -296,6 +301,20 @@ TEST_F(IDESession, TheSelectedWindowReachesTheScriptAsItsTarget) {
   SetToolbarSelectedWindow(0, 0);
   EXPECT_NE(Output().find(std::to_string(window.Window)), std::string::npos) << Output();
   EXPECT_NE(Output().find("pid " + std::to_string(window.Pid)), std::string::npos) << Output();
+}
+
+TEST_F(IDESession, TheFindPanelSearchesAsTheUserTypes) {
+  Tab->Editor()->SetText("abc x abc y ABC");
+  TavikScriptTabsForm->Find();
+  ASSERT_TRUE(TavikScriptTabsForm->FindPanel->isVisible());
+  EXPECT_TRUE(TavikSettings().Editor.FindPanelVisible->AsBoolean());
+  QTest::keyClicks(TavikScriptTabsForm->FindEdit, "abc");
+  EXPECT_EQ(TavikMainStatusBar->StatusBar->GetPanelText(3), "Find matches: 3");
+  TavikScriptTabsForm->FindCaseSensitive->Click();
+  EXPECT_EQ(TavikMainStatusBar->StatusBar->GetPanelText(3), "Find matches: 2");
+  QTest::keyClick(TavikScriptTabsForm->FindEdit, Qt::Key_Escape);
+  EXPECT_FALSE(TavikScriptTabsForm->FindPanel->isVisible());
+  EXPECT_FALSE(TavikSettings().Editor.FindPanelVisible->AsBoolean());
 }
 
 TEST_F(IDESession, ClosingARunningTabKillsItsScript) {
