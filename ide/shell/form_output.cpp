@@ -11,6 +11,7 @@
 #include <cctype>
 
 #include "core/fs.h"
+#include "core/settings.h"
 #include "ide/controls/component_images.h"
 #include "ide/controls/component_theme.h"
 #include "ide/controls/ide_images.h"
@@ -136,6 +137,20 @@ TTavikOutputBox::TTavikOutputBox(QWidget* Parent) : TTavikMemo(Parent, false) {
   SendScintilla(SCI_INDICSETFORE, LINK_INDICATOR, FromTColor(TavikComponentTheme->ColorFont));
   setMouseTracking(true);
   viewport()->setMouseTracking(true);
+
+  // The font follows its settings (a family only when the screen has it).
+  {
+    TTavikSettings& settings = TavikSettings();
+    FSettings.push_back(TTavikSettings::RegisterChangeHandler(settings.OutputBox.FontName, {this, [this](TTavikSetting& s) {
+      if (!TavikSettingsPlatform.ScreenHasFont || TavikSettingsPlatform.ScreenHasFont(s.AsString()))
+        SetEditorFontName(s.AsString());
+    }}, true));
+    FSettings.push_back(TTavikSettings::RegisterChangeHandler(
+        settings.OutputBox.FontSize, {this, [this](TTavikSetting& s) { SetEditorFontSize(int(s.AsInteger())); }}, true));
+    FSettings.push_back(TTavikSettings::RegisterChangeHandler(
+        settings.OutputBox.FontAntiAliased, {this, [this](TTavikSetting& s) { SetFontAntialiasing(s.AsBoolean()); }},
+        true));
+  }
 }
 
 TTavikOutputBox::~TTavikOutputBox() { gui::RemoveAsyncCalls(this); }

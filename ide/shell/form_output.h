@@ -18,6 +18,7 @@
 class QMenu;
 class QTimer;
 class TManagedEvent;
+class TManagedTavikSetting;
 class TTavikOutputTab;
 
 // Where a line of output points: an error position, a file or a web address.
@@ -82,6 +83,7 @@ private:
   std::vector<TOutputLine> FLines;
   int FHoverLine = -1;
   int FMenuLine = -1;
+  std::vector<std::unique_ptr<TManagedTavikSetting>> FSettings;
 };
 
 class TTavikOutputTab : public TTavikTab {

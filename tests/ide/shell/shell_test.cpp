@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "core/base.h"
+#include "core/settings.h"
 #include "ide/controls/component_theme.h"
 #include "ide/shell/crashhandler.h"
 #include "ide/shell/form_main.h"
@@ -16,6 +17,14 @@
 #include "ide/shell/ide_mainmenubar.h"
 
 namespace {
+
+// Output boxes follow the store's font settings.
+class TSettingsStore : public ::testing::Environment {
+public:
+  void SetUp() override { CreateTavikSettings(); }
+  void TearDown() override { FreeTavikSettings(); }
+};
+const auto* const Store = ::testing::AddGlobalTestEnvironment(new TSettingsStore);
 
 std::string Flagged(EOutputLineFlags Flags, const std::string& Text) { return EncodeOutputLineFlags(Flags) + Text; }
 

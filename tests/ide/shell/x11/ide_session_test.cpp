@@ -317,6 +317,16 @@ TEST_F(IDESession, TheFindPanelSearchesAsTheUserTypes) {
   EXPECT_FALSE(TavikSettings().Editor.FindPanelVisible->AsBoolean());
 }
 
+TEST_F(IDESession, AFailedStartLeavesNoRunner) {
+  const std::string real = TavikExecutable();
+  TavikExecutable() = (Folder / "missing").string();
+  EXPECT_THROW(Tab->Run(0), ETavikException);
+  TavikExecutable() = real;
+  EXPECT_EQ(Tab->ScriptRunner(), nullptr);
+  EXPECT_EQ(Tab->GetState(), ETavikScriptState::STATE_NONE);
+  EXPECT_EQ(Tab->GetStateText(), "Stopped");
+}
+
 TEST_F(IDESession, ClosingARunningTabKillsItsScript) {
   Tab->Editor()->setText("begin\n  while True do Sleep(5);\nend.\n");
   TavikMainToolBar->Run->Click();
