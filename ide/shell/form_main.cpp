@@ -26,6 +26,7 @@
 #include "ide/ide_events.h"
 #include "ide/shell/crashhandler.h"
 #include "ide/shell/dockinghelpers.h"
+#include "ide/shell/form_functionlist.h"
 #include "ide/shell/form_output.h"
 #include "ide/shell/form_tabs.h"
 #include "ide/shell/ide_maintoolbar.h"
@@ -435,6 +436,7 @@ void TTavikMainForm::Setup() {
   } docks[] = {
       {TavikOutputForm, "Output", "Output", "MenuItemOutput"},
       {ShellSlots().Made[int(EShellForm::FileBrowser)], "FileBrowser", "File Browser", "MenuItemFileBrowser"},
+      {TavikFunctionListForm, "FunctionList", "Function List", "MenuItemFunctionList"},
       {ShellSlots().Made[int(EShellForm::Notes)], "Notes", "Notes", "MenuItemNotes"},
       {ShellSlots().Made[int(EShellForm::DebugImage)], "DebugImage", "Debug Image", "MenuItemDebugImage"},
       {ShellSlots().Made[int(EShellForm::DebugMatrix)], "DebugMatrix", "Debug Matrix", "MenuItemDebugMatrix"},

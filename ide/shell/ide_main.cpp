@@ -8,7 +8,9 @@
 #include "host/entry.h"
 #include "ide/controls/component_edit.h"
 #include "ide/controls/component_theme.h"
+#include "ide/editor/codeinsight/codetools_setup.h"
 #include "ide/editor/editor_registration.h"
+#include "ide/shell/form_functionlist.h"
 #include "ide/ide_events.h"
 #include "ide/shell/crashhandler.h"
 #include "ide/shell/form_main.h"
@@ -37,6 +39,7 @@ void RegisterIDELibraries() {
   RegisterEditCaretFlasher();
   RegisterTavikIDEEvents();
   RegisterTavikEditor();
+  codeinsight::RegisterCodeinsight();
   // Stage 1 runs these in the exchange sort's order: the bars first (they
   // find the main window's menus and panels), the main window's set-up last.
   RegisterTavikMainMenuBar();
@@ -57,6 +60,7 @@ TTavikIDESession::TTavikIDESession() {
   // of the shell come from their slots.
   new TTavikMainForm();
   new TTavikTabsForm(TavikMainForm);
+  new TTavikFunctionListForm(TavikMainForm);
   MakeSlotForm(EShellForm::Notes);
   new TTavikOutputForm(TavikMainForm);
   for (EShellForm form : {EShellForm::FileBrowser, EShellForm::About, EShellForm::Settings, EShellForm::ImageString,

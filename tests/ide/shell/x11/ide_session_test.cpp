@@ -21,7 +21,9 @@
 #include "ide/controls/component_button.h"
 #include "ide/controls/component_edit.h"
 #include "ide/controls/dialog.h"
+#include "ide/editor/codeinsight/codeinsight.h"
 #include "ide/shell/dockinghelpers.h"
+#include "ide/shell/form_functionlist.h"
 #include "ide/shell/form_main.h"
 #include "ide/shell/form_output.h"
 #include "ide/shell/form_tabs.h"
@@ -29,6 +31,7 @@
 #include "ide/shell/ide_mainstatusbar.h"
 #include "ide/shell/ide_maintoolbar.h"
 #include "ide/shell/ide_scriptcommunication.h"
+#include "ide/ide_events.h"
 #include "ide/shell/ide_tab.h"
 #include "target/platform/process.h"
 #include "tests/target/x11_fixture.h"
@@ -277,21 +280,64 @@ TEST_F(IDESession, ARuntimeErrorMovesTheCaretToItsLine) {
   EXPECT_EQ(TavikScriptTabsForm->GetCurrentTab(), Tab);
 }
 
-TEST_F(IDESession, StopThenStopAgainEndsTheScript) {
-  Tab->Editor()->setText("begin\n  WriteLn('looping');\n  while True do Sleep(5);\nend.\n");
+// The tool bar as it stands when the current script reports a state,
+// read after every other handler has run.
+struct TButtonsAtState {
+  ETavikScriptState State;
+  bool Run, Pause, Compile, Stop;
+  int StopImage;
+};
+std::vector<TButtonsAtState> ButtonsSeen;
+void RecordButtons(void*, void* Sender) {
+  if (TTavikScriptTab* tab = ScriptTabOf(Sender))
+    ButtonsSeen.push_back({tab->GetState(), TavikMainToolBar->Run->isEnabled(), TavikMainToolBar->Pause->isEnabled(),
+                           TavikMainToolBar->Compile->isEnabled(), TavikMainToolBar->Stop->isEnabled(),
+                           TavikMainToolBar->Stop->ImageIndex()});
+}
+
+TEST_F(IDESession, StopLeavesOnlyStopWithTheKillImage) {
+  ButtonsSeen.clear();
+  TavikIDEEvents->Register(ETavikIDEEvent::SCRIPTSTATE_CHANGE, {&RecordButtons, nullptr}, true);
+  Tab->Editor()->SetText("begin\n  WriteLn('looping');\n  while True do Sleep(5);\nend.\n");
   TavikMainToolBar->Run->Click();
-  ASSERT_TRUE(Pump([&] { return Output().find("looping") != std::string::npos || (TavikOutputForm->FlushAll(), false); }));
+  ASSERT_TRUE(Pump([&] { return (TavikOutputForm->FlushAll(), Output().find("looping") != std::string::npos); }));
   TavikMainToolBar->Stop->Click();
-  // The child answers with its state: only Stop stays, showing the kill image.
-  ASSERT_TRUE(Pump([&] { return TavikMainToolBar->Stop->ImageIndex() == 4; }));
-  EXPECT_FALSE(TavikMainToolBar->Compile->isEnabled());
-  EXPECT_FALSE(TavikMainToolBar->Pause->isEnabled());
-  EXPECT_TRUE(TavikMainToolBar->Stop->isEnabled());
-  EXPECT_EQ(TavikMainToolBar->Stop->ImageIndex(), 4);
-  if (Tab->ScriptRunner() != nullptr) TavikMainToolBar->Stop->Click();
   ASSERT_TRUE(Pump([&] { return Tab->ScriptRunner() == nullptr; }));
+  TavikIDEEvents->Unregister(ETavikIDEEvent::SCRIPTSTATE_CHANGE, {&RecordButtons, nullptr});
+  const auto stop = std::find_if(ButtonsSeen.begin(), ButtonsSeen.end(),
+                                 [](const TButtonsAtState& s) { return s.State == ETavikScriptState::STATE_STOP; });
+  ASSERT_NE(stop, ButtonsSeen.end());
+  EXPECT_FALSE(stop->Run);
+  EXPECT_FALSE(stop->Pause);
+  EXPECT_FALSE(stop->Compile);
+  EXPECT_TRUE(stop->Stop);
+  EXPECT_EQ(stop->StopImage, 4);
   EXPECT_EQ(Tab->GetStateText(), "Stopped");
   EXPECT_EQ(TavikMainToolBar->Stop->ImageIndex(), 3);
+  EXPECT_FALSE(TavikMainToolBar->Stop->isEnabled());
+}
+
+// A child that takes the stop code and goes on: the second Stop kills it.
+TEST_F(IDESession, ASecondStopKillsTheChild) {
+  const fs::path stubborn = Folder / "stubborn.sh";
+  std::ofstream(stubborn) << "#!/bin/sh\nhead -c 4 > \"$0.stdin\"\nexec sleep 600\n";
+  fs::permissions(stubborn, fs::perms::owner_all);
+  const std::string real = TavikExecutable();
+  TavikExecutable() = stubborn.string();
+  Tab->Editor()->SetText("begin end.");
+  TavikMainToolBar->Run->Click();
+  TavikExecutable() = real;
+  ASSERT_NE(Tab->ScriptRunner(), nullptr);
+  TavikMainToolBar->Stop->Click();
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(stubborn.string() + ".stdin") && fs::file_size(stubborn.string() + ".stdin") == 4; }, 10000));
+  ASSERT_NE(Tab->ScriptRunner(), nullptr);
+  TRunningProcessPiped* child = Tab->ScriptRunner()->Process();
+  EXPECT_TRUE(child->Running());
+  TavikMainToolBar->Stop->Click();
+  EXPECT_FALSE(child->Running());
+  EXPECT_EQ(child->ExitCode(), 1001);
+  ASSERT_TRUE(Pump([&] { return Tab->ScriptRunner() == nullptr; }));
+  EXPECT_EQ(Tab->GetStateText(), "Stopped");
 }
 
 TEST_F(IDESession, TheSelectedWindowReachesTheScriptAsItsTarget) {
@@ -315,6 +361,29 @@ TEST_F(IDESession, TheFindPanelSearchesAsTheUserTypes) {
   QTest::keyClick(TavikScriptTabsForm->FindEdit, Qt::Key_Escape);
   EXPECT_FALSE(TavikScriptTabsForm->FindPanel->isVisible());
   EXPECT_FALSE(TavikSettings().Editor.FindPanelVisible->AsBoolean());
+}
+
+TEST_F(IDESession, TheFunctionListShowsTheScriptsDeclarations) {
+  ASSERT_NE(TavikFunctionListForm, nullptr);
+  // Code insight has the engine's declarations before updates start.
+  ASSERT_TRUE(Pump([] { return codeinsight::CodetoolsSetup.load(); }, 60000));
+  Tab->Editor()->SetText("procedure Foo; begin end;\nvar Bar: Integer;\nbegin end.");
+  TTavikFunctionListPage* page = TavikFunctionListForm->PageOf(Tab->UID());
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(TavikFunctionListForm->ActivePage(), page);
+  ASSERT_TRUE(Pump([&] { return page->ScriptNode->childCount() == 2; }, 20000));
+  EXPECT_EQ(page->ScriptNode->child(0)->text(0).toStdString(), "Foo");
+  EXPECT_EQ(page->ScriptNode->child(1)->text(0).toStdString(), "Bar");
+  TFunctionListNodeData* foo = FunctionListData(page->ScriptNode->child(0));
+  ASSERT_NE(foo, nullptr);
+  EXPECT_EQ(foo->Kind, EFunctionListKind::SCRIPT);
+  EXPECT_NE(foo->Hint.find("procedure Foo"), std::string::npos) << foo->Hint;
+  EXPECT_EQ(FunctionListHint(std::string(150, 'h')), std::string(100, 'h') + " ...");
+  // The function list docks on the left of the default layout, its
+  // separator at 250.
+  TTavikDockSite* site = TavikMainForm->Docking->Site("FunctionList");
+  ASSERT_NE(site, nullptr);
+  EXPECT_NEAR(site->geometry().right() + 1 + 3, 250, 2);
 }
 
 TEST_F(IDESession, AFailedStartLeavesNoRunner) {
