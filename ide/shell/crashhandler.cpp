@@ -9,6 +9,7 @@
 
 #include "core/env.h"
 #include "core/fs.h"
+#include "core/threading.h"
 #include "host/scripthooks.h"
 #include "ide/controls/dialog.h"
 #include "ide/shell/form_tabs.h"
@@ -20,12 +21,15 @@ constexpr int MAX_FRAMES = 64;
 
 bool Installed = false;
 
-// Where the newest error of this thread was raised; taken at the raise,
-// since the handler runs after the stack has unwound.
-thread_local void* RaisedFrames[MAX_FRAMES];
-thread_local int RaisedFrameCount = 0;
+// Where the main thread's newest error was raised; taken at the raise,
+// since the handler runs after the stack has unwound. Only the main
+// thread's errors reach the handler (workers catch their own).
+void* RaisedFrames[MAX_FRAMES];
+int RaisedFrameCount = 0;
 
-void RecordRaise() { RaisedFrameCount = backtrace(RaisedFrames, MAX_FRAMES); }
+void RecordRaise() {
+  if (IsMainThread()) RaisedFrameCount = backtrace(RaisedFrames, MAX_FRAMES);
+}
 
 TStringArray FrameLines(void* const* Frames, int Count) {
   TStringArray lines;

@@ -2,9 +2,12 @@
 
 #include <QApplication>
 #include <cstdio>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "core/initializations.h"
+#include "core/threading.h"
 #include "host/entry.h"
 #include "ide/controls/component_edit.h"
 #include "ide/controls/component_theme.h"
@@ -74,6 +77,13 @@ TTavikIDESession::TTavikIDESession() {
 }
 
 TTavikIDESession::~TTavikIDESession() {
+  // The background start-up (code insight's declarations) uses the IDE's
+  // windows and event bus: it ends first, its main-thread calls served.
+  while (ThreadedInitMethodsRunning()) {
+    DrainMainThreadQueue();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   delete TavikMainForm;
   ShellSlots().Made = {};
   RunInitMethods(3);

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <list>
+#include <map>
 
 #include "core/env.h"
 #include "core/fs.h"
@@ -36,6 +37,15 @@ std::list<std::unique_ptr<TTavikScriptTabRunner>>& EndingRunners() {
   return *runners;
 }
 
+// Runners alive now by serial number (main thread): the output thread's
+// last call may find its runner freed at the IDE's end, and a later runner
+// at the same address is not it.
+std::map<uint64_t, TTavikScriptTabRunner*>& LiveRunners() {
+  static auto* runners = new std::map<uint64_t, TTavikScriptTabRunner*>;
+  return *runners;
+}
+uint64_t NextRunnerSerial = 0;
+
 void NotifyIDE(ETavikIDEEvent Kind, void* Sender) {
   if (TavikIDEEvents != nullptr) TavikIDEEvents->Notify(Kind, Sender);
 }
@@ -44,9 +54,13 @@ void NotifyIDE(ETavikIDEEvent Kind, void* Sender) {
 
 // --- runner
 
-TTavikScriptTabRunner::TTavikScriptTabRunner(TTavikScriptTab* Tab) : FTab(Tab), FBox(Tab->OutputBox()) {}
+TTavikScriptTabRunner::TTavikScriptTabRunner(TTavikScriptTab* Tab)
+    : FTab(Tab), FSerial(++NextRunnerSerial), FBox(Tab->OutputBox()) {
+  LiveRunners()[FSerial] = this;
+}
 
 TTavikScriptTabRunner::~TTavikScriptTabRunner() {
+  LiveRunners().erase(FSerial);
   SetState(ETavikScriptState::STATE_NONE);
   if (FOutputThread != nullptr) {
     // Only reached for a runner that never ended on its own (the IDE is
@@ -102,7 +116,9 @@ void TTavikScriptTabRunner::ReadOutput() {
     OutputLine(Format("Script process[%d] output thread crashed: %s", FProcess->PID(), e.what()));
   }
   // What is left without a line break is not a line and is dropped.
-  QueueOnMainThread([this] { DoOutputThreadTerminated(); });
+  QueueOnMainThread([serial = FSerial] {
+    if (const auto live = LiveRunners().find(serial); live != LiveRunners().end()) live->second->DoOutputThreadTerminated();
+  });
 }
 
 void TTavikScriptTabRunner::DoOutputThreadTerminated() {

@@ -65,6 +65,7 @@ private:
   void JumpToError();
 
   TTavikScriptTab* FTab;
+  const uint64_t FSerial;
   ETavikScriptState FState = ETavikScriptState::STATE_RUNNING;
   double FStartTime = 0;
   TStringArray FArguments;

@@ -108,8 +108,10 @@ TEST(Entry, TheIDEWithoutADisplayFailsWithExitCode1) {
   std::ofstream(script) << "begin end.";
   // The user's platform choice would start the IDE without a display.
   ::unsetenv("QT_QPA_PLATFORM");
+  TTavikRunOptions noDisplay;
+  noDisplay.Env = {"DISPLAY="};
   for (const std::vector<std::string>& args : {std::vector<std::string>{"--open", "--run", script}, {}}) {
-    TTavikRun run = RunTavik(args, {.Env = {"DISPLAY="}});
+    TTavikRun run = RunTavik(args, noDisplay);
     EXPECT_EQ(run.ExitCode, 1) << run.Err;
     EXPECT_EQ(run.Err, "tavik: the IDE needs an X display (DISPLAY is unset or cannot be opened)\n");
     EXPECT_EQ(run.Out, "");

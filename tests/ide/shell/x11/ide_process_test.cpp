@@ -81,7 +81,18 @@ protected:
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
-    ASSERT_EQ(posix_spawn(&Pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    // Under the sanitizers the IDE's exit is checked for errors, not leaks:
+    // LeakSanitizer cannot walk the dynamic TLS of the threads Qt's
+    // libraries (opened with the GUI library) leave at exit. The leaks of
+    // the IDE's own code are checked by the in-process session test.
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; e++)
+      if (!std::string(*e).starts_with("ASAN_OPTIONS=")) env.push_back(*e);
+    env.push_back("ASAN_OPTIONS=detect_leaks=0");
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    ASSERT_EQ(posix_spawn(&Pid, argv[0], nullptr, nullptr, argv.data(), envp.data()), 0);
     Window = RunTool("xdotool search --sync --onlyvisible --pid " + std::to_string(Pid) + " --name '^Tavik 2.0$'");
     Window = Window.substr(0, Window.find('\n'));
     ASSERT_FALSE(Window.empty()) << "no \"Tavik 2.0\" window";

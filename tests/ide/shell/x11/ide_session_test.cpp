@@ -58,8 +58,10 @@ void AnswerNextDialog(const std::string& Caption) {
   auto answer = std::make_shared<std::function<void()>>();
   *answer = [Caption, answer] {
     if (auto* dialog = dynamic_cast<TTavikDialog*>(QApplication::activeModalWidget())) {
-      for (TTavikButton* button : dialog->findChildren<TTavikButton*>())
-        if (button->Caption() == Caption) button->Click();
+      // The buttons have no meta-object of their own: findChildren<TTavikButton*> would match any widget.
+      for (QWidget* child : dialog->findChildren<QWidget*>())
+        if (auto* button = dynamic_cast<TTavikButton*>(child); button != nullptr && button->Caption() == Caption)
+          button->Click();
       *answer = nullptr;
       return;
     }
