@@ -13,6 +13,7 @@
 #include "ide/editor/codeinsight/declarations.h"
 #include "ide/editor/codeinsight/includes.h"
 #include "ide/editor/editor.h"
+#include "ide/editor/showdeclaration.h"
 #include "ide/ide_events.h"
 #include "ide/shell/form_tabs.h"
 #include "ide/shell/ide_tab.h"
@@ -106,18 +107,22 @@ TTavikFunctionListPage::TTavikFunctionListPage()
 
   TreeView->SetOnDoubleClick([](TTavikTreeView* tree) {
     TFunctionListNodeData* data = FunctionListData(tree->GetSelected());
-    if (data == nullptr || TavikScriptTabsForm == nullptr) return;
-    if (data->Kind == EFunctionListKind::INCLUDE_FILE) {
-      TavikScriptTabsForm->Open(data->FileName, true);
-    } else if (data->Kind == EFunctionListKind::SCRIPT) {
-      // A declaration of another file opens it first.
-      TTavikScriptTab* tab = TavikScriptTabsForm->GetCurrentTab();
-      if (tab != nullptr && !data->FileName.empty() && data->FileName != tab->FileName() &&
-          data->FileName != tab->ScriptTitle() && TavikScriptTabsForm->Open(data->FileName, true))
-        tab = TavikScriptTabsForm->GetCurrentTab();
-      if (tab == nullptr) return;
-      tab->Editor()->SendScintilla(QsciScintilla::SCI_SETSEL, long(data->StartPos - 1), long(data->EndPos - 1));
-      tab->Editor()->SetTopLine(std::max(1, data->Line + 1 - tab->Editor()->LinesInWindow() / 2));
+    if (data == nullptr) return;
+    switch (data->Kind) {
+      case EFunctionListKind::INCLUDE_FILE:
+        if (TavikScriptTabsForm != nullptr) TavikScriptTabsForm->Open(data->FileName, true);
+        break;
+      case EFunctionListKind::SCRIPT:
+        GoToPosition(data->StartPos, data->EndPos, data->Line, data->FileName);
+        break;
+      case EFunctionListKind::BUILTIN:
+        ShowInternalDeclaration(data->Hint, data->FileName);
+        break;
+      case EFunctionListKind::PLUGIN:
+        ShowPluginDeclaration(data->Hint, data->FileName);
+        break;
+      default:
+        break;
     }
   });
   TreeView->SetOnSelectionChange([](TTavikTreeView* tree) {

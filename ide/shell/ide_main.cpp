@@ -13,6 +13,8 @@
 #include "ide/controls/component_theme.h"
 #include "ide/editor/codeinsight/codetools_setup.h"
 #include "ide/editor/editor_registration.h"
+#include "ide/editor/showdeclaration.h"
+#include "ide/controls/ide_images.h"
 #include "ide/shell/form_functionlist.h"
 #include "ide/ide_events.h"
 #include "ide/shell/crashhandler.h"
@@ -71,6 +73,14 @@ TTavikIDESession::TTavikIDESession() {
                           EShellForm::BuildDownload, EShellForm::Packages, EShellForm::ColourPickHistory,
                           EShellForm::DebugImage, EShellForm::DebugMatrix})
     MakeSlotForm(form);
+
+  // What the declaration look-up needs of the IDE.
+  ShowDeclarationHost().OpenFile = [](const std::string& file) -> TTavikEditorTab* {
+    if (TavikScriptTabsForm == nullptr || !TavikScriptTabsForm->Open(file, true)) return nullptr;
+    return TavikScriptTabsForm->GetCurrentTab();
+  };
+  ShowDeclarationHost().CurrentTab = []() -> TTavikEditorTab* { return TavikCurrentScriptTab(); };
+  ShowDeclarationHost().Images = &TavikIDEImages();
 
   RunInitMethods(2);
   RunInitMethods(1);

@@ -15,6 +15,7 @@
 #include "ide/controls/dialog.h"
 #include "ide/editor/editor.h"
 #include "ide/editor/editor_popupmenu.h"
+#include "ide/editor/showdeclaration.h"
 #include "ide/ide_events.h"
 #include "ide/shell/form_output.h"
 #include "ide/shell/form_tabs.h"
@@ -270,8 +271,21 @@ void TTavikScriptTab::MakeCurrent() {
   if (TavikScriptTabsForm != nullptr) TavikScriptTabsForm->SetCurrentTab(this);
 }
 
-// The look-up window comes with code insight; the editor asks through here.
-void TTavikScriptTab::ShowDeclarationAtCaret() {}
+void TTavikScriptTab::ShowDeclarationAtCaret() {
+  struct TLookup {
+    std::string Script, FileName, Expression;
+    int32_t CaretPos;
+  };
+  auto* lookup = new TLookup{GetScript(), FFileName, FEditor->GetExpression(FEditor->CaretColumn(), FEditor->CaretLine()),
+                             FEditor->GetCaretPos(true)};
+  // Dropped with the tab's other queued calls when the tab goes first.
+  gui::QueueAsyncCall(
+      [](void* data) {
+        std::unique_ptr<TLookup> queued(static_cast<TLookup*>(data));
+        FindDeclaration(queued->Script, queued->FileName, queued->CaretPos, queued->Expression);
+      },
+      lookup, this);
+}
 
 void TTavikScriptTab::UpdateCaption() {
   const std::string caption = IsModified() ? "*" + FScriptTitle : FScriptTitle;
