@@ -3,6 +3,7 @@
 #include <cxxabi.h>
 #include <execinfo.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <typeinfo>
@@ -27,8 +28,16 @@ bool Installed = false;
 void* RaisedFrames[MAX_FRAMES];
 int RaisedFrameCount = 0;
 
+// This hook and RaiseTavikException itself are left out: the first frame
+// kept is the raising point.
+constexpr int RAISE_FRAMES = 2;
+
 void RecordRaise() {
-  if (IsMainThread()) RaisedFrameCount = backtrace(RaisedFrames, MAX_FRAMES);
+  if (!IsMainThread()) return;
+  void* frames[MAX_FRAMES + RAISE_FRAMES];
+  const int count = backtrace(frames, MAX_FRAMES + RAISE_FRAMES);
+  RaisedFrameCount = std::max(0, count - RAISE_FRAMES);
+  std::copy(frames + RAISE_FRAMES, frames + RAISE_FRAMES + RaisedFrameCount, RaisedFrames);
 }
 
 TStringArray FrameLines(void* const* Frames, int Count) {

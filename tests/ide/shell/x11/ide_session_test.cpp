@@ -388,6 +388,36 @@ TEST_F(IDESession, TheFunctionListShowsTheScriptsDeclarations) {
   EXPECT_NEAR(site->geometry().right() + 1 + 3, 250, 2);
 }
 
+TEST_F(IDESession, AnUncaughtErrorWritesTheCrashLogAndCancelCarriesOn) {
+  const auto crashLogs = [] {
+    std::vector<fs::path> logs;
+    for (const auto& entry : fs::directory_iterator(TavikEnv::DataPath))
+      if (entry.path().extension() == ".crash") logs.push_back(entry.path());
+    return logs;
+  };
+  for (const fs::path& old : crashLogs()) fs::remove(old);
+  AnswerNextDialog("Cancel");
+  bool raised = false;
+  QTimer::singleShot(0, TavikMainForm, [&raised] {
+    raised = true;
+    RaiseTavikException("broken on purpose");
+  });
+  ASSERT_TRUE(Pump([&] { return raised && !crashLogs().empty(); }, 10000));
+  // The dialog was answered: the IDE is still here.
+  EXPECT_TRUE(Pump([] { return QApplication::activeModalWidget() == nullptr; }, 5000));
+  EXPECT_NE(TavikMainForm, nullptr);
+  std::ifstream log(crashLogs().front());
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(log, line);) lines.push_back(line);
+  ASSERT_GE(lines.size(), 7u);
+  EXPECT_EQ(lines[0], "Tavik 2000 encountered an unhandled exception.");
+  EXPECT_EQ(lines[3], "Exception: broken on purpose");
+  EXPECT_EQ(lines[4], "Exception Class: ETavikException");
+  // The trace: one line per frame from the raising point, as the run time
+  // prints addresses.
+  for (size_t i = 6; i < lines.size(); i++) EXPECT_NE(lines[i].find("[0x"), std::string::npos) << lines[i];
+}
+
 TEST_F(IDESession, AFailedStartLeavesNoRunner) {
   const std::string real = TavikExecutable();
   TavikExecutable() = (Folder / "missing").string();
