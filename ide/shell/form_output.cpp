@@ -31,7 +31,6 @@ constexpr int LINK_INDICATOR = 8;
 constexpr int SHIFT_WHEEL_STEP = 5;
 enum { MARK_AMBER = 1, MARK_RED, MARK_GREEN };
 constexpr uint32_t AMBER = 0x00BFFF, DARK_RED = 0x0000A5, GREEN = 0x228B22;  // $00BBGGRR
-constexpr uint32_t ERROR_LINE_COLOR = 0x0000A5;
 
 QColor FromTColor(uint32_t Color) { return QColor(Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF); }
 
