@@ -1,5 +1,6 @@
 #include "core/initializations.h"
 
+#include <atomic>
 #include <mutex>
 #include <utility>
 
@@ -53,9 +54,22 @@ std::vector<TInitMethod> OrderInitMethods(std::vector<TInitMethod> methods) {
   return methods;
 }
 
-void RunInitMethods(int32_t stage) {
-  if (stage == 2)
-    RunInThread([] { RunStage(2); }, true);
-  else
-    RunStage(stage);
+namespace {
+std::atomic<int> ThreadedStagesRunning{0};
 }
+
+void RunInitMethods(int32_t stage) {
+  if (stage == 2) {
+    ++ThreadedStagesRunning;
+    RunInThread(
+        [] {
+          RunStage(2);
+          --ThreadedStagesRunning;
+        },
+        true);
+  } else {
+    RunStage(stage);
+  }
+}
+
+bool ThreadedInitMethodsRunning() { return ThreadedStagesRunning.load() > 0; }

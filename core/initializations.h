@@ -32,6 +32,9 @@ void AddInitMethod(int32_t stage, TInitProc method, const std::string& name, int
 // dropped. Stage 2 runs on a background thread that frees itself, and the call
 // returns at once; every other stage runs on the calling thread.
 void RunInitMethods(int32_t stage);
+// True while a stage-2 run has not ended; the IDE waits for it before it
+// frees what those procedures use (stage 3).
+bool ThreadedInitMethodsRunning();
 
 // The order in which stages run the entries: an exchange sort over the whole
 // registry, which fixes where equal priorities land.
