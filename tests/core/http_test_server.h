@@ -12,8 +12,10 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 struct TTestRequest {
   std::string Method, Path, Body;
@@ -24,13 +26,27 @@ struct TTestResponse {
   int Status = 200;
   std::string Body;
   std::vector<std::string> Headers;  // "Name: value"
+  bool NoContentLength = false;      // the body then ends with the connection
+};
+
+// One accepted connection's bytes; a TLS layer wraps it (https_test_server.h).
+class TTestConnection {
+public:
+  explicit TTestConnection(int fd) : Fd(fd) {}
+  virtual ~TTestConnection() = default;
+  virtual bool Open() { return true; }
+  virtual ssize_t Read(char* buf, size_t n) { return recv(Fd, buf, n, 0); }
+  virtual ssize_t Write(const char* buf, size_t n) { return send(Fd, buf, n, MSG_NOSIGNAL); }
+  const int Fd;
 };
 
 class TTestHTTPServer {
 public:
   using THandler = std::function<TTestResponse(const TTestRequest&)>;
+  using TConnect = std::function<std::unique_ptr<TTestConnection>(int fd)>;
 
-  explicit TTestHTTPServer(THandler handler) : FHandler(std::move(handler)) {
+  explicit TTestHTTPServer(THandler handler, TConnect connect = nullptr)
+      : FHandler(std::move(handler)), FConnect(std::move(connect)) {
     FListen = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -72,17 +88,20 @@ private:
       if (c < 0) continue;
       timeval tv{5, 0};
       setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-      Answer(c);
+      {
+        std::unique_ptr<TTestConnection> conn = FConnect ? FConnect(c) : std::make_unique<TTestConnection>(c);
+        if (conn->Open()) Answer(*conn);
+      }
       close(c);
     }
   }
 
-  void Answer(int c) {
+  void Answer(TTestConnection& c) {
     std::string in;
     char buf[4096];
     size_t end;
     while ((end = in.find("\r\n\r\n")) == std::string::npos) {
-      const ssize_t n = recv(c, buf, sizeof buf, 0);
+      const ssize_t n = c.Read(buf, sizeof buf);
       if (n <= 0) return;
       in.append(buf, n);
     }
@@ -103,24 +122,25 @@ private:
     req.Body = in.substr(end + 4);
     const size_t want = req.Headers.count("content-length") ? std::stoul(req.Headers["content-length"]) : 0;
     while (req.Body.size() < want) {
-      const ssize_t n = recv(c, buf, sizeof buf, 0);
+      const ssize_t n = c.Read(buf, sizeof buf);
       if (n <= 0) return;
       req.Body.append(buf, n);
     }
     const TTestResponse res = FHandler(req);
     std::string out = "HTTP/1.1 " + std::to_string(res.Status) + " Status\r\nConnection: close\r\n";
     for (const std::string& h : res.Headers) out += h + "\r\n";
-    out += "Content-Length: " + std::to_string(res.Body.size()) + "\r\n";
+    if (!res.NoContentLength) out += "Content-Length: " + std::to_string(res.Body.size()) + "\r\n";
     out += "\r\n";
     if (req.Method != "HEAD") out += res.Body;
     for (size_t sent = 0; sent < out.size();) {
-      const ssize_t n = send(c, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
+      const ssize_t n = c.Write(out.data() + sent, out.size() - sent);
       if (n <= 0) return;
       sent += n;
     }
   }
 
   THandler FHandler;
+  TConnect FConnect;
   int FListen = -1;
   int FPort = 0;
   std::atomic<bool> FStop{false};

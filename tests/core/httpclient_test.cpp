@@ -245,3 +245,11 @@ TEST_F(HTTPSTest, VerifiesCertificateAndName) {
     }
   }
 }
+
+TEST_F(HTTPTest, HttpsOnlyRefusesPlainHttp) {
+  TTavikHTTPClient client;
+  client.HttpsOnly = true;
+  EXPECT_FALSE(RaisedBy([&] { client.Get(URL("/hello")); }).empty());
+  client.HttpsOnly = false;
+  EXPECT_EQ(client.Get(URL("/hello")), "hello");
+}

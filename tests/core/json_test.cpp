@@ -197,3 +197,11 @@ TEST_F(JSONFileTest, SaveLoadAndParserRole) {
   delete self;
   EXPECT_EQ(RaisedBy([&] { JSONParseFile(Root + "missing.json"); }), "Unable to open file \"" + Root + "missing.json\"");
 }
+
+TEST(JSON, CommentsOnlyWhenAllowed) {
+  const std::string text = "//key line\n[1, /* two */ 2]";
+  EXPECT_FALSE(RaisedBy([&] { JSONParseString(text); }).empty());
+  JSON allowed = JSONParseString(text, true);
+  ASSERT_NE(allowed, nullptr);
+  EXPECT_EQ(allowed->Count(), 2);
+}
