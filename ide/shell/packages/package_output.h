@@ -1,0 +1,16 @@
+// The installer's log as the package windows show it: lines appended at the
+// end in one update, the view following the last line.
+#pragma once
+
+#include <QPlainTextEdit>
+
+#include "ide/shell/packages/package_installer.h"
+
+class TPackageOutput final : public QPlainTextEdit {
+public:
+  explicit TPackageOutput(QWidget* Parent = nullptr);
+  void AppendLines(const TStringArray& Lines);
+  // The sink an installer writes to.
+  TTavikPackageInstaller::TOutput Sink();
+  TStringArray Lines() const;
+};
