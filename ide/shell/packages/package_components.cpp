@@ -286,8 +286,6 @@ void TPackageInfoGrid::SetAutoUpdateChecked(bool Value) {
   AutoUpdateBox->blockSignals(blocked);
 }
 
-bool TPackageInfoGrid::AutoUpdateChecked() const { return AutoUpdateBox->isChecked(); }
-
 void TPackageInfoGrid::SetHomepageHover(bool Hover) {
   if (Hover == FHomepageHover) return;
   FHomepageHover = Hover;

@@ -72,7 +72,6 @@ public:
   void SetInfo(const std::string& Homepage, const std::string& Installed, const std::string& Latest);
   // Without firing OnAutoUpdateChange.
   void SetAutoUpdateChecked(bool Value);
-  bool AutoUpdateChecked() const;
 
   std::function<void(TPackageInfoGrid* Sender, bool Checked)> OnAutoUpdateChange;
   QCheckBox* AutoUpdateBox;

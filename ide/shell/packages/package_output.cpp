@@ -2,7 +2,6 @@
 
 #include <QTextBlock>
 
-#include "core/vartype_string.h"
 
 TPackageOutput::TPackageOutput(QWidget* Parent) : QPlainTextEdit(Parent) {
   setReadOnly(true);
@@ -20,8 +19,4 @@ void TPackageOutput::AppendLines(const TStringArray& Lines) {
 
 TTavikPackageInstaller::TOutput TPackageOutput::Sink() {
   return [this](const TStringArray& Lines) { AppendLines(Lines); };
-}
-
-TStringArray TPackageOutput::Lines() const {
-  return StringSplit(toPlainText().toStdString(), "\n", false);
 }

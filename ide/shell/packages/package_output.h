@@ -12,5 +12,4 @@ public:
   void AppendLines(const TStringArray& Lines);
   // The sink an installer writes to.
   TTavikPackageInstaller::TOutput Sink();
-  TStringArray Lines() const;
 };

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 
@@ -203,4 +204,40 @@ TEST_F(PackageFormTest, QuickInstallAsksOnlyWithAnOptionsFile) {
   EXPECT_TRUE(StringContains(answers.Shown[0], "Install package \"custom/plain\" to \"Includes/quick\" ?"))
       << answers.Shown[0];
   EXPECT_EQ(HitsOf("/zip"), 0);
+}
+
+TEST_F(PackageFormTest, TheListBoxButtonsAnswerTheMouse) {
+  TPackageListBox list;
+  list.resize(500, 300);
+  list.show();
+  list.AddPackage(std::make_unique<TTavikPackage>(URL("/custom/one")));
+  list.AddPackage(std::make_unique<TTavikPackage>(URL("/custom/two")));
+  int first = 0, second = 0, selections = 0;
+  list.OnFirstButtonClick = [&](TPackageListBox*) { ++first; };
+  list.OnSecondButtonClick = [&](TPackageListBox*) { ++second; };
+  list.OnSelectionChange = [&](TPackageListBox*) { ++selections; };
+  const auto press = [&](const QRect& Button) {
+    const QPointF at = Button.center();
+    QMouseEvent move(QEvent::MouseMove, at, at, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(list.viewport(), &move);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent click(type, at, at, Qt::LeftButton, type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                        Qt::NoModifier);
+      QApplication::sendEvent(list.viewport(), &click);
+    }
+  };
+  press(list.UpperButtonRect(1));
+  EXPECT_EQ(list.HoverUpper(), 1);
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(list.GetSelectedPackage()->Name, "two");
+  press(list.LowerButtonRect(1));
+  EXPECT_EQ(list.HoverLower(), 1);
+  EXPECT_EQ(second, 1);
+  EXPECT_EQ(selections, 1);  // the same row twice reports once
+  list.setEnabled(false);    // disabling forgets the hovered buttons
+  EXPECT_EQ(list.HoverLower(), -1);
+
+  list.RemovePackage(list.PackageAt(0));
+  EXPECT_EQ(list.PackageCount(), 1);
+  EXPECT_EQ(list.GetSelectedPackage(), nullptr);
 }
