@@ -1,6 +1,7 @@
 #include "ide/shell/packages/package_installer.h"
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -75,20 +76,18 @@ std::string TTavikPackageInstaller::DefaultPath(const std::string& PackageName) 
 TTavikPackageInstallOptions TTavikPackageInstaller::ParseOptions(const TStringArray& Lines,
                                                                  const std::string& PackageName) {
   TTavikPackageInstallOptions options;
-  std::string path, flat, autoUpdate;
-  bool hasPath = false, hasFlat = false, hasAutoUpdate = false;
+  // The first line of each of these keys counts, whatever its case.
+  std::map<std::string, std::string> first;
   for (const std::string& line : Lines) {
     const size_t eq = line.find('=');
     if (eq == std::string::npos) continue;
     const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
-    const std::string lower = Lower(key);
     if (key == "ignore") options.IgnoreList.push_back(value);
-    else if (lower == "path" && !hasPath) hasPath = true, path = value;
-    else if (lower == "flat" && !hasFlat) hasFlat = true, flat = value;
-    else if (lower == "autoupdate" && !hasAutoUpdate) hasAutoUpdate = true, autoUpdate = value;
+    first.emplace(Lower(key), value);
   }
-  options.Flat = flat == "true";
-  options.AutoUpdate = autoUpdate == "true";
+  const std::string path = first["path"];
+  options.Flat = first["flat"] == "true";
+  options.AutoUpdate = first["autoupdate"] == "true";
   // A remote path only counts strictly below the Includes folder: the
   // program folder, its own folders and anything outside stay untouched.
   options.Path = DefaultPath(PackageName);
