@@ -17,6 +17,7 @@
 #include "ide/controls/dialog.h"
 #include "ide/shell/packages/form_packageinstall.h"
 #include "ide/shell/packages/package_components.h"
+#include "ide/shell/packages/package_output.h"
 #include "package_fixture.h"
 
 namespace {
@@ -240,4 +241,49 @@ TEST_F(PackageFormTest, TheListBoxButtonsAnswerTheMouse) {
   list.RemovePackage(list.PackageAt(0));
   EXPECT_EQ(list.PackageCount(), 1);
   EXPECT_EQ(list.GetSelectedPackage(), nullptr);
+}
+
+TEST_F(PackageFormTest, UninstallAsksThreeQuestions) {
+  CustomPackage("gone", "2024-01-01T00:00:00Z", EncodeDateTime({2024, 1, 1, 0, 0, 0, 0}));
+  CustomPackage("kept", "2024-01-01T00:00:00Z", EncodeDateTime({2024, 1, 1, 0, 0, 0, 0}));
+  TTavikFile::FileWrite(TavikEnv::IncludesPath + "kept/a.tavik", "a");
+  TTavikPackageForm form;
+  form.LoadPackages();
+  ASSERT_EQ(Listed(form), (TStringArray{"kept", "gone"}));
+
+  {
+    TDialogAnswers answers({"Yes", "Yes", "Yes"});  // uninstall, delete the files, leave the list
+    form.ListBox->setCurrentRow(1);
+    form.SecondButtonClick();
+    ASSERT_EQ(answers.Shown.size(), 3u);
+    EXPECT_TRUE(StringContains(answers.Shown[0], "Do you want to uninstall \"custom/gone\""));
+  }
+  EXPECT_EQ(Listed(form), TStringArray{"kept"});
+  EXPECT_FALSE(TTavikDir::DirExists(TavikEnv::IncludesPath + "gone"));
+  {
+    TDialogAnswers answers({"Yes", "No", "No"});  // keep the files and the row
+    form.ListBox->setCurrentRow(0);
+    form.SecondButtonClick();
+  }
+  EXPECT_EQ(Listed(form), TStringArray{"kept"});
+  EXPECT_TRUE(TTavikFile::FileExists(TavikEnv::IncludesPath + "kept/a.tavik"));
+  EXPECT_FALSE(form.ListBox->PackageAt(0)->IsInstalled());
+  EXPECT_EQ(GetConfigPackageURLs(false), TStringArray{URL("/custom/kept")});
+}
+
+TEST_F(PackageFormTest, ARefreshInTheDialogBringsTheBranchesAfterTheReleases) {
+  Serve("/www/owner/repo/releases.atom", 200, "<feed><updated>k</updated><entry/></feed>");
+  Serve("/api/repos/owner/repo/releases?per_page=100", 200,
+        R"([{"tag_name":"v1","body":"b","published_at":"2024-01-01T00:00:00Z"}])");
+  Serve("/api/repos/owner/repo/branches?per_page=100", 200, R"([{"name":"main"},{"name":"dev"}])");
+  TTavikPackage p(RepoURL("owner/repo"));
+  p.LoadVersions();
+  TTavikPackageInstallForm dialog(nullptr, &p);
+  dialog.FillVersions();
+  EXPECT_EQ(dialog.VersionsList->count(), 1);
+  dialog.DoRefreshVersions();
+  ASSERT_EQ(dialog.VersionsList->count(), 3);
+  EXPECT_EQ(dialog.VersionsList->itemText(1), "main (branch)");
+  EXPECT_EQ(dialog.VersionsList->itemText(2), "dev (branch)");
+  EXPECT_TRUE(StringContains(dialog.Output->toPlainText().toStdString(), "Found 3 versions"));
 }
