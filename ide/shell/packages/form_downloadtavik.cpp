@@ -11,7 +11,9 @@
 #include "core/settings.h"
 #include "core/threading.h"
 #include "core/vartype_string.h"
+#include "ide/controls/colors.h"
 #include "ide/controls/component_button.h"
+#include "ide/controls/component_theme.h"
 #include "ide/controls/component_treeview.h"
 #include "target/platform/nativeinterface.h"
 
@@ -105,6 +107,20 @@ TTavikDownloadTavikForm::TTavikDownloadTavikForm(QWidget* Parent, std::string Ru
     error->addLayout(row);
   }
   error->addStretch();
+
+  // The theme's colours: the form in its background, the pages in its
+  // frame colour, text in its font colour.
+  EnsureTavikComponentTheme();
+  const auto themed = [](QWidget* W, TColor Background) {
+    QPalette palette = W->palette();
+    palette.setColor(QPalette::Window, ToQColor(Background));
+    palette.setColor(QPalette::WindowText, ToQColor(TavikComponentTheme->ColorFont));
+    W->setPalette(palette);
+    W->setAutoFillBackground(true);
+  };
+  themed(this, TavikComponentTheme->ColorBackground);
+  themed(MainPage, TavikComponentTheme->ColorFrame);
+  themed(ErrorPage, TavikComponentTheme->ColorFrame);
 
   StatusLabel = new QLabel("Double click on an item to download it!");
   StatusLabel->setContentsMargins(5, 0, 0, 0);
