@@ -36,6 +36,11 @@ TTavikIniFile::TTavikIniFile(std::string fileName, bool cachedUpdates)
   Parse(text);
 }
 
+TTavikIniFile::TTavikIniFile(TFromText, std::string_view text) : CachedUpdates(true) {
+  Sections.push_back({});
+  Parse(text);
+}
+
 TTavikIniFile::~TTavikIniFile() { UpdateFile(); }
 
 void TTavikIniFile::Parse(std::string_view text) {
@@ -165,7 +170,7 @@ std::string TTavikIniFile::Text() const {
 }
 
 bool TTavikIniFile::UpdateFile() {
-  if (!Dirty) return true;
+  if (!Dirty || Path.empty()) return true;
   if (!TTavikFile::FileWriteAtomic(Path, Text())) return false;
   Dirty = false;
   return true;

@@ -16,6 +16,10 @@ public:
   // memory until UpdateFile or destruction; otherwise each change is written
   // at once. Files are replaced through a temporary file and a rename.
   explicit TTavikIniFile(std::string fileName, bool cachedUpdates = false);
+  // Reads INI text held in memory (a downloaded file); it has no file, so
+  // changes stay in memory.
+  struct TFromText {};
+  TTavikIniFile(TFromText, std::string_view text);
   ~TTavikIniFile();
   TTavikIniFile(const TTavikIniFile&) = delete;
   TTavikIniFile& operator=(const TTavikIniFile&) = delete;

@@ -135,3 +135,14 @@ void TApplicationHelper::RunInThreadsAndWait(const std::vector<TProc>& Procs) {
     worker.reset();
   }
 }
+
+std::string RunPluginDump(const std::string& PluginFile) {
+  try {
+    std::string text;
+    for (const std::string& item : RunDump(PluginFile, {"--dumpplugin=" + PluginFile})) text += item;
+    return text;
+  } catch (const std::exception& e) {
+    OutputLine(e.what());
+    return {};
+  }
+}

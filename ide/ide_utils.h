@@ -17,6 +17,10 @@
 // and the child's output when there was any.
 TStringArray RunDump(const std::string& FileName, const TStringArray& Args);
 
+// A plugin's declarations as script text (the "--dumpplugin=" dump, cached
+// like RunDump's). A failure is written as an output line and gives ''.
+std::string RunPluginDump(const std::string& PluginFile);
+
 // Zero-separated items as a string list reads them (no trailing empty item).
 TStringArray SplitDumpItems(const std::string& Text);
 

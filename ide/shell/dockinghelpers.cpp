@@ -4,10 +4,12 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QCloseEvent>
+#include <QLayout>
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QStatusBar>
 #include <QStyleOption>
 #include <QTimer>
 
@@ -217,29 +219,25 @@ void TTavikDocking::DefaultLayout() {
   FMain->show();
   FMain->raise();
   FMain->activateWindow();
-  // The separators go where the default puts them once the window has its
-  // size: the docks are sized from the separators' wanted positions.
-  QTimer::singleShot(0, FMain, [this, output, functions, files] {
-    const int separator = FMain->style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, FMain);
-    const int width = FMain->width();
-    QList<QDockWidget*> across;
-    QList<int> sizes;
-    if (functions != nullptr) {
-      across << functions;
-      sizes << gui::Scale96ToScreen(DefaultLeft) - separator / 2;
-    }
-    if (files != nullptr) {
-      across << files;
-      sizes << width - gui::Scale96ToScreen(DefaultRight) - (separator + 1) / 2;
-    }
-    if (!across.isEmpty()) FMain->resizeDocks(across, sizes, Qt::Horizontal);
-    if (output != nullptr && FMain->centralWidget() != nullptr) {
-      const int bottom = FMain->centralWidget()->geometry().bottom() + 1 + separator +
-                         output->height();  // the dock area's end
-      FMain->resizeDocks({output}, {bottom - gui::Scale96ToScreen(DefaultBottom) - (separator + 1) / 2},
-                         Qt::Vertical);
-    }
-  });
+  // Each separator's middle goes to its place: the docks' sizes follow from
+  // the window's size and its bars, whose heights are known before the
+  // window has been laid out.
+  const int half = FMain->style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, FMain) / 2;
+  const auto* status = FMain->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly);
+  const int bottom = height - (status != nullptr ? status->sizeHint().height() : 0);
+  QList<QDockWidget*> across;
+  QList<int> widths;
+  if (functions != nullptr) {
+    across << functions;
+    widths << gui::Scale96ToScreen(DefaultLeft) - half;
+  }
+  if (files != nullptr) {
+    across << files;
+    widths << width - gui::Scale96ToScreen(DefaultRight) - half;
+  }
+  if (!across.isEmpty()) FMain->resizeDocks(across, widths, Qt::Horizontal);
+  if (output != nullptr)
+    FMain->resizeDocks({output}, {bottom - gui::Scale96ToScreen(DefaultBottom) - half}, Qt::Vertical);
 }
 
 void TTavikDocking::ResetLayout() {

@@ -1,6 +1,6 @@
 #include "ide/shell/form_main.h"
 
-#include <Qsci/qsciscintilla.h>
+#include "ide/editor/editor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,6 +26,7 @@
 #include "ide/ide_events.h"
 #include "ide/shell/crashhandler.h"
 #include "ide/shell/dockinghelpers.h"
+#include "ide/shell/form_functionlist.h"
 #include "ide/shell/form_output.h"
 #include "ide/shell/form_tabs.h"
 #include "ide/shell/ide_maintoolbar.h"
@@ -376,6 +377,8 @@ void TTavikMainForm::PlaceStatusBar(QWidget* Bar) {
   auto* holder = new QStatusBar(this);
   holder->setSizeGripEnabled(false);
   holder->setContentsMargins(0, 0, 0, 0);
+  // The bar draws itself: no frame around the item.
+  holder->setStyleSheet("QStatusBar::item { border: none; }");
   holder->addWidget(Bar, 1);
   setStatusBar(holder);
 }
@@ -399,7 +402,7 @@ void TTavikMainForm::Setup() {
   TTavikSettings& settings = TavikSettings();
   if (TavikIDEEvents != nullptr)
     FEvents.push_back(TavikIDEEvents->RegisterManaged(ETavikIDEEvent::TAB_LOADED, {[](void* self, void* sender) {
-      if (auto* tab = static_cast<TTavikScriptTab*>(sender))
+      if (auto* tab = ScriptTabOf(sender))
         static_cast<TTavikMainForm*>(self)->AddRecentFile(tab->FileName());
     }, this}));
   FSettings.push_back(TTavikSettings::RegisterChangeHandler(settings.General.LockLayout, {this, [this](TTavikSetting& s) {
@@ -433,6 +436,7 @@ void TTavikMainForm::Setup() {
   } docks[] = {
       {TavikOutputForm, "Output", "Output", "MenuItemOutput"},
       {ShellSlots().Made[int(EShellForm::FileBrowser)], "FileBrowser", "File Browser", "MenuItemFileBrowser"},
+      {TavikFunctionListForm, "FunctionList", "Function List", "MenuItemFunctionList"},
       {ShellSlots().Made[int(EShellForm::Notes)], "Notes", "Notes", "MenuItemNotes"},
       {ShellSlots().Made[int(EShellForm::DebugImage)], "DebugImage", "Debug Image", "MenuItemDebugImage"},
       {ShellSlots().Made[int(EShellForm::DebugMatrix)], "DebugMatrix", "Debug Matrix", "MenuItemDebugMatrix"},

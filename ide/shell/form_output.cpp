@@ -11,6 +11,7 @@
 #include <cctype>
 
 #include "core/fs.h"
+#include "core/settings.h"
 #include "ide/controls/component_images.h"
 #include "ide/controls/component_theme.h"
 #include "ide/controls/ide_images.h"
@@ -107,7 +108,7 @@ bool IsUsableLink(const TOutputLink& Link) {
 
 // --- box
 
-TTavikOutputBox::TTavikOutputBox(QWidget* Parent) : QsciScintilla(Parent) {
+TTavikOutputBox::TTavikOutputBox(QWidget* Parent) : TTavikMemo(Parent, false) {
   setUtf8(true);
   setReadOnly(true);
   setWrapMode(WrapNone);
@@ -136,6 +137,20 @@ TTavikOutputBox::TTavikOutputBox(QWidget* Parent) : QsciScintilla(Parent) {
   SendScintilla(SCI_INDICSETFORE, LINK_INDICATOR, FromTColor(TavikComponentTheme->ColorFont));
   setMouseTracking(true);
   viewport()->setMouseTracking(true);
+
+  // The font follows its settings (a family only when the screen has it).
+  {
+    TTavikSettings& settings = TavikSettings();
+    FSettings.push_back(TTavikSettings::RegisterChangeHandler(settings.OutputBox.FontName, {this, [this](TTavikSetting& s) {
+      if (!TavikSettingsPlatform.ScreenHasFont || TavikSettingsPlatform.ScreenHasFont(s.AsString()))
+        SetEditorFontName(s.AsString());
+    }}, true));
+    FSettings.push_back(TTavikSettings::RegisterChangeHandler(
+        settings.OutputBox.FontSize, {this, [this](TTavikSetting& s) { SetEditorFontSize(int(s.AsInteger())); }}, true));
+    FSettings.push_back(TTavikSettings::RegisterChangeHandler(
+        settings.OutputBox.FontAntiAliased, {this, [this](TTavikSetting& s) { SetFontAntialiasing(s.AsBoolean()); }},
+        true));
+  }
 }
 
 TTavikOutputBox::~TTavikOutputBox() { gui::RemoveAsyncCalls(this); }
@@ -244,7 +259,7 @@ void TTavikOutputBox::wheelEvent(QWheelEvent* Event) {
     Event->accept();
     return;
   }
-  QsciScintilla::wheelEvent(Event);
+  TTavikMemo::wheelEvent(Event);
 }
 
 void TTavikOutputBox::ClearHover() {
@@ -274,17 +289,17 @@ void TTavikOutputBox::UpdateHover(const QPoint& Pos) {
 }
 
 void TTavikOutputBox::mouseMoveEvent(QMouseEvent* Event) {
-  QsciScintilla::mouseMoveEvent(Event);
+  TTavikMemo::mouseMoveEvent(Event);
   UpdateHover(viewport()->mapFrom(this, Event->position().toPoint()));
 }
 
 void TTavikOutputBox::leaveEvent(QEvent* Event) {
   ClearHover();
-  QsciScintilla::leaveEvent(Event);
+  TTavikMemo::leaveEvent(Event);
 }
 
 void TTavikOutputBox::mouseReleaseEvent(QMouseEvent* Event) {
-  QsciScintilla::mouseReleaseEvent(Event);
+  TTavikMemo::mouseReleaseEvent(Event);
   if (Event->button() != Qt::LeftButton || FHoverLine < 0 || hasSelectedText()) return;
   const TOutputLink link = HoverLink;
   auto* call = new TOutputLink(link);
@@ -381,7 +396,7 @@ TTavikOutputForm::TTavikOutputForm(QWidget* Parent) : QWidget(Parent) {
   if (TavikIDEEvents != nullptr) {
     FEvents.push_back(TavikIDEEvents->RegisterManaged(
         ETavikIDEEvent::SCRIPTSTATE_CHANGE, {[](void*, void* sender) {
-          auto* tab = static_cast<TTavikScriptTab*>(sender);
+          auto* tab = ScriptTabOf(sender);
           if (tab == nullptr || tab->OutputBox() == nullptr) return;
           switch (tab->GetState()) {
             case ETavikScriptState::STATE_PAUSED:
@@ -395,7 +410,7 @@ TTavikOutputForm::TTavikOutputForm(QWidget* Parent) : QWidget(Parent) {
           }
         }, this}));
     FEvents.push_back(TavikIDEEvents->RegisterManaged(ETavikIDEEvent::TAB_CHANGE, {[](void*, void* sender) {
-      auto* tab = static_cast<TTavikScriptTab*>(sender);
+      auto* tab = ScriptTabOf(sender);
       if (tab != nullptr && tab->OutputBox() != nullptr) tab->OutputBox()->ShowTab();
     }, this}));
   }

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <QWidget>
-#include <Qsci/qsciscintilla.h>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -14,10 +13,12 @@
 
 #include "core/base.h"
 #include "ide/controls/component_tabcontrol.h"
+#include "ide/editor/memo.h"
 
 class QMenu;
 class QTimer;
 class TManagedEvent;
+class TManagedTavikSetting;
 class TTavikOutputTab;
 
 // Where a line of output points: an error position, a file or a web address.
@@ -39,7 +40,7 @@ struct TOutputLine {
   EOutputLineFlags Flags = 0;
 };
 
-class TTavikOutputBox : public QsciScintilla {
+class TTavikOutputBox : public TTavikMemo {
 public:
   explicit TTavikOutputBox(QWidget* Parent);
   ~TTavikOutputBox() override;
@@ -82,6 +83,7 @@ private:
   std::vector<TOutputLine> FLines;
   int FHoverLine = -1;
   int FMenuLine = -1;
+  std::vector<std::unique_ptr<TManagedTavikSetting>> FSettings;
 };
 
 class TTavikOutputTab : public TTavikTab {

@@ -1,7 +1,5 @@
 #include "ide/shell/form_tabs.h"
 
-#include <Qsci/qsciscintilla.h>
-
 #include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QMenu>
@@ -11,11 +9,18 @@
 
 #include "core/env.h"
 #include "core/fs.h"
+#include "ide/controls/component_button.h"
+#include "ide/controls/component_edit.h"
 #include "ide/controls/component_images.h"
 #include "ide/controls/component_tabcontrol.h"
 #include "ide/controls/component_tabstrip.h"
 #include "ide/controls/dialog.h"
 #include "ide/controls/ide_images.h"
+#include "ide/editor/editor.h"
+#include "ide/editor/editor_findreplace.h"
+#include "core/settings.h"
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include "ide/ide_events.h"
 #include "ide/shell/form_output.h"
 #include "ide/shell/ide_tab.h"
@@ -31,6 +36,20 @@ namespace {
 void NotifyIDE(ETavikIDEEvent Kind, void* Sender) {
   if (TavikIDEEvents != nullptr) TavikIDEEvents->Notify(Kind, Sender);
 }
+
+// Keys of a widget handed to a function first; true swallows the key.
+class TKeyFilter : public QObject {
+public:
+  TKeyFilter(QObject* Parent, std::function<bool(QKeyEvent*)> OnKey) : QObject(Parent), FOnKey(std::move(OnKey)) {}
+  bool eventFilter(QObject*, QEvent* Event) override {
+    return Event->type() == QEvent::KeyPress && FOnKey(static_cast<QKeyEvent*>(Event));
+  }
+
+private:
+  std::function<bool(QKeyEvent*)> FOnKey;
+};
+
+constexpr int FIND_MARGIN = 5;
 
 bool SameFile(const std::string& A, const std::string& B) {
   std::error_code error;
@@ -54,6 +73,8 @@ TTavikTabsForm::TTavikTabsForm(QWidget* Parent) : QWidget(Parent) {
   TabControl->PopupMenu = TabPopupMenu;
   TabControl->SetDoubleClickAddsTab(true);
   layout->addWidget(TabControl);
+  BuildFindPanel();
+  layout->addWidget(FindPanel);
 
   auto tabAtPopup = [this] {
     const QPoint at = TabControl->Tabs->mapFromGlobal(TabPopupMenu->pos());
@@ -81,13 +102,13 @@ TTavikTabsForm::TTavikTabsForm(QWidget* Parent) : QWidget(Parent) {
   TabControl->OnTabCanChange = [this](TTavikTabControl*, TTavikTab* oldTab, TTavikTab*, bool&) {
     if (auto* old = dynamic_cast<TTavikScriptTab*>(oldTab)) {
       LastTab = old;
-      NotifyIDE(ETavikIDEEvent::TAB_BEFORECHANGE, old);
+      NotifyIDE(ETavikIDEEvent::TAB_BEFORECHANGE, TabEventSender(old));
     }
   };
   TabControl->OnTabChange = [](TTavikTabControl*, TTavikTab* tab) {
     auto* script = dynamic_cast<TTavikScriptTab*>(tab);
     if (script == nullptr) return;
-    NotifyIDE(ETavikIDEEvent::TAB_CHANGE, script);
+    NotifyIDE(ETavikIDEEvent::TAB_CHANGE, TabEventSender(script));
     if (script->Editor()->isVisible()) script->Editor()->setFocus();
   };
   TabControl->OnTabMoved = [](TTavikTabControl*, int from, int to) {
@@ -97,6 +118,110 @@ TTavikTabsForm::TTavikTabsForm(QWidget* Parent) : QWidget(Parent) {
 }
 
 TTavikTabsForm::~TTavikTabsForm() { TavikScriptTabsForm = nullptr; }
+
+void TTavikTabsForm::BuildFindPanel() {
+  EditorFind = std::make_unique<TTavikEditorFind>();
+  EditorReplace = std::make_unique<TTavikEditorReplace>();
+  FindPanel = new QWidget(this);
+  auto* row = new QHBoxLayout(FindPanel);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  FindEdit = new TTavikEdit(FindPanel);
+  row->addWidget(FindEdit);
+  auto* buttons = new QWidget(FindPanel);
+  auto* buttonRow = new QHBoxLayout(buttons);
+  buttonRow->setContentsMargins(0, 0, 0, 0);
+  buttonRow->setSpacing(0);
+  auto add = [&](TTavikButton* button, const std::string& Hint) {
+    button->setToolTip(QString::fromStdString(Hint));
+    buttonRow->addWidget(button);
+    buttonRow->setAlignment(button, Qt::AlignLeft);
+    button->setContentsMargins(FIND_MARGIN, FIND_MARGIN, FIND_MARGIN, FIND_MARGIN);
+    return button;
+  };
+  FindWholeWords = add(new TTavikToggleButton(buttons), "Match whole words");
+  FindWholeWords->SetCaption("W");
+  FindCaseSensitive = add(new TTavikToggleButton(buttons), "Case sensitive");
+  FindCaseSensitive->SetCaption("Aa");
+  for (TTavikButton* toggle : {FindWholeWords, FindCaseSensitive}) {
+    QFont bold = toggle->font();
+    bold.setBold(true);
+    toggle->setFont(bold);
+    toggle->OnClick = [this](TTavikButton*) { IncrementalFind(); };
+  }
+  FindNextButton = add(new TTavikButton(buttons), "Find Next");
+  FindNextButton->Images = &TavikIDEImages();
+  FindNextButton->SetImageIndex(54);
+  FindNextButton->OnClick = [this](TTavikButton*) { FindNext(); };
+  FindPreviousButton = add(new TTavikButton(buttons), "Find Previous");
+  FindPreviousButton->Images = &TavikIDEImages();
+  FindPreviousButton->SetImageIndex(53);
+  FindPreviousButton->OnClick = [this](TTavikButton*) { FindPrevious(); };
+  row->addWidget(buttons);
+  row->addStretch(1);
+  auto* close = new TTavikTransparentButton(FindPanel);
+  close->SetButtonGlyph(2);
+  close->OnClick = [this](TTavikButton*) { SetFindPanelVisible(false); };
+  row->addWidget(close);
+
+  FindEdit->OnUserChange = [this](TTavikEdit*) { IncrementalFind(); };
+  FindEdit->installEventFilter(new TKeyFilter(FindEdit, [this](QKeyEvent* key) {
+    const bool shift = key->modifiers() & Qt::ShiftModifier;
+    switch (key->key()) {
+      case Qt::Key_Escape:
+        SetFindPanelVisible(false);
+        return true;
+      case Qt::Key_Up:
+        FindPreviousButton->Click();
+        return true;
+      case Qt::Key_F3:
+        (shift ? FindPreviousButton : FindNextButton)->Click();
+        return true;
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+      case Qt::Key_Down:
+        FindNextButton->Click();
+        return true;
+      default:
+        return false;
+    }
+  }));
+  SizeFindButtons();
+  FindPanel->setVisible(TavikSettings().Editor.FindPanelVisible->AsBoolean());
+}
+
+void TTavikTabsForm::SetFindPanelVisible(bool Visible) {
+  FindPanel->setVisible(Visible);
+  TavikSettings().Editor.FindPanelVisible->SetValue(Visible);
+  if (!Visible)
+    if (TTavikEditor* editor = GetCurrentEditor(); editor != nullptr && editor->isVisible()) editor->setFocus();
+}
+
+void TTavikTabsForm::IncrementalFind() {
+  if (TTavikEditor* editor = GetCurrentEditor())
+    EditorFind->Find(editor, FindEdit->Text(), FindCaseSensitive->Down(), FindWholeWords->Down());
+}
+
+// The four buttons share the width of "AaW" in the window's bold font two
+// points larger.
+void TTavikTabsForm::SizeFindButtons() {
+  QFont measure = font();
+  measure.setBold(true);
+  measure.setPointSize(std::max(1, measure.pointSize()) + 2);
+  const int width = QFontMetrics(measure).horizontalAdvance("AaW");
+  for (TTavikButton* button : {FindWholeWords, FindCaseSensitive, FindNextButton, FindPreviousButton})
+    button->setFixedWidth(width + 2 * FIND_MARGIN);
+}
+
+void TTavikTabsForm::resizeEvent(QResizeEvent* Event) {
+  QWidget::resizeEvent(Event);
+  FindEdit->setFixedWidth(std::max(1, FindPanel->width() / 3));
+}
+
+void TTavikTabsForm::changeEvent(QEvent* Event) {
+  QWidget::changeEvent(Event);
+  if (Event->type() == QEvent::FontChange) SizeFindButtons();
+}
 
 int TTavikTabsForm::GetTabCount() const { return TabControl->GetTabCount(); }
 
@@ -108,7 +233,7 @@ TTavikScriptTab* TTavikTabsForm::GetCurrentTab() const {
   return static_cast<TTavikScriptTab*>(TabControl->GetActiveTab());
 }
 
-QsciScintilla* TTavikTabsForm::GetCurrentEditor() const {
+TTavikEditor* TTavikTabsForm::GetCurrentEditor() const {
   TTavikScriptTab* tab = GetCurrentTab();
   return tab != nullptr ? tab->Editor() : nullptr;
 }
@@ -123,6 +248,11 @@ TTavikScriptTab* TTavikTabsForm::FindTab(int32_t UID) const {
 
 TTavikScriptTab* TTavikTabsForm::AddTab() {
   auto* tab = static_cast<TTavikScriptTab*>(TabControl->AddTab());
+  // F3 in the editor steps through the panel's search while it shows.
+  tab->Editor()->AddKeyPreHandler(this, [this](QKeyEvent* key) {
+    if (key->key() == Qt::Key_F3 && key->modifiers() == Qt::NoModifier && FindPanel->isVisible()) FindNext();
+    return false;
+  });
   return tab;
 }
 
@@ -214,13 +344,28 @@ bool TTavikTabsForm::CheckFileChanged() {
   return false;
 }
 
-// The find panel belongs to the editor's find objects, which come with the
-// editor library; until then the search menu items reach the editor's own
-// search.
-void TTavikTabsForm::Find() {}
-void TTavikTabsForm::FindNext() {}
-void TTavikTabsForm::FindPrevious() {}
-void TTavikTabsForm::Replace() {}
+void TTavikTabsForm::Find() {
+  if (FindEdit->hasFocus()) {
+    SetFindPanelVisible(false);
+    return;
+  }
+  SetFindPanelVisible(true);
+  FindEdit->SelectAll();
+  FindEdit->setFocus();
+}
+
+void TTavikTabsForm::FindNext() {
+  if (TTavikEditor* editor = GetCurrentEditor()) EditorFind->FindNext(editor);
+}
+
+void TTavikTabsForm::FindPrevious() {
+  if (TTavikEditor* editor = GetCurrentEditor()) EditorFind->FindPrevious(editor);
+}
+
+void TTavikTabsForm::Replace() {
+  if (TTavikEditor* editor = GetCurrentEditor(); editor != nullptr && !editor->isReadOnly())
+    EditorReplace->Execute(editor);
+}
 
 void TTavikTabsForm::dragEnterEvent(QDragEnterEvent* Event) {
   if (Event->mimeData()->hasUrls()) Event->acceptProposedAction();

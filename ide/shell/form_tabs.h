@@ -4,12 +4,17 @@
 #pragma once
 
 #include <QWidget>
+#include <memory>
 #include <string>
 
 class QMenu;
 class TTavikScriptTab;
 class TTavikTabControl;
+class TTavikButton;
 class TTavikEdit;
+class TTavikEditorFind;
+class TTavikEditorReplace;
+class TTavikEditor;
 
 class TTavikTabsForm : public QWidget {
 public:
@@ -19,7 +24,7 @@ public:
   int GetTabCount() const;
   TTavikScriptTab* GetTab(int Index) const;
   TTavikScriptTab* GetCurrentTab() const;
-  class QsciScintilla* GetCurrentEditor() const;
+  TTavikEditor* GetCurrentEditor() const;
   void SetCurrentTab(TTavikScriptTab* Tab);
   TTavikScriptTab* FindTab(int32_t UID) const;
 
@@ -43,12 +48,25 @@ public:
   TTavikTabControl* TabControl;
   TTavikScriptTab* LastTab = nullptr;
   QMenu* TabPopupMenu;
+  // Under the editors: the search text, whole words, case, next, previous.
+  QWidget* FindPanel;
+  TTavikEdit* FindEdit;
+  TTavikButton *FindWholeWords, *FindCaseSensitive, *FindNextButton, *FindPreviousButton;
+  std::unique_ptr<TTavikEditorFind> EditorFind;
+  std::unique_ptr<TTavikEditorReplace> EditorReplace;
 
 protected:
   void dragEnterEvent(QDragEnterEvent* Event) override;
   void dropEvent(QDropEvent* Event) override;
 
+  void resizeEvent(QResizeEvent* Event) override;
+  void changeEvent(QEvent* Event) override;
+
 private:
+  void BuildFindPanel();
+  void SetFindPanelVisible(bool Visible);
+  void IncrementalFind();
+  void SizeFindButtons();
   bool FClosingInCode = false;
 };
 

@@ -8,6 +8,9 @@
 #include "host/entry.h"
 #include "ide/controls/component_edit.h"
 #include "ide/controls/component_theme.h"
+#include "ide/editor/codeinsight/codetools_setup.h"
+#include "ide/editor/editor_registration.h"
+#include "ide/shell/form_functionlist.h"
 #include "ide/ide_events.h"
 #include "ide/shell/crashhandler.h"
 #include "ide/shell/form_main.h"
@@ -36,11 +39,14 @@ void RegisterIDELibraries() {
   RegisterTavikComponentTheme();
   RegisterEditCaretFlasher();
   RegisterTavikIDEEvents();
-  // The main window's set-up first: the bars find its menus and panels.
-  RegisterTavikMainForm();
-  RegisterTavikMainToolBar();
-  RegisterTavikMainStatusBar();
+  RegisterTavikEditor();
+  codeinsight::RegisterCodeinsight();
+  // Stage 1 runs these in the exchange sort's order: the bars first (they
+  // find the main window's menus and panels), the main window's set-up last.
   RegisterTavikMainMenuBar();
+  RegisterTavikMainStatusBar();
+  RegisterTavikMainToolBar();
+  RegisterTavikMainForm();
   RegisterTavikPackages();
 }
 
@@ -56,6 +62,7 @@ TTavikIDESession::TTavikIDESession() {
   // of the shell come from their slots.
   new TTavikMainForm();
   new TTavikTabsForm(TavikMainForm);
+  new TTavikFunctionListForm(TavikMainForm);
   MakeSlotForm(EShellForm::Notes);
   new TTavikOutputForm(TavikMainForm);
   for (EShellForm form : {EShellForm::FileBrowser, EShellForm::About, EShellForm::Settings, EShellForm::ImageString,

@@ -1,6 +1,6 @@
 #include "ide/shell/ide_mainmenubar.h"
 
-#include <Qsci/qsciscintilla.h>
+#include "ide/editor/editor.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,7 @@
 #include "ide/shell/ide_mainstatusbar.h"
 
-#include <Qsci/qsciscintilla.h>
+#include "ide/editor/editor.h"
+#include "ide/editor/editor_findreplace.h"
 
 #include <QTimer>
 
@@ -50,7 +51,7 @@ TTavikMainStatusBar::TTavikMainStatusBar() {
     FEvents.push_back(TavikIDEEvents->RegisterManaged(Kind, {Handler, this}));
   };
   on(ETavikIDEEvent::TAB_CARETMOVED, [](void* self, void* sender) {
-    auto* tab = static_cast<TTavikScriptTab*>(sender);
+    auto* tab = ScriptTabOf(sender);
     if (tab == nullptr) return;
     int line, column;
     tab->Editor()->getCursorPosition(&line, &column);
@@ -58,12 +59,16 @@ TTavikMainStatusBar::TTavikMainStatusBar() {
         CARET, "Line " + std::to_string(line + 1) + ", Col " + std::to_string(column + 1));
   });
   on(ETavikIDEEvent::TAB_LOADED, [](void* self, void* sender) {
-    if (auto* tab = static_cast<TTavikScriptTab*>(sender))
+    if (auto* tab = ScriptTabOf(sender))
       static_cast<TTavikMainStatusBar*>(self)->StatusBar->SetPanelText(TEXT, tab->FileName());
   });
-  on(ETavikIDEEvent::TAB_CHANGE, [](void*, void* sender) { SetStatePanel(static_cast<TTavikScriptTab*>(sender)); });
+  on(ETavikIDEEvent::TAB_SEARCH, [](void* self, void* sender) {
+    if (auto* find = static_cast<TTavikEditorFind*>(sender))
+      static_cast<TTavikMainStatusBar*>(self)->StatusBar->SetPanelText(TEXT, "Find matches: " + std::to_string(find->MatchCount));
+  });
+  on(ETavikIDEEvent::TAB_CHANGE, [](void*, void* sender) { SetStatePanel(ScriptTabOf(sender)); });
   on(ETavikIDEEvent::SCRIPTSTATE_CHANGE, [](void*, void* sender) {
-    auto* tab = static_cast<TTavikScriptTab*>(sender);
+    auto* tab = ScriptTabOf(sender);
     if (tab != nullptr && tab == TavikCurrentScriptTab()) SetStatePanel(tab);
   });
 }

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <atomic>
 
+#include "ide/editor/editor.h"
 #include "core/initializations.h"
 #include "core/settings.h"
 #include "ide/controls/component_toolbar.h"
@@ -163,7 +164,7 @@ uint64_t TTavikMainToolBar::GetSelectedWindowOrDesktop() const {
 }
 
 void TTavikMainToolBar::DoTabChange(void* Sender) {
-  if (auto* tab = static_cast<TTavikScriptTab*>(Sender)) {
+  if (auto* tab = ScriptTabOf(Sender)) {
     Save->setEnabled(tab->IsModified());
     UpdateScriptButtons(tab->GetState());
   }
@@ -171,12 +172,12 @@ void TTavikMainToolBar::DoTabChange(void* Sender) {
 }
 
 void TTavikMainToolBar::DoTabModified(void* Sender) {
-  auto* tab = static_cast<TTavikScriptTab*>(Sender);
+  auto* tab = ScriptTabOf(Sender);
   if (tab != nullptr && tab == TavikCurrentScriptTab()) Save->setEnabled(tab->IsModified());
 }
 
 void TTavikMainToolBar::DoScriptStateChange(void* Sender) {
-  auto* tab = static_cast<TTavikScriptTab*>(Sender);
+  auto* tab = ScriptTabOf(Sender);
   if (tab != nullptr && tab == TavikCurrentScriptTab()) UpdateScriptButtons(tab->GetState());
 }
 

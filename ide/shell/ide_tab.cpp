@@ -1,6 +1,5 @@
 #include "ide/shell/ide_tab.h"
 
-#include <Qsci/qsciscintilla.h>
 #include <unistd.h>
 
 #include <QFileDialog>
@@ -13,6 +12,8 @@
 #include "core/settings.h"
 #include "core/threading.h"
 #include "ide/controls/dialog.h"
+#include "ide/editor/editor.h"
+#include "ide/editor/editor_popupmenu.h"
 #include "ide/ide_events.h"
 #include "ide/shell/form_output.h"
 #include "ide/shell/form_tabs.h"
@@ -25,7 +26,6 @@ namespace {
 constexpr int OUTPUT_POLL_MS = 500;
 constexpr int32_t OUTPUT_READ_SIZE = 8192;
 constexpr int32_t KILLED_BY_STOP = 1001;
-constexpr int ERROR_LINE_MARKER = 1;
 constexpr uint32_t ERROR_LINE_COLOR = 0x0000A5;  // $00BBGGRR
 
 int32_t NextTabUID = 0;
@@ -39,8 +39,6 @@ std::list<std::unique_ptr<TTavikScriptTabRunner>>& EndingRunners() {
 void NotifyIDE(ETavikIDEEvent Kind, void* Sender) {
   if (TavikIDEEvents != nullptr) TavikIDEEvents->Notify(Kind, Sender);
 }
-
-QColor FromTColor(uint32_t Color) { return QColor(Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF); }
 
 }  // namespace
 
@@ -169,7 +167,7 @@ void TTavikScriptTabRunner::Kill() {
 
 void TTavikScriptTabRunner::SetState(ETavikScriptState Value) {
   FState = Value;
-  if (FTab != nullptr) NotifyIDE(ETavikIDEEvent::SCRIPTSTATE_CHANGE, FTab);
+  if (FTab != nullptr) NotifyIDE(ETavikIDEEvent::SCRIPTSTATE_CHANGE, TabEventSender(FTab));
 }
 
 void TTavikScriptTabRunner::SetError(const std::string& Message, const std::string& File, int32_t Line,
@@ -198,17 +196,21 @@ void FreeEndingRunners() { EndingRunners().clear(); }
 TTavikScriptTab::TTavikScriptTab(TTavikTabControl* TabControl) : TTavikTab(TabControl), FUID(++NextTabUID) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  FEditor = new QsciScintilla(this);
-  FEditor->setUtf8(true);
-  FEditor->setMarginWidth(0, "00000");
-  FEditor->setMarginLineNumbers(0, true);
-  FEditor->markerDefine(QsciScintilla::Background, ERROR_LINE_MARKER);
-  FEditor->setMarkerBackgroundColor(FromTColor(ERROR_LINE_COLOR), ERROR_LINE_MARKER);
+  FEditor = new TTavikEditor(this, UseColors | UseKeystrokes);
   layout->addWidget(FEditor);
-
-  QObject::connect(FEditor, &QsciScintilla::cursorPositionChanged,
-                   [this](int, int) { NotifyIDE(ETavikIDEEvent::TAB_CARETMOVED, this); });
-  QObject::connect(FEditor, &QsciScintilla::textChanged, [this] { UpdateCaption(); });
+  FEditor->AddStatusChangeHandler(this, [this](int changes) {
+    if (changes & (scCaretX | scCaretY | scModified)) NotifyIDE(ETavikIDEEvent::TAB_CARETMOVED, TabEventSender(this));
+  });
+  FEditor->OnModified = [this] { UpdateCaption(); };
+  FEditor->OnGetFileName = [this] { return FFileName; };
+  auto* popup = new TTavikTabPopupMenu(this);
+  popup->OnFind = [] {
+    if (TavikScriptTabsForm != nullptr) TavikScriptTabsForm->Find();
+  };
+  popup->OnReplace = [] {
+    if (TavikScriptTabsForm != nullptr) TavikScriptTabsForm->Replace();
+  };
+  FEditor->PopupMenu = popup;
 
   if (TavikOutputForm != nullptr) {
     FOutputBox = TavikOutputForm->AddTab("Untitled");
@@ -217,16 +219,18 @@ TTavikScriptTab::TTavikScriptTab(TTavikTabControl* TabControl) : TTavikTab(TabCo
 
   const int64_t kind = TavikSettings().Editor.DefaultScriptType->AsInteger();
   if (kind == 0)
-    FEditor->setText(QString::fromStdString(TTavikFile::FileRead(TavikSettings().Editor.DefaultScriptFile->AsString())));
+    FEditor->SetText(TTavikFile::FileRead(TavikSettings().Editor.DefaultScriptFile->AsString()));
   else if (kind == 1)
-    FEditor->setText(QString::fromStdString(TavikSettings().Editor.DefaultScript->AsString()));
-  MarkSaved();
-  NotifyIDE(ETavikIDEEvent::TAB_ADDED, this);
+    FEditor->SetText(TavikSettings().Editor.DefaultScript->AsString());
+  FEditor->ResetChangedLines();
+  FSavedText = GetScript();
+  UpdateCaption();
+  NotifyIDE(ETavikIDEEvent::TAB_ADDED, TabEventSender(this));
 }
 
 TTavikScriptTab::~TTavikScriptTab() {
   gui::RemoveAsyncCalls(this);
-  NotifyIDE(ETavikIDEEvent::TAB_CLOSED, this);
+  NotifyIDE(ETavikIDEEvent::TAB_CLOSED, TabEventSender(this));
   if (FScriptRunner) {
     // The child goes now; its runner lives on until its output thread ends.
     FScriptRunner->Kill();
@@ -236,14 +240,22 @@ TTavikScriptTab::~TTavikScriptTab() {
   if (TavikOutputForm != nullptr && FOutputBox != nullptr) TavikOutputForm->RemoveTab(FOutputBox);
 }
 
-std::string TTavikScriptTab::GetScript() const { return FEditor->text().toStdString(); }
+std::string TTavikScriptTab::GetScript() const { return FEditor->Text(); }
 
 bool TTavikScriptTab::IsModified() const { return GetScript() != FSavedText; }
 
 void TTavikScriptTab::MarkSaved() {
+  FEditor->MarkTextSaved();
   FSavedText = GetScript();
   UpdateCaption();
 }
+
+void TTavikScriptTab::MakeCurrent() {
+  if (TavikScriptTabsForm != nullptr) TavikScriptTabsForm->SetCurrentTab(this);
+}
+
+// The look-up window comes with code insight; the editor asks through here.
+void TTavikScriptTab::ShowDeclarationAtCaret() {}
 
 void TTavikScriptTab::UpdateCaption() {
   const std::string caption = IsModified() ? "*" + FScriptTitle : FScriptTitle;
@@ -251,7 +263,7 @@ void TTavikScriptTab::UpdateCaption() {
   FCaption = caption;
   SetCaption(caption);
   if (FOutputBox != nullptr) FOutputBox->SetTabCaption(caption);
-  NotifyIDE(ETavikIDEEvent::TAB_MODIFIED, this);
+  NotifyIDE(ETavikIDEEvent::TAB_MODIFIED, TabEventSender(this));
 }
 
 std::string TTavikScriptTab::TitleOf(const std::string& FileName) {
@@ -278,6 +290,7 @@ bool TTavikScriptTab::Save(std::string FileName) {
     return false;
   }
   FEditor->setReadOnly(false);
+  FEditor->MarkTextSaved();
   SetFile(FileName);
   return true;
 }
@@ -300,10 +313,11 @@ bool TTavikScriptTab::Load(const std::string& FileName) {
                 "Unable to load script: \"" + FileName + "\" does not exist");
     return false;
   }
-  FEditor->setText(QString::fromStdString(TTavikFile::FileRead(FileName)));
+  FEditor->SetText(TTavikFile::FileRead(FileName));
+  FEditor->ResetChangedLines();
   FEditor->setReadOnly(::access(FileName.c_str(), W_OK) != 0);
   SetFile(FileName);
-  NotifyIDE(ETavikIDEEvent::TAB_LOADED, this);
+  NotifyIDE(ETavikIDEEvent::TAB_LOADED, TabEventSender(this));
   return true;
 }
 
@@ -342,7 +356,7 @@ void TTavikScriptTab::SaveBeforeRun() {
 
 void TTavikScriptTab::StartRunner(const std::function<void(TTavikScriptTabRunner&)>& Start) {
   SaveBeforeRun();
-  FEditor->markerDeleteAll(ERROR_LINE_MARKER);
+  FEditor->ClearFocusedLines();
   FScriptRunner = std::make_unique<TTavikScriptTabRunner>(this);
   try {
     Start(*FScriptRunner);
@@ -394,17 +408,12 @@ std::string TTavikScriptTab::GetStateText() const {
 }
 
 void TTavikScriptTab::GotoLine(int Line) {
-  FEditor->setCursorPosition(Line - 1, 0);
-  FEditor->setFirstVisibleLine(std::max(0, Line - int(FEditor->SendScintilla(QsciScintilla::SCI_LINESONSCREEN)) / 2));
+  FEditor->SetCaret(Line, 1);
+  FEditor->SetTopLine(std::max(1, Line + 1 - FEditor->LinesInWindow() / 2));
 }
 
 void TTavikScriptTab::FocusLine(int Line, int Column) {
-  const int line = std::max(Line - 1, 0);
-  FEditor->markerDeleteAll(ERROR_LINE_MARKER);
-  FEditor->markerAdd(line, ERROR_LINE_MARKER);
-  FEditor->setCursorPosition(line, std::max(Column - 1, 0));
-  FEditor->setFirstVisibleLine(
-      std::max(0, line - int(FEditor->SendScintilla(QsciScintilla::SCI_LINESONSCREEN)) / 2));
+  FEditor->FocusLine(Line, Column, ERROR_LINE_COLOR);
   if (FEditor->isVisible()) FEditor->setFocus();
 }
 

@@ -12,15 +12,13 @@
 #include "core/datetime.h"
 #include "host/scriptcommunication.h"
 #include "ide/controls/component_tabcontrol.h"
+#include "ide/editor/editor_tab.h"
 
-class QsciScintilla;
 class TRunningProcessPiped;
 class TThreaded;
 class TTavikOutputBox;
 class TTavikScriptInstanceCommunication;
 class TTavikScriptTab;
-
-using TTavikScriptEditor = QsciScintilla;
 
 class TTavikScriptTabRunner {
 public:
@@ -78,13 +76,17 @@ private:
   TTavikOutputBox* FBox = nullptr;
 };
 
-class TTavikScriptTab : public TTavikTab {
+class TTavikScriptTab : public TTavikTab, public TTavikEditorTab {
 public:
   explicit TTavikScriptTab(TTavikTabControl* TabControl);
   ~TTavikScriptTab() override;
 
   int32_t UID() const { return FUID; }
-  TTavikScriptEditor* Editor() const { return FEditor; }
+  TTavikEditor* Editor() const { return FEditor; }
+  TTavikEditor* GetEditor() const override { return FEditor; }
+  std::string GetFileName() const override { return FFileName; }
+  void ShowDeclarationAtCaret() override;
+  void MakeCurrent() override;
   TTavikOutputBox* OutputBox() const { return FOutputBox; }
   const std::string& FileName() const { return FFileName; }
   const std::string& ScriptTitle() const { return FScriptTitle; }
@@ -110,7 +112,7 @@ public:
   // marked as the error line.
   void FocusLine(int Line, int Column);
   // The text as saved, so the tab counts as unmodified.
-  void MarkSaved();
+  void MarkSaved() override;
   void UpdateCaption();
 
   // The title a file name gives: the name without its folder, cut before
@@ -126,7 +128,7 @@ private:
   void SetFile(const std::string& FileName);
 
   int32_t FUID;
-  TTavikScriptEditor* FEditor;
+  TTavikEditor* FEditor;
   TTavikOutputBox* FOutputBox = nullptr;
   std::string FSavedText;
   std::string FFileName;
@@ -135,6 +137,14 @@ private:
   std::unique_ptr<TTavikScriptTabRunner> FScriptRunner;
   std::string FCaption;
 };
+
+// The script tab a tab event was sent for (tab events carry the tab as
+// TTavikEditorTab); null for another page.
+inline TTavikScriptTab* ScriptTabOf(void* Sender) {
+  return Sender != nullptr ? dynamic_cast<TTavikScriptTab*>(SenderTab(Sender)) : nullptr;
+}
+// The sender of this tab's events.
+inline void* TabEventSender(TTavikScriptTab* Tab) { return TabSender(Tab); }
 
 // Runners whose tab went while their child was ending; each frees itself
 // after its output thread. Freed (children killed) at the IDE's end.

@@ -51,7 +51,9 @@ private:
   Display* FDisplay;
 };
 
-bool IsWhite(const TPixel& P) { return P.R > 240 && P.G > 240 && P.B > 240; }
+bool IsDesktop(const TPixel& P) { return P.R == 0 && P.G == 0 && P.B == 0; }
+// The theme's active colour, $00854F31.
+bool IsActiveBand(const TPixel& P) { return P.R == 0x31 && P.G == 0x4F && P.B == 0x85; }
 
 class IDEProcess : public ::testing::Test {
 protected:
@@ -132,17 +134,22 @@ TEST_F(IDEProcess, OpensWithTheDefaultLayoutAndKeepsItsOwn) {
   EXPECT_EQ(w, 1200);
   EXPECT_EQ(h, 850);
   TScreen screen;
-  // Menu and tool bar on top and the status bar at the bottom are dark;
-  // the editor in between is white down to the separator above the output
-  // near y 500, dark after it.
-  EXPECT_FALSE(IsWhite(screen.At(x + 600, y + 5)));
-  EXPECT_FALSE(IsWhite(screen.At(x + 600, y + h - 5)));
-  int firstDark = -1;
-  for (int row = 150; row < h - 100; row++)
-    if (IsWhite(screen.At(x + 600, y + row - 1)) && !IsWhite(screen.At(x + 600, y + row))) firstDark = row;
-  // The editor's horizontal scroll bar and the output's strip sit between.
-  EXPECT_GT(firstDark, 440);
-  EXPECT_LT(firstDark, 520);
+  // Menu and tool bar on top and the status bar at the bottom differ from
+  // the black desktop; between them two tab strips end in their active
+  // band: the editor's under the tool bar, the output's under the
+  // separator near y 500.
+  EXPECT_FALSE(IsDesktop(screen.At(x + 600, y + 5)));
+  EXPECT_FALSE(IsDesktop(screen.At(x + 600, y + h - 5)));
+  std::vector<int> bands;
+  for (int row = 0; row < h; row++)
+    if (IsActiveBand(screen.At(x + 600, y + row))) {
+      // Rows of one band lie close together.
+      if (bands.empty() || row - bands.back() > 8) bands.push_back(row);
+    }
+  ASSERT_EQ(bands.size(), 2u) << ::testing::PrintToString(bands);
+  EXPECT_LT(bands[0], 120);
+  EXPECT_GT(bands[1], 500);
+  EXPECT_LT(bands[1], 560);
 
   Keys("ctrl+q");
   EXPECT_EQ(WaitExit(), 0);

@@ -2,25 +2,36 @@
 // application, the forms and the bars; script tabs run the real executable
 // as their child process, and the tests read the tab's output box, its
 // state and the tool bar as a user would see them.
-#include <Qsci/qsciscintilla.h>
+#include "ide/editor/editor.h"
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QTimer>
+#include <QtTest/QTest>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "core/env.h"
 #include "core/settings.h"
 #include "core/threading.h"
+#include "ide/controls/component_statusbar.h"
 #include "ide/controls/component_toolbar.h"
+#include "ide/controls/component_button.h"
+#include "ide/controls/component_edit.h"
 #include "ide/controls/dialog.h"
+#include "ide/editor/codeinsight/codeinsight.h"
+#include "ide/shell/dockinghelpers.h"
+#include "ide/shell/form_functionlist.h"
 #include "ide/shell/form_main.h"
 #include "ide/shell/form_output.h"
 #include "ide/shell/form_tabs.h"
 #include "ide/shell/ide_main.h"
+#include "ide/shell/ide_mainstatusbar.h"
 #include "ide/shell/ide_maintoolbar.h"
+#include "ide/shell/ide_scriptcommunication.h"
+#include "ide/ide_events.h"
 #include "ide/shell/ide_tab.h"
 #include "target/platform/process.h"
 #include "tests/target/x11_fixture.h"
@@ -116,6 +127,21 @@ protected:
   TTavikScriptTab* Tab = nullptr;
 };
 
+TEST_F(IDESession, TheDefaultLayoutPutsTheOutputBelowTheEditor) {
+  TTavikDockSite* output = TavikMainForm->Docking->Site("Output");
+  ASSERT_NE(output, nullptr);
+  EXPECT_TRUE(output->isVisible());
+  EXPECT_FALSE(output->isFloating());
+  EXPECT_FALSE(output->HeaderVisible());
+  EXPECT_EQ(TavikMainForm->width(), 1200);
+  EXPECT_EQ(TavikMainForm->height(), 850);
+  // The separator above the output sits at 500.
+  const int separator = TavikMainForm->style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, TavikMainForm);
+  EXPECT_EQ(separator, 6);
+  EXPECT_NEAR(output->geometry().top() - separator / 2, 500, 2);
+  EXPECT_EQ(TavikMainForm->centralWidget(), TavikScriptTabsForm);
+}
+
 TEST_F(IDESession, RunShowsTheScriptsLinesAndTheTimings) {
   RunToEnd("begin\n  WriteLn('one');\n  WriteLn('two');\nend.\n");
   const std::vector<std::string> lines = OutputLines();
@@ -161,6 +187,72 @@ TEST_F(IDESession, TheChildGetsItsArgumentsInOrder) {
   EXPECT_EQ(compile[2], file);
 }
 
+// A stand-in child records its arguments and the first state code it
+// reads, so the exact bytes are seen.
+TEST_F(IDESession, StopSendsTheStopCodeOnStandardInput) {
+  const fs::path recorder = Folder / "recorder.sh";
+  std::ofstream(recorder) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\nhead -c 4 > \"$0.stdin\"\n";
+  fs::permissions(recorder, fs::perms::owner_all);
+  const std::string real = TavikExecutable();
+  TavikExecutable() = recorder.string();
+  Tab->Editor()->SetText("begin end.");
+  TavikMainToolBar->Run->Click();
+  ASSERT_NE(Tab->ScriptRunner(), nullptr);
+  ASSERT_TRUE(Pump([&] { return fs::exists(recorder.string() + ".args"); }));
+  TavikMainToolBar->Stop->Click();
+  EXPECT_TRUE(Pump([&] { return Tab->ScriptRunner() == nullptr; }));
+  TavikExecutable() = real;
+  std::ifstream in(recorder.string() + ".stdin", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes, std::string("\x01\x00\x00\x00", 4));
+  std::ifstream args(recorder.string() + ".args");
+  std::string first, second, more;
+  std::getline(args, first);
+  std::getline(args, second);
+  EXPECT_TRUE(first.starts_with("--tavikcommunication=")) << first;
+  EXPECT_EQ(second, "--run");
+  EXPECT_FALSE(std::getline(args, more)) << more;
+}
+
+// A script end that also sends ids the protocol does not have.
+class TRawChannel : public TTavikScriptCommunication {
+public:
+  using TTavikScriptCommunication::TTavikScriptCommunication;
+  size_t ReplySize(int32_t MessageID) {
+    TExchange exchange(*this, MessageID);
+    Invoke();
+    return Result.Size();
+  }
+};
+
+// The protocol seen from a client of the same process: the replies the
+// handlers give, and an empty one for an id outside the table.
+TEST_F(IDESession, TheChannelRepliesByMessageId) {
+  Tab->Editor()->SetText("begin WriteLn(1); end.");
+  TTavikScriptTabRunner runner(Tab);
+  runner.ScriptTitle = "Untitled";
+  runner.Script = Tab->GetScript();
+  TTavikScriptInstanceCommunication channel(&runner);
+  const auto fds = channel.ClientDescriptors();
+  TRawChannel client(EncodeChannelID(::dup(fds[0]), ::dup(fds[1])));
+  EXPECT_EQ(client.ReplySize(int32_t(ETavikScriptMessage::GET_TARGET_WINDOW)), 8u);
+  EXPECT_EQ(client.ReplySize(SCRIPT_MESSAGE_COUNT), 0u);
+  EXPECT_EQ(client.ReplySize(-1), 0u);
+  EXPECT_EQ(client.GetTargetWindow(), 0u);
+  EXPECT_EQ(client.GetTargetPID(), 0);
+  EXPECT_EQ(client.GetPID(), ::getpid());
+  const TScriptSource source = client.GetScript();
+  EXPECT_EQ(source.Name, "Untitled");
+  EXPECT_EQ(source.Text, "begin WriteLn(1); end.");
+  // The error arrives on the main thread while the script waits.
+  std::thread reporter([&client] { client.ScriptError("boom", 3, 7, "Untitled"); });
+  EXPECT_TRUE(Pump([&] { return runner.HasError; }, 5000));
+  reporter.join();
+  EXPECT_EQ(runner.ErrorMessage, "boom");
+  EXPECT_EQ(runner.ErrorLine, 3);
+  EXPECT_EQ(runner.ErrorColumn, 7);
+}
+
 TEST_F(IDESession, TheChannelAnswersTheScript) {
   // Untitled: the script's text and title come over the channel; the
   // target is asked without one being chosen.
@@ -188,21 +280,64 @@ TEST_F(IDESession, ARuntimeErrorMovesTheCaretToItsLine) {
   EXPECT_EQ(TavikScriptTabsForm->GetCurrentTab(), Tab);
 }
 
-TEST_F(IDESession, StopThenStopAgainEndsTheScript) {
-  Tab->Editor()->setText("begin\n  WriteLn('looping');\n  while True do Sleep(5);\nend.\n");
+// The tool bar as it stands when the current script reports a state,
+// read after every other handler has run.
+struct TButtonsAtState {
+  ETavikScriptState State;
+  bool Run, Pause, Compile, Stop;
+  int StopImage;
+};
+std::vector<TButtonsAtState> ButtonsSeen;
+void RecordButtons(void*, void* Sender) {
+  if (TTavikScriptTab* tab = ScriptTabOf(Sender))
+    ButtonsSeen.push_back({tab->GetState(), TavikMainToolBar->Run->isEnabled(), TavikMainToolBar->Pause->isEnabled(),
+                           TavikMainToolBar->Compile->isEnabled(), TavikMainToolBar->Stop->isEnabled(),
+                           TavikMainToolBar->Stop->ImageIndex()});
+}
+
+TEST_F(IDESession, StopLeavesOnlyStopWithTheKillImage) {
+  ButtonsSeen.clear();
+  TavikIDEEvents->Register(ETavikIDEEvent::SCRIPTSTATE_CHANGE, {&RecordButtons, nullptr}, true);
+  Tab->Editor()->SetText("begin\n  WriteLn('looping');\n  while True do Sleep(5);\nend.\n");
   TavikMainToolBar->Run->Click();
-  ASSERT_TRUE(Pump([&] { return Output().find("looping") != std::string::npos || (TavikOutputForm->FlushAll(), false); }));
+  ASSERT_TRUE(Pump([&] { return (TavikOutputForm->FlushAll(), Output().find("looping") != std::string::npos); }));
   TavikMainToolBar->Stop->Click();
-  // The child answers with its state: only Stop stays, showing the kill image.
-  ASSERT_TRUE(Pump([&] { return TavikMainToolBar->Stop->ImageIndex() == 4; }));
-  EXPECT_FALSE(TavikMainToolBar->Compile->isEnabled());
-  EXPECT_FALSE(TavikMainToolBar->Pause->isEnabled());
-  EXPECT_TRUE(TavikMainToolBar->Stop->isEnabled());
-  EXPECT_EQ(TavikMainToolBar->Stop->ImageIndex(), 4);
-  if (Tab->ScriptRunner() != nullptr) TavikMainToolBar->Stop->Click();
   ASSERT_TRUE(Pump([&] { return Tab->ScriptRunner() == nullptr; }));
+  TavikIDEEvents->Unregister(ETavikIDEEvent::SCRIPTSTATE_CHANGE, {&RecordButtons, nullptr});
+  const auto stop = std::find_if(ButtonsSeen.begin(), ButtonsSeen.end(),
+                                 [](const TButtonsAtState& s) { return s.State == ETavikScriptState::STATE_STOP; });
+  ASSERT_NE(stop, ButtonsSeen.end());
+  EXPECT_FALSE(stop->Run);
+  EXPECT_FALSE(stop->Pause);
+  EXPECT_FALSE(stop->Compile);
+  EXPECT_TRUE(stop->Stop);
+  EXPECT_EQ(stop->StopImage, 4);
   EXPECT_EQ(Tab->GetStateText(), "Stopped");
   EXPECT_EQ(TavikMainToolBar->Stop->ImageIndex(), 3);
+  EXPECT_FALSE(TavikMainToolBar->Stop->isEnabled());
+}
+
+// A child that takes the stop code and goes on: the second Stop kills it.
+TEST_F(IDESession, ASecondStopKillsTheChild) {
+  const fs::path stubborn = Folder / "stubborn.sh";
+  std::ofstream(stubborn) << "#!/bin/sh\nhead -c 4 > \"$0.stdin\"\nexec sleep 600\n";
+  fs::permissions(stubborn, fs::perms::owner_all);
+  const std::string real = TavikExecutable();
+  TavikExecutable() = stubborn.string();
+  Tab->Editor()->SetText("begin end.");
+  TavikMainToolBar->Run->Click();
+  TavikExecutable() = real;
+  ASSERT_NE(Tab->ScriptRunner(), nullptr);
+  TavikMainToolBar->Stop->Click();
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(stubborn.string() + ".stdin") && fs::file_size(stubborn.string() + ".stdin") == 4; }, 10000));
+  ASSERT_NE(Tab->ScriptRunner(), nullptr);
+  TRunningProcessPiped* child = Tab->ScriptRunner()->Process();
+  EXPECT_TRUE(child->Running());
+  TavikMainToolBar->Stop->Click();
+  EXPECT_FALSE(child->Running());
+  EXPECT_EQ(child->ExitCode(), 1001);
+  ASSERT_TRUE(Pump([&] { return Tab->ScriptRunner() == nullptr; }));
+  EXPECT_EQ(Tab->GetStateText(), "Stopped");
 }
 
 TEST_F(IDESession, TheSelectedWindowReachesTheScriptAsItsTarget) {
@@ -212,6 +347,53 @@ TEST_F(IDESession, TheSelectedWindowReachesTheScriptAsItsTarget) {
   SetToolbarSelectedWindow(0, 0);
   EXPECT_NE(Output().find(std::to_string(window.Window)), std::string::npos) << Output();
   EXPECT_NE(Output().find("pid " + std::to_string(window.Pid)), std::string::npos) << Output();
+}
+
+TEST_F(IDESession, TheFindPanelSearchesAsTheUserTypes) {
+  Tab->Editor()->SetText("abc x abc y ABC");
+  TavikScriptTabsForm->Find();
+  ASSERT_TRUE(TavikScriptTabsForm->FindPanel->isVisible());
+  EXPECT_TRUE(TavikSettings().Editor.FindPanelVisible->AsBoolean());
+  QTest::keyClicks(TavikScriptTabsForm->FindEdit, "abc");
+  EXPECT_EQ(TavikMainStatusBar->StatusBar->GetPanelText(3), "Find matches: 3");
+  TavikScriptTabsForm->FindCaseSensitive->Click();
+  EXPECT_EQ(TavikMainStatusBar->StatusBar->GetPanelText(3), "Find matches: 2");
+  QTest::keyClick(TavikScriptTabsForm->FindEdit, Qt::Key_Escape);
+  EXPECT_FALSE(TavikScriptTabsForm->FindPanel->isVisible());
+  EXPECT_FALSE(TavikSettings().Editor.FindPanelVisible->AsBoolean());
+}
+
+TEST_F(IDESession, TheFunctionListShowsTheScriptsDeclarations) {
+  ASSERT_NE(TavikFunctionListForm, nullptr);
+  // Code insight has the engine's declarations before updates start.
+  ASSERT_TRUE(Pump([] { return codeinsight::CodetoolsSetup.load(); }, 60000));
+  Tab->Editor()->SetText("procedure Foo; begin end;\nvar Bar: Integer;\nbegin end.");
+  TTavikFunctionListPage* page = TavikFunctionListForm->PageOf(Tab->UID());
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(TavikFunctionListForm->ActivePage(), page);
+  ASSERT_TRUE(Pump([&] { return page->ScriptNode->childCount() == 2; }, 20000));
+  EXPECT_EQ(page->ScriptNode->child(0)->text(0).toStdString(), "Foo");
+  EXPECT_EQ(page->ScriptNode->child(1)->text(0).toStdString(), "Bar");
+  TFunctionListNodeData* foo = FunctionListData(page->ScriptNode->child(0));
+  ASSERT_NE(foo, nullptr);
+  EXPECT_EQ(foo->Kind, EFunctionListKind::SCRIPT);
+  EXPECT_NE(foo->Hint.find("procedure Foo"), std::string::npos) << foo->Hint;
+  EXPECT_EQ(FunctionListHint(std::string(150, 'h')), std::string(100, 'h') + " ...");
+  // The function list docks on the left of the default layout, its
+  // separator at 250.
+  TTavikDockSite* site = TavikMainForm->Docking->Site("FunctionList");
+  ASSERT_NE(site, nullptr);
+  EXPECT_NEAR(site->geometry().right() + 1 + 3, 250, 2);
+}
+
+TEST_F(IDESession, AFailedStartLeavesNoRunner) {
+  const std::string real = TavikExecutable();
+  TavikExecutable() = (Folder / "missing").string();
+  EXPECT_THROW(Tab->Run(0), ETavikException);
+  TavikExecutable() = real;
+  EXPECT_EQ(Tab->ScriptRunner(), nullptr);
+  EXPECT_EQ(Tab->GetState(), ETavikScriptState::STATE_NONE);
+  EXPECT_EQ(Tab->GetStateText(), "Stopped");
 }
 
 TEST_F(IDESession, ClosingARunningTabKillsItsScript) {

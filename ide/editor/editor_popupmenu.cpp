@@ -1,0 +1,100 @@
+#include "ide/editor/editor_popupmenu.h"
+
+#include <QApplication>
+#include <QClipboard>
+
+#include "core/base.h"
+#include "ide/editor/editor.h"
+#include "ide/editor/editor_tab.h"
+#include "target/platform/nativeinterface.h"
+
+TTavikTabPopupMenu::TTavikTabPopupMenu(QWidget* Owner) : QMenu(Owner) {
+  // Editing actions do nothing on a read-only editor even when enabled.
+  auto editing = [this](int Command) {
+    return [this, Command] {
+      if (!Editor()->isReadOnly()) Editor()->RunCommand(Command);
+    };
+  };
+  FindDeclaration = Item("Find Declaration", {}, [this] { ScriptTab()->ShowDeclarationAtCaret(); });
+  addSeparator();
+  Undo = Item("Undo", QKeySequence("Ctrl+Z"), editing(ecUndo));
+  Redo = Item("Redo", QKeySequence("Ctrl+Shift+Z"), editing(ecRedo));
+  addSeparator();
+  Cut = Item("Cut", QKeySequence("Ctrl+X"), editing(ecCut));
+  Copy = Item("Copy", QKeySequence("Ctrl+C"), [this] { Editor()->RunCommand(ecCopy); });
+  Paste = Item("Paste", QKeySequence("Ctrl+V"), editing(ecPaste));
+  Delete = Item("Delete", {}, [this] {
+    if (!Editor()->isReadOnly()) Editor()->removeSelectedText();
+  });
+  SelectAll = Item("Select All", QKeySequence("Ctrl+A"), [this] { Editor()->RunCommand(ecSelectAll); });
+  addSeparator();
+  CopyFileName = Item("Copy Filename", {}, [this] {
+    QApplication::clipboard()->setText(QString::fromStdString(ScriptTab()->GetFileName()));
+  });
+  OpenDirectory = Item("Open Directory", {}, [this] { NativeInterface().OpenDirectory(ScriptTab()->GetFileName()); });
+  addSeparator();
+  Find = Item("Find", QKeySequence("Ctrl+F"), [this] {
+    ScriptTab();
+    if (OnFind) OnFind();
+  });
+  Replace = Item("Replace", QKeySequence("Ctrl+R"), [this] {
+    if (!Editor()->isReadOnly() && OnReplace) OnReplace();
+  });
+  addSeparator();
+  AddDocumentation = Item("Add Documentation Comment", QKeySequence("Ctrl+D"), editing(ecDocumentation));
+  addSeparator();
+  CodetoolsSymbols = Item("Codetools Symbols", {}, [this] {
+    ScriptTab();
+    if (OnCodetoolsSymbols) OnCodetoolsSymbols();
+  });
+  CodetoolsCache = Item("Codetools Cache", {}, [this] {
+    if (OnCodetoolsCache) OnCodetoolsCache();
+  });
+  connect(this, &QMenu::aboutToShow, this, [this] {
+    try {
+      UpdateItems();
+    } catch (const std::exception& e) {
+      OutputLine(e.what());
+    }
+  });
+}
+
+QAction* TTavikTabPopupMenu::Item(const char* Caption, const QKeySequence& Shortcut, std::function<void()> Action) {
+  QAction* action = addAction(Caption);
+  if (!Shortcut.isEmpty()) {
+    action->setShortcut(Shortcut);
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  }
+  connect(action, &QAction::triggered, this, [Action = std::move(Action)] {
+    // Nothing a menu item does crosses back into Qt as an exception.
+    try {
+      Action();
+    } catch (const std::exception& e) {
+      OutputLine(e.what());
+    }
+  });
+  return action;
+}
+
+TTavikEditorTab* TTavikTabPopupMenu::ScriptTab() const {
+  auto* tab = dynamic_cast<TTavikEditorTab*>(parent());
+  if (tab == nullptr || tab->GetEditor() == nullptr) RaiseTavikException("TTavikTabPopupMenu.ScriptTab: Invalid owner");
+  return tab;
+}
+
+TTavikEditor* TTavikTabPopupMenu::Editor() const { return ScriptTab()->GetEditor(); }
+
+void TTavikTabPopupMenu::UpdateItems() {
+  TTavikEditor* editor = Editor();
+  const std::string word = editor->WordAtCaret();
+  FindDeclaration->setText(word.empty() ? QString("Find Declaration")
+                                        : QString::fromStdString("Find Declaration of \"" + word + "\""));
+  FindDeclaration->setEnabled(!word.empty());
+  Undo->setEnabled(editor->isUndoAvailable());
+  Redo->setEnabled(editor->isRedoAvailable());
+  Paste->setEnabled(editor->SendScintilla(QsciScintillaBase::SCI_CANPASTE) != 0);
+  const bool selected = editor->HasSelection();
+  Cut->setEnabled(selected);
+  Copy->setEnabled(selected);
+  Delete->setEnabled(selected);
+}

@@ -1,0 +1,282 @@
+#include "ide/editor/textcontrol.h"
+
+#include <Qsci/qscilexer.h>
+
+#include <QResizeEvent>
+#include <algorithm>
+
+#include "core/settings.h"
+#include "ide/controls/colors.h"
+#include "ide/controls/component_scrollbar.h"
+#include "ide/controls/component_theme.h"
+
+TTavikTextControl::TTavikTextControl(QWidget* Owner) : QsciScintilla(Owner) {
+  SendScintilla(SCI_SETCODEPAGE, SC_CP_UTF8);
+  setUtf8(true);
+  VertScrollBar = new TTavikScrollBar(Qt::Vertical, this);
+  HorzScrollBar = new TTavikScrollBar(Qt::Horizontal, this);
+  VertScrollBar->ForwardWheelTo = viewport();
+  HorzScrollBar->ForwardWheelTo = viewport();
+  VertScrollBar->OnChange = [this] {
+    if (!FUpdatingBars) SetTopLine(VertScrollBar->Position());
+  };
+  HorzScrollBar->OnChange = [this] {
+    if (!FUpdatingBars) SetLeftColumn(HorzScrollBar->Position());
+  };
+
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  SendScintilla(SCI_SETVSCROLLBAR, 0UL);
+  SendScintilla(SCI_SETHSCROLLBAR, 0UL);
+  setFrameStyle(QFrame::NoFrame);
+  SetScrollPastEndOfFile(false);
+
+  EnsureTavikComponentTheme();
+  FColor = TavikComponentTheme->ColorBackground;
+  FFontColor = TavikComponentTheme->ColorFont;
+  ApplyColors();
+
+  QFont font(QString::fromStdString(TavikEditorDefaultFontName));
+  if (TavikEditorDefaultFontName.empty()) font = QFont("monospace");
+  font.setStyleHint(QFont::Monospace);
+  font.setPointSize(std::max(1, TavikEditorDefaultFontSize));
+  FFont = font;
+  SetFontAntialiasing(true);
+
+  connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { UpdateScrollBars(); });
+  connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+          [this](int, int type, const char*, int, int added, int, int, int, int, int) {
+            if (type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)) FLongestLine = -1;
+            if (added != 0 || (type & SC_MOD_CHANGEFOLD)) UpdateScrollBars();
+          });
+}
+
+TTavikTextControl::~TTavikTextControl() = default;
+
+void TTavikTextControl::SetFontAntialiasing(bool Value) {
+  FAntialiasing = Value;
+  ApplyFont();
+}
+
+void TTavikTextControl::SetEditorFont(const QFont& Font) {
+  FFont = Font;
+  ApplyFont();
+}
+
+void TTavikTextControl::SetEditorFontSize(int PointSize) {
+  if (PointSize < 1) return;
+  QFont font = FFont;
+  font.setPointSize(PointSize);
+  SetEditorFont(font);
+}
+
+void TTavikTextControl::SetEditorFontName(const std::string& Name) {
+  QFont font = FFont;
+  font.setFamily(QString::fromStdString(Name));
+  SetEditorFont(font);
+}
+
+void TTavikTextControl::ApplyFont() {
+  QFont font = FFont;
+  font.setStyleStrategy(FAntialiasing ? QFont::PreferAntialias : QFont::NoAntialias);
+  FFont = font;
+  setFont(font);
+  SendScintilla(SCI_SETFONTQUALITY,
+                FAntialiasing ? (unsigned long)SC_EFF_QUALITY_LCD_OPTIMIZED : (unsigned long)SC_EFF_QUALITY_NON_ANTIALIASED);
+  setMarginsFont(font);
+  UpdateScrollBars();
+}
+
+void TTavikTextControl::SetEditorColor(TColor Color) {
+  FColor = Color;
+  ApplyColors();
+}
+
+void TTavikTextControl::SetFontColor(TColor Color) {
+  FFontColor = Color;
+  ApplyColors();
+}
+
+void TTavikTextControl::ApplyColors() {
+  setSelectionBackgroundColor(ToQColor(TavikComponentTheme->ColorActive));
+  setPaper(ToQColor(FColor));
+  setColor(ToQColor(FFontColor));
+  setMarginsBackgroundColor(ToQColor(FColor));
+  setMarginsForegroundColor(ToQColor(FFontColor));
+  if (lexer() != nullptr) {
+    lexer()->setDefaultPaper(ToQColor(FColor));
+    lexer()->setPaper(ToQColor(FColor), -1);
+  } else {
+    SendScintilla(SCI_STYLESETBACK, STYLE_DEFAULT, ToQColor(FColor));
+    SendScintilla(SCI_STYLESETFORE, STYLE_DEFAULT, ToQColor(FFontColor));
+  }
+}
+
+void TTavikTextControl::SetScrollPastEndOfLine(bool Value) {
+  FScrollPastEol = Value;
+  UpdateScrollBars();
+}
+
+void TTavikTextControl::SetScrollPastEndOfFile(bool Value) {
+  FScrollPastEof = Value;
+  SendScintilla(SCI_SETENDATLASTLINE, Value ? 0UL : 1UL);
+  UpdateScrollBars();
+}
+
+std::string TTavikTextControl::Text() const {
+  const long length = SendScintilla(SCI_GETLENGTH);
+  return bytes(0, int(length)).toStdString().substr(0, size_t(length));
+}
+
+void TTavikTextControl::SetText(const std::string& Text) {
+  SendScintilla(SCI_SETTEXT, Text.c_str());
+}
+
+int TTavikTextControl::LineCount() const { return int(SendScintilla(SCI_GETLINECOUNT)); }
+
+std::string TTavikTextControl::LineText(int Line) const {
+  if (Line < 1 || Line > LineCount()) return {};
+  const long start = SendScintilla(SCI_POSITIONFROMLINE, (unsigned long)(Line - 1));
+  const long end = SendScintilla(SCI_GETLINEENDPOSITION, (unsigned long)(Line - 1));
+  if (end <= start) return {};
+  return bytes(int(start), int(end)).toStdString().substr(0, size_t(end - start));
+}
+
+int TTavikTextControl::CaretLine() const {
+  return int(SendScintilla(SCI_LINEFROMPOSITION, (unsigned long)SendScintilla(SCI_GETCURRENTPOS))) + 1;
+}
+
+int TTavikTextControl::CaretColumn() const {
+  const long pos = SendScintilla(SCI_GETCURRENTPOS);
+  const long line = SendScintilla(SCI_LINEFROMPOSITION, (unsigned long)pos);
+  return int(pos - SendScintilla(SCI_POSITIONFROMLINE, (unsigned long)line)) + 1;
+}
+
+int TTavikTextControl::Offset(int Line, int Column) const {
+  Line = std::clamp(Line, 1, LineCount());
+  const long start = SendScintilla(SCI_POSITIONFROMLINE, (unsigned long)(Line - 1));
+  const long end = SendScintilla(SCI_GETLINEENDPOSITION, (unsigned long)(Line - 1));
+  return int(std::clamp<long>(start + Column - 1, start, end));
+}
+
+void TTavikTextControl::OffsetToLineColumn(int Offset, int& Line, int& Column) const {
+  const long line = SendScintilla(SCI_LINEFROMPOSITION, (unsigned long)std::max(0, Offset));
+  Line = int(line) + 1;
+  Column = int(std::max(0, Offset) - SendScintilla(SCI_POSITIONFROMLINE, (unsigned long)line)) + 1;
+}
+
+void TTavikTextControl::SetCaret(int Line, int Column) {
+  SendScintilla(SCI_GOTOPOS, (unsigned long)Offset(Line, Column));
+}
+
+bool TTavikTextControl::HasSelection() const {
+  return SendScintilla(SCI_GETSELECTIONSTART) != SendScintilla(SCI_GETSELECTIONEND);
+}
+
+void TTavikTextControl::SelectionBounds(int& StartLine, int& StartColumn, int& EndLine, int& EndColumn) const {
+  OffsetToLineColumn(int(SendScintilla(SCI_GETSELECTIONSTART)), StartLine, StartColumn);
+  OffsetToLineColumn(int(SendScintilla(SCI_GETSELECTIONEND)), EndLine, EndColumn);
+}
+
+int TTavikTextControl::TopLine() const { return int(SendScintilla(SCI_GETFIRSTVISIBLELINE)) + 1; }
+
+void TTavikTextControl::SetTopLine(int Line) { SendScintilla(SCI_SETFIRSTVISIBLELINE, (unsigned long)std::max(0, Line - 1)); }
+
+int TTavikTextControl::LinesInWindow() const { return int(SendScintilla(SCI_LINESONSCREEN)); }
+
+int TTavikTextControl::CharWidth() const {
+  return std::max(1, int(SendScintilla(SCI_TEXTWIDTH, (unsigned long)STYLE_DEFAULT, "W")));
+}
+
+int TTavikTextControl::LeftColumn() const { return int(SendScintilla(SCI_GETXOFFSET)) / CharWidth() + 1; }
+
+void TTavikTextControl::SetLeftColumn(int Column) {
+  SendScintilla(SCI_SETXOFFSET, (unsigned long)(std::max(0, Column - 1) * CharWidth()));
+}
+
+int TTavikTextControl::CharsInWindow() const {
+  int margins = 0;
+  for (int i = 0; i < 5; ++i) margins += int(SendScintilla(SCI_GETMARGINWIDTHN, (unsigned long)i));
+  return std::max(0, (viewport()->width() - margins) / CharWidth());
+}
+
+int TTavikTextControl::LineHeightPixels() const { return std::max(1, int(SendScintilla(SCI_TEXTHEIGHT, 0UL))); }
+
+int TTavikTextControl::LinePixelTop(int Line) const {
+  const long visible = SendScintilla(SCI_VISIBLEFROMDOCLINE, (unsigned long)std::max(0, Line - 1));
+  return int(visible - SendScintilla(SCI_GETFIRSTVISIBLELINE)) * LineHeightPixels();
+}
+
+int TTavikTextControl::LineAtPixel(int Y) const {
+  if (Y < 0) return 0;
+  const long visible = SendScintilla(SCI_GETFIRSTVISIBLELINE) + Y / LineHeightPixels();
+  return int(SendScintilla(SCI_DOCLINEFROMVISIBLE, (unsigned long)visible)) + 1;
+}
+
+std::string TTavikTextControl::WordAt(int Line, int Column, int* Start, int* End) const {
+  const std::string line = LineText(Line);
+  int s = std::clamp(Column, 1, int(line.size()) + 1) - 1, e = s;
+  while (s > 0 && IsIdentChar((unsigned char)line[s - 1])) --s;
+  while (e < int(line.size()) && IsIdentChar((unsigned char)line[e])) ++e;
+  if (Start) *Start = s + 1;
+  if (End) *End = e + 1;
+  return line.substr(s, e - s);
+}
+
+int TTavikTextControl::LongestLine() const {
+  if (FLongestLine < 0) {
+    FLongestLine = 0;
+    const int count = LineCount();
+    for (int i = 0; i < count; ++i) {
+      const long len = SendScintilla(SCI_GETLINEENDPOSITION, (unsigned long)i) -
+                       SendScintilla(SCI_POSITIONFROMLINE, (unsigned long)i);
+      FLongestLine = std::max(FLongestLine, int(len));
+    }
+  }
+  return FLongestLine;
+}
+
+void TTavikTextControl::UpdateScrollBars() {
+  if (VertScrollBar == nullptr || HorzScrollBar == nullptr || FUpdatingBars) return;
+  FUpdatingBars = true;
+  const int lines = LinesInWindow();
+  int vmax = int(SendScintilla(SCI_VISIBLEFROMDOCLINE, (unsigned long)LineCount())) + 1;
+  if (FScrollPastEof) vmax += lines - 1;
+  VertScrollBar->SetMin(1);
+  VertScrollBar->SetMax(vmax);
+  VertScrollBar->SetPageSize(lines);
+  VertScrollBar->LargeChange = std::max(1, lines);
+  VertScrollBar->SetPosition(TopLine());
+
+  int hmax = LongestLine() + 1;
+  if (FScrollPastEol && hmax < MaxLeftChar + 1) hmax = MaxLeftChar + 1;
+  const int chars = CharsInWindow();
+  HorzScrollBar->SetMin(1);
+  HorzScrollBar->SetMax(hmax);
+  HorzScrollBar->SetPageSize(chars);
+  HorzScrollBar->LargeChange = std::max(1, chars);
+  HorzScrollBar->SetPosition(LeftColumn());
+  FUpdatingBars = false;
+}
+
+void TTavikTextControl::PlaceScrollBars() {
+  const int v = VertScrollBar->isVisibleTo(this) ? VertScrollBar->Thickness() : 0;
+  const int h = HorzScrollBar->isVisibleTo(this) ? HorzScrollBar->Thickness() : 0;
+  const int strip = RightStrip != nullptr ? RightStripWidth : 0;
+  setViewportMargins(0, 0, v + strip, h);
+  VertScrollBar->setGeometry(width() - v, 0, v, height() - h);
+  if (RightStrip != nullptr) RightStrip->setGeometry(width() - v - strip, 0, strip, height() - h);
+  HorzScrollBar->setGeometry(0, height() - h, width() - v, h);
+}
+
+void TTavikTextControl::resizeEvent(QResizeEvent* Event) {
+  QsciScintilla::resizeEvent(Event);
+  PlaceScrollBars();
+  UpdateScrollBars();
+}
+
+void TTavikTextControl::showEvent(QShowEvent* Event) {
+  QsciScintilla::showEvent(Event);
+  PlaceScrollBars();
+  UpdateScrollBars();
+}

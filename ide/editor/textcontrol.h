@@ -1,0 +1,103 @@
+// The base of every text view of the IDE: the text component with the IDE's
+// look. Its own scroll bars are off; two themed bars sit at its right and
+// bottom edges and follow the view. Lines and columns of this interface are
+// 1-based, columns and offsets count UTF-8 bytes (the component's unit).
+#pragma once
+
+#include <Qsci/qsciscintilla.h>
+
+#include <string>
+
+#include "image/colormath.h"
+
+class TTavikScrollBar;
+
+class TTavikTextControl : public QsciScintilla {
+public:
+  explicit TTavikTextControl(QWidget* Owner = nullptr);
+  ~TTavikTextControl() override;
+
+  TTavikScrollBar* VertScrollBar = nullptr;
+  TTavikScrollBar* HorzScrollBar = nullptr;
+
+  // The horizontal range ends here when scrolling past line ends.
+  static constexpr int MaxLeftChar = 1024;
+
+  void SetFontAntialiasing(bool Value);
+  bool FontAntialiasing() const { return FAntialiasing; }
+  // The one font of every style; subclasses with a lexer re-apply it there.
+  virtual void SetEditorFont(const QFont& Font);
+  QFont EditorFont() const { return FFont; }
+  void SetEditorFontSize(int PointSize);
+  void SetEditorFontName(const std::string& Name);
+
+  // Background of the text area (the "editor colour").
+  TColor EditorColor() const { return FColor; }
+  virtual void SetEditorColor(TColor Color);
+  TColor FontColor() const { return FFontColor; }
+  void SetFontColor(TColor Color);
+
+  bool ScrollPastEndOfLine() const { return FScrollPastEol; }
+  void SetScrollPastEndOfLine(bool Value);
+  bool ScrollPastEndOfFile() const { return FScrollPastEof; }
+  void SetScrollPastEndOfFile(bool Value);
+
+  // Text and positions.
+  std::string Text() const;
+  void SetText(const std::string& Text);
+  int LineCount() const;
+  // Without the line break; '' outside 1..LineCount.
+  std::string LineText(int Line) const;
+  int LineLength(int Line) const { return int(LineText(Line).size()); }
+  int CaretLine() const;
+  int CaretColumn() const;
+  // Columns past the line's end stay at the end.
+  void SetCaret(int Line, int Column);
+  int Offset(int Line, int Column) const;  // 0-based byte offset
+  void OffsetToLineColumn(int Offset, int& Line, int& Column) const;
+  bool HasSelection() const;
+  void SelectionBounds(int& StartLine, int& StartColumn, int& EndLine, int& EndColumn) const;
+  int TopLine() const;
+  void SetTopLine(int Line);
+  int LinesInWindow() const;
+  int LeftColumn() const;
+  void SetLeftColumn(int Column);
+  int CharsInWindow() const;
+  int CharWidth() const;
+  // 1-based line of the pixel row; 0 above the text.
+  int LineAtPixel(int Y) const;
+  int LinePixelTop(int Line) const;
+  int LineHeightPixels() const;
+  // The word (identifier characters) around the position, and its bounds.
+  std::string WordAt(int Line, int Column, int* Start = nullptr, int* End = nullptr) const;
+  std::string WordAtCaret() const { return WordAt(CaretLine(), CaretColumn()); }
+  static bool IsIdentChar(unsigned char C) { return C == '_' || (C >= '0' && C <= '9') || ((C | 32) >= 'a' && (C | 32) <= 'z') || C >= 0x80; }
+
+  // Vertical: Min 1, Max the view's line count + 1 (+ the page - 1 past
+  // the end of file), page the lines in the window, position the top line.
+  // Horizontal: Min 1, Max the longest line + 1 (at least MaxLeftChar + 1
+  // past line ends), page the characters in the window, position the left
+  // column.
+  void UpdateScrollBars();
+
+protected:
+  void resizeEvent(QResizeEvent* Event) override;
+  void showEvent(QShowEvent* Event) override;
+  void ApplyColors();
+  // Applies FFont and the antialiasing to the component's styles.
+  virtual void ApplyFont();
+  int LongestLine() const;
+  void PlaceScrollBars();
+  // A strip placed between the text and the vertical scroll bar (not owned).
+  QWidget* RightStrip = nullptr;
+  int RightStripWidth = 0;
+
+private:
+
+  QFont FFont;
+  TColor FColor = 0, FFontColor = 0xFFFFFF;
+  bool FAntialiasing = true;
+  bool FScrollPastEol = false, FScrollPastEof = false;
+  bool FUpdatingBars = false;
+  mutable int FLongestLine = -1;  // -1: to be measured
+};

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include "core/settings.h"
+#include "ide/editor/editor.h"
+#include "ide/editor/editor_highlighter.h"
+
+namespace {
+
+using S = EHighlighterStyle;
+
+// The style of every byte of Text, scanned from the start.
+std::string Styles(const std::string& Text, const TCustomTokens* Custom = nullptr,
+                   std::vector<int>* States = nullptr) {
+  std::string styles(Text.size(), '\0');
+  ScanScriptText(Text.data(), Text.size(), 0, Custom, styles.data(), States);
+  return styles;
+}
+
+S StyleAt(const std::string& Text, const std::string& Part, const TCustomTokens* Custom = nullptr) {
+  return S(Styles(Text, Custom)[Text.find(Part)]);
+}
+
+TEST(Highlighter, TokensTakeTheirAttributes) {
+  const std::string text =
+      "procedure TFoo.Bar(x: Int32); overload;\n"
+      "begin // note\n"
+      "  x := $1F + 12.5e3 + #13 + 'it''s';\n"
+      "  {$IFDEF X} {%MAINFILE a} (* c { d } *) \"two\n"
+      "lines\" y\n"
+      "end;";
+  const struct {
+    const char* Part;
+    S Style;
+  } cases[] = {
+      {"procedure", S::ReservedWord}, {"TFoo", S::ProcedureHeaderName}, {"Bar", S::ProcedureHeaderName},
+      {"x", S::Identifier},          {"overload", S::Modifier},       {"// note", S::Comment},
+      {"$1F", S::Number},             {"12.5e3", S::Number},           {"#13", S::String},
+      {"'it''s'", S::String},         {":=", S::Symbol},               {"{$IFDEF", S::Directive},
+      {"{%MAIN", S::IDEDirective},    {"(* c", S::Comment},            {"d }", S::Comment},
+      {"*)", S::Comment},             {"\"two", S::String},            {"lines\"", S::String},
+      {"y\n", S::Identifier},          {"end", S::ReservedWord},
+  };
+  const std::string styles = Styles(text);
+  for (const auto& c : cases) {
+    const size_t at = text.find(c.Part);
+    ASSERT_NE(at, std::string::npos) << c.Part;
+    for (size_t k = 0; k < std::strlen(c.Part); ++k) {
+      if (text[at + k] == ' ' || text[at + k] == '\n') continue;
+      EXPECT_EQ(S(styles[at + k]), c.Style) << c.Part << " @" << k;
+    }
+  }
+}
+
+TEST(Highlighter, NestedCommentsAndStringsCarryAcrossLines) {
+  std::vector<int> states;
+  const std::string text = "{ a { b }\nstill } x\n\"open\nclosed\" z";
+  const std::string styles = Styles(text, nullptr, &states);
+  EXPECT_EQ(S(styles[text.find("still")]), S::Comment);
+  EXPECT_EQ(S(styles[text.find("x\n")]), S::Identifier);
+  EXPECT_EQ(S(styles[text.find("closed")]), S::String);
+  EXPECT_EQ(S(styles[text.find("z")]), S::Identifier);
+  ASSERT_EQ(states.size(), 4u);
+  EXPECT_NE(states[0], 0);  // inside the comment
+  EXPECT_EQ(states[1], 0);
+  // Scanning the second line alone from the first line's state gives the same.
+  const std::string second = "still } x\n";
+  std::string part(second.size(), '\0');
+  ScanScriptText(second.data(), second.size(), states[0], nullptr, part.data(), nullptr);
+  EXPECT_EQ(part, styles.substr(text.find("still"), second.size()));
+}
+
+TEST(Highlighter, FoldNodesHaveColumnsAndLevels) {
+  const auto nodes = ScanFoldNodes("begin\n  if a then\n  begin\n  end;\nend.");
+  ASSERT_EQ(nodes.size(), 4u);
+  EXPECT_EQ((std::vector<int>{nodes[0].Line, nodes[0].Column, nodes[0].Level, nodes[0].Open}), (std::vector<int>{1, 1, 0, 1}));
+  EXPECT_EQ((std::vector<int>{nodes[1].Line, nodes[1].Column, nodes[1].Level, nodes[1].Open}), (std::vector<int>{3, 3, 1, 1}));
+  EXPECT_EQ((std::vector<int>{nodes[2].Line, nodes[2].Column, nodes[2].Level, nodes[2].Open}), (std::vector<int>{4, 3, 1, 0}));
+  EXPECT_EQ((std::vector<int>{nodes[3].Line, nodes[3].Column, nodes[3].Level, nodes[3].Open}), (std::vector<int>{5, 1, 0, 0}));
+}
+
+TEST(Highlighter, CustomTokens) {
+  TTavikEditorHighlighter highlighter;
+  auto style = [&](const std::string& Text, const std::string& Word) {
+    return StyleAt(Text, Word, &highlighter.CustomTokens());
+  };
+  EXPECT_EQ(style("x := new T; New(y)", "new"), S::ReservedWord);
+  EXPECT_EQ(style("x := new T; New(y)", "New"), S::ReservedWord);
+  highlighter.LoadCustomTokens("foo=reserved word,bar=Reserved word,,baz=Space,qux=Number,nothing");
+  EXPECT_EQ(style("foo", "foo"), S::Identifier);  // the name's case must match exactly
+  EXPECT_EQ(style("BAR", "BAR"), S::ReservedWord);
+  EXPECT_EQ(style("baz", "baz"), S::Identifier);
+  EXPECT_EQ(style("qux", "qux"), S::Number);
+  EXPECT_EQ(style("new", "new"), S::ReservedWord);
+  highlighter.LoadCustomTokens("");
+  EXPECT_EQ(style("bar", "bar"), S::Identifier);
+  EXPECT_EQ(highlighter.CustomTokens().size(), 1u);
+  const std::vector<std::string> names = TTavikEditorHighlighter::GetAttributeNames();
+  EXPECT_EQ(names, (std::vector<std::string>{"Comment", "IDE Directive", "Identifier", "Reserved word", "Modifier",
+                                             "Number", "Space", "String", "Symbol", "Procedure header name",
+                                             "Case label", "Directive"}));
+}
+
+TEST(Highlighter, TheSettingReachesEveryEditor) {
+  CreateTavikSettings();
+  {
+    TTavikEditor editor;
+    TavikSettings().Editor.CustomTokenAttris->SetValue(std::string("Widget=String"));
+    EXPECT_EQ(editor.Highlighter()->CustomTokens().count("widget"), 1u);
+    editor.SetText("x := Widget;");
+    editor.SetCaret(1, 8);
+    EXPECT_TRUE(editor.IsHighlighterAttribute({"string"}));
+    editor.SetCaret(1, 3);
+    EXPECT_FALSE(editor.IsHighlighterAttribute({"String", "Comment"}));
+    TavikSettings().Editor.CustomTokenAttris->SetDefault();
+  }
+  FreeTavikSettings();
+}
+
+}  // namespace

@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFrame>
+#include <QTest>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include "core/settings.h"
+#include "ide/controls/colors.h"
+#include "ide/controls/component_scrollbar.h"
+#include "ide/editor/editor.h"
+#include "ide/editor/memo.h"
+
+namespace {
+
+struct TCaret {
+  int Line, Column;
+  bool operator==(const TCaret&) const = default;
+};
+TCaret CaretOf(const TTavikEditor& E) { return {E.CaretLine(), E.CaretColumn()}; }
+
+bool Near(QRgb Pixel, TColor Expected, int Tolerance = 3) {
+  return std::abs(qRed(Pixel) - int(Expected & 0xFF)) <= Tolerance &&
+         std::abs(qGreen(Pixel) - int((Expected >> 8) & 0xFF)) <= Tolerance &&
+         std::abs(qBlue(Pixel) - int((Expected >> 16) & 0xFF)) <= Tolerance;
+}
+
+TEST(Editor, TypingGoesThroughTheCommands) {
+  TTavikEditor editor;
+  editor.resize(400, 300);
+  editor.show();
+  QTest::keyClicks(&editor, "abc");
+  EXPECT_EQ(editor.Text(), "abc");
+  QTest::keyClick(&editor, Qt::Key_Left);
+  QTest::keyClick(&editor, Qt::Key_Return);
+  EXPECT_EQ(editor.Text(), "ab\nc");
+  EXPECT_EQ(CaretOf(editor), (TCaret{2, 1}));
+  // Multi-byte text arrives whole, and columns count bytes.
+  editor.SetText("");
+  QKeyEvent typed(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUtf8("\xC3\xA4x"));
+  QCoreApplication::sendEvent(&editor, &typed);
+  EXPECT_EQ(editor.Text(), "\xC3\xA4x");
+  EXPECT_EQ(editor.CaretColumn(), 4);
+}
+
+TEST(Editor, GetExpression) {
+  TTavikEditor editor;
+  editor.SetText("Foo(a).Bar[1]^.Baz;\nx := Self.Items[i + 1].Name\n(x\nFoo(a, b)");
+  const struct {
+    int Column, Line;
+    const char* Expected;
+  } cases[] = {
+      {3, 1, "Foo"},
+      {1, 1, "F"},
+      {6, 1, "Foo(a)"},
+      {18, 1, "Foo(a).Bar[1]^.Baz"},
+      {27, 2, "Self.Items[i + 1].Name"},
+      {4, 2, ""},  // on ":=" after a blank: nothing before it belongs
+      {2, 3, "x"},
+      {9, 4, "Foo(a, b)"},
+      {0, 1, ""},
+      {20, 1, ""},  // past the line
+      {1, 5, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(editor.GetExpression(c.Column, c.Line), c.Expected) << c.Column << "," << c.Line;
+  EXPECT_EQ(editor.GetExpressionAt(16, 1), "Foo(a).Bar[1]^.Baz");
+  EXPECT_EQ(editor.GetExpressionAt(2, 1), "Foo");
+}
+
+TEST(Editor, CaretQueries) {
+  TTavikEditor editor;
+  editor.show();
+  editor.SetText("ab  \ncd");
+  editor.SetCaret(2, 1);
+  EXPECT_EQ(editor.GetCaretPos(false), 5);
+  EXPECT_EQ(editor.GetCaretPos(true), 2);
+  editor.SetCaret(1, 1);
+  EXPECT_TRUE(editor.IsTextAfterCaret({"x", "AB"}));
+  EXPECT_FALSE(editor.IsTextAfterCaret({"abc"}));
+  int moves = 0;
+  editor.AddCaretHandler(&moves, [&] { ++moves; });
+  editor.SetCaret(2, 2);
+  QCoreApplication::processEvents();
+  EXPECT_GE(moves, 1);
+  editor.RemoveCaretHandler(&moves);
+  editor.OnGetFileName = [] { return std::string("/tmp/a.tavik"); };
+  EXPECT_EQ(editor.GetFileName(), "/tmp/a.tavik");
+}
+
+TEST(Editor, FocusedLinesLastUntilTheTextChanges) {
+  TTavikEditor editor;
+  editor.resize(400, 300);
+  editor.show();
+  editor.SetText("one\ntwo\nthree\nfour");
+  QCoreApplication::processEvents();
+  const TColor background = editor.EditorColor(), mark = 0x0000FF;
+  editor.FocusLine(2, 1, mark);
+  editor.FocusLine(3, 2, 0x00FF00);
+  EXPECT_EQ(editor.FocusedLineCount(), 2);
+  EXPECT_EQ(editor.FocusedLineColor(2), mark);
+  EXPECT_EQ(CaretOf(editor), (TCaret{3, 2}));
+  // The mark is blended at alpha 128 over the whole line.
+  const QImage shot = editor.viewport()->grab().toImage();
+  const int y = editor.LinePixelTop(2) + editor.LineHeightPixels() / 2;
+  EXPECT_TRUE(Near(shot.pixel(shot.width() - 40, y), BlendHalf(background, mark)))
+      << std::hex << shot.pixel(shot.width() - 40, y);
+  EXPECT_TRUE(Near(shot.pixel(shot.width() - 40, editor.LinePixelTop(4) + 2), background));
+  editor.SetCaret(1, 1);  // moving changes nothing
+  EXPECT_EQ(editor.FocusedLineCount(), 2);
+  int modified = 0;
+  editor.OnModified = [&] { ++modified; };
+  QTest::keyClicks(&editor, "x");
+  EXPECT_EQ(modified, 1);
+  EXPECT_EQ(editor.FocusedLineCount(), 0);
+  EXPECT_EQ(editor.FocusedLineColor(2), 0x1FFFFFFFu);
+  // Free entries are taken again.
+  editor.FocusLine(4, 1, mark);
+  EXPECT_EQ(editor.FocusedLineColor(4), mark);
+}
+
+TEST(Editor, ReadOnlyNoticeShowsOnceForEdits) {
+  TTavikEditor editor;
+  editor.resize(400, 300);
+  editor.show();
+  editor.SetText("text");
+  editor.setReadOnly(true);
+  QTest::keyClick(&editor, Qt::Key_Right);
+  QTest::keyClick(&editor, Qt::Key_PageDown);
+  EXPECT_EQ(editor.ReadOnlyNotice(), nullptr);
+  QTest::keyClicks(&editor, "a");
+  ASSERT_NE(editor.ReadOnlyNotice(), nullptr);
+  EXPECT_TRUE(editor.ReadOnlyNotice()->isVisible());
+  QTimer* timer = editor.ReadOnlyNoticeTimer();
+  ASSERT_NE(timer, nullptr);
+  EXPECT_EQ(timer->interval(), 3500);
+  EXPECT_EQ(editor.Text(), "text");
+  QTest::keyClick(&editor, Qt::Key_Backspace);
+  EXPECT_EQ(editor.ReadOnlyNoticeTimer(), timer);  // the first showing counts
+  const QImage notice = editor.ReadOnlyNotice()->grab().toImage();
+  EXPECT_TRUE(Near(notice.pixel(1, 1), BlendHalf(editor.EditorColor(), 0x000080), 0));
+  QMetaObject::invokeMethod(timer, "timeout");
+  EXPECT_FALSE(editor.ReadOnlyNotice()->isVisible());
+  EXPECT_EQ(editor.ReadOnlyNoticeTimer(), nullptr);
+}
+
+TEST(Editor, ScrollBarsFollowTheView) {
+  TTavikEditor editor;
+  editor.resize(400, 200);
+  editor.show();
+  std::string text;
+  for (int i = 0; i < 100; ++i) text += "line " + std::to_string(i) + "\n";
+  text += std::string(300, 'x');
+  editor.SetText(text);
+  QCoreApplication::processEvents();
+  const int lines = editor.LinesInWindow();
+  EXPECT_EQ(editor.VertScrollBar->Max(), 101 + 1 + lines - 1);  // past the end of the file
+  EXPECT_EQ(editor.VertScrollBar->PageSize(), lines);
+  EXPECT_EQ(editor.HorzScrollBar->Max(), 301);
+  editor.VertScrollBar->SetPosition(40);
+  EXPECT_EQ(editor.TopLine(), 40);
+  editor.SetTopLine(10);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(editor.VertScrollBar->Position(), 10);
+  // Shift+wheel scrolls five columns.
+  QWheelEvent down(QPointF(50, 50), QPointF(50, 50), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::ShiftModifier,
+                   Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(editor.viewport(), &down);
+  EXPECT_EQ(editor.LeftColumn(), 6);
+  QWheelEvent up(QPointF(50, 50), QPointF(50, 50), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::ShiftModifier,
+                 Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(editor.viewport(), &up);
+  EXPECT_EQ(editor.LeftColumn(), 1);
+}
+
+TEST(Editor, SettingsReachTheEditor) {
+  CreateTavikSettings();
+  {
+    TTavikEditor editor(nullptr, 0);
+    const QString family = editor.EditorFont().family();
+    TavikSettings().Editor.FontName->SetValue(std::string("No Such Font Anywhere"));
+    EXPECT_EQ(editor.EditorFont().family(), family);
+    TavikSettings().Editor.FontSize->SetValue(int64_t(17));
+    EXPECT_EQ(editor.EditorFont().pointSize(), 17);
+    TavikSettings().Editor.RightMargin->SetValue(int64_t(60));
+    EXPECT_EQ(editor.edgeColumn(), 60);
+    TavikSettings().Editor.RightMarginVisible->SetValue(true);
+    EXPECT_EQ(editor.edgeMode(), QsciScintilla::EdgeLine);
+    QWidget popup;
+    popup.show();
+    editor.CompletionPopup = &popup;
+    TavikSettings().Editor.FontSize->SetValue(int64_t(12));
+    EXPECT_FALSE(popup.isVisible());
+    for (TTavikSetting* s : {(TTavikSetting*)TavikSettings().Editor.FontName, (TTavikSetting*)TavikSettings().Editor.FontSize,
+                             (TTavikSetting*)TavikSettings().Editor.RightMargin,
+                             (TTavikSetting*)TavikSettings().Editor.RightMarginVisible})
+      s->SetDefault();
+  }
+  FreeTavikSettings();
+}
+
+TEST(Memo, HasNoMarginsAndWraps) {
+  TTavikMemo memo(nullptr, true);
+  for (int margin = 0; margin < 5; ++margin) EXPECT_EQ(memo.marginWidth(margin), 0);
+  EXPECT_EQ(memo.wrapMode(), QsciScintilla::WrapWord);
+  EXPECT_TRUE(memo.HorzScrollBar->isHidden());
+  TTavikMemo plain;
+  EXPECT_EQ(plain.wrapMode(), QsciScintilla::WrapNone);
+}
+
+}  // namespace
