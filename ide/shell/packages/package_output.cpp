@@ -1,19 +1,15 @@
 #include "ide/shell/packages/package_output.h"
 
-#include <QTextBlock>
-
-
-TPackageOutput::TPackageOutput(QWidget* Parent) : QPlainTextEdit(Parent) {
-  setReadOnly(true);
-  setLineWrapMode(QPlainTextEdit::NoWrap);
-}
+TPackageOutput::TPackageOutput(QWidget* Parent) : TTavikMemo(Parent, false) { setReadOnly(true); }
 
 void TPackageOutput::AppendLines(const TStringArray& Lines) {
+  if (Lines.empty()) return;
+  std::string chunk = length() > 0 ? "\n" : "";
+  for (size_t i = 0; i < Lines.size(); ++i) chunk += (i ? "\n" : "") + Lines[i];
   setUpdatesEnabled(false);
-  for (const std::string& line : Lines) appendPlainText(QString::fromStdString(line));
-  QTextCursor caret(document()->lastBlock());
-  setTextCursor(caret);  // the start of the last line
-  ensureCursorVisible();
+  append(QString::fromStdString(chunk));
+  SetCaret(LineCount(), 1);  // the start of the last line
+  ensureLineVisible(LineCount() - 1);
   setUpdatesEnabled(true);
 }
 

@@ -285,5 +285,5 @@ TEST_F(PackageFormTest, ARefreshInTheDialogBringsTheBranchesAfterTheReleases) {
   ASSERT_EQ(dialog.VersionsList->count(), 3);
   EXPECT_EQ(dialog.VersionsList->itemText(1), "main (branch)");
   EXPECT_EQ(dialog.VersionsList->itemText(2), "dev (branch)");
-  EXPECT_TRUE(StringContains(dialog.Output->toPlainText().toStdString(), "Found 3 versions"));
+  EXPECT_TRUE(StringContains(dialog.Output->Text(), "Found 3 versions"));
 }
