@@ -299,8 +299,9 @@ void TTavikHTTPClient::Perform(const std::string& method, const std::string& url
   TTransfer transfer{this, &sink, nullptr};
   char error[CURL_ERROR_SIZE] = "";
   CurlLibrary().easy_setopt(c, CURLOPT_URL, URL.c_str());
-  CurlLibrary().easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  CurlLibrary().easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  const char* protocols = HttpsOnly ? "https" : "http,https";
+  CurlLibrary().easy_setopt(c, CURLOPT_PROTOCOLS_STR, protocols);
+  CurlLibrary().easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
   CurlLibrary().easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
   CurlLibrary().easy_setopt(c, CURLOPT_MAXREDIRS, 16L);
   CurlLibrary().easy_setopt(c, CURLOPT_NOSIGNAL, 1L);

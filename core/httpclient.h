@@ -115,6 +115,8 @@ public:
   int64_t MaxResponseSize = HTTP_DEFAULT_MAX_RESPONSE_SIZE;
   bool VerifyPeer = true;
   std::string CAFile;  // another trust file than the system's
+  // Refuses plain http for the request and every redirect it follows.
+  bool HttpsOnly = false;
 
   // When set and true, a running transfer stops at its next progress check
   // (about once a second while nothing moves) and fails.

@@ -74,9 +74,10 @@ private:
   std::string FError;
 };
 
-std::unique_ptr<TJSONItem> JSONParseString(std::string_view Text) {
+std::unique_ptr<TJSONItem> JSONParseString(std::string_view Text, bool AllowComments) {
   TJSONBuilder builder;
-  nlohmann::json::sax_parse(Text.begin(), Text.end(), &builder);
+  nlohmann::json::sax_parse(Text.begin(), Text.end(), &builder, nlohmann::json::input_format_t::json, true,
+                            AllowComments);
   return builder.Result();
 }
 

@@ -9,7 +9,9 @@
 
 #include "core/json.h"
 
-std::unique_ptr<TJSONItem> JSONParseString(std::string_view Text);
+// With AllowComments, "//" line and "/* */" block comments count as blanks
+// (cache files keep a key line that way).
+std::unique_ptr<TJSONItem> JSONParseString(std::string_view Text, bool AllowComments = false);
 // Raises "Unable to open file "%s"" for a file that cannot be read.
 std::unique_ptr<TJSONItem> JSONParseFile(const std::string& FileName);
 // Writes Format(Options, Indent), replacing all of the file's old content.

@@ -1,4 +1,4 @@
-// The process-wide store of the IDE's persistent options: 56 typed settings,
+// The process-wide store of the IDE's persistent options: 67 typed settings,
 // each addressed by an INI section and key, each with a value, a default and
 // change handlers, kept in "settings.ini" in the data folder. Created and
 // loaded in start-up stage 4 of every process and freed in stage 5; only the
@@ -166,7 +166,17 @@ extern int32_t TavikEditorDefaultFontSize;
   X(FindInFilesWholeWords, "FindInFilesWholeWords", Boolean, false) \
   X(FindInFilesCaseSens, "FindInFilesCaseSens", Boolean, false)    \
   X(FileBrowserMasks, "FileBrowserMasks", Boolean, false)          \
-  X(UsageReportURL, "UsageReportURL", String, "")
+  X(UsageReportURL, "UsageReportURL", String, "")                 \
+  X(PackageAPIServer, "PackageAPIServer", String, "https://api.github.com") \
+  X(PackageWebServer, "PackageWebServer", String, "https://github.com") \
+  X(PackageFeedServer, "PackageFeedServer", String, "https://www.github.com") \
+  X(PackageRawServer, "PackageRawServer", String, "https://raw.githubusercontent.com") \
+  X(PackageGithubDomain, "PackageGithubDomain", String, "github.com") \
+  X(PackageListURL, "PackageListURL", String, "https://raw.githubusercontent.com/tavik-project/packages/main/packages") \
+  X(BuildArchiveReadmeURL, "BuildArchiveReadmeURL", String, "https://raw.githubusercontent.com/tavik-project/builds/main/README.md") \
+  X(BuildArchiveFilesURL, "BuildArchiveFilesURL", String, "https://raw.githubusercontent.com/tavik-project/builds/main/") \
+  X(BuildArchivePageURL, "BuildArchivePageURL", String, "https://github.com/tavik-project/builds") \
+  X(ReleasesPageURL, "ReleasesPageURL", String, "https://github.com/tavik-project/tavik/releases")
 
 #define TAVIK_SETTINGS_Editor(X)                                                          \
   X(DefaultScriptType, "DefaultScriptType", Integer, 1)                                   \

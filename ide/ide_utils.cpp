@@ -100,22 +100,22 @@ private:
   TApplicationHelper::TProc FProc;
 };
 
-void ProcessMessages() {
+void WaitProcessingMessages(const TRunInThread& Worker, int SleepMs) {
+  while (!Worker.Finished()) {
+    TApplicationHelper::ProcessMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(SleepMs));
+  }
+}
+
+}  // namespace
+
+void TApplicationHelper::ProcessMessages() {
   if (!IsMainThread()) return;
   if (QCoreApplication::instance() != nullptr)
     QCoreApplication::processEvents();
   else
     DrainMainThreadQueue();
 }
-
-void WaitProcessingMessages(const TRunInThread& Worker, int SleepMs) {
-  while (!Worker.Finished()) {
-    ProcessMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(SleepMs));
-  }
-}
-
-}  // namespace
 
 std::string TApplicationHelper::RunInThread(const TProc& Proc) {
   if (!Proc) return "Proc=nil";

@@ -37,4 +37,7 @@ public:
   static std::string RunInThreadAndWait(const TProc& Proc, const TProc& IdleProc);
   // Every Proc on its own worker, all at once; their failures are dropped.
   static void RunInThreadsAndWait(const std::vector<TProc>& Procs);
+  // Runs what is pending on the main thread's loop (Qt's, or the core's
+  // queue without one); nothing off the main thread.
+  static void ProcessMessages();
 };

@@ -25,6 +25,7 @@
 #include "ide/shell/ide_mainstatusbar.h"
 #include "ide/shell/ide_maintoolbar.h"
 #include "ide/shell/ide_tab.h"
+#include "ide/shell/packages/packages_registration.h"
 #include "ide/shell/shell_slots.h"
 #include "ide/widgets/gui_application.h"
 
@@ -51,6 +52,7 @@ void RegisterIDELibraries() {
   RegisterTavikMainStatusBar();
   RegisterTavikMainToolBar();
   RegisterTavikMainForm();
+  RegisterTavikPackages();
 }
 
 TTavikIDESession::TTavikIDESession() {

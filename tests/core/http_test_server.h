@@ -13,8 +13,10 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 struct TTestRequest {
   std::string Method, Path, Body;
@@ -25,10 +27,22 @@ struct TTestResponse {
   int Status = 200;
   std::string Body;
   std::vector<std::string> Headers;  // "Name: value"
+  bool NoContentLength = false;      // the body then ends with the connection
   // For hostile servers: sent as it is instead of a response made of the
   // fields above, then the connection is held open (silent) for HoldMs.
   std::string Raw = {};
   int HoldMs = 0;
+};
+
+// One accepted connection's bytes; a TLS layer wraps it (https_test_server.h).
+class TTestConnection {
+public:
+  explicit TTestConnection(int fd) : Fd(fd) {}
+  virtual ~TTestConnection() = default;
+  virtual bool Open() { return true; }
+  virtual ssize_t Read(char* buf, size_t n) { return recv(Fd, buf, n, 0); }
+  virtual ssize_t Write(const char* buf, size_t n) { return send(Fd, buf, n, MSG_NOSIGNAL); }
+  const int Fd;
 };
 
 inline TTestResponse RawResponse(std::string raw, int holdMs = 0) {
@@ -41,8 +55,10 @@ inline TTestResponse RawResponse(std::string raw, int holdMs = 0) {
 class TTestHTTPServer {
 public:
   using THandler = std::function<TTestResponse(const TTestRequest&)>;
+  using TConnect = std::function<std::unique_ptr<TTestConnection>(int fd)>;
 
-  explicit TTestHTTPServer(THandler handler) : FHandler(std::move(handler)) {
+  explicit TTestHTTPServer(THandler handler, TConnect connect = nullptr)
+      : FHandler(std::move(handler)), FConnect(std::move(connect)) {
     FListen = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -84,17 +100,20 @@ private:
       if (c < 0) continue;
       timeval tv{5, 0};
       setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-      Answer(c);
+      {
+        std::unique_ptr<TTestConnection> conn = FConnect ? FConnect(c) : std::make_unique<TTestConnection>(c);
+        if (conn->Open()) Answer(*conn);
+      }
       close(c);
     }
   }
 
-  void Answer(int c) {
+  void Answer(TTestConnection& c) {
     std::string in;
     char buf[4096];
     size_t end;
     while ((end = in.find("\r\n\r\n")) == std::string::npos) {
-      const ssize_t n = recv(c, buf, sizeof buf, 0);
+      const ssize_t n = c.Read(buf, sizeof buf);
       if (n <= 0) return;
       in.append(buf, n);
     }
@@ -115,7 +134,7 @@ private:
     req.Body = in.substr(end + 4);
     const size_t want = req.Headers.count("content-length") ? std::stoul(req.Headers["content-length"]) : 0;
     while (req.Body.size() < want) {
-      const ssize_t n = recv(c, buf, sizeof buf, 0);
+      const ssize_t n = c.Read(buf, sizeof buf);
       if (n <= 0) return;
       req.Body.append(buf, n);
     }
@@ -128,21 +147,22 @@ private:
     }
     std::string out = "HTTP/1.1 " + std::to_string(res.Status) + " Status\r\nConnection: close\r\n";
     for (const std::string& h : res.Headers) out += h + "\r\n";
-    out += "Content-Length: " + std::to_string(res.Body.size()) + "\r\n";
+    if (!res.NoContentLength) out += "Content-Length: " + std::to_string(res.Body.size()) + "\r\n";
     out += "\r\n";
     if (req.Method != "HEAD") out += res.Body;
     Send(c, out);
   }
 
-  static void Send(int c, const std::string& out) {
+  static void Send(TTestConnection& c, const std::string& out) {
     for (size_t sent = 0; sent < out.size();) {
-      const ssize_t n = send(c, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
+      const ssize_t n = c.Write(out.data() + sent, out.size() - sent);
       if (n <= 0) return;
       sent += n;
     }
   }
 
   THandler FHandler;
+  TConnect FConnect;
   int FListen = -1;
   int FPort = 0;
   std::atomic<bool> FStop{false};

@@ -281,3 +281,11 @@ TEST(HTTPHostile, ResponsesThatNeverAddUp) {
   client.ReadWriteTimeout = 1000;
   EXPECT_EQ(RaisedBy([&] { client.Get(server.URL("/silent")); }).rfind("Operation too slow", 0), 0u);
 }
+
+TEST_F(HTTPTest, HttpsOnlyRefusesPlainHttp) {
+  TTavikHTTPClient client;
+  client.HttpsOnly = true;
+  EXPECT_FALSE(RaisedBy([&] { client.Get(URL("/hello")); }).empty());
+  client.HttpsOnly = false;
+  EXPECT_EQ(client.Get(URL("/hello")), "hello");
+}

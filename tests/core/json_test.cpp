@@ -259,3 +259,11 @@ TEST(JSON, NestingLimit) {
   });
   EXPECT_TRUE(done);
 }
+
+TEST(JSON, CommentsOnlyWhenAllowed) {
+  const std::string text = "//key line\n[1, /* two */ 2]";
+  EXPECT_FALSE(RaisedBy([&] { JSONParseString(text); }).empty());
+  JSON allowed = JSONParseString(text, true);
+  ASSERT_NE(allowed, nullptr);
+  EXPECT_EQ(allowed->Count(), 2);
+}

@@ -41,8 +41,9 @@ TEST_F(SettingsTest, FiftySixSettingsWithTheirDefaults) {
   TavikSettingsPlatform.ScrollBarSize = [] { return 13; };
   TavikSettingsPlatform.ScreenHasFont = [](const std::string& name) { return name == "Cascadia Code Semilight"; };
   TTavikSettings s;
-  // 56 of the program and the usage report's endpoint.
-  EXPECT_EQ(s.List().size(), 57u);
+  // 56 of the program, the usage report's endpoint and the ten package and
+  // build-archive addresses.
+  EXPECT_EQ(s.List().size(), 67u);
   EXPECT_EQ(s.List().front()->Name, "TrayIconVisible");
   EXPECT_EQ(s.List().back()->Section, "Compiler");
   EXPECT_TRUE(s.General.TrayIconVisible->AsBoolean());

@@ -1,0 +1,195 @@
+#include "ide/shell/packages/package_installer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "core/vartype_string.h"
+#include "package_fixture.h"
+
+namespace {
+
+class InstallerTest : public PackageTest {
+protected:
+  void SetUp() override {
+    PackageTest::SetUp();
+    Package = std::make_unique<TTavikPackage>(RepoURL("owner/repo"));
+    Installer = std::make_unique<TTavikPackageInstaller>(Package.get(), [this](const TStringArray& Lines) {
+      Log.insert(Log.end(), Lines.begin(), Lines.end());
+    });
+    Installer->Version = {"v1", "", "", EncodeDateTime({2024, 1, 2, 3, 4, 5, 0}), URL("/zip"), "", false};
+    Path = TavikEnv::IncludesPath + "repo";
+  }
+
+  // A repository archive as the code host makes it: one top folder.
+  void ServeRepository(const std::string& Route, const std::string& Readme) {
+    ServeZip(Route, {{"repo-v1/", ""}, {"repo-v1/readme.txt", Readme}, {"repo-v1/src/", ""}, {"repo-v1/src/a.tavik", "a"}},
+             Root);
+  }
+
+  // The log without the timing-dependent progress lines.
+  TStringArray Steps() const {
+    TStringArray steps;
+    for (const std::string& line : Log)
+      if (!StringStartsWith(line, "Downloading: ") && !StringStartsWith(line, "Extracting: ")) steps.push_back(line);
+    return steps;
+  }
+  bool Logged(const std::string& Prefix) const {
+    return std::any_of(Log.begin(), Log.end(), [&](const std::string& l) { return StringStartsWith(l, Prefix); });
+  }
+
+  std::unique_ptr<TTavikPackage> Package;
+  std::unique_ptr<TTavikPackageInstaller> Installer;
+  TStringArray Log;
+  std::string Path;
+};
+
+}  // namespace
+
+TEST_F(InstallerTest, AFreshInstallLogsEachStepAndRecordsTheVersion) {
+  ServeRepository("/zip", "hello");
+  int started = 0, ended = 0;
+  Installer->OnStartInstall = [&](TTavikPackageInstaller*) { ++started; };
+  Installer->OnEndInstall = [&](TTavikPackageInstaller*) { ++ended; };
+  ASSERT_TRUE(Installer->Install({Path, {}, false, true}));
+  EXPECT_EQ(Steps(), (TStringArray{"Installing: owner/repo", "Version: v1", "Path: " + Path, "",
+                                   "Connecting to " + URL("/zip"), "HTTP response: 200", "Succesfully installed!", ""}));
+  EXPECT_TRUE(Logged("Downloading: 0.00 / 0.00 MB"));
+  EXPECT_TRUE(Logged("Extracting: 100.00%"));
+  EXPECT_EQ(started, 1);
+  EXPECT_EQ(ended, 1);
+  EXPECT_EQ(TTavikFile::FileRead(Path + "/readme.txt"), "hello");  // the top folder dropped
+  EXPECT_EQ(TTavikFile::FileRead(Path + "/src/a.tavik"), "a");
+  EXPECT_EQ(Package->GetInstalledVersion(), "v1");
+  EXPECT_EQ(Package->GetInstalledPath(), Path + "/");
+  EXPECT_EQ(Package->GetInstalledVersionTime(), Installer->Version.Time);
+  EXPECT_TRUE(Package->GetAutoUpdate());
+}
+
+TEST_F(InstallerTest, AReinstallKeepsTheOldFolderInTemp) {
+  ServeRepository("/zip", "old");
+  ASSERT_TRUE(Installer->Install({Path, {}, false, false}));
+  ServeRepository("/zip", "new");
+  Log.clear();
+  ASSERT_TRUE(Installer->Install({Path + "/", {}, false, false}));  // a trailing separator changes nothing
+  const std::string backup = TavikEnv::TempPath + "repo";
+  EXPECT_EQ(Steps(), (TStringArray{"Installing: owner/repo", "Version: v1", "Path: " + Path + "/", "",
+                                   "Moving old files to " + backup, "", "Connecting to " + URL("/zip"),
+                                   "HTTP response: 200", "Succesfully installed!", ""}));
+  EXPECT_EQ(TTavikFile::FileRead(backup + "/readme.txt"), "old");
+  EXPECT_EQ(TTavikFile::FileRead(Path + "/readme.txt"), "new");
+  ASSERT_TRUE(Installer->Install({Path, {}, false, false}));  // the next backup replaces that one
+  EXPECT_EQ(TTavikFile::FileRead(backup + "/readme.txt"), "new");
+}
+
+TEST_F(InstallerTest, AFailedInstallLeavesTheOldVersionAndConfigurationInPlace) {
+  ServeRepository("/zip", "old");
+  ASSERT_TRUE(Installer->Install({Path, {}, false, false}));
+  const std::string config = TTavikFile::FileRead(PackagesConfigFile());
+  Serve("/damaged", 200, "PK\x03\x04 not really a zip", {"Content-Type: application/zip"});
+  Serve("/tohttp", 302, "", {"Location: http://localhost:1/zip"});
+  ServeZip("/unwritable", {{"readme.txt/", ""}, {"readme.txt/x", "clash"}}, Root);  // a folder where a file goes
+  struct {
+    std::string Route, Message;
+  } cases[] = {
+      {"/missing", "Installing failed: Unexpected response status code: 404"},
+      {"/damaged", "Installing failed: "},
+      {"/tohttp", "Installing failed: "},
+  };
+  for (const auto& c : cases) {
+    Log.clear();
+    Installer->Version.Name = "v2";
+    Installer->Version.DownloadURL = URL(c.Route);
+    EXPECT_FALSE(Installer->Install({Path, {}, false, true})) << c.Route;
+    EXPECT_TRUE(Logged(c.Message)) << c.Route;
+    EXPECT_FALSE(Logged("Succesfully installed!")) << c.Route;
+    EXPECT_EQ(TTavikFile::FileRead(Path + "/readme.txt"), "old") << c.Route;
+    EXPECT_EQ(TTavikDir::DirListFiles(Path, true).size(), 2u) << c.Route;
+    EXPECT_EQ(TTavikFile::FileRead(PackagesConfigFile()), config) << c.Route;
+  }
+}
+
+TEST_F(InstallerTest, NothingIsWrittenOutsideTheInstallFolder) {
+  ServeZip("/zip", {{"../escaped.txt", "x"}, {"/absolute.txt", "x"}, {"link", "/etc", true}, {"kept.txt", "k"}}, Root);
+  ASSERT_TRUE(Installer->Install({Path, {}, false, false}));
+  EXPECT_EQ(TTavikDir::DirList(Path, true), TStringArray{Path + "/kept.txt"});
+  EXPECT_FALSE(TTavikFile::FileExists(TavikEnv::IncludesPath + "escaped.txt"));
+  EXPECT_FALSE(TTavikFile::FileExists("/absolute.txt"));
+}
+
+TEST_F(InstallerTest, FlatAndIgnoreListShapeTheExtraction) {
+  ServeRepository("/zip", "r");
+  ASSERT_TRUE(Installer->Install({Path, {"src"}, true, false}));  // without the top folder: matches nothing
+  EXPECT_EQ(TTavikDir::DirListFiles(Path, true).size(), 2u);
+  EXPECT_TRUE(TTavikFile::FileExists(Path + "/a.tavik"));
+  ASSERT_TRUE(Installer->Install({Path, {"repo-v1/src/"}, false, false}));
+  EXPECT_EQ(TTavikDir::DirListFiles(Path, true), TStringArray{Path + "/readme.txt"});
+}
+
+TEST_F(InstallerTest, ProgressFollowsTheContentTypeAndLength) {
+  MakeZip(Root + "p.zip", {{"a.txt", std::string(1000, 'a')}});
+  const std::string zip = TTavikFile::FileRead(Root + "p.zip");
+  Serve("/nolength", 200, zip, {"Content-Type: application/zip"}, true);
+  Installer->Version.DownloadURL = URL("/nolength");
+  ASSERT_TRUE(Installer->Install({Path, {}, false, false}));
+  EXPECT_TRUE(Logged("Downloading: 0.00 MB"));
+  EXPECT_FALSE(Logged("Downloading: 0.00 / "));
+
+  Log.clear();
+  Serve("/octets", 200, zip, {"Content-Type: application/octet-stream"});
+  Installer->Version.DownloadURL = URL("/octets");
+  ASSERT_TRUE(Installer->Install({Path, {}, false, false}));
+  EXPECT_FALSE(Logged("Downloading"));
+
+  Log.clear();
+  Serve("/moved", 302, "", {"Location: /nolength"});
+  Installer->Version.DownloadURL = URL("/moved");
+  ASSERT_TRUE(Installer->Install({Path, {}, false, false}));
+  EXPECT_TRUE(Logged("HTTP response: 302"));
+  EXPECT_TRUE(Logged("Succesfully installed!"));
+}
+
+TEST_F(InstallerTest, AProgramFolderIsNeverMovedAside) {
+  TTavikFile::FileWrite(TavikEnv::IncludesPath + "keep.txt", "k");
+  for (const std::string& path : {TavikEnv::IncludesPath, TavikEnv::TavikPath, TavikEnv::TempPath + "x"}) {
+    Log.clear();
+    EXPECT_FALSE(Installer->Install({path, {}, false, false})) << path;
+    EXPECT_TRUE(Logged("Installing failed: ")) << path;
+  }
+  EXPECT_EQ(HitsOf("/zip"), 0);
+  EXPECT_TRUE(TTavikFile::FileExists(TavikEnv::IncludesPath + "keep.txt"));
+}
+
+TEST_F(InstallerTest, TheOptionsFileChoosesPathFlatAndIgnores) {
+  struct {
+    TStringArray Lines;
+    std::string Path;
+    bool Flat, AutoUpdate;
+    TStringArray Ignore;
+  } cases[] = {
+      {{"path=Includes/Sub/Pkg", "PATH=elsewhere", "flat=true", "AutoUpdate=true"},
+       TavikEnv::IncludesPath + "Sub/Pkg", true, true, {}},
+      {{"path=../..", "flat=True", "autoupdate=yes"}, TavikEnv::IncludesPath + "repo", false, false, {}},
+      {{"path=Data"}, TavikEnv::IncludesPath + "repo", false, false, {}},
+      {{"path=Includes"}, TavikEnv::IncludesPath + "repo", false, false, {}},
+      {{"path=Includes/../Scripts/x"}, TavikEnv::IncludesPath + "repo", false, false, {}},
+      {{"ignore=a/", "Ignore=b", "ignore= c", "no key line"}, TavikEnv::IncludesPath + "repo", false, false, {"a/", " c"}},
+  };
+  for (const auto& c : cases) {
+    const TTavikPackageInstallOptions o = TTavikPackageInstaller::ParseOptions(c.Lines, "repo");
+    EXPECT_EQ(o.Path, c.Path) << c.Lines[0];
+    EXPECT_EQ(o.Flat, c.Flat) << c.Lines[0];
+    EXPECT_EQ(o.AutoUpdate, c.AutoUpdate) << c.Lines[0];
+    EXPECT_EQ(o.IgnoreList, c.Ignore) << c.Lines[0];
+  }
+
+  Serve("/raw/opts", 200, "path=Includes/Mine\r\nflat=true\r\n");
+  Installer->SetVersion({"v1", "", "", 0, URL("/zip"), URL("/raw/opts"), false});
+  EXPECT_TRUE(Installer->HasOptions);
+  EXPECT_EQ(Installer->Options.Path, TavikEnv::IncludesPath + "Mine");
+  EXPECT_TRUE(Installer->Options.Flat);
+  Installer->SetVersion({"v1", "", "", 0, URL("/zip"), URL("/raw/none"), false});
+  EXPECT_FALSE(Installer->HasOptions);
+  Installer->SetVersion({"main", "", "(branch)", 0, URL("/zip"), "", true});
+  EXPECT_FALSE(Installer->HasOptions);
+}
