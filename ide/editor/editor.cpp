@@ -19,11 +19,13 @@
 #include "ide/controls/component_scrollbar.h"
 #include "ide/controls/component_treeview.h"
 #include "ide/controls/fonthelpers.h"
+#include "ide/editor/completionbox.h"
 #include "ide/editor/editor_attributes.h"
 #include "ide/editor/editor_carethistory.h"
 #include "ide/editor/editor_codewriters.h"
 #include "ide/editor/editor_highlighter.h"
 #include "ide/editor/editor_modifiedlines.h"
+#include "ide/editor/paramhint.h"
 #include "ide/widgets/gui_application.h"
 #include "ide/editor/editor_plugins.h"
 
@@ -110,6 +112,13 @@ TTavikEditor::TTavikEditor(QWidget* Owner, int UseSettings) : TTavikTextControl(
   ApplyColors();
   ApplyFont();
   FAttributes = std::make_unique<TTavikEditor_Attributes>(this);
+
+  auto paramHint = std::make_unique<TTavikParamHint>(this);
+  ParamHint = paramHint.get();
+  AddPlugin(std::move(paramHint));
+  auto completionBox = std::make_unique<TTavikCompletionBox>(this);
+  CompletionBox = completionBox.get();
+  AddPlugin(std::move(completionBox));
 
   AddPlugin(std::make_unique<TTavikEditorPlugin_MultiCaret>(this));
   AddPlugin(std::make_unique<TTavikEditorPlugin_BlockCompletion>(this));

@@ -88,6 +88,10 @@ public:
   // Popups that follow the editor (completion list, parameter hint): hidden
   // when the font changes. Not owned.
   QPointer<QWidget> CompletionPopup, ParamHintPopup;
+  // Code insight's completion box and parameter hint, owned by the
+  // editor's plug-in list.
+  class TTavikCompletionBox* CompletionBox = nullptr;
+  class TTavikParamHint* ParamHint = nullptr;
 
   void FocusLine(int Line, int Column, TColor Color);
   void ClearFocusedLines();

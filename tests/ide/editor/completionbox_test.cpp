@@ -20,9 +20,7 @@ protected:
     CodetoolsSetup = true;
     Editor.resize(600, 300);
     Editor.show();
-    auto box = std::make_unique<TTavikCompletionBox>(&Editor);
-    Box = box.get();
-    Editor.AddPlugin(std::move(box));
+    Box = Editor.CompletionBox;
   }
   // Text with "|" marking the caret.
   void Load(const std::string& Text) {

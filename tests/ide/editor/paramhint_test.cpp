@@ -21,9 +21,7 @@ protected:
     CodetoolsSetup = true;
     Editor.resize(600, 300);
     Editor.show();
-    auto hint = std::make_unique<TTavikParamHint>(&Editor);
-    Hint = hint.get();
-    Editor.AddPlugin(std::move(hint));
+    Hint = Editor.ParamHint;
   }
   void Load(const std::string& Text) {
     const size_t bar = Text.find('|');
