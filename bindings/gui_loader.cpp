@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <cstdio>
 
 #include "bindings/binding.h"
 #include "core/base.h"
@@ -63,6 +64,17 @@ const TGuiModuleEntries& GuiModule() {
   const TOpened& result = Opened();
   if (result.Entries == nullptr) RaiseTavikException("GUI library is missing: %s", result.Problem);
   return *result.Entries;
+}
+
+int RunGuiModuleIDE() {
+  const TGuiModuleEntries* module = nullptr;
+  try {
+    module = &GuiModule();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tavik: %s\n", e.what());
+    return 1;
+  }
+  return module->RunIDE();
 }
 
 void UseLinkedGuiModule(const TGuiModuleEntries* entries) { LinkedModule = entries; }

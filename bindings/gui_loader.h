@@ -16,6 +16,10 @@ inline constexpr const char* GuiModuleFileName = "libtavik_gui.so";
 // later call raises the same.
 const TGuiModuleEntries& GuiModule();
 
+// The IDE from the library: a line on standard error and 1 when the
+// library cannot be opened, else the IDE's exit code.
+int RunGuiModuleIDE();
+
 // Programs that link the GUI units themselves (the tests) hand their table
 // here before the first compile; GuiModule then opens no library.
 void UseLinkedGuiModule(const TGuiModuleEntries* entries);

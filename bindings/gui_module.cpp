@@ -2,6 +2,7 @@
 // the library (and that programs linking the GUI units directly hand to
 // UseLinkedGuiModule).
 #include "bindings/gui_units.h"
+#include "ide/shell/ide_main.h"
 
 extern "C" const TGuiModuleEntries* TavikGuiModuleEntries() {
   static const TGuiModuleEntries entries = {
@@ -11,6 +12,7 @@ extern "C" const TGuiModuleEntries* TavikGuiModuleEntries() {
           TAVIK_GUI_UNITS(TAVIK_GUI_UNIT_ENTRY)
 #undef TAVIK_GUI_UNIT_ENTRY
       },
+      &TavikIDEMain,
   };
   return &entries;
 }

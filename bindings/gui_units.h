@@ -43,9 +43,11 @@ TAVIK_GUI_UNITS(TAVIK_GUI_UNIT_PROCS)
 // below once the library is open. Version changes with the table's shape,
 // so that a library of another build is refused rather than misread.
 struct TGuiModuleEntries {
-  static constexpr uint32_t CurrentVersion = 1;
+  static constexpr uint32_t CurrentVersion = 2;
   uint32_t Version;
   void (*Declare[GuiUnitCount])(TTavikScript& script);
+  // The IDE: runs it to its end and returns the process's exit code.
+  int (*RunIDE)();
 };
 
 inline constexpr const char* GuiModuleEntriesSymbol = "TavikGuiModuleEntries";

@@ -9,6 +9,9 @@
 #     weakly (inline functions' statics, template statics, vtables): the
 #     executable exports what it has of them, so that the library binds to
 #     the executable's one copy, and nothing else.
+#   FOREIGN, when given, is a regular expression for the unversioned symbols
+#   of the library's own dependencies (QScintilla has no symbol versions):
+#   those come from the dependency, never from the executable.
 #   Each file changes only when its list does, so that the executable is
 #   linked again only then.
 execute_process(COMMAND ${NM} -D ${MODULE} OUTPUT_VARIABLE listing RESULT_VARIABLE failed)
@@ -22,6 +25,9 @@ foreach(entry IN LISTS entries)
   string(REGEX REPLACE "^[ ]([UVWuvw]) ([^\n]+)\n$" "\\1;\\2" parts "${entry}")
   list(GET parts 0 kind)
   list(GET parts 1 name)
+  if(DEFINED FOREIGN AND name MATCHES "${FOREIGN}")
+    continue()
+  endif()
   if(kind STREQUAL "U")
     string(APPEND undefined "  ${name}\n")
   endif()

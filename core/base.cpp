@@ -161,7 +161,12 @@ std::string FormatV(std::string_view fmt, std::initializer_list<TFormatArg> args
   return out;
 }
 
-void RaiseTavikException(const std::string& message) { throw ETavikException(message); }
+TRaiseHook RaiseTavikExceptionHook = nullptr;
+
+void RaiseTavikException(const std::string& message) {
+  if (RaiseTavikExceptionHook != nullptr) RaiseTavikExceptionHook();
+  throw ETavikException(message);
+}
 
 void OutputLine(const std::string& text) {
   if (OutputLineHook) {

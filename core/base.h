@@ -68,6 +68,10 @@ std::string Format(std::string_view fmt, const A&... args) {
 }
 
 [[noreturn]] void RaiseTavikException(const std::string& message);
+// Called by RaiseTavikException before it throws; the IDE process sets it to
+// record where its errors are raised, script processes leave it empty.
+using TRaiseHook = void (*)();
+extern TRaiseHook RaiseTavikExceptionHook;
 
 template <class A0, class... A>
 [[noreturn]] void RaiseTavikException(std::string_view fmt, const A0& a0, const A&... args) {

@@ -27,8 +27,6 @@ struct TStartupStages {
   ~TStartupStages() { RunInitMethods(5); }
 };
 
-constexpr int EXIT_NOT_BUILT = 2;
-
 // A dump that cannot be written fails the process with its reason, rather
 // than leaving it as an unhandled error.
 template <class Dump>
@@ -40,11 +38,6 @@ int WriteDump(Dump dump) {
     return 1;
   }
   return 0;
-}
-
-int NotBuiltYet(const char* what) {
-  std::fprintf(stderr, "tavik: %s is not built yet\n", what);
-  return EXIT_NOT_BUILT;
 }
 
 bool FileExists(const std::string& fileName) {
@@ -95,6 +88,12 @@ int RunHeadlessScript(const TCommandLine& commandLine) {
   return HeadlessExitCode();
 }
 
+// Every road but the IDE's: help, dumps and headless scripts.
+bool IsIDERoad(const TCommandLine& commandLine) {
+  if (commandLine.Has("help") || commandLine.Has("dumpcompiler") || commandLine.Has("dumpplugin")) return false;
+  return commandLine.Has("open") || !(commandLine.Has("run") || commandLine.Has("compile"));
+}
+
 }  // namespace
 
 void ApplyFormatSettings() {
@@ -131,7 +130,7 @@ const TStringArray& UsageText() {
   return lines;
 }
 
-int TavikMain(const TStringArray& arguments) {
+int TavikMain(const TStringArray& arguments, TIDEEntry ide) {
   // A fault of the program's own ends it with a message and exit code 1.
   NoltInstallFaultHandler();
   // Every script this process makes, and every dump, declares the whole
@@ -139,10 +138,19 @@ int TavikMain(const TStringArray& arguments) {
   SetScriptImports(&RegisterScriptImports);
   SetProgramCommandLine(TCommandLine(arguments));
   const TCommandLine& commandLine = ProgramCommandLine();
-  // A headless process has no GUI application object; the IDE creates its
-  // own before this point once it exists.
-  ApplyFormatSettings();
   RegisterUsageReport();
+  if (IsIDERoad(commandLine)) {
+    // The IDE makes its own application and runs every start-up stage
+    // itself: Qt must exist before stage 4.
+    SetProcessKind(EProcessKind::IDE);
+    if (ide == nullptr) {
+      std::fprintf(stderr, "tavik: this program has no IDE\n");
+      return 1;
+    }
+    return ide();
+  }
+  // A headless process has no GUI application object.
+  ApplyFormatSettings();
   TStartupStages stages;
 
   if (commandLine.Has("help")) {
@@ -153,9 +161,5 @@ int TavikMain(const TStringArray& arguments) {
     return WriteDump([&commandLine] { TTavikScript().DumpCompiler(commandLine.LastArgument()); });
   if (commandLine.Has("dumpplugin"))
     return WriteDump([&commandLine] { DumpPlugin(commandLine.Value("dumpplugin"), commandLine.LastArgument()); });
-  if (!commandLine.Has("open") && (commandLine.Has("run") || commandLine.Has("compile")))
-    return RunHeadlessScript(commandLine);
-
-  SetProcessKind(EProcessKind::IDE);
-  return NotBuiltYet("the IDE");
+  return RunHeadlessScript(commandLine);
 }

@@ -25,5 +25,7 @@ void ApplyFormatSettings();
 // The 18 lines "--help" prints.
 const TStringArray& UsageText();
 
-// The whole program; returns the process's exit code.
-int TavikMain(const TStringArray& arguments);
+// The whole program; returns the process's exit code. The IDE's road is
+// the program's to give (the executable opens the GUI library for it).
+using TIDEEntry = int (*)();
+int TavikMain(const TStringArray& arguments, TIDEEntry ide = nullptr);

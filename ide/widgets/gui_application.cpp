@@ -45,7 +45,9 @@ void QtMessage(QtMsgType type, const QMessageLogContext&, const QString& message
   if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
 }
 
-void MakeApplication() {
+QApplication* MakeQApplication(int& Argc, char** Argv) { return new QApplication(Argc, Argv); }
+
+void MakeApplication(TApplicationFactory Make = &MakeQApplication) {
   if (App.load() != nullptr || QCoreApplication::instance() != nullptr) {
     if (App.load() == nullptr) App = qobject_cast<QApplication*>(QCoreApplication::instance());
     return;
@@ -54,7 +56,7 @@ void MakeApplication() {
   qInstallMessageHandler(QtMessage);
   // Lives until the process ends: widgets a script leaked may still refer
   // to it, and tearing Qt down after main returns is not safe.
-  App = new QApplication(AppArgc, AppArgv);
+  App = Make(AppArgc, AppArgv);
   SetMainThreadWakeUp(WakeQt);
   // A headless process's main thread leaves the core's plain loop for Qt's.
   SetMainLoopDriver(RunGuiLoop);
@@ -87,6 +89,11 @@ void EnsureApplication() {
     return;
   }
   RunSynchronized([] {});
+}
+
+void EnsureApplication(TApplicationFactory Make) {
+  AssertMainThread("gui::EnsureApplication");
+  if (App.load() == nullptr) MakeApplication(Make);
 }
 
 void RunSynchronized(const std::function<void()>& work) {

@@ -17,10 +17,17 @@
 #include "core/threading.h"
 #include "ide/widgets/gui_object.h"
 
+class QApplication;
+
 namespace gui {
 
 // Makes the application on the main thread once; any thread may call it.
 void EnsureApplication();
+// The same with the program's own application class (the IDE's), made
+// by Make from the arguments Qt keeps; main thread only. An application
+// that already exists stays.
+using TApplicationFactory = QApplication* (*)(int& Argc, char** Argv);
+void EnsureApplication(TApplicationFactory Make);
 bool ApplicationExists();
 
 // Runs work on the GUI thread with the caller waiting, making the

@@ -107,7 +107,7 @@ std::vector<char*> NullTerminated(TStringArray& Items) {
 class TChildProcess {
 public:
   TChildProcess(const std::string& Executable, const TStringArray& Params, const std::string& Cwd,
-                const TStringArray& Env, bool Piped);
+                const TStringArray& Env, bool Piped, const TPipedStartOptions& Options = {});
   ~TChildProcess() {
     CloseFd(In);
     CloseFd(Out);
@@ -150,7 +150,7 @@ public:
 };
 
 TChildProcess::TChildProcess(const std::string& Executable, const TStringArray& Params, const std::string& Cwd,
-                             const TStringArray& Env, bool Piped) {
+                             const TStringArray& Env, bool Piped, const TPipedStartOptions& Options) {
   TStringArray args{Executable};
   args.insert(args.end(), Params.begin(), Params.end());
   TStringArray env = Env;
@@ -175,6 +175,8 @@ TChildProcess::TChildProcess(const std::string& Executable, const TStringArray& 
   } else {
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
   }
+  // A descriptor duplicated onto itself loses close-on-exec in the child only.
+  for (int fd : Options.InheritDescriptors) posix_spawn_file_actions_adddup2(&actions, fd, fd);
   if (!Cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, Cwd.c_str());
   // The child starts with no signal blocked and SIGPIPE at its default,
   // whatever the starting thread had.
@@ -186,7 +188,12 @@ TChildProcess::TChildProcess(const std::string& Executable, const TStringArray& 
   sigaddset(&defaults, SIGPIPE);
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+  if (Options.OwnProcessGroup) {
+    posix_spawnattr_setpgroup(&attributes, 0);
+    flags |= POSIX_SPAWN_SETPGROUP;
+  }
+  posix_spawnattr_setflags(&attributes, flags);
 
   const int error = posix_spawnp(&Pid, Executable.c_str(), &actions, &attributes, argv.data(),
                                  Env.empty() ? environ : envp.data());
@@ -334,6 +341,13 @@ std::unique_ptr<TRunningProcess> StartProcess(const std::string& Executable, con
 std::unique_ptr<TRunningProcessPiped> StartProcessPiped(const std::string& Executable, const TStringArray& Params,
                                                         const std::string& Cwd, const TStringArray& Env) {
   return std::make_unique<TRunningProcessPiped>(std::make_unique<TChildProcess>(Executable, Params, Cwd, Env, true));
+}
+
+std::unique_ptr<TRunningProcessPiped> StartProcessPiped(const std::string& Executable, const TStringArray& Params,
+                                                        const std::string& Cwd, const TStringArray& Env,
+                                                        const TPipedStartOptions& Options) {
+  return std::make_unique<TRunningProcessPiped>(
+      std::make_unique<TChildProcess>(Executable, Params, Cwd, Env, true, Options));
 }
 
 namespace {

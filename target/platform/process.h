@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/base.h"
 #include "core/baseclass.h"
@@ -86,10 +87,22 @@ public:
 // empty one passes this process's. Cwd, when not empty, is the child's
 // working folder. A name without "/" is looked up in PATH. Raises when the
 // program cannot be started.
+// What a piped start may add: descriptors the child keeps at the same
+// numbers (all others are closed on exec), and a process group of its own,
+// so that signals meant for the starter's group (a terminal's Ctrl+C) do not
+// reach it.
+struct TPipedStartOptions {
+  std::vector<int> InheritDescriptors;
+  bool OwnProcessGroup = false;
+};
+
 std::unique_ptr<TRunningProcess> StartProcess(const std::string& Executable, const TStringArray& Params,
                                               const std::string& Cwd = "", const TStringArray& Env = {});
 std::unique_ptr<TRunningProcessPiped> StartProcessPiped(const std::string& Executable, const TStringArray& Params,
                                                         const std::string& Cwd = "", const TStringArray& Env = {});
+std::unique_ptr<TRunningProcessPiped> StartProcessPiped(const std::string& Executable, const TStringArray& Params,
+                                                        const std::string& Cwd, const TStringArray& Env,
+                                                        const TPipedStartOptions& Options);
 // The child writes to this process's own standard output.
 TProcessExitCode RunProcess(const std::string& Executable, const TStringArray& Params);
 TProcessExitCode RunProcess(const std::string& Executable, const TStringArray& Params, std::string& Output);

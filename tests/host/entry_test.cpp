@@ -100,19 +100,18 @@ TEST(Entry, RunWithoutFileNeedsAUsableChannel) {
   }
 }
 
-// Until the IDE exists, its road fails plainly instead of pretending to run.
-TEST(Entry, RolesNotBuiltYetFailWithExitCode2) {
+// Without a display the IDE cannot start: one line says why, and the exit
+// code is a failure (with or without a file to open).
+TEST(Entry, TheIDEWithoutADisplayFailsWithExitCode1) {
   TTempDir dir;
   const std::string script = (dir.Path / "a.tavik").string();
   std::ofstream(script) << "begin end.";
-  const std::pair<std::vector<std::string>, const char*> cases[] = {
-      {{"--open", "--run", script}, "tavik: the IDE is not built yet\n"},
-      {{}, "tavik: the IDE is not built yet\n"},
-  };
-  for (const auto& [args, message] : cases) {
-    TTavikRun run = RunTavik(args);
-    EXPECT_EQ(run.ExitCode, 2) << message;
-    EXPECT_EQ(run.Err, message);
+  // The user's platform choice would start the IDE without a display.
+  ::unsetenv("QT_QPA_PLATFORM");
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--open", "--run", script}, {}}) {
+    TTavikRun run = RunTavik(args, {.Env = {"DISPLAY="}});
+    EXPECT_EQ(run.ExitCode, 1) << run.Err;
+    EXPECT_EQ(run.Err, "tavik: the IDE needs an X display (DISPLAY is unset or cannot be opened)\n");
     EXPECT_EQ(run.Out, "");
   }
 }

@@ -54,7 +54,8 @@ SHAPES = {
     "tick": lambda x, y: near_polyline(x, y, [(3, 8.5), (6.5, 12), (13, 4.5)], 1.1),
 }
 
-here = os.path.dirname(os.path.abspath(__file__))
-for name, covers in SHAPES.items():
-    for size, suffix in ((16, ""), (24, "_150"), (32, "_200")):
-        write_png(os.path.join(here, f"{name}{suffix}.png"), size, render(size, covers))
+if __name__ == "__main__":
+    here = os.path.dirname(os.path.abspath(__file__))
+    for name, covers in SHAPES.items():
+        for size, suffix in ((16, ""), (24, "_150"), (32, "_200")):
+            write_png(os.path.join(here, f"{name}{suffix}.png"), size, render(size, covers))

@@ -1,0 +1,113 @@
+#include "ide/shell/crashhandler.h"
+
+#include <cxxabi.h>
+#include <execinfo.h>
+
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
+#include "core/env.h"
+#include "core/fs.h"
+#include "host/scripthooks.h"
+#include "ide/controls/dialog.h"
+#include "ide/shell/form_tabs.h"
+
+namespace {
+
+constexpr int TAVIK_VERSION_NUMBER = 2000;
+constexpr int MAX_FRAMES = 64;
+
+bool Installed = false;
+
+// Where the newest error of this thread was raised; taken at the raise,
+// since the handler runs after the stack has unwound.
+thread_local void* RaisedFrames[MAX_FRAMES];
+thread_local int RaisedFrameCount = 0;
+
+void RecordRaise() { RaisedFrameCount = backtrace(RaisedFrames, MAX_FRAMES); }
+
+TStringArray FrameLines(void* const* Frames, int Count) {
+  TStringArray lines;
+  std::unique_ptr<char*, decltype(&std::free)> symbols(backtrace_symbols(Frames, Count), &std::free);
+  for (int i = 0; i < Count; i++) {
+    if (symbols)
+      lines.push_back(symbols.get()[i]);
+    else
+      lines.push_back(Format("$%p", Frames[i]));
+  }
+  return lines;
+}
+
+std::string ClassNameOf(const std::exception& Error) {
+  int status = 0;
+  std::unique_ptr<char, decltype(&std::free)> name(abi::__cxa_demangle(typeid(Error).name(), nullptr, nullptr, &status),
+                                                   &std::free);
+  return status == 0 && name ? name.get() : typeid(Error).name();
+}
+
+}  // namespace
+
+bool TTavikIDEApplication::notify(QObject* Receiver, QEvent* Event) {
+  try {
+    return QApplication::notify(Receiver, Event);
+  } catch (...) {
+    HandleUncaughtException(std::current_exception());
+    return false;
+  }
+}
+
+void InstallCrashHandler() {
+  Installed = true;
+  RaiseTavikExceptionHook = &RecordRaise;
+}
+
+bool CrashHandlerInstalled() { return Installed; }
+
+std::string CrashLogName(TDateTime Time) { return DateTimeToString(Time, "dd-mm_hh-nn-ss") + ".crash"; }
+
+TStringArray CrashLogLines(const std::string& Message, const std::string& ClassName, const TStringArray& Trace) {
+  TStringArray lines = {Format("Tavik %d encountered an unhandled exception.", TAVIK_VERSION_NUMBER),
+                        Format("Tavik commit: %s", TavikCommit()),
+                        "",
+                        "Exception: " + Message,
+                        "Exception Class: " + ClassName,
+                        ""};
+  lines.insert(lines.end(), Trace.begin(), Trace.end());
+  return lines;
+}
+
+void HandleUncaughtException(std::exception_ptr Error) {
+  try {
+    std::string message, className = "unknown";
+    try {
+      std::rethrow_exception(Error);
+    } catch (const std::exception& e) {
+      message = e.what();
+      className = ClassNameOf(e);
+    } catch (...) {
+    }
+    TStringArray trace;
+    if (RaisedFrameCount > 0) {
+      trace = FrameLines(RaisedFrames, RaisedFrameCount);
+      RaisedFrameCount = 0;
+    } else {
+      void* frames[MAX_FRAMES];
+      trace = FrameLines(frames, backtrace(frames, MAX_FRAMES));
+    }
+    std::string text;
+    for (const std::string& line : CrashLogLines(message, className, trace)) text += line + "\n";
+    TTavikFile::FileWrite(TavikEnv::DataPath + CrashLogName(Now()), text);
+    if (!Installed) return;
+    const ETavikDialogButton answer = TavikDialog(
+        ETavikDialogIcon::ERROR, DialogButton(ETavikDialogButton::OK) | DialogButton(ETavikDialogButton::CANCEL),
+        "Tavik",
+        message +
+            "\n\nPress OK to save your scripts and close. (Recommended)\nPress Cancel to ignore and risk data "
+            "corruption.\n\nA crash log has been saved in the data directory.");
+    if (answer != ETavikDialogButton::OK) return;
+    if (TavikScriptTabsForm != nullptr) TavikScriptTabsForm->CloseAllTabs();
+    std::_Exit(1);
+  } catch (...) {
+  }
+}

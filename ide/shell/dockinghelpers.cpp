@@ -1,0 +1,291 @@
+#include "ide/shell/dockinghelpers.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QByteArray>
+#include <QCloseEvent>
+#include <QMainWindow>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QStyleOption>
+#include <QTimer>
+
+#include "ide/controls/component_theme.h"
+#include "ide/controls/fonthelpers.h"
+#include "ide/ide_events.h"
+#include "ide/widgets/gui_application.h"
+
+namespace {
+
+constexpr int SEPARATOR_WIDTH96 = 6;
+constexpr int HOVER_INSET = 3;
+constexpr int LAYOUT_VERSION = 1;
+
+QColor FromTColor(uint32_t Color) { return QColor(Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF); }
+
+const TTavikComponentTheme& Theme() {
+  EnsureTavikComponentTheme();
+  return *TavikComponentTheme;
+}
+
+void NotifyIDE(ETavikIDEEvent Kind, void* Sender) {
+  if (TavikIDEEvents != nullptr) TavikIDEEvents->Notify(Kind, Sender);
+}
+
+}  // namespace
+
+// --- header
+
+TTavikDockHeader::TTavikDockHeader(QDockWidget* Dock) : QWidget(Dock), FDock(Dock) {
+  setToolTip("Use the mouse to drag and dock this window");
+  QFont header = font();
+  header.setPointSize(GetFontSize(Dock, 1));
+  setFont(header);
+}
+
+QSize TTavikDockHeader::sizeHint() const {
+  return QSize(fontMetrics().horizontalAdvance(FDock->windowTitle()), fontMetrics().height());
+}
+
+void TTavikDockHeader::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), FromTColor(Theme().ColorFrame));
+  painter.setPen(FromTColor(Theme().ColorFont));
+  painter.drawText(rect(), Qt::AlignCenter, FDock->windowTitle());
+}
+
+void TTavikDockHeader::changeEvent(QEvent* Event) {
+  if (Event->type() == QEvent::ParentChange || Event->type() == QEvent::FontChange) {
+    QFont header = font();
+    const int size = GetFontSize(FDock, 1);
+    if (header.pointSize() != size && size > 0) {
+      header.setPointSize(size);
+      setFont(header);
+    }
+  }
+  QWidget::changeEvent(Event);
+}
+
+// --- style
+
+TTavikDockStyle::TTavikDockStyle(int SeparatorWidth) : FSeparatorWidth(SeparatorWidth) {}
+
+int TTavikDockStyle::pixelMetric(PixelMetric Metric, const QStyleOption* Option, const QWidget* Widget) const {
+  if (Metric == PM_DockWidgetSeparatorExtent) return FSeparatorWidth;
+  return QProxyStyle::pixelMetric(Metric, Option, Widget);
+}
+
+void TTavikDockStyle::drawControl(ControlElement Element, const QStyleOption* Option, QPainter* Painter,
+                                  const QWidget* Widget) const {
+  if (Element == CE_Splitter) {
+    Painter->fillRect(Option->rect, FromTColor(Theme().ColorFrame));
+    if (Option->state & State_MouseOver)
+      Painter->fillRect(Option->rect.adjusted(HOVER_INSET, HOVER_INSET, -HOVER_INSET, -HOVER_INSET),
+                        FromTColor(Theme().ColorActive));
+    return;
+  }
+  QProxyStyle::drawControl(Element, Option, Painter, Widget);
+}
+
+// --- site
+
+TTavikDockSite::TTavikDockSite(const std::string& Caption, QWidget* Form, QMainWindow* Main)
+    : QDockWidget(QString::fromStdString(Caption), Main) {
+  setWidget(Form);
+  FHeader = new TTavikDockHeader(this);
+  FNoHeader = new QWidget(this);
+  FNoHeader->hide();
+  setTitleBarWidget(FHeader);
+  setFeatures(DockWidgetMovable | DockWidgetFloatable);
+  QObject::connect(this, &QDockWidget::topLevelChanged, this, [this](bool floating) {
+    NotifyIDE(floating ? ETavikIDEEvent::DOCK_FLOATING : ETavikIDEEvent::DOCK_DOCKED, this);
+  });
+  QObject::connect(this, &QDockWidget::visibilityChanged, this, [this](bool) {
+    if (MenuItem != nullptr) MenuItem->setChecked(!isHidden());
+  });
+}
+
+void TTavikDockSite::SetHeaderVisible(bool Visible) {
+  // An empty widget as the title bar hides Qt's own.
+  setTitleBarWidget(Visible ? static_cast<QWidget*>(FHeader) : FNoHeader);
+  FHeader->setVisible(Visible);
+  FNoHeader->setVisible(!Visible);
+}
+
+bool TTavikDockSite::HeaderVisible() const { return titleBarWidget() == FHeader; }
+
+void TTavikDockSite::closeEvent(QCloseEvent* Event) {
+  QDockWidget::closeEvent(Event);
+  if (MenuItem != nullptr) MenuItem->setChecked(false);
+}
+
+// --- docking
+
+TTavikDocking::TTavikDocking(QMainWindow* Main) : QObject(Main), FMain(Main) {
+  auto* style = new TTavikDockStyle(gui::Scale96ToScreen(SEPARATOR_WIDTH96));
+  style->setParent(this);
+  FMain->setStyle(style);
+  FMain->setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks);
+  FMain->setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
+  FMain->setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
+  FMain->installEventFilter(this);
+}
+
+TTavikDocking::~TTavikDocking() = default;
+
+TTavikDockSite* TTavikDocking::MakeDockable(QWidget* Form, const std::string& Name, const std::string& Caption,
+                                           QAction* Item) {
+  auto* site = new TTavikDockSite(Caption, Form, FMain);
+  // Fixed names: the stored state finds its docks by them.
+  site->setObjectName(QString::fromStdString(Name));
+  site->hide();
+  site->MenuItem = Item;
+  if (Item != nullptr) {
+    Item->setCheckable(true);
+    Item->setChecked(false);
+    QObject::connect(Item, &QAction::triggered, site, [this, site](bool checked) {
+      if (checked)
+        ShowDockSite(site);
+      else
+        site->close();
+    });
+    QObject::connect(Item, &QObject::destroyed, site, [site] { site->MenuItem = nullptr; });
+  }
+  FSites.push_back(site);
+  return site;
+}
+
+TTavikDockSite* TTavikDocking::Site(const std::string& Name) const {
+  for (TTavikDockSite* site : FSites)
+    if (site->objectName().toStdString() == Name) return site;
+  return nullptr;
+}
+
+void TTavikDocking::ShowDockSite(TTavikDockSite* Site) {
+  if (Site->NeedsCentering) {
+    Site->NeedsCentering = false;
+    if (Site->isFloating()) {
+      const QRect area = FMain->screen() != nullptr ? FMain->screen()->availableGeometry() : QRect();
+      QRect frame = Site->frameGeometry();
+      frame.moveCenter(area.center());
+      Site->move(frame.topLeft());
+    }
+  }
+  Site->show();
+  Site->raise();
+}
+
+std::string TTavikDocking::SaveLayout() const {
+  return (FMain->saveGeometry().toBase64() + ";" + FMain->saveState(LAYOUT_VERSION).toBase64()).toStdString();
+}
+
+bool TTavikDocking::LoadLayout(const std::string& Text) {
+  const size_t split = Text.find(';');
+  if (split == std::string::npos) return false;
+  const QByteArray geometry = QByteArray::fromBase64(QByteArray::fromStdString(Text.substr(0, split)));
+  const QByteArray state = QByteArray::fromBase64(QByteArray::fromStdString(Text.substr(split + 1)));
+  if (geometry.isEmpty() || state.isEmpty()) return false;
+  if (!FMain->restoreGeometry(geometry)) return false;
+  if (!FMain->restoreState(state, LAYOUT_VERSION)) return false;
+  for (TTavikDockSite* site : FSites) site->NeedsCentering = false;
+  return true;
+}
+
+void TTavikDocking::DefaultLayout() {
+  TTavikDockSite* output = Site("Output");
+  TTavikDockSite* functions = Site("FunctionList");
+  TTavikDockSite* files = Site("FileBrowser");
+  for (TTavikDockSite* site : FSites) {
+    site->setFloating(false);
+    site->hide();
+  }
+  if (output != nullptr) FMain->addDockWidget(Qt::BottomDockWidgetArea, output);
+  if (functions != nullptr) FMain->addDockWidget(Qt::LeftDockWidgetArea, functions);
+  if (files != nullptr) FMain->addDockWidget(Qt::RightDockWidgetArea, files);
+  for (TTavikDockSite* site : {output, functions, files})
+    if (site != nullptr) {
+      site->show();
+      site->NeedsCentering = false;
+    }
+  if (output != nullptr) output->SetHeaderVisible(false);
+
+  const int width = gui::Scale96ToScreen(DefaultWidth), height = gui::Scale96ToScreen(DefaultHeight);
+  FMain->resize(width, height);
+  const QRect area = FMain->screen() != nullptr ? FMain->screen()->availableGeometry() : QRect(0, 0, width, height);
+  FMain->move(area.center() - QPoint(width / 2, height / 2));
+  FMain->show();
+  FMain->raise();
+  FMain->activateWindow();
+  // The separators go where the default puts them once the window has its
+  // size: the docks are sized from the separators' wanted positions.
+  QTimer::singleShot(0, FMain, [this, output, functions, files] {
+    const int separator = FMain->style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, FMain);
+    const int width = FMain->width();
+    QList<QDockWidget*> across;
+    QList<int> sizes;
+    if (functions != nullptr) {
+      across << functions;
+      sizes << gui::Scale96ToScreen(DefaultLeft) - separator / 2;
+    }
+    if (files != nullptr) {
+      across << files;
+      sizes << width - gui::Scale96ToScreen(DefaultRight) - (separator + 1) / 2;
+    }
+    if (!across.isEmpty()) FMain->resizeDocks(across, sizes, Qt::Horizontal);
+    if (output != nullptr && FMain->centralWidget() != nullptr) {
+      const int bottom = FMain->centralWidget()->geometry().bottom() + 1 + separator +
+                         output->height();  // the dock area's end
+      FMain->resizeDocks({output}, {bottom - gui::Scale96ToScreen(DefaultBottom) - (separator + 1) / 2},
+                         Qt::Vertical);
+    }
+  });
+}
+
+void TTavikDocking::ResetLayout() {
+  FMain->hide();
+  FMain->showNormal();
+  for (TTavikDockSite* site : FSites) {
+    site->hide();
+    site->setFloating(false);
+    site->SetHeaderVisible(!FLocked);
+  }
+  DefaultLayout();
+}
+
+void TTavikDocking::SetLocked(bool Locked) {
+  FLocked = Locked;
+  for (TTavikDockSite* site : FSites) {
+    site->setFeatures(Locked ? QDockWidget::NoDockWidgetFeatures
+                             : QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    if (site->objectName() != "Output") site->SetHeaderVisible(!Locked);
+  }
+}
+
+void TTavikDocking::MinimizeFloatingSites() {
+  for (TTavikDockSite* site : FSites)
+    if (site->isFloating() && site->isVisible() && site->MenuItem != nullptr && site->MenuItem->isChecked()) {
+      site->HiddenByMinimize = true;
+      site->hide();
+    }
+}
+
+void TTavikDocking::RestoreFloatingSites() {
+  for (TTavikDockSite* site : FSites)
+    if (site->HiddenByMinimize) {
+      site->HiddenByMinimize = false;
+      site->show();
+    }
+}
+
+bool TTavikDocking::eventFilter(QObject* Watched, QEvent* Event) {
+  // A double click on a separator between docks is told, never a drag.
+  if (Watched == FMain && Event->type() == QEvent::MouseButtonDblClick) {
+    const QPoint at = static_cast<QMouseEvent*>(Event)->position().toPoint();
+    if (FMain->childAt(at) == nullptr) {
+      NotifyIDE(ETavikIDEEvent::DOCK_SPLITTER_DBLCLICK, FMain);
+      return true;
+    }
+  }
+  return false;
+}

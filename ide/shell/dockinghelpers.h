@@ -1,0 +1,93 @@
+// Docking of the IDE's windows into the main window: the editor is the
+// central widget, the others dock beside it or float, each with a themed
+// header to drag it by; the arrangement is kept in General.Layout.
+#pragma once
+
+#include <QDockWidget>
+#include <QProxyStyle>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QAction;
+class QMainWindow;
+
+// The dock's header: the caption centred, in the font one point larger
+// than its parent's, theme colours 3 and 7, no buttons.
+class TTavikDockHeader : public QWidget {
+public:
+  explicit TTavikDockHeader(QDockWidget* Dock);
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+  void paintEvent(QPaintEvent* Event) override;
+  void changeEvent(QEvent* Event) override;
+
+private:
+  QDockWidget* FDock;
+};
+
+// Draws the separators between docks in theme colour 3, the hovered one
+// with an inset in colour 4, and sizes them.
+class TTavikDockStyle : public QProxyStyle {
+public:
+  explicit TTavikDockStyle(int SeparatorWidth);
+  int pixelMetric(PixelMetric Metric, const QStyleOption* Option, const QWidget* Widget) const override;
+  void drawControl(ControlElement Element, const QStyleOption* Option, QPainter* Painter,
+                   const QWidget* Widget) const override;
+
+private:
+  int FSeparatorWidth;
+};
+
+class TTavikDockSite : public QDockWidget {
+public:
+  TTavikDockSite(const std::string& Caption, QWidget* Form, QMainWindow* Main);
+  QWidget* Form() const { return widget(); }
+  QAction* MenuItem = nullptr;
+  bool NeedsCentering = true;
+  bool HiddenByMinimize = false;
+  void SetHeaderVisible(bool Visible);
+  bool HeaderVisible() const;
+
+protected:
+  void closeEvent(QCloseEvent* Event) override;
+
+private:
+  TTavikDockHeader* FHeader;
+  QWidget* FNoHeader;
+};
+
+class TTavikDocking : public QObject {
+public:
+  explicit TTavikDocking(QMainWindow* Main);
+  ~TTavikDocking() override;
+
+  TTavikDockSite* MakeDockable(QWidget* Form, const std::string& Name, const std::string& Caption, QAction* Item);
+  TTavikDockSite* Site(const std::string& Name) const;
+  const std::vector<TTavikDockSite*>& Sites() const { return FSites; }
+
+  // Base64 of the window's geometry, ";", Base64 of its dock state.
+  std::string SaveLayout() const;
+  // False (nothing changed) for text that is not such a layout.
+  bool LoadLayout(const std::string& Text);
+  void DefaultLayout();
+  void ResetLayout();
+  void SetLocked(bool Locked);
+  void ShowDockSite(TTavikDockSite* Site);
+  void MinimizeFloatingSites();
+  void RestoreFloatingSites();
+  // The default layout's positions, scaled from 96 PPI.
+  static constexpr int DefaultWidth = 1200, DefaultHeight = 850, DefaultLeft = 250, DefaultRight = 950,
+                       DefaultBottom = 500;
+
+protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+  void UpdateHeaders();
+  QMainWindow* FMain;
+  std::vector<TTavikDockSite*> FSites;
+  bool FLocked = false;
+};

@@ -1,0 +1,517 @@
+#include "ide/shell/form_main.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QInputDialog>
+#include <QMenu>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "core/fs.h"
+#include "core/initializations.h"
+#include "core/settings.h"
+#include "core/vartype_string.h"
+#include "host/commandline.h"
+#include "ide/controls/component_images.h"
+#include "ide/controls/component_toolbar.h"
+#include "ide/controls/dialog.h"
+#include "ide/controls/ide_images.h"
+#include "ide/ide_events.h"
+#include "ide/shell/crashhandler.h"
+#include "ide/shell/dockinghelpers.h"
+#include "ide/shell/form_output.h"
+#include "ide/shell/form_tabs.h"
+#include "ide/shell/ide_maintoolbar.h"
+#include "ide/shell/ide_tab.h"
+#include "ide/shell/shell_slots.h"
+#include "ide/widgets/gui_application.h"
+#include "target/platform/nativeinterface.h"
+
+TTavikMainForm* TavikMainForm = nullptr;
+
+namespace {
+
+constexpr size_t RECENT_FILES_MAX = 10;
+constexpr size_t RECENT_CAPTION_MAX = 80;
+constexpr double TAVIK_VERSION = 2.0;
+
+// The build's addresses; the project's pages.
+constexpr const char* ISSUES_URL = "https://github.com/tavik-project/tavik/issues";
+constexpr const char* CODE_URL = "https://github.com/tavik-project/tavik";
+constexpr const char* DOCUMENTATION_URL = "https://tavik-project.github.io/tavik";
+
+QMenu* NewMenu(QWidget* Parent) {
+  auto* menu = new QMenu(Parent);
+  menu->setStyle(TavikMenuStyle());
+  return menu;
+}
+
+void ClickToolButton(TTavikToolButton* TTavikMainToolBar::*Button) {
+  if (TavikMainToolBar != nullptr && (TavikMainToolBar->*Button)->isEnabled()) (TavikMainToolBar->*Button)->Click();
+}
+
+QsciScintilla* CurrentEditor() {
+  return TavikScriptTabsForm != nullptr ? TavikScriptTabsForm->GetCurrentEditor() : nullptr;
+}
+
+void WithEditor(void (*Work)(QsciScintilla&)) {
+  if (QsciScintilla* editor = CurrentEditor()) Work(*editor);
+}
+
+class TQtTray final : public TTavikTray {
+public:
+  TQtTray(QWidget* Owner, QMenu* Popup, std::function<void()> OnClick) : FIcon(Owner) {
+    FIcon.setContextMenu(Popup);
+    FIcon.setIcon(QIcon(QPixmap::fromImage(TavikIDEImages().Image(40, 32))));
+    QObject::connect(&FIcon, &QSystemTrayIcon::activated, [OnClick](QSystemTrayIcon::ActivationReason reason) {
+      if (reason == QSystemTrayIcon::Trigger) OnClick();
+    });
+  }
+  void SetVisible(bool Visible) override { FIcon.setVisible(Visible); }
+  void ShowBalloon(const std::string& Title, const std::string& Message, int Timeout) override {
+    FIcon.showMessage(QString::fromStdString(Title), QString::fromStdString(Message), QSystemTrayIcon::Information,
+                      Timeout);
+  }
+
+private:
+  QSystemTrayIcon FIcon;
+};
+
+class TNoTray final : public TTavikTray {
+public:
+  void SetVisible(bool) override {}
+  void ShowBalloon(const std::string&, const std::string&, int) override {}
+};
+
+void RunMainFormSetup() {
+  if (TavikMainForm == nullptr) RaiseTavikException("TavikForm is nil");
+  TavikMainForm->Setup();
+}
+
+}  // namespace
+
+std::unique_ptr<TTavikTray> TTavikTray::Create(QWidget* Owner, QMenu* Popup, std::function<void()> OnClick) {
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) return std::make_unique<TNoTray>();
+  return std::make_unique<TQtTray>(Owner, Popup, std::move(OnClick));
+}
+
+std::string RecentFileCaption(const std::string& Path) {
+  if (Path.size() <= RECENT_CAPTION_MAX) return Path;
+  // The start through the second separator, looking no further than 40
+  // characters before the end.
+  const size_t limit = Path.size() - 40;
+  size_t head = 0;
+  int separators = 0;
+  for (size_t i = 0; i < limit && separators < 2; i++)
+    if (Path[i] == '/') {
+      separators++;
+      head = i + 1;
+    }
+  if (separators < 2) head = 0;
+  const std::string start = Path.substr(0, head) + "...";
+  return start + Path.substr(Path.size() - (RECENT_CAPTION_MAX - start.size()));
+}
+
+void AddRecentFileTo(TStringArray& Files, const std::string& Path) {
+  std::erase(Files, Path);
+  Files.insert(Files.begin(), Path);
+  if (Files.size() > RECENT_FILES_MAX) Files.resize(RECENT_FILES_MAX);
+}
+
+void SetMainFormCaption(const std::string& Caption) {
+  if (TavikMainForm != nullptr) TavikMainForm->setWindowTitle(QString::fromStdString(Caption));
+}
+
+void ShowMainFormBalloon(const std::string& Title, const std::string& Message, int Timeout) {
+  if (TavikMainForm != nullptr && TavikMainForm->TrayIcon) TavikMainForm->TrayIcon->ShowBalloon(Title, Message, Timeout);
+}
+
+TTavikMainForm::TTavikMainForm() {
+  setWindowTitle("Tavik");
+  setObjectName("TavikMainForm");
+  MainMenuPanel = new QWidget(this);
+  auto* panel = new QVBoxLayout(MainMenuPanel);
+  panel->setContentsMargins(0, 0, 0, 0);
+  panel->setSpacing(0);
+  setMenuWidget(MainMenuPanel);
+  RecentFilesPopup = NewMenu(this);
+  QObject::connect(RecentFilesPopup, &QMenu::aboutToShow, this, [this] { FillRecentFiles(RecentFilesPopup); });
+  TrayPopup = NewMenu(this);
+  TrayPopup->addAction("Close Tavik", [this] { close(); });
+  BuildMenus();
+  Docking = std::make_unique<TTavikDocking>(this);
+  TavikMainForm = this;
+}
+
+TTavikMainForm::~TTavikMainForm() {
+  RunShellAction(EShellAction::StopMouseLogger);
+  if (TTavikSettings* settings = &TavikSettings()) {
+    std::string lines;
+    for (const std::string& file : RecentFiles) lines += file + "\n";
+    settings->General.RecentFiles->SetValue(lines);
+    settings->Save();
+  }
+  FEvents.clear();
+  FSettings.clear();
+  TavikMainForm = nullptr;
+}
+
+QMenu* TTavikMainForm::AddMenu(const std::string&) { return NewMenu(this); }
+
+QAction* TTavikMainForm::AddItem(QMenu* Menu, const std::string& Name, const std::string& Caption,
+                                 const std::string& Shortcut, std::function<void()> Action) {
+  QAction* item = Menu->addAction(QString::fromStdString(Caption));
+  item->setObjectName(QString::fromStdString(Name));
+  if (!Shortcut.empty()) {
+    item->setShortcut(QKeySequence(QString::fromStdString(Shortcut)));
+    // The menus are not on a Qt menu bar: the window carries the shortcuts.
+    addAction(item);
+  }
+  if (Action) QObject::connect(item, &QAction::triggered, this, [Action] { Action(); });
+  FItems[Name] = item;
+  return item;
+}
+
+QAction* TTavikMainForm::Item(const std::string& Name) const {
+  const auto found = FItems.find(Name);
+  if (found == FItems.end()) RaiseTavikException("No menu item \"%s\"", Name);
+  return found->second;
+}
+
+void TTavikMainForm::BuildMenus() {
+  MainMenuFile = AddMenu("File");
+  MainMenuEdit = AddMenu("Edit");
+  MainMenuSearch = AddMenu("Search");
+  MainMenuScript = AddMenu("Script");
+  MainMenuTools = AddMenu("Tools");
+  MainMenuView = AddMenu("View");
+  MainMenuHelp = AddMenu("Help");
+  auto tabs = [] { return TavikScriptTabsForm; };
+  auto action = [](EShellAction a) { return [a] { RunShellAction(a); }; };
+  using B = TTavikMainToolBar;
+  QMenu* m;
+
+  m = MainMenuFile;
+  AddItem(m, "MenuItemNew", "&New", "Ctrl+N", [] { ClickToolButton(&B::New); });
+  m->addSeparator();
+  AddItem(m, "MenuItemOpen", "&Open", "Ctrl+O", [] { ClickToolButton(&B::Open); });
+  QMenu* recent = NewMenu(this);
+  recent->setTitle("Open &Recent");
+  m->addMenu(recent);
+  QObject::connect(m, &QMenu::aboutToShow, this, [this, recent] { FillRecentFiles(recent); });
+  m->addSeparator();
+  AddItem(m, "MenuItemExample", "Open Example ...", "", action(EShellAction::ShowOpenExample));
+  AddItem(m, "MenuItemBackups", "Open Backup ...", "", [this] {
+    QAction* backups = Item("MenuItemBackup");
+    if (!backups->isChecked()) backups->trigger();
+  });
+  m->addSeparator();
+  AddItem(m, "MenuItemSave", "&Save", "Ctrl+S", [] { ClickToolButton(&B::Save); });
+  AddItem(m, "MenuItemSaveAs", "Save As ...", "", [tabs] {
+    if (tabs() != nullptr)
+      if (TTavikScriptTab* tab = tabs()->GetCurrentTab()) tab->Save("");
+  });
+  AddItem(m, "MenuItemSaveDefault", "Save As Default", "", [] {
+    QsciScintilla* editor = CurrentEditor();
+    if (editor == nullptr) return;
+    if (TavikDialog(ETavikDialogIcon::WARNING,
+                    DialogButton(ETavikDialogButton::YES) | DialogButton(ETavikDialogButton::CANCEL), "Tavik",
+                    "Are you sure you want to overwrite the default script?") == ETavikDialogButton::YES)
+      TavikSettings().Editor.DefaultScript->SetValue(editor->text().toStdString());
+  });
+  AddItem(m, "MenuItemSaveAll", "Save All", "", [] { ClickToolButton(&B::SaveAll); });
+  m->addSeparator();
+  AddItem(m, "MenuItemCloseTab", "&Close Tab", "Ctrl+W", [tabs] {
+    if (tabs() != nullptr && tabs()->GetCurrentTab() != nullptr) tabs()->CloseTab(tabs()->GetCurrentTab(), true);
+  });
+  AddItem(m, "MenuItemCloseTabs", "Close All Tabs", "", [tabs] {
+    if (tabs() != nullptr && tabs()->CloseAllTabs()) tabs()->AddTab();
+  });
+  m->addSeparator();
+  AddItem(m, "MenuItemMainExit", "&Exit", "Ctrl+Q", [this] { close(); });
+
+  m = MainMenuEdit;
+  AddItem(m, "MenuItemUndo", "Undo", "Ctrl+Z", [] { WithEditor([](QsciScintilla& e) { if (!e.isReadOnly()) e.undo(); }); });
+  AddItem(m, "MenuItemRedo", "Redo", "Ctrl+Shift+Z", [] { WithEditor([](QsciScintilla& e) { if (!e.isReadOnly()) e.redo(); }); });
+  m->addSeparator();
+  AddItem(m, "MenuItemCut", "Cut", "Ctrl+X", [] { WithEditor([](QsciScintilla& e) { if (!e.isReadOnly()) e.cut(); }); });
+  AddItem(m, "MenuItemCopy", "Copy", "Ctrl+C", [] { WithEditor([](QsciScintilla& e) { e.copy(); }); });
+  AddItem(m, "MenuItemPaste", "Paste", "Ctrl+V", [] { WithEditor([](QsciScintilla& e) { if (!e.isReadOnly()) e.paste(); }); });
+  m->addSeparator();
+  AddItem(m, "MenuItemSelectAll", "&Select All", "Ctrl+A", [] { WithEditor([](QsciScintilla& e) { e.selectAll(); }); });
+  AddItem(m, "MenuItemSelectLine", "Select Line", "Ctrl+L", [] {
+    WithEditor([](QsciScintilla& e) {
+      int line, column;
+      e.getCursorPosition(&line, &column);
+      e.setSelection(line, 0, line, e.lineLength(line) - (e.text(line).endsWith('\n') ? 1 : 0));
+    });
+  });
+  AddItem(m, "MenuItemSelectWord", "Select Word", "Ctrl+D", [] {
+    WithEditor([](QsciScintilla& e) {
+      const long at = e.SendScintilla(QsciScintilla::SCI_GETCURRENTPOS);
+      const long start = e.SendScintilla(QsciScintilla::SCI_WORDSTARTPOSITION, at, 1L);
+      const long end = e.SendScintilla(QsciScintilla::SCI_WORDENDPOSITION, at, 1L);
+      e.SendScintilla(QsciScintilla::SCI_SETSEL, start, end);
+    });
+  });
+  m->addSeparator();
+  AddItem(m, "MenuItemLowercase", "Lowercase Selection", "", [] {
+    WithEditor([](QsciScintilla& e) { if (!e.isReadOnly() && e.hasSelectedText()) e.replaceSelectedText(e.selectedText().toLower()); });
+  });
+  AddItem(m, "MenuItemUppercase", "Uppercase Selection", "", [] {
+    WithEditor([](QsciScintilla& e) { if (!e.isReadOnly() && e.hasSelectedText()) e.replaceSelectedText(e.selectedText().toUpper()); });
+  });
+  QObject::connect(m, &QMenu::aboutToShow, this, [this] {
+    if (QsciScintilla* editor = CurrentEditor()) {
+      Item("MenuItemCut")->setEnabled(editor->hasSelectedText());
+      Item("MenuItemCopy")->setEnabled(editor->hasSelectedText());
+      Item("MenuItemPaste")->setEnabled(!editor->isReadOnly());
+    }
+  });
+
+  m = MainMenuSearch;
+  AddItem(m, "MenuItemFind", "Find", "Ctrl+F", [tabs] { if (tabs()) tabs()->Find(); });
+  AddItem(m, "MenuItemFindNext", "Find Next", "F3", [tabs] { if (tabs()) tabs()->FindNext(); });
+  AddItem(m, "MenuItemFindPrev", "Find Previous", "Shift+F3", [tabs] { if (tabs()) tabs()->FindPrevious(); });
+  m->addSeparator();
+  AddItem(m, "MenuItemSearchFindInFiles", "Find in Files ...", "Ctrl+Shift+F", [this] {
+    QAction* find = Item("MenuItemFindInFiles");
+    if (!find->isChecked()) find->trigger();
+  });
+  m->addSeparator();
+  AddItem(m, "MenuItemReplace", "Replace ...", "Ctrl+R", [tabs] { if (tabs()) tabs()->Replace(); });
+  m->addSeparator();
+  AddItem(m, "MenuItemGoto", "Goto Line", "Ctrl+G", [this] { GotoLine(); });
+
+  m = MainMenuScript;
+  AddItem(m, "MenuItemCompile", "Compile", "Alt+C", [] { ClickToolButton(&B::Compile); })->setToolTip("Compile Script");
+  AddItem(m, "MenuItemRun", "&Run", "Alt+R", [] { ClickToolButton(&B::Run); });
+  AddItem(m, "MenuItemPause", "&Pause", "", [] { ClickToolButton(&B::Pause); });
+  AddItem(m, "MenuItemStop", "&Stop", "Alt+S", [] { ClickToolButton(&B::Stop); });
+  AddItem(m, "MenuItemRunLast", "Run Last Script", "Alt+Q", [tabs] {
+    if (tabs() != nullptr && tabs()->LastTab != nullptr) tabs()->LastTab->Run(ToolbarSelectedWindow());
+  })->setVisible(false);
+  m->addSeparator();
+  QAction* hints = AddItem(m, "MenuItemShowCompilerHints", "Show Compiler Hints", "", [] {
+    TavikSettings().Compiler.ShowHints->SetValue(!TavikSettings().Compiler.ShowHints->AsBoolean());
+  });
+  hints->setCheckable(true);
+
+  m = MainMenuTools;
+  AddItem(m, "MenuItemSettings", "Settings", "", action(EShellAction::ShowSettings));
+  AddItem(m, "MenuItemPackages", "Packages", "", [] { ClickToolButton(&B::Packages); });
+  m->addSeparator();
+  AddItem(m, "MenuItemAssociateScripts", "Associate Scripts", "", [] {});
+  m->addSeparator();
+  AddItem(m, "MenuItemImageToString", "Image To String", "", action(EShellAction::ShowImageToString));
+  AddItem(m, "MenuItemACA", "ACA", "", action(EShellAction::NewColourAid));
+  AddItem(m, "MenuItemDTMEditor", "DTM Editor", "", action(EShellAction::NewDTMEditor));
+  AddItem(m, "MenuItemShapeBox", "Shape Box", "", action(EShellAction::ShowShapeBox));
+  m->addSeparator();
+  AddItem(m, "MenuItemFormatScript", "Format Script", "", [] {});
+  m->addSeparator();
+  AddItem(m, "MenuItemDownloadTavik", "Download Tavik ...", "", action(EShellAction::ShowBuildDownload));
+
+  m = MainMenuView;
+  QAction* tray = AddItem(m, "MenuItemTrayIcon", "Tray Icon", "", nullptr);
+  tray->setCheckable(true);
+  QObject::connect(tray, &QAction::triggered, this,
+                   [](bool checked) { TavikSettings().General.TrayIconVisible->SetValue(checked); });
+  m->addSeparator();
+  const struct {
+    const char* Name;
+    const char* Caption;
+  } windows[] = {{"MenuItemColourHistory", "&Colour Picker History"}, {"MenuItemDebugImage", "&Debug Image"},
+                 {"MenuItemDebugMatrix", "Debug Matrix"},           {"MenuItemEditor", "Editor"},
+                 {"MenuItemFunctionList", "&Function List"},        {"MenuItemNotes", "&Notes"},
+                 {"MenuItemFileBrowser", "File Browser"},           {"MenuItemOutput", "Output"},
+                 {"MenuItemBackup", "Backups"},                     {"MenuItemFindInFiles", "Find In Files"}};
+  for (const auto& window : windows) AddItem(m, window.Name, window.Caption, "", nullptr)->setCheckable(true);
+  m->addSeparator();
+  AddItem(m, "MenuItemResetLayout", "Reset Layout", "", [this] {
+    QTimer::singleShot(0, this, [this] {
+      if (TavikDialog(ETavikDialogIcon::WARNING,
+                      DialogButton(ETavikDialogButton::YES) | DialogButton(ETavikDialogButton::NO), "Tavik",
+                      "Reset to default layout?") != ETavikDialogButton::YES)
+        return;
+      TavikSettings().General.Layout->SetValue(std::string());
+      TavikSettings().General.LockLayout->SetValue(false);
+      Docking->ResetLayout();
+    });
+  });
+  QAction* lock = AddItem(m, "MenuItemLockLayout", "Lock Layout", "", nullptr);
+  lock->setCheckable(true);
+  QObject::connect(lock, &QAction::triggered, this,
+                   [](bool checked) { TavikSettings().General.LockLayout->SetValue(checked); });
+
+  m = MainMenuHelp;
+  AddItem(m, "MenuItemAbout", "About", "", action(EShellAction::ShowAbout));
+  AddItem(m, "MenuItemReportBug", "&Report a Bug", "", [] { NativeInterface().OpenURL(ISSUES_URL); });
+  AddItem(m, "MenuItemGithub", "Tavik Github", "", [] { NativeInterface().OpenURL(CODE_URL); });
+  AddItem(m, "MenuItemDocumentation", "Online Documentation", "", [] { NativeInterface().OpenURL(DOCUMENTATION_URL); });
+}
+
+void TTavikMainForm::FillRecentFiles(QMenu* Menu) {
+  Menu->clear();
+  std::erase_if(RecentFiles, [](const std::string& file) { return !TTavikFile::FileExists(file); });
+  for (const std::string& file : RecentFiles) {
+    QAction* item = Menu->addAction(QString::fromStdString(RecentFileCaption(file)));
+    item->setToolTip(QString::fromStdString(file));
+    QObject::connect(item, &QAction::triggered, this, [file] {
+      if (TavikScriptTabsForm != nullptr) TavikScriptTabsForm->Open(file, true);
+    });
+  }
+}
+
+void TTavikMainForm::AddRecentFile(const std::string& Path) { AddRecentFileTo(RecentFiles, Path); }
+
+void TTavikMainForm::PlaceStatusBar(QWidget* Bar) {
+  auto* holder = new QStatusBar(this);
+  holder->setSizeGripEnabled(false);
+  holder->setContentsMargins(0, 0, 0, 0);
+  holder->addWidget(Bar, 1);
+  setStatusBar(holder);
+}
+
+void TTavikMainForm::PlaceSideBar(QWidget* Bar, bool Left) {
+  // A side tool bar sits in a thin dock of its own that never moves.
+  auto* dock = findChild<QDockWidget*>(Left ? "LeftToolBar" : "RightToolBar");
+  if (dock == nullptr) {
+    dock = new QDockWidget(this);
+    dock->setObjectName(Left ? "LeftToolBar" : "RightToolBar");
+    dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    dock->setTitleBarWidget(new QWidget(dock));
+    addDockWidget(Left ? Qt::LeftDockWidgetArea : Qt::RightDockWidgetArea, dock);
+  }
+  dock->setWidget(Bar);
+  dock->show();
+}
+
+void TTavikMainForm::Setup() {
+  InstallCrashHandler();
+  TTavikSettings& settings = TavikSettings();
+  if (TavikIDEEvents != nullptr)
+    FEvents.push_back(TavikIDEEvents->RegisterManaged(ETavikIDEEvent::TAB_LOADED, {[](void* self, void* sender) {
+      if (auto* tab = static_cast<TTavikScriptTab*>(sender))
+        static_cast<TTavikMainForm*>(self)->AddRecentFile(tab->FileName());
+    }, this}));
+  FSettings.push_back(TTavikSettings::RegisterChangeHandler(settings.General.LockLayout, {this, [this](TTavikSetting& s) {
+    Item("MenuItemLockLayout")->setChecked(s.AsBoolean());
+    Docking->SetLocked(s.AsBoolean());
+  }}, true));
+  TrayIcon = TTavikTray::Create(this, TrayPopup, [this] {
+    showNormal();
+    raise();
+    activateWindow();
+  });
+  FSettings.push_back(TTavikSettings::RegisterChangeHandler(settings.General.TrayIconVisible, {this, [this](TTavikSetting& s) {
+    Item("MenuItemTrayIcon")->setChecked(s.AsBoolean());
+    TrayIcon->SetVisible(s.AsBoolean());
+  }}, true));
+  FSettings.push_back(TTavikSettings::RegisterChangeHandler(settings.Compiler.ShowHints, {this, [this](TTavikSetting& s) {
+    Item("MenuItemShowCompilerHints")->setChecked(s.AsBoolean());
+  }}, true));
+
+  RecentFiles.clear();
+  for (const std::string& line : StringSplit(settings.General.RecentFiles->AsString(), "\n"))
+    if (!line.empty()) RecentFiles.push_back(line);
+  RunShellAction(EShellAction::StartMouseLogger);
+
+  // The ten dockable windows with their View items, in a fixed order.
+  const struct {
+    QWidget* Form;
+    const char* Name;
+    const char* Caption;
+    const char* Item;
+  } docks[] = {
+      {TavikOutputForm, "Output", "Output", "MenuItemOutput"},
+      {ShellSlots().Made[int(EShellForm::FileBrowser)], "FileBrowser", "File Browser", "MenuItemFileBrowser"},
+      {ShellSlots().Made[int(EShellForm::Notes)], "Notes", "Notes", "MenuItemNotes"},
+      {ShellSlots().Made[int(EShellForm::DebugImage)], "DebugImage", "Debug Image", "MenuItemDebugImage"},
+      {ShellSlots().Made[int(EShellForm::DebugMatrix)], "DebugMatrix", "Debug Matrix", "MenuItemDebugMatrix"},
+      {ShellSlots().Made[int(EShellForm::ColourPickHistory)], "ColourPickHistory", "Colour Picker History",
+       "MenuItemColourHistory"},
+      {ShellSlots().Made[int(EShellForm::Backups)], "Backups", "Backups", "MenuItemBackup"},
+      {ShellSlots().Made[int(EShellForm::FindInFiles)], "FindInFiles", "Find In Files", "MenuItemFindInFiles"},
+  };
+  if (TavikScriptTabsForm != nullptr) setCentralWidget(TavikScriptTabsForm);
+  Item("MenuItemEditor")->setChecked(true);
+  Item("MenuItemEditor")->setEnabled(false);
+  for (const auto& dock : docks)
+    if (dock.Form != nullptr) Docking->MakeDockable(dock.Form, dock.Name, dock.Caption, Item(dock.Item));
+
+  const std::string layout = settings.General.Layout->AsString();
+  if (layout.empty() || !Docking->LoadLayout(layout)) {
+    QTimer::singleShot(0, this, [this] { Docking->DefaultLayout(); });
+  } else {
+    if (TTavikDockSite* output = Docking->Site("Output")) output->SetHeaderVisible(false);
+    show();
+    raise();
+  }
+
+  setWindowTitle(QString::asprintf("Tavik %.1f", TAVIK_VERSION));
+  if (TavikScriptTabsForm != nullptr) TavikScriptTabsForm->AddTab();
+  QTimer::singleShot(0, this, [this] {
+    HandleCommandLine();
+    if (QsciScintilla* editor = CurrentEditor(); editor != nullptr && editor->isVisible()) editor->setFocus();
+  });
+}
+
+void TTavikMainForm::HandleCommandLine() {
+  const TCommandLine& commandLine = ProgramCommandLine();
+  const TStringArray& params = commandLine.Arguments();
+  if (params.empty() || TavikScriptTabsForm == nullptr) return;
+  if (params.size() == 1 && TTavikFile::FileExists(params[0])) {
+    TavikScriptTabsForm->Open(params[0], true);
+    return;
+  }
+  if (!commandLine.Has("open")) return;
+  const std::string& file = params.back();
+  if (!TTavikFile::FileExists(file) || !TavikScriptTabsForm->Open(file, true)) return;
+  if (commandLine.Has("compile")) ClickToolButton(&TTavikMainToolBar::Compile);
+  if (commandLine.Has("run")) ClickToolButton(&TTavikMainToolBar::Run);
+}
+
+void TTavikMainForm::GotoLine() {
+  QsciScintilla* editor = CurrentEditor();
+  if (editor == nullptr) return;
+  bool ok = false;
+  const int line = QInputDialog::getInt(this, "Goto line", "Goto line:", 1, 1, INT32_MAX, 1, &ok);
+  if (!ok) return;
+  const int visible = int(editor->SendScintilla(QsciScintilla::SCI_LINESONSCREEN));
+  editor->setFirstVisibleLine(std::max(0, line - 1 - visible / 2));
+}
+
+void TTavikMainForm::closeEvent(QCloseEvent* Event) {
+  if (TavikScriptTabsForm != nullptr && !TavikScriptTabsForm->CloseAllTabs()) {
+    Event->ignore();
+    return;
+  }
+  if (!isMinimized()) TavikSettings().General.Layout->SetValue(Docking->SaveLayout());
+  Event->accept();
+}
+
+void TTavikMainForm::changeEvent(QEvent* Event) {
+  if (Event->type() == QEvent::WindowStateChange) {
+    if (isMinimized())
+      Docking->MinimizeFloatingSites();
+    else if (windowState() == Qt::WindowNoState)
+      Docking->RestoreFloatingSites();
+  }
+  QMainWindow::changeEvent(Event);
+}
+
+void RegisterTavikMainForm() {
+  static const bool registered = [] {
+    AddInitMethod(1, &RunMainFormSetup, "TavikForm", 0);
+    return true;
+  }();
+  (void)registered;
+}

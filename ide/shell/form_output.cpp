@@ -1,0 +1,432 @@
+#include "ide/shell/form_output.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <cctype>
+
+#include "core/fs.h"
+#include "ide/controls/component_images.h"
+#include "ide/controls/component_theme.h"
+#include "ide/controls/ide_images.h"
+#include "ide/ide_events.h"
+#include "ide/shell/form_tabs.h"
+#include "ide/shell/ide_tab.h"
+#include "ide/widgets/gui_application.h"
+#include "target/platform/nativeinterface.h"
+
+TTavikOutputForm* TavikOutputForm = nullptr;
+
+namespace {
+
+constexpr int FLUSH_INTERVAL_MS = 500;
+constexpr int LINE_ALPHA = 115;
+constexpr int LINK_INDICATOR = 8;
+constexpr int SHIFT_WHEEL_STEP = 5;
+enum { MARK_AMBER = 1, MARK_RED, MARK_GREEN };
+constexpr uint32_t AMBER = 0x00BFFF, DARK_RED = 0x0000A5, GREEN = 0x228B22;  // $00BBGGRR
+constexpr uint32_t ERROR_LINE_COLOR = 0x0000A5;
+
+QColor FromTColor(uint32_t Color) { return QColor(Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF); }
+
+// The first integer in Text, -1 when there is none.
+int FirstInteger(const std::string& Text) {
+  for (size_t i = 0; i < Text.size(); i++)
+    if (std::isdigit(static_cast<unsigned char>(Text[i]))) {
+      int value = 0;
+      for (; i < Text.size() && std::isdigit(static_cast<unsigned char>(Text[i])); i++) value = value * 10 + (Text[i] - '0');
+      return value;
+    }
+  return -1;
+}
+
+// The text after the first From up to the next To after it (to the end
+// when To does not follow).
+std::string Between(const std::string& Text, const std::string& From, const std::string& To) {
+  const size_t start = Text.find(From);
+  if (start == std::string::npos) return "";
+  const size_t begin = start + From.size();
+  const size_t end = Text.find(To, begin);
+  return Text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+}
+
+std::string QuotedAfterFile(const std::string& Line) {
+  const size_t file = Line.find("file");
+  if (file == std::string::npos) return "";
+  const size_t open = Line.find('"', file);
+  if (open == std::string::npos) return "";
+  const size_t close = Line.find('"', open + 1);
+  if (close == std::string::npos) return "";
+  return Line.substr(open + 1, close - open - 1);
+}
+
+bool Contains(const std::string& Text, const char* Part) { return Text.find(Part) != std::string::npos; }
+
+}  // namespace
+
+TOutputLink FindOutputLink(const std::string& Line, int Column) {
+  TOutputLink link;
+  if (Contains(Line, "Line") && Contains(Line, "in") && Contains(Line, "in file")) {
+    link.ErrorFile = QuotedAfterFile(Line);
+    link.ErrorLine = FirstInteger(Between(Line, "Line", "in"));
+    link.ErrorColumn = 0;
+    link.Length = int(Line.size());
+    return link;
+  }
+  if (Contains(Line, "at line") && Contains(Line, "column") && Contains(Line, "in file")) {
+    link.ErrorFile = QuotedAfterFile(Line);
+    link.ErrorLine = FirstInteger(Between(Line, "line", ","));
+    link.ErrorColumn = FirstInteger(Between(Line, "column", "in"));
+    link.Length = int(Line.size());
+    return link;
+  }
+  if (Column < 0 || Column >= int(Line.size())) return link;
+  const size_t open = Line.rfind('"', size_t(Column));
+  const size_t close = Line.find('"', size_t(Column));
+  if (open == std::string::npos || close == std::string::npos || close <= open) return link;
+  const std::string quoted = Line.substr(open + 1, close - open - 1);
+  if (quoted.starts_with("www.") || quoted.starts_with("http://") || quoted.starts_with("https://"))
+    link.LinkURL = quoted;
+  else
+    link.LinkFile = quoted;
+  link.Start = int(open + 1);
+  link.Length = int(quoted.size());
+  return link;
+}
+
+bool IsUsableLink(const TOutputLink& Link) {
+  if (Link.Length == 0) return false;
+  if (!Link.ErrorFile.empty()) return Link.ErrorFile == "Untitled" || TTavikFile::FileExists(Link.ErrorFile);
+  return !Link.LinkURL.empty() || (!Link.LinkFile.empty() && TTavikPath::PathExists(Link.LinkFile));
+}
+
+// --- box
+
+TTavikOutputBox::TTavikOutputBox(QWidget* Parent) : QsciScintilla(Parent) {
+  setUtf8(true);
+  setReadOnly(true);
+  setWrapMode(WrapNone);
+  setMarginWidth(1, 0);
+  setFocusPolicy(Qt::ClickFocus);
+  setBraceMatching(NoBraceMatch);
+  EnsureTavikComponentTheme();
+  const uint32_t background = TavikComponentTheme->ColorBackground;
+  setPaper(FromTColor(background));
+  setColor(FromTColor(TavikComponentTheme->ColorFont));
+  SendScintilla(SCI_STYLESETBACK, STYLE_DEFAULT, FromTColor(background));
+  SendScintilla(SCI_STYLESETFORE, STYLE_DEFAULT, FromTColor(TavikComponentTheme->ColorFont));
+  SendScintilla(SCI_STYLECLEARALL);
+  setCaretForegroundColor(FromTColor(TavikComponentTheme->ColorFont));
+  const struct {
+    int Marker;
+    EOutputLineFlags Flags;
+  } marks[] = {{MARK_AMBER, uint32_t(EOutputLineFlag::YELLOW)},
+               {MARK_RED, uint32_t(EOutputLineFlag::RED)},
+               {MARK_GREEN, uint32_t(EOutputLineFlag::GREEN)}};
+  for (const auto& mark : marks) {
+    markerDefine(Background, mark.Marker);
+    setMarkerBackgroundColor(FromTColor(LineColor(mark.Flags, background)), mark.Marker);
+  }
+  SendScintilla(SCI_INDICSETSTYLE, LINK_INDICATOR, INDIC_PLAIN);
+  SendScintilla(SCI_INDICSETFORE, LINK_INDICATOR, FromTColor(TavikComponentTheme->ColorFont));
+  setMouseTracking(true);
+  viewport()->setMouseTracking(true);
+}
+
+TTavikOutputBox::~TTavikOutputBox() { gui::RemoveAsyncCalls(this); }
+
+uint32_t TTavikOutputBox::LineColor(EOutputLineFlags Flags, uint32_t Background) {
+  uint32_t colour;
+  if (HasFlag(Flags, EOutputLineFlag::YELLOW))
+    colour = AMBER;
+  else if (HasFlag(Flags, EOutputLineFlag::RED))
+    colour = DARK_RED;
+  else if (HasFlag(Flags, EOutputLineFlag::GREEN))
+    colour = GREEN;
+  else
+    return Background;
+  uint32_t blended = 0;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const int over = int((colour >> shift) & 0xFF), under = int((Background >> shift) & 0xFF);
+    blended |= uint32_t((over * LINE_ALPHA + under * (255 - LINE_ALPHA) + 127) / 255) << shift;
+  }
+  return blended;
+}
+
+std::string TTavikOutputBox::Add(const std::string& Text) {
+  if (Text.empty()) return "";
+  std::vector<TOutputLine> lines;
+  size_t start = 0;
+  for (size_t end; (end = Text.find('\n', start)) != std::string::npos; start = end + 1) {
+    TOutputLine line{Text.substr(start, end - start), 0};
+    line.Flags = DecodeOutputLineFlags(line.Text);
+    lines.push_back(std::move(line));
+  }
+  std::lock_guard<std::mutex> guard(FLock);
+  for (auto& line : lines) FBuffer.push_back(std::move(line));
+  return Text.substr(start);
+}
+
+void TTavikOutputBox::Clear() { Add(EncodeOutputLineFlags(uint32_t(EOutputLineFlag::CLEAR)) + "\n"); }
+
+void TTavikOutputBox::AppendVisible(const TOutputLine& Line) {
+  // The first line of an empty box replaces its one empty line.
+  const bool first = FLines.empty();
+  const QString text = QString::fromStdString(first ? Line.Text : "\n" + Line.Text);
+  SendScintilla(SCI_APPENDTEXT, text.toUtf8().size(), text.toUtf8().constData());
+  FLines.push_back(Line);
+  const int index = int(FLines.size()) - 1;
+  if (HasFlag(Line.Flags, EOutputLineFlag::YELLOW))
+    markerAdd(index, MARK_AMBER);
+  else if (HasFlag(Line.Flags, EOutputLineFlag::RED))
+    markerAdd(index, MARK_RED);
+  else if (HasFlag(Line.Flags, EOutputLineFlag::GREEN))
+    markerAdd(index, MARK_GREEN);
+}
+
+void TTavikOutputBox::Flush() {
+  std::lock_guard<std::mutex> guard(FLock);
+  if (FBuffer.empty()) return;
+  size_t start = 0;
+  bool show = false;
+  for (size_t i = 0; i < FBuffer.size(); i++) {
+    if (HasFlag(FBuffer[i].Flags, EOutputLineFlag::CLEAR)) start = i + 1;
+    if (HasFlag(FBuffer[i].Flags, EOutputLineFlag::FOCUS)) show = true;
+  }
+  const bool cleared = start > 0;
+  setUpdatesEnabled(false);
+  setReadOnly(false);
+  if (cleared) {
+    ClearHover();
+    SendScintilla(SCI_CLEARALL);
+    markerDeleteAll();
+    FLines.clear();
+  }
+  const int visible = int(SendScintilla(SCI_LINESONSCREEN));
+  const int top = firstVisibleLine();
+  const bool atEnd = int(FLines.size()) < visible || int(FLines.size()) + 1 == top + visible ||
+                     top + visible >= int(FLines.size());
+  for (size_t i = start; i < FBuffer.size(); i++) AppendVisible(FBuffer[i]);
+  setReadOnly(true);
+  if (show || atEnd) {
+    if (show) ShowTab();
+    setFirstVisibleLine(int(FLines.size()));
+  }
+  setUpdatesEnabled(true);
+  viewport()->update();
+  FBuffer.clear();
+}
+
+TTavikOutputTab* TTavikOutputBox::Tab() const { return dynamic_cast<TTavikOutputTab*>(parentWidget()); }
+
+void TTavikOutputBox::ShowTab() {
+  if (TTavikOutputTab* tab = Tab()) tab->GetTabControl()->SetActiveTab(tab);
+}
+
+void TTavikOutputBox::SetTabCaption(const std::string& Caption) {
+  if (TTavikOutputTab* tab = Tab()) tab->SetCaption(Caption);
+}
+
+void TTavikOutputBox::SetTabImage(int Index) {
+  if (TTavikOutputTab* tab = Tab()) tab->SetImageIndex(Index);
+}
+
+void TTavikOutputBox::wheelEvent(QWheelEvent* Event) {
+  if (Event->modifiers() & Qt::ShiftModifier) {
+    QScrollBar* bar = horizontalScrollBar();
+    const int delta = Event->angleDelta().y() != 0 ? Event->angleDelta().y() : Event->angleDelta().x();
+    bar->setValue(bar->value() + (delta < 1 ? SHIFT_WHEEL_STEP : -SHIFT_WHEEL_STEP));
+    Event->accept();
+    return;
+  }
+  QsciScintilla::wheelEvent(Event);
+}
+
+void TTavikOutputBox::ClearHover() {
+  if (FHoverLine >= 0) {
+    SendScintilla(SCI_SETINDICATORCURRENT, LINK_INDICATOR);
+    SendScintilla(SCI_INDICATORCLEARRANGE, 0, SendScintilla(SCI_GETLENGTH));
+    viewport()->unsetCursor();
+  }
+  FHoverLine = -1;
+  HoverLink = {};
+}
+
+void TTavikOutputBox::UpdateHover(const QPoint& Pos) {
+  const long position = SendScintilla(SCI_POSITIONFROMPOINTCLOSE, Pos.x(), Pos.y());
+  ClearHover();
+  if (position < 0) return;
+  const int line = int(SendScintilla(SCI_LINEFROMPOSITION, position));
+  if (line < 0 || line >= int(FLines.size())) return;
+  const long lineStart = SendScintilla(SCI_POSITIONFROMLINE, line);
+  TOutputLink link = FindOutputLink(FLines[line].Text, int(position - lineStart));
+  if (!IsUsableLink(link)) return;
+  FHoverLine = line;
+  HoverLink = link;
+  SendScintilla(SCI_SETINDICATORCURRENT, LINK_INDICATOR);
+  SendScintilla(SCI_INDICATORFILLRANGE, lineStart + link.Start, link.Length);
+  viewport()->setCursor(Qt::PointingHandCursor);
+}
+
+void TTavikOutputBox::mouseMoveEvent(QMouseEvent* Event) {
+  QsciScintilla::mouseMoveEvent(Event);
+  UpdateHover(viewport()->mapFrom(this, Event->position().toPoint()));
+}
+
+void TTavikOutputBox::leaveEvent(QEvent* Event) {
+  ClearHover();
+  QsciScintilla::leaveEvent(Event);
+}
+
+void TTavikOutputBox::mouseReleaseEvent(QMouseEvent* Event) {
+  QsciScintilla::mouseReleaseEvent(Event);
+  if (Event->button() != Qt::LeftButton || FHoverLine < 0 || hasSelectedText()) return;
+  const TOutputLink link = HoverLink;
+  auto* call = new TOutputLink(link);
+  gui::QueueAsyncCall(
+      [](void* data) {
+        std::unique_ptr<TOutputLink> queued(static_cast<TOutputLink*>(data));
+        if (TavikOutputForm != nullptr) TavikOutputForm->TavikOutputBox->ClickLink(*queued);
+      },
+      call, this);
+}
+
+void TTavikOutputBox::ClickLink(const TOutputLink& Link) {
+  if (!Link.ErrorFile.empty()) {
+    if (TavikScriptTabsForm == nullptr) return;
+    if (TTavikFile::FileExists(Link.ErrorFile)) TavikScriptTabsForm->Open(Link.ErrorFile, true);
+    if (TTavikScriptTab* tab = TavikScriptTabsForm->GetCurrentTab()) tab->FocusLine(Link.ErrorLine, Link.ErrorColumn);
+  } else if (!Link.LinkFile.empty()) {
+    if (TTavikPath::PathIsDirectory(Link.LinkFile))
+      NativeInterface().OpenDirectory(Link.LinkFile);
+    else if (Link.LinkFile.ends_with(".tavik") && TavikScriptTabsForm != nullptr)
+      TavikScriptTabsForm->Open(Link.LinkFile, true);
+    else
+      NativeInterface().OpenFile(Link.LinkFile);
+  } else if (!Link.LinkURL.empty()) {
+    NativeInterface().OpenURL(Link.LinkURL);
+  }
+}
+
+void TTavikOutputBox::contextMenuEvent(QContextMenuEvent* Event) {
+  if (TavikOutputForm == nullptr) return;
+  const QPoint at = viewport()->mapFrom(this, Event->pos());
+  const long position = SendScintilla(SCI_POSITIONFROMPOINTCLOSE, at.x(), at.y());
+  FMenuLine = position < 0 ? -1 : int(SendScintilla(SCI_LINEFROMPOSITION, position));
+  QMenu* menu = TavikOutputForm->ContextMenu;
+  menu->setProperty("box", QVariant::fromValue(static_cast<void*>(this)));
+  menu->setProperty("line", FMenuLine);
+  menu->exec(Event->globalPos());
+}
+
+// --- tab and window
+
+TTavikOutputTab::TTavikOutputTab(TTavikTabControl* TabControl) : TTavikTab(TabControl) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  Box = new TTavikOutputBox(this);
+  layout->addWidget(Box);
+}
+
+TTavikOutputForm::TTavikOutputForm(QWidget* Parent) : QWidget(Parent) {
+  setWindowTitle("Output");
+  setObjectName("Output");
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  TabControl = new TTavikTabControl(
+      this, [](TTavikTabControl* control) { return new TTavikOutputTab(control); }, "Untitled", &TavikIDEImages());
+  TabControl->SetDoubleClickAddsTab(false);
+  layout->addWidget(TabControl);
+
+  ContextMenu = new QMenu(this);
+  ContextMenu->setStyle(TavikMenuStyle());
+  auto box = [this] { return static_cast<TTavikOutputBox*>(ContextMenu->property("box").value<void*>()); };
+  ContextMenu->addAction("Copy Line", [this, box] {
+    const int line = ContextMenu->property("line").toInt();
+    if (box() != nullptr && line >= 0 && line < box()->LineCount())
+      QApplication::clipboard()->setText(QString::fromStdString(box()->Line(line).Text));
+  });
+  ContextMenu->addAction("Copy Selection", [box] {
+    if (box() != nullptr) box()->copy();
+  });
+  ContextMenu->addAction("Copy All", [box] {
+    if (box() != nullptr) QApplication::clipboard()->setText(box()->text());
+  });
+  ContextMenu->addSeparator();
+  ContextMenu->addAction("Select All", [box] {
+    if (box() != nullptr) box()->selectAll();
+  });
+  ContextMenu->addSeparator();
+  ContextMenu->addAction("Customize", [] {});
+
+  TTavikTab* own = TabControl->AddTab("Tavik");
+  own->SetImageIndex(40);
+  TavikOutputBox = static_cast<TTavikOutputTab*>(own)->Box;
+
+  FlushTimer = new QTimer(this);
+  FlushTimer->setInterval(FLUSH_INTERVAL_MS);
+  QObject::connect(FlushTimer, &QTimer::timeout, [this] { FlushAll(); });
+  FlushTimer->start();
+
+  TavikOutputForm = this;
+  OutputLineHook = [](const std::string& line) {
+    if (TavikOutputForm != nullptr) TavikOutputForm->TavikOutputBox->Add(line + "\n");
+  };
+
+  if (TavikIDEEvents != nullptr) {
+    FEvents.push_back(TavikIDEEvents->RegisterManaged(
+        ETavikIDEEvent::SCRIPTSTATE_CHANGE, {[](void*, void* sender) {
+          auto* tab = static_cast<TTavikScriptTab*>(sender);
+          if (tab == nullptr || tab->OutputBox() == nullptr) return;
+          switch (tab->GetState()) {
+            case ETavikScriptState::STATE_PAUSED:
+              tab->OutputBox()->SetTabImage(2);
+              break;
+            case ETavikScriptState::STATE_RUNNING:
+              tab->OutputBox()->SetTabImage(1);
+              break;
+            default:
+              tab->OutputBox()->SetTabImage(3);
+          }
+        }, this}));
+    FEvents.push_back(TavikIDEEvents->RegisterManaged(ETavikIDEEvent::TAB_CHANGE, {[](void*, void* sender) {
+      auto* tab = static_cast<TTavikScriptTab*>(sender);
+      if (tab != nullptr && tab->OutputBox() != nullptr) tab->OutputBox()->ShowTab();
+    }, this}));
+  }
+}
+
+TTavikOutputForm::~TTavikOutputForm() {
+  // Set before workers start and cleared after they end (the entry's order).
+  OutputLineHook = nullptr;
+  TavikOutputForm = nullptr;
+}
+
+void TTavikOutputForm::FlushAll() {
+  for (int i = 0; i < TabControl->GetTabCount(); i++)
+    if (auto* tab = dynamic_cast<TTavikOutputTab*>(TabControl->GetTab(i))) tab->Box->Flush();
+}
+
+TTavikOutputBox* TTavikOutputForm::AddTab(const std::string& Caption) {
+  TTavikTab* active = TabControl->GetActiveTab();
+  auto* tab = static_cast<TTavikOutputTab*>(TabControl->AddTab(Caption));
+  // A new script's tab comes to the front only when its script does.
+  if (active != nullptr) TabControl->SetActiveTab(active);
+  return tab->Box;
+}
+
+void TTavikOutputForm::RemoveTab(TTavikOutputBox* Box) {
+  if (TTavikOutputTab* tab = Box->Tab()) TabControl->DeleteTab(tab);
+}
+
+void TTavikOutputForm::MoveTab(int FromIndex, int ToIndex) { TabControl->MoveTab(FromIndex + 1, ToIndex + 1); }
+
+TTavikOutputBox* TTavikOutputForm::GetActiveOutputBox() const {
+  auto* tab = dynamic_cast<TTavikOutputTab*>(TabControl->GetActiveTab());
+  return tab != nullptr ? tab->Box : nullptr;
+}

@@ -1,0 +1,116 @@
+// The output window: a tab of lines per script tab plus the IDE's own
+// first tab. Any thread adds text to a box; it waits in the box's buffer
+// under a lock and a 500 ms timer on the main thread moves it into view, so
+// a flood of output costs at most two repaints a second.
+#pragma once
+
+#include <QWidget>
+#include <Qsci/qsciscintilla.h>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/base.h"
+#include "ide/controls/component_tabcontrol.h"
+
+class QMenu;
+class QTimer;
+class TManagedEvent;
+class TTavikOutputTab;
+
+// Where a line of output points: an error position, a file or a web address.
+struct TOutputLink {
+  std::string ErrorFile;
+  int32_t ErrorLine = -1, ErrorColumn = 0;
+  std::string LinkFile, LinkURL;
+  // The clickable range, in bytes of the line; empty without a link.
+  int Start = 0, Length = 0;
+};
+// The first rule that matches the line at the mouse column (0-based).
+TOutputLink FindOutputLink(const std::string& Line, int Column);
+// Offered only when it leads somewhere: "Untitled" or an existing error
+// file, a web address, or an existing file.
+bool IsUsableLink(const TOutputLink& Link);
+
+struct TOutputLine {
+  std::string Text;
+  EOutputLineFlags Flags = 0;
+};
+
+class TTavikOutputBox : public QsciScintilla {
+public:
+  explicit TTavikOutputBox(QWidget* Parent);
+  ~TTavikOutputBox() override;
+
+  // Any thread. Stores the complete lines of Text and returns what follows
+  // the last line break, which the caller puts before its next text.
+  std::string Add(const std::string& Text);
+  // Any thread: a line with the clear flag.
+  void Clear();
+  // Main thread: the buffered lines into view.
+  void Flush();
+  void ShowTab();
+  void SetTabCaption(const std::string& Caption);
+  void SetTabImage(int Index);
+  TTavikOutputTab* Tab() const;
+
+  int LineCount() const { return int(FLines.size()); }
+  const TOutputLine& Line(int Index) const { return FLines[Index]; }
+  // The background a line's flags give, blended over Background ($00BBGGRR);
+  // Background itself for lines without a colour flag.
+  static uint32_t LineColor(EOutputLineFlags Flags, uint32_t Background);
+
+  TOutputLink HoverLink;
+
+protected:
+  void wheelEvent(QWheelEvent* Event) override;
+  void mouseMoveEvent(QMouseEvent* Event) override;
+  void mouseReleaseEvent(QMouseEvent* Event) override;
+  void leaveEvent(QEvent* Event) override;
+  void contextMenuEvent(QContextMenuEvent* Event) override;
+
+private:
+  void UpdateHover(const QPoint& Pos);
+  void ClearHover();
+  void ClickLink(const TOutputLink& Link);
+  void AppendVisible(const TOutputLine& Line);
+
+  std::mutex FLock;
+  std::vector<TOutputLine> FBuffer;
+  std::vector<TOutputLine> FLines;
+  int FHoverLine = -1;
+  int FMenuLine = -1;
+};
+
+class TTavikOutputTab : public TTavikTab {
+public:
+  explicit TTavikOutputTab(TTavikTabControl* TabControl);
+  TTavikOutputBox* Box;
+};
+
+class TTavikOutputForm : public QWidget {
+public:
+  explicit TTavikOutputForm(QWidget* Parent);
+  ~TTavikOutputForm() override;
+
+  TTavikOutputBox* AddTab(const std::string& Caption);
+  void RemoveTab(TTavikOutputBox* Box);
+  // Script-tab indexes: the IDE's own tab stays first.
+  void MoveTab(int FromIndex, int ToIndex);
+  TTavikOutputBox* GetActiveOutputBox() const;
+  void FlushAll();
+
+  TTavikTabControl* TabControl;
+  TTavikOutputBox* TavikOutputBox;
+  QMenu* ContextMenu;
+  QTimer* FlushTimer;
+
+private:
+  std::vector<std::unique_ptr<TManagedEvent>> FEvents;
+  std::string FHookLine;
+};
+
+// The window while it exists.
+extern TTavikOutputForm* TavikOutputForm;

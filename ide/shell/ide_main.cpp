@@ -1,0 +1,90 @@
+#include "ide/shell/ide_main.h"
+
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/initializations.h"
+#include "host/entry.h"
+#include "ide/controls/component_edit.h"
+#include "ide/controls/component_theme.h"
+#include "ide/ide_events.h"
+#include "ide/shell/crashhandler.h"
+#include "ide/shell/form_main.h"
+#include "ide/shell/form_output.h"
+#include "ide/shell/form_tabs.h"
+#include "ide/shell/ide_mainmenubar.h"
+#include "ide/shell/ide_mainstatusbar.h"
+#include "ide/shell/ide_maintoolbar.h"
+#include "ide/shell/ide_tab.h"
+#include "ide/shell/shell_slots.h"
+#include "ide/widgets/gui_application.h"
+
+namespace {
+
+QApplication* MakeIDEApplication(int& Argc, char** Argv) { return new TTavikIDEApplication(Argc, Argv); }
+
+void MakeSlotForm(EShellForm Form) {
+  auto& table = ShellSlots();
+  if (table.Forms[int(Form)]) table.Made[int(Form)] = table.Forms[int(Form)](TavikMainForm);
+}
+
+}  // namespace
+
+void RegisterIDELibraries() {
+  RegisterTavikComponentTheme();
+  RegisterEditCaretFlasher();
+  RegisterTavikIDEEvents();
+  // The main window's set-up first: the bars find its menus and panels.
+  RegisterTavikMainForm();
+  RegisterTavikMainToolBar();
+  RegisterTavikMainStatusBar();
+  RegisterTavikMainMenuBar();
+}
+
+TTavikIDESession::TTavikIDESession() {
+  gui::EnsureApplication(&MakeIDEApplication);
+  RegisterIDELibraries();
+  // Qt took the user's locale; numbers keep the program's format.
+  ApplyFormatSettings();
+  RunInitMethods(4);
+  RunInitMethods(0);
+
+  // The IDE's forms, in their fixed order; the ones of the libraries on top
+  // of the shell come from their slots.
+  new TTavikMainForm();
+  new TTavikTabsForm(TavikMainForm);
+  MakeSlotForm(EShellForm::Notes);
+  new TTavikOutputForm(TavikMainForm);
+  for (EShellForm form : {EShellForm::FileBrowser, EShellForm::About, EShellForm::Settings, EShellForm::ImageString,
+                          EShellForm::OpenExample, EShellForm::ShapeBox, EShellForm::Backups, EShellForm::FindInFiles,
+                          EShellForm::BuildDownload, EShellForm::Packages, EShellForm::ColourPickHistory,
+                          EShellForm::DebugImage, EShellForm::DebugMatrix})
+    MakeSlotForm(form);
+
+  RunInitMethods(2);
+  RunInitMethods(1);
+}
+
+TTavikIDESession::~TTavikIDESession() {
+  delete TavikMainForm;
+  ShellSlots().Made = {};
+  RunInitMethods(3);
+  FreeEndingRunners();
+  RunInitMethods(5);
+}
+
+int TTavikIDESession::Run() {
+  if (TavikMainForm == nullptr) return 1;
+  QApplication::setQuitOnLastWindowClosed(true);
+  return QApplication::exec();
+}
+
+int TavikIDEMain() {
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr && gui::ChooseQtPlatform() == "offscreen") {
+    std::fprintf(stderr, "tavik: the IDE needs an X display (DISPLAY is unset or cannot be opened)\n");
+    return 1;
+  }
+  TTavikIDESession session;
+  return session.Run();
+}

@@ -1,0 +1,80 @@
+#include "ide/shell/ide_mainstatusbar.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QTimer>
+
+#include "core/initializations.h"
+#include "ide/controls/component_statusbar.h"
+#include "ide/ide_events.h"
+#include "ide/shell/form_main.h"
+#include "ide/shell/form_tabs.h"
+#include "ide/shell/ide_tab.h"
+
+TTavikMainStatusBar* TavikMainStatusBar = nullptr;
+
+namespace {
+
+constexpr int IDLE_INTERVAL_MS = 750;
+enum EPanel { MOUSE, STATE, CARET, TEXT };
+
+void CreateMainStatusBar() { TavikMainStatusBar = new TTavikMainStatusBar(); }
+void FreeMainStatusBar() {
+  delete TavikMainStatusBar;
+  TavikMainStatusBar = nullptr;
+}
+
+void SetStatePanel(TTavikScriptTab* Tab) {
+  if (TavikMainStatusBar != nullptr && Tab != nullptr)
+    TavikMainStatusBar->StatusBar->SetPanelText(STATE, Tab->GetStateText());
+}
+
+}  // namespace
+
+TTavikMainStatusBar::TTavikMainStatusBar() {
+  StatusBar = new TTavikStatusBar(TavikMainForm);
+  StatusBar->setObjectName("MainStatusBar");
+  StatusBar->SetPanelCount(4);
+  StatusBar->SetPanelMeasureText(MOUSE, "(10000, 10000)");
+  StatusBar->SetPanelMeasureText(STATE, "[000:000:000]");
+  StatusBar->SetPanelMeasureText(CARET, "Line 1000, Col 1000");
+  if (TavikMainForm != nullptr) TavikMainForm->PlaceStatusBar(StatusBar);
+
+  // Ticks while the IDE waits for input, so a running script's time moves.
+  IdleTimer = new QTimer(StatusBar);
+  IdleTimer->setInterval(IDLE_INTERVAL_MS);
+  QObject::connect(IdleTimer, &QTimer::timeout, [] { SetStatePanel(TavikCurrentScriptTab()); });
+  IdleTimer->start();
+
+  auto on = [this](ETavikIDEEvent Kind, void (*Handler)(void*, void*)) {
+    FEvents.push_back(TavikIDEEvents->RegisterManaged(Kind, {Handler, this}));
+  };
+  on(ETavikIDEEvent::TAB_CARETMOVED, [](void* self, void* sender) {
+    auto* tab = static_cast<TTavikScriptTab*>(sender);
+    if (tab == nullptr) return;
+    int line, column;
+    tab->Editor()->getCursorPosition(&line, &column);
+    static_cast<TTavikMainStatusBar*>(self)->StatusBar->SetPanelText(
+        CARET, "Line " + std::to_string(line + 1) + ", Col " + std::to_string(column + 1));
+  });
+  on(ETavikIDEEvent::TAB_LOADED, [](void* self, void* sender) {
+    if (auto* tab = static_cast<TTavikScriptTab*>(sender))
+      static_cast<TTavikMainStatusBar*>(self)->StatusBar->SetPanelText(TEXT, tab->FileName());
+  });
+  on(ETavikIDEEvent::TAB_CHANGE, [](void*, void* sender) { SetStatePanel(static_cast<TTavikScriptTab*>(sender)); });
+  on(ETavikIDEEvent::SCRIPTSTATE_CHANGE, [](void*, void* sender) {
+    auto* tab = static_cast<TTavikScriptTab*>(sender);
+    if (tab != nullptr && tab == TavikCurrentScriptTab()) SetStatePanel(tab);
+  });
+}
+
+TTavikMainStatusBar::~TTavikMainStatusBar() = default;
+
+void RegisterTavikMainStatusBar() {
+  static const bool registered = [] {
+    AddInitMethod(1, &CreateMainStatusBar, "TavikMainStatusBar", 0);
+    AddInitMethod(3, &FreeMainStatusBar, "TavikMainStatusBar", 0);
+    return true;
+  }();
+  (void)registered;
+}

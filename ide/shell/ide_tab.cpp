@@ -1,0 +1,415 @@
+#include "ide/shell/ide_tab.h"
+
+#include <Qsci/qsciscintilla.h>
+#include <unistd.h>
+
+#include <QFileDialog>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <list>
+
+#include "core/env.h"
+#include "core/fs.h"
+#include "core/settings.h"
+#include "core/threading.h"
+#include "ide/controls/dialog.h"
+#include "ide/ide_events.h"
+#include "ide/shell/form_output.h"
+#include "ide/shell/form_tabs.h"
+#include "ide/shell/ide_scriptcommunication.h"
+#include "ide/widgets/gui_application.h"
+#include "target/platform/process.h"
+
+namespace {
+
+constexpr int OUTPUT_POLL_MS = 500;
+constexpr int32_t OUTPUT_READ_SIZE = 8192;
+constexpr int32_t KILLED_BY_STOP = 1001;
+constexpr int ERROR_LINE_MARKER = 1;
+constexpr uint32_t ERROR_LINE_COLOR = 0x0000A5;  // $00BBGGRR
+
+int32_t NextTabUID = 0;
+
+// Runners whose tab closed, waiting for their output thread's end.
+std::list<std::unique_ptr<TTavikScriptTabRunner>>& EndingRunners() {
+  static auto* runners = new std::list<std::unique_ptr<TTavikScriptTabRunner>>;
+  return *runners;
+}
+
+void NotifyIDE(ETavikIDEEvent Kind, void* Sender) {
+  if (TavikIDEEvents != nullptr) TavikIDEEvents->Notify(Kind, Sender);
+}
+
+QColor FromTColor(uint32_t Color) { return QColor(Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF); }
+
+}  // namespace
+
+// --- runner
+
+TTavikScriptTabRunner::TTavikScriptTabRunner(TTavikScriptTab* Tab) : FTab(Tab), FBox(Tab->OutputBox()) {}
+
+TTavikScriptTabRunner::~TTavikScriptTabRunner() {
+  SetState(ETavikScriptState::STATE_NONE);
+  if (FOutputThread != nullptr) {
+    // Only reached for a runner that never ended on its own (the IDE is
+    // going): its child goes first, so the thread ends too.
+    if (FProcess) FProcess->Terminate(0);
+    FOutputThread->WaitFor();
+    delete FOutputThread;
+  }
+  FChannel.reset();
+}
+
+void TTavikScriptTabRunner::Start(const TStringArray& Args) {
+  AssertMainThread("TTavikScriptTabRunner.Start");
+  FileName = FTab->FileName();
+  ScriptTitle = FTab->ScriptTitle();
+  Script = FTab->GetScript();
+  FStartTime = HighResolutionTime();
+
+  FChannel = std::make_unique<TTavikScriptInstanceCommunication>(this);
+  FArguments = {"--tavikcommunication=" + FChannel->ClientID()};
+  if (TavikSettings().Compiler.ShowHints->AsBoolean()) FArguments.push_back("--hints");
+  FArguments.insert(FArguments.end(), Args.begin(), Args.end());
+  if (!FileName.empty()) FArguments.push_back(FileName);
+
+  const std::string executable = TavikExecutable();
+  TPipedStartOptions options;
+  const auto descriptors = FChannel->ClientDescriptors();
+  options.InheritDescriptors.assign(descriptors.begin(), descriptors.end());
+  options.OwnProcessGroup = true;
+  FProcess = StartProcessPiped(executable, FArguments, TTavikPath::PathExtractDir(executable), {}, options);
+  FChannel->ReleaseClientDescriptors();
+
+  FOutputThread = RunInThread([this] { ReadOutput(); }, false);
+  SetState(ETavikScriptState::STATE_RUNNING);
+}
+
+void TTavikScriptTabRunner::ReadOutput() {
+  std::string remainder;
+  std::vector<char> buffer(OUTPUT_READ_SIZE);
+  auto drain = [&] {
+    while (FProcess->ReadBytesAvailable() > 0) {
+      const int32_t n = FProcess->Read(buffer.data(), OUTPUT_READ_SIZE);
+      if (n <= 0) break;
+      std::lock_guard<std::mutex> guard(FBoxLock);
+      if (FBox != nullptr) remainder = FBox->Add(remainder + std::string(buffer.data(), size_t(n)));
+    }
+  };
+  try {
+    // The wait ends early when the child does, so its last lines come at once.
+    while (!FProcess->WaitOnExit(OUTPUT_POLL_MS)) drain();
+    drain();
+  } catch (const std::exception& e) {
+    OutputLine(Format("Script process[%d] output thread crashed: %s", FProcess->PID(), e.what()));
+  }
+  // What is left without a line break is not a line and is dropped.
+  QueueOnMainThread([this] { DoOutputThreadTerminated(); });
+}
+
+void TTavikScriptTabRunner::DoOutputThreadTerminated() {
+  AssertMainThread("TTavikScriptTabRunner.DoOutputThreadTerminated");
+  if (FProcess->Running()) FProcess->Terminate(0);
+  FOutputThread->WaitFor();
+  delete FOutputThread;
+  FOutputThread = nullptr;
+  if (FTab != nullptr) {
+    if (HasError) {
+      JumpToError();
+      if (FTab->OutputBox() != nullptr) FTab->OutputBox()->ShowTab();
+    }
+    FTab->RunnerEnded(this);  // frees this runner
+    return;
+  }
+  auto& ending = EndingRunners();
+  auto self = std::find_if(ending.begin(), ending.end(), [this](const auto& r) { return r.get() == this; });
+  if (self != ending.end()) ending.erase(self);
+}
+
+void TTavikScriptTabRunner::JumpToError() {
+  const bool ownFile = ErrorFile == FTab->FileName() || (FTab->FileName().empty() && ErrorFile == FTab->ScriptTitle());
+  if (ownFile) {
+    if (TavikScriptTabsForm != nullptr) TavikScriptTabsForm->SetCurrentTab(FTab);
+    FTab->FocusLine(ErrorLine, ErrorColumn);
+    return;
+  }
+  if (TavikScriptTabsForm != nullptr && TavikScriptTabsForm->Open(ErrorFile, true))
+    if (TTavikScriptTab* current = TavikScriptTabsForm->GetCurrentTab()) current->FocusLine(ErrorLine, ErrorColumn);
+}
+
+void TTavikScriptTabRunner::WriteState() {
+  // A child that has gone takes nothing: the write fails quietly.
+  const auto code = static_cast<int32_t>(FState);
+  const uint8_t bytes[4] = {uint8_t(code), uint8_t(code >> 8), uint8_t(code >> 16), uint8_t(code >> 24)};
+  if (FProcess) FProcess->Write(bytes, 4);
+}
+
+void TTavikScriptTabRunner::Resume() {
+  FState = ETavikScriptState::STATE_RUNNING;
+  WriteState();
+}
+
+void TTavikScriptTabRunner::Pause() {
+  FState = ETavikScriptState::STATE_PAUSED;
+  WriteState();
+}
+
+void TTavikScriptTabRunner::Stop() {
+  if (FState == ETavikScriptState::STATE_STOP) {
+    if (FProcess) FProcess->Terminate(KILLED_BY_STOP);
+    return;
+  }
+  FState = ETavikScriptState::STATE_STOP;
+  WriteState();
+}
+
+void TTavikScriptTabRunner::Kill() {
+  if (FProcess) FProcess->Terminate(0);
+}
+
+void TTavikScriptTabRunner::SetState(ETavikScriptState Value) {
+  FState = Value;
+  if (FTab != nullptr) NotifyIDE(ETavikIDEEvent::SCRIPTSTATE_CHANGE, FTab);
+}
+
+void TTavikScriptTabRunner::SetError(const std::string& Message, const std::string& File, int32_t Line,
+                                     int32_t Column) {
+  HasError = true;
+  ErrorMessage = Message;
+  ErrorFile = File;
+  ErrorLine = Line;
+  ErrorColumn = Column;
+}
+
+int64_t TTavikScriptTabRunner::TimeRunning() const {
+  return FStartTime == 0 ? 0 : int64_t(HighResolutionTime() - FStartTime);
+}
+
+void TTavikScriptTabRunner::DetachFromTab() {
+  std::lock_guard<std::mutex> guard(FBoxLock);
+  FBox = nullptr;
+  FTab = nullptr;
+}
+
+void FreeEndingRunners() { EndingRunners().clear(); }
+
+// --- tab
+
+TTavikScriptTab::TTavikScriptTab(TTavikTabControl* TabControl) : TTavikTab(TabControl), FUID(++NextTabUID) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  FEditor = new QsciScintilla(this);
+  FEditor->setUtf8(true);
+  FEditor->setMarginWidth(0, "00000");
+  FEditor->setMarginLineNumbers(0, true);
+  FEditor->markerDefine(QsciScintilla::Background, ERROR_LINE_MARKER);
+  FEditor->setMarkerBackgroundColor(FromTColor(ERROR_LINE_COLOR), ERROR_LINE_MARKER);
+  layout->addWidget(FEditor);
+
+  QObject::connect(FEditor, &QsciScintilla::cursorPositionChanged,
+                   [this](int, int) { NotifyIDE(ETavikIDEEvent::TAB_CARETMOVED, this); });
+  QObject::connect(FEditor, &QsciScintilla::textChanged, [this] { UpdateCaption(); });
+
+  if (TavikOutputForm != nullptr) {
+    FOutputBox = TavikOutputForm->AddTab("Untitled");
+    FOutputBox->SetTabImage(3);
+  }
+
+  const int64_t kind = TavikSettings().Editor.DefaultScriptType->AsInteger();
+  if (kind == 0)
+    FEditor->setText(QString::fromStdString(TTavikFile::FileRead(TavikSettings().Editor.DefaultScriptFile->AsString())));
+  else if (kind == 1)
+    FEditor->setText(QString::fromStdString(TavikSettings().Editor.DefaultScript->AsString()));
+  MarkSaved();
+  NotifyIDE(ETavikIDEEvent::TAB_ADDED, this);
+}
+
+TTavikScriptTab::~TTavikScriptTab() {
+  gui::RemoveAsyncCalls(this);
+  NotifyIDE(ETavikIDEEvent::TAB_CLOSED, this);
+  if (FScriptRunner) {
+    // The child goes now; its runner lives on until its output thread ends.
+    FScriptRunner->Kill();
+    FScriptRunner->DetachFromTab();
+    EndingRunners().push_back(std::move(FScriptRunner));
+  }
+  if (TavikOutputForm != nullptr && FOutputBox != nullptr) TavikOutputForm->RemoveTab(FOutputBox);
+}
+
+std::string TTavikScriptTab::GetScript() const { return FEditor->text().toStdString(); }
+
+bool TTavikScriptTab::IsModified() const { return GetScript() != FSavedText; }
+
+void TTavikScriptTab::MarkSaved() {
+  FSavedText = GetScript();
+  UpdateCaption();
+}
+
+void TTavikScriptTab::UpdateCaption() {
+  const std::string caption = IsModified() ? "*" + FScriptTitle : FScriptTitle;
+  if (caption == FCaption) return;
+  FCaption = caption;
+  SetCaption(caption);
+  if (FOutputBox != nullptr) FOutputBox->SetTabCaption(caption);
+  NotifyIDE(ETavikIDEEvent::TAB_MODIFIED, this);
+}
+
+std::string TTavikScriptTab::TitleOf(const std::string& FileName) {
+  const std::string name = TTavikPath::PathExtractName(FileName);
+  if (name.ends_with(".tavik")) return name.substr(0, name.find(".tavik"));
+  return name;
+}
+
+void TTavikScriptTab::SetFile(const std::string& FileName) {
+  FFileName = FileName;
+  FScriptTitle = TitleOf(FileName);
+  FSavedText = GetScript();
+  FCaption.clear();
+  UpdateCaption();
+  UpdateFileAge();
+}
+
+bool TTavikScriptTab::Save(std::string FileName) {
+  if (FileName.empty()) FileName = AskFileName();
+  if (FileName.empty()) return false;
+  if (!TTavikFile::FileWrite(FileName, GetScript())) {
+    TavikDialog(ETavikDialogIcon::ERROR, DialogButton(ETavikDialogButton::OK), "Tavik",
+                "Unable to save script: cannot write \"" + FileName + "\"");
+    return false;
+  }
+  FEditor->setReadOnly(false);
+  SetFile(FileName);
+  return true;
+}
+
+std::string TTavikScriptTab::AskFileName() {
+  const std::string folder =
+      FFileName.empty() ? TavikEnv::ScriptsPath : TTavikPath::PathExtractDir(FFileName);
+  const QString chosen = QFileDialog::getSaveFileName(this, "Save Script", QString::fromStdString(folder),
+                                                      "Tavik Files (*.tavik *.pas *.inc);;Any Files (*)");
+  if (chosen.isEmpty()) return "";
+  std::string name = chosen.toStdString();
+  if (TTavikPath::PathExtractExt(name).empty()) name += ".tavik";
+  return name;
+}
+
+bool TTavikScriptTab::Load(const std::string& FileName) {
+  if (FileName.empty()) return false;
+  if (!TTavikFile::FileExists(FileName)) {
+    TavikDialog(ETavikDialogIcon::ERROR, DialogButton(ETavikDialogButton::OK), "Tavik",
+                "Unable to load script: \"" + FileName + "\" does not exist");
+    return false;
+  }
+  FEditor->setText(QString::fromStdString(TTavikFile::FileRead(FileName)));
+  FEditor->setReadOnly(::access(FileName.c_str(), W_OK) != 0);
+  SetFile(FileName);
+  NotifyIDE(ETavikIDEEvent::TAB_LOADED, this);
+  return true;
+}
+
+void TTavikScriptTab::UpdateFileAge() {
+  FFileAge = !FFileName.empty() && TTavikFile::FileExists(FFileName) ? TTavikFile::FileLastWriteTime(FFileName) : 0;
+}
+
+bool TTavikScriptTab::CanClose() {
+  if (FScriptRunner) {
+    if (TavikScriptTabsForm != nullptr) TavikScriptTabsForm->SetCurrentTab(this);
+    if (TavikDialog(ETavikDialogIcon::WARNING,
+                    DialogButton(ETavikDialogButton::YES) | DialogButton(ETavikDialogButton::NO), "Tavik",
+                    "Script is still running. Forcefully stop this script?") != ETavikDialogButton::YES)
+      return false;
+    if (FScriptRunner) FScriptRunner->Kill();
+  }
+  if (!IsModified()) return true;
+  if (TavikScriptTabsForm != nullptr) TavikScriptTabsForm->SetCurrentTab(this);
+  switch (TavikDialog(ETavikDialogIcon::WARNING,
+                      DialogButton(ETavikDialogButton::YES) | DialogButton(ETavikDialogButton::NO) |
+                          DialogButton(ETavikDialogButton::ABORT),
+                      "Tavik", "Script has been modified. Save this script?")) {
+    case ETavikDialogButton::YES:
+      return Save(FFileName);
+    case ETavikDialogButton::NO:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TTavikScriptTab::SaveBeforeRun() {
+  // A failed save still runs the file as it is on disk.
+  if (!FEditor->isReadOnly() && !FFileName.empty()) Save(FFileName);
+}
+
+void TTavikScriptTab::StartRunner(const std::function<void(TTavikScriptTabRunner&)>& Start) {
+  SaveBeforeRun();
+  FEditor->markerDeleteAll(ERROR_LINE_MARKER);
+  FScriptRunner = std::make_unique<TTavikScriptTabRunner>(this);
+  try {
+    Start(*FScriptRunner);
+  } catch (...) {
+    // A child that never started leaves no runner behind.
+    FScriptRunner.reset();
+    throw;
+  }
+}
+
+void TTavikScriptTab::Run(uint64_t Window) {
+  if (TavikScriptTabsForm != nullptr && TavikScriptTabsForm->CheckFileChanged()) return;
+  if (FScriptRunner) {
+    FScriptRunner->Resume();
+    return;
+  }
+  TStringArray args;
+  if (Window != 0) args.push_back("--target=" + std::to_string(Window));
+  StartRunner([&args](TTavikScriptTabRunner& runner) { runner.Run(args); });
+}
+
+void TTavikScriptTab::Compile() {
+  if (TavikScriptTabsForm != nullptr && TavikScriptTabsForm->CheckFileChanged()) return;
+  if (FScriptRunner) return;
+  StartRunner([](TTavikScriptTabRunner& runner) { runner.Compile(); });
+}
+
+void TTavikScriptTab::Pause() {
+  if (FScriptRunner) FScriptRunner->Pause();
+}
+
+void TTavikScriptTab::Stop() {
+  if (FScriptRunner) FScriptRunner->Stop();
+}
+
+ETavikScriptState TTavikScriptTab::GetState() const {
+  return FScriptRunner ? FScriptRunner->State() : ETavikScriptState::STATE_NONE;
+}
+
+std::string TTavikScriptTab::GetStateText() const {
+  switch (GetState()) {
+    case ETavikScriptState::STATE_PAUSED:
+      return "Paused";
+    case ETavikScriptState::STATE_RUNNING:
+      return FormatMilliseconds(FScriptRunner->TimeRunning(), "hh:mm:ss");
+    default:
+      return "Stopped";
+  }
+}
+
+void TTavikScriptTab::GotoLine(int Line) {
+  FEditor->setCursorPosition(Line - 1, 0);
+  FEditor->setFirstVisibleLine(std::max(0, Line - int(FEditor->SendScintilla(QsciScintilla::SCI_LINESONSCREEN)) / 2));
+}
+
+void TTavikScriptTab::FocusLine(int Line, int Column) {
+  const int line = std::max(Line - 1, 0);
+  FEditor->markerDeleteAll(ERROR_LINE_MARKER);
+  FEditor->markerAdd(line, ERROR_LINE_MARKER);
+  FEditor->setCursorPosition(line, std::max(Column - 1, 0));
+  FEditor->setFirstVisibleLine(
+      std::max(0, line - int(FEditor->SendScintilla(QsciScintilla::SCI_LINESONSCREEN)) / 2));
+  if (FEditor->isVisible()) FEditor->setFocus();
+}
+
+bool TTavikScriptTab::IsActiveTab() const { return GetTabControl()->GetActiveTab() == this; }
+
+void TTavikScriptTab::RunnerEnded(TTavikScriptTabRunner* Runner) {
+  if (FScriptRunner.get() == Runner) FScriptRunner.reset();
+}

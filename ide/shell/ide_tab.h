@@ -1,0 +1,141 @@
+// One script of the tabs window: its editor, file, saved state and output
+// tab, and while it runs the runner that owns its child process. Every
+// Run or Compile starts this same executable as a headless script process
+// with pipes to its standard input and output and the script channel.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "core/datetime.h"
+#include "host/scriptcommunication.h"
+#include "ide/controls/component_tabcontrol.h"
+
+class QsciScintilla;
+class TRunningProcessPiped;
+class TThreaded;
+class TTavikOutputBox;
+class TTavikScriptInstanceCommunication;
+class TTavikScriptTab;
+
+using TTavikScriptEditor = QsciScintilla;
+
+class TTavikScriptTabRunner {
+public:
+  explicit TTavikScriptTabRunner(TTavikScriptTab* Tab);
+  // Sets the state to none (the event fired) and frees the channel.
+  ~TTavikScriptTabRunner();
+
+  void Run(const TStringArray& ExtraArgs) {
+    TStringArray args = ExtraArgs;
+    args.push_back("--run");
+    Start(args);
+  }
+  void Compile() { Start({"--compile"}); }
+  // Raises when the child cannot be started.
+  void Start(const TStringArray& Args);
+  void Resume();
+  void Pause();
+  // A second Stop while stopping kills the child (exit code 1001).
+  void Stop();
+  void Kill();
+  void SetState(ETavikScriptState Value);
+  void SetError(const std::string& Message, const std::string& File, int32_t Line, int32_t Column);
+  int64_t TimeRunning() const;
+  ETavikScriptState State() const { return FState; }
+  // The child's arguments as Start built them.
+  const TStringArray& Arguments() const { return FArguments; }
+  TRunningProcessPiped* Process() const { return FProcess.get(); }
+
+  // The tab goes before its runner ends: output and events stop reaching
+  // it, the runner frees itself once its output thread has ended.
+  void DetachFromTab();
+  TTavikScriptTab* Tab() const { return FTab; }
+
+  // Copies made at start, read by the channel's reader thread.
+  std::string FileName, ScriptTitle, Script;
+  bool HasError = false;
+  std::string ErrorMessage, ErrorFile;
+  int32_t ErrorLine = 0, ErrorColumn = 0;
+
+private:
+  void ReadOutput();
+  void DoOutputThreadTerminated();
+  void WriteState();
+  void JumpToError();
+
+  TTavikScriptTab* FTab;
+  ETavikScriptState FState = ETavikScriptState::STATE_RUNNING;
+  double FStartTime = 0;
+  TStringArray FArguments;
+  std::unique_ptr<TTavikScriptInstanceCommunication> FChannel;
+  std::unique_ptr<TRunningProcessPiped> FProcess;
+  TThreaded* FOutputThread = nullptr;
+  // Guards the box the output thread writes to against the tab going.
+  std::mutex FBoxLock;
+  TTavikOutputBox* FBox = nullptr;
+};
+
+class TTavikScriptTab : public TTavikTab {
+public:
+  explicit TTavikScriptTab(TTavikTabControl* TabControl);
+  ~TTavikScriptTab() override;
+
+  int32_t UID() const { return FUID; }
+  TTavikScriptEditor* Editor() const { return FEditor; }
+  TTavikOutputBox* OutputBox() const { return FOutputBox; }
+  const std::string& FileName() const { return FFileName; }
+  const std::string& ScriptTitle() const { return FScriptTitle; }
+  TDateTime FileAge() const { return FFileAge; }
+  TTavikScriptTabRunner* ScriptRunner() const { return FScriptRunner.get(); }
+
+  std::string GetScript() const;
+  bool IsModified() const;
+  bool Save(std::string FileName);
+  bool Load(const std::string& FileName);
+  std::string AskFileName();
+  void UpdateFileAge();
+  bool CanClose();
+  void Run(uint64_t Window);
+  void Compile();
+  void Pause();
+  void Stop();
+  ETavikScriptState GetState() const;
+  std::string GetStateText() const;
+  void GotoLine(int Line);
+  bool IsActiveTab() const;
+  // Caret to the position (1-based line and column), the line centred and
+  // marked as the error line.
+  void FocusLine(int Line, int Column);
+  // The text as saved, so the tab counts as unmodified.
+  void MarkSaved();
+  void UpdateCaption();
+
+  // The title a file name gives: the name without its folder, cut before
+  // ".tavik" (exact case) when it ends so.
+  static std::string TitleOf(const std::string& FileName);
+
+  // The runner's own end, called once its output thread ended.
+  void RunnerEnded(TTavikScriptTabRunner* Runner);
+
+private:
+  void StartRunner(const std::function<void(TTavikScriptTabRunner&)>& Start);
+  void SaveBeforeRun();
+  void SetFile(const std::string& FileName);
+
+  int32_t FUID;
+  TTavikScriptEditor* FEditor;
+  TTavikOutputBox* FOutputBox = nullptr;
+  std::string FSavedText;
+  std::string FFileName;
+  std::string FScriptTitle = "Untitled";
+  TDateTime FFileAge = 0;
+  std::unique_ptr<TTavikScriptTabRunner> FScriptRunner;
+  std::string FCaption;
+};
+
+// Runners whose tab went while their child was ending; each frees itself
+// after its output thread. Freed (children killed) at the IDE's end.
+void FreeEndingRunners();

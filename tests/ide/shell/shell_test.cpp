@@ -1,0 +1,193 @@
+// The shell's pieces that need no running IDE: the output box's buffering,
+// flags, colours and links, the crash log, the recent files and the menu
+// bar's keys.
+#include <Qsci/qsciscintilla.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <filesystem>
+#include <fstream>
+
+#include "core/base.h"
+#include "ide/controls/component_theme.h"
+#include "ide/shell/crashhandler.h"
+#include "ide/shell/form_main.h"
+#include "ide/shell/form_output.h"
+#include "ide/shell/ide_mainmenubar.h"
+
+namespace {
+
+std::string Flagged(EOutputLineFlags Flags, const std::string& Text) { return EncodeOutputLineFlags(Flags) + Text; }
+
+std::vector<std::string> Visible(const TTavikOutputBox& Box) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < Box.LineCount(); i++) lines.push_back(Box.Line(i).Text);
+  return lines;
+}
+
+TEST(OutputBox, AddKeepsWhatFollowsTheLastLineBreak) {
+  const struct {
+    const char* Text;
+    std::vector<std::string> Stored;
+    const char* Remainder;
+  } cases[] = {
+      {"abc", {}, "abc"},
+      {"abc\n", {"abc"}, ""},
+      {"\n", {""}, ""},
+      {"a\nb\nc", {"a", "b"}, "c"},
+      {"", {}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    TTavikOutputBox box(nullptr);
+    EXPECT_EQ(box.Add(c.Text), c.Remainder);
+    box.Flush();
+    EXPECT_EQ(Visible(box), c.Stored);
+  }
+}
+
+TEST(OutputBox, FlushDropsWhatAClearLineComesAfterAndStripsFlags) {
+  TTavikOutputBox box(nullptr);
+  box.Add("old\n");
+  box.Flush();
+  box.Add("a\n" + Flagged(uint32_t(EOutputLineFlag::CLEAR), "") + "\nb\n" +
+          Flagged(EOutputLineFlag::YELLOW | EOutputLineFlag::RED, "warned") + "\n");
+  box.Flush();
+  EXPECT_EQ(Visible(box), (std::vector<std::string>{"b", "warned"}));
+  EXPECT_EQ(box.Line(1).Flags, EOutputLineFlag::YELLOW | EOutputLineFlag::RED);
+  // Clear itself is a clear line.
+  box.Clear();
+  box.Flush();
+  EXPECT_TRUE(Visible(box).empty());
+}
+
+TEST(OutputBox, ColourFlagsPaintTheLineBackground) {
+  EnsureTavikComponentTheme();
+  const uint32_t background = TavikComponentTheme->ColorBackground;
+  TTavikOutputBox box(nullptr);
+  box.resize(400, 200);
+  const EOutputLineFlags lines[] = {0, uint32_t(EOutputLineFlag::YELLOW),
+                                    EOutputLineFlag::YELLOW | EOutputLineFlag::RED,
+                                    EOutputLineFlag::RED | EOutputLineFlag::GREEN, uint32_t(EOutputLineFlag::GREEN)};
+  for (EOutputLineFlags flags : lines) box.Add(Flagged(flags, "x") + "\n");
+  box.Flush();
+  box.show();
+  QApplication::processEvents();
+  const QImage image = box.grab().toImage();
+  const int height = int(box.SendScintilla(QsciScintilla::SCI_TEXTHEIGHT, 0L));
+  // Amber wins over red, red over green; alpha 115 over the background.
+  const uint32_t expected[] = {background, TTavikOutputBox::LineColor(uint32_t(EOutputLineFlag::YELLOW), background),
+                               TTavikOutputBox::LineColor(uint32_t(EOutputLineFlag::YELLOW), background),
+                               TTavikOutputBox::LineColor(uint32_t(EOutputLineFlag::RED), background),
+                               TTavikOutputBox::LineColor(uint32_t(EOutputLineFlag::GREEN), background)};
+  for (int i = 0; i < 5; i++) {
+    SCOPED_TRACE(i);
+    const QColor pixel = image.pixelColor(300, i * height + height / 2);
+    const uint32_t bgr = uint32_t(pixel.red()) | uint32_t(pixel.green()) << 8 | uint32_t(pixel.blue()) << 16;
+    EXPECT_EQ(bgr, expected[i]);
+  }
+  EXPECT_EQ(TTavikOutputBox::LineColor(uint32_t(EOutputLineFlag::GREEN), 0x000000),
+            uint32_t((0x22 * 115 + 127) / 255 | ((0x8B * 115 + 127) / 255) << 8 | ((0x22 * 115 + 127) / 255) << 16));
+}
+
+TEST(OutputBox, LinksFollowTheirRulesInOrder) {
+  const struct {
+    std::string Line;
+    int Column;
+    std::string ErrorFile;
+    int ErrorLine, ErrorColumn;
+    std::string LinkFile, LinkURL;
+  } cases[] = {
+      {"Runtime error: \"x\" at line 12, column 5 in file \"/x/y.tavik\"", 0, "/x/y.tavik", 12, 5, "", ""},
+      {"  1) Line 4 in \"main\" in file \"/x/y.tavik\"", 3, "/x/y.tavik", 4, 0, "", ""},
+      {"  0) Line 1 in function \"P\" in file \"Untitled\"", 0, "Untitled", 1, 0, "", ""},
+      {"Saved to \"/tmp/a b.png\" just now", 12, "", -1, 0, "/tmp/a b.png", ""},
+      {"see \"https://example.org/x\"", 8, "", -1, 0, "", "https://example.org/x"},
+      {"see \"www.example.org\"", 6, "", -1, 0, "", "www.example.org"},
+      {"no quotes here", 3, "", -1, 0, "", ""},
+      {"one \"quote only", 8, "", -1, 0, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Line);
+    const TOutputLink link = FindOutputLink(c.Line, c.Column);
+    EXPECT_EQ(link.ErrorFile, c.ErrorFile);
+    if (!c.ErrorFile.empty()) {
+      EXPECT_EQ(link.ErrorLine, c.ErrorLine);
+      EXPECT_EQ(link.ErrorColumn, c.ErrorColumn);
+      EXPECT_EQ(link.Length, int(c.Line.size()));
+    }
+    EXPECT_EQ(link.LinkFile, c.LinkFile);
+    EXPECT_EQ(link.LinkURL, c.LinkURL);
+  }
+  // Only links that lead somewhere are offered.
+  EXPECT_TRUE(IsUsableLink(FindOutputLink("  0) Line 1 in function \"P\" in file \"Untitled\"", 0)));
+  EXPECT_FALSE(IsUsableLink(FindOutputLink("  1) Line 4 in \"main\" in file \"/no/such.tavik\"", 0)));
+  EXPECT_TRUE(IsUsableLink(FindOutputLink("see \"https://example.org/x\"", 8)));
+  EXPECT_TRUE(IsUsableLink(FindOutputLink("folder \"/tmp\"", 9)));
+}
+
+TEST(CrashLog, NameAndLines) {
+  // 7 March, 14:05:09.
+  const TDateTime time = EncodeDateTime({2026, 3, 7, 14, 5, 9, 0});
+  EXPECT_EQ(CrashLogName(time), "07-03_14-05-09.crash");
+  const TStringArray lines = CrashLogLines("", "ETavikException", {"frame 0", "frame 1"});
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_EQ(lines[0], "Tavik 2000 encountered an unhandled exception.");
+  EXPECT_TRUE(lines[1].starts_with("Tavik commit: ")) << lines[1];
+  EXPECT_EQ(lines[1].size(), std::string("Tavik commit: ").size() + 7);
+  EXPECT_EQ(lines[2], "");
+  EXPECT_EQ(lines[3], "Exception: ");
+  EXPECT_EQ(lines[4], "Exception Class: ETavikException");
+  EXPECT_EQ(lines[5], "");
+  EXPECT_EQ(lines[6], "frame 0");
+}
+
+TEST(RecentFiles, NewestFirstWithoutDuplicatesAtMostTen) {
+  TStringArray files;
+  for (int i = 1; i <= 11; i++) AddRecentFileTo(files, "/s/" + std::to_string(i));
+  ASSERT_EQ(files.size(), 10u);
+  EXPECT_EQ(files.front(), "/s/11");
+  EXPECT_EQ(files.back(), "/s/2");
+  AddRecentFileTo(files, "/s/5");
+  EXPECT_EQ(files.size(), 10u);
+  EXPECT_EQ(files.front(), "/s/5");
+  EXPECT_EQ(std::count(files.begin(), files.end(), "/s/5"), 1);
+}
+
+TEST(RecentFiles, LongPathsAreCutToEightyCharacters) {
+  const std::string shortPath = "/home/user/Scripts/a.tavik";
+  EXPECT_EQ(RecentFileCaption(shortPath), shortPath);
+  const std::string longPath = "/home/user/" + std::string(60, 'd') + "/" + std::string(40, 'e') + "/script.tavik";
+  const std::string caption = RecentFileCaption(longPath);
+  EXPECT_EQ(caption.size(), 80u);
+  EXPECT_TRUE(caption.starts_with("/home/...")) << caption;
+  EXPECT_TRUE(longPath.ends_with(caption.substr(9))) << caption;
+  // Without two separators early enough the caption starts with "...".
+  const std::string flat = std::string(100, 'x') + "/a";
+  EXPECT_EQ(RecentFileCaption(flat), "..." + flat.substr(flat.size() - 77));
+}
+
+TEST(MenuBar, KeysMoveTheHotTitle) {
+  constexpr int titles = 7;
+  const struct {
+    int Key, Hot;
+    TMenuBarKeyResult Result;
+  } cases[] = {
+      {Qt::Key_Alt, -1, {0, true, false}},        {Qt::Key_Alt, 0, {1, true, false}},
+      {Qt::Key_Alt, 6, {0, true, false}},         {Qt::Key_Right, 1, {2, true, false}},
+      {Qt::Key_Right, 6, {0, true, false}},       {Qt::Key_Left, 0, {6, true, false}},
+      {Qt::Key_Return, 3, {3, true, true}},       {Qt::Key_Escape, 2, {-1, true, false}},
+      {Qt::Key_Return, -1, {-1, false, false}},   {Qt::Key_Right, -1, {-1, false, false}},
+      {Qt::Key_Escape, -1, {-1, false, false}},   {Qt::Key_A, 2, {-1, false, false}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Key);
+    SCOPED_TRACE(c.Hot);
+    const TMenuBarKeyResult result = MenuBarKey(c.Key, c.Hot, titles);
+    EXPECT_EQ(result.HotIndex, c.Result.HotIndex);
+    EXPECT_EQ(result.Swallow, c.Result.Swallow);
+    EXPECT_EQ(result.Open, c.Result.Open);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,202 @@
+// The IDE as a user starts and drives it: the real executable and its GUI
+// library in a program folder of their own (settings land in its Data
+// folder), keys typed with xdotool, the screen read back from the display.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/target/x11_fixture.h"
+
+// Last: Xlib's macros would clash with the names above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& File) {
+  std::ifstream in(File);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+struct TPixel {
+  int R, G, B;
+};
+
+// One row or column of the root window's pixels.
+class TScreen {
+public:
+  TScreen() : FDisplay(XOpenDisplay(nullptr)) {}
+  ~TScreen() {
+    if (FDisplay != nullptr) XCloseDisplay(FDisplay);
+  }
+  TPixel At(int X, int Y) const {
+    XImage* image = XGetImage(FDisplay, DefaultRootWindow(FDisplay), X, Y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr) return {-1, -1, -1};
+    const unsigned long p = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    return {int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)};
+  }
+
+private:
+  Display* FDisplay;
+};
+
+bool IsWhite(const TPixel& P) { return P.R > 240 && P.G > 240 && P.B > 240; }
+
+class IDEProcess : public ::testing::Test {
+protected:
+  void SetUp() override {
+    TAVIK_REQUIRE_DISPLAY();
+    char name[] = "/tmp/tavik_ideprocess_XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    Folder = name;
+    for (const char* file : {TAVIK_EXECUTABLE, TAVIK_GUI_MODULE}) {
+      const fs::path to = Folder / fs::path(file).filename();
+      std::error_code linked;
+      fs::create_hard_link(file, to, linked);
+      if (linked) fs::copy_file(file, to);
+    }
+  }
+
+  void TearDown() override {
+    Stop();
+    if (!Folder.empty()) fs::remove_all(Folder);
+  }
+
+  void Start(std::vector<std::string> Args = {}) {
+    std::vector<std::string> all = {(Folder / "tavik").string()};
+    all.insert(all.end(), Args.begin(), Args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ASSERT_EQ(posix_spawn(&Pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    Window = RunTool("xdotool search --sync --onlyvisible --pid " + std::to_string(Pid) + " --name '^Tavik 2.0$'");
+    Window = Window.substr(0, Window.find('\n'));
+    ASSERT_FALSE(Window.empty()) << "no \"Tavik 2.0\" window";
+    RunTool("xdotool windowactivate --sync " + Window);
+    // The first layout settles on the main loop after the window shows.
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  }
+
+  // Keys as a user types them into the focused IDE.
+  void Keys(const std::string& Keys) { RunTool("xdotool windowactivate --sync " + Window + " key --delay 30 " + Keys); }
+  // Text without double quotes, "$", "`" or "\\": it is quoted for the shell.
+  void Type(const std::string& Text) {
+    RunTool("xdotool windowactivate --sync " + Window + " type --delay 20 \"" + Text + "\"");
+  }
+
+  int WaitExit(int TimeoutMs = 20000) {
+    int status = 0;
+    if (WaitForExit(Pid, &status, TimeoutMs) != Pid) return -1;
+    Pid = 0;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  void Stop() {
+    if (Pid <= 0) return;
+    kill(Pid, SIGKILL);
+    WaitForExit(Pid, nullptr);
+    Pid = 0;
+  }
+
+  // The window's client area on the screen.
+  void Geometry(int& X, int& Y, int& W, int& H) {
+    const std::string info = RunTool("xwininfo -id " + Window);
+    X = ToolValue(info, "Absolute upper-left X:");
+    Y = ToolValue(info, "Absolute upper-left Y:");
+    W = ToolValue(info, "Width:");
+    H = ToolValue(info, "Height:");
+  }
+
+  std::string Settings() { return ReadFile(Folder / "Data" / "settings.ini"); }
+
+  fs::path Folder;
+  pid_t Pid = 0;
+  std::string Window;
+};
+
+TEST_F(IDEProcess, OpensWithTheDefaultLayoutAndKeepsItsOwn) {
+  Start();
+  int x, y, w, h;
+  Geometry(x, y, w, h);
+  EXPECT_EQ(w, 1200);
+  EXPECT_EQ(h, 850);
+  TScreen screen;
+  // Menu and tool bar on top and the status bar at the bottom are dark;
+  // the editor in between is white down to the separator above the output
+  // near y 500, dark after it.
+  EXPECT_FALSE(IsWhite(screen.At(x + 600, y + 5)));
+  EXPECT_FALSE(IsWhite(screen.At(x + 600, y + h - 5)));
+  int firstDark = -1;
+  for (int row = 150; row < h - 100; row++)
+    if (IsWhite(screen.At(x + 600, y + row - 1)) && !IsWhite(screen.At(x + 600, y + row))) firstDark = row;
+  // The editor's horizontal scroll bar and the output's strip sit between.
+  EXPECT_GT(firstDark, 440);
+  EXPECT_LT(firstDark, 520);
+
+  Keys("ctrl+q");
+  EXPECT_EQ(WaitExit(), 0);
+  const std::string settings = Settings();
+  const size_t layout = settings.find("Layout=");
+  ASSERT_NE(layout, std::string::npos) << settings;
+  EXPECT_NE(settings.substr(layout, settings.find('\n', layout) - layout), "Layout=") << settings;
+
+  // A restart takes the stored layout, including a size of the user's.
+  Start();
+  RunTool("xdotool windowsize --sync " + Window + " 1000 700");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Keys("ctrl+q");
+  EXPECT_EQ(WaitExit(), 0);
+  Start();
+  Geometry(x, y, w, h);
+  EXPECT_EQ(w, 1000);
+  EXPECT_EQ(h, 700);
+}
+
+TEST_F(IDEProcess, RunsTheEditedScriptAndStopsALoopingOne) {
+  const fs::path script = Folder / "Scripts" / "edit.tavik";
+  fs::create_directories(script.parent_path());
+  const fs::path marker = Folder / "marker.txt";
+  std::ofstream(script) << "begin\n  FileWrite('" + marker.string() + "', 'old');\nend.\n";
+  Start({script.string()});
+  // The script is open: replace its text and run it.
+  Keys("ctrl+a");
+  Type("begin FileWrite('" + marker.string() + "', 'typed'); end.");
+  Keys("alt+r");
+  EXPECT_TRUE(WaitUntil([&] { return ReadFile(marker) == "typed"; }, 20000)) << ReadFile(marker);
+  // Run saved the tab's file first.
+  EXPECT_NE(ReadFile(script).find("'typed'"), std::string::npos);
+
+  // A loop writes its marker, then Alt+S stops it: the marker stays as is
+  // once the process has gone.
+  fs::remove(marker);
+  Keys("ctrl+a");
+  Type("begin FileWrite('" + marker.string() + "', 'looping'); while True do Sleep(10); end.");
+  Keys("alt+r");
+  ASSERT_TRUE(WaitUntil([&] { return ReadFile(marker) == "looping"; }, 20000));
+  const std::string children = "pgrep -P " + std::to_string(Pid);
+  EXPECT_FALSE(RunTool(children).empty());
+  Keys("alt+s");
+  EXPECT_TRUE(WaitUntil([&] { return RunTool(children).empty(); }, 20000)) << RunTool(children);
+  Stop();
+}
+
+TEST_F(IDEProcess, OpenRunStartsTheFile) {
+  const fs::path script = Folder / "run.tavik";
+  const fs::path marker = Folder / "ran.txt";
+  std::ofstream(script) << "begin\n  FileWrite('" + marker.string() + "', 'ran');\nend.\n";
+  Start({"--open", "--run", script.string()});
+  EXPECT_TRUE(WaitUntil([&] { return ReadFile(marker) == "ran"; }, 20000));
+}
+
+}  // namespace
