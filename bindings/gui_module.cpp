@@ -3,6 +3,17 @@
 // UseLinkedGuiModule).
 #include "bindings/gui_units.h"
 #include "ide/shell/ide_main.h"
+#include "ide/shell/tools/tools_registration.h"
+
+namespace {
+
+// The IDE with the libraries built on top of the shell.
+int RunIDE() {
+  RegisterTavikShellTools();
+  return TavikIDEMain();
+}
+
+}  // namespace
 
 extern "C" const TGuiModuleEntries* TavikGuiModuleEntries() {
   static const TGuiModuleEntries entries = {
@@ -12,7 +23,7 @@ extern "C" const TGuiModuleEntries* TavikGuiModuleEntries() {
           TAVIK_GUI_UNITS(TAVIK_GUI_UNIT_ENTRY)
 #undef TAVIK_GUI_UNIT_ENTRY
       },
-      &TavikIDEMain,
+      &RunIDE,
   };
   return &entries;
 }

@@ -4,6 +4,7 @@
 
 #include <QTimer>
 
+#include "core/base.h"
 #include "core/initializations.h"
 #include "ide/controls/component_statusbar.h"
 #include "ide/ide_events.h"
@@ -60,6 +61,13 @@ TTavikMainStatusBar::TTavikMainStatusBar() {
   on(ETavikIDEEvent::TAB_LOADED, [](void* self, void* sender) {
     if (auto* tab = static_cast<TTavikScriptTab*>(sender))
       static_cast<TTavikMainStatusBar*>(self)->StatusBar->SetPanelText(TEXT, tab->FileName());
+  });
+  on(ETavikIDEEvent::MOUSELOGGER_CHANGE, [](void* self, void* sender) {
+    auto* report = static_cast<TMouseLoggerReport*>(sender);
+    if (report == nullptr) return;
+    const std::string text = "(" + std::to_string(report->X) + ", " + std::to_string(report->Y) + ")";
+    static_cast<TTavikMainStatusBar*>(self)->StatusBar->SetPanelText(MOUSE, text);
+    if (report->HotkeyDown) OutputLine(EOutputLineFlag::FOCUS, text);
   });
   on(ETavikIDEEvent::TAB_CHANGE, [](void*, void* sender) { SetStatePanel(static_cast<TTavikScriptTab*>(sender)); });
   on(ETavikIDEEvent::SCRIPTSTATE_CHANGE, [](void*, void* sender) {

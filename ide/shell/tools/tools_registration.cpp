@@ -1,0 +1,64 @@
+#include "ide/shell/tools/tools_registration.h"
+
+#include "core/initializations.h"
+#include "ide/shell/shell_slots.h"
+#include "ide/shell/tools/areaselector.h"
+#include "ide/shell/tools/colorpicker.h"
+#include "ide/shell/tools/form_colorpickhistory.h"
+#include "ide/shell/tools/mouselogger.h"
+#include "ide/shell/tools/windowselector.h"
+
+namespace {
+
+template <class T>
+void Create(T*& Global) {
+  if (Global == nullptr) Global = new T();
+}
+
+template <class T>
+void Free(T*& Global) {
+  delete Global;
+  Global = nullptr;
+}
+
+void CreateColorPicker() { Create(TavikColorPicker); }
+void FreeColorPicker() { Free(TavikColorPicker); }
+void CreateWindowSelector() { Create(TavikWindowSelector); }
+void FreeWindowSelector() { Free(TavikWindowSelector); }
+void CreateAreaSelector() { Create(TavikAreaSelector); }
+void FreeAreaSelector() { Free(TavikAreaSelector); }
+
+void FillSlots() {
+  TTavikShellSlots& table = ShellSlots();
+  table.Forms[int(EShellForm::ColourPickHistory)] = [](QWidget* Main) -> QWidget* {
+    TavikColorPickHistoryForm = new TTavikColorPickHistoryForm(Main);
+    return TavikColorPickHistoryForm;
+  };
+  table.Actions[int(EShellAction::ColourPicker)] = [] {
+    if (TavikColorPicker != nullptr) TavikColorPicker->Pick();
+  };
+  table.Actions[int(EShellAction::TargetSelector)] = [] {
+    if (TavikWindowSelector != nullptr) TavikWindowSelector->Select();
+  };
+  table.Actions[int(EShellAction::StartMouseLogger)] = [] { Create(TavikMouseLogger); };
+  table.Actions[int(EShellAction::StopMouseLogger)] = [] { Free(TavikMouseLogger); };
+  table.Actions[int(EShellAction::AreaSelector)] = [] {
+    if (TavikAreaSelector != nullptr) TavikAreaSelector->Select();
+  };
+}
+
+}  // namespace
+
+void RegisterTavikShellTools() {
+  static const bool registered = [] {
+    AddInitMethod(1, &CreateColorPicker, "TavikColorPicker", 0);
+    AddInitMethod(3, &FreeColorPicker, "TavikColorPicker", 0);
+    AddInitMethod(1, &CreateWindowSelector, "TavikWindowSelector", 0);
+    AddInitMethod(3, &FreeWindowSelector, "TavikWindowSelector", 0);
+    AddInitMethod(1, &CreateAreaSelector, "TavikAreaSelector", 0);
+    AddInitMethod(3, &FreeAreaSelector, "TavikAreaSelector", 0);
+    return true;
+  }();
+  (void)registered;
+  FillSlots();
+}
