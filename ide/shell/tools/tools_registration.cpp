@@ -1,9 +1,11 @@
 #include "ide/shell/tools/tools_registration.h"
 
 #include "core/initializations.h"
+#include "host/scriptcommunication.h"
 #include "ide/shell/shell_slots.h"
 #include "ide/shell/tools/areaselector.h"
 #include "ide/shell/tools/colorpicker.h"
+#include "ide/shell/tools/debugimage.h"
 #include "ide/shell/tools/form_colorpickhistory.h"
 #include "ide/shell/tools/mouselogger.h"
 #include "ide/shell/tools/windowselector.h"
@@ -28,11 +30,42 @@ void FreeWindowSelector() { Free(TavikWindowSelector); }
 void CreateAreaSelector() { Create(TavikAreaSelector); }
 void FreeAreaSelector() { Free(TavikAreaSelector); }
 
+// The debug windows exist before the main window; the shell docks them as
+// the forms of their slots.
+void CreateDebugWindows() {
+  Create(TavikDebugImageForm);
+  Create(TavikDebugMatrixForm);
+}
+
 void FillSlots() {
   TTavikShellSlots& table = ShellSlots();
   table.Forms[int(EShellForm::ColourPickHistory)] = [](QWidget* Main) -> QWidget* {
     TavikColorPickHistoryForm = new TTavikColorPickHistoryForm(Main);
     return TavikColorPickHistoryForm;
+  };
+  table.Forms[int(EShellForm::DebugImage)] = [](QWidget*) -> QWidget* { return TavikDebugImageForm; };
+  table.Forms[int(EShellForm::DebugMatrix)] = [](QWidget*) -> QWidget* { return TavikDebugMatrixForm; };
+  table.ReceiveDebugImage = [](TTavikIPCInputStream& Input) {
+    if (TavikDebugImageForm != nullptr) TavikDebugImageForm->ReceiveImage(Input);
+    else ReadDebugImage(Input);
+  };
+  table.ReceiveDebugMatrix = [](TTavikIPCInputStream& Input) {
+    if (TavikDebugMatrixForm != nullptr) TavikDebugMatrixForm->ReceiveImage(Input);
+    else ReadDebugMatrix(Input);
+  };
+  table.DebugImageSetMaxSize = [](int Width, int Height) {
+    if (TavikDebugImageForm != nullptr) TavikDebugImageForm->SetMaxSize(Width, Height);
+  };
+  table.DebugImageClose = [] {
+    if (TavikDebugImageForm != nullptr) TavikDebugImageForm->CloseWindow();
+  };
+  table.DebugImageDisplay = [](int Width, int Height) {
+    if (TavikDebugImageForm != nullptr) TavikDebugImageForm->SetSize(Width, Height, true);
+  };
+  table.DebugImageDisplayXY = [](int X, int Y, int Width, int Height) {
+    if (TavikDebugImageForm == nullptr) return;
+    TavikDebugImageForm->move(X, Y);
+    TavikDebugImageForm->SetSize(Width, Height, true);
   };
   table.Actions[int(EShellAction::ColourPicker)] = [] {
     if (TavikColorPicker != nullptr) TavikColorPicker->Pick();
@@ -51,6 +84,7 @@ void FillSlots() {
 
 void RegisterTavikShellTools() {
   static const bool registered = [] {
+    AddInitMethod(0, &CreateDebugWindows, "DebugImage", 0);
     AddInitMethod(1, &CreateColorPicker, "TavikColorPicker", 0);
     AddInitMethod(3, &FreeColorPicker, "TavikColorPicker", 0);
     AddInitMethod(1, &CreateWindowSelector, "TavikWindowSelector", 0);
