@@ -1,5 +1,7 @@
 #include "ide/shell/tools/tools_registration.h"
 
+#include <QWidget>
+
 #include "core/initializations.h"
 #include "host/scriptcommunication.h"
 #include "ide/shell/shell_slots.h"
@@ -7,6 +9,8 @@
 #include "ide/shell/tools/colorpicker.h"
 #include "ide/shell/tools/debugimage.h"
 #include "ide/shell/tools/form_colorpickhistory.h"
+#include "ide/shell/tools/form_imagestring.h"
+#include "ide/shell/tools/form_shapebox.h"
 #include "ide/shell/tools/mouselogger.h"
 #include "ide/shell/tools/windowselector.h"
 
@@ -35,6 +39,14 @@ void FreeAreaSelector() { Free(TavikAreaSelector); }
 void CreateDebugWindows() {
   Create(TavikDebugImageForm);
   Create(TavikDebugMatrixForm);
+}
+
+void ShowMade(EShellForm Form) {
+  if (QWidget* made = ShellSlots().Made[int(Form)]) {
+    made->show();
+    made->raise();
+    made->activateWindow();
+  }
 }
 
 void FillSlots() {
@@ -67,6 +79,10 @@ void FillSlots() {
     TavikDebugImageForm->move(X, Y);
     TavikDebugImageForm->SetSize(Width, Height, true);
   };
+  table.Forms[int(EShellForm::ImageString)] = [](QWidget* Main) -> QWidget* { return new TTavikImageStringForm(Main); };
+  table.Forms[int(EShellForm::ShapeBox)] = [](QWidget* Main) -> QWidget* { return new TTavikShapeBoxForm(Main); };
+  table.Actions[int(EShellAction::ShowImageToString)] = [] { ShowMade(EShellForm::ImageString); };
+  table.Actions[int(EShellAction::ShowShapeBox)] = [] { ShowMade(EShellForm::ShapeBox); };
   table.Actions[int(EShellAction::ColourPicker)] = [] {
     if (TavikColorPicker != nullptr) TavikColorPicker->Pick();
   };
