@@ -4,10 +4,13 @@
 
 #include "core/initializations.h"
 #include "host/scriptcommunication.h"
+#include "ide/shell/aca.h"
+#include "ide/shell/ide_maintoolbar.h"
 #include "ide/shell/shell_slots.h"
 #include "ide/shell/tools/areaselector.h"
 #include "ide/shell/tools/colorpicker.h"
 #include "ide/shell/tools/debugimage.h"
+#include "ide/shell/tools/dtmeditor.h"
 #include "ide/shell/tools/form_colorpickhistory.h"
 #include "ide/shell/tools/form_imagestring.h"
 #include "ide/shell/tools/form_shapebox.h"
@@ -39,6 +42,19 @@ void FreeAreaSelector() { Free(TavikAreaSelector); }
 void CreateDebugWindows() {
   Create(TavikDebugImageForm);
   Create(TavikDebugMatrixForm);
+}
+
+// A capture of the tool bar's target, or of the desktop without one, taken
+// each time the tool asks.
+TTavikImage* CaptureTarget() {
+  const uint64_t window = TavikMainToolBar != nullptr ? TavikMainToolBar->GetSelectedWindowOrDesktop() : 0;
+  return TTavikImage::CreateFromWindow(window).release();
+}
+
+// Tools opened from the menu come new each time and go when closed.
+void ShowNewTool(TTavikToolForm* Tool) {
+  Tool->FreeOnClose = true;
+  Tool->show();
 }
 
 void ShowMade(EShellForm Form) {
@@ -83,6 +99,8 @@ void FillSlots() {
   table.Forms[int(EShellForm::ShapeBox)] = [](QWidget* Main) -> QWidget* { return new TTavikShapeBoxForm(Main); };
   table.Actions[int(EShellAction::ShowImageToString)] = [] { ShowMade(EShellForm::ImageString); };
   table.Actions[int(EShellAction::ShowShapeBox)] = [] { ShowMade(EShellForm::ShapeBox); };
+  table.Actions[int(EShellAction::NewDTMEditor)] = [] { ShowNewTool(new TTavikDTMEditorNew(&CaptureTarget)); };
+  table.Actions[int(EShellAction::NewColourAid)] = [] { ShowNewTool(new TTavikACA(TTavikToolForm::TImageGetter(&CaptureTarget))); };
   table.Actions[int(EShellAction::ColourPicker)] = [] {
     if (TavikColorPicker != nullptr) TavikColorPicker->Pick();
   };
