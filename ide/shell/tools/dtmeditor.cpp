@@ -18,7 +18,7 @@
 #include "ide/controls/dialog.h"
 #include "ide/imageviewer/component_imagebox.h"
 #include "ide/imageviewer/component_imageboxcanvas.h"
-#include "ide/shell/tools/colorswatch.h"
+#include "ide/shell/colorswatch.h"
 
 namespace {
 

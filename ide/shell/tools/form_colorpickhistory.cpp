@@ -14,7 +14,7 @@
 #include "ide/shell/dockinghelpers.h"
 #include "ide/shell/form_main.h"
 #include "ide/shell/ide_maintoolbar.h"
-#include "ide/shell/tools/colorswatch.h"
+#include "ide/shell/colorswatch.h"
 
 TTavikColorPickHistoryForm* TavikColorPickHistoryForm = nullptr;
 

@@ -1,4 +1,4 @@
-#include "ide/shell/tools/colorswatch.h"
+#include "ide/shell/colorswatch.h"
 
 #include <QPainter>
 #include <cmath>

@@ -1,4 +1,4 @@
-// The colour lists of the tools (pick history, DTM editor) draw each
+// The colour lists of the tools (pick history, DTM editor, colour aid) draw each
 // top-level row as a swatch of the row's colour followed by its text.
 #pragma once
 
