@@ -17,6 +17,7 @@
 #include "ide/shell/ide_mainstatusbar.h"
 #include "ide/shell/ide_maintoolbar.h"
 #include "ide/shell/ide_tab.h"
+#include "ide/shell/scriptbackup.h"
 #include "ide/shell/shell_slots.h"
 #include "ide/widgets/gui_application.h"
 
@@ -40,6 +41,7 @@ void RegisterIDELibraries() {
   RegisterTavikMainToolBar();
   RegisterTavikMainStatusBar();
   RegisterTavikMainMenuBar();
+  RegisterTavikScriptBackup();
 }
 
 TTavikIDESession::TTavikIDESession() {
