@@ -10,6 +10,7 @@
 #include "ide/controls/component_theme.h"
 #include "ide/ide_events.h"
 #include "ide/shell/crashhandler.h"
+#include "ide/shell/form_findinfiles.h"
 #include "ide/shell/form_main.h"
 #include "ide/shell/form_output.h"
 #include "ide/shell/form_tabs.h"
@@ -42,6 +43,9 @@ void RegisterIDELibraries() {
   RegisterTavikMainStatusBar();
   RegisterTavikMainMenuBar();
   RegisterTavikScriptBackup();
+  ShellSlots().Forms[int(EShellForm::FindInFiles)] = [](QWidget* Main) -> QWidget* {
+    return new TTavikFindInFilesForm(Main);
+  };
 }
 
 TTavikIDESession::TTavikIDESession() {
