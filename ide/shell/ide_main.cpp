@@ -10,8 +10,10 @@
 #include "ide/controls/component_theme.h"
 #include "ide/ide_events.h"
 #include "ide/shell/crashhandler.h"
+#include "ide/shell/form_about.h"
 #include "ide/shell/form_findinfiles.h"
 #include "ide/shell/form_main.h"
+#include "ide/shell/form_notes.h"
 #include "ide/shell/form_output.h"
 #include "ide/shell/form_tabs.h"
 #include "ide/shell/ide_mainmenubar.h"
@@ -43,8 +45,15 @@ void RegisterIDELibraries() {
   RegisterTavikMainStatusBar();
   RegisterTavikMainMenuBar();
   RegisterTavikScriptBackup();
-  ShellSlots().Forms[int(EShellForm::FindInFiles)] = [](QWidget* Main) -> QWidget* {
-    return new TTavikFindInFilesForm(Main);
+  TTavikShellSlots& table = ShellSlots();
+  table.Forms[int(EShellForm::FindInFiles)] = [](QWidget* Main) -> QWidget* { return new TTavikFindInFilesForm(Main); };
+  table.Forms[int(EShellForm::Notes)] = [](QWidget* Main) -> QWidget* { return new TTavikNotesForm(Main); };
+  table.Forms[int(EShellForm::About)] = [](QWidget* Main) -> QWidget* { return new TTavikAboutForm(Main); };
+  table.Actions[int(EShellAction::ShowAbout)] = [] {
+    if (QWidget* about = ShellSlots().Made[int(EShellForm::About)]) {
+      about->show();
+      about->raise();
+    }
   };
 }
 
