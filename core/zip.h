@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/base.h"
 
@@ -28,6 +29,12 @@ bool ZipHasEntryCRC(const std::string& ZipFile, uint32_t CRC);
 int32_t ZipExtract(const std::string& ZipFile, const std::string& DestDir, const TStringArray& Entries);
 // Raises "Zip "%s" not found" and "Entry "%s" not found".
 TByteArray ZipExtractEntry(const std::string& ZipFile, const std::string& EntryName);
+struct TZipEntry {
+  std::string Name, Data;
+  int64_t ModTime;  // Unix seconds
+};
+// Every entry in archive order; raises as ZipExtractEntry.
+std::vector<TZipEntry> ZipReadAll(const std::string& ZipFile);
 // Adds or replaces EntryName (empty: the count of entries) in ZipFile,
 // creating it when missing; the archive is written aside and renamed over.
 bool ZipAppend(const std::string& ZipFile, const std::string& EntryName, std::string_view Data);

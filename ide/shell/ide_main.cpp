@@ -11,6 +11,7 @@
 #include "ide/ide_events.h"
 #include "ide/shell/crashhandler.h"
 #include "ide/shell/form_about.h"
+#include "ide/shell/form_backups.h"
 #include "ide/shell/form_findinfiles.h"
 #include "ide/shell/form_main.h"
 #include "ide/shell/form_notes.h"
@@ -47,6 +48,7 @@ void RegisterIDELibraries() {
   RegisterTavikScriptBackup();
   TTavikShellSlots& table = ShellSlots();
   table.Forms[int(EShellForm::FindInFiles)] = [](QWidget* Main) -> QWidget* { return new TTavikFindInFilesForm(Main); };
+  table.Forms[int(EShellForm::Backups)] = [](QWidget* Main) -> QWidget* { return new TTavikBackupsForm(Main); };
   table.Forms[int(EShellForm::Notes)] = [](QWidget* Main) -> QWidget* { return new TTavikNotesForm(Main); };
   table.Forms[int(EShellForm::About)] = [](QWidget* Main) -> QWidget* { return new TTavikAboutForm(Main); };
   table.Actions[int(EShellAction::ShowAbout)] = [] {

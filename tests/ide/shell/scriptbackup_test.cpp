@@ -4,13 +4,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 
 #include "core/digest.h"
 #include "core/env.h"
+#include "core/fs.h"
+#include "core/threading.h"
 #include "core/settings.h"
 #include "core/zip.h"
+#include "ide/controls/component_treeview.h"
+#include "ide/shell/form_backups.h"
 
 namespace {
 
@@ -140,6 +148,49 @@ TEST_F(Backups, TheTimerFollowsTheSettings) {
     EXPECT_FALSE(backup.Timer->isActive());
   }
   FreeTavikSettings();
+}
+
+TEST_F(Backups, TheWindowListsArchivesAndPreviewsCopies) {
+  Pass({{"first", "one"}, {"first", "two"}, {"second.zip.old", "three"}});
+  ASSERT_TRUE(TTavikFile::FileWrite(Folder.path().toStdString() + "/broken.zip", "not a zip"));
+  std::vector<TBackupFile> backups = LoadBackups(Folder.path().toStdString());
+  std::sort(backups.begin(), backups.end(), [](auto& a, auto& b) { return a.Name < b.Name; });
+  ASSERT_EQ(backups.size(), 3u);
+  EXPECT_EQ(backups[0].Name, "broken");
+  EXPECT_TRUE(backups[0].Entries.empty());
+  EXPECT_EQ(backups[1].Name, "first");
+  ASSERT_EQ(backups[1].Entries.size(), 2u);
+  EXPECT_EQ(backups[1].Entries[1].Script, "two");
+  // "Short date, long time": 2026-12-27 18:30:00 under the program's format.
+  EXPECT_EQ(std::count(backups[1].Entries[0].Name.begin(), backups[1].Entries[0].Name.end(), ':'), 2);
+  EXPECT_EQ(backups[2].Name, "second.old");
+
+  const std::string saved = TavikEnv::BackupsPath;
+  TavikEnv::BackupsPath = Folder.path().toStdString();
+  TTavikBackupsForm form;
+  form.Refresh();
+  while (form.Loading()) {
+    DrainMainThreadQueue();
+    QApplication::processEvents();
+  }
+  EXPECT_EQ(form.TreeView->Tree->topLevelItemCount(), 3);
+  // Within a minute of the last load the list stays as it is.
+  Pass({{"third", "four"}});
+  form.Refresh();
+  EXPECT_FALSE(form.Loading());
+  EXPECT_EQ(form.TreeView->Tree->topLevelItemCount(), 3);
+  TavikEnv::BackupsPath = saved;
+
+  QTreeWidgetItem* first = nullptr;
+  for (int i = 0; i < 3; i++)
+    if (form.TreeView->Tree->topLevelItem(i)->text(0) == "first") first = form.TreeView->Tree->topLevelItem(i);
+  ASSERT_NE(first, nullptr);
+  form.TreeView->SetSelected(first->child(1));
+  EXPECT_FALSE(form.Editor->isHidden());
+  EXPECT_EQ(form.Editor->toPlainText().toStdString(), "two");
+  form.TreeView->SetSelected(first);
+  EXPECT_TRUE(form.Editor->isHidden());
+  EXPECT_EQ(form.RightPanel->text().toStdString(), "(no file selected)");
 }
 
 }  // namespace
