@@ -12,6 +12,7 @@
 #include "ide/shell/crashhandler.h"
 #include "ide/shell/form_about.h"
 #include "ide/shell/form_backups.h"
+#include "ide/shell/form_filebrowser.h"
 #include "ide/shell/form_findinfiles.h"
 #include "ide/shell/form_main.h"
 #include "ide/shell/form_notes.h"
@@ -49,6 +50,7 @@ void RegisterIDELibraries() {
   TTavikShellSlots& table = ShellSlots();
   table.Forms[int(EShellForm::FindInFiles)] = [](QWidget* Main) -> QWidget* { return new TTavikFindInFilesForm(Main); };
   table.Forms[int(EShellForm::Backups)] = [](QWidget* Main) -> QWidget* { return new TTavikBackupsForm(Main); };
+  table.Forms[int(EShellForm::FileBrowser)] = [](QWidget* Main) -> QWidget* { return new TTavikFileBrowserForm(Main); };
   table.Forms[int(EShellForm::Notes)] = [](QWidget* Main) -> QWidget* { return new TTavikNotesForm(Main); };
   table.Forms[int(EShellForm::About)] = [](QWidget* Main) -> QWidget* { return new TTavikAboutForm(Main); };
   table.Actions[int(EShellAction::ShowAbout)] = [] {
