@@ -42,17 +42,24 @@ protected:
 };
 
 TEST_F(Fixture, FilesAreSearchedByTheOptions) {
-  const auto lines = [&](const std::string& File, TFindInFilesOptions Options) {
+  const auto options = [](const std::string& Text, bool CaseSensitive = false, bool WholeWords = false) {
+    TFindInFilesOptions o;
+    o.SearchText = Text;
+    o.CaseSensitive = CaseSensitive;
+    o.WholeWords = WholeWords;
+    return o;
+  };
+  const auto lines = [&](const std::string& File, const TFindInFilesOptions& Options) {
     std::vector<int> found;
     for (const auto& m : SearchFileForText(Root + "/" + File, Options).Matches) found.push_back(m.Line);
     return found;
   };
-  EXPECT_EQ(lines("a.txt", {"needle"}), (std::vector<int>{2, 2, 3}));
-  EXPECT_EQ(lines("a.txt", {"needle", "", false, true}), (std::vector<int>{2, 3}));
-  EXPECT_EQ(lines("a.txt", {"needle", "", false, false, true}), (std::vector<int>{2, 2}));
-  EXPECT_EQ(lines("a.txt", {""}), (std::vector<int>{}));
-  EXPECT_EQ(lines("bin.dat", {"needle"}), (std::vector<int>{}));
-  EXPECT_EQ(lines("sub/c.txt", {"needle"}), (std::vector<int>{12345}));
+  EXPECT_EQ(lines("a.txt", options("needle")), (std::vector<int>{2, 2, 3}));
+  EXPECT_EQ(lines("a.txt", options("needle", true)), (std::vector<int>{2, 3}));
+  EXPECT_EQ(lines("a.txt", options("needle", false, true)), (std::vector<int>{2, 2}));
+  EXPECT_EQ(lines("a.txt", options("")), (std::vector<int>{}));
+  EXPECT_EQ(lines("bin.dat", options("needle")), (std::vector<int>{}));
+  EXPECT_EQ(lines("sub/c.txt", options("needle")), (std::vector<int>{12345}));
 }
 
 class FindWindow : public Fixture {

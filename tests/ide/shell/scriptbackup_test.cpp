@@ -109,7 +109,9 @@ TEST_F(Backups, AnUnwritableArchiveIsReportedAndThePassGoesOn) {
   const std::vector<std::string> lines = Take();
   ASSERT_GE(lines.size(), 1u);
   EXPECT_EQ(lines[0].rfind("Failed to backup \"", 0), 0u) << lines[0];
-  if (geteuid() == 0) EXPECT_EQ(lines.back(), "Backed up ok");
+  if (geteuid() == 0) {
+    EXPECT_EQ(lines.back(), "Backed up ok");
+  }
 }
 
 TEST_F(Backups, BackToBackTicksKeepTheArchiveValid) {
