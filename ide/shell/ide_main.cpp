@@ -16,6 +16,7 @@
 #include "ide/shell/form_findinfiles.h"
 #include "ide/shell/form_main.h"
 #include "ide/shell/form_notes.h"
+#include "ide/shell/form_settings.h"
 #include "ide/shell/form_output.h"
 #include "ide/shell/form_tabs.h"
 #include "ide/shell/ide_mainmenubar.h"
@@ -51,6 +52,11 @@ void RegisterIDELibraries() {
   table.Forms[int(EShellForm::FindInFiles)] = [](QWidget* Main) -> QWidget* { return new TTavikFindInFilesForm(Main); };
   table.Forms[int(EShellForm::Backups)] = [](QWidget* Main) -> QWidget* { return new TTavikBackupsForm(Main); };
   table.Forms[int(EShellForm::FileBrowser)] = [](QWidget* Main) -> QWidget* { return new TTavikFileBrowserForm(Main); };
+  table.Forms[int(EShellForm::Settings)] = [](QWidget* Main) -> QWidget* { return new TTavikSettingsForm(Main); };
+  table.Actions[int(EShellAction::ShowSettings)] = [] {
+    if (auto* settings = dynamic_cast<TTavikSettingsForm*>(ShellSlots().Made[int(EShellForm::Settings)]))
+      settings->exec();
+  };
   table.Forms[int(EShellForm::Notes)] = [](QWidget* Main) -> QWidget* { return new TTavikNotesForm(Main); };
   table.Forms[int(EShellForm::About)] = [](QWidget* Main) -> QWidget* { return new TTavikAboutForm(Main); };
   table.Actions[int(EShellAction::ShowAbout)] = [] {
