@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTimer>
+#include <chrono>
 
 #include "core/base.h"
 #include "ide/shell/ide_maintoolbar.h"
@@ -91,9 +92,24 @@ TEST_F(TargetTools, PickerReportsThePixelUnderThePointer) {
   // Once the capture shows, the pointer goes over the blue quadrant and
   // Enter confirms.
   QTimer::singleShot(300, [&] { NativeInterface().MouseTeleport(window.Window, {20, 150}); });
-  QTimer::singleShot(900, [&] { Key(picker.Form, Qt::Key_Return); });
+  // Arrow keys nudge the pointer one pixel per press.
+  QTimer::singleShot(600, [&] {
+    Key(picker.Form, Qt::Key_Right);
+    Key(picker.Form, Qt::Key_Right);
+    Key(picker.Form, Qt::Key_Down);
+  });
+  // Enter once the last move has reached the picker (or after ten seconds).
+  QTimer confirm;
+  const auto start = std::chrono::steady_clock::now();
+  QObject::connect(&confirm, &QTimer::timeout, [&] {
+    if (picker.Point == TPoint{22, 151} || std::chrono::steady_clock::now() - start > std::chrono::seconds(10)) {
+      confirm.stop();
+      Key(picker.Form, Qt::Key_Return);
+    }
+  });
+  confirm.start(50);
   picker.Pick();
-  EXPECT_TRUE(output.Has("Color picked: $FF0000 at (20, 150)")) << output.All();
+  EXPECT_TRUE(output.Has("Color picked: $FF0000 at (22, 151)")) << output.All();
 
   // Escape after a pick reports nothing.
   output.Lines.clear();
