@@ -14,6 +14,7 @@
 #include "core/fs.h"
 #include "core/threading.h"
 #include "core/zip.h"
+#include "ide/ide_events.h"
 #include "ide/controls/component_buttonpanel.h"
 #include "ide/controls/component_treeview.h"
 #include "ide/controls/ide_images.h"
@@ -85,6 +86,21 @@ TTavikBackupsForm::TTavikBackupsForm(QWidget* Parent) : QWidget(Parent, Qt::Wind
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(splitter, 1);
   layout->addWidget(ButtonPanel);
+
+  // Docked, the window has no Cancel of its own; floating, it has.
+  if (TavikIDEEvents != nullptr)
+    for (const ETavikIDEEvent kind : {ETavikIDEEvent::DOCK_DOCKED, ETavikIDEEvent::DOCK_FLOATING})
+      FEvents.push_back(TavikIDEEvents->RegisterManaged(
+          kind, {kind == ETavikIDEEvent::DOCK_DOCKED
+                     ? +[](void* Self, void* Sender) { static_cast<TTavikBackupsForm*>(Self)->DockChanged(Sender, true); }
+                     : +[](void* Self, void* Sender) { static_cast<TTavikBackupsForm*>(Self)->DockChanged(Sender, false); },
+                 this}));
+}
+
+void TTavikBackupsForm::DockChanged(void* Site, bool Docked) {
+  if (Site == nullptr || Site != static_cast<void*>(parentWidget())) return;
+  ButtonPanel->ButtonCancel->setVisible(!Docked);
+  Refresh();
 }
 
 TTavikBackupsForm::~TTavikBackupsForm() { *FAlive = false; }

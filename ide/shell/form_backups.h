@@ -10,6 +10,7 @@
 #include <vector>
 
 class QLabel;
+class TManagedEvent;
 class QPlainTextEdit;
 class TTavikButtonPanel;
 class TTavikTreeView;
@@ -39,6 +40,8 @@ public:
   // Opens the previewed copy in a new untitled tab.
   void OpenPreview();
   bool Loading() const { return FLoading; }
+  // A dock event: Site is the dock site that moved.
+  void DockChanged(void* Site, bool Docked);
 
   TTavikTreeView* TreeView;
   QPlainTextEdit* Editor;
@@ -53,4 +56,5 @@ private:
   std::chrono::steady_clock::time_point FLastRefresh{};
   bool FRefreshed = false, FLoading = false;
   std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
+  std::vector<std::unique_ptr<TManagedEvent>> FEvents;
 };

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDockWidget>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -17,7 +18,9 @@
 #include "core/threading.h"
 #include "core/settings.h"
 #include "core/zip.h"
+#include "ide/controls/component_buttonpanel.h"
 #include "ide/controls/component_treeview.h"
+#include "ide/ide_events.h"
 #include "ide/shell/form_backups.h"
 
 namespace {
@@ -193,6 +196,32 @@ TEST_F(Backups, TheWindowListsArchivesAndPreviewsCopies) {
   form.TreeView->SetSelected(first);
   EXPECT_TRUE(form.Editor->isHidden());
   EXPECT_EQ(form.RightPanel->text().toStdString(), "(no file selected)");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BackupsWindow, DockedItHasNoCancel) {
+  TavikIDEEvents = new TTavikIDEEvents();
+  {
+    QDockWidget site;
+    auto* form = new TTavikBackupsForm();
+    site.setWidget(form);
+    TavikIDEEvents->Notify(ETavikIDEEvent::DOCK_DOCKED, &site);
+    EXPECT_TRUE(form->ButtonPanel->ButtonCancel->isHidden());
+    TavikIDEEvents->Notify(ETavikIDEEvent::DOCK_FLOATING, &site);
+    EXPECT_FALSE(form->ButtonPanel->ButtonCancel->isHidden());
+    QWidget other;
+    TavikIDEEvents->Notify(ETavikIDEEvent::DOCK_DOCKED, &other);  // another site's move
+    EXPECT_FALSE(form->ButtonPanel->ButtonCancel->isHidden());
+    while (form->Loading()) {
+      DrainMainThreadQueue();
+      QApplication::processEvents();
+    }
+  }
+  delete TavikIDEEvents;
+  TavikIDEEvents = nullptr;
 }
 
 }  // namespace
