@@ -107,7 +107,15 @@ TTavikFileBrowserForm::TTavikFileBrowserForm(QWidget* Parent, std::string Folder
                                                            if (!TreeView->GetFilter().empty()) TreeView->Filter();
                                                          }},
                                                         true);
-  Refresh();
+}
+
+void TTavikFileBrowserForm::showEvent(QShowEvent* Event) {
+  QWidget::showEvent(Event);
+  // The folder is listed when the window is first seen, not while the IDE starts.
+  if (!FListed) {
+    FListed = true;
+    Refresh();
+  }
 }
 
 TTavikFileBrowserForm::~TTavikFileBrowserForm() { *FAlive = false; }

@@ -54,7 +54,11 @@ public:
   QAction *PopupMenu_Open, *PopupMenu_OpenExternally, *PopupMenu_CopyFullPath, *PopupMenu_CopyRelativePath,
       *PopupMenu_Refresh, *PopupMenu_UseFileMaskFiltering;
 
+protected:
+  void showEvent(QShowEvent* Event) override;
+
 private:
+  bool FListed = false;
   std::string FFolder;
   bool FUpdating = false;
   std::unique_ptr<TManagedTavikSetting> FMasksHandler;

@@ -28,6 +28,8 @@ protected:
       ASSERT_TRUE(TTavikFile::FileWrite(Root + file, "text"));
     fs::create_directory_symlink(Root + "a", Root + "a/b/loop");
     Form = std::make_unique<TTavikFileBrowserForm>(nullptr, Root);
+    EXPECT_FALSE(Form->Updating());  // listed when first shown
+    Form->show();
     while (Form->Updating()) {
       DrainMainThreadQueue();
       QApplication::processEvents();
