@@ -384,6 +384,18 @@ int32_t ZipExtract(const std::string& ZipFile, const std::string& DestDir, const
   return ExtractEntries(archive, wanted, root, AsNamed, nullptr);
 }
 
+std::vector<TZipEntry> ZipReadAll(const std::string& ZipFile) {
+  if (!Exists(ZipFile)) RaiseTavikException("Zip \"%s\" not found", ZipFile);
+  TArchive archive(ZipFile, ZIP_RDONLY);
+  std::vector<TZipEntry> entries;
+  for (int64_t i = 0; i < archive.Count(); ++i) {
+    TZipEntry entry{archive.Name(i), "", int64_t(archive.Stat(i).mtime)};
+    archive.Read(i, [&](const char* chunk, int64_t n) { entry.Data.append(chunk, size_t(n)); });
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
 TByteArray ZipExtractEntry(const std::string& ZipFile, const std::string& EntryName, int64_t MaxSize) {
   if (!Exists(ZipFile)) RaiseTavikException("Zip \"%s\" not found", ZipFile);
   // It is there, so a failure to open is the archive's own fault: say why.

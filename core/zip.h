@@ -16,6 +16,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/base.h"
 
@@ -40,6 +41,12 @@ constexpr int64_t ZIP_ENTRY_MEMORY_LIMIT = int64_t{1} << 30;
 // the archive itself (cut, damaged) are libzip's.
 TByteArray ZipExtractEntry(const std::string& ZipFile, const std::string& EntryName,
                            int64_t MaxSize = ZIP_ENTRY_MEMORY_LIMIT);
+struct TZipEntry {
+  std::string Name, Data;
+  int64_t ModTime;  // Unix seconds
+};
+// Every entry in archive order; raises as ZipExtractEntry.
+std::vector<TZipEntry> ZipReadAll(const std::string& ZipFile);
 // Adds or replaces EntryName (empty: the count of entries) in ZipFile,
 // creating it when missing; the archive is written aside and renamed over.
 bool ZipAppend(const std::string& ZipFile, const std::string& EntryName, std::string_view Data);

@@ -149,13 +149,19 @@ void TTavikScriptCommunication::DebugMatrixDraw(const TSingleMatrix& matrix, int
   });
 }
 
+TDebugImageHeader ReadDebugImageHeader(TTavikIPCInputStream& input) {
+  TDebugImageHeader header;
+  header.Width = input.ReadInt32();
+  header.Height = input.ReadInt32();
+  header.Show = input.ReadBoolean();
+  header.EnsureVisible = input.ReadBoolean();
+  CheckStreamedSize("debug image", header.Width, header.Height);
+  return header;
+}
+
 TDebugImageData ReadDebugImage(TTavikIPCInputStream& input) {
   TDebugImageData data;
-  data.Width = input.ReadInt32();
-  data.Height = input.ReadInt32();
-  data.Show = input.ReadBoolean();
-  data.EnsureVisible = input.ReadBoolean();
-  CheckStreamedSize("debug image", data.Width, data.Height);
+  static_cast<TDebugImageHeader&>(data) = ReadDebugImageHeader(input);
   data.Pixels.resize(size_t(data.Width) * size_t(data.Height));
   input.Read(data.Pixels.data(), data.Pixels.size() * sizeof(TColorBGRA));
   return data;

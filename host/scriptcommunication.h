@@ -86,9 +86,14 @@ private:
 // handlers: reads exactly the bytes that follow the header from the request
 // pipe. Dimensions are checked before anything is allocated: both must be
 // positive and the data at most IPC_MAX_PAYLOAD_SIZE bytes.
-struct TDebugImageData {
+struct TDebugImageHeader {
   int32_t Width = 0, Height = 0;
   bool Show = false, EnsureVisible = false;
+};
+// The header alone, checked; Height rows of Width B, G, R, A pixels follow.
+TDebugImageHeader ReadDebugImageHeader(TTavikIPCInputStream& input);
+
+struct TDebugImageData : TDebugImageHeader {
   std::vector<TColorBGRA> Pixels;  // row by row from the top
 };
 TDebugImageData ReadDebugImage(TTavikIPCInputStream& input);

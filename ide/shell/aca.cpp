@@ -20,6 +20,7 @@
 #include "ide/imageviewer/component_imagebox.h"
 #include "ide/imageviewer/component_imageboxcanvas.h"
 #include "ide/imageviewer/component_imageboxzoom.h"
+#include "ide/shell/colorswatch.h"
 #include "target/finders/bestcolor.h"
 
 namespace {
@@ -145,12 +146,7 @@ TTavikACA::TTavikACA(TImageGetter IDESupplier) : TTavikToolForm(std::move(IDESup
   ColorsMenu->addAction("Add Colors From Clipboard", [this] { AddFromClipboard(); })->setShortcut(Qt::CTRL | Qt::Key_V);
   ColorsMenu->addSeparator();
   QMenu* load = ColorsMenu->addMenu("Load Colors");
-  ColorsMenu->addAction("Save Colors ...", [this] {
-    bool ok = false;
-    const QString name = QInputDialog::getText(this, "Auto Color Aid", "Save under what name?", QLineEdit::Normal,
-                                               QString(), &ok);
-    if (ok) SaveColors(name.toStdString());
-  });
+  ColorsMenu->addAction("Save Colors ...", [this] { AskAndSaveColors(); });
   QMenu* remove = ColorsMenu->addMenu("Delete Colors");
   ColorsMenu->addSeparator();
   ColorsMenu->addAction("Copy Best Color", [this] { CopyBestColor(); })->setShortcut(Qt::CTRL | Qt::Key_C);
@@ -200,6 +196,29 @@ TTavikACA::TTavikACA(TImageGetter IDESupplier) : TTavikToolForm(std::move(IDESup
     list->DeleteSelected();
     key = 0;
   });
+  ColorList->OnAfterNodePaint = [](TTavikTreeView* View, QPainter& Canvas, TTavikTreeNode* Node) {
+    DrawColorSwatchRow(*View, Canvas, Node, ColorOf(Node), 1.5);
+  };
+
+  ColorListMenu = new QMenu(this);
+  ColorListMenu->setStyle(TavikMenuStyle());
+  ColorListMenu->addAction("Delete Selected", [this] { ColorList->DeleteSelected(); });
+  ColorListMenu->addSeparator();
+  ColorListMenu->addAction("Clear", [this] { SetColors({}); });
+  ColorListMenu->addAction("Add From Clipboard", [this] { AddFromClipboard(); });
+  ColorListMenu->addSeparator();
+  ColorListMenu->addAction("Save ...", [this] { AskAndSaveColors(); });
+  QMenu* listLoad = ColorListMenu->addMenu("Load");
+  QMenu* listDelete = ColorListMenu->addMenu("Delete");
+  QObject::connect(ColorListMenu, &QMenu::aboutToShow, this, [this, listLoad, listDelete] {
+    FillSetMenu(listLoad, &TTavikACA::LoadColors);
+    FillSetMenu(listDelete, &TTavikACA::DeleteColors);
+  });
+  ColorList->Tree->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(ColorList->Tree, &QWidget::customContextMenuRequested, this, [this](const QPoint& At) {
+    ColorListMenu->popup(ColorList->Tree->viewport()->mapToGlobal(At));
+  });
+
   ColorSpaceGroup->ButtonGroup->OnChange = [this](TTavikToggleButtonGroup*) {
     CalculateBestColor();
     RepeatSearch();
@@ -346,6 +365,13 @@ TAcaColorSets TTavikACA::ColorSets() const { return TAcaColorSets(TavikEnv::Data
 void TTavikACA::SaveColors(const std::string& name) { ColorSets().Save(name, GetColors()); }
 void TTavikACA::LoadColors(const std::string& name) { SetColors(ColorSets().Load(name)); }
 void TTavikACA::DeleteColors(const std::string& name) { ColorSets().Delete(name); }
+
+void TTavikACA::AskAndSaveColors() {
+  bool ok = false;
+  const QString name =
+      QInputDialog::getText(this, "Auto Color Aid", "Save under what name?", QLineEdit::Normal, QString(), &ok);
+  if (ok) SaveColors(name.toStdString());
+}
 
 void TTavikACA::FillSetMenu(QMenu* menu, void (TTavikACA::*choose)(const std::string&)) {
   menu->clear();

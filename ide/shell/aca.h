@@ -84,6 +84,8 @@ public:
   TTavikButton* MatchColorButton;
   TTavikButton* UpdateImageButton;
   QMenu* ColorsMenu;
+  // The colour list's own popup menu.
+  QMenu* ColorListMenu;
   // The last search's result; at most one is non-empty.
   TPointArray Points;
   TSingleMatrix MatchMatrix;
@@ -105,5 +107,6 @@ private:
   void Repaint();
   void AddColors(const TColorArray& Colors);
   void FillSetMenu(QMenu* Menu, void (TTavikACA::*Choose)(const std::string&));
+  void AskAndSaveColors();
   TAcaColorSets ColorSets() const;
 };

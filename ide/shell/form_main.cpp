@@ -153,6 +153,12 @@ TTavikMainForm::TTavikMainForm() {
 
 TTavikMainForm::~TTavikMainForm() {
   RunShellAction(EShellAction::StopMouseLogger);
+  // The windows of the slots write their settings (notes, the pick history)
+  // when they go, so they go before the settings file is written.
+  for (QWidget*& made : ShellSlots().Made) {
+    delete made;
+    made = nullptr;
+  }
   if (TTavikSettings* settings = &TavikSettings()) {
     std::string lines;
     for (const std::string& file : RecentFiles) lines += file + "\n";

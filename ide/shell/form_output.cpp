@@ -16,8 +16,10 @@
 #include "ide/controls/component_theme.h"
 #include "ide/controls/ide_images.h"
 #include "ide/ide_events.h"
+#include "ide/shell/form_settings.h"
 #include "ide/shell/form_tabs.h"
 #include "ide/shell/ide_tab.h"
+#include "ide/shell/shell_slots.h"
 #include "ide/widgets/gui_application.h"
 #include "target/platform/nativeinterface.h"
 
@@ -376,7 +378,10 @@ TTavikOutputForm::TTavikOutputForm(QWidget* Parent) : QWidget(Parent) {
     if (box() != nullptr) box()->selectAll();
   });
   ContextMenu->addSeparator();
-  ContextMenu->addAction("Customize", [] {});
+  ContextMenu->addAction("Customize", [] {
+    if (auto* settings = dynamic_cast<TTavikSettingsForm*>(ShellSlots().Made[int(EShellForm::Settings)]))
+      settings->ShowPage("Output Box");
+  });
 
   TTavikTab* own = TabControl->AddTab("Tavik");
   own->SetImageIndex(40);

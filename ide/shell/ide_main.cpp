@@ -18,7 +18,13 @@
 #include "ide/shell/form_functionlist.h"
 #include "ide/ide_events.h"
 #include "ide/shell/crashhandler.h"
+#include "ide/shell/form_about.h"
+#include "ide/shell/form_backups.h"
+#include "ide/shell/form_filebrowser.h"
+#include "ide/shell/form_findinfiles.h"
 #include "ide/shell/form_main.h"
+#include "ide/shell/form_notes.h"
+#include "ide/shell/form_settings.h"
 #include "ide/shell/form_output.h"
 #include "ide/shell/form_tabs.h"
 #include "ide/shell/ide_mainmenubar.h"
@@ -26,7 +32,9 @@
 #include "ide/shell/ide_maintoolbar.h"
 #include "ide/shell/ide_tab.h"
 #include "ide/shell/packages/packages_registration.h"
+#include "ide/shell/scriptbackup.h"
 #include "ide/shell/shell_slots.h"
+#include "ide/shell/tools/tools_registration.h"
 #include "ide/widgets/gui_application.h"
 
 namespace {
@@ -53,6 +61,25 @@ void RegisterIDELibraries() {
   RegisterTavikMainToolBar();
   RegisterTavikMainForm();
   RegisterTavikPackages();
+  RegisterTavikShellTools();
+  RegisterTavikScriptBackup();
+  TTavikShellSlots& table = ShellSlots();
+  table.Forms[int(EShellForm::FindInFiles)] = [](QWidget* Main) -> QWidget* { return new TTavikFindInFilesForm(Main); };
+  table.Forms[int(EShellForm::Backups)] = [](QWidget* Main) -> QWidget* { return new TTavikBackupsForm(Main); };
+  table.Forms[int(EShellForm::FileBrowser)] = [](QWidget* Main) -> QWidget* { return new TTavikFileBrowserForm(Main); };
+  table.Forms[int(EShellForm::Settings)] = [](QWidget* Main) -> QWidget* { return new TTavikSettingsForm(Main); };
+  table.Actions[int(EShellAction::ShowSettings)] = [] {
+    if (auto* settings = dynamic_cast<TTavikSettingsForm*>(ShellSlots().Made[int(EShellForm::Settings)]))
+      settings->exec();
+  };
+  table.Forms[int(EShellForm::Notes)] = [](QWidget* Main) -> QWidget* { return new TTavikNotesForm(Main); };
+  table.Forms[int(EShellForm::About)] = [](QWidget* Main) -> QWidget* { return new TTavikAboutForm(Main); };
+  table.Actions[int(EShellAction::ShowAbout)] = [] {
+    if (QWidget* about = ShellSlots().Made[int(EShellForm::About)]) {
+      about->show();
+      about->raise();
+    }
+  };
 }
 
 TTavikIDESession::TTavikIDESession() {

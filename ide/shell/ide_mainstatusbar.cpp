@@ -5,6 +5,7 @@
 
 #include <QTimer>
 
+#include "core/base.h"
 #include "core/initializations.h"
 #include "ide/controls/component_statusbar.h"
 #include "ide/ide_events.h"
@@ -67,6 +68,13 @@ TTavikMainStatusBar::TTavikMainStatusBar() {
       static_cast<TTavikMainStatusBar*>(self)->StatusBar->SetPanelText(TEXT, "Find matches: " + std::to_string(find->MatchCount));
   });
   on(ETavikIDEEvent::TAB_CHANGE, [](void*, void* sender) { SetStatePanel(ScriptTabOf(sender)); });
+  on(ETavikIDEEvent::MOUSELOGGER_CHANGE, [](void* self, void* sender) {
+    auto* report = static_cast<TMouseLoggerReport*>(sender);
+    if (report == nullptr) return;
+    const std::string text = "(" + std::to_string(report->X) + ", " + std::to_string(report->Y) + ")";
+    static_cast<TTavikMainStatusBar*>(self)->StatusBar->SetPanelText(MOUSE, text);
+    if (report->HotkeyDown) OutputLine(EOutputLineFlag::FOCUS, text);
+  });
   on(ETavikIDEEvent::SCRIPTSTATE_CHANGE, [](void*, void* sender) {
     auto* tab = ScriptTabOf(sender);
     if (tab != nullptr && tab == TavikCurrentScriptTab()) SetStatePanel(tab);

@@ -4,12 +4,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QMenu>
 #include <QTemporaryDir>
 
 #include "core/env.h"
 #include "ide/controls/component_button.h"
 #include "ide/controls/component_edit.h"
 #include "ide/controls/controlhelpers.h"
+#include "ide/controls/component_treeview.h"
 #include "ide/imageviewer/component_imagebox.h"
 
 namespace {
@@ -219,6 +221,57 @@ TEST(Aca, KeysAndClicksCollectColours) {
   EXPECT_EQ(aca.ImageBox->Background().width(), 4);
   aca.LoadHSLCircle(5);
   EXPECT_EQ(aca.ImageBox->Background().size(), QSize(10, 10));
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> Captions(const QMenu* Menu) {
+  std::vector<std::string> captions;
+  for (const QAction* a : Menu->actions()) captions.push_back(a->isSeparator() ? "-" : a->text().toStdString());
+  return captions;
+}
+
+TEST(Aca, ColourListMenuAndSwatches) {
+  QTemporaryDir dir;
+  const std::string saved = TavikEnv::DataPath;
+  TavikEnv::DataPath = dir.path().toStdString() + "/";
+  TTavikACA aca(TTavikACA::TImageGetter(nullptr));
+  EXPECT_EQ(Captions(aca.ColorListMenu),
+            (std::vector<std::string>{"Delete Selected", "-", "Clear", "Add From Clipboard", "-", "Save ...", "Load",
+                                      "Delete"}));
+  aca.SetColors({Green, Red});
+  aca.SaveColors("pair");
+  aca.SetColors({});
+  // The submenus list the sets each time the menu opens; a choice loads.
+  emit aca.ColorListMenu->aboutToShow();
+  QMenu* load = aca.ColorListMenu->actions()[6]->menu();
+  ASSERT_EQ(Captions(load), (std::vector<std::string>{"pair"}));
+  load->actions()[0]->trigger();
+  EXPECT_EQ(aca.GetColors(), (TColorArray{Green, Red}));
+  QMenu* remove = aca.ColorListMenu->actions()[7]->menu();
+  remove->actions()[0]->trigger();
+  EXPECT_TRUE(TAcaColorSets(TavikEnv::DataPath + "aca.ini").Names().empty());
+  TavikEnv::DataPath = saved;
+
+  // Each row shows a swatch of its colour before its text.
+  aca.resize(600, 500);
+  aca.show();
+  QApplication::processEvents();
+  const QImage shot = aca.ColorList->Tree->viewport()->grab().toImage();
+  const auto swatchPixels = [&](int Row, QRgb Colour) {
+    const QRect row = aca.ColorList->Tree->visualItemRect(aca.ColorList->Tree->topLevelItem(Row));
+    int n = 0;
+    for (int x = row.left(); x < row.left() + row.height() * 2; ++x) n += shot.pixel(x, row.center().y()) == Colour;
+    return n;
+  };
+  EXPECT_GT(swatchPixels(0, qRgb(0, 255, 0)), 0);
+  EXPECT_EQ(swatchPixels(0, qRgb(255, 0, 0)), 0);
+  EXPECT_GT(swatchPixels(1, qRgb(255, 0, 0)), 0);
+  aca.ColorList->Tree->topLevelItem(0)->setSelected(true);
+  aca.ColorListMenu->actions()[0]->trigger();
+  EXPECT_EQ(aca.GetColors(), (TColorArray{Red}));
 }
 
 }  // namespace

@@ -1,0 +1,30 @@
+// The about window: version, build, the compiler and toolkit, and the SHA-1
+// digest of the running executable.
+#pragma once
+
+#include <QWidget>
+#include <string>
+
+class QLabel;
+class QPlainTextEdit;
+class TTavikButton;
+
+inline constexpr int TavikVersion = 2000;
+
+// The lines of the about text, the digest being of ExecutableFile.
+std::string AboutText(const std::string& ExecutableFile);
+// The running executable's file (the program, not the GUI library it loaded).
+std::string RunningExecutable();
+
+class TTavikAboutForm : public QWidget {
+public:
+  explicit TTavikAboutForm(QWidget* Parent = nullptr);
+
+  QLabel *LabelTitle, *VersionLabel;
+  QPlainTextEdit* AboutMemo;
+  TTavikButton* ButtonExit;
+
+protected:
+  void showEvent(QShowEvent* Event) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+};

@@ -1,0 +1,159 @@
+#include "ide/shell/form_backups.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include "core/datetime.h"
+#include "core/env.h"
+#include "core/fs.h"
+#include "core/threading.h"
+#include "core/zip.h"
+#include "ide/ide_events.h"
+#include "ide/controls/component_buttonpanel.h"
+#include "ide/controls/component_treeview.h"
+#include "ide/controls/ide_images.h"
+#include "ide/editor/editor.h"
+#include "ide/shell/form_tabs.h"
+#include "ide/shell/ide_tab.h"
+
+namespace {
+
+constexpr int FolderImage = 42, FileImage = 41;
+constexpr int ScriptRole = Qt::UserRole + 1;
+
+std::string WithoutZip(std::string Name) {
+  for (size_t at; (at = Name.find(".zip")) != std::string::npos;) Name.erase(at, 4);
+  return Name;
+}
+
+}  // namespace
+
+std::vector<TBackupFile> LoadBackups(const std::string& Folder) {
+  std::vector<TBackupFile> backups;
+  for (const std::string& file : TTavikDir::DirSearch(Folder, "*.zip", false)) {
+    TBackupFile& backup = backups.emplace_back();
+    backup.Name = WithoutZip(TTavikPath::PathExtractName(file));
+    try {
+      for (TZipEntry& entry : ZipReadAll(file))
+        backup.Entries.push_back(
+            {DateTimeToString(UniversalToLocal(UnixToDateTime(entry.ModTime)), "ddddd tt"), std::move(entry.Data)});
+    } catch (const std::exception&) {
+      // A damaged archive keeps what was read; the others follow.
+    }
+  }
+  return backups;
+}
+
+TTavikBackupsForm::TTavikBackupsForm(QWidget* Parent) : QWidget(Parent, Qt::Window) {
+  setObjectName("TavikBackupsForm");
+  setWindowTitle("Backups");
+  resize(800, 600);
+
+  TreeView = new TTavikTreeView(this);
+  TreeView->SetImages(&TavikIDEImages());
+  TreeView->FilterTopLevelOnly = true;
+  TreeView->CollapseOnEmptyFilter = true;
+  TreeView->SetOnSelectionChange([this](TTavikTreeView*) { SelectionChanged(); });
+  TreeView->SetOnDoubleClick([this](TTavikTreeView*) { OpenPreview(); });
+
+  auto* right = new QWidget(this);
+  auto* stack = new QStackedLayout(right);
+  RightPanel = new QLabel("(no file selected)", right);
+  RightPanel->setAlignment(Qt::AlignCenter);
+  Editor = new QPlainTextEdit(right);
+  Editor->setReadOnly(true);
+  Editor->setLineWrapMode(QPlainTextEdit::NoWrap);
+  stack->addWidget(RightPanel);
+  stack->addWidget(Editor);
+  Editor->hide();
+
+  auto* splitter = new QSplitter(this);
+  splitter->addWidget(TreeView);
+  splitter->addWidget(right);
+  splitter->setStretchFactor(1, 1);
+
+  ButtonPanel = new TTavikButtonPanel(this);
+  ButtonPanel->ButtonOk->SetCaption("Open");
+  ButtonPanel->CloseOnOk = false;
+  ButtonPanel->ButtonOk->OnClick = [this](TTavikButton*) { OpenPreview(); };
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(splitter, 1);
+  layout->addWidget(ButtonPanel);
+
+  // Docked, the window has no Cancel of its own; floating, it has.
+  if (TavikIDEEvents != nullptr)
+    for (const ETavikIDEEvent kind : {ETavikIDEEvent::DOCK_DOCKED, ETavikIDEEvent::DOCK_FLOATING})
+      FEvents.push_back(TavikIDEEvents->RegisterManaged(
+          kind, {kind == ETavikIDEEvent::DOCK_DOCKED
+                     ? +[](void* Self, void* Sender) { static_cast<TTavikBackupsForm*>(Self)->DockChanged(Sender, true); }
+                     : +[](void* Self, void* Sender) { static_cast<TTavikBackupsForm*>(Self)->DockChanged(Sender, false); },
+                 this}));
+}
+
+void TTavikBackupsForm::DockChanged(void* Site, bool Docked) {
+  if (Site == nullptr || Site != static_cast<void*>(parentWidget())) return;
+  ButtonPanel->ButtonCancel->setVisible(!Docked);
+  Refresh();
+}
+
+TTavikBackupsForm::~TTavikBackupsForm() { *FAlive = false; }
+
+void TTavikBackupsForm::changeEvent(QEvent* Event) {
+  QWidget::changeEvent(Event);
+  if (Event->type() == QEvent::ActivationChange && isActiveWindow()) Refresh();
+}
+
+void TTavikBackupsForm::Refresh() {
+  const auto now = std::chrono::steady_clock::now();
+  if (FRefreshed && now - FLastRefresh <= ReloadInterval) return;
+  FRefreshed = true;
+  FLastRefresh = now;
+  FLoading = true;
+  RunInThread(
+      [this, alive = FAlive, folder = TavikEnv::BackupsPath] {
+        auto backups = std::make_shared<std::vector<TBackupFile>>(LoadBackups(folder));
+        QueueOnMainThread([this, alive, backups] {
+          if (!*alive) return;
+          FillTree(*backups);
+          FLoading = false;
+        });
+      },
+      true);
+}
+
+void TTavikBackupsForm::FillTree(const std::vector<TBackupFile>& Backups) {
+  TreeView->BeginUpdate();
+  TreeView->Clear();
+  for (const TBackupFile& file : Backups) {
+    TTavikTreeNode* archive = TreeView->AddNode(file.Name, FolderImage);
+    for (const TBackupEntry& entry : file.Entries)
+      TreeView->AddChildNode(archive, entry.Name, FileImage)->setData(0, ScriptRole, QString::fromStdString(entry.Script));
+  }
+  TreeView->EndUpdate();
+}
+
+void TTavikBackupsForm::SelectionChanged() {
+  TTavikTreeNode* node = TreeView->GetSelected();
+  const QString script = node != nullptr && node->parent() != nullptr ? node->data(0, ScriptRole).toString() : QString();
+  if (script.isEmpty()) {
+    Editor->hide();
+    RightPanel->show();
+    return;
+  }
+  Editor->setPlainText(script);
+  RightPanel->hide();
+  Editor->show();
+}
+
+void TTavikBackupsForm::OpenPreview() {
+  if (Editor->isHidden() || TavikScriptTabsForm == nullptr) return;
+  if (TTavikScriptTab* tab = TavikScriptTabsForm->AddTab()) tab->Editor()->setText(Editor->toPlainText());
+}

@@ -1,0 +1,124 @@
+#include "ide/shell/form_findinfiles.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "core/fs.h"
+#include "core/settings.h"
+#include "core/threading.h"
+#include "ide/controls/component_button.h"
+#include "ide/controls/component_edit.h"
+
+namespace {
+
+TEST(FindInFiles, MatchLinesPadTheNumberAndTrimTheText) {
+  EXPECT_EQ(MatchLineText(5, " \t foo  bar \r"), "  Line 5    -> foo  bar");
+  EXPECT_EQ(MatchLineText(999, "x"), "  Line 999  -> x");
+  EXPECT_EQ(MatchLineText(12345, "x"), "  Line 12345 -> x");
+  EXPECT_EQ(MatchesLabelText(0, 0), "Matches: 0");
+  EXPECT_EQ(MatchesLabelText(4, 2), "Matches: 4 in 2 files");
+}
+
+class Fixture : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Root = Dir.path().toStdString();
+    Write("a.txt", "first line\n  Needle and needle\nneedles\n");
+    Write("bin.dat", std::string("needle\0\0\x01\x02 binary", 17));
+    std::filesystem::create_directory(Root + "/sub");
+    Write("sub/c.txt", std::string(12344, '\n') + "needle\n");
+  }
+  void Write(const std::string& Name, const std::string& Text) {
+    ASSERT_TRUE(TTavikFile::FileWrite(Root + "/" + Name, Text));
+  }
+  QTemporaryDir Dir;
+  std::string Root;
+};
+
+TEST_F(Fixture, FilesAreSearchedByTheOptions) {
+  const auto options = [](const std::string& Text, bool CaseSensitive = false, bool WholeWords = false) {
+    TFindInFilesOptions o;
+    o.SearchText = Text;
+    o.CaseSensitive = CaseSensitive;
+    o.WholeWords = WholeWords;
+    return o;
+  };
+  const auto lines = [&](const std::string& File, const TFindInFilesOptions& Options) {
+    std::vector<int> found;
+    for (const auto& m : SearchFileForText(Root + "/" + File, Options).Matches) found.push_back(m.Line);
+    return found;
+  };
+  EXPECT_EQ(lines("a.txt", options("needle")), (std::vector<int>{2, 2, 3}));
+  EXPECT_EQ(lines("a.txt", options("needle", true)), (std::vector<int>{2, 3}));
+  EXPECT_EQ(lines("a.txt", options("needle", false, true)), (std::vector<int>{2, 2}));
+  EXPECT_EQ(lines("a.txt", options("")), (std::vector<int>{}));
+  EXPECT_EQ(lines("bin.dat", options("needle")), (std::vector<int>{}));
+  EXPECT_EQ(lines("sub/c.txt", options("needle")), (std::vector<int>{12345}));
+}
+
+class FindWindow : public Fixture {
+protected:
+  void SetUp() override {
+    Fixture::SetUp();
+    CreateTavikSettings();
+    Form = std::make_unique<TTavikFindInFilesForm>();
+  }
+  void TearDown() override {
+    Form.reset();
+    FreeTavikSettings();
+  }
+  void Search(const std::string& Text, bool SubDirs) {
+    Form->SearchEdit->Edit->SetText(Text);
+    Form->LocationEdit->Edit->SetText(Root);
+    Form->OptionsGroup->SetChecked(0, SubDirs);
+    Form->FindButton->Click();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Form->Searching() && std::chrono::steady_clock::now() < end) {
+      DrainMainThreadQueue();
+      QApplication::processEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_FALSE(Form->Searching());
+  }
+  std::unique_ptr<TTavikFindInFilesForm> Form;
+};
+
+TEST_F(FindWindow, ResultLinesLabelsAndLinks) {
+  Search("needle", false);
+  EXPECT_EQ(Form->Results->toPlainText().toStdString(),
+            Root + "/a.txt\n  Line 2    -> Needle and needle\n  Line 2    -> Needle and needle\n"
+                   "  Line 3    -> needles\n");
+  EXPECT_EQ(Form->MatchesLabel->text().toStdString(), "Matches: 3 in 1 files");
+  EXPECT_EQ(Form->OpenAllLabel->text().toStdString(), "(click to open all files)");
+  EXPECT_TRUE(Form->FindButton->isEnabled());
+  const TResultsMemo::TLineInfo* file = Form->Results->LineInfo(0);
+  ASSERT_NE(file, nullptr);
+  EXPECT_TRUE(file->IsFile);
+  const TResultsMemo::TLineInfo* match = Form->Results->LineInfo(3);
+  ASSERT_NE(match, nullptr);
+  EXPECT_TRUE(match->IsMatch);
+  EXPECT_EQ(match->Line, 3);
+  EXPECT_EQ(match->FileName, Root + "/a.txt");
+  EXPECT_EQ(Form->Results->LineInfo(4), nullptr);  // the empty line after the file
+  EXPECT_EQ(Form->Results->LineInfo(-1), nullptr);
+  EXPECT_EQ(Form->Results->LineInfo(99), nullptr);
+
+  Search("needle", true);
+  EXPECT_EQ(Form->MatchesLabel->text().toStdString(), "Matches: 4 in 2 files");
+  EXPECT_NE(Form->Results->toPlainText().toStdString().find("  Line 12345 -> needle"), std::string::npos);
+
+  Search("", true);
+  EXPECT_EQ(Form->MatchesLabel->text().toStdString(), "Matches: 0");
+  Search("needle", false);
+  Form->close();
+  EXPECT_EQ(TavikSettings().General.FindInFilesLocation->AsString(), Root);
+  EXPECT_EQ(TavikSettings().General.FindInFilesSearch->AsString(), "needle");
+}
+
+}  // namespace

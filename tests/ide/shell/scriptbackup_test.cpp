@@ -1,0 +1,227 @@
+#include "ide/shell/scriptbackup.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDockWidget>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+
+#include "core/digest.h"
+#include "core/env.h"
+#include "core/fs.h"
+#include "core/threading.h"
+#include "core/settings.h"
+#include "core/zip.h"
+#include "ide/controls/component_buttonpanel.h"
+#include "ide/controls/component_treeview.h"
+#include "ide/ide_events.h"
+#include "ide/shell/form_backups.h"
+
+namespace {
+
+std::string EntryText(const std::string& Archive, const std::string& Name) {
+  const TByteArray data = ZipExtractEntry(Archive, Name);
+  return std::string(data.begin(), data.end());
+}
+
+// Four bytes that, appended to Prefix, give the text the CRC-32 Wanted.
+std::string ForgeCRC(const std::string& Prefix, uint32_t Wanted) {
+  uint32_t table[256], reverse[256];
+  for (uint32_t i = 0; i < 256; i++) {
+    uint32_t c = i;
+    for (int k = 0; k < 8; k++) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    table[i] = c;
+  }
+  for (uint32_t i = 0; i < 256; i++) reverse[table[i] >> 24] = (table[i] << 8) ^ i;
+  uint32_t x = Wanted ^ 0xFFFFFFFFu;
+  for (int i = 0; i < 4; i++) x = (x << 8) ^ reverse[x >> 24];
+  x ^= CRC32(Prefix.data(), int64_t(Prefix.size())) ^ 0xFFFFFFFFu;
+  std::string patch;
+  for (int i = 0; i < 4; i++) patch.push_back(char((x >> (8 * i)) & 0xFF));
+  return Prefix + patch;
+}
+
+class Backups : public ::testing::Test {
+protected:
+  void SetUp() override {
+    OutputLineHook = [this](const std::string& Line) {
+      std::lock_guard lock(FLock);
+      Lines.push_back(Line);
+    };
+  }
+  void TearDown() override { OutputLineHook = nullptr; }
+  std::vector<std::string> Take() {
+    std::lock_guard lock(FLock);
+    return std::exchange(Lines, {});
+  }
+  std::string Archive(const std::string& Title) { return Folder.path().toStdString() + "/" + Title + ".zip"; }
+  void Pass(const std::vector<TScriptSnapshot>& Snapshot) {
+    TTavikScriptBackup::Backup(Snapshot, Folder.path().toStdString());
+  }
+
+  QTemporaryDir Folder;
+  std::mutex FLock;
+  std::vector<std::string> Lines;
+};
+
+TEST_F(Backups, NewTextsOnlyNumberedInOrder) {
+  Pass({{"a", "one"}, {"b", ""}});
+  Pass({{"a", "one"}});  // unchanged
+  Pass({{"a", "two"}, {"a", "two"}});  // one entry for both tabs
+  Pass({{"a", "one"}});  // back to a stored state
+  Pass({{"a", "three"}, {"a", "four"}});
+  EXPECT_EQ(ZipReadEntries(Archive("a")), (TStringArray{"0", "1", "2", "3"}));
+  EXPECT_EQ(EntryText(Archive("a"), "0"), "one");
+  EXPECT_EQ(EntryText(Archive("a"), "3"), "four");
+  EXPECT_EQ(Take(), (std::vector<std::string>{"Backed up a", "Backed up a", "Backed up a", "Backed up a"}));
+  EXPECT_FALSE(std::filesystem::exists(Archive("b")));
+}
+
+TEST_F(Backups, ACollidingTextIsStoredAndNothingIsReplaced) {
+  const std::string first = "begin WriteLn('first'); end.";
+  const std::string forged = ForgeCRC("begin WriteLn('other'); end.", CRC32(first.data(), int64_t(first.size())));
+  ASSERT_EQ(CRC32(forged.data(), int64_t(forged.size())), CRC32(first.data(), int64_t(first.size())));
+  Pass({{"x", first}, {"x", forged}});
+  EXPECT_EQ(ZipReadEntries(Archive("x")), (TStringArray{"0", "1"}));
+  EXPECT_EQ(EntryText(Archive("x"), "1"), forged);
+
+  // An entry removed by hand leaves "1" as the last; the next copy takes a
+  // free number instead of replacing it.
+  ZipAppend(Archive("y"), "1", "kept");
+  Pass({{"y", "new"}});
+  EXPECT_EQ(EntryText(Archive("y"), "1"), "kept");
+  EXPECT_EQ(ZipReadEntries(Archive("y")).size(), 2u);
+}
+
+TEST_F(Backups, AnUnwritableArchiveIsReportedAndThePassGoesOn) {
+  if (geteuid() == 0) {
+    // Permissions do not stop root: a folder where the archive should be
+    // makes the write fail instead.
+    std::filesystem::create_directory(Archive("x"));
+  } else {
+    ASSERT_EQ(chmod(Folder.path().toStdString().c_str(), 0500), 0);
+  }
+  Pass({{"x", "text"}, {"ok", "more"}});
+  chmod(Folder.path().toStdString().c_str(), 0700);
+  const std::vector<std::string> lines = Take();
+  ASSERT_GE(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("Failed to backup \"", 0), 0u) << lines[0];
+  if (geteuid() == 0) {
+    EXPECT_EQ(lines.back(), "Backed up ok");
+  }
+}
+
+TEST_F(Backups, BackToBackTicksKeepTheArchiveValid) {
+  CreateTavikSettings();
+  const std::string saved = TavikEnv::BackupsPath;
+  TavikEnv::BackupsPath = Folder.path().toStdString();
+  {
+    TTavikScriptBackup backup;
+    int started = 0;
+    for (int i = 0; i < 20; i++) {
+      // Ticks while a pass runs are skipped.
+      if (backup.StartPass({{"busy", "text " + std::to_string(i)}})) started++;
+    }
+    backup.WaitForPass();
+    EXPECT_GE(started, 1);
+    const TStringArray names = ZipReadEntries(Archive("busy"));
+    EXPECT_EQ(names.size(), size_t(started));
+    for (const std::string& name : names) EXPECT_EQ(EntryText(Archive("busy"), name).rfind("text ", 0), 0u);
+  }
+  TavikEnv::BackupsPath = saved;
+  FreeTavikSettings();
+}
+
+TEST_F(Backups, TheTimerFollowsTheSettings) {
+  CreateTavikSettings();
+  {
+    TTavikScriptBackup backup;
+    EXPECT_TRUE(backup.Timer->isActive());
+    EXPECT_EQ(backup.Timer->interval(), 3 * 60000);
+    TavikSettings().ScriptBackup.Interval->SetValue(int64_t(0));
+    EXPECT_FALSE(backup.Timer->isActive());
+    TavikSettings().ScriptBackup.Interval->SetValue(int64_t(5));
+    EXPECT_TRUE(backup.Timer->isActive());
+    EXPECT_EQ(backup.Timer->interval(), 5 * 60000);
+    TavikSettings().ScriptBackup.Enabled->SetValue(false);
+    EXPECT_FALSE(backup.Timer->isActive());
+  }
+  FreeTavikSettings();
+}
+
+TEST_F(Backups, TheWindowListsArchivesAndPreviewsCopies) {
+  Pass({{"first", "one"}, {"first", "two"}, {"second.zip.old", "three"}});
+  ASSERT_TRUE(TTavikFile::FileWrite(Folder.path().toStdString() + "/broken.zip", "not a zip"));
+  std::vector<TBackupFile> backups = LoadBackups(Folder.path().toStdString());
+  std::sort(backups.begin(), backups.end(), [](auto& a, auto& b) { return a.Name < b.Name; });
+  ASSERT_EQ(backups.size(), 3u);
+  EXPECT_EQ(backups[0].Name, "broken");
+  EXPECT_TRUE(backups[0].Entries.empty());
+  EXPECT_EQ(backups[1].Name, "first");
+  ASSERT_EQ(backups[1].Entries.size(), 2u);
+  EXPECT_EQ(backups[1].Entries[1].Script, "two");
+  // "Short date, long time": 2026-12-27 18:30:00 under the program's format.
+  EXPECT_EQ(std::count(backups[1].Entries[0].Name.begin(), backups[1].Entries[0].Name.end(), ':'), 2);
+  EXPECT_EQ(backups[2].Name, "second.old");
+
+  const std::string saved = TavikEnv::BackupsPath;
+  TavikEnv::BackupsPath = Folder.path().toStdString();
+  TTavikBackupsForm form;
+  form.Refresh();
+  while (form.Loading()) {
+    DrainMainThreadQueue();
+    QApplication::processEvents();
+  }
+  EXPECT_EQ(form.TreeView->Tree->topLevelItemCount(), 3);
+  // Within a minute of the last load the list stays as it is.
+  Pass({{"third", "four"}});
+  form.Refresh();
+  EXPECT_FALSE(form.Loading());
+  EXPECT_EQ(form.TreeView->Tree->topLevelItemCount(), 3);
+  TavikEnv::BackupsPath = saved;
+
+  QTreeWidgetItem* first = nullptr;
+  for (int i = 0; i < 3; i++)
+    if (form.TreeView->Tree->topLevelItem(i)->text(0) == "first") first = form.TreeView->Tree->topLevelItem(i);
+  ASSERT_NE(first, nullptr);
+  form.TreeView->SetSelected(first->child(1));
+  EXPECT_FALSE(form.Editor->isHidden());
+  EXPECT_EQ(form.Editor->toPlainText().toStdString(), "two");
+  form.TreeView->SetSelected(first);
+  EXPECT_TRUE(form.Editor->isHidden());
+  EXPECT_EQ(form.RightPanel->text().toStdString(), "(no file selected)");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BackupsWindow, DockedItHasNoCancel) {
+  TavikIDEEvents = new TTavikIDEEvents();
+  {
+    QDockWidget site;
+    auto* form = new TTavikBackupsForm();
+    site.setWidget(form);
+    TavikIDEEvents->Notify(ETavikIDEEvent::DOCK_DOCKED, &site);
+    EXPECT_TRUE(form->ButtonPanel->ButtonCancel->isHidden());
+    TavikIDEEvents->Notify(ETavikIDEEvent::DOCK_FLOATING, &site);
+    EXPECT_FALSE(form->ButtonPanel->ButtonCancel->isHidden());
+    QWidget other;
+    TavikIDEEvents->Notify(ETavikIDEEvent::DOCK_DOCKED, &other);  // another site's move
+    EXPECT_FALSE(form->ButtonPanel->ButtonCancel->isHidden());
+    while (form->Loading()) {
+      DrainMainThreadQueue();
+      QApplication::processEvents();
+    }
+  }
+  delete TavikIDEEvents;
+  TavikIDEEvents = nullptr;
+}
+
+}  // namespace
