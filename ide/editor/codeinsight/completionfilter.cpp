@@ -75,9 +75,9 @@ int32_t TCompletionFilter::Filter(const std::string& currentString) {
     const int32_t first = FCount;
     AddRows(*list, filter);
     if (filter.empty())
-      SortByName(first, FCount - 1);
+      SortBy(FKeys, first, FCount - 1);
     else
-      SortByWeight(first, FCount - 1);
+      SortBy(FWeights, first, FCount - 1);
   }
   return FCount > 0 ? 0 : -1;
 }
@@ -88,15 +88,17 @@ void TCompletionFilter::SwapRows(int32_t i, int32_t j) {
   std::swap(FKeys[i], FKeys[j]);
 }
 
-// In-place quicksort that recurses into the smaller side: the rows' order
-// for equal keys is the one this procedure leaves.
-void TCompletionFilter::SortByWeight(int32_t lo, int32_t hi) {
+// In-place quicksort over one of the rows' keys that recurses into the
+// smaller side: the rows' order for equal keys is the one this procedure
+// leaves.
+template <class Key>
+void TCompletionFilter::SortBy(const std::vector<Key>& Keys, int32_t lo, int32_t hi) {
   while (lo < hi) {
-    const int32_t pivot = FWeights[(lo + hi) / 2];
+    const Key pivot = Keys[lo + (hi - lo) / 2];
     int32_t i = lo, j = hi;
     do {
-      while (FWeights[i] < pivot) ++i;
-      while (FWeights[j] > pivot) --j;
+      while (Keys[i] < pivot) ++i;
+      while (Keys[j] > pivot) --j;
       if (i <= j) {
         if (i != j) SwapRows(i, j);
         ++i;
@@ -104,33 +106,10 @@ void TCompletionFilter::SortByWeight(int32_t lo, int32_t hi) {
       }
     } while (i <= j);
     if (j - lo >= hi - i) {
-      if (i < hi) SortByWeight(i, hi);
+      if (i < hi) SortBy(Keys, i, hi);
       hi = j;
     } else {
-      if (lo < j) SortByWeight(lo, j);
-      lo = i;
-    }
-  }
-}
-
-void TCompletionFilter::SortByName(int32_t lo, int32_t hi) {
-  while (lo < hi) {
-    const std::string pivot = FKeys[lo + (hi - lo) / 2];
-    int32_t i = lo, j = hi;
-    do {
-      while (FKeys[i] < pivot) ++i;
-      while (FKeys[j] > pivot) --j;
-      if (i <= j) {
-        if (i != j) SwapRows(i, j);
-        ++i;
-        --j;
-      }
-    } while (i <= j);
-    if (j - lo >= hi - i) {
-      if (i < hi) SortByName(i, hi);
-      hi = j;
-    } else {
-      if (lo < j) SortByName(lo, j);
+      if (lo < j) SortBy(Keys, lo, j);
       lo = i;
     }
   }

@@ -39,8 +39,8 @@ public:
 
 private:
   void AddRows(const TDeclarationArray& decls, const std::string& filter);
-  void SortByWeight(int32_t lo, int32_t hi);
-  void SortByName(int32_t lo, int32_t hi);
+  template <class Key>
+  void SortBy(const std::vector<Key>& Keys, int32_t lo, int32_t hi);
   void SwapRows(int32_t i, int32_t j);
 
   // Rows only grow, to the largest opening so far.

@@ -8,6 +8,7 @@
 #include "ide/controls/colors.h"
 #include "ide/editor/codeinsight/codetools_setup.h"
 #include "ide/editor/editor.h"
+#include "tests/ide/editor/caret_text.h"
 
 namespace {
 
@@ -23,18 +24,7 @@ protected:
     Box = Editor.CompletionBox;
   }
   // Text with "|" marking the caret.
-  void Load(const std::string& Text) {
-    const size_t bar = Text.find('|');
-    std::string text = Text;
-    text.erase(bar, 1);
-    Editor.SetText(text);
-    int line = 1, column = 1;
-    for (size_t i = 0; i < bar; ++i) {
-      if (text[i] == '\n') ++line, column = 1;
-      else ++column;
-    }
-    Editor.SetCaret(line, column);
-  }
+  void Load(const std::string& Text) { LoadWithCaret(Editor, Text); }
   std::vector<std::string> Rows() const {
     std::vector<std::string> rows;
     for (int i = 0; i < Box->ItemCount(); ++i) rows.push_back(Box->GetDecl(i)->Name());

@@ -4,6 +4,7 @@
 
 #include "core/settings.h"
 #include "ide/editor/editor.h"
+#include "tests/ide/editor/caret_text.h"
 #include "ide/editor/editor_plugins.h"
 
 namespace {
@@ -21,18 +22,7 @@ protected:
     Editor.show();
   }
   // Text with "|" marking the caret.
-  void Load(const std::string& Text) {
-    const size_t bar = Text.find('|');
-    std::string text = Text;
-    text.erase(bar, 1);
-    Editor.SetText(text);
-    int line = 1, column = 1;
-    for (size_t i = 0; i < bar; ++i) {
-      if (text[i] == '\n') ++line, column = 1;
-      else ++column;
-    }
-    Editor.SetCaret(line, column);
-  }
+  void Load(const std::string& Text) { LoadWithCaret(Editor, Text); }
   TCaret Caret() const { return {Editor.CaretLine(), Editor.CaretColumn()}; }
   TTavikEditor Editor;
 };

@@ -9,6 +9,7 @@
 #include "ide/controls/component_theme.h"
 #include "ide/editor/codeinsight/codetools_setup.h"
 #include "ide/editor/editor.h"
+#include "tests/ide/editor/caret_text.h"
 
 namespace {
 
@@ -23,18 +24,8 @@ protected:
     Editor.show();
     Hint = Editor.ParamHint;
   }
-  void Load(const std::string& Text) {
-    const size_t bar = Text.find('|');
-    std::string text = Text;
-    text.erase(bar, 1);
-    Editor.SetText(text);
-    int line = 1, column = 1;
-    for (size_t i = 0; i < bar; ++i) {
-      if (text[i] == '\n') ++line, column = 1;
-      else ++column;
-    }
-    Editor.SetCaret(line, column);
-  }
+  // Text with "|" marking the caret.
+  void Load(const std::string& Text) { LoadWithCaret(Editor, Text); }
   bool Visible() const { return Hint->HintForm->isVisible(); }
   std::vector<std::string> Lines() const {
     std::vector<std::string> lines;
