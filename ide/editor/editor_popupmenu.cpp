@@ -2,52 +2,57 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QIcon>
+#include <QPixmap>
 
 #include "core/base.h"
+#include "ide/controls/component_images.h"
+#include "ide/controls/ide_images.h"
 #include "ide/editor/editor.h"
 #include "ide/editor/editor_tab.h"
 #include "target/platform/nativeinterface.h"
 
 TTavikTabPopupMenu::TTavikTabPopupMenu(QWidget* Owner) : QMenu(Owner) {
+  setStyle(TavikMenuStyle());
   // Editing actions do nothing on a read-only editor even when enabled.
   auto editing = [this](int Command) {
     return [this, Command] {
       if (!Editor()->isReadOnly()) Editor()->RunCommand(Command);
     };
   };
-  FindDeclaration = Item("Find Declaration", {}, [this] { ScriptTab()->ShowDeclarationAtCaret(); });
+  FindDeclaration = Item("Find Declaration", -1, {}, [this] { ScriptTab()->ShowDeclarationAtCaret(); });
   addSeparator();
-  Undo = Item("Undo", QKeySequence("Ctrl+Z"), editing(ecUndo));
-  Redo = Item("Redo", QKeySequence("Ctrl+Shift+Z"), editing(ecRedo));
+  Undo = Item("Undo", 32, QKeySequence("Ctrl+Z"), editing(ecUndo));
+  Redo = Item("Redo", 33, QKeySequence("Ctrl+Shift+Z"), editing(ecRedo));
   addSeparator();
-  Cut = Item("Cut", QKeySequence("Ctrl+X"), editing(ecCut));
-  Copy = Item("Copy", QKeySequence("Ctrl+C"), [this] { Editor()->RunCommand(ecCopy); });
-  Paste = Item("Paste", QKeySequence("Ctrl+V"), editing(ecPaste));
-  Delete = Item("Delete", {}, [this] {
+  Cut = Item("Cut", 26, QKeySequence("Ctrl+X"), editing(ecCut));
+  Copy = Item("Copy", 25, QKeySequence("Ctrl+C"), [this] { Editor()->RunCommand(ecCopy); });
+  Paste = Item("Paste", 27, QKeySequence("Ctrl+V"), editing(ecPaste));
+  Delete = Item("Delete", 51, {}, [this] {
     if (!Editor()->isReadOnly()) Editor()->removeSelectedText();
   });
-  SelectAll = Item("Select All", QKeySequence("Ctrl+A"), [this] { Editor()->RunCommand(ecSelectAll); });
+  SelectAll = Item("Select All", 50, QKeySequence("Ctrl+A"), [this] { Editor()->RunCommand(ecSelectAll); });
   addSeparator();
-  CopyFileName = Item("Copy Filename", {}, [this] {
+  CopyFileName = Item("Copy Filename", -1, {}, [this] {
     QApplication::clipboard()->setText(QString::fromStdString(ScriptTab()->GetFileName()));
   });
-  OpenDirectory = Item("Open Directory", {}, [this] { NativeInterface().OpenDirectory(ScriptTab()->GetFileName()); });
+  OpenDirectory = Item("Open Directory", -1, {}, [this] { NativeInterface().OpenDirectory(ScriptTab()->GetFileName()); });
   addSeparator();
-  Find = Item("Find", QKeySequence("Ctrl+F"), [this] {
+  Find = Item("Find", 28, QKeySequence("Ctrl+F"), [this] {
     ScriptTab();
     if (OnFind) OnFind();
   });
-  Replace = Item("Replace", QKeySequence("Ctrl+R"), [this] {
+  Replace = Item("Replace", 31, QKeySequence("Ctrl+R"), [this] {
     if (!Editor()->isReadOnly() && OnReplace) OnReplace();
   });
   addSeparator();
-  AddDocumentation = Item("Add Documentation Comment", QKeySequence("Ctrl+D"), editing(ecDocumentation));
+  AddDocumentation = Item("Add Documentation Comment", -1, QKeySequence("Ctrl+D"), editing(ecDocumentation));
   addSeparator();
-  CodetoolsSymbols = Item("Codetools Symbols", {}, [this] {
+  CodetoolsSymbols = Item("Codetools Symbols", -1, {}, [this] {
     ScriptTab();
     if (OnCodetoolsSymbols) OnCodetoolsSymbols();
   });
-  CodetoolsCache = Item("Codetools Cache", {}, [this] {
+  CodetoolsCache = Item("Codetools Cache", -1, {}, [this] {
     if (OnCodetoolsCache) OnCodetoolsCache();
   });
   connect(this, &QMenu::aboutToShow, this, [this] {
@@ -59,8 +64,13 @@ TTavikTabPopupMenu::TTavikTabPopupMenu(QWidget* Owner) : QMenu(Owner) {
   });
 }
 
-QAction* TTavikTabPopupMenu::Item(const char* Caption, const QKeySequence& Shortcut, std::function<void()> Action) {
+QAction* TTavikTabPopupMenu::Item(const char* Caption, int ImageIndex, const QKeySequence& Shortcut,
+                                  std::function<void()> Action) {
   QAction* action = addAction(Caption);
+  if (ImageIndex >= 0) {
+    const QImage image = TavikIDEImages().Image(ImageIndex, ImageWidthForPPI(logicalDpiY()));
+    action->setIcon(QIcon(QPixmap::fromImage(image)));
+  }
   if (!Shortcut.isEmpty()) {
     action->setShortcut(Shortcut);
     action->setShortcutContext(Qt::WidgetWithChildrenShortcut);

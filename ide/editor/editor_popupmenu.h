@@ -28,5 +28,6 @@ public:
 
 private:
   TTavikEditor* Editor() const;
-  QAction* Item(const char* Caption, const QKeySequence& Shortcut, std::function<void()> Action);
+  // ImageIndex indexes the IDE image list; -1 for none.
+  QAction* Item(const char* Caption, int ImageIndex, const QKeySequence& Shortcut, std::function<void()> Action);
 };

@@ -32,6 +32,12 @@ TEST(PopupMenu, ItemsFollowTheEditor) {
                                                 "Select All", "Copy Filename", "Open Directory", "Find", "Replace",
                                                 "Add Documentation Comment", "Codetools Symbols", "Codetools Cache"}));
   EXPECT_EQ(menu.Redo->shortcut(), QKeySequence("Ctrl+Shift+Z"));
+  // The editing items carry their images of the IDE image list, the others none.
+  for (QAction* a : {menu.Undo, menu.Redo, menu.Cut, menu.Copy, menu.Paste, menu.Delete, menu.SelectAll, menu.Find,
+                     menu.Replace})
+    EXPECT_FALSE(a->icon().isNull()) << a->text().toStdString();
+  for (QAction* a : {menu.FindDeclaration, menu.CopyFileName, menu.OpenDirectory, menu.AddDocumentation})
+    EXPECT_TRUE(a->icon().isNull()) << a->text().toStdString();
   tab.Editor->SetText("x := Foo;   ");
   tab.Editor->SetCaret(1, 7);
   menu.UpdateItems();
