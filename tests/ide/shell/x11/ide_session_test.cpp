@@ -140,7 +140,11 @@ TEST_F(IDESession, TheDefaultLayoutPutsTheOutputBelowTheEditor) {
   // The separator above the output sits at 500.
   const int separator = TavikMainForm->style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, TavikMainForm);
   EXPECT_EQ(separator, 6);
-  EXPECT_NEAR(output->geometry().top() - separator / 2, 500, 2);
+  // The first layout settles on the main loop after the window shows (the
+  // window manager's configure events come first).
+  const auto separatorTop = [&] { return output->geometry().top() - separator / 2; };
+  Pump([&] { return std::abs(separatorTop() - 500) <= 2; }, 5000);
+  EXPECT_NEAR(separatorTop(), 500, 2);
   EXPECT_EQ(TavikMainForm->centralWidget(), TavikScriptTabsForm);
 }
 
