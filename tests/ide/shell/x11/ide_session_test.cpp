@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "core/env.h"
+#include "core/initializations.h"
 #include "core/settings.h"
 #include "core/threading.h"
 #include "ide/controls/component_statusbar.h"
@@ -85,6 +86,9 @@ protected:
     TavikExecutable() = TAVIK_EXECUTABLE;
     Session = new TTavikIDESession();
     ASSERT_TRUE(Pump([] { return TavikMainForm != nullptr && TavikMainForm->isVisible(); }));
+    // Stage 2 runs the executable for the declaration dump: the tests that
+    // put another program in its place must not meet that run.
+    ASSERT_TRUE(Pump([] { return !ThreadedInitMethodsRunning(); }));
   }
 
   static void TearDownTestSuite() {
