@@ -4,11 +4,11 @@
 
 #include <QWidget>
 
-class QPlainTextEdit;
+class TTavikMemo;
 
 class TTavikNotesForm : public QWidget {
 public:
   explicit TTavikNotesForm(QWidget* Parent = nullptr);
   ~TTavikNotesForm() override;
-  QPlainTextEdit* Memo;
+  TTavikMemo* Memo;  // wraps its lines
 };

@@ -7,6 +7,7 @@
 #include "core/fs.h"
 #include "core/settings.h"
 #include "ide/shell/form_about.h"
+#include "ide/editor/memo.h"
 #include "ide/shell/form_notes.h"
 
 namespace {
@@ -16,8 +17,8 @@ TEST(Notes, TextIsReadAtCreationAndWrittenAtDestruction) {
   TavikSettings().General.Notes->SetValue(std::string("line one\nline two"));
   {
     TTavikNotesForm notes;
-    EXPECT_EQ(notes.Memo->toPlainText().toStdString(), "line one\nline two");
-    notes.Memo->setPlainText("changed");
+    EXPECT_EQ(notes.Memo->Text(), "line one\nline two");
+    notes.Memo->SetText("changed");
     EXPECT_EQ(TavikSettings().General.Notes->AsString(), "line one\nline two");  // nothing in between
   }
   EXPECT_EQ(TavikSettings().General.Notes->AsString(), "changed");
