@@ -4,7 +4,6 @@
 
 #include <QEvent>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QSplitter>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -66,9 +65,8 @@ TTavikBackupsForm::TTavikBackupsForm(QWidget* Parent) : QWidget(Parent, Qt::Wind
   auto* stack = new QStackedLayout(right);
   RightPanel = new QLabel("(no file selected)", right);
   RightPanel->setAlignment(Qt::AlignCenter);
-  Editor = new QPlainTextEdit(right);
+  Editor = new TTavikEditor(right, 0);
   Editor->setReadOnly(true);
-  Editor->setLineWrapMode(QPlainTextEdit::NoWrap);
   stack->addWidget(RightPanel);
   stack->addWidget(Editor);
   Editor->hide();
@@ -148,12 +146,15 @@ void TTavikBackupsForm::SelectionChanged() {
     RightPanel->show();
     return;
   }
-  Editor->setPlainText(script);
+  // A read-only text control takes no text; the preview stays read-only for the user.
+  Editor->setReadOnly(false);
+  Editor->SetText(script.toStdString());
+  Editor->setReadOnly(true);
   RightPanel->hide();
   Editor->show();
 }
 
 void TTavikBackupsForm::OpenPreview() {
   if (Editor->isHidden() || TavikScriptTabsForm == nullptr) return;
-  if (TTavikScriptTab* tab = TavikScriptTabsForm->AddTab()) tab->Editor()->setText(Editor->toPlainText());
+  if (TTavikScriptTab* tab = TavikScriptTabsForm->AddTab()) tab->Editor()->SetText(Editor->Text());
 }

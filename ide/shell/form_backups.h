@@ -11,7 +11,7 @@
 
 class QLabel;
 class TManagedEvent;
-class QPlainTextEdit;
+class TTavikEditor;
 class TTavikButtonPanel;
 class TTavikTreeView;
 
@@ -44,7 +44,7 @@ public:
   void DockChanged(void* Site, bool Docked);
 
   TTavikTreeView* TreeView;
-  QPlainTextEdit* Editor;
+  TTavikEditor* Editor;  // the preview: read-only, default colours and keys
   QLabel* RightPanel;
   TTavikButtonPanel* ButtonPanel;
 

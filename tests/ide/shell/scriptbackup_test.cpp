@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QDockWidget>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -21,6 +20,7 @@
 #include "ide/controls/component_buttonpanel.h"
 #include "ide/controls/component_treeview.h"
 #include "ide/ide_events.h"
+#include "ide/editor/editor.h"
 #include "ide/shell/form_backups.h"
 
 namespace {
@@ -192,7 +192,7 @@ TEST_F(Backups, TheWindowListsArchivesAndPreviewsCopies) {
   ASSERT_NE(first, nullptr);
   form.TreeView->SetSelected(first->child(1));
   EXPECT_FALSE(form.Editor->isHidden());
-  EXPECT_EQ(form.Editor->toPlainText().toStdString(), "two");
+  EXPECT_EQ(form.Editor->Text(), "two");
   form.TreeView->SetSelected(first);
   EXPECT_TRUE(form.Editor->isHidden());
   EXPECT_EQ(form.RightPanel->text().toStdString(), "(no file selected)");
