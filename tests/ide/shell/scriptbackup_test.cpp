@@ -193,6 +193,7 @@ TEST_F(Backups, TheWindowListsArchivesAndPreviewsCopies) {
   form.TreeView->SetSelected(first->child(1));
   EXPECT_FALSE(form.Editor->isHidden());
   EXPECT_EQ(form.Editor->Text(), "two");
+  EXPECT_TRUE(form.Editor->isReadOnly());
   form.TreeView->SetSelected(first);
   EXPECT_TRUE(form.Editor->isHidden());
   EXPECT_EQ(form.RightPanel->text().toStdString(), "(no file selected)");
