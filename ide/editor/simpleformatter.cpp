@@ -58,6 +58,16 @@ void TTavikCodeFormatter::PushLevel() {
   }
 }
 
+// A token that opens a block (begin, try, case's of): it ends its line and
+// the block's lines go one level deeper.
+void TTavikCodeFormatter::OpenBlock() {
+  WriteToken();
+  ++BlockCount;
+  PushLevel();
+  NewLine();
+  ExtraIndent = 0;
+}
+
 void TTavikCodeFormatter::WriteToken() {
   const int kind = Lexer.TokenID;
   if (AtLineStart) {
@@ -171,21 +181,13 @@ void TTavikCodeFormatter::MainLoop() {
           ExtraIndent = 0;
         }
         if (!AtLineStart || Section == 0) NewLine();
-        WriteToken();
-        ++BlockCount;
-        PushLevel();
-        NewLine();
-        ExtraIndent = 0;
+        OpenBlock();
         Section = 1;
         NextToken();
         break;
       case tkTry:
         if (!AtLineStart) NewLine();
-        WriteToken();
-        ++BlockCount;
-        PushLevel();
-        NewLine();
-        ExtraIndent = 0;
+        OpenBlock();
         NextToken();
         break;
       case tkConst:
@@ -278,11 +280,7 @@ void TTavikCodeFormatter::MainLoop() {
           NoSpaceNext = false;
           WriteToken();
         } else {
-          WriteToken();
-          ++BlockCount;
-          PushLevel();
-          NewLine();
-          ExtraIndent = 0;
+          OpenBlock();
         }
         NextToken();
         break;

@@ -27,6 +27,7 @@ private:
   void NewLine();
   void WriteToken();
   void PushLevel();
+  void OpenBlock();
   void MainLoop();
 
   std::string Output;
