@@ -12,7 +12,9 @@
 
 TTavikSettingsPlatform TavikSettingsPlatform;
 std::string TavikEditorDefaultFontName;
-int32_t TavikEditorDefaultFontSize = 10;
+// The editor component's own default size; a settings store raises it by one.
+constexpr int32_t EDITOR_COMPONENT_FONT_SIZE = 10;
+int32_t TavikEditorDefaultFontSize = EDITOR_COMPONENT_FONT_SIZE;
 
 namespace {
 
@@ -183,7 +185,9 @@ T* TTavikSettings::Add(const char* section, const char* name, V defaultValue) {
 TTavikSettings::TTavikSettings() {
   if (TavikSettingsPlatform.ScreenHasFont && TavikSettingsPlatform.ScreenHasFont(PREFERRED_EDITOR_FONT))
     TavikEditorDefaultFontName = PREFERRED_EDITOR_FONT;
-  TavikEditorDefaultFontSize += 1;
+  // Set, not incremented: a second store (tests make many) must not grow the
+  // size again.
+  TavikEditorDefaultFontSize = EDITOR_COMPONENT_FONT_SIZE + 1;
 
 #define TAVIK_SETTING_CREATE(field, key, kind, def) \
   section.field = Add<TTavikSetting_##kind>(sectionName, key, def);

@@ -22,7 +22,6 @@ protected:
     TavikEnv::DataPath = (std::filesystem::temp_directory_path() / ("tavik_settings_" + std::to_string(getpid()))).string() + "/";
     std::filesystem::remove_all(TavikEnv::DataPath);
     std::filesystem::create_directories(TavikEnv::DataPath);
-    TavikEditorDefaultFontSize = 10;
     TavikEditorDefaultFontName.clear();
     File = TTavikSettings::FileName();
   }
@@ -57,6 +56,8 @@ TEST_F(SettingsTest, FiftySixSettingsWithTheirDefaults) {
   EXPECT_EQ(s.ScriptBackup.Interval->AsInteger(), 3);
   EXPECT_EQ(s.Find("editor", "fontsize"), s.Editor.FontSize);
   EXPECT_TRUE(s.FirstLaunch);
+  TTavikSettings second;
+  EXPECT_EQ(second.Editor.FontSize->AsInteger(), 11);  // raised once, not once per store
 }
 
 TEST_F(SettingsTest, ValuesAreCheckedAndHandlersRunNewestFirst) {
