@@ -13,6 +13,7 @@
 #include "core/settings.h"
 #include "ide/controls/component_divider.h"
 #include "ide/controls/component_treeview.h"
+#include "ide/shell/settings_notify.h"
 
 namespace {
 
@@ -181,10 +182,7 @@ void TTavikEditorHotkeyFrame::ResetSelected() {
 }
 
 void TTavikEditorHotkeyFrame::ResetDefaults() {
-  FKeystrokes = FDefaultKeystrokes;
-  TTavikSetting* setting = TavikSettings().Editor.Keystrokes;
-  setting->SetValue(std::string());
-  setting->CallChangeHandlers();
+  SetValueAndNotify(TavikSettings().Editor.Keystrokes, "");
   Load();
 }
 
@@ -208,9 +206,8 @@ void TTavikEditorHotkeyFrame::Save() {
       }
     }
     ini.UpdateFile();
-    setting->SetValue(fileName);
+    SetValueAndNotify(setting, fileName);
   } else {
-    setting->SetValue(std::string());
+    SetValueAndNotify(setting, "");
   }
-  setting->CallChangeHandlers();
 }

@@ -237,6 +237,8 @@ TEST_F(SettingsDialog, KeybindingsAtTheirDefaultsWriteNoFile) {
 
 TEST_F(SettingsDialog, TheFirstBindingOfACommandIsTheOneEditedAndSaved) {
   TTavikEditor follower(nullptr, UseKeystrokes);
+  int calls = 0;
+  auto guard = CountCalls(TavikSettings().Editor.Keystrokes, calls);
   Dialog->show();
   TTavikEditorHotkeyFrame* page = Dialog->EditorKeystrokesFrame;
   EXPECT_TRUE(page->CheckboxMeta->isHidden());
@@ -266,6 +268,7 @@ TEST_F(SettingsDialog, TheFirstBindingOfACommandIsTheOneEditedAndSaved) {
 
   const std::string file = TavikEnv::DataPath + "editor_keys.ini";
   EXPECT_EQ(TavikSettings().Editor.Keystrokes->AsString(), file);
+  EXPECT_EQ(calls, 1);
   const TTavikIniFile ini(file);
   EXPECT_EQ(ini.ReadSections(), TStringArray{"ecCopy"});
   EXPECT_EQ(ini.ReadString("ecCopy", "Key", ""), "76");
