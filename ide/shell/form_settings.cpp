@@ -284,6 +284,7 @@ TEditorFontFrame::TEditorFontFrame(QWidget* Parent) : QWidget(Parent) {
   // Follows the editors' font until the controls move it.
   Preview = new TTavikEditor(EditorPanel);
   Preview->SetText(FontSampleProgram);
+  Preview->ResetChangedLines();
   Preview->setReadOnly(true);
   QObject::connect(FontsNameComboBox, &QComboBox::currentTextChanged, this, [this](const QString& Name) {
     if (!Name.isEmpty()) Preview->SetEditorFontName(Name.toStdString());
@@ -351,6 +352,7 @@ TTavikSettingsForm::TTavikSettingsForm(QWidget* Parent) : QDialog(Parent) {
   splitter->addWidget(TreeView);
   splitter->addWidget(Notebook);
   splitter->setStretchFactor(1, 1);
+  splitter->setSizes({gui::Scale96ToScreen(180), width - gui::Scale96ToScreen(180)});
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(splitter, 1);
   layout->addWidget(buttons);

@@ -162,6 +162,7 @@ TEditorColorsFrame::TEditorColorsFrame(QWidget* Parent) : QWidget(Parent) {
   Panel3->setFixedHeight(gui::Scale96ToScreen(250));
   Preview = new TTavikEditor(Panel3, UseColors | UseKeystrokes);
   Preview->SetText(SampleProgram);
+  Preview->ResetChangedLines();
   Preview->setReadOnly(true);
   auto* previewLayout = new QVBoxLayout(Panel3);
   previewLayout->setContentsMargins(0, 0, 0, 0);
@@ -220,7 +221,7 @@ TEditorColorsFrame::TEditorColorsFrame(QWidget* Parent) : QWidget(Parent) {
   side->addWidget(TreeView, 1);
   side->addWidget(ButtonResetAttribute);
   auto* customize = new QHBoxLayout(GroupBox3);
-  customize->addLayout(side, 1);
+  customize->addLayout(side, 2);
   customize->addWidget(Panel2, 3);
 
   auto* buttons = new QHBoxLayout();
