@@ -241,13 +241,15 @@ std::string KeyCodeToText(uint16_t Key, uint8_t Shift) {
   if (Shift & ssAlt) modifiers |= Qt::AltModifier;
   if (Shift & ssCtrl) modifiers |= Qt::ControlModifier;
   if (Shift & ssMeta) modifiers |= Qt::MetaModifier;
-  if (const int qtKey = KeyCodeToQtKey(Key); qtKey != 0)
-    return QKeySequence(QKeyCombination(modifiers, Qt::Key(qtKey))).toString(QKeySequence::PortableText).toStdString();
+  const auto text = [modifiers](int QtKey) {
+    return QKeySequence(QKeyCombination(modifiers, Qt::Key(QtKey))).toString(QKeySequence::PortableText).toStdString();
+  };
+  if (const int qtKey = KeyCodeToQtKey(Key); qtKey != 0) return text(qtKey);
   // Without a Qt key the modifiers are spelled the way Qt spells them.
-  std::string text = QKeySequence(QKeyCombination(modifiers, Qt::Key_A)).toString(QKeySequence::PortableText).toStdString();
-  text.pop_back();
+  std::string prefix = text(Qt::Key_A);
+  prefix.pop_back();
   const std::string_view name = Key <= 255 ? KeyCodeName(EKeyCode(Key)) : std::string_view();
-  return text + (name.empty() ? std::to_string(Key) : std::string(name));
+  return prefix + (name.empty() ? std::to_string(Key) : std::string(name));
 }
 
 uint8_t QtModifiersToShift(int QtModifiers) {

@@ -99,7 +99,8 @@ void TTavikEditorHotkeyFrame::Load() {
     // Keys Qt has no name for get no item.
     auto addKeys = [this](int From, int To) {
       for (int code = From; code <= To; ++code)
-        if (KeyCodeToQtKey(uint16_t(code)) != 0) ComboKey->addItem(QString::fromStdString(KeyCodeToText(uint16_t(code), 0)), code);
+        if (KeyCodeToQtKey(uint16_t(code)) != 0)
+          ComboKey->addItem(QString::fromStdString(KeyCodeToText(uint16_t(code), 0)), code);
     };
     Updating = true;
     addKeys(0, 145);
