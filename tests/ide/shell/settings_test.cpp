@@ -21,6 +21,7 @@
 #include "core/ini.h"
 #include "core/settings.h"
 #include "ide/controls/component_treeview.h"
+#include "ide/controls/fonthelpers.h"
 #include "ide/editor/editor.h"
 #include "ide/editor/editor_attributes.h"
 #include "ide/editor/memo.h"
@@ -131,12 +132,33 @@ TEST_F(SettingsDialog, TheDocumentationCommentAndFontPreviewFollowTheControls) {
   Dialog->show();
   EXPECT_EQ(Dialog->EditorGeneralFrame->DocCommentMemo->Text(), "(*\n  Doc\n*)");
   Dialog->EditorGeneralFrame->DocCommentMemo->SetText("{ Doc }");
-  Dialog->EditorFontFrame->FontSizeSpinEdit->setValue(21);
-  EXPECT_EQ(Dialog->EditorFontFrame->Preview->EditorFont().pointSize(), 21);
-  EXPECT_NE(TavikSettings().Editor.FontSize->AsInteger(), 21);  // only OK writes it
+  Dialog->EditorFontFrame->FontSizeSpinEdit->setValue(61);
+  EXPECT_EQ(Dialog->EditorFontFrame->Preview->EditorFont().pointSize(), 61);
+  EXPECT_NE(TavikSettings().Editor.FontSize->AsInteger(), 61);  // only OK writes it
   Dialog->OKButtonClick();
   EXPECT_EQ(TavikSettings().Editor.DocumentationComment->AsString(), "{ Doc }");
-  EXPECT_EQ(TavikSettings().Editor.FontSize->AsInteger(), 21);
+  EXPECT_EQ(TavikSettings().Editor.FontSize->AsInteger(), 61);
+}
+
+TEST_F(SettingsDialog, OKWithoutChangesNotifiesOnlyTheFilePages) {
+  // Values a page could round-trip wrongly (line breaks, separators).
+  TavikSettings().Editor.CustomTokenAttris->SetValue(std::string("a=Comment,b=Number,"));
+  TavikSettings().Editor.DefaultScript->SetValue(std::string("begin\r\n  x;\n\nend."));
+  TavikSettings().Editor.DocumentationComment->SetValue(std::string("(*\r\n*)"));
+  // A font the list lacks shows (and saves) as the list's first one.
+  const TStringArray fonts = GetFixedPitchFonts();
+  ASSERT_FALSE(fonts.empty());
+  TavikSettings().Editor.FontName->SetValue(fonts.back());
+  Dialog->show();
+  std::vector<std::string> notified;
+  std::vector<std::unique_ptr<TManagedTavikSetting>> guards;
+  for (const auto& setting : TavikSettings().List()) {
+    TTavikSetting* s = setting.get();
+    guards.push_back(TTavikSettings::RegisterChangeHandler(
+        s, {&notified, [&notified, s](TTavikSetting&) { notified.push_back(s->Section + "." + s->Name); }}, false));
+  }
+  Dialog->OKButtonClick();
+  EXPECT_EQ(notified, (std::vector<std::string>{"Editor.CustomColors", "Editor.Keystrokes"}));
 }
 
 // Token colours.
