@@ -29,6 +29,9 @@ public:
   void Changed() const {
     if (Apply) Apply(*this);
   }
+  // The editor's own colours (background, caret, gutter, ...) use only
+  // Foreground; token and markup attributes use all three colours.
+  bool SingleColor() const { return !HasAlpha && Name.rfind("Highlighter.", 0) != 0; }
 };
 
 // When F differs from the background B: ((not F) xor B) and $FFFFFF with

@@ -2,6 +2,7 @@
 
 #include <Qsci/qsciscintillabase.h>
 
+#include <QKeySequence>
 #include <Qt>
 #include <charconv>
 
@@ -188,36 +189,67 @@ int FindKeyCommand(const TTavikKeystrokes& Keystrokes, uint16_t Key, uint8_t Shi
   return 0;
 }
 
+namespace {
+
+struct TQtKeyPair {
+  int Qt;
+  EKeyCode Key;
+};
+// Shifted symbols of the US layout map back to the key that types them; the
+// first pair of a key code is its unshifted key.
+constexpr TQtKeyPair QtKeyPairs[] = {
+    {Qt::Key_Up, K::UP}, {Qt::Key_Down, K::DOWN}, {Qt::Key_Left, K::LEFT}, {Qt::Key_Right, K::RIGHT},
+    {Qt::Key_PageUp, K::PRIOR}, {Qt::Key_PageDown, K::NEXT}, {Qt::Key_Home, K::HOME}, {Qt::Key_End, K::END_KEY},
+    {Qt::Key_Insert, K::INSERT}, {Qt::Key_Delete, K::DELETE}, {Qt::Key_Backspace, K::BACK},
+    {Qt::Key_Return, K::RETURN}, {Qt::Key_Enter, K::RETURN}, {Qt::Key_Tab, K::TAB}, {Qt::Key_Backtab, K::TAB},
+    {Qt::Key_Escape, K::ESCAPE}, {Qt::Key_Space, K::SPACE},
+    {Qt::Key_Exclam, K::NUM_1}, {Qt::Key_At, K::NUM_2}, {Qt::Key_NumberSign, K::NUM_3},
+    {Qt::Key_Dollar, K::NUM_4}, {Qt::Key_Percent, K::NUM_5}, {Qt::Key_AsciiCircum, K::NUM_6},
+    {Qt::Key_Ampersand, K::NUM_7}, {Qt::Key_Asterisk, K::NUM_8}, {Qt::Key_ParenLeft, K::NUM_9},
+    {Qt::Key_ParenRight, K::NUM_0}, {Qt::Key_Minus, K::OEM_MINUS}, {Qt::Key_Underscore, K::OEM_MINUS},
+    {Qt::Key_Equal, K::OEM_PLUS}, {Qt::Key_Plus, K::OEM_PLUS}, {Qt::Key_Slash, K::OEM_2},
+    {Qt::Key_Question, K::OEM_2}, {Qt::Key_Semicolon, K::OEM_1}, {Qt::Key_Colon, K::OEM_1},
+    {Qt::Key_Comma, K::OEM_COMMA}, {Qt::Key_Less, K::OEM_COMMA}, {Qt::Key_Period, K::OEM_PERIOD},
+    {Qt::Key_Greater, K::OEM_PERIOD}, {Qt::Key_QuoteLeft, K::OEM_3}, {Qt::Key_AsciiTilde, K::OEM_3},
+    {Qt::Key_BracketLeft, K::OEM_4}, {Qt::Key_BraceLeft, K::OEM_4}, {Qt::Key_Backslash, K::OEM_5},
+    {Qt::Key_Bar, K::OEM_5}, {Qt::Key_BracketRight, K::OEM_6}, {Qt::Key_BraceRight, K::OEM_6},
+    {Qt::Key_Apostrophe, K::OEM_7}, {Qt::Key_QuoteDbl, K::OEM_7},
+};
+
+}  // namespace
+
 uint16_t QtKeyToKeyCode(int QtKey) {
   if (QtKey >= Qt::Key_A && QtKey <= Qt::Key_Z) return uint16_t(QtKey);  // the same numbers
   if (QtKey >= Qt::Key_0 && QtKey <= Qt::Key_9) return uint16_t(QtKey);
   if (QtKey >= Qt::Key_F1 && QtKey <= Qt::Key_F24) return uint16_t(uint16_t(EKeyCode::F1) + (QtKey - Qt::Key_F1));
-  struct TPair {
-    int Qt;
-    EKeyCode Key;
-  };
-  // Shifted symbols of the US layout map back to the key that types them.
-  static constexpr TPair Pairs[] = {
-      {Qt::Key_Up, K::UP}, {Qt::Key_Down, K::DOWN}, {Qt::Key_Left, K::LEFT}, {Qt::Key_Right, K::RIGHT},
-      {Qt::Key_PageUp, K::PRIOR}, {Qt::Key_PageDown, K::NEXT}, {Qt::Key_Home, K::HOME}, {Qt::Key_End, K::END_KEY},
-      {Qt::Key_Insert, K::INSERT}, {Qt::Key_Delete, K::DELETE}, {Qt::Key_Backspace, K::BACK},
-      {Qt::Key_Return, K::RETURN}, {Qt::Key_Enter, K::RETURN}, {Qt::Key_Tab, K::TAB}, {Qt::Key_Backtab, K::TAB},
-      {Qt::Key_Escape, K::ESCAPE}, {Qt::Key_Space, K::SPACE},
-      {Qt::Key_Exclam, K::NUM_1}, {Qt::Key_At, K::NUM_2}, {Qt::Key_NumberSign, K::NUM_3},
-      {Qt::Key_Dollar, K::NUM_4}, {Qt::Key_Percent, K::NUM_5}, {Qt::Key_AsciiCircum, K::NUM_6},
-      {Qt::Key_Ampersand, K::NUM_7}, {Qt::Key_Asterisk, K::NUM_8}, {Qt::Key_ParenLeft, K::NUM_9},
-      {Qt::Key_ParenRight, K::NUM_0}, {Qt::Key_Minus, K::OEM_MINUS}, {Qt::Key_Underscore, K::OEM_MINUS},
-      {Qt::Key_Equal, K::OEM_PLUS}, {Qt::Key_Plus, K::OEM_PLUS}, {Qt::Key_Slash, K::OEM_2},
-      {Qt::Key_Question, K::OEM_2}, {Qt::Key_Semicolon, K::OEM_1}, {Qt::Key_Colon, K::OEM_1},
-      {Qt::Key_Comma, K::OEM_COMMA}, {Qt::Key_Less, K::OEM_COMMA}, {Qt::Key_Period, K::OEM_PERIOD},
-      {Qt::Key_Greater, K::OEM_PERIOD}, {Qt::Key_QuoteLeft, K::OEM_3}, {Qt::Key_AsciiTilde, K::OEM_3},
-      {Qt::Key_BracketLeft, K::OEM_4}, {Qt::Key_BraceLeft, K::OEM_4}, {Qt::Key_Backslash, K::OEM_5},
-      {Qt::Key_Bar, K::OEM_5}, {Qt::Key_BracketRight, K::OEM_6}, {Qt::Key_BraceRight, K::OEM_6},
-      {Qt::Key_Apostrophe, K::OEM_7}, {Qt::Key_QuoteDbl, K::OEM_7},
-  };
-  for (const TPair& p : Pairs)
+  for (const TQtKeyPair& p : QtKeyPairs)
     if (p.Qt == QtKey) return uint16_t(p.Key);
   return 0;
+}
+
+int KeyCodeToQtKey(uint16_t Key) {
+  if ((Key >= Qt::Key_A && Key <= Qt::Key_Z) || (Key >= Qt::Key_0 && Key <= Qt::Key_9)) return Key;
+  if (Key >= uint16_t(EKeyCode::F1) && Key < uint16_t(EKeyCode::F1) + 24) return Qt::Key_F1 + (Key - int(EKeyCode::F1));
+  for (const TQtKeyPair& p : QtKeyPairs)
+    if (uint16_t(p.Key) == Key) return p.Qt;
+  return 0;
+}
+
+std::string KeyCodeToText(uint16_t Key, uint8_t Shift) {
+  Qt::KeyboardModifiers modifiers;
+  if (Shift & ssShift) modifiers |= Qt::ShiftModifier;
+  if (Shift & ssAlt) modifiers |= Qt::AltModifier;
+  if (Shift & ssCtrl) modifiers |= Qt::ControlModifier;
+  if (Shift & ssMeta) modifiers |= Qt::MetaModifier;
+  const auto text = [modifiers](int QtKey) {
+    return QKeySequence(QKeyCombination(modifiers, Qt::Key(QtKey))).toString(QKeySequence::PortableText).toStdString();
+  };
+  if (const int qtKey = KeyCodeToQtKey(Key); qtKey != 0) return text(qtKey);
+  // Without a Qt key the modifiers are spelled the way Qt spells them.
+  std::string prefix = text(Qt::Key_A);
+  prefix.pop_back();
+  const std::string_view name = Key <= 255 ? KeyCodeName(EKeyCode(Key)) : std::string_view();
+  return prefix + (name.empty() ? std::to_string(Key) : std::string(name));
 }
 
 uint8_t QtModifiersToShift(int QtModifiers) {

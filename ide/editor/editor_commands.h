@@ -133,7 +133,7 @@ bool IsEditingCommand(int Command);
 int EditorCommandMessage(int Command);
 
 // Shift-state bits of a binding.
-enum : uint8_t { ssShift = 1, ssAlt = 2, ssCtrl = 4 };
+enum : uint8_t { ssShift = 1, ssAlt = 2, ssCtrl = 4, ssMeta = 128 };
 
 struct TTavikKeyBinding {
   uint16_t Key = 0;  // virtual-key code (EKeyCode's numbers)
@@ -158,6 +158,12 @@ int FindKeyCommand(const TTavikKeystrokes& Keystrokes, uint16_t Key, uint8_t Shi
 // without one.
 uint16_t QtKeyToKeyCode(int QtKey);
 uint8_t QtModifiersToShift(int QtModifiers);
+// The reverse of QtKeyToKeyCode: the unshifted Qt key of a virtual-key
+// code, 0 for codes without one.
+int KeyCodeToQtKey(uint16_t Key);
+// A binding as menus show it ("Ctrl+Shift+Up"); a code without a Qt key
+// shows its key-code name, or its number.
+std::string KeyCodeToText(uint16_t Key, uint8_t Shift);
 
 // Reserves the own command numbers once (RegisterTavikEditor and every
 // editor call it).

@@ -6,7 +6,6 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -15,10 +14,18 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "core/env.h"
 #include "core/settings.h"
 #include "ide/controls/fonthelpers.h"
+#include "ide/editor/editor.h"
+#include "ide/editor/memo.h"
+#include "ide/shell/frame_editor_colors.h"
+#include "ide/shell/frame_editor_default.h"
+#include "ide/shell/frame_editor_keystrokes.h"
+#include "ide/shell/frame_editor_tokens.h"
+#include "ide/widgets/gui_application.h"
 
 namespace {
 
@@ -43,6 +50,27 @@ void SetPosition(QSlider* Bar, int Value) {
   if (Bar->value() == Value) Q_EMIT Bar->valueChanged(Value);
   else Bar->setValue(Value);
 }
+
+const char* const FontSampleProgram =
+    "{$I include.inc}\n"
+    "{ brace comment }\n"
+    "(* round-bracket comment *)\n"
+    "// slash comment\n"
+    "type\n"
+    "  TBox = record Width, Height: Integer; end;\n"
+    "\n"
+    "function TBox.Area: Integer;\n"
+    "begin\n"
+    "  Result := Self.Width * Self.Height;\n"
+    "end;\n"
+    "\n"
+    "procedure Count(var Total: Integer);\n"
+    "begin\n"
+    "  case Total of\n"
+    "    0: WriteLn('none');\n"
+    "    1..9: Total := Total + 100;\n"
+    "  end;\n"
+    "end;\n";
 
 void FillFonts(QComboBox* Box) {
   for (const std::string& name : GetFixedPitchFonts()) Box->addItem(QString::fromStdString(name));
@@ -225,7 +253,7 @@ TEditorGeneralFrame::TEditorGeneralFrame(QWidget* Parent) : QWidget(Parent) {
   CompleteBeginCheckbox = new QCheckBox("\"begin\" add \"end\"");
   CompleteParenthesesCheckbox = new QCheckBox("\"(\" add \")\"");
   CompleteIndexCheckbox = new QCheckBox("\"[\" add \"]\"");
-  DocCommentMemo = new QPlainTextEdit();
+  DocCommentMemo = new TTavikMemo();
   auto* margin = new QHBoxLayout();
   margin->addWidget(VisibleRightMarginCheckbox);
   margin->addWidget(new QLabel("Value"));
@@ -243,28 +271,49 @@ TEditorGeneralFrame::TEditorGeneralFrame(QWidget* Parent) : QWidget(Parent) {
 }
 
 void TEditorGeneralFrame::Load() {
-  DocCommentMemo->setPlainText(QString::fromStdString(S().Editor.DocumentationComment->AsString()));
+  DocCommentMemo->SetText(S().Editor.DocumentationComment->AsString());
 }
 
-void TEditorGeneralFrame::Save() { S().Editor.DocumentationComment->SetValue(DocCommentMemo->toPlainText().toStdString()); }
+void TEditorGeneralFrame::Save() { S().Editor.DocumentationComment->SetValue(DocCommentMemo->Text()); }
 
 TEditorFontFrame::TEditorFontFrame(QWidget* Parent) : QWidget(Parent) {
-  FontNameComboBox = new QComboBox();
+  FontsNameComboBox = new QComboBox();
   FontSizeSpinEdit = SpinEdit(0, 100);
-  AntiAliasedCheckBox = new QCheckBox("Anti Aliased");
-  auto* form = new QFormLayout(this);
-  form->addRow("Font Name", FontNameComboBox);
-  form->addRow("Font Size", FontSizeSpinEdit);
-  form->addRow(AntiAliasedCheckBox);
+  FontAntiAliasedCheckbox = new QCheckBox("Anti-Aliased");
+  EditorPanel = new QWidget();
+  // Follows the editors' font until the controls move it.
+  Preview = new TTavikEditor(EditorPanel);
+  Preview->SetText(FontSampleProgram);
+  Preview->ResetChangedLines();
+  Preview->setReadOnly(true);
+  QObject::connect(FontsNameComboBox, &QComboBox::currentTextChanged, this, [this](const QString& Name) {
+    if (!Name.isEmpty()) Preview->SetEditorFontName(Name.toStdString());
+  });
+  QObject::connect(FontSizeSpinEdit, &QSpinBox::valueChanged, this,
+                   [this](int Size) { Preview->SetEditorFontSize(Size); });
+  QObject::connect(FontAntiAliasedCheckbox, &QCheckBox::toggled, this,
+                   [this](bool On) { Preview->SetFontAntialiasing(On); });
+  auto* panel = new QVBoxLayout(EditorPanel);
+  panel->setContentsMargins(0, 0, 0, 0);
+  panel->addWidget(Preview);
+  auto* top = new QFormLayout();
+  top->addRow("Font Name", FontsNameComboBox);
+  top->addRow("Font Size", FontSizeSpinEdit);
+  top->addRow(FontAntiAliasedCheckbox);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addWidget(EditorPanel, 1);
 }
 
 TTavikSettingsForm::TTavikSettingsForm(QWidget* Parent) : QDialog(Parent) {
   setObjectName("TavikSettingsForm");
   setWindowTitle("Settings");
-  resize(800, 600);
-  setMinimumSize(600, 450);
+  const int width = gui::Scale96ToScreen(800), height = gui::Scale96ToScreen(600);
+  resize(width, height);
+  setMinimumSize(int(std::lround(width * 0.75)), int(std::lround(height * 0.75)));
   TreeView = new QTreeWidget(this);
   TreeView->setHeaderHidden(true);
+  TreeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
   TreeView->setRootIsDecorated(false);
   Notebook = new QStackedWidget(this);
 
@@ -274,6 +323,10 @@ TTavikSettingsForm::TTavikSettingsForm(QWidget* Parent) : QDialog(Parent) {
   BackupFrame = new TTavikBackupFrame(Notebook);
   EditorGeneralFrame = new TEditorGeneralFrame(Notebook);
   EditorFontFrame = new TEditorFontFrame(Notebook);
+  EditorColorsFrame = new TEditorColorsFrame(Notebook);
+  EditorCustomTokenAttriFrame = new TEditorCustomTokenAttriFrame(Notebook);
+  EditorDefaultFrame = new TEditorDefaultFrame(Notebook);
+  EditorKeystrokesFrame = new TTavikEditorHotkeyFrame(Notebook);
   auto* tavik = new QTreeWidgetItem(TreeView, {"Tavik"});
   AddPage(tavik, "General", GeneralFrame);
   AddPage(tavik, "Code Tools", CodetoolsFrame);
@@ -282,6 +335,10 @@ TTavikSettingsForm::TTavikSettingsForm(QWidget* Parent) : QDialog(Parent) {
   auto* editor = new QTreeWidgetItem(TreeView, {"Editor"});
   AddPage(editor, "General", EditorGeneralFrame);
   AddPage(editor, "Font", EditorFontFrame);
+  AddPage(editor, "Colors", EditorColorsFrame);
+  AddPage(editor, "Token Colors", EditorCustomTokenAttriFrame);
+  AddPage(editor, "Default Script", EditorDefaultFrame);
+  AddPage(editor, "Keybindings", EditorKeystrokesFrame);
   TreeView->expandAll();
   connect(TreeView, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* Node) {
     if (Node != nullptr)
@@ -295,6 +352,7 @@ TTavikSettingsForm::TTavikSettingsForm(QWidget* Parent) : QDialog(Parent) {
   splitter->addWidget(TreeView);
   splitter->addWidget(Notebook);
   splitter->setStretchFactor(1, 1);
+  splitter->setSizes({gui::Scale96ToScreen(180), width - gui::Scale96ToScreen(180)});
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(splitter, 1);
   layout->addWidget(buttons);
@@ -312,13 +370,13 @@ QTreeWidgetItem* TTavikSettingsForm::AddPage(QTreeWidgetItem* Root, const std::s
 void TTavikSettingsForm::showEvent(QShowEvent* Event) {
   QDialog::showEvent(Event);
   TTavikSettings& s = S();
-  if (EditorFontFrame->FontNameComboBox->count() == 0) {
-    FillFonts(EditorFontFrame->FontNameComboBox);
-    const int at = EditorFontFrame->FontNameComboBox->findText(QString::fromStdString(s.Editor.FontName->AsString()));
-    EditorFontFrame->FontNameComboBox->setCurrentIndex(std::max(at, 0));
+  QComboBox* fonts = EditorFontFrame->FontsNameComboBox;
+  if (fonts->count() == 0) {
+    FillFonts(fonts);
+    fonts->setCurrentIndex(std::max(fonts->findText(QString::fromStdString(s.Editor.FontName->AsString())), 0));
   }
   EditorFontFrame->FontSizeSpinEdit->setValue(int(s.Editor.FontSize->AsInteger()));
-  EditorFontFrame->AntiAliasedCheckBox->setChecked(s.Editor.AntiAliased->AsBoolean());
+  EditorFontFrame->FontAntiAliasedCheckbox->setChecked(s.Editor.AntiAliased->AsBoolean());
   EditorGeneralFrame->RightMarginEdit->setValue(int(s.Editor.RightMargin->AsInteger()));
   EditorGeneralFrame->VisibleRightMarginCheckbox->setChecked(s.Editor.RightMarginVisible->AsBoolean());
   EditorGeneralFrame->CaretPastEOLCheckBox->setChecked(s.Editor.AllowCaretPastEOL->AsBoolean());
@@ -328,6 +386,10 @@ void TTavikSettingsForm::showEvent(QShowEvent* Event) {
   GeneralFrame->Load();
   CodetoolsFrame->Load();
   EditorGeneralFrame->Load();
+  EditorCustomTokenAttriFrame->Load();
+  EditorColorsFrame->Load();
+  EditorDefaultFrame->Load();
+  EditorKeystrokesFrame->Load();
   OutputBoxFrame->Load();
   BackupFrame->Load();
   TreeView->setCurrentItem(TreeView->topLevelItem(0));
@@ -335,10 +397,10 @@ void TTavikSettingsForm::showEvent(QShowEvent* Event) {
 
 void TTavikSettingsForm::OKButtonClick() {
   TTavikSettings& s = S();
-  if (!EditorFontFrame->FontNameComboBox->currentText().isEmpty())
-    s.Editor.FontName->SetValue(EditorFontFrame->FontNameComboBox->currentText().toStdString());
+  if (!EditorFontFrame->FontsNameComboBox->currentText().isEmpty())
+    s.Editor.FontName->SetValue(EditorFontFrame->FontsNameComboBox->currentText().toStdString());
   s.Editor.FontSize->SetValue(int64_t(EditorFontFrame->FontSizeSpinEdit->value()));
-  s.Editor.AntiAliased->SetValue(EditorFontFrame->AntiAliasedCheckBox->isChecked());
+  s.Editor.AntiAliased->SetValue(EditorFontFrame->FontAntiAliasedCheckbox->isChecked());
   s.Editor.AllowCaretPastEOL->SetValue(EditorGeneralFrame->CaretPastEOLCheckBox->isChecked());
   s.Editor.RightMargin->SetValue(int64_t(EditorGeneralFrame->RightMarginEdit->value()));
   s.Editor.RightMarginVisible->SetValue(EditorGeneralFrame->VisibleRightMarginCheckbox->isChecked());
@@ -347,6 +409,10 @@ void TTavikSettingsForm::OKButtonClick() {
   s.Editor.AutomaticallyCompleteParentheses->SetValue(EditorGeneralFrame->CompleteParenthesesCheckbox->isChecked());
   CodetoolsFrame->Save();
   EditorGeneralFrame->Save();
+  EditorColorsFrame->Save();
+  EditorCustomTokenAttriFrame->Save();
+  EditorDefaultFrame->Save();
+  EditorKeystrokesFrame->Save();
   OutputBoxFrame->Save();
   BackupFrame->Save();
   accept();

@@ -10,12 +10,17 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
-class QPlainTextEdit;
 class QSlider;
 class QSpinBox;
 class QStackedWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TEditorColorsFrame;
+class TEditorCustomTokenAttriFrame;
+class TEditorDefaultFrame;
+class TTavikEditor;
+class TTavikEditorHotkeyFrame;
+class TTavikMemo;
 
 class TTavikGeneralFrame : public QWidget {
 public:
@@ -69,16 +74,19 @@ public:
   QCheckBox *CaretPastEOLCheckBox, *VisibleRightMarginCheckbox, *CompleteBeginCheckbox, *CompleteParenthesesCheckbox,
       *CompleteIndexCheckbox;
   QSpinBox* RightMarginEdit;
-  QPlainTextEdit* DocCommentMemo;
+  TTavikMemo* DocCommentMemo;
 };
 
-// The editor font; moved by the dialog itself.
+// The editor font with a preview of a sample script; the dialog moves its
+// controls to and from the settings itself.
 class TEditorFontFrame : public QWidget {
 public:
   explicit TEditorFontFrame(QWidget* Parent);
-  QComboBox* FontNameComboBox;
+  QComboBox* FontsNameComboBox;
   QSpinBox* FontSizeSpinEdit;
-  QCheckBox* AntiAliasedCheckBox;
+  QCheckBox* FontAntiAliasedCheckbox;
+  QWidget* EditorPanel;
+  TTavikEditor* Preview;
 };
 
 class TTavikSettingsForm : public QDialog {
@@ -100,6 +108,10 @@ public:
   TTavikBackupFrame* BackupFrame;
   TEditorGeneralFrame* EditorGeneralFrame;
   TEditorFontFrame* EditorFontFrame;
+  TEditorColorsFrame* EditorColorsFrame;
+  TEditorCustomTokenAttriFrame* EditorCustomTokenAttriFrame;
+  TEditorDefaultFrame* EditorDefaultFrame;
+  TTavikEditorHotkeyFrame* EditorKeystrokesFrame;
 
 protected:
   void showEvent(QShowEvent* Event) override;

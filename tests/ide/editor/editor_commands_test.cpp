@@ -82,6 +82,24 @@ TEST(EditorCommands, QtKeysMapToTheUnshiftedKey) {
   EXPECT_EQ(QtModifiersToShift(int(Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)), C | A | S);
 }
 
+TEST(EditorCommands, KeyCodesGoBackToTheirUnshiftedQtKey) {
+  for (int code = 0; code < 256; ++code)
+    if (const int qt = KeyCodeToQtKey(uint16_t(code)); qt != 0) EXPECT_EQ(QtKeyToKeyCode(qt), code) << code;
+  EXPECT_EQ(KeyCodeToQtKey(uint16_t(EKeyCode::NUM_1)), Qt::Key_1);
+  EXPECT_EQ(KeyCodeToQtKey(uint16_t(EKeyCode::OEM_MINUS)), Qt::Key_Minus);
+  EXPECT_EQ(KeyCodeToQtKey(uint16_t(EKeyCode::NUMPAD_0)), 0);
+  const struct {
+    EKeyCode Key;
+    uint8_t Shift;
+    const char* Text;
+  } cases[] = {
+      {EKeyCode::C, C, "Ctrl+C"},           {EKeyCode::INSERT, C, "Ctrl+Ins"}, {EKeyCode::UP, C | S, "Ctrl+Shift+Up"},
+      {EKeyCode::OEM_1, 0, ";"},            {EKeyCode::F5, A, "Alt+F5"},       {EKeyCode::NUMPAD_0, C, "Ctrl+NUMPAD_0"},
+      {EKeyCode::NUMPAD_0, 0, "NUMPAD_0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(KeyCodeToText(uint16_t(c.Key), c.Shift), c.Text) << c.Text;
+}
+
 class KeyFile : public ::testing::Test {
 protected:
   void TearDown() override { std::filesystem::remove(File); }
