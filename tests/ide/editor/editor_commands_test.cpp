@@ -83,8 +83,11 @@ TEST(EditorCommands, QtKeysMapToTheUnshiftedKey) {
 }
 
 TEST(EditorCommands, KeyCodesGoBackToTheirUnshiftedQtKey) {
-  for (int code = 0; code < 256; ++code)
-    if (const int qt = KeyCodeToQtKey(uint16_t(code)); qt != 0) EXPECT_EQ(QtKeyToKeyCode(qt), code) << code;
+  for (int code = 0; code < 256; ++code) {
+    if (const int qt = KeyCodeToQtKey(uint16_t(code)); qt != 0) {
+      EXPECT_EQ(QtKeyToKeyCode(qt), code) << code;
+    }
+  }
   EXPECT_EQ(KeyCodeToQtKey(uint16_t(EKeyCode::NUM_1)), Qt::Key_1);
   EXPECT_EQ(KeyCodeToQtKey(uint16_t(EKeyCode::OEM_MINUS)), Qt::Key_Minus);
   EXPECT_EQ(KeyCodeToQtKey(uint16_t(EKeyCode::NUMPAD_0)), 0);
