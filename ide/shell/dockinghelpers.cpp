@@ -124,8 +124,10 @@ void TTavikDockSite::closeEvent(QCloseEvent* Event) {
 
 // --- docking
 
+int DockSplitterWidth() { return gui::Scale96ToScreen(SEPARATOR_WIDTH96); }
+
 TTavikDocking::TTavikDocking(QMainWindow* Main) : QObject(Main), FMain(Main) {
-  auto* style = new TTavikDockStyle(gui::Scale96ToScreen(SEPARATOR_WIDTH96));
+  auto* style = new TTavikDockStyle(DockSplitterWidth());
   style->setParent(this);
   FMain->setStyle(style);
   FMain->setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks);

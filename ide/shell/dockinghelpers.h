@@ -12,6 +12,10 @@
 class QAction;
 class QMainWindow;
 
+// The width of the separators between docks, scaled to the screen; other
+// windows' splitters take it to look the same.
+int DockSplitterWidth();
+
 // The dock's header: the caption centred, in the font one point larger
 // than its parent's, theme colours 3 and 7, no buttons.
 class TTavikDockHeader : public QWidget {

@@ -1,8 +1,9 @@
 #include "ide/shell/form_about.h"
 
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QLabel>
-#include <QPlainTextEdit>
+#include <QScreen>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <climits>
@@ -13,6 +14,8 @@
 #include "core/fs.h"
 #include "host/scripthooks.h"
 #include "ide/controls/component_button.h"
+#include "ide/editor/memo.h"
+#include "ide/widgets/gui_application.h"
 
 namespace {
 
@@ -56,7 +59,7 @@ TTavikAboutForm::TTavikAboutForm(QWidget* Parent)
                           Qt::WindowMinimizeButtonHint) {
   setObjectName("TavikAboutForm");
   setWindowTitle("About");
-  resize(550, 450);
+  resize(gui::Scale96ToScreen(550), gui::Scale96ToScreen(450));
   LabelTitle = new QLabel(this);
   QFont big = LabelTitle->font();
   big.setPointSize(big.pointSize() * 2);
@@ -65,9 +68,8 @@ TTavikAboutForm::TTavikAboutForm(QWidget* Parent)
   VersionLabel->setStyleSheet("color: navy;");
   VersionLabel->setCursor(Qt::PointingHandCursor);
   VersionLabel->installEventFilter(this);
-  AboutMemo = new QPlainTextEdit(this);
+  AboutMemo = new TTavikMemo(this, false);
   AboutMemo->setReadOnly(true);
-  AboutMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
   ButtonExit = new TTavikButton(this);
   ButtonExit->SetCaption("Exit");
   ButtonExit->OnClick = [this](TTavikButton*) { close(); };
@@ -82,7 +84,12 @@ void TTavikAboutForm::showEvent(QShowEvent* Event) {
   QWidget::showEvent(Event);
   LabelTitle->setText(QString::fromStdString(Format("Tavik %d", TavikVersion)));
   VersionLabel->setText(QString::fromStdString(Format("(%s)", TavikCommit())));
-  AboutMemo->setPlainText(QString::fromStdString(AboutText(RunningExecutable())));
+  // A read-only text control takes no text; it stays read-only for the user.
+  AboutMemo->setReadOnly(false);
+  AboutMemo->SetText(AboutText(RunningExecutable()));
+  AboutMemo->setReadOnly(true);
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
 }
 
 bool TTavikAboutForm::eventFilter(QObject* Watched, QEvent* Event) {

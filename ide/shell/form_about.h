@@ -6,7 +6,7 @@
 #include <string>
 
 class QLabel;
-class QPlainTextEdit;
+class TTavikMemo;
 class TTavikButton;
 
 inline constexpr int TavikVersion = 2000;
@@ -21,7 +21,7 @@ public:
   explicit TTavikAboutForm(QWidget* Parent = nullptr);
 
   QLabel *LabelTitle, *VersionLabel;
-  QPlainTextEdit* AboutMemo;
+  TTavikMemo* AboutMemo;  // read-only, lines not wrapped
   TTavikButton* ButtonExit;
 
 protected:

@@ -24,6 +24,7 @@
 #include "ide/shell/form_findinfiles.h"
 #include "ide/shell/form_main.h"
 #include "ide/shell/form_notes.h"
+#include "ide/shell/form_openexample.h"
 #include "ide/shell/form_settings.h"
 #include "ide/shell/form_output.h"
 #include "ide/shell/form_tabs.h"
@@ -78,6 +79,14 @@ void RegisterIDELibraries() {
     if (QWidget* about = ShellSlots().Made[int(EShellForm::About)]) {
       about->show();
       about->raise();
+    }
+  };
+  table.Forms[int(EShellForm::OpenExample)] = [](QWidget* Main) -> QWidget* { return new TTavikOpenExampleForm(Main); };
+  table.Actions[int(EShellAction::ShowOpenExample)] = [] {
+    if (QWidget* examples = ShellSlots().Made[int(EShellForm::OpenExample)]) {
+      examples->show();
+      examples->raise();
+      examples->activateWindow();
     }
   };
 }

@@ -8,6 +8,7 @@
 #include "ide/controls/component_menubar.h"
 #include "ide/controls/component_toolbar.h"
 #include "ide/shell/form_main.h"
+#include "ide/shell/form_openexample.h"
 #include "ide/shell/form_tabs.h"
 #include "ide/shell/ide_mainmenubar.h"
 #include "ide/shell/ide_maintoolbar.h"
@@ -71,6 +72,10 @@ void CreatePackageAutoUpdater() {
   TPackageUpdaterHooks hooks;
   hooks.Output = [](const TStringArray& Lines) {
     for (const std::string& line : Lines) OutputLine(line);
+  };
+  hooks.AddPackageExamples = [](const std::string& Name, const TStringArray& Files) {
+    if (auto* examples = dynamic_cast<TTavikOpenExampleForm*>(ShellSlots().Made[int(EShellForm::OpenExample)]))
+      examples->AddPackageExamples(Name, Files);
   };
   hooks.BuildPackageMenu = &BuildPackageMenu;
   hooks.SetPackagesButton = &SetPackagesButton;
