@@ -41,6 +41,7 @@
 #include "ide/ide_events.h"
 #include "ide/shell/ide_tab.h"
 #include "target/platform/process.h"
+#include "tests/ide/shell/x11/desktop_tools.h"
 #include "tests/target/x11_fixture.h"
 
 namespace {
@@ -111,16 +112,9 @@ protected:
     fs::create_directories(TavikEnv::ScriptsPath);
     TavikExecutable() = TAVIK_EXECUTABLE;
     // The first start associates .tavik files: with this run's data folder
-    // and desktop tools that note their arguments (and fail with the code
-    // in "<tool>.exit" when there is one).
+    // and desktop tools that note their arguments.
     setenv("XDG_DATA_HOME", (Folder / "xdg").c_str(), 1);
-    fs::create_directories(Folder / "bin");
-    for (const char* tool : {"xdg-mime", "update-mime-database"}) {
-      const fs::path file = Folder / "bin" / tool;
-      std::ofstream(file) << "#!/bin/sh\necho \"" << tool << " $*\" >> \"$XDG_DATA_HOME/desktop_tools.log\"\n"
-                          << "exit $(cat \"$0.exit\" 2>/dev/null || echo 0)\n";
-      fs::permissions(file, fs::perms::owner_all);
-    }
+    WriteRecordingDesktopTools(Folder / "bin");
     setenv("PATH", ((Folder / "bin").string() + ":" + std::getenv("PATH")).c_str(), 1);
     Session = new TTavikIDESession();
     ASSERT_TRUE(Pump([] { return TavikMainForm != nullptr && TavikMainForm->isVisible(); }));
