@@ -111,24 +111,31 @@ protected:
   }
 };
 
+// One undo step for everything done while it lives.
+class TUndoBlock {
+public:
+  explicit TUndoBlock(TTavikEditor& Editor) : FEditor(Editor) { FEditor.beginUndoAction(); }
+  ~TUndoBlock() { FEditor.endUndoAction(); }
+  TUndoBlock(const TUndoBlock&) = delete;
+  TUndoBlock& operator=(const TUndoBlock&) = delete;
+
+private:
+  TTavikEditor& FEditor;
+};
+
 void FormatCurrentScript() {
   TTavikEditor* editor = CurrentEditor();
   if (editor == nullptr || editor->isReadOnly()) return;
   try {
-    editor->beginUndoAction();
-    try {
-      if (editor->hasSelectedText()) {
-        editor->replaceSelectedText(QString::fromStdString(FormatScript(editor->selectedText().toStdString())));
-      } else {
-        const std::string formatted = FormatScript(editor->Text());
-        editor->SendScintilla(QsciScintilla::SCI_CLEARALL);
-        editor->insert(QString::fromStdString(formatted));
-      }
-    } catch (...) {
-      editor->endUndoAction();
-      throw;
+    const TUndoBlock undo(*editor);
+    if (editor->hasSelectedText()) {
+      editor->replaceSelectedText(QString::fromStdString(FormatScript(editor->selectedText().toStdString())));
+    } else {
+      // Formatted first: a formatter error leaves the text as it was.
+      const std::string formatted = FormatScript(editor->Text());
+      editor->SendScintilla(QsciScintilla::SCI_CLEARALL);
+      editor->insert(QString::fromStdString(formatted));
     }
-    editor->endUndoAction();
   } catch (const std::exception& e) {
     TavikDialog(ETavikDialogIcon::ERROR, DialogButton(ETavikDialogButton::OK), "Tavik",
                 std::string("Exception while formatting script: ") + e.what());
