@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
 #include <QStyle>
@@ -10,6 +11,7 @@
 
 #include "ide/controls/colors.h"
 #include "ide/controls/component_button.h"
+#include "ide/controls/component_edit.h"
 #include "ide/controls/component_theme.h"
 #include "ide/widgets/gui_application.h"
 
@@ -48,7 +50,10 @@ TTavikDialog::TTavikDialog(ETavikDialogIcon Icon, ETavikDialogButtons Buttons, c
   FMessage = new QLabel(QString::fromStdString(Message), content);
   FMessage->setWordWrap(true);
   row->addWidget(FIcon, 0, Qt::AlignVCenter);
-  row->addWidget(FMessage, 1, Qt::AlignVCenter);
+  FTextColumn = new QVBoxLayout();
+  FTextColumn->setSpacing(ButtonSpacing);
+  FTextColumn->addWidget(FMessage);
+  row->addLayout(FTextColumn, 1);
   column->addWidget(content, 1);
 
   const QStyle::StandardPixmap glyphs[] = {QStyle::SP_CustomBase, QStyle::SP_MessageBoxCritical,
@@ -91,6 +96,29 @@ QSize TTavikDialog::sizeHint() const {
   return hint;
 }
 
+TTavikEdit* TTavikDialog::Input() {
+  if (FInput == nullptr) {
+    FInput = new TTavikEdit(this);
+    FTextColumn->addWidget(FInput);
+    FInput->installEventFilter(this);
+    FInput->setFocus();
+  }
+  return FInput;
+}
+
+bool TTavikDialog::eventFilter(QObject* Watched, QEvent* Event) {
+  // The buttons are not push buttons: Enter in the input box is Ok.
+  if (Watched == FInput && Event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(Event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      FResult = ETavikDialogButton::OK;
+      accept();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(Watched, Event);
+}
+
 ETavikDialogButton TavikDialog(ETavikDialogIcon Icon, ETavikDialogButtons Buttons, const std::string& Title,
                                const std::string& Message) {
   TTavikDialog dialog(Icon, Buttons, Title, Message);
@@ -114,3 +142,15 @@ void TavikMessageDlg(const std::string& Title, const std::string& Message) {
 }
 
 void TavikMessageDlg(const std::string& Title, const TStringArray& Lines) { TavikMessageDlg(Title, JoinLines(Lines)); }
+
+bool TavikInputQuery(const std::string& Title, const std::string& Prompt, std::string& Value) {
+  TTavikDialog dialog(ETavikDialogIcon::NONE,
+                      DialogButton(ETavikDialogButton::OK) | DialogButton(ETavikDialogButton::CANCEL), Title, Prompt);
+  TTavikEdit* input = dialog.Input();
+  input->SetText(Value);
+  input->SelectAll();
+  dialog.exec();
+  if (dialog.Result() != ETavikDialogButton::OK) return false;
+  Value = input->Text();
+  return true;
+}

@@ -25,11 +25,19 @@ public:
   // CANCEL until a button is pressed; closing any other way leaves it.
   ETavikDialogButton Result() const { return FResult; }
   QSize sizeHint() const override;
+  // A themed single-line edit under the message (an input box); Enter in
+  // it presses Ok. Made once, on first call.
+  class TTavikEdit* Input();
+
+protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
   class QLabel* FIcon;
   class QLabel* FMessage;
   QWidget* FButtonPanel;
+  class QVBoxLayout* FTextColumn;
+  class TTavikEdit* FInput = nullptr;
   ETavikDialogButton FResult = ETavikDialogButton::CANCEL;
 };
 
@@ -42,3 +50,6 @@ ETavikDialogButton TavikQuestionDlg(const std::string& Title, const TStringArray
 // INFO with Ok.
 void TavikMessageDlg(const std::string& Title, const std::string& Message);
 void TavikMessageDlg(const std::string& Title, const TStringArray& Lines);
+// Asks for a line of text under Prompt, Ok and Cancel; true with Value set
+// when Ok was pressed.
+bool TavikInputQuery(const std::string& Title, const std::string& Prompt, std::string& Value);

@@ -7,12 +7,16 @@
 #include <QLayout>
 #include <QMainWindow>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPainter>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyleOption>
 #include <QTimer>
+#include <algorithm>
+#include <cstdlib>
 
+#include "ide/controls/component_tabstrip.h"
 #include "ide/controls/component_theme.h"
 #include "ide/controls/fonthelpers.h"
 #include "ide/ide_events.h"
@@ -34,6 +38,92 @@ const TTavikComponentTheme& Theme() {
 void NotifyIDE(ETavikIDEEvent Kind, void* Sender) {
   if (TavikIDEEvents != nullptr) TavikIDEEvents->Notify(Kind, Sender);
 }
+
+// Watches a tab strip for a press on its empty part followed by a move
+// far enough to be a drag, then presses the site's header in its place and
+// lets Qt's own dock drag follow the mouse from there.
+class TStripDragger final : public QObject {
+public:
+  explicit TStripDragger(TTavikTabStrip* Strip) : QObject(Strip), FStrip(Strip) { Strip->installEventFilter(this); }
+
+protected:
+  bool eventFilter(QObject*, QEvent* Event) override {
+    switch (Event->type()) {
+      case QEvent::MouseButtonPress: {
+        const auto* mouse = static_cast<QMouseEvent*>(Event);
+        FPressed = mouse->button() == Qt::LeftButton &&
+                   FStrip->HitTest(mouse->position().toPoint()) == TTavikTabStrip::EmptySpace;
+        FPressAt = mouse->globalPosition().toPoint();
+        FSite = nullptr;
+        break;
+      }
+      case QEvent::MouseMove: {
+        const auto* mouse = static_cast<QMouseEvent*>(Event);
+        if (FSite != nullptr) return Hand(QEvent::MouseMove, mouse->globalPosition().toPoint());
+        const QPoint moved = mouse->globalPosition().toPoint() - FPressAt;
+        if (!FPressed || !(mouse->buttons() & Qt::LeftButton) ||
+            FStrip->HitTest(mouse->position().toPoint()) != TTavikTabStrip::EmptySpace ||
+            std::abs(moved.x()) <= TTavikDocking::StripDragThreshold ||
+            std::abs(moved.y()) <= TTavikDocking::StripDragThreshold)
+          break;
+        return StartDrag(mouse->globalPosition().toPoint());
+      }
+      case QEvent::MouseButtonRelease:
+        if (FSite != nullptr) Hand(QEvent::MouseButtonRelease, static_cast<QMouseEvent*>(Event)->globalPosition().toPoint());
+        FPressed = false;
+        FSite = nullptr;
+        break;
+      case QEvent::Leave:
+        if (FSite == nullptr) FPressed = false;
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+private:
+  TTavikDockSite* SiteOfStrip() const {
+    for (QWidget* w = FStrip->parentWidget(); w != nullptr; w = w->parentWidget())
+      if (auto* site = dynamic_cast<TTavikDockSite*>(w)) return site;
+    return nullptr;
+  }
+
+  bool StartDrag(const QPoint& Global) {
+    FPressed = false;
+    TTavikDockSite* site = SiteOfStrip();
+    if (site == nullptr || !(site->features() & QDockWidget::DockWidgetMovable)) return false;
+    site->SetHeaderVisible(true);
+    if (site->layout() != nullptr) site->layout()->activate();
+    FSite = site;
+    // The header is pressed where the strip was, kept inside the header.
+    QWidget* header = site->titleBarWidget();
+    const QPoint at = header->mapTo(site, QPoint(std::clamp(site->mapFromGlobal(FPressAt).x(), 0, header->width() - 1),
+                                                 header->height() / 2));
+    FPressOffset = site->mapToGlobal(at) - FPressAt;
+    QMouseEvent press(QEvent::MouseButtonPress, at, site->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(site, &press);
+    return Hand(QEvent::MouseMove, Global);
+  }
+
+  // The strip's mouse event as the header would have it.
+  bool Hand(QEvent::Type Type, const QPoint& Global) {
+    if (FSite == nullptr) return false;
+    const QPoint global = Global + FPressOffset;
+    const QPoint at = FSite->mapFromGlobal(global);
+    const Qt::MouseButtons buttons = Type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButton button = Type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(Type, at, global, button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(FSite, &event);
+    return true;
+  }
+
+  TTavikTabStrip* FStrip;
+  QPointer<TTavikDockSite> FSite;
+  bool FPressed = false;
+  QPoint FPressAt, FPressOffset;
+};
 
 }  // namespace
 
@@ -277,6 +367,8 @@ void TTavikDocking::RestoreFloatingSites() {
       site->show();
     }
 }
+
+void TTavikDocking::DragByStrip(TTavikTabStrip* Strip) { new TStripDragger(Strip); }
 
 bool TTavikDocking::eventFilter(QObject* Watched, QEvent* Event) {
   // A double click on a separator between docks is told, never a drag.

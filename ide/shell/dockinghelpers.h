@@ -11,6 +11,7 @@
 
 class QAction;
 class QMainWindow;
+class TTavikTabStrip;
 
 // The width of the separators between docks, scaled to the screen; other
 // windows' splitters take it to look the same.
@@ -82,6 +83,13 @@ public:
   void ShowDockSite(TTavikDockSite* Site);
   void MinimizeFloatingSites();
   void RestoreFloatingSites();
+  // The empty part of the strip drags the dock site the strip sits in, as
+  // its header would (the editor's and output's headers are hidden): a
+  // press there and a move of more than 10 pixels both ways hand the drag
+  // to the header, which is shown from then on. Nothing while the strip
+  // sits in no site or the layout is locked.
+  static void DragByStrip(TTavikTabStrip* Strip);
+  static constexpr int StripDragThreshold = 10;
   // The default layout's positions, scaled from 96 PPI.
   static constexpr int DefaultWidth = 1200, DefaultHeight = 850, DefaultLeft = 250, DefaultRight = 950,
                        DefaultBottom = 500;

@@ -6,23 +6,28 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDockWidget>
-#include <QInputDialog>
 #include <QMenu>
+#include <QPainter>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <charconv>
 
 #include "core/fs.h"
 #include "core/initializations.h"
 #include "core/settings.h"
 #include "core/vartype_string.h"
 #include "host/commandline.h"
+#include "ide/controls/colors.h"
 #include "ide/controls/component_images.h"
+#include "ide/controls/component_tabcontrol.h"
+#include "ide/controls/component_theme.h"
 #include "ide/controls/component_toolbar.h"
 #include "ide/controls/dialog.h"
 #include "ide/controls/ide_images.h"
+#include "ide/editor/simpleformatter.h"
 #include "ide/ide_events.h"
 #include "ide/shell/crashhandler.h"
 #include "ide/shell/dockinghelpers.h"
@@ -31,9 +36,11 @@
 #include "ide/shell/form_tabs.h"
 #include "ide/shell/ide_maintoolbar.h"
 #include "ide/shell/ide_tab.h"
+#include "ide/shell/scriptassociation.h"
 #include "ide/shell/shell_slots.h"
 #include "ide/widgets/gui_application.h"
 #include "target/platform/nativeinterface.h"
+#include "target/platform/process.h"
 
 TTavikMainForm* TavikMainForm = nullptr;
 
@@ -58,12 +65,98 @@ void ClickToolButton(TTavikToolButton* TTavikMainToolBar::*Button) {
   if (TavikMainToolBar != nullptr && (TavikMainToolBar->*Button)->isEnabled()) (TavikMainToolBar->*Button)->Click();
 }
 
-QsciScintilla* CurrentEditor() {
+TTavikEditor* CurrentEditor() {
   return TavikScriptTabsForm != nullptr ? TavikScriptTabsForm->GetCurrentEditor() : nullptr;
 }
 
-void WithEditor(void (*Work)(QsciScintilla&)) {
-  if (QsciScintilla* editor = CurrentEditor()) Work(*editor);
+void WithEditor(void (*Work)(TTavikEditor&)) {
+  if (TTavikEditor* editor = CurrentEditor()) Work(*editor);
+}
+
+// Menu actions reach the text as editor commands, so the command hooks of
+// the plug-ins see them as they see a key.
+void RunEditorCommand(int Command, bool Editing) {
+  if (TTavikEditor* editor = CurrentEditor(); editor != nullptr && !(Editing && editor->isReadOnly()))
+    editor->ExecuteCommand(Command);
+}
+
+// Windows, not popups or tool tips, take the IDE's font size.
+bool IsForm(const QWidget* Widget) {
+  if (!Widget->isWindow()) return false;
+  const Qt::WindowType type = Widget->windowType();
+  return type != Qt::Popup && type != Qt::ToolTip && type != Qt::Desktop && type != Qt::SplashScreen;
+}
+
+void SetFormFontSize(QWidget* Form, int Size) {
+  QFont font = Form->font();
+  // 0: the platform's own size.
+  font.setPointSize(Size > 0 ? Size : QApplication::font().pointSize());
+  Form->setFont(font);
+}
+
+// Every form made while General.CustomFontSize is set takes it, once, when
+// it is first polished.
+class TNewFormFontSize final : public QObject {
+public:
+  explicit TNewFormFontSize(QObject* Owner) : QObject(Owner) { qApp->installEventFilter(this); }
+  ~TNewFormFontSize() override { qApp->removeEventFilter(this); }
+  int Size = 0;
+
+protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() == QEvent::Polish && Size > 0 && Watched->isWidgetType() &&
+        IsForm(static_cast<QWidget*>(Watched)))
+      SetFormFontSize(static_cast<QWidget*>(Watched), Size);
+    return false;
+  }
+};
+
+// One undo step for everything done while it lives.
+class TUndoBlock {
+public:
+  explicit TUndoBlock(TTavikEditor& Editor) : FEditor(Editor) { FEditor.beginUndoAction(); }
+  ~TUndoBlock() { FEditor.endUndoAction(); }
+  TUndoBlock(const TUndoBlock&) = delete;
+  TUndoBlock& operator=(const TUndoBlock&) = delete;
+
+private:
+  TTavikEditor& FEditor;
+};
+
+void FormatCurrentScript() {
+  TTavikEditor* editor = CurrentEditor();
+  if (editor == nullptr || editor->isReadOnly()) return;
+  try {
+    const TUndoBlock undo(*editor);
+    if (editor->hasSelectedText()) {
+      editor->replaceSelectedText(QString::fromStdString(FormatScript(editor->selectedText().toStdString())));
+    } else {
+      // Formatted first: a formatter error leaves the text as it was.
+      const std::string formatted = FormatScript(editor->Text());
+      editor->SendScintilla(QsciScintilla::SCI_CLEARALL);
+      editor->insert(QString::fromStdString(formatted));
+    }
+  } catch (const std::exception& e) {
+    TavikDialog(ETavikDialogIcon::ERROR, DialogButton(ETavikDialogButton::OK), "Tavik",
+                std::string("Exception while formatting script: ") + e.what());
+  }
+}
+
+void AssociateScriptFiles() {
+  try {
+    AssociateScripts(TavikExecutable());
+    OutputLine("Associated .tavik files with " + TavikExecutable());
+  } catch (const std::exception& e) {
+    OutputLine(std::string("Associate Scripts: ") + e.what());
+  }
+}
+
+// A whole number and nothing else.
+bool ParseLineNumber(const std::string& Text, int& Number) {
+  const std::string trimmed = StringTrim(Text);
+  const char* end = trimmed.data() + trimmed.size();
+  const auto [at, error] = std::from_chars(trimmed.data(), end, Number);
+  return !trimmed.empty() && error == std::errc() && at == end;
 }
 
 class TQtTray final : public TTavikTray {
@@ -83,6 +176,21 @@ public:
 
 private:
   QSystemTrayIcon FIcon;
+};
+
+// Qt's status bar keeps a strip above and around its items and paints it,
+// and the frames of its items, in the style's light colours: the holder
+// paints all of it in the theme's frame colour instead, so only the bar's
+// own panels show.
+class TStatusBarHolder final : public QStatusBar {
+public:
+  explicit TStatusBarHolder(QWidget* Parent) : QStatusBar(Parent) { EnsureTavikComponentTheme(); }
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), ToQColor(TavikComponentTheme->ColorFrame));
+  }
 };
 
 class TNoTray final : public TTavikTray {
@@ -209,7 +317,8 @@ void TTavikMainForm::BuildMenus() {
   AddItem(m, "MenuItemNew", "&New", "Ctrl+N", [] { ClickToolButton(&B::New); });
   m->addSeparator();
   AddItem(m, "MenuItemOpen", "&Open", "Ctrl+O", [] { ClickToolButton(&B::Open); });
-  QMenu* recent = NewMenu(this);
+  QMenu* recent = NewMenu(m);
+  recent->setObjectName("MenuItemOpenRecent");
   recent->setTitle("Open &Recent");
   m->addMenu(recent);
   QObject::connect(m, &QMenu::aboutToShow, this, [this, recent] { FillRecentFiles(recent); });
@@ -226,7 +335,7 @@ void TTavikMainForm::BuildMenus() {
       if (TTavikScriptTab* tab = tabs()->GetCurrentTab()) tab->Save("");
   });
   AddItem(m, "MenuItemSaveDefault", "Save As Default", "", [] {
-    QsciScintilla* editor = CurrentEditor();
+    TTavikEditor* editor = CurrentEditor();
     if (editor == nullptr) return;
     if (TavikDialog(ETavikDialogIcon::WARNING,
                     DialogButton(ETavikDialogButton::YES) | DialogButton(ETavikDialogButton::CANCEL), "Tavik",
@@ -245,23 +354,23 @@ void TTavikMainForm::BuildMenus() {
   AddItem(m, "MenuItemMainExit", "&Exit", "Ctrl+Q", [this] { close(); });
 
   m = MainMenuEdit;
-  AddItem(m, "MenuItemUndo", "Undo", "Ctrl+Z", [] { WithEditor([](QsciScintilla& e) { if (!e.isReadOnly()) e.undo(); }); });
-  AddItem(m, "MenuItemRedo", "Redo", "Ctrl+Shift+Z", [] { WithEditor([](QsciScintilla& e) { if (!e.isReadOnly()) e.redo(); }); });
+  AddItem(m, "MenuItemUndo", "Undo", "Ctrl+Z", [] { RunEditorCommand(ecUndo, true); });
+  AddItem(m, "MenuItemRedo", "Redo", "Ctrl+Shift+Z", [] { RunEditorCommand(ecRedo, true); });
   m->addSeparator();
-  AddItem(m, "MenuItemCut", "Cut", "Ctrl+X", [] { WithEditor([](QsciScintilla& e) { if (!e.isReadOnly()) e.cut(); }); });
-  AddItem(m, "MenuItemCopy", "Copy", "Ctrl+C", [] { WithEditor([](QsciScintilla& e) { e.copy(); }); });
-  AddItem(m, "MenuItemPaste", "Paste", "Ctrl+V", [] { WithEditor([](QsciScintilla& e) { if (!e.isReadOnly()) e.paste(); }); });
+  AddItem(m, "MenuItemCut", "Cut", "Ctrl+X", [] { RunEditorCommand(ecCut, true); });
+  AddItem(m, "MenuItemCopy", "Copy", "Ctrl+C", [] { RunEditorCommand(ecCopy, false); });
+  AddItem(m, "MenuItemPaste", "Paste", "Ctrl+V", [] { RunEditorCommand(ecPaste, true); });
   m->addSeparator();
-  AddItem(m, "MenuItemSelectAll", "&Select All", "Ctrl+A", [] { WithEditor([](QsciScintilla& e) { e.selectAll(); }); });
+  AddItem(m, "MenuItemSelectAll", "&Select All", "Ctrl+A", [] { RunEditorCommand(ecSelectAll, false); });
   AddItem(m, "MenuItemSelectLine", "Select Line", "Ctrl+L", [] {
-    WithEditor([](QsciScintilla& e) {
+    WithEditor([](TTavikEditor& e) {
       int line, column;
       e.getCursorPosition(&line, &column);
       e.setSelection(line, 0, line, e.lineLength(line) - (e.text(line).endsWith('\n') ? 1 : 0));
     });
   });
   AddItem(m, "MenuItemSelectWord", "Select Word", "Ctrl+D", [] {
-    WithEditor([](QsciScintilla& e) {
+    WithEditor([](TTavikEditor& e) {
       const long at = e.SendScintilla(QsciScintilla::SCI_GETCURRENTPOS);
       const long start = e.SendScintilla(QsciScintilla::SCI_WORDSTARTPOSITION, at, 1L);
       const long end = e.SendScintilla(QsciScintilla::SCI_WORDENDPOSITION, at, 1L);
@@ -270,18 +379,12 @@ void TTavikMainForm::BuildMenus() {
   });
   m->addSeparator();
   AddItem(m, "MenuItemLowercase", "Lowercase Selection", "", [] {
-    WithEditor([](QsciScintilla& e) { if (!e.isReadOnly() && e.hasSelectedText()) e.replaceSelectedText(e.selectedText().toLower()); });
+    WithEditor([](TTavikEditor& e) { if (!e.isReadOnly() && e.hasSelectedText()) e.replaceSelectedText(e.selectedText().toLower()); });
   });
   AddItem(m, "MenuItemUppercase", "Uppercase Selection", "", [] {
-    WithEditor([](QsciScintilla& e) { if (!e.isReadOnly() && e.hasSelectedText()) e.replaceSelectedText(e.selectedText().toUpper()); });
+    WithEditor([](TTavikEditor& e) { if (!e.isReadOnly() && e.hasSelectedText()) e.replaceSelectedText(e.selectedText().toUpper()); });
   });
-  QObject::connect(m, &QMenu::aboutToShow, this, [this] {
-    if (QsciScintilla* editor = CurrentEditor()) {
-      Item("MenuItemCut")->setEnabled(editor->hasSelectedText());
-      Item("MenuItemCopy")->setEnabled(editor->hasSelectedText());
-      Item("MenuItemPaste")->setEnabled(!editor->isReadOnly());
-    }
-  });
+  QObject::connect(m, &QMenu::aboutToShow, this, [this] { UpdateClipboardItems(CurrentEditor()); });
 
   m = MainMenuSearch;
   AddItem(m, "MenuItemFind", "Find", "Ctrl+F", [tabs] { if (tabs()) tabs()->Find(); });
@@ -315,14 +418,14 @@ void TTavikMainForm::BuildMenus() {
   AddItem(m, "MenuItemSettings", "Settings", "", action(EShellAction::ShowSettings));
   AddItem(m, "MenuItemPackages", "Packages", "", [] { ClickToolButton(&B::Packages); });
   m->addSeparator();
-  AddItem(m, "MenuItemAssociateScripts", "Associate Scripts", "", [] {});
+  AddItem(m, "MenuItemAssociateScripts", "Associate Scripts", "", &AssociateScriptFiles);
   m->addSeparator();
   AddItem(m, "MenuItemImageToString", "Image To String", "", action(EShellAction::ShowImageToString));
   AddItem(m, "MenuItemACA", "ACA", "", action(EShellAction::NewColourAid));
   AddItem(m, "MenuItemDTMEditor", "DTM Editor", "", action(EShellAction::NewDTMEditor));
   AddItem(m, "MenuItemShapeBox", "Shape Box", "", action(EShellAction::ShowShapeBox));
   m->addSeparator();
-  AddItem(m, "MenuItemFormatScript", "Format Script", "", [] {});
+  AddItem(m, "MenuItemFormatScript", "Format Script", "", &FormatCurrentScript);
   m->addSeparator();
   AddItem(m, "MenuItemDownloadTavik", "Download Tavik ...", "", action(EShellAction::ShowBuildDownload));
 
@@ -363,6 +466,39 @@ void TTavikMainForm::BuildMenus() {
   AddItem(m, "MenuItemReportBug", "&Report a Bug", "", [] { NativeInterface().OpenURL(ISSUES_URL); });
   AddItem(m, "MenuItemGithub", "Tavik Github", "", [] { NativeInterface().OpenURL(CODE_URL); });
   AddItem(m, "MenuItemDocumentation", "Online Documentation", "", [] { NativeInterface().OpenURL(DOCUMENTATION_URL); });
+  SetItemImages();
+}
+
+void TTavikMainForm::SetItemImages() {
+  const struct {
+    const char* Item;
+    int Image;
+  } images[] = {
+      {"MenuItemNew", 5},        {"MenuItemOpen", 6},           {"MenuItemExample", 65},
+      {"MenuItemSave", 8},       {"MenuItemSaveAs", 61},        {"MenuItemSaveAll", 9},
+      {"MenuItemCloseTab", 51},  {"MenuItemCloseTabs", 52},     {"MenuItemMainExit", 4},
+      {"MenuItemUndo", 32},      {"MenuItemRedo", 33},          {"MenuItemCut", 26},
+      {"MenuItemCopy", 25},      {"MenuItemPaste", 27},         {"MenuItemSelectAll", 50},
+      {"MenuItemSelectLine", 56}, {"MenuItemSelectWord", 55},   {"MenuItemLowercase", 58},
+      {"MenuItemUppercase", 57}, {"MenuItemFind", 28},          {"MenuItemFindNext", 29},
+      {"MenuItemFindPrev", 30},  {"MenuItemSearchFindInFiles", 59}, {"MenuItemReplace", 31},
+      {"MenuItemGoto", 60},      {"MenuItemCompile", 0},        {"MenuItemRun", 1},
+      {"MenuItemPause", 2},      {"MenuItemStop", 3},           {"MenuItemSettings", 34},
+      {"MenuItemPackages", 14},  {"MenuItemACA", 35},           {"MenuItemShapeBox", 36},
+      {"MenuItemAbout", 40},     {"MenuItemReportBug", 39},     {"MenuItemGithub", 37},
+  };
+  const int width = ImageWidthForPPI(logicalDpiY());
+  for (const auto& image : images)
+    Item(image.Item)->setIcon(QIcon(QPixmap::fromImage(TavikIDEImages().Image(image.Image, width))));
+  if (auto* recent = MainMenuFile->findChild<QMenu*>("MenuItemOpenRecent"))
+    recent->setIcon(QIcon(QPixmap::fromImage(TavikIDEImages().Image(7, width))));
+}
+
+void TTavikMainForm::UpdateClipboardItems(TTavikEditor* Editor) {
+  if (Editor == nullptr) return;
+  Item("MenuItemCut")->setEnabled(Editor->hasSelectedText());
+  Item("MenuItemCopy")->setEnabled(Editor->hasSelectedText());
+  Item("MenuItemPaste")->setEnabled(Editor->SendScintilla(QsciScintilla::SCI_CANPASTE) != 0);
 }
 
 void TTavikMainForm::FillRecentFiles(QMenu* Menu) {
@@ -380,11 +516,9 @@ void TTavikMainForm::FillRecentFiles(QMenu* Menu) {
 void TTavikMainForm::AddRecentFile(const std::string& Path) { AddRecentFileTo(RecentFiles, Path); }
 
 void TTavikMainForm::PlaceStatusBar(QWidget* Bar) {
-  auto* holder = new QStatusBar(this);
+  auto* holder = new TStatusBarHolder(this);
   holder->setSizeGripEnabled(false);
   holder->setContentsMargins(0, 0, 0, 0);
-  // The bar draws itself: no frame around the item.
-  holder->setStyleSheet("QStatusBar::item { border: none; }");
   holder->addWidget(Bar, 1);
   setStatusBar(holder);
 }
@@ -406,11 +540,17 @@ void TTavikMainForm::PlaceSideBar(QWidget* Bar, bool Left) {
 void TTavikMainForm::Setup() {
   InstallCrashHandler();
   TTavikSettings& settings = TavikSettings();
+  auto* newForms = new TNewFormFontSize(this);
   if (TavikIDEEvents != nullptr)
     FEvents.push_back(TavikIDEEvents->RegisterManaged(ETavikIDEEvent::TAB_LOADED, {[](void* self, void* sender) {
       if (auto* tab = ScriptTabOf(sender))
         static_cast<TTavikMainForm*>(self)->AddRecentFile(tab->FileName());
     }, this}));
+  FSettings.push_back(TTavikSettings::RegisterChangeHandler(settings.General.CustomFontSize, {this, [newForms](TTavikSetting& s) {
+    newForms->Size = int(s.AsInteger());
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (IsForm(widget)) SetFormFontSize(widget, newForms->Size);
+  }}, true));
   FSettings.push_back(TTavikSettings::RegisterChangeHandler(settings.General.LockLayout, {this, [this](TTavikSetting& s) {
     Item("MenuItemLockLayout")->setChecked(s.AsBoolean());
     Docking->SetLocked(s.AsBoolean());
@@ -456,6 +596,9 @@ void TTavikMainForm::Setup() {
   Item("MenuItemEditor")->setEnabled(false);
   for (const auto& dock : docks)
     if (dock.Form != nullptr) Docking->MakeDockable(dock.Form, dock.Name, dock.Caption, Item(dock.Item));
+  // The output's header is hidden: its strip drags it. The editor is the
+  // window's centre and stays there.
+  if (TavikOutputForm != nullptr) TTavikDocking::DragByStrip(TavikOutputForm->TabControl->Tabs);
 
   const std::string layout = settings.General.Layout->AsString();
   if (layout.empty() || !Docking->LoadLayout(layout)) {
@@ -468,9 +611,10 @@ void TTavikMainForm::Setup() {
 
   setWindowTitle(QString::asprintf("Tavik %.1f", TAVIK_VERSION));
   if (TavikScriptTabsForm != nullptr) TavikScriptTabsForm->AddTab();
+  if (settings.FirstLaunch) QTimer::singleShot(0, this, [this] { Item("MenuItemAssociateScripts")->trigger(); });
   QTimer::singleShot(0, this, [this] {
     HandleCommandLine();
-    if (QsciScintilla* editor = CurrentEditor(); editor != nullptr && editor->isVisible()) editor->setFocus();
+    if (TTavikEditor* editor = CurrentEditor(); editor != nullptr && editor->isVisible()) editor->setFocus();
   });
 }
 
@@ -490,13 +634,12 @@ void TTavikMainForm::HandleCommandLine() {
 }
 
 void TTavikMainForm::GotoLine() {
-  QsciScintilla* editor = CurrentEditor();
-  if (editor == nullptr) return;
-  bool ok = false;
-  const int line = QInputDialog::getInt(this, "Goto line", "Goto line:", 1, 1, INT32_MAX, 1, &ok);
-  if (!ok) return;
-  const int visible = int(editor->SendScintilla(QsciScintilla::SCI_LINESONSCREEN));
-  editor->setFirstVisibleLine(std::max(0, line - 1 - visible / 2));
+  if (CurrentEditor() == nullptr) return;
+  std::string answer;
+  int line = 0;
+  if (!TavikInputQuery("Goto line", "Goto line:", answer) || !ParseLineNumber(answer, line)) return;
+  // The editor may have gone while the question was open.
+  if (TTavikEditor* editor = CurrentEditor()) editor->SetTopLine(line - editor->LinesInWindow() / 2);
 }
 
 void TTavikMainForm::closeEvent(QCloseEvent* Event) {

@@ -18,6 +18,7 @@ class QMenu;
 class TManagedEvent;
 class TManagedTavikSetting;
 class TTavikDocking;
+class TTavikEditor;
 class TTavikImageList;
 
 // The tray icon, behind an interface: a desktop without a tray (Xvfb) gets
@@ -43,6 +44,8 @@ public:
   // The status bar goes along the bottom; a vertical tool bar on a side.
   void PlaceStatusBar(QWidget* Bar);
   void PlaceSideBar(QWidget* Bar, bool Left);
+  // Cut and Copy follow the editor's selection, Paste whether it can paste.
+  void UpdateClipboardItems(TTavikEditor* Editor);
 
   QMenu *MainMenuFile, *MainMenuEdit, *MainMenuSearch, *MainMenuScript, *MainMenuTools, *MainMenuView,
       *MainMenuHelp;
@@ -62,6 +65,7 @@ private:
   QAction* AddItem(QMenu* Menu, const std::string& Name, const std::string& Caption, const std::string& Shortcut,
                    std::function<void()> Action);
   void BuildMenus();
+  void SetItemImages();
   void FillRecentFiles(QMenu* Menu);
   void HandleCommandLine();
   void GotoLine();

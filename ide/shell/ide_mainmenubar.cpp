@@ -93,11 +93,7 @@ void TTavikMainMenuBar::UpdateItems(bool ScriptItems, bool FileItems) {
   if (FileItems) {
     TavikMainForm->Item("MenuItemSave")->setEnabled(bar.Save->isEnabled());
     TavikMainForm->Item("MenuItemSaveAll")->setEnabled(bar.SaveAll->isEnabled());
-    if (QsciScintilla* editor = TavikScriptTabsForm != nullptr ? TavikScriptTabsForm->GetCurrentEditor() : nullptr) {
-      TavikMainForm->Item("MenuItemCut")->setEnabled(editor->hasSelectedText());
-      TavikMainForm->Item("MenuItemCopy")->setEnabled(editor->hasSelectedText());
-      TavikMainForm->Item("MenuItemPaste")->setEnabled(!editor->isReadOnly());
-    }
+    if (TavikScriptTabsForm != nullptr) TavikMainForm->UpdateClipboardItems(TavikScriptTabsForm->GetCurrentEditor());
   }
 }
 

@@ -3,6 +3,9 @@
 # as ide_NN.png, ide_NN_150.png and ide_NN_200.png. Each image is a few
 # filled shapes on a 16-pixel grid, drawn with 4x4 supersampling; indexes
 # nothing names stay a small grey dot so the list has no holes.
+# 15-23 are the packages image with a count of updates (15 + N, 23 for
+# eight or more), 41 and 42 file and folder, 43-49 and 63 the kinds of
+# declarations, 64 a detail line under a tree node.
 import os
 from draw_images import inside_polygon, near_polyline, write_png
 
@@ -33,6 +36,34 @@ ARROW_RIGHT = poly((14, 8), (9, 3), (9, 6), (2, 6), (2, 10), (9, 10), (9, 13))
 MAGNIFIER = lambda x, y: ring(6.5, 6.5, 5, 1.6)(x, y) or line((10, 10), (14, 14), w=1.4)(x, y)
 CROSS = line((4, 4), (12, 12), w=1.4)
 CROSS2 = line((12, 4), (4, 12), w=1.4)
+WHITE = (0xFF, 0xFF, 0xFF)
+PACKAGE = poly((2, 5), (8, 2), (14, 5), (14, 12), (8, 15), (2, 12))
+
+# Seven-segment digits (a top, b upper right, c lower right, d bottom,
+# e lower left, f upper left, g middle) in a 3 x 5 box at (x, y).
+SEGMENTS = {"a": ((0, 0), (3, 0)), "b": ((3, 0), (3, 2.5)), "c": ((3, 2.5), (3, 5)), "d": ((0, 5), (3, 5)),
+            "e": ((0, 2.5), (0, 5)), "f": ((0, 0), (0, 2.5)), "g": ((0, 2.5), (3, 2.5))}
+DIGITS = {1: "bc", 2: "abged", 3: "abgcd", 4: "fgbc", 5: "afgcd", 6: "afgedc", 7: "abc"}
+
+def digit(n, x, y):
+    strokes = [line((x + a[0], y + a[1]), (x + b[0], y + b[1]), w=0.7) for a, b in (SEGMENTS[s] for s in DIGITS[n])]
+    return lambda px, py: any(s(px, py) for s in strokes)
+
+# The packages image with a red badge; the badge holds the count, a plus
+# for eight or more, nothing for none.
+def packages_with(mark):
+    shapes = [(PACKAGE, ORANGE), (circle(11, 11, 4.8), RED)]
+    if mark == "+":
+        shapes += [(line((8.5, 11), (13.5, 11), w=0.8), WHITE), (line((11, 8.5), (11, 13.5), w=0.8), WHITE)]
+    elif mark:
+        shapes.append((digit(mark, 9.5, 8.5), WHITE))
+    return shapes
+
+# A declaration kind: a coloured square with a white letter drawn as strokes.
+def kind(colour, *strokes):
+    return [(rect(1.5, 1.5, 14.5, 14.5), colour)] + [(line(*s, w=0.9), WHITE) for s in strokes]
+
+TEAL, BROWN = (0x30, 0xA0, 0xA0), (0xA0, 0x70, 0x40)
 
 # index: [(shape, colour), ...]
 IMAGES = {
@@ -50,7 +81,9 @@ IMAGES = {
     11: [(poly((3, 13), (10, 6), (12, 8), (5, 15)), LIGHT), (circle(12, 4, 3), BLUE)],  # colour picker
     12: [(ring(8, 8, 7, 1), GREY), (rect(4, 4, 12, 12), BLUE)],                       # area selector
     13: [(PAGE, LIGHT), (CROSS, RED)],                                                # clear output
-    14: [(poly((2, 5), (8, 2), (14, 5), (14, 12), (8, 15), (2, 12)), ORANGE)],        # packages
+    14: [(PACKAGE, ORANGE)],                                                          # packages
+    **{15 + n: packages_with(n) for n in range(0, 8)},                             # packages, N updates
+    23: packages_with("+"),                                                           # packages, 8 or more
     25: [(PAGE, LIGHT), (rect(7, 7, 15, 15), BLUE)],                                  # copy
     26: [(ring(4.5, 12, 2.5, 1), GREY), (ring(11.5, 12, 2.5, 1), GREY), (line((5, 10), (11, 2)), GREY),
          (line((11, 10), (5, 2)), GREY)],                                             # cut
@@ -67,6 +100,15 @@ IMAGES = {
     37: [(PAGE, LIGHT), (line((5, 6), (11, 6)), GREY), (line((5, 9), (11, 9)), GREY)],  # code page
     39: [(circle(8, 9, 5), RED), (line((3, 3), (6, 6)), RED), (line((13, 3), (10, 6)), RED)],  # report a bug
     40: [(circle(8, 8, 7), BLUE), (rect(7, 7, 9, 12), LIGHT), (rect(7, 3.5, 9, 5.5), LIGHT)],  # about / IDE output
+    41: [(PAGE, LIGHT), (poly((10, 1.5), (10, 4.5), (13, 4.5)), GREY)],              # file
+    42: [(FOLDER, ORANGE), (rect(1.5, 7, 14.5, 7.8), YELLOW)],                       # folder
+    43: kind(PURPLE, ((4.5, 12), (4.5, 4), (8, 9), (11.5, 4), (11.5, 12))),          # method
+    44: kind(BLUE, ((5, 12), (5, 4), (10, 4), (11, 5.5), (10, 8), (5, 8))),          # procedure
+    45: kind(ORANGE, ((4, 4.5), (12, 4.5)), ((8, 4.5), (8, 12))),                     # type
+    46: kind(BLUE, ((4.5, 4), (8, 12), (11.5, 4))),                                   # variable
+    47: kind(GREEN, ((11.5, 4.5), (4.5, 4.5), (4.5, 11.5), (11.5, 11.5))),            # constant
+    48: kind(BROWN, ((11.5, 4.5), (4.5, 4.5), (4.5, 11.5), (11.5, 11.5)), ((4.5, 8), (10, 8))),  # enum element
+    49: kind(TEAL, ((4.5, 12), (8, 4), (11.5, 12)), ((6, 9.3), (10, 9.3))),          # anchor
     50: [(rect(2, 2, 14, 14), BLUE), (rect(4, 4, 12, 12), LIGHT)],                    # select all
     51: [(PAGE, LIGHT), (CROSS, GREY)],                                               # close tab
     52: [(PAGE, LIGHT), (CROSS, GREY), (CROSS2, GREY)],                               # close all tabs
@@ -79,6 +121,8 @@ IMAGES = {
     59: [(FOLDER, YELLOW), (MAGNIFIER, LIGHT)],                                       # find in files
     60: [(ARROW_RIGHT, BLUE), (rect(1, 1, 3, 15), LIGHT)],                            # go to line
     61: [(DISK, BLUE), (line((9, 15), (15, 9), w=1.3), ORANGE)],                      # save as
+    63: kind(RED, ((5, 12), (5, 4), (10, 4), (11.5, 5.5), (11.5, 6.5), (10, 8), (5, 8))),  # property
+    64: [(poly((8, 3.5), (12.5, 8), (8, 12.5), (3.5, 8)), BLUE)],                     # detail line
     65: [(PAGE, LIGHT), (circle(8, 9, 3), GREEN)],                                    # example
 }
 COUNT = 66

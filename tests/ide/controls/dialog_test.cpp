@@ -5,7 +5,10 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <QKeyEvent>
+
 #include "ide/controls/component_button.h"
+#include "ide/controls/component_edit.h"
 #include "ide/widgets/gui_application.h"
 
 namespace {
@@ -37,6 +40,43 @@ TEST(Dialog, ResultsAndCaptions) {
             ETavikDialogButton::CANCEL);
   TTavikDialog empty(ETavikDialogIcon::NONE, 0, "t", "m");
   EXPECT_TRUE(ChildrenOfClass<TTavikButton>(empty.findChild<QWidget*>("buttons")).empty());
+}
+
+// Types into the input box of the next dialog, then presses the button
+// (or Enter in the box when the caption is "Enter").
+void AnswerNextInput(const std::string& Text, const QString& Caption) {
+  QTimer::singleShot(0, [Text, Caption] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* dialog = dynamic_cast<TTavikDialog*>(w);
+      if (dialog == nullptr || !dialog->isVisible()) continue;
+      TTavikEdit* input = dialog->Input();
+      input->SetText(Text);
+      if (Caption == "Enter") {
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+        QApplication::sendEvent(input, &enter);
+        return;
+      }
+      for (TTavikButton* b : ChildrenOfClass<TTavikButton>(dialog->findChild<QWidget*>("buttons")))
+        if (QString::fromStdString(b->Caption()) == Caption) b->Click();
+    }
+  });
+}
+
+TEST(Dialog, InputQueryGivesTheTextOnlyWhenConfirmed) {
+  const struct {
+    const char* Typed;
+    const char* Answer;
+    bool Confirmed;
+    const char* Value;
+  } cases[] = {{"42", "Ok", true, "42"}, {"17", "Enter", true, "17"}, {"99", "Cancel", false, "keep"},
+               {"", "Ok", true, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Answer);
+    std::string value = "keep";
+    AnswerNextInput(c.Typed, c.Answer);
+    EXPECT_EQ(TavikInputQuery("Goto line", "Goto line:", value), c.Confirmed);
+    EXPECT_EQ(value, c.Value);
+  }
 }
 
 TEST(Dialog, MinimumSizeFollowsThePPI) {

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/ide/shell/x11/desktop_tools.h"
 #include "tests/target/x11_fixture.h"
 
 // Last: Xlib's macros would clash with the names above.
@@ -52,6 +53,25 @@ private:
 };
 
 bool IsDesktop(const TPixel& P) { return P.R == 0 && P.G == 0 && P.B == 0; }
+// The theme's frame colour, $00262628, which the dock separators are
+// painted in.
+bool IsFrame(const TPixel& P) { return P.R == 0x28 && P.G == 0x26 && P.B == 0x26; }
+
+// The middle columns of the runs of separator width (6 pixels) in the
+// frame colour along one row of the window.
+std::vector<int> SeparatorCentres(const TScreen& Screen, int X, int Y, int W) {
+  std::vector<int> centres;
+  int start = -1;
+  for (int col = 0; col <= W; col++) {
+    const bool frame = col < W && IsFrame(Screen.At(X + col, Y));
+    if (frame && start < 0) start = col;
+    if (!frame && start >= 0) {
+      if (col - start == 6) centres.push_back((start + col - 1) / 2);
+      start = -1;
+    }
+  }
+  return centres;
+}
 // The theme's active colour, $00854F31.
 bool IsActiveBand(const TPixel& P) { return P.R == 0x31 && P.G == 0x4F && P.B == 0x85; }
 
@@ -68,6 +88,7 @@ protected:
       fs::create_hard_link(file, to, linked);
       if (linked) fs::copy_file(file, to);
     }
+    WriteRecordingDesktopTools(Folder / "bin");
   }
 
   void TearDown() override {
@@ -89,6 +110,11 @@ protected:
     for (char** e = environ; *e != nullptr; e++)
       if (!std::string(*e).starts_with("ASAN_OPTIONS=")) env.push_back(*e);
     env.push_back("ASAN_OPTIONS=detect_leaks=0");
+    // The first start associates .tavik files: in this test's folder, with
+    // tools that only note their arguments.
+    std::erase_if(env, [](const std::string& e) { return e.starts_with("XDG_DATA_HOME=") || e.starts_with("PATH="); });
+    env.push_back("XDG_DATA_HOME=" + (Folder / "xdg").string());
+    env.push_back("PATH=" + (Folder / "bin").string() + ":" + std::getenv("PATH"));
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -97,8 +123,15 @@ protected:
     Window = Window.substr(0, Window.find('\n'));
     ASSERT_FALSE(Window.empty()) << "no \"Tavik 2.0\" window";
     RunTool("xdotool windowactivate --sync " + Window);
-    // The first layout settles on the main loop after the window shows.
+    // The first layout settles on the main loop after the window shows;
+    // a busy machine may take a while to paint it.
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    int x, y, w, h;
+    Geometry(x, y, w, h);
+    WaitUntil([&] {
+      TScreen screen;
+      return !IsDesktop(screen.At(x + w / 2, y + 5)) && !IsDesktop(screen.At(x + w / 2, y + h - 5));
+    }, 10000);
   }
 
   // Keys as a user types them into the focused IDE.
@@ -162,12 +195,22 @@ TEST_F(IDEProcess, OpensWithTheDefaultLayoutAndKeepsItsOwn) {
   EXPECT_GT(bands[1], 500);
   EXPECT_LT(bands[1], 560);
 
+  // The separators beside the editor, in theme colour 3, 6 pixels wide.
+  EXPECT_EQ(SeparatorCentres(screen, x, y + 300, w), (std::vector<int>{249, 949}));
+
   Keys("ctrl+q");
   EXPECT_EQ(WaitExit(), 0);
   const std::string settings = Settings();
   const size_t layout = settings.find("Layout=");
   ASSERT_NE(layout, std::string::npos) << settings;
   EXPECT_NE(settings.substr(layout, settings.find('\n', layout) - layout), "Layout=") << settings;
+  // The first start made this program the one for .tavik files; later
+  // starts leave that alone.
+  const std::string associated = "update-mime-database " + (Folder / "xdg" / "mime").string() +
+                                 "\nxdg-mime default tavik.desktop text/x-tavik\n";
+  EXPECT_EQ(ReadFile(Folder / "xdg" / "desktop_tools.log"), associated);
+  EXPECT_NE(ReadFile(Folder / "xdg" / "applications" / "tavik.desktop").find("\nExec=\"" + (Folder / "tavik").string() + "\" %f\n"),
+            std::string::npos);
 
   // A restart takes the stored layout, including a size of the user's.
   Start();
@@ -179,6 +222,7 @@ TEST_F(IDEProcess, OpensWithTheDefaultLayoutAndKeepsItsOwn) {
   Geometry(x, y, w, h);
   EXPECT_EQ(w, 1000);
   EXPECT_EQ(h, 700);
+  EXPECT_EQ(ReadFile(Folder / "xdg" / "desktop_tools.log"), associated);
 }
 
 TEST_F(IDEProcess, RunsTheEditedScriptAndStopsALoopingOne) {

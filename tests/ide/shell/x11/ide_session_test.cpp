@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QStatusBar>
 #include <QTimer>
 #include <QtTest/QTest>
 #include <chrono>
@@ -21,7 +22,12 @@
 #include "ide/controls/component_toolbar.h"
 #include "ide/controls/component_button.h"
 #include "ide/controls/component_edit.h"
+#include "ide/controls/colors.h"
+#include "ide/controls/component_tabcontrol.h"
+#include "ide/controls/component_tabstrip.h"
+#include "ide/controls/component_theme.h"
 #include "ide/controls/dialog.h"
+#include "ide/editor/simpleformatter.h"
 #include "ide/editor/codeinsight/codeinsight.h"
 #include "ide/shell/dockinghelpers.h"
 #include "ide/shell/form_functionlist.h"
@@ -35,6 +41,7 @@
 #include "ide/ide_events.h"
 #include "ide/shell/ide_tab.h"
 #include "target/platform/process.h"
+#include "tests/ide/shell/x11/desktop_tools.h"
 #include "tests/target/x11_fixture.h"
 
 namespace {
@@ -71,6 +78,26 @@ void AnswerNextDialog(const std::string& Caption) {
   QTimer::singleShot(20, *answer);
 }
 
+// Types the answer into the next input box and presses the button.
+void AnswerNextInput(const std::string& Text, const std::string& Caption) {
+  auto answer = std::make_shared<std::function<void()>>();
+  *answer = [Text, Caption, answer] {
+    if (auto* dialog = dynamic_cast<TTavikDialog*>(QApplication::activeModalWidget())) {
+      dialog->Input()->SetText(Text);
+      *answer = nullptr;
+      AnswerNextDialog(Caption);
+      return;
+    }
+    QTimer::singleShot(20, *answer);
+  };
+  QTimer::singleShot(20, *answer);
+}
+
+std::string ReadText(const fs::path& File) {
+  std::ifstream in(File);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 class IDESession : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
@@ -84,6 +111,11 @@ protected:
     fs::create_directories(TavikEnv::DataPath);
     fs::create_directories(TavikEnv::ScriptsPath);
     TavikExecutable() = TAVIK_EXECUTABLE;
+    // The first start associates .tavik files: with this run's data folder
+    // and desktop tools that note their arguments.
+    setenv("XDG_DATA_HOME", (Folder / "xdg").c_str(), 1);
+    WriteRecordingDesktopTools(Folder / "bin");
+    setenv("PATH", ((Folder / "bin").string() + ":" + std::getenv("PATH")).c_str(), 1);
     Session = new TTavikIDESession();
     ASSERT_TRUE(Pump([] { return TavikMainForm != nullptr && TavikMainForm->isVisible(); }));
     // Stage 2 runs the executable for the declaration dump: the tests that
@@ -448,6 +480,199 @@ TEST_F(IDESession, ClosingARunningTabKillsItsScript) {
   EXPECT_TRUE(WaitUntil([&] { return !IsProcessRunning(child); }, 5000));
   // The runner frees itself once its output reader has seen the end.
   EXPECT_TRUE(Pump([] { return true; }, 100));
+}
+
+TEST_F(IDESession, TheFirstStartAssociatesScriptFilesForTheUser) {
+  const fs::path data = Folder / "xdg";
+  ASSERT_TRUE(Pump([&] { return fs::exists(data / "desktop_tools.log"); }, 5000));
+  Pump([&] { return ReadText(data / "desktop_tools.log").find("xdg-mime") != std::string::npos; }, 5000);
+  EXPECT_EQ(ReadText(data / "desktop_tools.log"),
+            "update-mime-database " + (data / "mime").string() + "\nxdg-mime default tavik.desktop text/x-tavik\n");
+  const std::string entry = ReadText(data / "applications" / "tavik.desktop");
+  EXPECT_NE(entry.find("\nExec=\"" + TavikExecutable() + "\" %f\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("\nMimeType=text/x-tavik;\n"), std::string::npos) << entry;
+  const std::string mime = ReadText(data / "mime" / "packages" / "tavik-script.xml");
+  EXPECT_NE(mime.find("<mime-type type=\"text/x-tavik\">"), std::string::npos) << mime;
+  EXPECT_NE(mime.find("<glob pattern=\"*.tavik\"/>"), std::string::npos) << mime;
+
+  // A tool that fails is told in the IDE's output, naming the tool.
+  std::ofstream(Folder / "bin" / "xdg-mime.exit") << "3";
+  TavikMainForm->Item("MenuItemAssociateScripts")->trigger();
+  fs::remove(Folder / "bin" / "xdg-mime.exit");
+  TavikOutputForm->FlushAll();
+  TTavikOutputBox* ide = TavikOutputForm->TavikOutputBox;
+  ASSERT_GT(ide->LineCount(), 0);
+  EXPECT_TRUE(ide->Line(ide->LineCount() - 1).Text.starts_with("Associate Scripts: xdg-mime failed with exit code 3"))
+      << ide->Line(ide->LineCount() - 1).Text;
+}
+
+TEST_F(IDESession, EditMenuItemsRunEditorCommands) {
+  std::vector<int> seen;
+  Tab->Editor()->AddCommandHook(&seen, [&](bool After, bool&, int& Command, std::string&) {
+    if (!After) seen.push_back(Command);
+  });
+  const struct {
+    const char* Item;
+    int Command;
+    bool Editing;
+  } items[] = {{"MenuItemUndo", ecUndo, true},   {"MenuItemRedo", ecRedo, true},
+               {"MenuItemCut", ecCut, true},     {"MenuItemCopy", ecCopy, false},
+               {"MenuItemPaste", ecPaste, true}, {"MenuItemSelectAll", ecSelectAll, false}};
+  for (bool readOnly : {false, true}) {
+    Tab->Editor()->setReadOnly(readOnly);
+    for (const auto& item : items) {
+      SCOPED_TRACE(item.Item);
+      SCOPED_TRACE(readOnly);
+      seen.clear();
+      TavikMainForm->Item(item.Item)->setEnabled(true);
+      TavikMainForm->Item(item.Item)->trigger();
+      // A read-only editor is not asked to edit at all.
+      EXPECT_EQ(seen, readOnly && item.Editing ? std::vector<int>{} : std::vector<int>{item.Command});
+    }
+  }
+  Tab->Editor()->setReadOnly(false);
+  Tab->Editor()->RemoveCommandHook(&seen);
+
+  // A hook that takes the command decides what the menu does.
+  Tab->Editor()->setText("keep");
+  Tab->Editor()->AddCommandHook(&seen, [](bool After, bool& Handled, int& Command, std::string&) {
+    if (!After && Command == ecSelectAll) Handled = true;
+  });
+  TavikMainForm->Item("MenuItemSelectAll")->trigger();
+  EXPECT_FALSE(Tab->Editor()->hasSelectedText());
+  Tab->Editor()->RemoveCommandHook(&seen);
+}
+
+TEST_F(IDESession, GotoLineScrollsWithoutMovingTheCaret) {
+  std::string text;
+  for (int i = 1; i <= 400; i++) text += "WriteLn(" + std::to_string(i) + ");\n";
+  TTavikEditor* editor = Tab->Editor();
+  editor->setText(QString::fromStdString(text));
+  editor->SetCaret(3, 2);
+  const int half = editor->LinesInWindow() / 2;
+  ASSERT_GT(half, 0);
+  const struct {
+    const char* Answer;
+    const char* Button;
+    int TopLine;
+  } cases[] = {{"200", "Ok", 200 - half}, {" 300 ", "Ok", 300 - half}, {"abc", "Ok", 1},
+               {"12x", "Ok", 1},          {"250", "Cancel", 1},        {"", "Ok", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Answer);
+    editor->SetTopLine(1);
+    AnswerNextInput(c.Answer, c.Button);
+    TavikMainForm->Item("MenuItemGoto")->trigger();
+    EXPECT_EQ(editor->TopLine(), c.TopLine);
+    EXPECT_EQ(editor->CaretLine(), 3);
+    EXPECT_EQ(editor->CaretColumn(), 2);
+  }
+}
+
+TEST_F(IDESession, FormatScriptFormatsTheSelectionOrAllInOneUndoStep) {
+  TTavikEditor* editor = Tab->Editor();
+  const std::string messy = "begin\nWriteLn(1);\nif True then\nWriteLn(2);\nend.\n";
+  ASSERT_NE(FormatScript(messy), messy);
+  editor->setText(QString::fromStdString(messy));
+  TavikMainForm->Item("MenuItemFormatScript")->trigger();
+  EXPECT_EQ(editor->Text(), FormatScript(messy));
+  editor->undo();
+  EXPECT_EQ(editor->Text(), messy);
+
+  // With a selection only the selection changes.
+  const std::string head = "program P;\n";
+  editor->setText(QString::fromStdString(head + messy));
+  editor->setSelection(1, 0, 6, 0);
+  TavikMainForm->Item("MenuItemFormatScript")->trigger();
+  EXPECT_EQ(editor->Text(), head + FormatScript(messy));
+
+  editor->setText(QString::fromStdString(messy));
+  editor->setReadOnly(true);
+  TavikMainForm->Item("MenuItemFormatScript")->trigger();
+  editor->setReadOnly(false);
+  EXPECT_EQ(editor->Text(), messy);
+}
+
+TEST_F(IDESession, TheCustomFontSizeReachesEveryForm) {
+  const int platform = QApplication::font().pointSize();
+  TTavikSetting& size = *TavikSettings().General.CustomFontSize;
+  size.SetValue(int64_t(platform + 5));
+  EXPECT_EQ(TavikMainForm->font().pointSize(), platform + 5);
+  EXPECT_EQ(TavikOutputForm->font().pointSize(), platform + 5);
+  {
+    // A form made while the size is set takes it.
+    QWidget form;
+    form.show();
+    EXPECT_EQ(form.font().pointSize(), platform + 5);
+  }
+  // 0 puts every form back to the platform's size, and new forms keep
+  // their own.
+  size.SetValue(int64_t(0));
+  EXPECT_EQ(TavikMainForm->font().pointSize(), platform);
+  QWidget form;
+  QFont own = form.font();
+  own.setPointSize(platform + 2);
+  form.setFont(own);
+  form.show();
+  EXPECT_EQ(form.font().pointSize(), platform + 2);
+}
+
+TEST_F(IDESession, TheStatusBarShowsOnlyThemeColours) {
+  auto* holder = TavikMainForm->statusBar();
+  ASSERT_TRUE(Pump([&] { return holder->isVisible() && holder->height() > 0; }, 5000));
+  QWidget* bar = TavikMainStatusBar->StatusBar;
+  const QImage image = holder->grab().toImage();
+  const QColor frame = ToQColor(TavikComponentTheme->ColorFrame);
+  const QRect panels = bar->geometry();
+  int others = 0;
+  for (int y = 0; y < image.height(); y++)
+    for (int x = 0; x < image.width(); x++)
+      if (!panels.contains(x, y) && image.pixelColor(x, y) != frame) others++;
+  EXPECT_EQ(others, 0) << "around the panels in " << holder->size().width() << "x" << holder->size().height();
+}
+
+TEST_F(IDESession, TheOutputsStripDragsItsDock) {
+  TTavikDockSite* site = TavikMainForm->Docking->Site("Output");
+  ASSERT_NE(site, nullptr);
+  // Room right of the tabs: only this test's tab stays.
+  for (int i = TavikScriptTabsForm->GetTabCount() - 1; i >= 0; i--)
+    if (TTavikScriptTab* other = TavikScriptTabsForm->GetTab(i); other != Tab) {
+      other->MarkSaved();
+      TavikScriptTabsForm->CloseTab(other, true);
+    }
+  TTavikTabStrip* strip = TavikOutputForm->TabControl->Tabs;
+  ASSERT_FALSE(site->isFloating());
+  // The first layout settles on the main loop after the window shows.
+  Pump([&] { return strip->width() > 500; }, 5000);
+  const QPoint empty(strip->width() - 20, 3);
+  ASSERT_EQ(strip->HitTest(empty), TTavikTabStrip::EmptySpace);
+  const QPoint onTab = strip->TabRect(0).center();
+  // Down and right across the strip by Across first, as a hand moves,
+  // then By away.
+  const auto drag = [&](const QPoint& From, int Across, const QPoint& By) {
+    QTest::mousePress(strip, Qt::LeftButton, Qt::NoModifier, From);
+    for (int step = 1; step <= Across; step++) QTest::mouseMove(strip, From + QPoint(step, step));
+    QTest::mouseMove(strip, From + By / 2);
+    QTest::mouseMove(strip, From + By);
+    Pump([] { return false; }, 100);
+    QWidget* grabber = QWidget::mouseGrabber() != nullptr ? QWidget::mouseGrabber() : strip;
+    QTest::mouseRelease(grabber, Qt::LeftButton, Qt::NoModifier, grabber->mapFromGlobal(strip->mapToGlobal(From + By)));
+    Pump([] { return false; }, 100);
+  };
+  // Small moves, moves from a tab and a locked layout leave it docked.
+  drag(empty, 10, QPoint(10, 10));
+  drag(onTab, 12, QPoint(40, -300));
+  TavikSettings().General.LockLayout->SetValue(true);
+  drag(empty, 12, QPoint(40, -300));
+  TavikSettings().General.LockLayout->SetValue(false);
+  EXPECT_FALSE(site->isFloating());
+  EXPECT_FALSE(site->HeaderVisible());
+
+  // Dragged up over the editor, it comes loose with its header shown.
+  drag(empty, 12, QPoint(40, -300));
+  EXPECT_TRUE(site->isFloating());
+  EXPECT_TRUE(site->HeaderVisible());
+  site->setFloating(false);
+  site->SetHeaderVisible(false);
 }
 
 }  // namespace
