@@ -36,7 +36,6 @@
 #include "ide/shell/form_tabs.h"
 #include "ide/shell/ide_maintoolbar.h"
 #include "ide/shell/ide_tab.h"
-#include "ide/shell/scriptassociation.h"
 #include "ide/shell/shell_slots.h"
 #include "ide/widgets/gui_application.h"
 #include "target/platform/nativeinterface.h"
@@ -139,15 +138,6 @@ void FormatCurrentScript() {
   } catch (const std::exception& e) {
     TavikDialog(ETavikDialogIcon::ERROR, DialogButton(ETavikDialogButton::OK), "Tavik",
                 std::string("Exception while formatting script: ") + e.what());
-  }
-}
-
-void AssociateScriptFiles() {
-  try {
-    AssociateScripts(TavikExecutable());
-    OutputLine("Associated .tavik files with " + TavikExecutable());
-  } catch (const std::exception& e) {
-    OutputLine(std::string("Associate Scripts: ") + e.what());
   }
 }
 
@@ -418,7 +408,9 @@ void TTavikMainForm::BuildMenus() {
   AddItem(m, "MenuItemSettings", "Settings", "", action(EShellAction::ShowSettings));
   AddItem(m, "MenuItemPackages", "Packages", "", [] { ClickToolButton(&B::Packages); });
   m->addSeparator();
-  AddItem(m, "MenuItemAssociateScripts", "Associate Scripts", "", &AssociateScriptFiles);
+  // File associations are the desktop's business here; the item stays for the
+  // menu's shape and does nothing.
+  AddItem(m, "MenuItemAssociateScripts", "Associate Scripts", "", [] {});
   m->addSeparator();
   AddItem(m, "MenuItemImageToString", "Image To String", "", action(EShellAction::ShowImageToString));
   AddItem(m, "MenuItemACA", "ACA", "", action(EShellAction::NewColourAid));

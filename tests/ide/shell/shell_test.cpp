@@ -1,6 +1,6 @@
 // The shell's pieces that need no running IDE: the output box's buffering,
-// flags, colours and links, the crash log, the recent files, the menu
-// bar's keys and the texts of the script association.
+// flags, colours and links, the crash log, the recent files and the menu
+// bar's keys.
 #include "ide/editor/editor.h"
 #include <gtest/gtest.h>
 
@@ -15,7 +15,6 @@
 #include "ide/shell/form_main.h"
 #include "ide/shell/form_output.h"
 #include "ide/shell/ide_mainmenubar.h"
-#include "ide/shell/scriptassociation.h"
 
 namespace {
 
@@ -198,59 +197,6 @@ TEST(MenuBar, KeysMoveTheHotTitle) {
     EXPECT_EQ(result.Swallow, c.Result.Swallow);
     EXPECT_EQ(result.Open, c.Result.Open);
   }
-}
-
-TEST(ScriptAssociation, TheProgramsPathIsQuotedForTheDesktopEntry) {
-  const struct {
-    const char* Path;
-    const char* Exec;
-  } cases[] = {
-      {"/opt/tavik/tavik", "\"/opt/tavik/tavik\" %f"},
-      {"/my apps/tavik", "\"/my apps/tavik\" %f"},
-      {"/a\"b/tavik", "\"/a\\\\\"b/tavik\" %f"},
-      {"/a$HOME`x`/tavik", "\"/a\\\\$HOME\\\\`x\\\\`/tavik\" %f"},
-      {"/a\\b/tavik", "\"/a\\\\\\\\b/tavik\" %f"},
-      {"/100%/tavik", "\"/100%%/tavik\" %f"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Path);
-    EXPECT_EQ(DesktopEntryExec(c.Path), c.Exec);
-  }
-  EXPECT_THROW(DesktopEntryExec("/a\nExec=evil"), ETavikException);
-}
-
-TEST(ScriptAssociation, TheUsersDataFolder) {
-  const std::string home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  const std::string keepXdg = xdg != nullptr ? xdg : "";
-  const struct {
-    const char* Xdg;  // null: unset
-    const char* Home;
-    const char* Folder;  // null: raises
-  } cases[] = {
-      {"/x/data", "/home/u", "/x/data"},
-      {nullptr, "/home/u", "/home/u/.local/share"},
-      {"relative/data", "/home/u", "/home/u/.local/share"},
-      {"", "/home/u", "/home/u/.local/share"},
-      {nullptr, "", nullptr},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Xdg != nullptr ? c.Xdg : "(unset)");
-    if (c.Xdg != nullptr)
-      setenv("XDG_DATA_HOME", c.Xdg, 1);
-    else
-      unsetenv("XDG_DATA_HOME");
-    setenv("HOME", c.Home, 1);
-    if (c.Folder != nullptr)
-      EXPECT_EQ(UserDataHome(), c.Folder);
-    else
-      EXPECT_THROW(UserDataHome(), ETavikException);
-  }
-  setenv("HOME", home.c_str(), 1);
-  if (xdg != nullptr)
-    setenv("XDG_DATA_HOME", keepXdg.c_str(), 1);
-  else
-    unsetenv("XDG_DATA_HOME");
 }
 
 }  // namespace

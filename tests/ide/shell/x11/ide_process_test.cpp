@@ -11,7 +11,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/ide/shell/x11/desktop_tools.h"
 #include "tests/target/x11_fixture.h"
 
 // Last: Xlib's macros would clash with the names above.
@@ -88,7 +87,6 @@ protected:
       fs::create_hard_link(file, to, linked);
       if (linked) fs::copy_file(file, to);
     }
-    WriteRecordingDesktopTools(Folder / "bin");
   }
 
   void TearDown() override {
@@ -110,11 +108,6 @@ protected:
     for (char** e = environ; *e != nullptr; e++)
       if (!std::string(*e).starts_with("ASAN_OPTIONS=")) env.push_back(*e);
     env.push_back("ASAN_OPTIONS=detect_leaks=0");
-    // The first start associates .tavik files: in this test's folder, with
-    // tools that only note their arguments.
-    std::erase_if(env, [](const std::string& e) { return e.starts_with("XDG_DATA_HOME=") || e.starts_with("PATH="); });
-    env.push_back("XDG_DATA_HOME=" + (Folder / "xdg").string());
-    env.push_back("PATH=" + (Folder / "bin").string() + ":" + std::getenv("PATH"));
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -204,13 +197,6 @@ TEST_F(IDEProcess, OpensWithTheDefaultLayoutAndKeepsItsOwn) {
   const size_t layout = settings.find("Layout=");
   ASSERT_NE(layout, std::string::npos) << settings;
   EXPECT_NE(settings.substr(layout, settings.find('\n', layout) - layout), "Layout=") << settings;
-  // The first start made this program the one for .tavik files; later
-  // starts leave that alone.
-  const std::string associated = "update-mime-database " + (Folder / "xdg" / "mime").string() +
-                                 "\nxdg-mime default tavik.desktop text/x-tavik\n";
-  EXPECT_EQ(ReadFile(Folder / "xdg" / "desktop_tools.log"), associated);
-  EXPECT_NE(ReadFile(Folder / "xdg" / "applications" / "tavik.desktop").find("\nExec=\"" + (Folder / "tavik").string() + "\" %f\n"),
-            std::string::npos);
 
   // A restart takes the stored layout, including a size of the user's.
   Start();
@@ -222,7 +208,6 @@ TEST_F(IDEProcess, OpensWithTheDefaultLayoutAndKeepsItsOwn) {
   Geometry(x, y, w, h);
   EXPECT_EQ(w, 1000);
   EXPECT_EQ(h, 700);
-  EXPECT_EQ(ReadFile(Folder / "xdg" / "desktop_tools.log"), associated);
 }
 
 TEST_F(IDEProcess, RunsTheEditedScriptAndStopsALoopingOne) {

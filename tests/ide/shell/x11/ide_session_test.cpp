@@ -41,7 +41,6 @@
 #include "ide/ide_events.h"
 #include "ide/shell/ide_tab.h"
 #include "target/platform/process.h"
-#include "tests/ide/shell/x11/desktop_tools.h"
 #include "tests/target/x11_fixture.h"
 
 namespace {
@@ -93,11 +92,6 @@ void AnswerNextInput(const std::string& Text, const std::string& Caption) {
   QTimer::singleShot(20, *answer);
 }
 
-std::string ReadText(const fs::path& File) {
-  std::ifstream in(File);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class IDESession : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
@@ -111,11 +105,6 @@ protected:
     fs::create_directories(TavikEnv::DataPath);
     fs::create_directories(TavikEnv::ScriptsPath);
     TavikExecutable() = TAVIK_EXECUTABLE;
-    // The first start associates .tavik files: with this run's data folder
-    // and desktop tools that note their arguments.
-    setenv("XDG_DATA_HOME", (Folder / "xdg").c_str(), 1);
-    WriteRecordingDesktopTools(Folder / "bin");
-    setenv("PATH", ((Folder / "bin").string() + ":" + std::getenv("PATH")).c_str(), 1);
     Session = new TTavikIDESession();
     ASSERT_TRUE(Pump([] { return TavikMainForm != nullptr && TavikMainForm->isVisible(); }));
     // Stage 2 runs the executable for the declaration dump: the tests that
@@ -480,30 +469,6 @@ TEST_F(IDESession, ClosingARunningTabKillsItsScript) {
   EXPECT_TRUE(WaitUntil([&] { return !IsProcessRunning(child); }, 5000));
   // The runner frees itself once its output reader has seen the end.
   EXPECT_TRUE(Pump([] { return true; }, 100));
-}
-
-TEST_F(IDESession, TheFirstStartAssociatesScriptFilesForTheUser) {
-  const fs::path data = Folder / "xdg";
-  ASSERT_TRUE(Pump([&] { return fs::exists(data / "desktop_tools.log"); }, 5000));
-  Pump([&] { return ReadText(data / "desktop_tools.log").find("xdg-mime") != std::string::npos; }, 5000);
-  EXPECT_EQ(ReadText(data / "desktop_tools.log"),
-            "update-mime-database " + (data / "mime").string() + "\nxdg-mime default tavik.desktop text/x-tavik\n");
-  const std::string entry = ReadText(data / "applications" / "tavik.desktop");
-  EXPECT_NE(entry.find("\nExec=\"" + TavikExecutable() + "\" %f\n"), std::string::npos) << entry;
-  EXPECT_NE(entry.find("\nMimeType=text/x-tavik;\n"), std::string::npos) << entry;
-  const std::string mime = ReadText(data / "mime" / "packages" / "tavik-script.xml");
-  EXPECT_NE(mime.find("<mime-type type=\"text/x-tavik\">"), std::string::npos) << mime;
-  EXPECT_NE(mime.find("<glob pattern=\"*.tavik\"/>"), std::string::npos) << mime;
-
-  // A tool that fails is told in the IDE's output, naming the tool.
-  std::ofstream(Folder / "bin" / "xdg-mime.exit") << "3";
-  TavikMainForm->Item("MenuItemAssociateScripts")->trigger();
-  fs::remove(Folder / "bin" / "xdg-mime.exit");
-  TavikOutputForm->FlushAll();
-  TTavikOutputBox* ide = TavikOutputForm->TavikOutputBox;
-  ASSERT_GT(ide->LineCount(), 0);
-  EXPECT_TRUE(ide->Line(ide->LineCount() - 1).Text.starts_with("Associate Scripts: xdg-mime failed with exit code 3"))
-      << ide->Line(ide->LineCount() - 1).Text;
 }
 
 TEST_F(IDESession, EditMenuItemsRunEditorCommands) {
