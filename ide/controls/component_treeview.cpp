@@ -195,8 +195,11 @@ TTavikTreeView::TTavikTreeView(QWidget* Parent, TNodeClass NodeClass) : QWidget(
   QObject::connect(Tree, &QTreeWidget::itemDoubleClicked, this, [this] {
     if (FOnDoubleClick) FOnDoubleClick(this);
   });
-  QObject::connect(Tree, &QTreeWidget::currentItemChanged, this, [this] {
-    UpdateScrollBars();
+  QObject::connect(Tree, &QTreeWidget::currentItemChanged, this, [this] { UpdateScrollBars(); });
+  // Heard after the selection itself changed: a click makes its node current
+  // before it selects it, so a handler reading GetSelected() on the current
+  // change would still see the old node.
+  QObject::connect(Tree, &QTreeWidget::itemSelectionChanged, this, [this] {
     if (FOnSelectionChange) FOnSelectionChange(this);
   });
   QObject::connect(Tree, &QTreeWidget::itemExpanded, this, [this] { UpdateScrollBars(); });

@@ -126,8 +126,7 @@ void TTavikOpenExampleForm::ShowPreview(const std::string& Text) {
 }
 
 void TTavikOpenExampleForm::SelectionChanged() {
-  // The tree reports a click's new current node before it selects it.
-  const TExampleNode* node = AsExample(TreeView->Tree->currentItem());
+  const TExampleNode* node = AsExample(TreeView->GetSelected());
   if (node != nullptr && !node->Script.empty()) return ShowPreview(node->Script);
   if (node != nullptr && !node->FileName.empty() && TTavikFile::FileExists(node->FileName)) {
     try {

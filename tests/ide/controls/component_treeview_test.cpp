@@ -162,6 +162,9 @@ TEST(TreeView, KeysClicksAndIndent) {
   TTavikTreeNode* top = view.GetNode(0);
   top->setExpanded(false);
   const QPoint at = view.Tree->visualItemRect(top).center();
+  // The selection handler hears of a click once the clicked node is selected.
+  std::vector<TTavikTreeNode*> heard;
+  view.SetOnSelectionChange([&](TTavikTreeView* V) { heard.push_back(V->GetSelected()); });
   for (bool expanded : {true, false}) {
     QMouseEvent press(QEvent::MouseButtonPress, at, view.Tree->viewport()->mapToGlobal(at), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
@@ -172,6 +175,8 @@ TEST(TreeView, KeysClicksAndIndent) {
     EXPECT_EQ(top->isExpanded(), expanded);
     EXPECT_EQ(view.GetSelected(), top);
   }
+  ASSERT_FALSE(heard.empty());
+  EXPECT_EQ(heard.back(), top);
 
   // The collapsed node's arrow is drawn left of it in the light arrow colour.
   const QImage shot = view.Tree->viewport()->grab().toImage();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 
 #include "core/fs.h"
@@ -107,9 +109,19 @@ TEST_F(OpenExample, ListsTheBuiltInExamplesAndPreviewsTheChosenOne) {
 
   form.TreeView->SetSelected(form.TavikNode);
   EXPECT_TRUE(form.Editor->isHidden());
-  // A click makes the node current before it selects it: the preview follows the current node.
-  form.TreeView->Tree->setCurrentItem(loop, 0, QItemSelectionModel::NoUpdate);
+  // A click previews the clicked example (the tree makes it current before it selects it).
+  form.show();
+  QApplication::processEvents();
+  const QPoint at = form.TreeView->Tree->visualItemRect(loop).center();
+  QWidget* viewport = form.TreeView->Tree->viewport();
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent click(type, at, viewport->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &click);
+  }
+  EXPECT_EQ(form.TreeView->GetSelected(), loop);
   EXPECT_FALSE(form.Editor->isHidden());
+  form.hide();
   form.TreeView->SetSelected(form.TavikNode);
   EXPECT_EQ(form.RightPanel->text().toStdString(), "(no example selected)");
 
