@@ -121,6 +121,9 @@ TShowDeclarationForm::TShowDeclarationForm(const TDeclarationArray& Decls, QWidg
   setWindowTitle("Open Declaration");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
+  // Flush: the gap would show the platform's light window colour between the
+  // themed list and the button panel.
+  layout->setSpacing(0);
   FList->setColumnCount(4);
   FList->setHeaderLabels({"", "Header", "Line", "File"});
   FList->setRootIsDecorated(false);
