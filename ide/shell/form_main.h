@@ -20,6 +20,10 @@ class TManagedTavikSetting;
 class TTavikDocking;
 class TTavikImageList;
 
+// The online documentation's home page; the function list appends a
+// library section's name for that section's page.
+inline constexpr const char* TavikDocumentationURL = "https://tavik-project.github.io/tavik";
+
 // The tray icon, behind an interface: a desktop without a tray (Xvfb) gets
 // one that does nothing.
 class TTavikTray {
