@@ -19,9 +19,9 @@
 
 class QAction;
 class QMenu;
+class QTimer;
 class TManagedEvent;
 class TManagedTavikSetting;
-class TThread;
 namespace codeinsight {
 class TCodeinsight;
 class TDeclaration;
@@ -121,11 +121,10 @@ public:
 
   TTavikFunctionListPage* PageOf(int32_t TabUID) const;
   TTavikFunctionListPage* ActivePage() const;
-  // Starts the update thread (code insight has its declarations).
+  // Starts the update thread (code insight has its declarations): while
+  // the IDE is idle, every 350 ms the active page updates, then the pages
+  // of closed tabs go.
   void StartUpdates();
-  // One pass of the update thread: the active page updates, then the pages
-  // of closed tabs go. Called off the main thread.
-  void UpdatePass();
 
   TTavikNotebook* Notebook;
   TTavikImageList Images;
@@ -139,7 +138,7 @@ private:
   class TUpdateThread;
   void FreeClosedPages();
 
-  class QTimer* FIdleTimer;
+  QTimer* FIdleTimer;
   std::unique_ptr<TUpdateThread> FUpdateThread;
   std::vector<TTavikFunctionListPage*> FPagesToFree;
   std::atomic<bool> FHasPagesToFree{false};

@@ -393,8 +393,11 @@ TEST_F(IDESession, TheFunctionListShowsTheScriptsDeclarationsAndLeadsToThem) {
 
   // A double click on the node selects the declaration in the editor.
   Tab->Editor()->SetCaret(0, 0);
-  page->TreeView->SetSelected(bar);
-  emit page->TreeView->Tree->itemDoubleClicked(bar, 0);
+  page->TreeView->Tree->scrollToItem(bar);
+  const QPoint at = page->TreeView->Tree->visualItemRect(bar).center();
+  // The press of a double click comes after a click, as from the display.
+  QTest::mouseClick(page->TreeView->Tree->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(page->TreeView->Tree->viewport(), Qt::LeftButton, {}, at);
   EXPECT_EQ(Tab->Editor()->selectedText().toStdString(), "Bar");
 
   // Typing refreshes the page once the IDE is idle again.
