@@ -404,6 +404,19 @@ TEST_F(IDESession, TheFunctionListShowsTheScriptsDeclarationsAndLeadsToThem) {
   Tab->Editor()->SetText("procedure Foo; begin end;\nbegin end.");
   ASSERT_TRUE(Pump([&] { return page->ScriptNode->childCount() == 1; }, 20000));
 
+  // Each tab has its page; switching back shows this one, due for a refresh.
+  TTavikScriptTab* other = TavikScriptTabsForm->AddTab();
+  TTavikFunctionListPage* otherPage = TavikFunctionListForm->PageOf(other->UID());
+  ASSERT_NE(otherPage, nullptr);
+  EXPECT_EQ(TavikFunctionListForm->ActivePage(), otherPage);
+  TavikScriptTabsForm->SetCurrentTab(Tab);
+  EXPECT_EQ(TavikFunctionListForm->ActivePage(), page);
+  EXPECT_TRUE(page->NeedsUpdate);
+  const int32_t closed = other->UID();
+  ASSERT_TRUE(TavikScriptTabsForm->CloseTab(other, true));
+  EXPECT_EQ(TavikFunctionListForm->PageOf(closed), nullptr);
+  EXPECT_EQ(TavikFunctionListForm->ActivePage(), page);
+
   // The library's sections, from the real declaration dump: known routines
   // in their sections, none of the sections kept from the list.
   ASSERT_NE(page->TavikNode, nullptr);
