@@ -20,8 +20,8 @@ class TManagedTavikSetting;
 class TTavikDocking;
 class TTavikImageList;
 
-// The online documentation's home page; the function list appends a
-// library section's name for that section's page.
+// The online documentation's home page; the pages of the library's
+// sections lie below it (the function list opens them).
 inline constexpr const char* TavikDocumentationURL = "https://tavik-project.github.io/tavik";
 
 // The tray icon, behind an interface: a desktop without a tray (Xvfb) gets
