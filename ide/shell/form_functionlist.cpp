@@ -1,13 +1,22 @@
 #include "ide/shell/form_functionlist.h"
 
 #include <QApplication>
+#include <QDockWidget>
+#include <QDropEvent>
+#include <QMainWindow>
+#include <QMenu>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
+#include <condition_variable>
 
 #include "core/env.h"
 #include "core/fs.h"
+#include "core/mainthreadcaller.h"
 #include "core/settings.h"
 #include "core/threading.h"
+#include "core/vartype_string.h"
+#include "ide/controls/component_images.h"
 #include "ide/controls/ide_images.h"
 #include "ide/editor/codeinsight/codeinsight.h"
 #include "ide/editor/codeinsight/declarations.h"
@@ -15,229 +24,576 @@
 #include "ide/editor/editor.h"
 #include "ide/editor/showdeclaration.h"
 #include "ide/ide_events.h"
+#include "ide/shell/dockinghelpers.h"
+#include "ide/shell/form_main.h"
 #include "ide/shell/form_tabs.h"
 #include "ide/shell/ide_tab.h"
+#include "target/platform/nativeinterface.h"
 
 TTavikFunctionListForm* TavikFunctionListForm = nullptr;
 
 namespace {
 
+using namespace codeinsight;
+
 constexpr int IDLE_INTERVAL_MS = 350;
+constexpr int UPDATE_INTERVAL_MS = 350;
 constexpr size_t HINT_MAX = 100;
-constexpr int DATA_ROLE = Qt::UserRole + 1;
+constexpr int DOCUMENTATION_IMAGE = 8;
 
-void SetData(TTavikTreeNode* Node, TFunctionListNodeData Data) {
-  Node->setData(0, DATA_ROLE, QVariant::fromValue(static_cast<void*>(new TFunctionListNodeData(std::move(Data)))));
+// The node images: where each comes from in the IDE's image list.
+constexpr int GROUP_IMAGE = 0, FILE_IMAGE = 1;
+constexpr int IDE_IMAGE_OF[] = {42, 41, 43, 45, 46, 63, 48, 49};
+
+auto& Settings() { return TavikSettings().FunctionList; }
+
+TTavikFunctionListNode* AddNode(TTavikTreeView* Tree, TTavikTreeNode* Parent, const std::string& Caption, int Image,
+                                EFunctionListKind Kind) {
+  auto* node = static_cast<TTavikFunctionListNode*>(Tree->AddChildNode(Parent, Caption, Image));
+  node->Kind = Kind;
+  return node;
 }
 
-// Frees the data of the node and its children before the nodes go.
-void FreeData(TTavikTreeNode* Node) {
-  for (int i = 0; i < Node->childCount(); i++) FreeData(Node->child(i));
-  delete FunctionListData(Node);
-  Node->setData(0, DATA_ROLE, QVariant());
+void DeleteChildren(TTavikTreeNode* Node) {
+  for (int i = Node->childCount() - 1; i >= 0; i--) delete Node->child(i);
 }
 
-void ClearChildren(TTavikTreeNode* Node) {
-  for (int i = Node->childCount() - 1; i >= 0; i--) {
-    TTavikTreeNode* child = Node->child(i);
-    FreeData(child);
-    delete child;
+bool IsSkippedBuiltin(const TDeclaration* Declaration) {
+  const auto* method = dynamic_cast<const TDeclaration_Method*>(Declaration);
+  return method != nullptr && (method->Name().starts_with("_") || method->IsOverride() || method->IsOperator());
+}
+
+// What a record or enum lists below itself; a field of an anonymous record
+// or enum type lists that type's items in turn.
+const TDeclarationArray* ListedItems(const TDeclaration* Declaration) {
+  if (const auto* record = dynamic_cast<const TDeclaration_TypeRecord*>(Declaration)) return &record->Fields();
+  if (const auto* enumeration = dynamic_cast<const TDeclaration_TypeEnum*>(Declaration)) return &enumeration->Elements();
+  if (const auto* field = dynamic_cast<const TDeclaration_Field*>(Declaration))
+    if (const TDeclaration_VarType* type = field->VarType(); type != nullptr && type->Items.Count() > 0)
+      if (dynamic_cast<const TDeclaration_TypeRecord*>(type->Items[0]) != nullptr ||
+          dynamic_cast<const TDeclaration_TypeEnum*>(type->Items[0]) != nullptr)
+        return ListedItems(type->Items[0]);
+  return nullptr;
+}
+
+std::string HintOf(const TDeclaration* Declaration) {
+  if (const auto* method = dynamic_cast<const TDeclaration_Method*>(Declaration); method != nullptr && method->IsProperty())
+    return PropertyHeader(method, true);
+  return Declaration->Header();
+}
+
+void AddDeclaration(TTavikTreeView* Tree, TTavikTreeNode* Parent, const TDeclaration* Declaration,
+                    EFunctionListKind Kind, bool Listed = false) {
+  if (Declaration->Name().empty()) return;
+  if (Kind == EFunctionListKind::BUILTIN && IsSkippedBuiltin(Declaration)) return;
+  TTavikFunctionListNode* node =
+      AddNode(Tree, Parent, Declaration->FullName(), FunctionListImageIndex(Declaration), Kind);
+  const TDocPos pos = Declaration->DocPos();
+  node->FileName = pos.FileName;
+  node->Line = pos.Line;
+  node->StartPos = Declaration->StartPos;
+  node->EndPos = Declaration->EndPos;
+  if (const TDeclarationArray* items = ListedItems(Declaration)) {
+    for (const TDeclaration* item : *items) AddDeclaration(Tree, node, item, Kind, true);
+  } else if (!Listed) {
+    node->Hint = HintOf(Declaration);
   }
 }
 
-void AddDeclaration(TTavikTreeView* Tree, TTavikTreeNode* Parent, codeinsight::TDeclaration* Declaration,
-                    EFunctionListKind Kind) {
-  if (Declaration->Name().empty()) return;
-  TTavikTreeNode* node =
-      Tree->AddChildNode(Parent, Declaration->FullName(), codeinsight::DeclarationImageIndex(Declaration));
-  const auto pos = Declaration->DocPos();
-  SetData(node, {Kind, Declaration->Header(), pos.FileName, "", pos.Line, Declaration->StartPos, Declaration->EndPos});
+std::string RelativeToProgram(const std::string& Path) {
+  return TTavikPath::PathIsInDir(Path, TavikEnv::TavikPath) ? TTavikPath::PathExtractRelative(TavikEnv::TavikPath, Path)
+                                                           : Path;
+}
+
+TTavikFunctionListNode* AddFileNode(TTavikTreeView* Tree, TTavikTreeNode* Parent, const std::string& Path, int Image,
+                                    EFunctionListKind Kind) {
+  TTavikFunctionListNode* node = AddNode(Tree, Parent, TTavikPath::PathExtractNameWithoutExt(Path), Image, Kind);
+  node->Hint = RelativeToProgram(Path);
+  node->FileName = Path;
+  return node;
 }
 
 // Includes and plugins keep their nodes while their parse is unchanged.
-void Reconcile(TTavikTreeView* Tree, TTavikTreeNode* Parent, const std::vector<codeinsight::TCodetoolsInclude*>& Parsers,
+void Reconcile(TTavikTreeView* Tree, TTavikTreeNode* Parent, const std::vector<TCodetoolsInclude*>& Parsers,
                EFunctionListKind FileKind, EFunctionListKind DeclarationKind) {
   std::vector<std::string> hashes;
-  for (auto* parser : Parsers) hashes.push_back(parser->Hash());
-  for (int i = Parent->childCount() - 1; i >= 0; i--) {
-    TTavikTreeNode* child = Parent->child(i);
-    TFunctionListNodeData* data = FunctionListData(child);
-    if (data == nullptr || std::find(hashes.begin(), hashes.end(), data->Hash) == hashes.end()) {
-      FreeData(child);
-      delete child;
-    }
-  }
+  for (TCodetoolsInclude* parser : Parsers) hashes.push_back(parser->Hash());
+  const auto hashOf = [](TTavikTreeNode* node) {
+    TTavikFunctionListNode* own = FunctionListNode(node);
+    return own != nullptr ? own->Hash : std::string();
+  };
+  for (int i = Parent->childCount() - 1; i >= 0; i--)
+    if (std::find(hashes.begin(), hashes.end(), hashOf(Parent->child(i))) == hashes.end()) delete Parent->child(i);
   for (size_t p = 0; p < Parsers.size(); p++) {
     bool present = false;
-    for (int i = 0; i < Parent->childCount() && !present; i++)
-      present = FunctionListData(Parent->child(i)) != nullptr && FunctionListData(Parent->child(i))->Hash == hashes[p];
+    for (int i = 0; i < Parent->childCount() && !present; i++) present = hashOf(Parent->child(i)) == hashes[p];
     if (present) continue;
-    const std::string file = Parsers[p]->FileName();
-    const std::string relative = file.starts_with(TavikEnv::TavikPath) ? file.substr(TavikEnv::TavikPath.size()) : file;
-    TTavikTreeNode* node = Tree->AddChildNode(Parent, TTavikPath::PathExtractNameWithoutExt(file), 1);
-    SetData(node, {FileKind, relative, file, hashes[p], 0, 0, 0});
-    for (codeinsight::TDeclaration* declaration : Parsers[p]->Items().ToArray())
-      AddDeclaration(Tree, node, declaration, DeclarationKind);
+    TCodetoolsInclude* parser = Parsers[p];
+    const bool severalFiles = parser->GetLexerCount() > 1;
+    TTavikFunctionListNode* node =
+        AddFileNode(Tree, Parent, parser->FileName(), severalFiles ? GROUP_IMAGE : FILE_IMAGE, FileKind);
+    node->Hash = hashes[p];
+    TTavikTreeNode* run = node;
+    std::string runFile;
+    for (const TDeclaration* declaration : parser->Items().ToArray()) {
+      if (severalFiles) {
+        const std::string file = declaration->DocPos().FileName;
+        if (run == node || file != runFile) {
+          run = AddFileNode(Tree, node, file, FILE_IMAGE, EFunctionListKind::INCLUDE_FILE);
+          runFile = file;
+        }
+      }
+      AddDeclaration(Tree, run, declaration, DeclarationKind);
+    }
   }
 }
+
+// A node's place below its top-level node, by captions.
+std::string PathOf(TTavikTreeNode* Node) {
+  std::string path = Node->text(0).toStdString();
+  for (TTavikTreeNode* up = Node->parent(); up != nullptr && up->parent() != nullptr; up = up->parent())
+    path = up->text(0).toStdString() + "\n" + path;
+  return path;
+}
+
+void SaveExpanded(TTavikTreeNode* Node, std::set<std::string>& Expanded) {
+  for (int i = 0; i < Node->childCount(); i++) {
+    TTavikTreeNode* child = Node->child(i);
+    if (child->isExpanded()) Expanded.insert(PathOf(child));
+    SaveExpanded(child, Expanded);
+  }
+}
+
+void ApplyExpanded(TTavikTreeNode* Node, const std::set<std::string>& Expanded) {
+  for (int i = 0; i < Node->childCount(); i++) {
+    TTavikTreeNode* child = Node->child(i);
+    child->setExpanded(Expanded.contains(PathOf(child)));
+    ApplyExpanded(child, Expanded);
+  }
+}
+
+std::string HiddenText(const std::vector<std::string>& Names) {
+  std::string text;
+  for (const std::string& name : Names) text += "[" + name + "]";
+  return text;
+}
+
+TTavikFunctionListForm* FormFrom(void* Self) { return static_cast<TTavikFunctionListForm*>(Self); }
+TTavikFunctionListPage* PageFrom(void* Self) { return static_cast<TTavikFunctionListPage*>(Self); }
 
 }  // namespace
 
-TFunctionListNodeData* FunctionListData(TTavikTreeNode* Node) {
-  return Node != nullptr ? static_cast<TFunctionListNodeData*>(Node->data(0, DATA_ROLE).value<void*>()) : nullptr;
-}
+TTavikFunctionListNode* FunctionListNode(TTavikTreeNode* Node) { return dynamic_cast<TTavikFunctionListNode*>(Node); }
 
 std::string FunctionListHint(const std::string& Hint) {
   return Hint.size() > HINT_MAX ? Hint.substr(0, HINT_MAX) + " ..." : Hint;
 }
 
+int FunctionListImageIndex(const TDeclaration* Declaration) {
+  const std::string kind = DeclarationKindText(Declaration);
+  if (kind == "property") return 5;
+  if (kind == "function" || kind == "procedure" || kind == "operator") return 2;
+  if (kind == "type") return 3;
+  if (kind == "var" || kind == "const") return 4;
+  if (kind == "enumelement") return 6;
+  if (kind == "anchor") return 7;
+  return -1;
+}
+
 // --- page
 
-TTavikFunctionListPage::TTavikFunctionListPage()
-    : FInsight(std::make_shared<codeinsight::TCodeinsight>()), FAlive(std::make_shared<bool>(true)) {
+TTavikFunctionListPage::TTavikFunctionListPage(TTavikImageList* Images)
+    : FInsight(std::make_unique<TCodeinsight>()) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  TreeView = new TTavikTreeView(this);
-  TreeView->SetImages(&TavikIDEImages());
+  TreeView = new TTavikTreeView(this, [] {
+    auto* node = new TTavikFunctionListNode();
+    node->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);  // sections alone may be dragged
+    return node;
+  });
+  TreeView->SetImages(Images);
   layout->addWidget(TreeView);
-  ScriptNode = TreeView->AddNode("Script", 0);
-  IncludesNode = TreeView->AddNode("Includes", 0);
-  PluginsNode = TreeView->AddNode("Plugins", 0);
-  for (TTavikTreeNode* top : {ScriptNode, IncludesNode, PluginsNode}) SetData(top, {});
+  ScriptNode = AddNode(TreeView, nullptr, "Script", GROUP_IMAGE, EFunctionListKind::TOP);
+  IncludesNode = AddNode(TreeView, nullptr, "Includes", GROUP_IMAGE, EFunctionListKind::TOP);
+  PluginsNode = AddNode(TreeView, nullptr, "Plugins", GROUP_IMAGE, EFunctionListKind::TOP);
 
   TreeView->SetOnDoubleClick([](TTavikTreeView* tree) {
-    TFunctionListNodeData* data = FunctionListData(tree->GetSelected());
-    if (data == nullptr) return;
-    switch (data->Kind) {
+    TTavikFunctionListNode* node = FunctionListNode(tree->GetSelected());
+    if (node == nullptr) return;
+    switch (node->Kind) {
       case EFunctionListKind::INCLUDE_FILE:
-        if (TavikScriptTabsForm != nullptr) TavikScriptTabsForm->Open(data->FileName, true);
-        break;
-      case EFunctionListKind::SCRIPT:
-        GoToPosition(data->StartPos, data->EndPos, data->Line, data->FileName);
+        if (TavikScriptTabsForm != nullptr) TavikScriptTabsForm->Open(node->FileName, true);
         break;
       case EFunctionListKind::BUILTIN:
-        ShowInternalDeclaration(data->Hint, data->FileName);
+        ShowInternalDeclaration(node->Hint, node->FileName);
+        break;
+      case EFunctionListKind::SCRIPT:
+        GoToPosition(node->StartPos, node->EndPos, node->Line, node->FileName);
         break;
       case EFunctionListKind::PLUGIN:
-        ShowPluginDeclaration(data->Hint, data->FileName);
+        ShowPluginDeclaration(node->Hint, node->FileName);
         break;
       default:
         break;
     }
   });
   TreeView->SetOnSelectionChange([](TTavikTreeView* tree) {
-    if (TavikIDEEvents != nullptr && tree->GetSelected() != nullptr)
-      TavikIDEEvents->Notify(ETavikIDEEvent::FUNCTIONLIST_SELECTION, tree->GetSelected());
+    if (TavikIDEEvents != nullptr) TavikIDEEvents->Notify(ETavikIDEEvent::FUNCTIONLIST_SELECTION, tree->GetSelected());
   });
-  TreeView->OnGetNodeHint = [](TTavikTreeView*, std::string& hint, TTavikTreeNode* node) {
-    // Hints show while the setting is on (the setting's own name says so).
-    TFunctionListNodeData* data = FunctionListData(node);
-    hint = data != nullptr && TavikSettings().FunctionList.ShowMouseoverHint->AsBoolean() ? FunctionListHint(data->Hint)
-                                                                                        : std::string();
+  TreeView->OnGetNodeHint = [](TTavikTreeView*, std::string& Hint, TTavikTreeNode* Node) {
+    TTavikFunctionListNode* node = FunctionListNode(Node);
+    Hint = node != nullptr && Settings().ShowMouseoverHint->AsBoolean() ? FunctionListHint(node->Hint) : std::string();
   };
+  TreeView->OnAfterFilter = [this](TTavikTreeView* tree) {
+    if (!tree->GetFilter().empty()) return;
+    tree->BeginUpdate();
+    CollapseAll();
+    tree->EndUpdate();
+  };
+  TreeView->OnDragOver = [this](TTavikTreeView* tree, QDragMoveEvent* Event, bool& Accept) {
+    TTavikFunctionListNode* dragged = FunctionListNode(tree->GetSelected());
+    Accept = Event->source() == tree->Tree && dragged != nullptr && dragged->Kind == EFunctionListKind::SECTION &&
+             dragged->parent() == TavikNode;
+  };
+  TreeView->OnDragDrop = [this](TTavikTreeView* tree, QDropEvent* Event) {
+    TTavikFunctionListNode* dragged = FunctionListNode(tree->GetSelected());
+    if (dragged != nullptr && dragged->Kind == EFunctionListKind::SECTION)
+      DropSection(dragged, Event->position().toPoint().y());
+  };
+  BuildPopup();
+
+  const auto on = [this](ETavikIDEEvent Kind, void (*Handler)(void*, void*)) {
+    if (TavikIDEEvents != nullptr) FEvents.push_back(TavikIDEEvents->RegisterManaged(Kind, {Handler, this}));
+  };
+  const auto markOwnTab = [](void* self, void* sender) {
+    if (TTavikScriptTab* tab = ScriptTabOf(sender); tab != nullptr && tab->UID() == PageFrom(self)->TabUID)
+      PageFrom(self)->NeedsUpdate = true;
+  };
+  on(ETavikIDEEvent::TAB_MODIFIED, markOwnTab);
+  on(ETavikIDEEvent::TAB_CHANGE, markOwnTab);
+  FHiddenHandler = TTavikSettings::RegisterChangeHandler(
+      Settings().HiddenTavikSections, {this, [this](TTavikSetting&) { ApplyHiddenSections(); }}, false);
+  FOrderHandler = TTavikSettings::RegisterChangeHandler(
+      Settings().CustomOrder, {this, [this](TTavikSetting&) { ApplyCustomOrder(); }}, false);
 }
 
-TTavikFunctionListPage::~TTavikFunctionListPage() {
-  *FAlive = false;
-  for (TTavikTreeNode* top : TreeView->GetItems()) FreeData(top);
+TTavikFunctionListPage::~TTavikFunctionListPage() = default;
+
+void TTavikFunctionListPage::BuildPopup() {
+  Popup = new QMenu(this);
+  Popup->setStyle(TavikMenuStyle());
+  QAction* documentation = Popup->addAction("Open Tavik Documentation", [this] {
+    NativeInterface().OpenURL(DocumentationURL());
+  });
+  documentation->setIcon(QIcon(QPixmap::fromImage(
+      TavikIDEImages().Image(DOCUMENTATION_IMAGE, ImageWidthForPPI(logicalDpiY())))));
+  ShowHintItem = Popup->addAction("Show Mouse-over tooltip");
+  ShowHintItem->setCheckable(true);
+  QObject::connect(ShowHintItem, &QAction::triggered, this,
+                   [](bool Checked) { Settings().ShowMouseoverHint->SetValue(Checked); });
+  Popup->addSeparator();
+  Popup->addAction("Collapse all", [this] {
+    TreeView->BeginUpdate();
+    CollapseAll();
+    TreeView->EndUpdate();
+  });
+  Popup->addAction("Show all", [] { Settings().HiddenTavikSections->SetValue(std::string()); });
+  Popup->addAction("Hide all", [this] {
+    std::vector<std::string> names;
+    for (TTavikFunctionListNode* section : Sections()) names.push_back(section->text(0).toStdString());
+    Settings().HiddenTavikSections->SetValue(HiddenText(names));
+  });
+  SectionsMenu = new QMenu("Hide/Show Section", Popup);
+  SectionsMenu->setStyle(TavikMenuStyle());
+  Popup->addMenu(SectionsMenu);
+  QObject::connect(Popup, &QMenu::aboutToShow, this, [this] {
+    ShowHintItem->setChecked(Settings().ShowMouseoverHint->AsBoolean());
+    RebuildSectionsMenu();
+  });
+  TreeView->Tree->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(TreeView->Tree, &QWidget::customContextMenuRequested, this,
+                   [this](const QPoint& At) { Popup->popup(TreeView->Tree->viewport()->mapToGlobal(At)); });
 }
 
-void TTavikFunctionListPage::Update() {
-  if (!NeedsUpdate || FUpdating || TavikScriptTabsForm == nullptr) return;
-  TTavikScriptTab* tab = TavikScriptTabsForm->FindTab(TabUID);
-  if (tab == nullptr) return;
+void TTavikFunctionListPage::RebuildSectionsMenu() {
+  SectionsMenu->clear();
+  const std::string hidden = Settings().HiddenTavikSections->AsString();
+  for (TTavikFunctionListNode* section : Sections()) {
+    const std::string name = section->text(0).toStdString();
+    QAction* item = SectionsMenu->addAction(QString::fromStdString(name));
+    item->setCheckable(true);
+    item->setChecked(hidden.find("[" + name + "]") == std::string::npos);
+    QObject::connect(item, &QAction::triggered, this, [this] {
+      std::vector<std::string> unchecked;
+      for (QAction* each : SectionsMenu->actions())
+        if (!each->isChecked()) unchecked.push_back(each->text().toStdString());
+      Settings().HiddenTavikSections->SetValue(HiddenText(unchecked));
+    });
+  }
+}
+
+bool TTavikFunctionListPage::BeginRefresh() {
+  TTavikScriptTab* tab = TavikScriptTabsForm != nullptr ? TavikScriptTabsForm->FindTab(TabUID) : nullptr;
+  if (tab == nullptr) return false;
+  // The tab tells TAB_MODIFIED only when its caption changes: the editor's
+  // change stamp tells every change of the text.
+  if (!NeedsUpdate && tab->Editor()->ChangeStamp() == FChangeStamp) return false;
+  // Cleared before the parse, so that a change typed meanwhile asks again.
   NeedsUpdate = false;
-  FUpdating = true;
-  const std::string text = tab->GetScript();
-  const std::string file = tab->FileName().empty() ? tab->ScriptTitle() : tab->FileName();
-  // The parse has the page's code insight to itself; the tree is filled on
-  // the main thread only while the page still exists.
-  RunInThread(
-      [insight = FInsight, alive = FAlive, text, file, this] {
-        try {
-          insight->SetScript(text, file, -1);
-          insight->Run();
-        } catch (const std::exception& e) {
-          OutputLine("[TTavikFunctionListForm.DoUpdateThread]: " + std::string(e.what()));
-        }
-        QueueOnMainThread([insight, alive, this] {
-          if (!*alive) return;
-          FUpdating = false;
-          Fill(*insight);
-        });
-      },
-      true);
+  FScript = tab->GetScript();
+  FFileName = tab->FileName();
+  FChangeStamp = tab->Editor()->ChangeStamp();
+  FExpandScript = ScriptNode->isExpanded() || ScriptNode->childCount() == 0;
+  TTavikFunctionListNode* tops[] = {ScriptNode, IncludesNode, PluginsNode};
+  for (int i = 0; i < 3; i++) {
+    FExpanded[i].clear();
+    SaveExpanded(tops[i], FExpanded[i]);
+  }
+  TreeView->BeginUpdate();
+  return true;
 }
 
-void TTavikFunctionListPage::Fill(codeinsight::TCodeinsight& Insight) {
-  const bool expandScript = ScriptNode->isExpanded() || ScriptNode->childCount() == 0;
+void TTavikFunctionListPage::Parse() {
+  FInsight->SetScript(FScript, FFileName, -1);
+  FInsight->Run();
+}
+
+void TTavikFunctionListPage::EndRefresh() {
+  struct TClose {
+    TTavikTreeView* Tree;
+    ~TClose() { Tree->EndUpdate(); }
+  } close{TreeView};
+  Fill(*FInsight);
+  ScriptNode->setExpanded(FExpandScript);
+  TTavikFunctionListNode* tops[] = {ScriptNode, IncludesNode, PluginsNode};
+  for (int i = 0; i < 3; i++) ApplyExpanded(tops[i], FExpanded[i]);
+}
+
+void TTavikFunctionListPage::Fill(TCodeinsight& Insight) {
   TreeView->BeginUpdate();
-  ClearChildren(ScriptNode);
-  for (codeinsight::TDeclaration* declaration : Insight.ScriptParser().Items().ToArray())
+  DeleteChildren(ScriptNode);
+  for (const TDeclaration* declaration : Insight.ScriptParser().Items().ToArray())
     AddDeclaration(TreeView, ScriptNode, declaration, EFunctionListKind::SCRIPT);
-  Reconcile(TreeView, IncludesNode, Insight.IncludeParsers(), EFunctionListKind::INCLUDE_FILE, EFunctionListKind::SCRIPT);
+  Reconcile(TreeView, IncludesNode, Insight.IncludeParsers(), EFunctionListKind::INCLUDE_FILE,
+            EFunctionListKind::SCRIPT);
   Reconcile(TreeView, PluginsNode, Insight.PluginParsers(), EFunctionListKind::PLUGIN_FILE, EFunctionListKind::PLUGIN);
-  ScriptNode->setExpanded(expandScript);
+  if (TavikNode == nullptr) BuildTavikNode();
+  // New nodes meet the filter being typed.
+  if (!TreeView->GetFilter().empty()) TreeView->Filter();
   TreeView->EndUpdate();
 }
+
+void TTavikFunctionListPage::BuildTavikNode() {
+  TavikNode = AddNode(TreeView, nullptr, "Tavik", GROUP_IMAGE, EFunctionListKind::TOP);
+  for (const std::unique_ptr<TCodeParser>& parser : TCodeinsight::BaseIncludes()) {
+    if (parser->Items().Count() == 0 || parser->GetLexerCount() == 0) continue;
+    const std::string name = parser->GetOwnedLexer(0)->FileName();
+    if (name.empty() || name.starts_with("!")) continue;
+    TTavikFunctionListNode* section = AddNode(TreeView, TavikNode, name, FILE_IMAGE, EFunctionListKind::SECTION);
+    section->FileName = name;
+    section->setFlags(section->flags() | Qt::ItemIsDragEnabled);
+    for (const TDeclaration* declaration : RemoveDuplicateProperties(parser->Items().ToArray()))
+      AddDeclaration(TreeView, section, declaration, EFunctionListKind::BUILTIN);
+    // A section whose every declaration is left out is as good as empty.
+    if (section->childCount() == 0) delete section;
+  }
+  TavikNode->setExpanded(true);
+  ApplyHiddenSections();
+  ApplyCustomOrder();
+}
+
+std::vector<TTavikFunctionListNode*> TTavikFunctionListPage::Sections() const {
+  std::vector<TTavikFunctionListNode*> sections;
+  if (TavikNode != nullptr)
+    for (int i = 0; i < TavikNode->childCount(); i++)
+      if (TTavikFunctionListNode* node = FunctionListNode(TavikNode->child(i))) sections.push_back(node);
+  return sections;
+}
+
+void TTavikFunctionListPage::ApplyHiddenSections() {
+  const std::string hidden = Settings().HiddenTavikSections->AsString();
+  for (TTavikFunctionListNode* section : Sections()) {
+    const bool hide = hidden.find("[" + section->text(0).toStdString() + "]") != std::string::npos;
+    // Disabled keeps a section out of the filter's reach, which would show it.
+    section->setDisabled(hide);
+    section->setHidden(hide);
+  }
+}
+
+void TTavikFunctionListPage::ApplyCustomOrder() {
+  if (TavikNode == nullptr) return;
+  const TStringArray names = StringSplit(Settings().CustomOrder->AsString(), ",");
+  const int count = TavikNode->childCount();
+  TreeView->BeginUpdate();
+  for (int i = 0; i < int(names.size()) && i < count; i++)
+    for (int at = 0; at < count; at++) {
+      TTavikTreeNode* section = TavikNode->child(at);
+      if (section->text(0).toStdString() != names[i]) continue;
+      if (at != i) {
+        const bool expanded = section->isExpanded();
+        TavikNode->insertChild(i, TavikNode->takeChild(at));
+        section->setExpanded(expanded);
+      }
+      break;
+    }
+  TreeView->EndUpdate();
+}
+
+void TTavikFunctionListPage::DropSection(TTavikFunctionListNode* Dragged, int Y) {
+  std::vector<TTavikFunctionListNode*> order = Sections();
+  TTavikFunctionListNode* before = nullptr;
+  for (TTavikFunctionListNode* section : order)
+    if (!section->isHidden() && TreeView->Tree->visualItemRect(section).top() < Y) before = section;
+  if (before == Dragged) return;
+  order.erase(std::find(order.begin(), order.end(), Dragged));
+  order.insert(before != nullptr ? std::find(order.begin(), order.end(), before) : order.begin(), Dragged);
+  std::string text;
+  for (TTavikFunctionListNode* section : order) text += section->text(0).toStdString() + ",";
+  Settings().CustomOrder->SetValue(text);
+}
+
+void TTavikFunctionListPage::CollapseAll() {
+  TreeView->FullCollapse();
+  for (TTavikTreeNode* top : {ScriptNode, IncludesNode, PluginsNode, TavikNode})
+    if (top != nullptr) top->setExpanded(true);
+}
+
+std::string TTavikFunctionListPage::DocumentationURL() const {
+  TTavikFunctionListNode* node = FunctionListNode(TreeView->GetSelected());
+  while (node != nullptr && node->Kind == EFunctionListKind::BUILTIN) node = FunctionListNode(node->parent());
+  if (node == nullptr || node->Kind != EFunctionListKind::SECTION) return TavikDocumentationURL;
+  return std::string(TavikDocumentationURL) + "/api/" +
+         QUrl::toPercentEncoding(node->text(0)).toStdString();
+}
+
+// --- update thread
+
+class TTavikFunctionListForm::TUpdateThread final : public TThread {
+public:
+  explicit TUpdateThread(TTavikFunctionListForm* Form) : FForm(Form) {}
+  ~TUpdateThread() override { Stop(); }
+
+  // Main thread: ends the thread without waiting on a call it has pending.
+  void Stop() {
+    Terminate();
+    MainThread.Abandon();
+    TerminateAndWait();
+  }
+
+  TMainThreadCaller MainThread;
+
+protected:
+  void Execute() override {
+    try {
+      while (!Terminated()) {
+        if (FForm->Idle) Pass();
+        std::unique_lock<std::mutex> lock(FSleepLock);
+        FWake.wait_for(lock, std::chrono::milliseconds(UPDATE_INTERVAL_MS), [this] { return Terminated(); });
+      }
+    } catch (const std::exception& e) {
+      OutputLine("[TTavikFunctionListForm.DoUpdateThread]: " + std::string(e.what()));
+    }
+  }
+
+  void TerminatedSet() override {
+    std::lock_guard<std::mutex> lock(FSleepLock);
+    FWake.notify_all();
+  }
+
+private:
+  void Pass() {
+    TTavikFunctionListPage* page = nullptr;
+    if (!MainThread.Call([&] {
+          page = FForm->ActivePage();
+          if (page != nullptr && !page->BeginRefresh()) page = nullptr;
+        }))
+      return;
+    if (page != nullptr) {
+      // Whatever the parse does, the tree's update is closed.
+      std::exception_ptr error;
+      try {
+        page->Parse();
+      } catch (...) {
+        error = std::current_exception();
+      }
+      if (!MainThread.Call([page] { page->EndRefresh(); })) return;
+      if (error) std::rethrow_exception(error);
+    }
+    if (FForm->FHasPagesToFree) MainThread.Call([this] { FForm->FreeClosedPages(); });
+  }
+
+  TTavikFunctionListForm* FForm;
+  std::mutex FSleepLock;
+  std::condition_variable FWake;
+};
 
 // --- form
 
 TTavikFunctionListForm::TTavikFunctionListForm(QWidget* Parent) : QWidget(Parent) {
   setWindowTitle("Function List");
   setObjectName("FunctionList");
+  Images.RegisterResolutions({16, 24, 32});
+  Images.OnGetWidthForPPI = [](int, int PPI) { return ImageWidthForPPI(PPI); };
+  for (int index : IDE_IMAGE_OF) {
+    const TTavikImageList& ide = TavikIDEImages();
+    Images.AddMultipleResolutions({ide.Image(index, 16), ide.Image(index, 24), ide.Image(index, 32)});
+  }
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  Notebook = new TTavikNotebook(this, [] { return new TTavikFunctionListPage(); });
+  Notebook = new TTavikNotebook(this, [this] { return new TTavikFunctionListPage(&Images); });
   layout->addWidget(Notebook);
-  // Restarted by every change: it fires once the IDE has been idle.
-  IdleTimer = new QTimer(this);
-  IdleTimer->setSingleShot(true);
-  IdleTimer->setInterval(IDLE_INTERVAL_MS);
-  QObject::connect(IdleTimer, &QTimer::timeout, this, [this] {
-    if (TTavikFunctionListPage* page = ActivePage()) page->Update();
-  });
+
+  // Idle once no input came for a moment; input ends it at once.
+  FIdleTimer = new QTimer(this);
+  FIdleTimer->setSingleShot(true);
+  FIdleTimer->setInterval(IDLE_INTERVAL_MS);
+  QObject::connect(FIdleTimer, &QTimer::timeout, this, [this] { Idle = true; });
+  FIdleTimer->start();
+  qApp->installEventFilter(this);
   TavikFunctionListForm = this;
 
-  auto on = [this](ETavikIDEEvent Kind, void (*Handler)(void*, void*)) {
-    FEvents.push_back(TavikIDEEvents->RegisterManaged(Kind, {Handler, this}));
+  const auto on = [this](ETavikIDEEvent Kind, void (*Handler)(void*, void*)) {
+    if (TavikIDEEvents != nullptr) FEvents.push_back(TavikIDEEvents->RegisterManaged(Kind, {Handler, this}));
   };
   on(ETavikIDEEvent::TAB_ADDED, [](void* self, void* sender) {
-    auto* form = static_cast<TTavikFunctionListForm*>(self);
     if (TTavikScriptTab* tab = ScriptTabOf(sender)) {
-      auto* page = static_cast<TTavikFunctionListPage*>(form->Notebook->AddPage());
+      auto* page = static_cast<TTavikFunctionListPage*>(FormFrom(self)->Notebook->AddPage());
       page->TabUID = tab->UID();
+      page->NeedsUpdate = true;
     }
   });
   on(ETavikIDEEvent::TAB_CHANGE, [](void* self, void* sender) {
-    auto* form = static_cast<TTavikFunctionListForm*>(self);
     if (TTavikScriptTab* tab = ScriptTabOf(sender))
-      if (TTavikFunctionListPage* page = form->PageOf(tab->UID())) {
-        form->Notebook->SetActivePage(page);
-        page->NeedsUpdate = true;
-        if (codeinsight::CodetoolsSetup) form->IdleTimer->start();
-      }
-  });
-  on(ETavikIDEEvent::TAB_MODIFIED, [](void* self, void* sender) {
-    auto* form = static_cast<TTavikFunctionListForm*>(self);
-    if (TTavikScriptTab* tab = ScriptTabOf(sender))
-      if (TTavikFunctionListPage* page = form->PageOf(tab->UID())) page->NeedsUpdate = true;
-  });
-  on(ETavikIDEEvent::TAB_CARETMOVED, [](void* self, void* sender) {
-    // Typing moves the caret: the idle wait starts again.
-    auto* form = static_cast<TTavikFunctionListForm*>(self);
-    if (TTavikScriptTab* tab = ScriptTabOf(sender))
-      if (TTavikFunctionListPage* page = form->PageOf(tab->UID())) {
-        page->NeedsUpdate = true;
-        if (codeinsight::CodetoolsSetup) form->IdleTimer->start();
-      }
+      if (TTavikFunctionListPage* page = FormFrom(self)->PageOf(tab->UID())) FormFrom(self)->Notebook->SetActivePage(page);
   });
   on(ETavikIDEEvent::TAB_CLOSED, [](void* self, void* sender) {
-    auto* form = static_cast<TTavikFunctionListForm*>(self);
-    if (TTavikScriptTab* tab = ScriptTabOf(sender))
-      if (TTavikFunctionListPage* page = form->PageOf(tab->UID())) page->deleteLater();
+    TTavikFunctionListForm* form = FormFrom(self);
+    TTavikScriptTab* tab = ScriptTabOf(sender);
+    TTavikFunctionListPage* page = tab != nullptr ? form->PageOf(tab->UID()) : nullptr;
+    if (page == nullptr) return;
+    if (form->FUpdateThread == nullptr) {
+      delete page;
+      return;
+    }
+    // The update thread may be parsing for it: it goes on that thread's
+    // next pass, out of the notebook meanwhile.
+    page->hide();
+    page->setParent(form);
+    form->FPagesToFree.push_back(page);
+    form->FHasPagesToFree = true;
   });
-  // Arrives on the stage-2 thread: only the updates' start moves over.
+  on(ETavikIDEEvent::DOCK_SPLITTER_DBLCLICK, [](void* self, void* sender) {
+    TTavikFunctionListForm* form = FormFrom(self);
+    auto* site = dynamic_cast<QDockWidget*>(form->parentWidget());
+    auto* main = site != nullptr ? dynamic_cast<QMainWindow*>(site->parentWidget()) : nullptr;
+    TTavikFunctionListPage* page = form->ActivePage();
+    if (sender == nullptr || main == nullptr || site->isFloating() || page == nullptr) return;
+    const Qt::Edges side = static_cast<TTavikDockSplitter*>(sender)->SideOf(site);
+    if (side != Qt::LeftEdge && side != Qt::RightEdge) return;
+    const int frame = site->width() - form->width();
+    main->resizeDocks({site}, {page->TreeView->GetContentWidth() + frame}, Qt::Horizontal);
+  });
+  // Arrives on the stage-2 thread: only the thread's start moves over.
   on(ETavikIDEEvent::CODETOOLS_SETUP, [](void*, void*) {
     QueueOnMainThread([] {
       if (TavikFunctionListForm != nullptr) TavikFunctionListForm->StartUpdates();
@@ -245,9 +601,37 @@ TTavikFunctionListForm::TTavikFunctionListForm(QWidget* Parent) : QWidget(Parent
   });
 }
 
-TTavikFunctionListForm::~TTavikFunctionListForm() { TavikFunctionListForm = nullptr; }
+TTavikFunctionListForm::~TTavikFunctionListForm() {
+  TavikFunctionListForm = nullptr;
+  FUpdateThread.reset();
+  for (TTavikFunctionListPage* page : FPagesToFree) delete page;
+}
 
-void TTavikFunctionListForm::StartUpdates() { IdleTimer->start(); }
+void TTavikFunctionListForm::StartUpdates() {
+  if (FUpdateThread != nullptr) return;
+  FUpdateThread = std::make_unique<TUpdateThread>(this);
+  FUpdateThread->Start();
+}
+
+void TTavikFunctionListForm::FreeClosedPages() {
+  FHasPagesToFree = false;
+  for (TTavikFunctionListPage* page : std::exchange(FPagesToFree, {})) delete page;
+}
+
+bool TTavikFunctionListForm::eventFilter(QObject* Watched, QEvent* Event) {
+  switch (Event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+      Idle = false;
+      FIdleTimer->start();
+      break;
+    default:
+      break;
+  }
+  return QWidget::eventFilter(Watched, Event);
+}
 
 TTavikFunctionListPage* TTavikFunctionListForm::PageOf(int32_t TabUID) const {
   for (int i = 0; i < Notebook->GetPageCount(); i++)

@@ -1,23 +1,31 @@
 // The function list: for the current script tab, a tree of what the script
-// declares and what its includes and plugins declare, refreshed with the
-// tab's own code-insight object off the main thread once the IDE has been
-// idle for a moment; a double click goes to the declaration.
+// declares, what its includes and plugins declare, and the script library's
+// own declarations grouped in their sections ("Tavik"), which the user may
+// hide and reorder. One page per script tab; the current tab's page is
+// refreshed off the main thread, with the page's own code insight, while
+// the IDE is idle. A double click goes to the declaration.
 #pragma once
 
 #include <QWidget>
+#include <atomic>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "ide/controls/component_notebook.h"
 #include "ide/controls/component_treeview.h"
+#include "ide/controls/imagelist.h"
 
+class QAction;
+class QMenu;
 class QTimer;
 class TManagedEvent;
+class TManagedTavikSetting;
 namespace codeinsight {
 class TCodeinsight;
 class TDeclaration;
-}
+}  // namespace codeinsight
 
 // What a node stands for.
 enum class EFunctionListKind : int32_t {
@@ -30,37 +38,80 @@ enum class EFunctionListKind : int32_t {
   PLUGIN = 6,
 };
 
-struct TFunctionListNodeData {
+class TTavikFunctionListNode : public QTreeWidgetItem {
+public:
   EFunctionListKind Kind = EFunctionListKind::TOP;
-  std::string Hint, FileName, Hash;
+  // The declaration's header, or a file node's path (relative to the
+  // program folder when inside it); empty shows no hint.
+  std::string Hint;
+  // The declaration's or file's file; a library section's name for the
+  // library's declarations.
+  std::string FileName;
+  // The include or plugin parse the node was made of.
+  std::string Hash;
   int32_t Line = 0, StartPos = 0, EndPos = 0;
 };
 
-// The node's data, null for a node the list did not make.
-TFunctionListNodeData* FunctionListData(TTavikTreeNode* Node);
+// Null for a node the function list did not make.
+TTavikFunctionListNode* FunctionListNode(TTavikTreeNode* Node);
 // A hint is cut to 100 characters and " ...".
 std::string FunctionListHint(const std::string& Hint);
 
+// The images of the list's nodes, by index: 0 group (the top-level nodes,
+// an include of several files), 1 file or library section, 2 routine,
+// 3 type, 4 variable, constant or field, 5 property, 6 enum element,
+// 7 anchor.
+int FunctionListImageIndex(const codeinsight::TDeclaration* Declaration);
+
 class TTavikFunctionListPage : public TTavikPage {
 public:
-  TTavikFunctionListPage();
+  explicit TTavikFunctionListPage(TTavikImageList* Images);
   ~TTavikFunctionListPage() override;
 
   int32_t TabUID = 0;
   bool NeedsUpdate = true;
   TTavikTreeView* TreeView;
-  TTavikTreeNode *ScriptNode, *IncludesNode, *PluginsNode;
+  TTavikFunctionListNode *ScriptNode, *IncludesNode, *PluginsNode;
+  // Made by the first update.
+  TTavikFunctionListNode* TavikNode = nullptr;
+  QMenu* Popup;
+  QAction* ShowHintItem;
+  QMenu* SectionsMenu;
 
-  // Parses the tab's text off the main thread and fills the tree with the
-  // result; does nothing while an update runs or when nothing changed.
-  void Update();
-  bool Updating() const { return FUpdating; }
+  // An update in three steps: on the main thread, take the tab's text and
+  // open a tree update (false: nothing to do, nothing opened); on the
+  // update thread, parse; on the main thread, fill the tree and close the
+  // update. The tree update is closed whatever the parse did.
+  bool BeginRefresh();
+  void Parse();
+  void EndRefresh();
+  // Fills the tree from a parse (the last step of an update).
+  void Fill(codeinsight::TCodeinsight& Insight);
+
+  // The library sections under "Tavik", in tree order.
+  std::vector<TTavikFunctionListNode*> Sections() const;
+  void ApplyHiddenSections();
+  void ApplyCustomOrder();
+  // Collapses the tree and opens the four top-level nodes again.
+  void CollapseAll();
+  // The page "Open Tavik Documentation" opens for the selected node.
+  std::string DocumentationURL() const;
+  // Stores the order of the sections with Dragged put before the last
+  // section whose row's top lies above Y (the inner tree's viewport).
+  void DropSection(TTavikFunctionListNode* Dragged, int Y);
 
 private:
-  void Fill(codeinsight::TCodeinsight& Insight);
-  std::shared_ptr<codeinsight::TCodeinsight> FInsight;
-  std::shared_ptr<bool> FAlive;
-  bool FUpdating = false;
+  void BuildTavikNode();
+  void BuildPopup();
+  void RebuildSectionsMenu();
+
+  std::unique_ptr<codeinsight::TCodeinsight> FInsight;
+  std::string FScript, FFileName;
+  uint64_t FChangeStamp = 0;
+  bool FExpandScript = false;
+  std::set<std::string> FExpanded[3];
+  std::vector<std::unique_ptr<TManagedEvent>> FEvents;
+  std::unique_ptr<TManagedTavikSetting> FHiddenHandler, FOrderHandler;
 };
 
 class TTavikFunctionListForm : public QWidget {
@@ -70,13 +121,27 @@ public:
 
   TTavikFunctionListPage* PageOf(int32_t TabUID) const;
   TTavikFunctionListPage* ActivePage() const;
-  // Starts the idle updates (code insight has its declarations).
+  // Starts the update thread (code insight has its declarations): while
+  // the IDE is idle, every 350 ms the active page updates, then the pages
+  // of closed tabs go.
   void StartUpdates();
 
   TTavikNotebook* Notebook;
-  QTimer* IdleTimer;
+  TTavikImageList Images;
+  // No input for a while: set by the idle timer, cleared by user input.
+  std::atomic<bool> Idle{false};
+
+protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
+  class TUpdateThread;
+  void FreeClosedPages();
+
+  QTimer* FIdleTimer;
+  std::unique_ptr<TUpdateThread> FUpdateThread;
+  std::vector<TTavikFunctionListPage*> FPagesToFree;
+  std::atomic<bool> FHasPagesToFree{false};
   std::vector<std::unique_ptr<TManagedEvent>> FEvents;
 };
 

@@ -52,7 +52,6 @@ constexpr double TAVIK_VERSION = 2.0;
 // The build's addresses; the project's pages.
 constexpr const char* ISSUES_URL = "https://github.com/tavik-project/tavik/issues";
 constexpr const char* CODE_URL = "https://github.com/tavik-project/tavik";
-constexpr const char* DOCUMENTATION_URL = "https://tavik-project.github.io/tavik";
 
 QMenu* NewMenu(QWidget* Parent) {
   auto* menu = new QMenu(Parent);
@@ -457,7 +456,7 @@ void TTavikMainForm::BuildMenus() {
   AddItem(m, "MenuItemAbout", "About", "", action(EShellAction::ShowAbout));
   AddItem(m, "MenuItemReportBug", "&Report a Bug", "", [] { NativeInterface().OpenURL(ISSUES_URL); });
   AddItem(m, "MenuItemGithub", "Tavik Github", "", [] { NativeInterface().OpenURL(CODE_URL); });
-  AddItem(m, "MenuItemDocumentation", "Online Documentation", "", [] { NativeInterface().OpenURL(DOCUMENTATION_URL); });
+  AddItem(m, "MenuItemDocumentation", "Online Documentation", "", [] { NativeInterface().OpenURL(TavikDocumentationURL); });
   SetItemImages();
 }
 

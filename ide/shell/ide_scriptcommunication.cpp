@@ -8,11 +8,6 @@
 #include "ide/shell/ide_tab.h"
 #include "ide/shell/shell_slots.h"
 
-struct TTavikScriptInstanceCommunication::TMainThreadCall {
-  bool Done = false;
-  bool Abandoned = false;
-};
-
 TTavikScriptInstanceCommunication::TTavikScriptInstanceCommunication(TTavikScriptTabRunner* Runner)
     : FRunner(Runner) {
   using C = TTavikScriptInstanceCommunication;
@@ -23,46 +18,16 @@ TTavikScriptInstanceCommunication::TTavikScriptInstanceCommunication(TTavikScrip
 }
 
 TTavikScriptInstanceCommunication::~TTavikScriptInstanceCommunication() {
-  Abandon();
+  FMainThread.Abandon();
   Stop();
 }
 
-void TTavikScriptInstanceCommunication::Abandon() {
-  std::lock_guard<std::mutex> guard(FCallLock);
-  FAbandoned = true;
-  if (FPending) FPending->Abandoned = true;
-  FPending.reset();
-  FCallChanged.notify_all();
-}
-
-// The call and its flags are shared with the queued work, which may run
-// after the waiting reader has given up.
 void TTavikScriptInstanceCommunication::OnMainThread(std::function<void()> Work) {
-  auto call = std::make_shared<TMainThreadCall>();
-  {
-    std::lock_guard<std::mutex> guard(FCallLock);
-    if (FAbandoned) return;
-    FPending = call;
+  try {
+    FMainThread.Call(std::move(Work));
+  } catch (const std::exception& e) {
+    OutputLine("RunOnMainThread exception: " + std::string(e.what()));
   }
-  QueueOnMainThread([this, call, work = std::move(Work)] {
-    {
-      std::lock_guard<std::mutex> guard(FCallLock);
-      if (call->Abandoned) return;
-    }
-    // Abandoning happens on this thread too, so the channel cannot go while
-    // the work runs.
-    try {
-      work();
-    } catch (const std::exception& e) {
-      OutputLine("RunOnMainThread exception: " + std::string(e.what()));
-    }
-    std::lock_guard<std::mutex> guard(FCallLock);
-    call->Done = true;
-    FCallChanged.notify_all();
-  });
-  std::unique_lock<std::mutex> lock(FCallLock);
-  FCallChanged.wait(lock, [&] { return call->Done || call->Abandoned; });
-  if (FPending == call) FPending.reset();
 }
 
 void TTavikScriptInstanceCommunication::OnMessage(int32_t MessageID, TTavikMemoryStream& Params,

@@ -4,11 +4,9 @@
 #pragma once
 
 #include <array>
-#include <condition_variable>
 #include <functional>
-#include <memory>
-#include <mutex>
 
+#include "core/mainthreadcaller.h"
 #include "host/ipc.h"
 #include "host/scriptcommunication.h"
 
@@ -25,13 +23,11 @@ protected:
 
 private:
   using THandler = void (TTavikScriptInstanceCommunication::*)();
-  struct TMainThreadCall;
 
   // Runs Work on the main thread and waits for it, unless the channel is
   // being destroyed meanwhile (the destroyer is the main thread, so waiting
   // on it then would never end).
   void OnMainThread(std::function<void()> Work);
-  void Abandon();
 
   void SetTitle();
   void GetPID();
@@ -52,9 +48,5 @@ private:
   std::array<THandler, SCRIPT_MESSAGE_COUNT> FHandlers;
   TTavikMemoryStream* FParams = nullptr;
   TTavikMemoryStream* FResult = nullptr;
-
-  std::mutex FCallLock;
-  std::condition_variable FCallChanged;
-  bool FAbandoned = false;
-  std::shared_ptr<TMainThreadCall> FPending;
+  TMainThreadCaller FMainThread;
 };

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <thread>
 
 #include "core/env.h"
@@ -394,7 +396,7 @@ TEST_F(IDESession, TheFindPanelSearchesAsTheUserTypes) {
   EXPECT_FALSE(TavikSettings().Editor.FindPanelVisible->AsBoolean());
 }
 
-TEST_F(IDESession, TheFunctionListShowsTheScriptsDeclarations) {
+TEST_F(IDESession, TheFunctionListShowsTheScriptsDeclarationsAndLeadsToThem) {
   ASSERT_NE(TavikFunctionListForm, nullptr);
   // Code insight has the engine's declarations before updates start.
   ASSERT_TRUE(Pump([] { return codeinsight::CodetoolsSetup.load(); }, 60000));
@@ -404,12 +406,56 @@ TEST_F(IDESession, TheFunctionListShowsTheScriptsDeclarations) {
   EXPECT_EQ(TavikFunctionListForm->ActivePage(), page);
   ASSERT_TRUE(Pump([&] { return page->ScriptNode->childCount() == 2; }, 20000));
   EXPECT_EQ(page->ScriptNode->child(0)->text(0).toStdString(), "Foo");
-  EXPECT_EQ(page->ScriptNode->child(1)->text(0).toStdString(), "Bar");
-  TFunctionListNodeData* foo = FunctionListData(page->ScriptNode->child(0));
-  ASSERT_NE(foo, nullptr);
-  EXPECT_EQ(foo->Kind, EFunctionListKind::SCRIPT);
-  EXPECT_NE(foo->Hint.find("procedure Foo"), std::string::npos) << foo->Hint;
-  EXPECT_EQ(FunctionListHint(std::string(150, 'h')), std::string(100, 'h') + " ...");
+  TTavikFunctionListNode* bar = FunctionListNode(page->ScriptNode->child(1));
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->text(0).toStdString(), "Bar");
+  EXPECT_EQ(bar->Kind, EFunctionListKind::SCRIPT);
+  EXPECT_EQ(bar->Hint, "var Bar: Integer");
+
+  // A double click on the node selects the declaration in the editor.
+  Tab->Editor()->SetCaret(0, 0);
+  page->TreeView->Tree->scrollToItem(bar);
+  const QPoint at = page->TreeView->Tree->visualItemRect(bar).center();
+  // The press of a double click comes after a click, as from the display.
+  QTest::mouseClick(page->TreeView->Tree->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(page->TreeView->Tree->viewport(), Qt::LeftButton, {}, at);
+  EXPECT_EQ(Tab->Editor()->selectedText().toStdString(), "Bar");
+
+  // Typing refreshes the page once the IDE is idle again.
+  Tab->Editor()->SetText("procedure Foo; begin end;\nbegin end.");
+  ASSERT_TRUE(Pump([&] { return page->ScriptNode->childCount() == 1; }, 20000));
+
+  // Each tab has its page; switching back shows this one, due for a refresh.
+  TTavikScriptTab* other = TavikScriptTabsForm->AddTab();
+  TTavikFunctionListPage* otherPage = TavikFunctionListForm->PageOf(other->UID());
+  ASSERT_NE(otherPage, nullptr);
+  EXPECT_EQ(TavikFunctionListForm->ActivePage(), otherPage);
+  TavikScriptTabsForm->SetCurrentTab(Tab);
+  EXPECT_EQ(TavikFunctionListForm->ActivePage(), page);
+  EXPECT_TRUE(page->NeedsUpdate);
+  const int32_t closed = other->UID();
+  ASSERT_TRUE(TavikScriptTabsForm->CloseTab(other, true));
+  EXPECT_EQ(TavikFunctionListForm->PageOf(closed), nullptr);
+  EXPECT_EQ(TavikFunctionListForm->ActivePage(), page);
+
+  // The library's sections, from the real declaration dump: known routines
+  // in their sections, none of the sections kept from the list.
+  ASSERT_NE(page->TavikNode, nullptr);
+  std::map<std::string, TTavikFunctionListNode*> sections;
+  for (TTavikFunctionListNode* section : page->Sections()) sections[section->text(0).toStdString()] = section;
+  EXPECT_FALSE(sections.contains("!Tavik"));
+  ASSERT_TRUE(sections.contains("Point"));
+  ASSERT_TRUE(sections.contains("Box"));
+  std::set<std::string> box;
+  for (int i = 0; i < sections["Box"]->childCount(); i++) {
+    TTavikFunctionListNode* node = FunctionListNode(sections["Box"]->child(i));
+    box.insert(node->text(0).toStdString());
+    EXPECT_EQ(node->Kind, EFunctionListKind::BUILTIN);
+    EXPECT_EQ(node->FileName, "Box");
+  }
+  EXPECT_TRUE(box.contains("Box")) << box.size();
+  EXPECT_TRUE(box.contains("TBox.Width"));
+
   // The function list docks on the left of the default layout, its
   // separator at 250.
   TTavikDockSite* site = TavikMainForm->Docking->Site("FunctionList");
