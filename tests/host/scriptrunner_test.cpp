@@ -116,12 +116,14 @@ TEST(ScriptRunner, TimesUseAPointUnderACommaLocale) {
       << run.Out;
 }
 
-// State codes before the script runs reach no code runner, and input that
-// ends in the middle of a code neither stops the script nor fails the run.
+// Input that ends, after a whole code or in the middle of one, neither stops
+// the script nor fails the run. (Whether a stop written at the start lands
+// before or after the code runner exists is the reader thread's timing; the
+// script's own test shows that codes before a runner are dropped.)
 TEST(ScriptRunner, StandardInputThatEndsEarlyLeavesTheRunAlone) {
   TScriptDir dir;
   const std::string good = dir.Add("good.tavik", GoodScript);
-  for (const std::string& input : {std::string("\x01\x00\x00\x00", 4), std::string("\x01\x00", 2), std::string()}) {
+  for (const std::string& input : {std::string("\x02\x00\x00\x00", 4), std::string("\x01\x00", 2), std::string()}) {
     TTavikRunOptions options;
     options.FeedInput = [&input](int in, int, std::string&) {
       EXPECT_EQ(::write(in, input.data(), input.size()), ssize_t(input.size()));
