@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -72,6 +73,19 @@ const char* const FontSampleProgram =
     "  end;\n"
     "end;\n";
 
+// A group heading: its caption, then a sunken line to the right edge.
+QWidget* Divider(const char* Caption) {
+  auto* divider = new QWidget();
+  auto* row = new QHBoxLayout(divider);
+  row->setContentsMargins(0, 4, 0, 0);
+  row->addWidget(new QLabel(Caption));
+  auto* line = new QFrame();
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Sunken);
+  row->addWidget(line, 1);
+  return divider;
+}
+
 void FillFonts(QComboBox* Box) {
   for (const std::string& name : GetFixedPitchFonts()) Box->addItem(QString::fromStdString(name));
 }
@@ -124,11 +138,11 @@ TTavikGeneralFrame::TTavikGeneralFrame(QWidget* Parent) : QWidget(Parent) {
   auto* form = new QFormLayout(this);
   form->addRow(FontSizeLabel, FontSizeTrackBar);
   form->addRow(ImageSizeLabel, ImageSizeTrackBar);
-  form->addRow(new QLabel("Tool Bar"));
+  form->addRow(Divider("Tool Bar"));
   form->addRow(ToolbarSizeCaption, ToolbarSizeTrackBar);
   form->addRow("Position", ToolbarPositionComboBox);
   form->addRow("Spacing", ToolbarSpacingSpinEdit);
-  form->addRow(new QLabel("Scroll Bar"));
+  form->addRow(Divider("Scroll Bar"));
   form->addRow(ScrollBarSizeLabel, ScrollBarSizeTrackBar);
   form->addRow(ScrollBarArrowSizeLabel, ScrollBarArrowSizeTrackBar);
 }
@@ -154,10 +168,10 @@ TTavikCodetoolsFrame::TTavikCodetoolsFrame(QWidget* Parent) : QWidget(Parent) {
   AutoOpenParamHintCheckbox = new QCheckBox(" Automatically open on \"(\"");
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(IgnoreDirectiveCheckbox);
-  layout->addWidget(new QLabel("Completion Box"));
+  layout->addWidget(Divider("Completion Box"));
   layout->addWidget(CompletionKeywordsCheckbox);
   layout->addWidget(AutoOpenCompletionCheckbox);
-  layout->addWidget(new QLabel("Parameter Hint"));
+  layout->addWidget(Divider("Parameter Hint"));
   layout->addWidget(AutoOpenParamHintCheckbox);
   layout->addStretch();
 }
