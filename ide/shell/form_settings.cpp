@@ -342,11 +342,13 @@ TTavikSettingsForm::TTavikSettingsForm(QWidget* Parent) : QDialog(Parent) {
   EditorDefaultFrame = new TEditorDefaultFrame(Notebook);
   EditorKeystrokesFrame = new TTavikEditorHotkeyFrame(Notebook);
   auto* tavik = new QTreeWidgetItem(TreeView, {"Tavik"});
+  tavik->setToolTip(0, tavik->text(0));
   AddPage(tavik, "General", GeneralFrame);
   AddPage(tavik, "Code Tools", CodetoolsFrame);
   AddPage(tavik, "Output Box", OutputBoxFrame);
   AddPage(tavik, "Script Backup", BackupFrame);
   auto* editor = new QTreeWidgetItem(TreeView, {"Editor"});
+  editor->setToolTip(0, editor->text(0));
   AddPage(editor, "General", EditorGeneralFrame);
   AddPage(editor, "Font", EditorFontFrame);
   AddPage(editor, "Colors", EditorColorsFrame);
@@ -376,6 +378,8 @@ QTreeWidgetItem* TTavikSettingsForm::AddPage(QTreeWidgetItem* Root, const std::s
   Notebook->addWidget(Frame);
   auto* node = new QTreeWidgetItem(Root, {QString::fromStdString(Caption)});
   node->setData(0, PageRole, QVariant::fromValue(Frame));
+  // The tree is narrow: its hints give the whole caption.
+  node->setToolTip(0, node->text(0));
   // A root shows its first page.
   if (!Root->data(0, PageRole).isValid()) Root->setData(0, PageRole, QVariant::fromValue(Frame));
   return node;
