@@ -37,6 +37,21 @@ void NotifyIDE(ETavikIDEEvent Kind, void* Sender) {
 
 }  // namespace
 
+// --- splitter
+
+Qt::Edges TTavikDockSplitter::SideOf(const QWidget* Site) const {
+  if (Site == nullptr || !Site->isVisible() || Site->window() != Main) return {};
+  const QRect frame(Site->mapTo(Main, QPoint(0, 0)), Site->size());
+  const int extent = Main->style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, Main);
+  const bool across = At.y() >= frame.top() && At.y() <= frame.bottom();
+  const bool along = At.x() >= frame.left() && At.x() <= frame.right();
+  if (across && At.x() < frame.left() && At.x() >= frame.left() - extent) return Qt::LeftEdge;
+  if (across && At.x() > frame.right() && At.x() <= frame.right() + extent) return Qt::RightEdge;
+  if (along && At.y() < frame.top() && At.y() >= frame.top() - extent) return Qt::TopEdge;
+  if (along && At.y() > frame.bottom() && At.y() <= frame.bottom() + extent) return Qt::BottomEdge;
+  return {};
+}
+
 // --- header
 
 TTavikDockHeader::TTavikDockHeader(QDockWidget* Dock) : QWidget(Dock), FDock(Dock) {
@@ -281,7 +296,8 @@ bool TTavikDocking::eventFilter(QObject* Watched, QEvent* Event) {
   if (Watched == FMain && Event->type() == QEvent::MouseButtonDblClick) {
     const QPoint at = static_cast<QMouseEvent*>(Event)->position().toPoint();
     if (FMain->childAt(at) == nullptr) {
-      NotifyIDE(ETavikIDEEvent::DOCK_SPLITTER_DBLCLICK, FMain);
+      TTavikDockSplitter splitter{FMain, at};
+      NotifyIDE(ETavikIDEEvent::DOCK_SPLITTER_DBLCLICK, &splitter);
       return true;
     }
   }

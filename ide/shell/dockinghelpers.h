@@ -41,6 +41,16 @@ private:
   int FSeparatorWidth;
 };
 
+// The sender of DOCK_SPLITTER_DBLCLICK: the separator between docks that
+// was double-clicked, known by the point of the click.
+struct TTavikDockSplitter {
+  QMainWindow* Main;
+  QPoint At;  // in Main's coordinates
+  // The side of Site's frame this separator runs along: Qt::LeftEdge,
+  // RightEdge, TopEdge or BottomEdge, or no edge.
+  Qt::Edges SideOf(const QWidget* Site) const;
+};
+
 class TTavikDockSite : public QDockWidget {
 public:
   TTavikDockSite(const std::string& Caption, QWidget* Form, QMainWindow* Main);
