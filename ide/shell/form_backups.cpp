@@ -4,7 +4,8 @@
 
 #include <QEvent>
 #include <QLabel>
-#include <QSplitter>
+#include <QMainWindow>
+#include <QStyle>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -15,9 +16,11 @@
 #include "core/zip.h"
 #include "ide/ide_events.h"
 #include "ide/controls/component_buttonpanel.h"
+#include "ide/controls/component_splitter.h"
 #include "ide/controls/component_treeview.h"
 #include "ide/controls/ide_images.h"
 #include "ide/editor/editor.h"
+#include "ide/shell/form_main.h"
 #include "ide/shell/form_tabs.h"
 #include "ide/shell/ide_tab.h"
 
@@ -71,10 +74,10 @@ TTavikBackupsForm::TTavikBackupsForm(QWidget* Parent) : QWidget(Parent, Qt::Wind
   stack->addWidget(Editor);
   Editor->hide();
 
-  auto* splitter = new QSplitter(this);
-  splitter->addWidget(TreeView);
-  splitter->addWidget(right);
-  splitter->setStretchFactor(1, 1);
+  Splitter = new TTavikSplitter(Qt::Horizontal, this);
+  Splitter->addWidget(TreeView);
+  Splitter->addWidget(right);
+  Splitter->setStretchFactor(1, 1);
 
   ButtonPanel = new TTavikButtonPanel(this);
   ButtonPanel->ButtonOk->SetCaption("Open");
@@ -83,7 +86,7 @@ TTavikBackupsForm::TTavikBackupsForm(QWidget* Parent) : QWidget(Parent, Qt::Wind
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(splitter, 1);
+  layout->addWidget(Splitter, 1);
   layout->addWidget(ButtonPanel);
 
   // Docked, the window has no Cancel of its own; floating, it has.
@@ -103,6 +106,14 @@ void TTavikBackupsForm::DockChanged(void* Site, bool Docked) {
 }
 
 TTavikBackupsForm::~TTavikBackupsForm() { *FAlive = false; }
+
+void TTavikBackupsForm::showEvent(QShowEvent* Event) {
+  QWidget::showEvent(Event);
+  // As wide as the separators between the docks, so that it looks like them.
+  if (TavikMainForm != nullptr)
+    Splitter->setHandleWidth(
+        TavikMainForm->style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, TavikMainForm));
+}
 
 void TTavikBackupsForm::changeEvent(QEvent* Event) {
   QWidget::changeEvent(Event);
