@@ -17,6 +17,8 @@
 #include "ide/ide_events.h"
 #include "ide/controls/component_buttonpanel.h"
 #include "ide/controls/component_splitter.h"
+#include "ide/controls/component_theme.h"
+#include "ide/controls/controlhelpers.h"
 #include "ide/controls/component_treeview.h"
 #include "ide/controls/ide_images.h"
 #include "ide/editor/editor.h"
@@ -68,6 +70,8 @@ TTavikBackupsForm::TTavikBackupsForm(QWidget* Parent) : QWidget(Parent, Qt::Wind
   auto* stack = new QStackedLayout(right);
   RightPanel = new QLabel("(no file selected)", right);
   RightPanel->setAlignment(Qt::AlignCenter);
+  EnsureTavikComponentTheme();
+  SetThemeColors(RightPanel, TavikComponentTheme->ColorBackground);
   Editor = new TTavikEditor(right, 0);
   Editor->setReadOnly(true);
   stack->addWidget(RightPanel);

@@ -84,7 +84,8 @@ TTavikFileBrowserForm::TTavikFileBrowserForm(QWidget* Parent, std::string Folder
   });
 
   Popup = new QMenu(this);
-  PopupMenu_Open = Popup->addAction("Open", [this] { OpenSelected(false); });
+  PopupMenu_Open = Popup->addAction(QIcon(QPixmap::fromImage(TavikIDEImages().Image(40, 16))), "Open",
+                                    [this] { OpenSelected(false); });
   PopupMenu_OpenExternally = Popup->addAction("Open Externally", [this] { OpenSelected(true); });
   Popup->addSeparator();
   PopupMenu_CopyFullPath = Popup->addAction("Copy Full Path", [this] { CopySelectedPath(false); });
