@@ -25,6 +25,7 @@
 #include "ide/shell/form_main.h"
 #include "ide/shell/form_tabs.h"
 #include "ide/shell/ide_tab.h"
+#include "ide/widgets/gui_application.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ std::vector<TBackupFile> LoadBackups(const std::string& Folder) {
 TTavikBackupsForm::TTavikBackupsForm(QWidget* Parent) : QWidget(Parent, Qt::Window) {
   setObjectName("TavikBackupsForm");
   setWindowTitle("Backups");
-  resize(800, 600);
+  resize(gui::Scale96ToScreen(800), gui::Scale96ToScreen(600));
 
   TreeView = new TTavikTreeView(this);
   TreeView->SetImages(&TavikIDEImages());
@@ -70,6 +71,7 @@ TTavikBackupsForm::TTavikBackupsForm(QWidget* Parent) : QWidget(Parent, Qt::Wind
   auto* stack = new QStackedLayout(right);
   RightPanel = new QLabel("(no file selected)", right);
   RightPanel->setAlignment(Qt::AlignCenter);
+  RightPanel->installEventFilter(this);  // a click on it reloads as activating the window does
   EnsureTavikComponentTheme();
   SetThemeColors(RightPanel, TavikComponentTheme->ColorBackground);
   Editor = new TTavikEditor(right, 0);
@@ -117,6 +119,11 @@ void TTavikBackupsForm::showEvent(QShowEvent* Event) {
   if (TavikMainForm != nullptr)
     Splitter->setHandleWidth(
         TavikMainForm->style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, TavikMainForm));
+}
+
+bool TTavikBackupsForm::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == RightPanel && Event->type() == QEvent::MouseButtonRelease) Refresh();
+  return false;
 }
 
 void TTavikBackupsForm::changeEvent(QEvent* Event) {

@@ -15,6 +15,7 @@
 #include "core/settings.h"
 #include "core/threading.h"
 #include "core/vartype_string.h"
+#include "ide/controls/component_images.h"
 #include "ide/controls/component_treeview.h"
 #include "ide/controls/ide_images.h"
 #include "ide/ide_events.h"
@@ -84,6 +85,7 @@ TTavikFileBrowserForm::TTavikFileBrowserForm(QWidget* Parent, std::string Folder
   });
 
   Popup = new QMenu(this);
+  Popup->setStyle(TavikMenuStyle());  // the IDE's menu item heights
   PopupMenu_Open = Popup->addAction(QIcon(QPixmap::fromImage(TavikIDEImages().Image(40, 16))), "Open",
                                     [this] { OpenSelected(false); });
   PopupMenu_OpenExternally = Popup->addAction("Open Externally", [this] { OpenSelected(true); });

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDockWidget>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -248,6 +249,20 @@ TEST(BackupsWindow, TheSplitterIsPaintedInTheTheme) {
   QImage hovered = handle->grab().toImage();
   EXPECT_EQ(hovered.pixelColor(middle), hover);
   EXPECT_EQ(hovered.pixelColor(edge), panel);
+  while (form.Loading()) {
+    DrainMainThreadQueue();
+    QApplication::processEvents();
+  }
+}
+
+// A click on the empty preview reloads the list, as activating the window does.
+TEST(BackupsWindow, AClickOnThePreviewPanelReloads) {
+  TTavikBackupsForm form;
+  ASSERT_FALSE(form.Loading());
+  QMouseEvent click(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(form.RightPanel, &click);
+  EXPECT_TRUE(form.Loading());
   while (form.Loading()) {
     DrainMainThreadQueue();
     QApplication::processEvents();
