@@ -28,6 +28,7 @@
 namespace {
 
 constexpr TColor FileLineColour = 0x0050D8FB, LinkColour = 0x00CC6600;
+constexpr int FILE_INDICATOR = 8, LINK_INDICATOR = 9;
 
 char Fold(char C, bool CaseSensitive) {
   return CaseSensitive ? C : char(std::tolower(static_cast<unsigned char>(C)));
@@ -44,7 +45,8 @@ std::vector<size_t> FindAll(const std::string& Line, const std::string& Pattern,
       match = Fold(Line[at + i], CaseSensitive) == Fold(Pattern[i], CaseSensitive);
     if (match && WholeWords) {
       const size_t end = at + Pattern.size();
-      match = (at == 0 || !TTavikTextControl::IsIdentChar(Line[at - 1])) && (end == Line.size() || !TTavikTextControl::IsIdentChar(Line[end]));
+      match = (at == 0 || !TTavikTextControl::IsIdentChar(Line[at - 1])) &&
+              (end == Line.size() || !TTavikTextControl::IsIdentChar(Line[end]));
     }
     if (match) {
       found.push_back(at);
@@ -58,11 +60,18 @@ std::vector<size_t> FindAll(const std::string& Line, const std::string& Pattern,
 
 int64_t ScaleScreenTo96(int Length) { return std::lround(double(Length) * 96 / gui::ScreenPixelsPerInch()); }
 
-std::string Trimmed(const std::string& Text) {
-  size_t first = 0, last = Text.size();
+// From the first character above code 32 to the last one: a match line's
+// text, and the part of its result line that is the link.
+std::pair<int, int> TrimmedBounds(const std::string& Text) {
+  int first = 0, last = int(Text.size());
   while (first < last && static_cast<unsigned char>(Text[first]) <= 32) first++;
   while (last > first && static_cast<unsigned char>(Text[last - 1]) <= 32) last--;
-  return Text.substr(first, last - first);
+  return {first, last};
+}
+
+std::string Trimmed(const std::string& Text) {
+  const auto [first, last] = TrimmedBounds(Text);
+  return Text.substr(size_t(first), size_t(last - first));
 }
 
 }  // namespace
@@ -83,20 +92,6 @@ std::string MatchesLabelText(int MatchCount, int FileCount) {
   if (MatchCount == 0) return "Matches: 0";
   return Format("Matches: %d in %d files", MatchCount, FileCount);
 }
-
-namespace {
-
-constexpr int FILE_INDICATOR = 8, LINK_INDICATOR = 9;
-
-// The link of a match line: from its first character above code 32 to its last.
-std::pair<int, int> LinkBounds(const std::string& Line) {
-  int first = 0, last = int(Line.size());
-  while (first < last && static_cast<unsigned char>(Line[first]) <= 32) first++;
-  while (last > first && static_cast<unsigned char>(Line[last - 1]) <= 32) last--;
-  return {first, last};
-}
-
-}  // namespace
 
 TResultsMemo::TResultsMemo(QWidget* Parent) : TTavikMemo(Parent, false) {
   setUtf8(true);
@@ -154,7 +149,7 @@ int TResultsMemo::LinkAt(const QPoint& ViewPos) const {
   const int line = int(SendScintilla(SCI_LINEFROMPOSITION, position));
   const TLineInfo* info = LineInfo(line);
   if (info == nullptr || !info->IsMatch) return -1;
-  const auto [first, last] = LinkBounds(LineText(line + 1));
+  const auto [first, last] = TrimmedBounds(LineText(line + 1));
   const long column = position - SendScintilla(SCI_POSITIONFROMLINE, line);
   return column >= first && column < last ? line : -1;
 }
@@ -168,7 +163,7 @@ void TResultsMemo::SetHover(int Line) {
     viewport()->setCursor(Qt::ArrowCursor);
     return;
   }
-  const auto [first, last] = LinkBounds(LineText(Line + 1));
+  const auto [first, last] = TrimmedBounds(LineText(Line + 1));
   SendScintilla(SCI_INDICATORFILLRANGE, SendScintilla(SCI_POSITIONFROMLINE, Line) + first, last - first);
   viewport()->setCursor(Qt::PointingHandCursor);
 }
