@@ -24,6 +24,7 @@
 #include "ide/controls/dialog.h"
 #include "ide/editor/codeinsight/codeinsight.h"
 #include "ide/shell/dockinghelpers.h"
+#include "ide/shell/form_findinfiles.h"
 #include "ide/shell/form_functionlist.h"
 #include "ide/shell/form_main.h"
 #include "ide/shell/form_output.h"
@@ -420,6 +421,41 @@ TEST_F(IDESession, PickingAWindowWithTheSelectorMakesItTheNextRunsTarget) {
   SetToolbarSelectedWindow(0, 0);
   EXPECT_NE(std::find(args.begin(), args.end(), "--target=" + std::to_string(window.Window)), args.end());
   EXPECT_NE(Output().find("Handle=" + std::to_string(window.Window) + ","), std::string::npos) << Output();
+}
+
+// A click on a find-in-files match opens its file at the line; a second
+// click finds the tab that already holds it.
+TEST_F(IDESession, AFindInFilesMatchOpensItsFileAtTheLine) {
+  const fs::path folder = Folder / "find";
+  fs::create_directories(folder);
+  const std::string file = (folder / "found.tavik").string();
+  std::ofstream(file) << "begin\n\n  WriteLn('needle');\nend.\n";
+  TTavikFindInFilesForm form;
+  form.resize(700, 400);
+  form.show();
+  form.SearchEdit->Edit->SetText("needle");
+  form.LocationEdit->Edit->SetText(folder.string());
+  form.Find();
+  ASSERT_TRUE(Pump([&] { return !form.Searching(); }));
+  ASSERT_TRUE(Pump([&] { return form.Results->isVisible(); }));
+  TResultsMemo* results = form.Results;
+  ASSERT_NE(results->LineInfo(1), nullptr);
+  const long position = results->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, 1) + 8;
+  const QPoint at(int(results->SendScintilla(QsciScintilla::SCI_POINTXFROMPOSITION, 0UL, position)) + 1,
+                  int(results->SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0UL, position)) + 2);
+  int tabs = 0;
+  for (int click = 0; click < 2; click++) {
+    QTest::mouseClick(results->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    TTavikScriptTab* opened = TavikScriptTabsForm->GetCurrentTab();
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->FileName(), file);
+    int line = -1, column = -1;
+    opened->Editor()->getCursorPosition(&line, &column);
+    EXPECT_EQ(line, 2);
+    if (click == 0) tabs = TavikScriptTabsForm->GetTabCount();
+    EXPECT_EQ(TavikScriptTabsForm->GetTabCount(), tabs);
+    opened->Editor()->setCursorPosition(0, 0);
+  }
 }
 
 TEST_F(IDESession, TheFindPanelSearchesAsTheUserTypes) {
