@@ -4,7 +4,8 @@
 
 #include <QEvent>
 #include <QLabel>
-#include <QSplitter>
+#include <QMainWindow>
+#include <QStyle>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -15,11 +16,16 @@
 #include "core/zip.h"
 #include "ide/ide_events.h"
 #include "ide/controls/component_buttonpanel.h"
+#include "ide/controls/component_splitter.h"
+#include "ide/controls/component_theme.h"
+#include "ide/controls/controlhelpers.h"
 #include "ide/controls/component_treeview.h"
 #include "ide/controls/ide_images.h"
 #include "ide/editor/editor.h"
+#include "ide/shell/form_main.h"
 #include "ide/shell/form_tabs.h"
 #include "ide/shell/ide_tab.h"
+#include "ide/widgets/gui_application.h"
 
 namespace {
 
@@ -52,7 +58,7 @@ std::vector<TBackupFile> LoadBackups(const std::string& Folder) {
 TTavikBackupsForm::TTavikBackupsForm(QWidget* Parent) : QWidget(Parent, Qt::Window) {
   setObjectName("TavikBackupsForm");
   setWindowTitle("Backups");
-  resize(800, 600);
+  resize(gui::Scale96ToScreen(800), gui::Scale96ToScreen(600));
 
   TreeView = new TTavikTreeView(this);
   TreeView->SetImages(&TavikIDEImages());
@@ -65,16 +71,19 @@ TTavikBackupsForm::TTavikBackupsForm(QWidget* Parent) : QWidget(Parent, Qt::Wind
   auto* stack = new QStackedLayout(right);
   RightPanel = new QLabel("(no file selected)", right);
   RightPanel->setAlignment(Qt::AlignCenter);
+  RightPanel->installEventFilter(this);  // a click on it reloads as activating the window does
+  EnsureTavikComponentTheme();
+  SetThemeColors(RightPanel, TavikComponentTheme->ColorBackground);
   Editor = new TTavikEditor(right, 0);
   Editor->setReadOnly(true);
   stack->addWidget(RightPanel);
   stack->addWidget(Editor);
   Editor->hide();
 
-  auto* splitter = new QSplitter(this);
-  splitter->addWidget(TreeView);
-  splitter->addWidget(right);
-  splitter->setStretchFactor(1, 1);
+  Splitter = new TTavikSplitter(Qt::Horizontal, this);
+  Splitter->addWidget(TreeView);
+  Splitter->addWidget(right);
+  Splitter->setStretchFactor(1, 1);
 
   ButtonPanel = new TTavikButtonPanel(this);
   ButtonPanel->ButtonOk->SetCaption("Open");
@@ -83,7 +92,7 @@ TTavikBackupsForm::TTavikBackupsForm(QWidget* Parent) : QWidget(Parent, Qt::Wind
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(splitter, 1);
+  layout->addWidget(Splitter, 1);
   layout->addWidget(ButtonPanel);
 
   // Docked, the window has no Cancel of its own; floating, it has.
@@ -103,6 +112,19 @@ void TTavikBackupsForm::DockChanged(void* Site, bool Docked) {
 }
 
 TTavikBackupsForm::~TTavikBackupsForm() { *FAlive = false; }
+
+void TTavikBackupsForm::showEvent(QShowEvent* Event) {
+  QWidget::showEvent(Event);
+  // As wide as the separators between the docks, so that it looks like them.
+  if (TavikMainForm != nullptr)
+    Splitter->setHandleWidth(
+        TavikMainForm->style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, TavikMainForm));
+}
+
+bool TTavikBackupsForm::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == RightPanel && Event->type() == QEvent::MouseButtonRelease) Refresh();
+  return false;
+}
 
 void TTavikBackupsForm::changeEvent(QEvent* Event) {
   QWidget::changeEvent(Event);

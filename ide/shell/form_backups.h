@@ -13,6 +13,7 @@ class QLabel;
 class TManagedEvent;
 class TTavikEditor;
 class TTavikButtonPanel;
+class TTavikSplitter;
 class TTavikTreeView;
 
 struct TBackupEntry {
@@ -47,8 +48,12 @@ public:
   TTavikEditor* Editor;  // the preview: read-only, default colours and keys
   QLabel* RightPanel;
   TTavikButtonPanel* ButtonPanel;
+  // Painted in the theme's panel colour, the hovered one with an inset.
+  TTavikSplitter* Splitter;
 
 protected:
+  void showEvent(QShowEvent* Event) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
   void changeEvent(QEvent* Event) override;
 
 private:

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDockWidget>
+#include <QMainWindow>
 #include <QMenu>
 #include <QVBoxLayout>
 #include <unordered_map>
@@ -13,8 +15,11 @@
 #include "core/settings.h"
 #include "core/threading.h"
 #include "core/vartype_string.h"
+#include "ide/controls/component_images.h"
 #include "ide/controls/component_treeview.h"
 #include "ide/controls/ide_images.h"
+#include "ide/ide_events.h"
+#include "ide/shell/dockinghelpers.h"
 #include "ide/shell/form_tabs.h"
 #include "target/platform/nativeinterface.h"
 
@@ -80,7 +85,9 @@ TTavikFileBrowserForm::TTavikFileBrowserForm(QWidget* Parent, std::string Folder
   });
 
   Popup = new QMenu(this);
-  PopupMenu_Open = Popup->addAction("Open", [this] { OpenSelected(false); });
+  Popup->setStyle(TavikMenuStyle());  // the IDE's menu item heights
+  PopupMenu_Open = Popup->addAction(QIcon(QPixmap::fromImage(TavikIDEImages().Image(40, 16))), "Open",
+                                    [this] { OpenSelected(false); });
   PopupMenu_OpenExternally = Popup->addAction("Open Externally", [this] { OpenSelected(true); });
   Popup->addSeparator();
   PopupMenu_CopyFullPath = Popup->addAction("Copy Full Path", [this] { CopySelectedPath(false); });
@@ -107,15 +114,22 @@ TTavikFileBrowserForm::TTavikFileBrowserForm(QWidget* Parent, std::string Folder
                                                            if (!TreeView->GetFilter().empty()) TreeView->Filter();
                                                          }},
                                                         true);
+  if (TavikIDEEvents != nullptr)
+    FSplitterHandler = TavikIDEEvents->RegisterManaged(
+        ETavikIDEEvent::DOCK_SPLITTER_DBLCLICK,
+        {[](void* Self, void* Sender) { static_cast<TTavikFileBrowserForm*>(Self)->SplitterDoubleClicked(Sender); }, this});
+  Refresh();
 }
 
-void TTavikFileBrowserForm::showEvent(QShowEvent* Event) {
-  QWidget::showEvent(Event);
-  // The folder is listed when the window is first seen, not while the IDE starts.
-  if (!FListed) {
-    FListed = true;
-    Refresh();
-  }
+void TTavikFileBrowserForm::SplitterDoubleClicked(void* Sender) {
+  auto* site = dynamic_cast<QDockWidget*>(parentWidget());
+  auto* main = site != nullptr ? dynamic_cast<QMainWindow*>(site->parentWidget()) : nullptr;
+  if (Sender == nullptr || main == nullptr || site->isFloating()) return;
+  const Qt::Edges side = static_cast<TTavikDockSplitter*>(Sender)->SideOf(site);
+  if (side != Qt::LeftEdge && side != Qt::RightEdge) return;
+  // Either separator moves so that the window is as wide as its tree needs.
+  const int frame = site->width() - width();
+  main->resizeDocks({site}, {TreeView->GetContentWidth() + frame}, Qt::Horizontal);
 }
 
 TTavikFileBrowserForm::~TTavikFileBrowserForm() { *FAlive = false; }

@@ -54,11 +54,10 @@ public:
   QAction *PopupMenu_Open, *PopupMenu_OpenExternally, *PopupMenu_CopyFullPath, *PopupMenu_CopyRelativePath,
       *PopupMenu_Refresh, *PopupMenu_UseFileMaskFiltering;
 
-protected:
-  void showEvent(QShowEvent* Event) override;
-
 private:
-  bool FListed = false;
+  // Docked, a double-click on the separator at either side fits the window to its tree.
+  void SplitterDoubleClicked(void* Sender);
+  std::unique_ptr<TManagedEvent> FSplitterHandler;
   std::string FFolder;
   bool FUpdating = false;
   std::unique_ptr<TManagedTavikSetting> FMasksHandler;

@@ -5,9 +5,9 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QTextBlock>
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "core/base.h"
 #include "core/env.h"
@@ -20,20 +20,22 @@
 #include "ide/controls/component_divider.h"
 #include "ide/controls/component_edit.h"
 #include "ide/controls/component_theme.h"
+#include "ide/controls/controlhelpers.h"
 #include "ide/shell/form_tabs.h"
 #include "ide/shell/ide_tab.h"
+#include "ide/widgets/gui_application.h"
 
 namespace {
 
 constexpr TColor FileLineColour = 0x0050D8FB, LinkColour = 0x00CC6600;
-
-bool IsWordChar(char C) { return std::isalnum(static_cast<unsigned char>(C)) || C == '_'; }
+constexpr int FILE_INDICATOR = 8, LINK_INDICATOR = 9;
 
 char Fold(char C, bool CaseSensitive) {
   return CaseSensitive ? C : char(std::tolower(static_cast<unsigned char>(C)));
 }
 
-// Every start of Pattern in Line, each search going on after the last match.
+// Every start of Pattern in Line, each search going on after the last match;
+// words are bounded as the editor's own search bounds them.
 std::vector<size_t> FindAll(const std::string& Line, const std::string& Pattern, bool CaseSensitive, bool WholeWords) {
   std::vector<size_t> found;
   if (Pattern.empty() || Line.size() < Pattern.size()) return found;
@@ -43,7 +45,8 @@ std::vector<size_t> FindAll(const std::string& Line, const std::string& Pattern,
       match = Fold(Line[at + i], CaseSensitive) == Fold(Pattern[i], CaseSensitive);
     if (match && WholeWords) {
       const size_t end = at + Pattern.size();
-      match = (at == 0 || !IsWordChar(Line[at - 1])) && (end == Line.size() || !IsWordChar(Line[end]));
+      match = (at == 0 || !TTavikTextControl::IsIdentChar(Line[at - 1])) &&
+              (end == Line.size() || !TTavikTextControl::IsIdentChar(Line[end]));
     }
     if (match) {
       found.push_back(at);
@@ -55,11 +58,20 @@ std::vector<size_t> FindAll(const std::string& Line, const std::string& Pattern,
   return found;
 }
 
-std::string Trimmed(const std::string& Text) {
-  size_t first = 0, last = Text.size();
+int64_t ScaleScreenTo96(int Length) { return std::lround(double(Length) * 96 / gui::ScreenPixelsPerInch()); }
+
+// From the first character above code 32 to the last one: a match line's
+// text, and the part of its result line that is the link.
+std::pair<int, int> TrimmedBounds(const std::string& Text) {
+  int first = 0, last = int(Text.size());
   while (first < last && static_cast<unsigned char>(Text[first]) <= 32) first++;
   while (last > first && static_cast<unsigned char>(Text[last - 1]) <= 32) last--;
-  return Text.substr(first, last - first);
+  return {first, last};
+}
+
+std::string Trimmed(const std::string& Text) {
+  const auto [first, last] = TrimmedBounds(Text);
+  return Text.substr(size_t(first), size_t(last - first));
 }
 
 }  // namespace
@@ -81,40 +93,79 @@ std::string MatchesLabelText(int MatchCount, int FileCount) {
   return Format("Matches: %d in %d files", MatchCount, FileCount);
 }
 
-TResultsMemo::TResultsMemo(QWidget* Parent) : QPlainTextEdit(Parent) {
+TResultsMemo::TResultsMemo(QWidget* Parent) : TTavikMemo(Parent, false) {
+  setUtf8(true);
   setReadOnly(true);
-  setUndoRedoEnabled(false);
-  setLineWrapMode(QPlainTextEdit::NoWrap);
+  SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
+  setWrapMode(WrapNone);
+  // Both colours change only the text's colour: the lines keep the view's background.
+  SendScintilla(SCI_INDICSETSTYLE, FILE_INDICATOR, INDIC_TEXTFORE);
+  SendScintilla(SCI_INDICSETFORE, FILE_INDICATOR, ToQColor(FileLineColour));
+  SendScintilla(SCI_INDICSETSTYLE, LINK_INDICATOR, INDIC_TEXTFORE);
+  SendScintilla(SCI_INDICSETFORE, LINK_INDICATOR, ToQColor(LinkColour));
+  setMouseTracking(true);
+  viewport()->setMouseTracking(true);
   viewport()->setCursor(Qt::ArrowCursor);
 }
 
-void TResultsMemo::AddLine(const std::string& Text, std::optional<TLineInfo> Info, bool FileColour) {
-  QTextCursor cursor(document());
-  cursor.movePosition(QTextCursor::End);
-  if (!FInfos.empty()) cursor.insertBlock();
-  QTextCharFormat format;
-  if (FileColour) format.setForeground(ToQColor(FileLineColour));
-  else if (Info && Info->IsMatch) format.setForeground(ToQColor(LinkColour));
-  cursor.insertText(QString::fromStdString(Text), format);
+void TResultsMemo::AddLine(const std::string& Text, std::optional<TLineInfo> Info) {
+  // The first line of an empty view replaces its one empty line.
+  const std::string text = FInfos.empty() ? Text : "\n" + Text;
+  const long start = SendScintilla(SCI_GETLENGTH) + (FInfos.empty() ? 0 : 1);
+  setReadOnly(false);
+  SendScintilla(SCI_APPENDTEXT, text.size(), text.c_str());
+  setReadOnly(true);
+  if (Info && Info->IsFile) {
+    SendScintilla(SCI_SETINDICATORCURRENT, FILE_INDICATOR);
+    SendScintilla(SCI_INDICATORFILLRANGE, start, Text.size());
+  }
   FInfos.push_back(std::move(Info));
 }
 
-void TResultsMemo::AddFile(const std::string& FileName) { AddLine(FileName, TLineInfo{true, false, FileName, 0}, true); }
+void TResultsMemo::AddFile(const std::string& FileName) { AddLine(FileName, TLineInfo{true, false, FileName, 0}); }
 
 void TResultsMemo::AddMatch(const std::string& FileName, int Line, const std::string& Text) {
-  AddLine(MatchLineText(Line, Text), TLineInfo{false, true, FileName, Line}, false);
+  AddLine(MatchLineText(Line, Text), TLineInfo{false, true, FileName, Line});
 }
 
-void TResultsMemo::AddEmptyLine() { AddLine("", std::nullopt, false); }
+void TResultsMemo::AddEmptyLine() { AddLine("", std::nullopt); }
 
 void TResultsMemo::ClearResults() {
-  clear();
+  SetHover(-1);
+  setReadOnly(false);
+  SendScintilla(SCI_CLEARALL);
+  setReadOnly(true);
   FInfos.clear();
 }
 
 const TResultsMemo::TLineInfo* TResultsMemo::LineInfo(int Index) const {
   if (Index < 0 || size_t(Index) >= FInfos.size() || !FInfos[Index]) return nullptr;
   return &*FInfos[Index];
+}
+
+int TResultsMemo::LinkAt(const QPoint& ViewPos) const {
+  const long position = SendScintilla(SCI_POSITIONFROMPOINTCLOSE, ViewPos.x(), ViewPos.y());
+  if (position < 0) return -1;
+  const int line = int(SendScintilla(SCI_LINEFROMPOSITION, position));
+  const TLineInfo* info = LineInfo(line);
+  if (info == nullptr || !info->IsMatch) return -1;
+  const auto [first, last] = TrimmedBounds(LineText(line + 1));
+  const long column = position - SendScintilla(SCI_POSITIONFROMLINE, line);
+  return column >= first && column < last ? line : -1;
+}
+
+void TResultsMemo::SetHover(int Line) {
+  if (Line == FHoverLine) return;
+  SendScintilla(SCI_SETINDICATORCURRENT, LINK_INDICATOR);
+  SendScintilla(SCI_INDICATORCLEARRANGE, 0, SendScintilla(SCI_GETLENGTH));
+  FHoverLine = Line;
+  if (Line < 0) {
+    viewport()->setCursor(Qt::ArrowCursor);
+    return;
+  }
+  const auto [first, last] = TrimmedBounds(LineText(Line + 1));
+  SendScintilla(SCI_INDICATORFILLRANGE, SendScintilla(SCI_POSITIONFROMLINE, Line) + first, last - first);
+  viewport()->setCursor(Qt::PointingHandCursor);
 }
 
 void TResultsMemo::FollowLink(int Index) {
@@ -124,21 +175,27 @@ void TResultsMemo::FollowLink(int Index) {
     if (TTavikScriptTab* tab = TavikScriptTabsForm->GetCurrentTab()) tab->GotoLine(info->Line);
 }
 
+void TResultsMemo::mouseMoveEvent(QMouseEvent* Event) {
+  TTavikMemo::mouseMoveEvent(Event);
+  SetHover(LinkAt(viewport()->mapFrom(this, Event->position().toPoint())));
+}
+
+void TResultsMemo::leaveEvent(QEvent* Event) {
+  SetHover(-1);
+  TTavikMemo::leaveEvent(Event);
+}
+
 void TResultsMemo::mouseReleaseEvent(QMouseEvent* Event) {
-  QPlainTextEdit::mouseReleaseEvent(Event);
-  if (Event->button() != Qt::LeftButton || textCursor().hasSelection()) return;
-  const QTextCursor at = cursorForPosition(Event->position().toPoint());
-  const QString line = at.block().text();
-  // The link covers the trimmed text only.
-  int first = 0, last = int(line.size());
-  while (first < last && line[first].unicode() <= 32) first++;
-  while (last > first && line[last - 1].unicode() <= 32) last--;
-  if (at.positionInBlock() >= first && at.positionInBlock() < last) FollowLink(at.blockNumber());
+  TTavikMemo::mouseReleaseEvent(Event);
+  if (Event->button() != Qt::LeftButton || hasSelectedText()) return;
+  FollowLink(LinkAt(viewport()->mapFrom(this, Event->position().toPoint())));
 }
 
 TTavikFindInFilesForm::TTavikFindInFilesForm(QWidget* Parent) : QWidget(Parent, Qt::Window) {
   setObjectName("TavikFindInFilesForm");
   setWindowTitle("Find in Files");
+  EnsureTavikComponentTheme();
+  SetThemeColors(this, TavikComponentTheme->ColorFrame);
   TTavikSettings& settings = TavikSettings();
 
   SearchEdit = new TTavikLabeledEdit(this);
@@ -189,7 +246,9 @@ TTavikFindInFilesForm::TTavikFindInFilesForm(QWidget* Parent) : QWidget(Parent, 
   layout->addWidget(Results, 1);
   layout->addWidget(ButtonPanel);
 
-  resize(int(settings.General.FindInFilesWidth->AsInteger()), int(settings.General.FindInFilesHeight->AsInteger()));
+  // The stored size is at 96 pixels per inch.
+  resize(gui::Scale96ToScreen(int32_t(settings.General.FindInFilesWidth->AsInteger())),
+         gui::Scale96ToScreen(int32_t(settings.General.FindInFilesHeight->AsInteger())));
   SearchEdit->Edit->SetText(settings.General.FindInFilesSearch->AsString());
   LocationEdit->Edit->SetText(settings.General.FindInFilesLocation->AsString());
   OptionsGroup->SetChecked(0, settings.General.FindInFilesSubDirs->AsBoolean());
@@ -201,8 +260,8 @@ TTavikFindInFilesForm::~TTavikFindInFilesForm() { *FAlive = false; }
 
 void TTavikFindInFilesForm::closeEvent(QCloseEvent* Event) {
   TTavikSettings& settings = TavikSettings();
-  settings.General.FindInFilesWidth->SetValue(int64_t(width()));
-  settings.General.FindInFilesHeight->SetValue(int64_t(height()));
+  settings.General.FindInFilesWidth->SetValue(ScaleScreenTo96(width()));
+  settings.General.FindInFilesHeight->SetValue(ScaleScreenTo96(height()));
   settings.General.FindInFilesSearch->SetValue(SearchEdit->Edit->Text());
   settings.General.FindInFilesLocation->SetValue(LocationEdit->Edit->Text());
   settings.General.FindInFilesSubDirs->SetValue(OptionsGroup->GetChecked(0));
@@ -226,7 +285,7 @@ bool TTavikFindInFilesForm::eventFilter(QObject* Watched, QEvent* Event) {
 
 void TTavikFindInFilesForm::OpenAllFiles() {
   if (TavikScriptTabsForm == nullptr) return;
-  for (int i = 0; i < Results->blockCount(); i++)
+  for (int i = 0; i < Results->LineCount(); i++)
     if (const TResultsMemo::TLineInfo* info = Results->LineInfo(i); info != nullptr && info->IsFile)
       TavikScriptTabsForm->Open(info->FileName, true);
 }

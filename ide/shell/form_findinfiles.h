@@ -3,12 +3,13 @@
 // listed under its file and leads to its line in a script tab.
 #pragma once
 
-#include <QPlainTextEdit>
 #include <QWidget>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "ide/editor/memo.h"
 
 class QLabel;
 class TTavikButton;
@@ -36,7 +37,9 @@ TFileMatches SearchFileForText(const std::string& FileName, const TFindInFilesOp
 std::string MatchLineText(int Line, const std::string& Text);
 std::string MatchesLabelText(int MatchCount, int FileCount);
 
-class TResultsMemo : public QPlainTextEdit {
+// The results: file lines in their own colour, match lines as links that
+// a plain left click follows.
+class TResultsMemo : public TTavikMemo {
 public:
   struct TLineInfo {
     bool IsFile = false, IsMatch = false;
@@ -50,15 +53,23 @@ public:
   void ClearResults();
   // Null for a negative index, one beyond the last line or a line without one.
   const TLineInfo* LineInfo(int Index) const;
+  // The 0-based line whose link lies under the view's point, -1 off a link.
+  int LinkAt(const QPoint& ViewPos) const;
+  // The line whose link is drawn as hovered, -1 for none.
+  int HoveredLink() const { return FHoverLine; }
   // Opens the match's file in a tab (or the tab that has it) at its line.
   void FollowLink(int Index);
 
 protected:
+  void mouseMoveEvent(QMouseEvent* Event) override;
+  void leaveEvent(QEvent* Event) override;
   void mouseReleaseEvent(QMouseEvent* Event) override;
 
 private:
-  void AddLine(const std::string& Text, std::optional<TLineInfo> Info, bool FileColour);
+  void AddLine(const std::string& Text, std::optional<TLineInfo> Info);
+  void SetHover(int Line);
   std::vector<std::optional<TLineInfo>> FInfos;
+  int FHoverLine = -1;
 };
 
 class TTavikFindInFilesForm : public QWidget {

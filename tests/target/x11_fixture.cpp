@@ -46,3 +46,5 @@ bool WindowManagerRunning() {
       10000);
   return running;
 }
+
+TWindowHandle ActiveWindow() { return WindowLongProperty(TavikXLib().DesktopWindow(), "_NET_ACTIVE_WINDOW"); }

@@ -94,6 +94,9 @@ std::vector<TWindowHandle> ManagedWindows();
 // process waits for it once (and goes on without one after the time).
 bool WindowManagerRunning();
 
+// The window the manager has focused (_NET_ACTIVE_WINDOW), 0 for none.
+TWindowHandle ActiveWindow();
+
 class TTestWindow {
 public:
   explicit TTestWindow(const std::string& title, std::vector<std::string> extra = {}) {
@@ -127,9 +130,13 @@ public:
     }
     // The window manager frames the window and then marks it managed
     // (WM_STATE); tests start on a managed window, after a moment for the
-    // manager to place it.
+    // manager to place it. The manager then focuses it: a button press that
+    // arrives while it does so is taken by the manager, and the window sees
+    // only the release, so tests wait for the focus too.
     if (managed && !WaitUntil([&] { return WindowLongProperty(Window, "WM_STATE") != 0; }, 10000))
       ADD_FAILURE() << "the window manager did not manage \"" << title << "\"";
+    if (managed && !WaitUntil([&] { return ActiveWindow() == Window; }, 10000))
+      ADD_FAILURE() << "the window manager did not focus \"" << title << "\"";
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
   }
 

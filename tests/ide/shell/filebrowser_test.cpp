@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMainWindow>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <filesystem>
@@ -11,6 +13,8 @@
 #include "core/settings.h"
 #include "core/threading.h"
 #include "ide/controls/component_treeview.h"
+#include "ide/ide_events.h"
+#include "ide/shell/dockinghelpers.h"
 
 namespace {
 
@@ -27,9 +31,9 @@ protected:
     for (const char* file : {"top.txt", "a/x.tavik", "a/b/y.TAVIK", "a/b/z.inc"})
       ASSERT_TRUE(TTavikFile::FileWrite(Root + file, "text"));
     fs::create_directory_symlink(Root + "a", Root + "a/b/loop");
+    TavikIDEEvents = new TTavikIDEEvents();
     Form = std::make_unique<TTavikFileBrowserForm>(nullptr, Root);
-    EXPECT_FALSE(Form->Updating());  // listed when first shown
-    Form->show();
+    EXPECT_TRUE(Form->Updating());  // the listing starts with the window
     while (Form->Updating()) {
       DrainMainThreadQueue();
       QApplication::processEvents();
@@ -37,6 +41,8 @@ protected:
   }
   void TearDown() override {
     Form.reset();
+    delete TavikIDEEvents;
+    TavikIDEEvents = nullptr;
     FreeTavikSettings();
   }
   TTavikFileBrowserNode* Find(const std::string& Path) {
@@ -107,6 +113,39 @@ TEST_F(FileBrowser, MaskFilterAndMenu) {
   Form->PopupPopup();
   EXPECT_TRUE(Form->PopupMenu_Open->isEnabled());
   EXPECT_EQ(Form->PopupMenu_Open->text().toStdString(), "Open \"x.tavik\"");
+}
+
+// Docked on either side of the editor, a double-click on the separator
+// between them makes the window as wide as its tree needs.
+TEST_F(FileBrowser, ASeparatorDoubleClickFitsTheDockToTheTree) {
+  QMainWindow main;
+  TTavikDocking docking(&main);
+  main.setCentralWidget(new QWidget());
+  main.resize(900, 600);
+  TTavikFileBrowserForm* form = Form.release();  // the main window owns it now
+  TTavikDockSite* site = docking.MakeDockable(form, "FileBrowser", "File Browser", nullptr);
+  const int extent = main.style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, &main);
+  const struct {
+    Qt::DockWidgetArea Area;
+    bool SeparatorOnLeft;
+  } cases[] = {{Qt::RightDockWidgetArea, true}, {Qt::LeftDockWidgetArea, false}};
+  for (const auto& c : cases) {
+    main.addDockWidget(c.Area, site);
+    site->show();
+    main.show();
+    main.resizeDocks({site}, {400}, Qt::Horizontal);
+    QApplication::processEvents();
+    ASSERT_GT(form->width(), form->TreeView->GetContentWidth() + 50);
+    const QRect bounds = site->geometry();
+    const QPoint at(c.SeparatorOnLeft ? bounds.left() - extent / 2 - 1 : bounds.right() + extent / 2 + 1,
+                    bounds.center().y());
+    ASSERT_EQ(main.childAt(at), nullptr) << "not on the separator";
+    QMouseEvent click(QEvent::MouseButtonDblClick, at, main.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&main, &click);
+    QApplication::processEvents();
+    EXPECT_EQ(form->width(), form->TreeView->GetContentWidth()) << (c.SeparatorOnLeft ? "right dock" : "left dock");
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <chrono>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "core/threading.h"
 #include "ide/controls/component_button.h"
 #include "ide/controls/component_edit.h"
+#include "ide/widgets/gui_application.h"
 
 namespace {
 
@@ -91,7 +93,7 @@ protected:
 
 TEST_F(FindWindow, ResultLinesLabelsAndLinks) {
   Search("needle", false);
-  EXPECT_EQ(Form->Results->toPlainText().toStdString(),
+  EXPECT_EQ(Form->Results->Text(),
             Root + "/a.txt\n  Line 2    -> Needle and needle\n  Line 2    -> Needle and needle\n"
                    "  Line 3    -> needles\n");
   EXPECT_EQ(Form->MatchesLabel->text().toStdString(), "Matches: 3 in 1 files");
@@ -111,7 +113,7 @@ TEST_F(FindWindow, ResultLinesLabelsAndLinks) {
 
   Search("needle", true);
   EXPECT_EQ(Form->MatchesLabel->text().toStdString(), "Matches: 4 in 2 files");
-  EXPECT_NE(Form->Results->toPlainText().toStdString().find("  Line 12345 -> needle"), std::string::npos);
+  EXPECT_NE(Form->Results->Text().find("  Line 12345 -> needle"), std::string::npos);
 
   Search("", true);
   EXPECT_EQ(Form->MatchesLabel->text().toStdString(), "Matches: 0");
@@ -119,6 +121,65 @@ TEST_F(FindWindow, ResultLinesLabelsAndLinks) {
   Form->close();
   EXPECT_EQ(TavikSettings().General.FindInFilesLocation->AsString(), Root);
   EXPECT_EQ(TavikSettings().General.FindInFilesSearch->AsString(), "needle");
+}
+
+// Match lines are links over their text without the leading blanks; a file
+// line has its own colour and is no link.
+TEST_F(FindWindow, LinksCoverTheTrimmedMatchLine) {
+  Form->resize(700, 400);
+  Form->show();
+  Search("needles", false);
+  TResultsMemo* view = Form->Results;
+  ASSERT_EQ(view->Text(), Root + "/a.txt\n  Line 3    -> needles\n");
+  QApplication::processEvents();
+  const auto pointAt = [&](int Line, int Column) {
+    const long position = view->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, Line) + Column;
+    return QPoint(int(view->SendScintilla(QsciScintilla::SCI_POINTXFROMPOSITION, 0UL, position)) + 1,
+                  int(view->SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0UL, position)) + 2);
+  };
+  const int end = int(std::string("  Line 3    -> needles").size());
+  const struct {
+    int Line, Column, Link;
+  } cases[] = {{1, 0, -1}, {1, 1, -1}, {1, 2, 1}, {1, end - 1, 1}, {1, end + 3, -1}, {0, 3, -1}, {2, 0, -1}};
+  for (const auto& c : cases)
+    EXPECT_EQ(view->LinkAt(pointAt(c.Line, c.Column)), c.Link) << c.Line << ":" << c.Column;
+
+  // Hovering a link draws it in the link colour; leaving the view clears it.
+  QMouseEvent move(QEvent::MouseMove, pointAt(1, 5), view->viewport()->mapToGlobal(pointAt(1, 5)), Qt::NoButton,
+                   Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(view->viewport(), &move);
+  EXPECT_EQ(view->HoveredLink(), 1);
+  const auto indicatorsAt = [&](int Line, int Column) {
+    return view->SendScintilla(QsciScintilla::SCI_INDICATORALLONFOR,
+                               view->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, Line) + Column);
+  };
+  EXPECT_NE(indicatorsAt(1, 5), 0);
+  EXPECT_EQ(indicatorsAt(1, 1), 0);                   // the blanks are not part of it
+  EXPECT_EQ(indicatorsAt(0, 3), indicatorsAt(0, 0));  // the file line's own colour, all along
+  EXPECT_NE(indicatorsAt(0, 3), 0);
+  EXPECT_NE(indicatorsAt(0, 3), indicatorsAt(1, 5));
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(view, &leave);
+  EXPECT_EQ(view->HoveredLink(), -1);
+  EXPECT_EQ(indicatorsAt(1, 5), 0);
+}
+
+// The size is kept at 96 pixels per inch: a closed and reopened window on
+// a denser screen has the size it had.
+TEST_F(Fixture, TheWindowsSizeIsKeptAt96PixelsPerInch) {
+  CreateTavikSettings();
+  gui::SetScreenPixelsPerInch(192);
+  {
+    TTavikFindInFilesForm form;
+    EXPECT_EQ(form.size(), QSize(1400, 800));
+    form.resize(1000, 600);
+    form.close();
+  }
+  EXPECT_EQ(TavikSettings().General.FindInFilesWidth->AsInteger(), 500);
+  EXPECT_EQ(TavikSettings().General.FindInFilesHeight->AsInteger(), 300);
+  EXPECT_EQ(TTavikFindInFilesForm().size(), QSize(1000, 600));
+  gui::SetScreenPixelsPerInch(0);
+  FreeTavikSettings();
 }
 
 }  // namespace

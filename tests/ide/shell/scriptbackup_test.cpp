@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDockWidget>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -17,7 +18,10 @@
 #include "core/threading.h"
 #include "core/settings.h"
 #include "core/zip.h"
+#include "ide/controls/colors.h"
 #include "ide/controls/component_buttonpanel.h"
+#include "ide/controls/component_splitter.h"
+#include "ide/controls/component_theme.h"
 #include "ide/controls/component_treeview.h"
 #include "ide/ide_events.h"
 #include "ide/editor/editor.h"
@@ -223,6 +227,46 @@ TEST(BackupsWindow, DockedItHasNoCancel) {
   }
   delete TavikIDEEvents;
   TavikIDEEvents = nullptr;
+}
+
+// The splitter is flat in the panel colour; under the pointer an inset of
+// 3 pixels takes the hover colour.
+TEST(BackupsWindow, TheSplitterIsPaintedInTheTheme) {
+  TTavikBackupsForm form;
+  form.resize(400, 300);
+  form.show();
+  QApplication::processEvents();
+  QWidget* handle = form.Splitter->handle(1);
+  ASSERT_NE(handle, nullptr);
+  ASSERT_GT(handle->width(), 6);
+  const QPoint middle(handle->width() / 2, handle->height() / 2), edge(1, handle->height() / 2);
+  const QColor panel = ToQColor(TavikComponentTheme->ColorFrame), hover = ToQColor(TavikComponentTheme->ColorActive);
+  ASSERT_NE(panel, hover);
+  QImage plain = handle->grab().toImage();
+  EXPECT_EQ(plain.pixelColor(middle), panel);
+  EXPECT_EQ(plain.pixelColor(edge), panel);
+  handle->setAttribute(Qt::WA_UnderMouse, true);
+  QImage hovered = handle->grab().toImage();
+  EXPECT_EQ(hovered.pixelColor(middle), hover);
+  EXPECT_EQ(hovered.pixelColor(edge), panel);
+  while (form.Loading()) {
+    DrainMainThreadQueue();
+    QApplication::processEvents();
+  }
+}
+
+// A click on the empty preview reloads the list, as activating the window does.
+TEST(BackupsWindow, AClickOnThePreviewPanelReloads) {
+  TTavikBackupsForm form;
+  ASSERT_FALSE(form.Loading());
+  QMouseEvent click(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(form.RightPanel, &click);
+  EXPECT_TRUE(form.Loading());
+  while (form.Loading()) {
+    DrainMainThreadQueue();
+    QApplication::processEvents();
+  }
 }
 
 }  // namespace

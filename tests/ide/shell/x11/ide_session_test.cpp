@@ -32,6 +32,7 @@
 #include "ide/editor/simpleformatter.h"
 #include "ide/editor/codeinsight/codeinsight.h"
 #include "ide/shell/dockinghelpers.h"
+#include "ide/shell/form_findinfiles.h"
 #include "ide/shell/form_functionlist.h"
 #include "ide/shell/form_main.h"
 #include "ide/shell/form_output.h"
@@ -42,6 +43,8 @@
 #include "ide/shell/ide_scriptcommunication.h"
 #include "ide/ide_events.h"
 #include "ide/shell/ide_tab.h"
+#include "ide/shell/tools/windowselector.h"
+#include "target/platform/windowhandle.h"
 #include "target/platform/process.h"
 #include "tests/target/x11_fixture.h"
 
@@ -380,6 +383,102 @@ TEST_F(IDESession, TheSelectedWindowReachesTheScriptAsItsTarget) {
   SetToolbarSelectedWindow(0, 0);
   EXPECT_NE(Output().find(std::to_string(window.Window)), std::string::npos) << Output();
   EXPECT_NE(Output().find("pid " + std::to_string(window.Pid)), std::string::npos) << Output();
+}
+
+// Sees a left press reach the widget before the widget's own filters do.
+class TPressWatch : public QObject {
+public:
+  bool Pressed = false;
+  bool eventFilter(QObject*, QEvent* Event) override {
+    if (Event->type() == QEvent::MouseButtonPress) Pressed = true;
+    return false;
+  }
+};
+
+// The target chosen as a user chooses it: press on the tool bar's "Target
+// Selector", drag onto a window, release; the next run targets that window.
+TEST_F(IDESession, PickingAWindowWithTheSelectorMakesItTheNextRunsTarget) {
+  // Beside the main window, so that raising the IDE does not cover it.
+  TTestWindow window("ide pick", {"--x", "1600", "--y", "100"});
+  const TBox bounds = WindowGetBounds(window.Window);
+  TavikMainForm->raise();
+  TavikMainForm->activateWindow();
+  TTavikButton* button = TavikMainToolBar->TargetSelector;
+  ASSERT_TRUE(Pump([&] { return button->isVisible(); }));
+  const QPoint on = button->mapToGlobal(button->rect().center());
+  const QPoint over((bounds.X1 + bounds.X2) / 2 - 75, (bounds.Y1 + bounds.Y2) / 2 - 50);  // the top-left quadrant
+  TPressWatch watch;
+  button->installEventFilter(&watch);
+  // The selector runs the loop while the button is held: a timer firing
+  // after the press has reached the button runs inside it, and releases
+  // once the frame is around the window, so the window was the last seen.
+  const QRect frameLeft = HighlightBarBounds(bounds)[0];
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  bool released = false;
+  QTimer release;
+  QObject::connect(&release, &QTimer::timeout, [&] {
+    if (released || !watch.Pressed) return;
+    bool framed = false;
+    for (QWidget* top : QApplication::topLevelWidgets()) framed |= top->isVisible() && top->geometry() == frameLeft;
+    if (framed || std::chrono::steady_clock::now() > giveUp) {
+      released = true;
+      RunTool("xdotool mouseup 1");
+    }
+  });
+  release.start(10);
+  RunTool("xdotool mousemove " + std::to_string(on.x()) + " " + std::to_string(on.y()) + " mousedown 1 mousemove " +
+          std::to_string(over.x()) + " " + std::to_string(over.y()));
+  const bool picked = Pump([&] { return released && ToolbarSelectedWindow() == window.Window; });
+  release.stop();
+  button->removeEventFilter(&watch);
+  if (!released) RunTool("xdotool mouseup 1");
+  ASSERT_TRUE(picked) << "pressed " << watch.Pressed << " selected " << ToolbarSelectedWindow();
+  EXPECT_EQ(ToolbarSelectedWindowPID(), window.Pid);
+
+  Tab->Editor()->setText("begin\n  WriteLn(Target.ToString());\nend.\n");
+  TavikMainToolBar->Run->Click();
+  ASSERT_NE(Tab->ScriptRunner(), nullptr);
+  const TStringArray args = Tab->ScriptRunner()->Arguments();
+  ASSERT_TRUE(Pump([&] { return Tab->ScriptRunner() == nullptr; }));
+  TavikOutputForm->FlushAll();
+  SetToolbarSelectedWindow(0, 0);
+  EXPECT_NE(std::find(args.begin(), args.end(), "--target=" + std::to_string(window.Window)), args.end());
+  EXPECT_NE(Output().find("Handle=" + std::to_string(window.Window) + ","), std::string::npos) << Output();
+}
+
+// A click on a find-in-files match opens its file at the line; a second
+// click finds the tab that already holds it.
+TEST_F(IDESession, AFindInFilesMatchOpensItsFileAtTheLine) {
+  const fs::path folder = Folder / "find";
+  fs::create_directories(folder);
+  const std::string file = (folder / "found.tavik").string();
+  std::ofstream(file) << "begin\n\n  WriteLn('needle');\nend.\n";
+  TTavikFindInFilesForm form;
+  form.resize(700, 400);
+  form.show();
+  form.SearchEdit->Edit->SetText("needle");
+  form.LocationEdit->Edit->SetText(folder.string());
+  form.Find();
+  ASSERT_TRUE(Pump([&] { return !form.Searching(); }));
+  ASSERT_TRUE(Pump([&] { return form.Results->isVisible(); }));
+  TResultsMemo* results = form.Results;
+  ASSERT_NE(results->LineInfo(1), nullptr);
+  const long position = results->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, 1) + 8;
+  const QPoint at(int(results->SendScintilla(QsciScintilla::SCI_POINTXFROMPOSITION, 0UL, position)) + 1,
+                  int(results->SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0UL, position)) + 2);
+  int tabs = 0;
+  for (int click = 0; click < 2; click++) {
+    QTest::mouseClick(results->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    TTavikScriptTab* opened = TavikScriptTabsForm->GetCurrentTab();
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->FileName(), file);
+    int line = -1, column = -1;
+    opened->Editor()->getCursorPosition(&line, &column);
+    EXPECT_EQ(line, 2);
+    if (click == 0) tabs = TavikScriptTabsForm->GetTabCount();
+    EXPECT_EQ(TavikScriptTabsForm->GetTabCount(), tabs);
+    opened->Editor()->setCursorPosition(0, 0);
+  }
 }
 
 TEST_F(IDESession, TheFindPanelSearchesAsTheUserTypes) {
