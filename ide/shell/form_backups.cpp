@@ -92,6 +92,9 @@ TTavikBackupsForm::TTavikBackupsForm(QWidget* Parent) : QWidget(Parent, Qt::Wind
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
+  // Flush: a gap would show the platform's light window colour between the
+  // themed panels and the button panel.
+  layout->setSpacing(0);
   layout->addWidget(Splitter, 1);
   layout->addWidget(ButtonPanel);
 
