@@ -80,3 +80,11 @@ TButtonPanelButton* TTavikButtonPanel::AddButton() {
   FFlow->insertWidget(FFlow->count() - 1, button);
   return button;
 }
+
+void LayOutOverButtonPanel(QWidget* Window, QWidget* Content, TTavikButtonPanel* Panel) {
+  auto* layout = new QVBoxLayout(Window);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(Content, 1);
+  layout->addWidget(Panel);
+}

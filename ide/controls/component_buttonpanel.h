@@ -38,5 +38,9 @@ private:
   class QBoxLayout* FFlow;
 };
 
+// Lays Window out as Content over Panel, edge to edge: a margin or a gap
+// would show the platform's light window colour between the themed parts.
+void LayOutOverButtonPanel(QWidget* Window, QWidget* Content, TTavikButtonPanel* Panel);
+
 // The modal results the panel's buttons give their window.
 constexpr int ModalResultOk = 1, ModalResultCancel = 2, ModalResultClose = 11;

@@ -7,7 +7,6 @@
 #include <QMainWindow>
 #include <QStyle>
 #include <QStackedLayout>
-#include <QVBoxLayout>
 
 #include "core/datetime.h"
 #include "core/env.h"
@@ -90,13 +89,7 @@ TTavikBackupsForm::TTavikBackupsForm(QWidget* Parent) : QWidget(Parent, Qt::Wind
   ButtonPanel->CloseOnOk = false;
   ButtonPanel->ButtonOk->OnClick = [this](TTavikButton*) { OpenPreview(); };
 
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  // Flush: a gap would show the platform's light window colour between the
-  // themed panels and the button panel.
-  layout->setSpacing(0);
-  layout->addWidget(Splitter, 1);
-  layout->addWidget(ButtonPanel);
+  LayOutOverButtonPanel(this, Splitter, ButtonPanel);
 
   // Docked, the window has no Cancel of its own; floating, it has.
   if (TavikIDEEvents != nullptr)

@@ -86,13 +86,7 @@ TTavikOpenExampleForm::TTavikOpenExampleForm(QWidget* Parent) : QWidget(Parent, 
   ButtonPanel = new TTavikButtonPanel(this);
   ButtonPanel->ButtonOk->OnClick = [this](TTavikButton*) { OpenExample(); };
 
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  // Flush: a gap would show the platform's light window colour between the
-  // themed panels and the button panel.
-  layout->setSpacing(0);
-  layout->addWidget(Splitter, 1);
-  layout->addWidget(ButtonPanel);
+  LayOutOverButtonPanel(this, Splitter, ButtonPanel);
 
   TavikNode = TreeView->AddNode("Tavik", PackageImage);
   AddBuiltInExamples();
