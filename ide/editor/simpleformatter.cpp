@@ -46,6 +46,10 @@ void TTavikCodeFormatter::NextToken() {
   SkipBlanks();
 }
 
+bool TTavikCodeFormatter::Is(std::initializer_list<int> Kinds) const {
+  return std::find(Kinds.begin(), Kinds.end(), Lexer.TokenID) != Kinds.end();
+}
+
 void TTavikCodeFormatter::NewLine() {
   if (!Output.empty() && !EndsWith(Output, "\n\n")) Output += '\n';
   AtLineStart = true;
@@ -66,6 +70,16 @@ void TTavikCodeFormatter::OpenBlock() {
   PushLevel();
   NewLine();
   ExtraIndent = 0;
+}
+
+// After then, do or else: the statement that follows goes one level deeper
+// on a line of its own (a repeat or try opens that line itself).
+void TTavikCodeFormatter::IndentStatement() {
+  ++ExtraIndent;
+  if (Is({tkRepeat, tkTry})) return;
+  NewLine();
+  WriteToken();
+  NextToken();
 }
 
 void TTavikCodeFormatter::WriteToken() {
@@ -132,9 +146,6 @@ void TTavikCodeFormatter::WriteToken() {
 }
 
 void TTavikCodeFormatter::MainLoop() {
-  auto is = [this](std::initializer_list<int> Kinds) {
-    return std::find(Kinds.begin(), Kinds.end(), Lexer.TokenID) != Kinds.end();
-  };
   while (Lexer.TokenID != tkNull) {
     switch (Lexer.TokenID) {
       case tkDirective:
@@ -163,11 +174,11 @@ void TTavikCodeFormatter::MainLoop() {
         }
         WriteToken();
         NextToken();
-        if (is({tkForward, tkExternal})) {
+        if (Is({tkForward, tkExternal})) {
           Section = 0;
           if (Indent[size_t(Depth)] > 0) --Indent[size_t(Depth)];
           if (RoutineDepth > 0) --RoutineDepth;
-        } else if (is({tkconstref, tkoverload, tkOverride, tkStatic})) {
+        } else if (Is({tkconstref, tkoverload, tkOverride, tkStatic})) {
           Section = 2;
         } else {
           ExtraIndent = 0;
@@ -215,24 +226,16 @@ void TTavikCodeFormatter::MainLoop() {
       case tkDo:
         WriteToken();
         NextToken();
-        if (is({tkBegin})) break;
-        ++ExtraIndent;
-        if (is({tkRepeat, tkTry})) break;
-        NewLine();
-        WriteToken();
-        NextToken();
+        if (Is({tkBegin})) break;
+        IndentStatement();
         break;
       case tkElse:
         if (!AtLineStart) NewLine();
         if (ExtraIndent > 0) --ExtraIndent;
         WriteToken();
         NextToken();
-        if (is({tkBegin, tkIf})) break;
-        ++ExtraIndent;
-        if (is({tkRepeat, tkTry})) break;
-        NewLine();
-        WriteToken();
-        NextToken();
+        if (Is({tkBegin, tkIf})) break;
+        IndentStatement();
         break;
       case tkEnd:
       case tkUntil: {
@@ -247,7 +250,7 @@ void TTavikCodeFormatter::MainLoop() {
           --RoutineDepth;
         }
         NextToken();
-        if (isEnd && !is({tkSemiColon, tkPoint})) NewLine();
+        if (isEnd && !Is({tkSemiColon, tkPoint})) NewLine();
         break;
       }
       case tkExcept:

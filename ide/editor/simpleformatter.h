@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,8 @@ public:
   static constexpr int MaxDepth = 1000;
 
 private:
+  // The current token is one of Kinds.
+  bool Is(std::initializer_list<int> Kinds) const;
   void NextToken();
   // Skips blanks and line breaks from the current token on.
   void SkipBlanks();
@@ -28,6 +31,7 @@ private:
   void WriteToken();
   void PushLevel();
   void OpenBlock();
+  void IndentStatement();
   void MainLoop();
 
   std::string Output;
