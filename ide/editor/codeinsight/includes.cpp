@@ -119,12 +119,29 @@ TCodetoolsInclude* TCodetoolsIncludes::GetIncludeFor(TPasLexer* lexer, std::vect
 TCodetoolsInclude* TCodetoolsIncludes::GetInclude(const TSaveDefinesRec& inDefines,
                                                   std::vector<std::string>* includedFiles,
                                                   const std::string& fileName) {
-  TLockGuard guard(*this);
   const std::string defines = inDefines.Text();
+  return Acquire(1, fileName, &defines, "[Codetools]: Caching %s",
+                 [&] { return std::make_unique<TCodetoolsInclude>(fileName, inDefines, includedFiles); });
+}
+
+TCodetoolsInclude* TCodetoolsIncludes::GetPluginFor(TPasLexer* lexer) {
+  const std::string path = ResolvePlugin(lexer);
+  return path.empty() ? nullptr : GetPlugin(path);
+}
+
+TCodetoolsInclude* TCodetoolsIncludes::GetPlugin(const std::string& fileName) {
+  return Acquire(2, fileName, nullptr, "[Codetools] Caching %s",
+                 [&] { return std::make_unique<TCodetoolsPlugin>(fileName); });
+}
+
+TCodetoolsInclude* TCodetoolsIncludes::Acquire(int32_t Kind, const std::string& FileName, const std::string* Defines,
+                                              std::string_view CachingLine,
+                                              const std::function<std::unique_ptr<TCodetoolsInclude>()>& Make) {
+  TLockGuard guard(*this);
   TCodetoolsInclude* chosen = nullptr;
   for (const auto& entry : FEntries) {
-    if (entry->Kind != 1 || entry->FileName() != fileName) continue;
-    if (entry->InDefines.Text() != defines) {
+    if (entry->Kind != Kind || entry->FileName() != FileName) continue;
+    if (Defines != nullptr && entry->InDefines.Text() != *Defines) {
       ++entry->LastUsed;
     } else if (entry->IsOutdated()) {
       entry->LastUsed = 1000;
@@ -135,38 +152,10 @@ TCodetoolsInclude* TCodetoolsIncludes::GetInclude(const TSaveDefinesRec& inDefin
   }
   Purge();
   if (!chosen) {
-    OutputLine("[Codetools]: Caching %s", fileName);
-    auto entry = std::make_unique<TCodetoolsInclude>(fileName, inDefines, includedFiles);
+    OutputLine(CachingLine, FileName);
+    std::unique_ptr<TCodetoolsInclude> entry = Make();
     entry->Run();
     entry->IncludedFiles = nullptr;  // the asker's list outlives no request
-    chosen = entry.get();
-    FEntries.push_back(std::move(entry));
-  }
-  return chosen;
-}
-
-TCodetoolsInclude* TCodetoolsIncludes::GetPluginFor(TPasLexer* lexer) {
-  const std::string path = ResolvePlugin(lexer);
-  return path.empty() ? nullptr : GetPlugin(path);
-}
-
-TCodetoolsInclude* TCodetoolsIncludes::GetPlugin(const std::string& fileName) {
-  TLockGuard guard(*this);
-  TCodetoolsInclude* chosen = nullptr;
-  for (const auto& entry : FEntries) {
-    if (entry->Kind != 2 || entry->FileName() != fileName) continue;
-    if (entry->IsOutdated()) {
-      entry->LastUsed = 1000;
-    } else if (!chosen) {
-      chosen = entry.get();
-      chosen->IncRef();
-    }
-  }
-  Purge();
-  if (!chosen) {
-    OutputLine("[Codetools] Caching %s", fileName);
-    auto entry = std::make_unique<TCodetoolsPlugin>(fileName);
-    entry->Run();
     chosen = entry.get();
     FEntries.push_back(std::move(entry));
   }

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/threading.h"
@@ -68,6 +70,12 @@ public:
   const std::vector<std::unique_ptr<TCodetoolsInclude>>& Entries() const { return FEntries; }
 
 private:
+  // The current cached entry of Kind for FileName (parsed with Defines, when
+  // given), counted once more; else a new one made by Make and parsed, its
+  // caching told by CachingLine.
+  TCodetoolsInclude* Acquire(int32_t Kind, const std::string& FileName, const std::string* Defines,
+                             std::string_view CachingLine,
+                             const std::function<std::unique_ptr<TCodetoolsInclude>()>& Make);
   void Purge();
 
   TEnterableLock FLock;
