@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "core/settings.h"
+#include "core/vartype_string.h"
 #include "ide/controls/colors.h"
 #include "ide/controls/component_button.h"
 #include "ide/controls/component_edit.h"
@@ -28,13 +29,6 @@ namespace {
 
 constexpr int DefaultIndent = 12;
 constexpr int ImageIndexRole = Qt::UserRole + 1;
-
-// A–Z to a–z; every other byte (also of UTF-8 sequences) stays.
-std::string LowerAscii(std::string Text) {
-  for (char& c : Text)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return Text;
-}
 
 std::string NodeText(const TTavikTreeNode* Node) { return Node->text(0).toStdString(); }
 
@@ -386,7 +380,7 @@ void TTavikTreeView::FilterNode(TTavikTreeNode* Node, const std::string& FilterT
   if (UseCustomFilter && OnCustomFilter)
     OnCustomFilter(this, FilterText, Node);
   else
-    Node->setHidden(!FilterText.empty() && LowerAscii(NodeText(Node)).find(FilterText) == std::string::npos);
+    Node->setHidden(!FilterText.empty() && StringToLower(NodeText(Node)).find(FilterText) == std::string::npos);
   if (!Node->isHidden()) {
     Node->setExpanded(true);
     for (TTavikTreeNode* up = Node->parent(); up != nullptr; up = up->parent()) {
@@ -403,7 +397,7 @@ void TTavikTreeView::Filter() {
     FFilterPending = true;
     return;
   }
-  const std::string filterText = LowerAscii(FilterEdit->Text());
+  const std::string filterText = StringToLower(FilterEdit->Text());
   BeginUpdate();
   try {
     for (int i = 0; i < Tree->topLevelItemCount(); ++i) FilterNode(Tree->topLevelItem(i), filterText);

@@ -15,6 +15,7 @@
 
 #include "core/base.h"
 #include "core/settings.h"
+#include "core/vartype_string.h"
 #include "ide/controls/colors.h"
 #include "ide/controls/component_scrollbar.h"
 #include "ide/controls/component_treeview.h"
@@ -37,11 +38,6 @@ constexpr int FocusMarkerCount = 8;
 constexpr int FocusLineAlpha = 128;
 constexpr int ReadOnlyNoticeMs = 3500;
 constexpr int ShiftWheelColumns = 5;
-
-std::string Lower(std::string S) {
-  for (char& c : S) c = char(std::tolower((unsigned char)c));
-  return S;
-}
 }  // namespace
 
 template <class F>
@@ -690,10 +686,10 @@ bool TTavikEditor::IsHighlighterAttribute(const std::vector<std::string>& Names)
   const long pos = Offset(CaretLine(), column);
   SendScintilla(SCI_COLOURISE, 0UL, long(pos + 1));
   const int style = int(SendScintilla(SCI_GETSTYLEAT, (unsigned long)pos));
-  const std::string name = Lower(lexer()->description(style).toStdString());
+  const std::string name = StringToLower(lexer()->description(style).toStdString());
   if (name.empty()) return false;
   for (const std::string& n : Names)
-    if (name.find(Lower(n)) != std::string::npos) return true;
+    if (name.find(StringToLower(n)) != std::string::npos) return true;
   return false;
 }
 
@@ -702,7 +698,7 @@ bool TTavikEditor::IsTextAfterCaret(const std::vector<std::string>& Values) cons
   const size_t from = size_t(CaretColumn() - 1);
   for (const std::string& v : Values) {
     if (from > line.size()) continue;
-    if (Lower(line.substr(from, v.size())) == Lower(v)) return true;
+    if (StringToLower(line.substr(from, v.size())) == StringToLower(v)) return true;
   }
   return false;
 }

@@ -53,11 +53,6 @@ private:
   std::string FFolder;
 };
 
-std::string Lower(std::string Text) {
-  for (char& c : Text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return Text;
-}
-
 bool RenameFolder(const std::string& From, const std::string& To) {
   std::error_code ec;
   std::filesystem::rename(From, To, ec);
@@ -83,7 +78,7 @@ TTavikPackageInstallOptions TTavikPackageInstaller::ParseOptions(const TStringAr
     if (eq == std::string::npos) continue;
     const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
     if (key == "ignore") options.IgnoreList.push_back(value);
-    first.emplace(Lower(key), value);
+    first.emplace(StringToLower(key), value);
   }
   const std::string path = first["path"];
   options.Flat = first["flat"] == "true";
