@@ -3,11 +3,19 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QPainter>
 
 #include "image/colormath.h"
 
 inline QColor ToQColor(TColor C) { return QColor(C & 0xFF, (C >> 8) & 0xFF, (C >> 16) & 0xFF); }
+
+// The pixel of a Qt image as a TColor; 0 outside the image.
+inline TColor ColorAt(const QImage& Image, int X, int Y) {
+  if (!Image.valid(X, Y)) return 0;
+  const QRgb p = Image.pixel(X, Y);
+  return TColor(qRed(p)) | TColor(qGreen(p)) << 8 | TColor(qBlue(p)) << 16;
+}
 
 // Each of R, G, B = (a + b) div 2.
 inline TColor BlendHalf(TColor A, TColor B) {

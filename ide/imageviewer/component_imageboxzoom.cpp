@@ -14,12 +14,6 @@ namespace {
 constexpr int PanelSpacing = 5;
 constexpr int LabelGap = 10;
 
-TColor PixelOf(const QImage& Source, int X, int Y) {
-  if (!Source.valid(X, Y)) return 0;
-  const QRgb p = Source.pixel(X, Y);
-  return qRed(p) | qGreen(p) << 8 | qBlue(p) << 16;
-}
-
 }  // namespace
 
 TTavikImageBoxZoom::TTavikImageBoxZoom(QWidget* Parent) : QWidget(Parent), FBitmap(5, 5, QImage::Format_RGB32) {
@@ -49,7 +43,7 @@ void TTavikImageBoxZoom::LoadPixels(const QImage& Source, int X, int Y) {
   const int c = FN / 2;
   for (int j = 0; j < FBitmap.height(); ++j)
     for (int i = 0; i < FBitmap.width(); ++i) {
-      const TColor color = PixelOf(Source, X - c + i, Y - c + j);
+      const TColor color = ColorAt(Source, X - c + i, Y - c + j);
       FBitmap.setPixel(i, j, ToQColor(color).rgb());
     }
   update();
@@ -119,7 +113,7 @@ void TTavikImageBoxZoomPanel::ShowColor(TColor Color) {
 
 void TTavikImageBoxZoomPanel::UpdateFromImage() {
   if (FSource == nullptr) return;
-  const std::string text = InfoText(PixelOf(*FSource, FX, FY), FX, FY);
+  const std::string text = InfoText(ColorAt(*FSource, FX, FY), FX, FY);
   FZoom->LoadPixels(*FSource, FX, FY);
   FLabel->setText(QString::fromStdString(text));
 }

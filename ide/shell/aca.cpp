@@ -11,6 +11,7 @@
 #include "core/base.h"
 #include "core/env.h"
 #include "core/ini.h"
+#include "ide/controls/colors.h"
 #include "ide/controls/component_button.h"
 #include "ide/controls/component_edit.h"
 #include "ide/controls/component_images.h"
@@ -333,8 +334,7 @@ void TTavikACA::DoImgPaint(TTavikImageBox*, TTavikImageBoxCanvas& canvas, const 
 void TTavikACA::DoImgMouseDown(TTavikImageBox*, Qt::MouseButton button, Qt::KeyboardModifiers, int32_t x, int32_t y) {
   const QImage& image = ImageBox->Background();
   if (button != Qt::LeftButton || !image.valid(x, y)) return;
-  const QRgb p = image.pixel(x, y);
-  AddColor(static_cast<TColor>(qRed(p) | qGreen(p) << 8 | qBlue(p) << 16));
+  AddColor(ColorAt(image, x, y));
 }
 
 void TTavikACA::FormKeyDown(int& key, Qt::KeyboardModifiers shift) {

@@ -82,13 +82,7 @@ void RegisterIDELibraries() {
     }
   };
   table.Forms[int(EShellForm::OpenExample)] = [](QWidget* Main) -> QWidget* { return new TTavikOpenExampleForm(Main); };
-  table.Actions[int(EShellAction::ShowOpenExample)] = [] {
-    if (QWidget* examples = ShellSlots().Made[int(EShellForm::OpenExample)]) {
-      examples->show();
-      examples->raise();
-      examples->activateWindow();
-    }
-  };
+  table.Actions[int(EShellAction::ShowOpenExample)] = [] { ShowShellForm(EShellForm::OpenExample); };
 }
 
 TTavikIDESession::TTavikIDESession() {

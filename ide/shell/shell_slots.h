@@ -74,3 +74,5 @@ struct TTavikShellSlots {
 TTavikShellSlots& ShellSlots();
 // Runs the action when its slot is filled.
 void RunShellAction(EShellAction Action);
+// Shows, raises and activates the form made from the slot, when there is one.
+void ShowShellForm(EShellForm Form);

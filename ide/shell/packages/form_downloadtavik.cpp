@@ -166,7 +166,6 @@ void TTavikDownloadTavikForm::FillTree(const TDownloadBuildList& List) {
       file->Commit = build.Commit;
       file->URL = files + link;
     }
-    top->setHidden(!FCurrentBranch.empty() && build.Branch != FCurrentBranch);
   }
   TreeView->EndUpdate();
   if (TreeView->Tree->topLevelItemCount() > 0) TreeView->Tree->topLevelItem(0)->setExpanded(true);

@@ -23,14 +23,6 @@ TPackageAutoUpdater* Updater = nullptr;
 
 QString Q(const std::string& S) { return QString::fromStdString(S); }
 
-void ShowForm(EShellForm Form) {
-  if (QWidget* form = ShellSlots().Made[int(Form)]) {
-    form->show();
-    form->raise();
-    form->activateWindow();
-  }
-}
-
 // Opens the script in the tabs (activating a tab that has it) and, for
 // "Run", runs it as the Script menu's Run item does.
 void OpenPackageScript(const std::string& FileName, bool Run) {
@@ -100,8 +92,8 @@ void RegisterTavikPackages() {
     table.Forms[int(EShellForm::BuildDownload)] = [](QWidget* MainWindow) -> QWidget* {
       return new TTavikDownloadTavikForm(MainWindow, TavikCommit());
     };
-    table.Actions[int(EShellAction::ShowPackages)] = [] { ShowForm(EShellForm::Packages); };
-    table.Actions[int(EShellAction::ShowBuildDownload)] = [] { ShowForm(EShellForm::BuildDownload); };
+    table.Actions[int(EShellAction::ShowPackages)] = [] { ShowShellForm(EShellForm::Packages); };
+    table.Actions[int(EShellAction::ShowBuildDownload)] = [] { ShowShellForm(EShellForm::BuildDownload); };
     AddInitMethod(1, &CreatePackageAutoUpdater, "PackageAutoUpdater", 0);
     AddInitMethod(3, &FreePackageAutoUpdater, "PackageAutoUpdater", 0);
     return true;

@@ -22,24 +22,8 @@
 
 TTavikColorPicker* TavikColorPicker = nullptr;
 
-namespace {
-
-TColor AverageColor(TColor A, TColor B) {
-  TColor out = 0;
-  for (int shift = 0; shift < 24; shift += 8) out |= ((((A >> shift) & 0xFF) + ((B >> shift) & 0xFF)) / 2) << shift;
-  return out;
-}
-
-TColor PixelColor(const QImage& Image, int X, int Y) {
-  if (!Image.valid(X, Y)) return 0;
-  const QRgb rgb = Image.pixel(X, Y);
-  return TColor(qRed(rgb)) | TColor(qGreen(rgb)) << 8 | TColor(qBlue(rgb)) << 16;
-}
-
-}  // namespace
-
 TColor TTavikColorPickerHint::FrameColor() {
-  return AverageColor(TavikComponentTheme->ColorControl, TavikComponentTheme->ColorFrame);
+  return BlendHalf(TavikComponentTheme->ColorControl, TavikComponentTheme->ColorFrame);
 }
 
 TTavikColorPickerHint::TTavikColorPickerHint(QWidget* Owner)
@@ -102,10 +86,8 @@ void TColorPickerForm::closeEvent(QCloseEvent* Event) {
 TTavikColorPicker::~TTavikColorPicker() { delete Form; }
 
 void TTavikColorPicker::MouseMoved(int X, int Y) {
-  MouseX = X;
-  MouseY = Y;
   Point = WindowGetRelativeCursorPos(Window);
-  Color = PixelColor(Form->Capture, X, Y);
+  Color = ColorAt(Form->Capture, X, Y);
   const QPoint screen = Form->mapToGlobal(QPoint(X + 25, Y - Hint->height() / 2));
   Hint->move(screen);
   Hint->ZoomPanel->Move(&Form->Capture, X, Y);

@@ -62,7 +62,6 @@ public:
   TColorPickerForm* Form = nullptr;
   TTavikColorPickerHint* Hint = nullptr;
   bool Picked = false;
-  int MouseX = 0, MouseY = 0;
   TPoint Point;
   TColor Color = 0;
   TWindowHandle Window = 0;

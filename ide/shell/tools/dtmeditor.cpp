@@ -11,6 +11,7 @@
 
 #include "core/base.h"
 #include "geometry/box.h"
+#include "ide/controls/colors.h"
 #include "ide/controls/component_button.h"
 #include "ide/controls/component_edit.h"
 #include "ide/controls/component_menubar.h"
@@ -158,10 +159,7 @@ TDTM TTavikDTMEditorNew::GetDTM() const {
 }
 
 TColor TTavikDTMEditorNew::PixelAt(int32_t X, int32_t Y) const {
-  const QImage& image = ImageBox->Background();
-  if (!image.valid(X, Y)) return 0;
-  const QRgb rgb = image.pixel(X, Y);
-  return TColor(qRed(rgb)) | TColor(qGreen(rgb)) << 8 | TColor(qBlue(rgb)) << 16;
+  return ColorAt(ImageBox->Background(), X, Y);
 }
 
 void TTavikDTMEditorNew::Changed() { SetMatches({}, {}); }

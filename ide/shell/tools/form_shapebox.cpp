@@ -22,9 +22,10 @@ TTavikShapeBoxForm::TTavikShapeBoxForm(QWidget* Parent) : QWidget(Parent, Qt::Wi
   resize(800, 600);
   ShapeBox = new TTavikShapeBox(this, 0);
 
-  auto open = [this](QFileDialog::AcceptMode Mode) {
+  // Loading and saving both ask through one open dialog, which also takes a
+  // new file name.
+  auto open = [this] {
     QFileDialog dialog(this);
-    dialog.setAcceptMode(Mode);
     return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
                ? dialog.selectedFiles().first().toStdString()
                : std::string();
@@ -32,14 +33,14 @@ TTavikShapeBoxForm::TTavikShapeBoxForm(QWidget* Parent) : QWidget(Parent, Qt::Wi
   auto* menu = new QMenuBar(this);
   QMenu* file = menu->addMenu("File");
   file->addAction("Load Shapes", [this, open] {
-    if (const std::string name = open(QFileDialog::AcceptOpen); !name.empty()) ShapeBox->LoadFromFile(name);
+    if (const std::string name = open(); !name.empty()) ShapeBox->LoadFromFile(name);
   });
   file->addAction("Save Shapes", [this, open] {
-    if (const std::string name = open(QFileDialog::AcceptOpen); !name.empty()) ShapeBox->SaveToFile(name);
+    if (const std::string name = open(); !name.empty()) ShapeBox->SaveToFile(name);
   });
   QMenu* image = menu->addMenu("Image");
   image->addAction("Load Image", [this, open] {
-    if (const std::string name = open(QFileDialog::AcceptOpen); !name.empty()) {
+    if (const std::string name = open(); !name.empty()) {
       try {
         ShapeBox->SetImage(TTavikImage::CreateFromFile(name).release(), true);
       } catch (const std::exception&) {

@@ -57,14 +57,6 @@ void ShowNewTool(TTavikToolForm* Tool) {
   Tool->show();
 }
 
-void ShowMade(EShellForm Form) {
-  if (QWidget* made = ShellSlots().Made[int(Form)]) {
-    made->show();
-    made->raise();
-    made->activateWindow();
-  }
-}
-
 void FillSlots() {
   TTavikShellSlots& table = ShellSlots();
   table.Forms[int(EShellForm::ColourPickHistory)] = [](QWidget* Main) -> QWidget* {
@@ -97,8 +89,8 @@ void FillSlots() {
   };
   table.Forms[int(EShellForm::ImageString)] = [](QWidget* Main) -> QWidget* { return new TTavikImageStringForm(Main); };
   table.Forms[int(EShellForm::ShapeBox)] = [](QWidget* Main) -> QWidget* { return new TTavikShapeBoxForm(Main); };
-  table.Actions[int(EShellAction::ShowImageToString)] = [] { ShowMade(EShellForm::ImageString); };
-  table.Actions[int(EShellAction::ShowShapeBox)] = [] { ShowMade(EShellForm::ShapeBox); };
+  table.Actions[int(EShellAction::ShowImageToString)] = [] { ShowShellForm(EShellForm::ImageString); };
+  table.Actions[int(EShellAction::ShowShapeBox)] = [] { ShowShellForm(EShellForm::ShapeBox); };
   table.Actions[int(EShellAction::NewDTMEditor)] = [] { ShowNewTool(new TTavikDTMEditorNew(&CaptureTarget)); };
   table.Actions[int(EShellAction::NewColourAid)] = [] { ShowNewTool(new TTavikACA(TTavikToolForm::TImageGetter(&CaptureTarget))); };
   table.Actions[int(EShellAction::ColourPicker)] = [] {
