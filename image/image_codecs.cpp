@@ -17,7 +17,9 @@ namespace {
 // make the decoder ask for gigabytes.
 void CheckDecodedSize(const char* format, int64_t w, int64_t h) {
   if (w <= 0 || h <= 0) RaiseTavikException("%s: Invalid image size (%d x %d)", format, w, h);
-  if (w * h > MAX_IMAGE_PIXELS) RaiseTavikException("Image too large (%dx%d)", w, h);
+  // Each side first: two 32-bit sides of a PNG header overflow the product.
+  if (w > MAX_IMAGE_PIXELS || h > MAX_IMAGE_PIXELS || w * h > MAX_IMAGE_PIXELS)
+    RaiseTavikException("Image too large (%dx%d)", w, h);
 }
 
 // --- PNG ---------------------------------------------------------------------

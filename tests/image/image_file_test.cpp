@@ -244,6 +244,8 @@ TEST_F(ImageFile, HostileHeadersAreRefusedBeforeAllocating) {
     std::string Name, Bytes, Message;
   } cases[] = {
       {"big.png", Patched(Patched(png, 16, BigEndian32(32768)), 20, BigEndian32(32768)), "Image too large (32768x32768)"},
+      {"huge.png", Patched(Patched(png, 16, BigEndian32(0xFFFFFFFF)), 20, BigEndian32(0xFFFFFFFF)),
+       "Image too large (4294967295x4294967295)"},
       {"chunk.png", chunk, "PNG: Chunk \"tEXt\" claims 2147483632 bytes, only 0 are left"},
       {"empty.png", "", "PNG: The data is empty"},
       {"big.jpg", Patched(jpeg, sof + 5, "\x4E\x20\x4E\x20"), "Image too large (20000x20000)"},
