@@ -66,10 +66,12 @@ void InvertedBox(const TPixelWriter& w, const TBox& B) {
   for (const TBox& b : around) FilledBox(w, b);
 }
 
-// A line this much longer than the image's sides is walked only where it can
-// touch the image: a line from a billion pixels away would otherwise take
-// seconds to step through nothing.
-int64_t LongLineSteps(const TTavikImage& img) { return 4 * (int64_t(img.Width()) + img.Height()) + 64; }
+// Far beyond what the image can show: a line with more steps than this is
+// walked only where it can touch the image (a line from a billion pixels
+// away would otherwise take seconds to step through nothing), and a circle
+// of a larger radius is drawn over the image's rows and columns instead of
+// being stepped around.
+int64_t FarBeyond(const TTavikImage& img) { return 4 * (int64_t(img.Width()) + img.Height()) + 64; }
 
 // The steps i of 0..n at which the line a + i * d / n lies within one pixel
 // of [0, size - 1] along one axis; false when none does.
@@ -92,7 +94,7 @@ void StepLine(const TTavikImage& img, TPoint a, TPoint b, F&& Visit) {
   // 64-bit differences: the ends may lie anywhere in the 32-bit plane.
   const int64_t dx = int64_t(b.X) - a.X, dy = int64_t(b.Y) - a.Y;
   const int64_t n = std::max(std::abs(dx), std::abs(dy));
-  if (n > LongLineSteps(img)) {
+  if (n > FarBeyond(img)) {
     int64_t lo = 0, hi = n;
     if (!StepsInside(a.X, dx, n, img.Width(), lo, hi) || !StepsInside(a.Y, dy, n, img.Height(), lo, hi)) return;
     for (int64_t i = lo; i <= hi; ++i)
@@ -114,10 +116,6 @@ void StepLine(const TTavikImage& img, TPoint a, TPoint b, F&& Visit) {
 // toward the far side, and toward 0. Steps beyond those draw nothing.
 int64_t StepsAhead(int64_t c, int64_t d, int32_t size) { return std::clamp<int64_t>(size - c, 0, d); }
 int64_t StepsBack(int64_t c, int64_t d) { return std::clamp<int64_t>(c + 1, 0, d); }
-
-// Radii above this are drawn over the image's rows and columns instead of
-// being stepped around the whole circle.
-int64_t HugeRadius(const TTavikImage& img) { return 4 * (int64_t(img.Width()) + img.Height()) + 64; }
 
 // Remembers DrawColor and gives element i its automatic colour when it is -1.
 template <class F>
@@ -277,7 +275,7 @@ void TTavikImage::DrawCircle(TPoint ACenter, int32_t Radius) {
   const TPixelWriter w(*this);
   const int64_t X = ACenter.X, Y = ACenter.Y;
   auto put = [&w](int64_t x, int64_t y) { w.Put(x, y); };
-  if (Radius > HugeRadius(*this)) {
+  if (Radius > FarBeyond(*this)) {
     // Only where the ring crosses the image: once per row and once per
     // column, which leaves no gap on a ring this much larger than the image.
     const int64_t r2 = int64_t(Radius) * Radius;
@@ -314,7 +312,7 @@ void TTavikImage::DrawCircleFilled(TPoint ACenter, int32_t Radius) {
     if (y < 0 || y >= FHeight) return;
     w.Span(int32_t(y), int32_t(std::max<int64_t>(x1, -1)), int32_t(std::min<int64_t>(x2, FWidth)));
   };
-  if (Radius > HugeRadius(*this)) {
+  if (Radius > FarBeyond(*this)) {
     // Row by row over the image only.
     const int64_t r2 = int64_t(Radius) * Radius;
     for (int32_t y = 0; y < FHeight; ++y)
@@ -420,7 +418,7 @@ void TTavikImage::DrawLineAA(TPoint Start, TPoint Stop, float Thickness) {
   {
     const int64_t dx = int64_t(Stop.X) - Start.X, dy = int64_t(Stop.Y) - Start.Y;
     const int64_t n = std::max(std::abs(dx), std::abs(dy));
-    if (n > LongLineSteps(*this)) {
+    if (n > FarBeyond(*this)) {
       const int64_t margin = int64_t(std::min<float>(std::fabs(Thickness), float(FWidth + FHeight))) + 2;
       int64_t lo = 0, hi = n;
       if (!StepsInside(Start.X + margin, dx, n, FWidth + 2 * margin, lo, hi) ||

@@ -27,14 +27,6 @@ ENoltBaseType BoundType(int64_t v) {
 
 bool IsComparison(EOperator op) { return op >= op_cmp_Equal && op <= op_cmp_NotEqual; }
 
-// The name with A..Z lowered, as NoltLowerCase compares member names.
-std::string MemberKey(std::string_view name) {
-  std::string key(name);
-  for (char& c : key)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-  return key;
-}
-
 }  // namespace
 
 ENoltBaseType DetermineRangeIntType(int64_t lo, int64_t hi) {
@@ -192,7 +184,7 @@ int64_t TNoltType_Enum::addMember(int64_t value, const std::string& name) {
     }
   }
   Range.Hi = value;
-  FMemberIndex.emplace(MemberKey(name), MemberMap->Add(name));
+  FMemberIndex.emplace(NoltLowerCase(name), MemberMap->Add(name));
   Small = Range.Hi <= 31;
   if (!Small) BaseType = ntLargeEnum;
   ClearCache();
@@ -276,13 +268,13 @@ TNoltGlobalVar* TNoltType_Enum::NewGlobalVarFromString(const std::u16string& str
 
 int32_t TNoltType_Enum::MemberIndex(const std::string& name) const {
   if (name.empty()) return -1;
-  const auto found = FMemberIndex.find(MemberKey(name));
+  const auto found = FMemberIndex.find(NoltLowerCase(name));
   return found == FMemberIndex.end() ? -1 : found->second;
 }
 
 void TNoltType_Enum::IndexMembers() {
   for (int32_t i = 0; i < MemberMap->Count(); ++i)
-    if (!MemberMap->getItem(i).empty()) FMemberIndex.emplace(MemberKey(MemberMap->getItem(i)), i);
+    if (!MemberMap->getItem(i).empty()) FMemberIndex.emplace(NoltLowerCase(MemberMap->getItem(i)), i);
 }
 
 bool TNoltType_Enum::EvalsAsInteger(EOperator op, TNoltType* right) {

@@ -345,11 +345,6 @@ std::unique_ptr<TRunningProcess> StartProcess(const std::string& Executable, con
 }
 
 std::unique_ptr<TRunningProcessPiped> StartProcessPiped(const std::string& Executable, const TStringArray& Params,
-                                                        const std::string& Cwd, const TStringArray& Env) {
-  return std::make_unique<TRunningProcessPiped>(std::make_unique<TChildProcess>(Executable, Params, Cwd, Env, true));
-}
-
-std::unique_ptr<TRunningProcessPiped> StartProcessPiped(const std::string& Executable, const TStringArray& Params,
                                                         const std::string& Cwd, const TStringArray& Env,
                                                         const TPipedStartOptions& Options) {
   return std::make_unique<TRunningProcessPiped>(

@@ -83,10 +83,6 @@ public:
   using TRunningProcess::TRunningProcess;
 };
 
-// A non-empty Env (NAME=value entries) is the child's whole environment; an
-// empty one passes this process's. Cwd, when not empty, is the child's
-// working folder. A name without "/" is looked up in PATH. Raises when the
-// program cannot be started.
 // What a piped start may add: descriptors the child keeps at the same
 // numbers (all others are closed on exec), and a process group of its own,
 // so that signals meant for the starter's group (a terminal's Ctrl+C) do not
@@ -96,13 +92,15 @@ struct TPipedStartOptions {
   bool OwnProcessGroup = false;
 };
 
+// A non-empty Env (NAME=value entries) is the child's whole environment; an
+// empty one passes this process's. Cwd, when not empty, is the child's
+// working folder. A name without "/" is looked up in PATH. Raises when the
+// program cannot be started.
 std::unique_ptr<TRunningProcess> StartProcess(const std::string& Executable, const TStringArray& Params,
                                               const std::string& Cwd = "", const TStringArray& Env = {});
 std::unique_ptr<TRunningProcessPiped> StartProcessPiped(const std::string& Executable, const TStringArray& Params,
-                                                        const std::string& Cwd = "", const TStringArray& Env = {});
-std::unique_ptr<TRunningProcessPiped> StartProcessPiped(const std::string& Executable, const TStringArray& Params,
-                                                        const std::string& Cwd, const TStringArray& Env,
-                                                        const TPipedStartOptions& Options);
+                                                        const std::string& Cwd = "", const TStringArray& Env = {},
+                                                        const TPipedStartOptions& Options = {});
 // The child writes to this process's own standard output.
 TProcessExitCode RunProcess(const std::string& Executable, const TStringArray& Params);
 TProcessExitCode RunProcess(const std::string& Executable, const TStringArray& Params, std::string& Output);
