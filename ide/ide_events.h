@@ -91,6 +91,11 @@ private:
 // the main window goes (stage 3); null in a headless process. Senders that
 // can run outside that span check for null.
 extern TTavikIDEEvents* TavikIDEEvents;
+// Tells the IDE's listeners, when the IDE's event bus exists (it does not in
+// a script process or a test without one).
+inline void NotifyIDE(ETavikIDEEvent Kind, void* Sender) {
+  if (TavikIDEEvents != nullptr) TavikIDEEvents->Notify(Kind, Sender);
+}
 
 // Called by the program entry so the start-up entries are linked in.
 void RegisterTavikIDEEvents();

@@ -221,7 +221,7 @@ void TTavikEditorFind::Find(TTavikEditor* E, const std::string& Text, bool Match
   options.WholeWord = WholeWord;
   options.EntireScope = true;
   SearchReplace(E, Text, {}, options);
-  if (TavikIDEEvents != nullptr) TavikIDEEvents->Notify(ETavikIDEEvent::TAB_SEARCH, this);
+  NotifyIDE(ETavikIDEEvent::TAB_SEARCH, this);
 }
 
 void TTavikEditorFind::Step(TTavikEditor* E, bool Backwards) {

@@ -129,7 +129,12 @@ std::string TTavikTextControl::Text() const {
 }
 
 void TTavikTextControl::SetText(const std::string& Text) {
+  // Read-only keeps the user's hands off; the program's own text still goes
+  // in (the component would drop it).
+  const bool readOnly = isReadOnly();
+  if (readOnly) SendScintilla(SCI_SETREADONLY, 0UL);
   SendScintilla(SCI_SETTEXT, Text.c_str());
+  if (readOnly) SendScintilla(SCI_SETREADONLY, 1UL);
 }
 
 int TTavikTextControl::LineCount() const { return int(SendScintilla(SCI_GETLINECOUNT)); }

@@ -75,7 +75,6 @@ void InstallCrashHandler() {
   RaiseTavikExceptionHook = &RecordRaise;
 }
 
-bool CrashHandlerInstalled() { return Installed; }
 
 std::string CrashLogName(TDateTime Time) { return DateTimeToString(Time, "dd-mm_hh-nn-ss") + ".crash"; }
 

@@ -21,7 +21,6 @@ public:
 // Turns the handler on, and makes RaiseTavikException record where the
 // IDE's own errors are raised.
 void InstallCrashHandler();
-bool CrashHandlerInstalled();
 
 // "dd-mm_hh-mm-ss.crash" for the local time.
 std::string CrashLogName(TDateTime Time);

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "ide/controls/colors.h"
 #include "ide/controls/component_tabstrip.h"
 #include "ide/controls/component_theme.h"
 #include "ide/controls/fonthelpers.h"
@@ -28,15 +29,9 @@ constexpr int SEPARATOR_WIDTH96 = 6;
 constexpr int HOVER_INSET = 3;
 constexpr int LAYOUT_VERSION = 1;
 
-QColor FromTColor(uint32_t Color) { return QColor(Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF); }
-
 const TTavikComponentTheme& Theme() {
   EnsureTavikComponentTheme();
   return *TavikComponentTheme;
-}
-
-void NotifyIDE(ETavikIDEEvent Kind, void* Sender) {
-  if (TavikIDEEvents != nullptr) TavikIDEEvents->Notify(Kind, Sender);
 }
 
 // Watches a tab strip for a press on its empty part followed by a move
@@ -157,8 +152,8 @@ QSize TTavikDockHeader::sizeHint() const {
 
 void TTavikDockHeader::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), FromTColor(Theme().ColorFrame));
-  painter.setPen(FromTColor(Theme().ColorFont));
+  painter.fillRect(rect(), ToQColor(Theme().ColorFrame));
+  painter.setPen(ToQColor(Theme().ColorFont));
   painter.drawText(rect(), Qt::AlignCenter, FDock->windowTitle());
 }
 
@@ -186,10 +181,10 @@ int TTavikDockStyle::pixelMetric(PixelMetric Metric, const QStyleOption* Option,
 void TTavikDockStyle::drawControl(ControlElement Element, const QStyleOption* Option, QPainter* Painter,
                                   const QWidget* Widget) const {
   if (Element == CE_Splitter) {
-    Painter->fillRect(Option->rect, FromTColor(Theme().ColorFrame));
+    Painter->fillRect(Option->rect, ToQColor(Theme().ColorFrame));
     if (Option->state & State_MouseOver)
       Painter->fillRect(Option->rect.adjusted(HOVER_INSET, HOVER_INSET, -HOVER_INSET, -HOVER_INSET),
-                        FromTColor(Theme().ColorActive));
+                        ToQColor(Theme().ColorActive));
     return;
   }
   QProxyStyle::drawControl(Element, Option, Painter, Widget);

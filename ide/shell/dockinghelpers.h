@@ -81,7 +81,6 @@ public:
 
   TTavikDockSite* MakeDockable(QWidget* Form, const std::string& Name, const std::string& Caption, QAction* Item);
   TTavikDockSite* Site(const std::string& Name) const;
-  const std::vector<TTavikDockSite*>& Sites() const { return FSites; }
 
   // Base64 of the window's geometry, ";", Base64 of its dock state.
   std::string SaveLayout() const;
@@ -108,7 +107,6 @@ protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
-  void UpdateHeaders();
   QMainWindow* FMain;
   std::vector<TTavikDockSite*> FSites;
   bool FLocked = false;

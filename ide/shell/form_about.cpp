@@ -84,10 +84,7 @@ void TTavikAboutForm::showEvent(QShowEvent* Event) {
   QWidget::showEvent(Event);
   LabelTitle->setText(QString::fromStdString(Format("Tavik %d", TavikVersion)));
   VersionLabel->setText(QString::fromStdString(Format("(%s)", TavikCommit())));
-  // A read-only text control takes no text; it stays read-only for the user.
-  AboutMemo->setReadOnly(false);
   AboutMemo->SetText(AboutText(RunningExecutable()));
-  AboutMemo->setReadOnly(true);
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
 }

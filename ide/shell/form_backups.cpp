@@ -164,10 +164,7 @@ void TTavikBackupsForm::SelectionChanged() {
     RightPanel->show();
     return;
   }
-  // A read-only text control takes no text; the preview stays read-only for the user.
-  Editor->setReadOnly(false);
   Editor->SetText(script.toStdString());
-  Editor->setReadOnly(true);
   RightPanel->hide();
   Editor->show();
 }

@@ -238,7 +238,7 @@ TTavikFunctionListPage::TTavikFunctionListPage(TTavikImageList* Images)
     }
   });
   TreeView->SetOnSelectionChange([](TTavikTreeView* tree) {
-    if (TavikIDEEvents != nullptr) TavikIDEEvents->Notify(ETavikIDEEvent::FUNCTIONLIST_SELECTION, tree->GetSelected());
+    NotifyIDE(ETavikIDEEvent::FUNCTIONLIST_SELECTION, tree->GetSelected());
   });
   TreeView->OnGetNodeHint = [](TTavikTreeView*, std::string& Hint, TTavikTreeNode* Node) {
     TTavikFunctionListNode* node = FunctionListNode(Node);

@@ -256,18 +256,15 @@ TTavikMainForm::~TTavikMainForm() {
     delete made;
     made = nullptr;
   }
-  if (TTavikSettings* settings = &TavikSettings()) {
-    std::string lines;
-    for (const std::string& file : RecentFiles) lines += file + "\n";
-    settings->General.RecentFiles->SetValue(lines);
-    settings->Save();
-  }
+  std::string lines;
+  for (const std::string& file : RecentFiles) lines += file + "\n";
+  TavikSettings().General.RecentFiles->SetValue(lines);
+  TavikSettings().Save();
   FEvents.clear();
   FSettings.clear();
   TavikMainForm = nullptr;
 }
 
-QMenu* TTavikMainForm::AddMenu(const std::string&) { return NewMenu(this); }
 
 QAction* TTavikMainForm::AddItem(QMenu* Menu, const std::string& Name, const std::string& Caption,
                                  const std::string& Shortcut, std::function<void()> Action) {
@@ -290,13 +287,13 @@ QAction* TTavikMainForm::Item(const std::string& Name) const {
 }
 
 void TTavikMainForm::BuildMenus() {
-  MainMenuFile = AddMenu("File");
-  MainMenuEdit = AddMenu("Edit");
-  MainMenuSearch = AddMenu("Search");
-  MainMenuScript = AddMenu("Script");
-  MainMenuTools = AddMenu("Tools");
-  MainMenuView = AddMenu("View");
-  MainMenuHelp = AddMenu("Help");
+  MainMenuFile = NewMenu(this);
+  MainMenuEdit = NewMenu(this);
+  MainMenuSearch = NewMenu(this);
+  MainMenuScript = NewMenu(this);
+  MainMenuTools = NewMenu(this);
+  MainMenuView = NewMenu(this);
+  MainMenuHelp = NewMenu(this);
   auto tabs = [] { return TavikScriptTabsForm; };
   auto action = [](EShellAction a) { return [a] { RunShellAction(a); }; };
   using B = TTavikMainToolBar;

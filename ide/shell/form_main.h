@@ -65,7 +65,6 @@ protected:
   void changeEvent(QEvent* Event) override;
 
 private:
-  QMenu* AddMenu(const std::string& Title);
   QAction* AddItem(QMenu* Menu, const std::string& Name, const std::string& Caption, const std::string& Shortcut,
                    std::function<void()> Action);
   void BuildMenus();

@@ -115,10 +115,7 @@ void TTavikOpenExampleForm::AddPackageExamples(const std::string& Name, const TS
 }
 
 void TTavikOpenExampleForm::ShowPreview(const std::string& Text) {
-  // A read-only text control takes no text; the preview stays read-only for the user.
-  Editor->setReadOnly(false);
   Editor->SetText(Text);
-  Editor->setReadOnly(true);
   Editor->show();
 }
 

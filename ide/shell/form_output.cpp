@@ -12,6 +12,7 @@
 
 #include "core/fs.h"
 #include "core/settings.h"
+#include "ide/controls/colors.h"
 #include "ide/controls/component_images.h"
 #include "ide/controls/component_theme.h"
 #include "ide/controls/ide_images.h"
@@ -33,8 +34,6 @@ constexpr int LINK_INDICATOR = 8;
 constexpr int SHIFT_WHEEL_STEP = 5;
 enum { MARK_AMBER = 1, MARK_RED, MARK_GREEN };
 constexpr uint32_t AMBER = 0x00BFFF, DARK_RED = 0x0000A5, GREEN = 0x228B22;  // $00BBGGRR
-
-QColor FromTColor(uint32_t Color) { return QColor(Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF); }
 
 // The first integer in Text, -1 when there is none.
 int FirstInteger(const std::string& Text) {
@@ -118,12 +117,12 @@ TTavikOutputBox::TTavikOutputBox(QWidget* Parent) : TTavikMemo(Parent, false) {
   setBraceMatching(NoBraceMatch);
   EnsureTavikComponentTheme();
   const uint32_t background = TavikComponentTheme->ColorBackground;
-  setPaper(FromTColor(background));
-  setColor(FromTColor(TavikComponentTheme->ColorFont));
-  SendScintilla(SCI_STYLESETBACK, STYLE_DEFAULT, FromTColor(background));
-  SendScintilla(SCI_STYLESETFORE, STYLE_DEFAULT, FromTColor(TavikComponentTheme->ColorFont));
+  setPaper(ToQColor(background));
+  setColor(ToQColor(TavikComponentTheme->ColorFont));
+  SendScintilla(SCI_STYLESETBACK, STYLE_DEFAULT, ToQColor(background));
+  SendScintilla(SCI_STYLESETFORE, STYLE_DEFAULT, ToQColor(TavikComponentTheme->ColorFont));
   SendScintilla(SCI_STYLECLEARALL);
-  setCaretForegroundColor(FromTColor(TavikComponentTheme->ColorFont));
+  setCaretForegroundColor(ToQColor(TavikComponentTheme->ColorFont));
   const struct {
     int Marker;
     EOutputLineFlags Flags;
@@ -132,10 +131,10 @@ TTavikOutputBox::TTavikOutputBox(QWidget* Parent) : TTavikMemo(Parent, false) {
                {MARK_GREEN, uint32_t(EOutputLineFlag::GREEN)}};
   for (const auto& mark : marks) {
     markerDefine(Background, mark.Marker);
-    setMarkerBackgroundColor(FromTColor(LineColor(mark.Flags, background)), mark.Marker);
+    setMarkerBackgroundColor(ToQColor(LineColor(mark.Flags, background)), mark.Marker);
   }
   SendScintilla(SCI_INDICSETSTYLE, LINK_INDICATOR, INDIC_PLAIN);
-  SendScintilla(SCI_INDICSETFORE, LINK_INDICATOR, FromTColor(TavikComponentTheme->ColorFont));
+  SendScintilla(SCI_INDICSETFORE, LINK_INDICATOR, ToQColor(TavikComponentTheme->ColorFont));
   setMouseTracking(true);
   viewport()->setMouseTracking(true);
 

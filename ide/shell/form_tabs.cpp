@@ -33,10 +33,6 @@ TTavikScriptTab* TavikCurrentScriptTab() {
 
 namespace {
 
-void NotifyIDE(ETavikIDEEvent Kind, void* Sender) {
-  if (TavikIDEEvents != nullptr) TavikIDEEvents->Notify(Kind, Sender);
-}
-
 // Keys of a widget handed to a function first; true swallows the key.
 class TKeyFilter : public QObject {
 public:

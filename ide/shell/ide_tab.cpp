@@ -47,10 +47,6 @@ std::map<uint64_t, TTavikScriptTabRunner*>& LiveRunners() {
 }
 uint64_t NextRunnerSerial = 0;
 
-void NotifyIDE(ETavikIDEEvent Kind, void* Sender) {
-  if (TavikIDEEvents != nullptr) TavikIDEEvents->Notify(Kind, Sender);
-}
-
 }  // namespace
 
 // --- runner
@@ -447,7 +443,6 @@ void TTavikScriptTab::FocusLine(int Line, int Column) {
   if (FEditor->isVisible()) FEditor->setFocus();
 }
 
-bool TTavikScriptTab::IsActiveTab() const { return GetTabControl()->GetActiveTab() == this; }
 
 void TTavikScriptTab::RunnerEnded(TTavikScriptTabRunner* Runner) {
   if (FScriptRunner.get() == Runner) FScriptRunner.reset();

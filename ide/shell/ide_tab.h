@@ -108,7 +108,6 @@ public:
   ETavikScriptState GetState() const;
   std::string GetStateText() const;
   void GotoLine(int Line);
-  bool IsActiveTab() const;
   // Caret to the position (1-based line and column), the line centred and
   // marked as the error line.
   void FocusLine(int Line, int Column);

@@ -123,6 +123,6 @@ void TTavikMouseLogger::Report(uint32_t Packed) {
     } catch (...) {
       HotkeyDown = false;
     }
-    if (TavikIDEEvents != nullptr) TavikIDEEvents->Notify(ETavikIDEEvent::MOUSELOGGER_CHANGE, this);
+    NotifyIDE(ETavikIDEEvent::MOUSELOGGER_CHANGE, this);
   });
 }

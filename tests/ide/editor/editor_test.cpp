@@ -147,6 +147,11 @@ TEST(Editor, ReadOnlyNoticeShowsOnceForEdits) {
   QMetaObject::invokeMethod(timer, "timeout");
   EXPECT_FALSE(editor.ReadOnlyNotice()->isVisible());
   EXPECT_EQ(editor.ReadOnlyNoticeTimer(), nullptr);
+
+  // The program's own text still goes in (a file reloaded into a read-only tab).
+  editor.SetText("reloaded");
+  EXPECT_EQ(editor.Text(), "reloaded");
+  EXPECT_TRUE(editor.isReadOnly());
 }
 
 TEST(Editor, ScrollBarsFollowTheView) {
