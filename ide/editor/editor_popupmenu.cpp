@@ -8,6 +8,7 @@
 #include "core/base.h"
 #include "ide/controls/component_images.h"
 #include "ide/controls/ide_images.h"
+#include "ide/editor/codetools_debug.h"
 #include "ide/editor/editor.h"
 #include "ide/editor/editor_tab.h"
 #include "target/platform/nativeinterface.h"
@@ -49,12 +50,9 @@ TTavikTabPopupMenu::TTavikTabPopupMenu(QWidget* Owner) : QMenu(Owner) {
   AddDocumentation = Item("Add Documentation Comment", -1, QKeySequence("Ctrl+D"), editing(ecDocumentation));
   addSeparator();
   CodetoolsSymbols = Item("Codetools Symbols", -1, {}, [this] {
-    ScriptTab();
-    if (OnCodetoolsSymbols) OnCodetoolsSymbols();
+    ShowSymbolTable(Editor()->Text(), ScriptTab()->GetFileName(), &TavikIDEImages());
   });
-  CodetoolsCache = Item("Codetools Cache", -1, {}, [this] {
-    if (OnCodetoolsCache) OnCodetoolsCache();
-  });
+  CodetoolsCache = Item("Codetools Cache", -1, {}, [] { ShowCache(&TavikIDEImages()); });
   connect(this, &QMenu::aboutToShow, this, [this] {
     try {
       UpdateItems();

@@ -21,7 +21,7 @@ public:
   void UpdateItems();
 
   // What the tabs window and code insight offer; nothing until set.
-  std::function<void()> OnFind, OnReplace, OnCodetoolsSymbols, OnCodetoolsCache;
+  std::function<void()> OnFind, OnReplace;
 
   QAction *FindDeclaration, *Undo, *Redo, *Cut, *Copy, *Paste, *Delete, *SelectAll, *CopyFileName, *OpenDirectory,
       *Find, *Replace, *AddDocumentation, *CodetoolsSymbols, *CodetoolsCache;

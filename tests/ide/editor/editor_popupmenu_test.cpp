@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QTimer>
 
 #include "core/base.h"
+#include "ide/editor/codeinsight/codeinsight.h"
 #include "ide/editor/editor.h"
 #include "ide/editor/editor_popupmenu.h"
 #include "ide/editor/editor_tab.h"
@@ -52,6 +54,24 @@ TEST(PopupMenu, ItemsFollowTheEditor) {
   EXPECT_FALSE(menu.FindDeclaration->isEnabled());
   menu.CopyFileName->trigger();
   EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "/tmp/scripts/a.tavik");
+}
+
+TEST(PopupMenu, CodetoolsItemsOpenTheirWindows) {
+  codeinsight::CreateKeywordDictionary();
+  TFakeTab tab;
+  tab.Editor->SetText("var x: Integer;\nbegin\nend.");
+  TTavikTabPopupMenu menu(&tab);
+  for (auto [item, title] : {std::pair{menu.CodetoolsSymbols, "Symbol Table"}, std::pair{menu.CodetoolsCache, "Cache"}}) {
+    std::string shown;
+    QTimer::singleShot(0, [&] {
+      if (QWidget* window = QApplication::activeModalWidget()) {
+        shown = window->windowTitle().toStdString();
+        window->close();
+      }
+    });
+    item->trigger();
+    EXPECT_EQ(shown, title);
+  }
 }
 
 TEST(PopupMenu, ReadOnlyEditorsOnlyCopyAndSelect) {
