@@ -12,12 +12,12 @@
 #include "core/fs.h"
 #include "core/threading.h"
 #include "host/scripthooks.h"
+#include "ide/shell/project.h"
 #include "ide/controls/dialog.h"
 #include "ide/shell/form_tabs.h"
 
 namespace {
 
-constexpr int TAVIK_VERSION_NUMBER = 2000;
 constexpr int MAX_FRAMES = 64;
 
 bool Installed = false;
@@ -79,7 +79,7 @@ void InstallCrashHandler() {
 std::string CrashLogName(TDateTime Time) { return DateTimeToString(Time, "dd-mm_hh-nn-ss") + ".crash"; }
 
 TStringArray CrashLogLines(const std::string& Message, const std::string& ClassName, const TStringArray& Trace) {
-  TStringArray lines = {Format("Tavik %d encountered an unhandled exception.", TAVIK_VERSION_NUMBER),
+  TStringArray lines = {Format("Tavik %d encountered an unhandled exception.", TavikVersion),
                         Format("Tavik commit: %s", TavikCommit()),
                         "",
                         "Exception: " + Message,

@@ -19,11 +19,7 @@
 
 namespace {
 
-// The project's addresses, kept in one place.
-constexpr const char* IssueTracker = "https://github.com/tavik/tavik/issues";
-constexpr const char* CommitAddress = "https://github.com/tavik/tavik/commit/%s";
-
-std::string CommitURL() { return Format(CommitAddress, TavikCommit()); }
+std::string CommitURL() { return Format(TavikCommitURL, TavikCommit()); }
 
 }  // namespace
 
@@ -38,7 +34,7 @@ std::string AboutText(const std::string& ExecutableFile) {
       "Tavik is free software, released under the GNU General Public License version 3.",
       "",
       Format("You are currently using version: %d", TavikVersion),
-      Format("Please report bugs at: %s", IssueTracker),
+      Format("Please report bugs at: %s", TavikIssuesURL),
       "",
       "Built with:",
       Format("  GCC %d.%d.%d", __GNUC__, __GNUC_MINOR__, __GNUC_PATCHLEVEL__),

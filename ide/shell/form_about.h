@@ -5,11 +5,11 @@
 #include <QWidget>
 #include <string>
 
+#include "ide/shell/project.h"
+
 class QLabel;
 class TTavikMemo;
 class TTavikButton;
-
-inline constexpr int TavikVersion = 2000;
 
 // The lines of the about text, the digest being of ExecutableFile.
 std::string AboutText(const std::string& ExecutableFile);

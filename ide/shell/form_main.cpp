@@ -47,11 +47,6 @@ namespace {
 
 constexpr size_t RECENT_FILES_MAX = 10;
 constexpr size_t RECENT_CAPTION_MAX = 80;
-constexpr double TAVIK_VERSION = 2.0;
-
-// The build's addresses; the project's pages.
-constexpr const char* ISSUES_URL = "https://github.com/tavik-project/tavik/issues";
-constexpr const char* CODE_URL = "https://github.com/tavik-project/tavik";
 
 QMenu* NewMenu(QWidget* Parent) {
   auto* menu = new QMenu(Parent);
@@ -451,8 +446,8 @@ void TTavikMainForm::BuildMenus() {
 
   m = MainMenuHelp;
   AddItem(m, "MenuItemAbout", "About", "", action(EShellAction::ShowAbout));
-  AddItem(m, "MenuItemReportBug", "&Report a Bug", "", [] { NativeInterface().OpenURL(ISSUES_URL); });
-  AddItem(m, "MenuItemGithub", "Tavik Github", "", [] { NativeInterface().OpenURL(CODE_URL); });
+  AddItem(m, "MenuItemReportBug", "&Report a Bug", "", [] { NativeInterface().OpenURL(TavikIssuesURL); });
+  AddItem(m, "MenuItemGithub", "Tavik Github", "", [] { NativeInterface().OpenURL(TavikCodeURL); });
   AddItem(m, "MenuItemDocumentation", "Online Documentation", "", [] { NativeInterface().OpenURL(TavikDocumentationURL); });
   SetItemImages();
 }
@@ -597,7 +592,7 @@ void TTavikMainForm::Setup() {
     raise();
   }
 
-  setWindowTitle(QString::asprintf("Tavik %.1f", TAVIK_VERSION));
+  setWindowTitle(QString::asprintf("Tavik %.1f", TavikVersion / 1000.0));
   if (TavikScriptTabsForm != nullptr) TavikScriptTabsForm->AddTab();
   if (settings.FirstLaunch) QTimer::singleShot(0, this, [this] { Item("MenuItemAssociateScripts")->trigger(); });
   QTimer::singleShot(0, this, [this] {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/base.h"
+#include "ide/shell/project.h"
 
 class QAction;
 class QDockWidget;
@@ -20,10 +21,6 @@ class TManagedTavikSetting;
 class TTavikDocking;
 class TTavikEditor;
 class TTavikImageList;
-
-// The online documentation's home page; the pages of the library's
-// sections lie below it (the function list opens them).
-inline constexpr const char* TavikDocumentationURL = "https://tavik-project.github.io/tavik";
 
 // The tray icon, behind an interface: a desktop without a tray (Xvfb) gets
 // one that does nothing.
