@@ -38,8 +38,6 @@ bool CompletionAddKeywords() {
 TColor ThemePopupColor() { return TavikComponentTheme ? TavikComponentTheme->ColorPopup : 0x2D2E2F; }
 TColor ThemeLineColor() { return TavikComponentTheme ? TavikComponentTheme->ColorLine : 0x657076; }
 
-std::string Upper(std::string s) { return SymbolKey(s); }
-
 }  // namespace
 
 // ---- form ----
@@ -251,7 +249,7 @@ void TTavikCompletionBox::Accept(std::string& Value, const std::string& SourceVa
         SourceStart.rx()--;
       std::string before = line.substr(0, size_t(std::max(0, SourceStart.x() - 2)));
       while (!before.empty() && before.back() == ' ') before.pop_back();
-      if (before.size() < 3 || Upper(before.substr(before.size() - 3)) != "NEW") Value = "new ";
+      if (before.size() < 3 || SymbolKey(before.substr(before.size() - 3)) != "NEW") Value = "new ";
     }
     Value += method->ObjectName;
   } else {
@@ -291,7 +289,7 @@ int TTavikCompletionBox::PaintNameAndDetail(QPainter& Painter, const QRect& Row,
   };
   const std::string name = Decl->Name();
   const std::string& filter = form->CurrentString();
-  const size_t at = filter.empty() ? std::string::npos : Upper(name).find(Upper(filter));
+  const size_t at = filter.empty() ? std::string::npos : SymbolKey(name).find(SymbolKey(filter));
   if (at == std::string::npos) {
     fragment(name, bold, text);
   } else {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/settings.h"
+#include "core/vartype_string.h"
 #include "ide/editor/editor.h"
 #include "ide/editor/editor_highlighter.h"
 
@@ -18,18 +19,6 @@ bool EditorSetting(Field Get, bool Default) {
     return Default;
   }
 }
-
-std::string Upper(std::string S) {
-  for (char& c : S) c = char(std::toupper((unsigned char)c));
-  return S;
-}
-
-// Undo brackets that close on every way out.
-struct TUndoBlock {
-  TTavikEditor* E;
-  explicit TUndoBlock(TTavikEditor* Editor) : E(Editor) { E->SendScintilla(QsciScintillaBase::SCI_BEGINUNDOACTION); }
-  ~TUndoBlock() { E->SendScintilla(QsciScintillaBase::SCI_ENDUNDOACTION); }
-};
 
 }  // namespace
 
@@ -67,7 +56,7 @@ void TTavikEditorPlugin_BlockCompletion::Hook(bool& Handled, int Command, const 
     if (!EditorSetting([](TTavikSettings& s) { return s.Editor.AutomaticallyCompleteBegin; }, true)) return;
     if (Editor->IsHighlighterAttribute({"String", "Comment"})) return;
     if (Editor->IsTextAfterCaret({"BEGIN"})) return;
-    if (Upper(Editor->WordAtCaret()) != "BEGIN") return;
+    if (StringToUpper(Editor->WordAtCaret()) != "BEGIN") return;
     if (BeginIsClosed()) return;
     const int x = Editor->CaretColumn(), y = Editor->CaretLine();
     const std::string text = "\n" + std::string(size_t(std::max(0, x - 4)), ' ') + "\n" +

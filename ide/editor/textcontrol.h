@@ -12,6 +12,18 @@
 
 class TTavikScrollBar;
 
+// One undo step for everything done to the text while it lives.
+class TUndoBlock {
+public:
+  explicit TUndoBlock(QsciScintilla* Text) : FText(Text) { FText->beginUndoAction(); }
+  ~TUndoBlock() { FText->endUndoAction(); }
+  TUndoBlock(const TUndoBlock&) = delete;
+  TUndoBlock& operator=(const TUndoBlock&) = delete;
+
+private:
+  QsciScintilla* FText;
+};
+
 class TTavikTextControl : public QsciScintilla {
 public:
   explicit TTavikTextControl(QWidget* Owner = nullptr);

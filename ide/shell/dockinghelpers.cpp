@@ -137,6 +137,16 @@ Qt::Edges TTavikDockSplitter::SideOf(const QWidget* Site) const {
   return {};
 }
 
+void FitDockedWidth(QWidget* Form, const TTavikDockSplitter* Splitter, int ContentWidth) {
+  auto* site = dynamic_cast<QDockWidget*>(Form->parentWidget());
+  auto* main = site != nullptr ? dynamic_cast<QMainWindow*>(site->parentWidget()) : nullptr;
+  if (Splitter == nullptr || main == nullptr || site->isFloating()) return;
+  const Qt::Edges side = Splitter->SideOf(site);
+  if (side != Qt::LeftEdge && side != Qt::RightEdge) return;
+  const int frame = site->width() - Form->width();
+  main->resizeDocks({site}, {ContentWidth + frame}, Qt::Horizontal);
+}
+
 // --- header
 
 TTavikDockHeader::TTavikDockHeader(QDockWidget* Dock) : QWidget(Dock), FDock(Dock) {

@@ -56,6 +56,12 @@ struct TTavikDockSplitter {
   Qt::Edges SideOf(const QWidget* Site) const;
 };
 
+// The answer of a docked window to a double-click on a separator (Splitter,
+// the event's sender): a separator along its left or right side makes it as
+// wide as ContentWidth needs; floating, undocked or any other separator
+// leaves it alone.
+void FitDockedWidth(QWidget* Form, const TTavikDockSplitter* Splitter, int ContentWidth);
+
 class TTavikDockSite : public QDockWidget {
 public:
   TTavikDockSite(const std::string& Caption, QWidget* Form, QMainWindow* Main);

@@ -122,14 +122,7 @@ TTavikFileBrowserForm::TTavikFileBrowserForm(QWidget* Parent, std::string Folder
 }
 
 void TTavikFileBrowserForm::SplitterDoubleClicked(void* Sender) {
-  auto* site = dynamic_cast<QDockWidget*>(parentWidget());
-  auto* main = site != nullptr ? dynamic_cast<QMainWindow*>(site->parentWidget()) : nullptr;
-  if (Sender == nullptr || main == nullptr || site->isFloating()) return;
-  const Qt::Edges side = static_cast<TTavikDockSplitter*>(Sender)->SideOf(site);
-  if (side != Qt::LeftEdge && side != Qt::RightEdge) return;
-  // Either separator moves so that the window is as wide as its tree needs.
-  const int frame = site->width() - width();
-  main->resizeDocks({site}, {TreeView->GetContentWidth() + frame}, Qt::Horizontal);
+  FitDockedWidth(this, static_cast<TTavikDockSplitter*>(Sender), TreeView->GetContentWidth());
 }
 
 TTavikFileBrowserForm::~TTavikFileBrowserForm() { *FAlive = false; }

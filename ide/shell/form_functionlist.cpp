@@ -584,14 +584,8 @@ TTavikFunctionListForm::TTavikFunctionListForm(QWidget* Parent) : QWidget(Parent
   });
   on(ETavikIDEEvent::DOCK_SPLITTER_DBLCLICK, [](void* self, void* sender) {
     TTavikFunctionListForm* form = FormFrom(self);
-    auto* site = dynamic_cast<QDockWidget*>(form->parentWidget());
-    auto* main = site != nullptr ? dynamic_cast<QMainWindow*>(site->parentWidget()) : nullptr;
-    TTavikFunctionListPage* page = form->ActivePage();
-    if (sender == nullptr || main == nullptr || site->isFloating() || page == nullptr) return;
-    const Qt::Edges side = static_cast<TTavikDockSplitter*>(sender)->SideOf(site);
-    if (side != Qt::LeftEdge && side != Qt::RightEdge) return;
-    const int frame = site->width() - form->width();
-    main->resizeDocks({site}, {page->TreeView->GetContentWidth() + frame}, Qt::Horizontal);
+    if (TTavikFunctionListPage* page = form->ActivePage())
+      FitDockedWidth(form, static_cast<TTavikDockSplitter*>(sender), page->TreeView->GetContentWidth());
   });
   // Arrives on the stage-2 thread: only the thread's start moves over.
   on(ETavikIDEEvent::CODETOOLS_SETUP, [](void*, void*) {

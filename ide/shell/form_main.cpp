@@ -104,23 +104,11 @@ protected:
   }
 };
 
-// One undo step for everything done while it lives.
-class TUndoBlock {
-public:
-  explicit TUndoBlock(TTavikEditor& Editor) : FEditor(Editor) { FEditor.beginUndoAction(); }
-  ~TUndoBlock() { FEditor.endUndoAction(); }
-  TUndoBlock(const TUndoBlock&) = delete;
-  TUndoBlock& operator=(const TUndoBlock&) = delete;
-
-private:
-  TTavikEditor& FEditor;
-};
-
 void FormatCurrentScript() {
   TTavikEditor* editor = CurrentEditor();
   if (editor == nullptr || editor->isReadOnly()) return;
   try {
-    const TUndoBlock undo(*editor);
+    const TUndoBlock undo(editor);
     if (editor->hasSelectedText()) {
       editor->replaceSelectedText(QString::fromStdString(FormatScript(editor->selectedText().toStdString())));
     } else {
