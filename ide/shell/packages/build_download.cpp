@@ -12,8 +12,6 @@
 
 namespace {
 
-std::string MegaBytes(int64_t Bytes) { return Format("%.2f", static_cast<double>(Bytes) / 1048576.0); }
-
 bool IsBareName(const std::string& Name) {
   return !Name.empty() && Name != "." && Name != ".." && Name.find('/') == std::string::npos &&
          Name.find('\\') == std::string::npos;
@@ -91,8 +89,7 @@ void TBuildDownloader::Run() {
     std::unique_ptr<TTavikHTTPClient> client = NewPackageHTTPClient();
     client->OnDownloadProgress = [this](TTavikHTTPClient*, const std::string&, const std::string&, int64_t Position,
                                         int64_t Size) {
-      SetStatus(Size <= 0 ? Format("Downloading: %s MB", MegaBytes(Position))
-                          : Format("Downloading: %s / %s MB", MegaBytes(Position), MegaBytes(Size)));
+      SetStatus(DownloadProgressText(Position, Size));
     };
     const std::string body = client->Get(URL);
     if (body.empty()) RaiseTavikException("No data received");

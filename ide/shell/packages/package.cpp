@@ -16,6 +16,12 @@
 
 std::string TavikPackageCAFile;
 
+std::string DownloadProgressText(int64_t Position, int64_t Size) {
+  const auto megaBytes = [](int64_t Bytes) { return Format("%.2f", static_cast<double>(Bytes) / 1048576.0); };
+  return Size <= 0 ? Format("Downloading: %s MB", megaBytes(Position))
+                   : Format("Downloading: %s / %s MB", megaBytes(Position), megaBytes(Size));
+}
+
 std::unique_ptr<TTavikHTTPClient> NewPackageHTTPClient() {
   auto client = std::make_unique<TTavikHTTPClient>();
   client->HttpsOnly = true;

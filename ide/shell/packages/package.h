@@ -32,6 +32,9 @@ using TTavikPackageVersions = std::vector<TTavikPackageVersion>;
 // The client every package and build download goes through: https only,
 // redirects included, with the peer's certificate verified.
 std::unique_ptr<TTavikHTTPClient> NewPackageHTTPClient();
+// "Downloading: 1.50 MB", or "Downloading: 1.50 / 3.00 MB" when the size is
+// known: the progress line of package and build downloads.
+std::string DownloadProgressText(int64_t Position, int64_t Size);
 // A trust file used instead of the system's by NewPackageHTTPClient; empty
 // by default (tests point it at their own server's certificate).
 extern std::string TavikPackageCAFile;

@@ -16,7 +16,6 @@ namespace {
 
 constexpr auto ProgressInterval = std::chrono::milliseconds(500);
 
-std::string MegaBytes(int64_t Bytes) { return Format("%.2f", static_cast<double>(Bytes) / 1048576.0); }
 
 // One install per folder at a time across the process: the package window
 // and the updater's thread may both want the same package. A second
@@ -173,9 +172,7 @@ void TTavikPackageInstaller::Download(const std::string& URL, const std::string&
   client->OnDownloadProgress = [this](TTavikHTTPClient*, const std::string&, const std::string& ContentType,
                                       int64_t Position, int64_t Size) {
     if (ContentType != "application/zip") return;
-    Progress(FDownloadText, FDownloadAt,
-             Size <= 0 ? Format("Downloading: %s MB", MegaBytes(Position))
-                       : Format("Downloading: %s / %s MB", MegaBytes(Position), MegaBytes(Size)));
+    Progress(FDownloadText, FDownloadAt, DownloadProgressText(Position, Size));
   };
   client->OnDownloadFinish = [this](TTavikHTTPClient*) {
     if (!FDownloadText.empty()) Log(FDownloadText);
