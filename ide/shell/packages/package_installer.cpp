@@ -16,7 +16,6 @@ namespace {
 
 constexpr auto ProgressInterval = std::chrono::milliseconds(500);
 
-
 // One install per folder at a time across the process: the package window
 // and the updater's thread may both want the same package. A second
 // installer waits; on the main thread it keeps the messages flowing, since
