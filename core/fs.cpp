@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <random>
@@ -111,6 +112,45 @@ bool WriteFileBytes(const std::string& fileName, std::string_view data, EWriteOr
     return false;
   }
   return WriteAll(fd.Get(), data);
+}
+
+// The file a write must land in: a symbolic link is followed, hop by hop,
+// to its final target (which may not exist yet), so the link stays a link.
+std::string FinalLinkTarget(std::string path) {
+  constexpr int MAX_HOPS = 40;  // as the system's own limit for a path
+  for (int hops = 0; hops < MAX_HOPS; ++hops) {
+    struct stat lst {};
+    if (lstat(path.c_str(), &lst) != 0 || !S_ISLNK(lst.st_mode)) return path;
+    std::error_code ec;
+    const fs::path next = fs::read_symlink(path, ec);
+    if (ec) return path;
+    path = next.is_absolute() ? next.string() : (fs::path(path).parent_path() / next).string();
+  }
+  return path;
+}
+
+// A new file beside the target (same folder, so same file system, so the
+// rename is atomic), named after it; -1 with errno set on failure.
+int CreateTempBeside(const std::string& target, std::string& temp) {
+  std::random_device rd;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp = target + ".tmp" + std::to_string(rd() % 1000000);
+    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) {
+      if (fd < 0) temp.clear();
+      return fd;
+    }
+  }
+  temp.clear();
+  return -1;
+}
+
+// Makes a rename in the folder durable: without it a power loss may bring
+// back the old name's entry.
+void SyncFolderOf(const std::string& path) {
+  const std::string folder = fs::path(path).parent_path().string();
+  TFd dir(open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.Get() >= 0) fsync(dir.Get());
 }
 
 std::string ByteString(const TByteArray& bytes) { return std::string(bytes.begin(), bytes.end()); }
@@ -241,23 +281,48 @@ bool TTavikFile::FileAppendBytes(const std::string& fileName, const TByteArray& 
 }
 
 bool TTavikFile::FileWriteAtomic(const std::string& fileName, std::string_view text) {
-  const std::string target = Native(CheckedPath(fileName));
-  std::string temp = target + ".tmp";
-  {
-    std::random_device rd;
-    temp += std::to_string(rd() % 1000000);
-  }
-  TFd fd(open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-  if (fd.Get() < 0) return false;
-  // Keep the permissions of the file being replaced.
+  std::string error;
+  return FileWriteAtomic(fileName, text, error);
+}
+
+bool TTavikFile::FileWriteAtomic(const std::string& fileName, std::string_view text, std::string& Error) {
+  const std::string target = FinalLinkTarget(Native(CheckedPath(fileName)));
   struct stat st {};
-  if (stat(target.c_str(), &st) == 0) fchmod(fd.Get(), st.st_mode & 07777);
-  const bool written = WriteAll(fd.Get(), text) && fsync(fd.Get()) == 0;
-  const bool closed = close(fd.Release()) == 0;
-  if (!written || !closed || rename(temp.c_str(), target.c_str()) != 0) {
-    unlink(temp.c_str());
+  const bool replacing = stat(target.c_str(), &st) == 0;
+  if (replacing && !S_ISREG(st.st_mode)) {
+    Error = "Not a regular file";
     return false;
   }
+  std::string temp;
+  TFd fd(CreateTempBeside(target, temp));
+  auto fail = [&](int error) {
+    Error = std::strerror(error);
+    if (fd.Get() >= 0) close(fd.Release());
+    if (!temp.empty()) unlink(temp.c_str());
+    return false;
+  };
+  if (fd.Get() < 0) return fail(errno);
+  // Keep the permissions and, where allowed, the owner of the file being
+  // replaced: the new inode must look like the old file.
+  if (replacing) {
+    fchmod(fd.Get(), st.st_mode & 07777);
+    // Only root may give the file back to another owner; the content matters more.
+    [[maybe_unused]] const int owned = fchown(fd.Get(), st.st_uid, st.st_gid);
+  }
+  // Each step's error number, or the one the test hook injects before it.
+  const auto step = [](EAtomicWriteStep s, const auto& run) -> int {
+    if (AtomicWriteHook != nullptr)
+      if (int injected = AtomicWriteHook(s)) return injected;
+    errno = 0;
+    return run() ? 0 : (errno != 0 ? errno : EIO);
+  };
+  if (int e = step(EAtomicWriteStep::WRITE, [&] { return WriteAll(fd.Get(), text); })) return fail(e);
+  if (int e = step(EAtomicWriteStep::SYNC, [&] { return fsync(fd.Get()) == 0; })) return fail(e);
+  if (int e = step(EAtomicWriteStep::CLOSE, [&] { return close(fd.Release()) == 0; })) return fail(e);
+  if (int e = step(EAtomicWriteStep::RENAME, [&] { return rename(temp.c_str(), target.c_str()) == 0; }))
+    return fail(e);
+  // The new content is in place; a failing folder sync cannot undo that.
+  step(EAtomicWriteStep::SYNC_FOLDER, [&] { return SyncFolderOf(target), true; });
   return true;
 }
 
@@ -289,6 +354,11 @@ bool TTavikFile::FileCreate(const std::string& fileName) {
 bool TTavikFile::FileExists(const std::string& fileName) {
   struct stat st {};
   return StatPath(fileName, st) && !S_ISDIR(st.st_mode);
+}
+
+bool TTavikFile::FileIsRegular(const std::string& fileName) {
+  struct stat st {};
+  return StatPath(fileName, st) && S_ISREG(st.st_mode);
 }
 
 TDateTime TTavikFile::FileCreationTime(const std::string& fileName) {

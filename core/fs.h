@@ -37,10 +37,19 @@ public:
   static TByteArray FileReadBytesEx(const std::string& fileName, int64_t start, int64_t stop);
   static bool FileWriteBytes(const std::string& fileName, const TByteArray& bytes);
   static bool FileAppendBytes(const std::string& fileName, const TByteArray& bytes);
-  // Writes to a temporary file beside the target and renames it over the
-  // target, so a crash leaves either the old or the new content. Empty
-  // content is written too.
+  // Writes to a temporary file beside the target, flushes it to the disk
+  // and renames it over the target, so a crash, a kill or a full disk
+  // leaves either the old or the new content, never a mix. Empty content is
+  // written too. The file keeps its permissions; a symbolic link is written
+  // at its final target and stays a link. Only a regular file (or a new
+  // one) is replaced. Error gets the system's reason on failure.
   static bool FileWriteAtomic(const std::string& fileName, std::string_view text);
+  static bool FileWriteAtomic(const std::string& fileName, std::string_view text, std::string& Error);
+  // The steps of FileWriteAtomic after the temporary file is made, in
+  // order. For tests only: when set, the hook runs before each step, and a
+  // non-zero result fails that step with the result as its error number.
+  enum class EAtomicWriteStep : uint8_t { WRITE, SYNC, CLOSE, RENAME, SYNC_FOLDER };
+  static inline int (*AtomicWriteHook)(EAtomicWriteStep) = nullptr;
 
   // Creates the destination folder when missing.
   static bool FileCopy(const std::string& source, const std::string& dest, bool overwriteIfExists = true);
@@ -48,6 +57,9 @@ public:
   static bool FileDelete(const std::string& fileName);
   static bool FileCreate(const std::string& fileName);
   static bool FileExists(const std::string& fileName);
+  // An existing regular file (symbolic links followed): not a folder, pipe,
+  // device or socket, which cannot be read or written as a whole file.
+  static bool FileIsRegular(const std::string& fileName);
   // Status-change and modification times as local date-times; 0 on failure.
   static TDateTime FileCreationTime(const std::string& fileName);
   static TDateTime FileLastWriteTime(const std::string& fileName);

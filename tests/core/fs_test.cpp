@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -69,6 +70,94 @@ TEST_F(FsTest, AtomicWriteReplacesWithoutLeftovers) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(TTavikDir::DirList(Root).size(), 1u);  // no temporary file left
   EXPECT_FALSE(TTavikFile::FileWriteAtomic(Root + "missing/x.ini", "x"));
+}
+
+// Every entry of the folder, hidden ones included.
+std::vector<std::string> Entries(const std::string& Folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(Folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+using EStep = TTavikFile::EAtomicWriteStep;
+EStep StopAt;
+
+// A save killed before any of its steps leaves the old bytes until the
+// rename and the new ones from then on, never a mix or an empty file.
+TEST_F(FsTest, AnAtomicWriteKilledAtAnyStepLeavesTheOldOrTheNewBytes) {
+  const std::string f = Root + "script.tavik";
+  const std::string old(100000, 'o'), fresh = "new lines\n";
+  const std::pair<EStep, const std::string*> cases[] = {
+      {EStep::WRITE, &old}, {EStep::SYNC, &old}, {EStep::CLOSE, &old},
+      {EStep::RENAME, &old}, {EStep::SYNC_FOLDER, &fresh},
+  };
+  for (const auto& [step, expected] : cases) {
+    ASSERT_TRUE(TTavikFile::FileWrite(f, old));
+    StopAt = step;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      TTavikFile::AtomicWriteHook = [](EStep s) {
+        if (s == StopAt) _exit(9);
+        return 0;
+      };
+      TTavikFile::FileWriteAtomic(f, fresh);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_EQ(WEXITSTATUS(status), 9) << int(step);
+    EXPECT_TRUE(TTavikFile::FileRead(f) == *expected) << int(step);
+    for (const std::string& name : Entries(Root))
+      if (name != "script.tavik") std::filesystem::remove(Root + name);  // what the kill left
+  }
+}
+
+// A full disk or any other failing step changes nothing and says why.
+TEST_F(FsTest, AFailedAtomicWriteLeavesTheOldFileAndGivesTheReason) {
+  const std::string f = Root + "script.tavik";
+  for (EStep step : {EStep::WRITE, EStep::SYNC, EStep::CLOSE, EStep::RENAME}) {
+    ASSERT_TRUE(TTavikFile::FileWrite(f, "old text that is longer than the new"));
+    StopAt = step;
+    TTavikFile::AtomicWriteHook = [](EStep s) { return s == StopAt ? ENOSPC : 0; };
+    std::string error;
+    EXPECT_FALSE(TTavikFile::FileWriteAtomic(f, "new", error)) << int(step);
+    TTavikFile::AtomicWriteHook = nullptr;
+    EXPECT_EQ(error, "No space left on device");
+    EXPECT_EQ(TTavikFile::FileRead(f), "old text that is longer than the new");
+    EXPECT_EQ(Entries(Root), std::vector<std::string>{"script.tavik"}) << int(step);
+  }
+  std::string error;
+  EXPECT_FALSE(TTavikFile::FileWriteAtomic(Root + "missing/x.tavik", "x", error));
+  EXPECT_EQ(error, "No such file or directory");
+}
+
+// A link stays a link and its target gets the text; a pipe or a device is
+// never opened, so nothing can block on it.
+TEST_F(FsTest, AnAtomicWriteFollowsLinksAndReplacesOnlyRegularFiles) {
+  std::filesystem::create_directories(Root + "real");
+  ASSERT_TRUE(TTavikFile::FileWrite(Root + "real/s.tavik", "old"));
+  std::filesystem::create_symlink("real/s.tavik", Root + "hop");
+  std::filesystem::create_symlink(Root + "hop", Root + "link.tavik");
+  EXPECT_TRUE(TTavikFile::FileWriteAtomic(Root + "link.tavik", "new"));
+  EXPECT_TRUE(std::filesystem::is_symlink(Root + "link.tavik"));
+  EXPECT_TRUE(std::filesystem::is_symlink(Root + "hop"));
+  EXPECT_EQ(TTavikFile::FileRead(Root + "real/s.tavik"), "new");
+  EXPECT_EQ(Entries(Root + "real"), std::vector<std::string>{"s.tavik"});
+
+  ASSERT_EQ(mkfifo((Root + "pipe.tavik").c_str(), 0600), 0);
+  std::string error;
+  EXPECT_FALSE(TTavikFile::FileWriteAtomic(Root + "pipe.tavik", "x", error));
+  EXPECT_EQ(error, "Not a regular file");
+  EXPECT_FALSE(TTavikFile::FileWriteAtomic("/dev/null", "x", error));
+  EXPECT_TRUE(std::filesystem::is_fifo(Root + "pipe.tavik"));
+
+  const std::pair<std::string, bool> regular[] = {
+      {Root + "real/s.tavik", true}, {Root + "link.tavik", true}, {Root + "real", false},
+      {Root + "pipe.tavik", false},  {"/dev/zero", false},         {Root + "missing", false},
+  };
+  for (const auto& [path, expected] : regular) EXPECT_EQ(TTavikFile::FileIsRegular(path), expected) << path;
 }
 
 TEST_F(FsTest, CopyRenameDeleteCreate) {
