@@ -114,6 +114,8 @@ public:
   // become saved marks), or carries no marks at all (a fresh load).
   void MarkTextSaved();
   void ResetChangedLines();
+  // "This file is read only!" over the text for a few seconds.
+  void ShowReadOnlyNotice();
   void SetModifiedColor(TColor Color);
   void SetSavedColor(TColor Color);
   // The visible caret's colour (the attribute's colour, painted solid).
@@ -164,7 +166,6 @@ private:
   void HandleKey(QKeyEvent* Event);
   // The command bound to the key event, 0 when none.
   int CommandOfKey(const QKeyEvent* Event) const;
-  void ShowReadOnlyNotice();
   void PlaceReadOnlyNotice();
   void TextChanged();
   void UpdateUI(int Updated);

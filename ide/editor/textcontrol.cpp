@@ -128,12 +128,32 @@ std::string TTavikTextControl::Text() const {
   return bytes(0, int(length)).toStdString().substr(0, size_t(length));
 }
 
+namespace {
+
+// The line end the text starts with; a text without one keeps the mode.
+int EolModeOf(const std::string& Text, int Current) {
+  const size_t at = Text.find_first_of("\r\n");
+  if (at == std::string::npos) return Current;
+  if (Text[at] == '\n') return QsciScintillaBase::SC_EOL_LF;
+  return at + 1 < Text.size() && Text[at + 1] == '\n' ? QsciScintillaBase::SC_EOL_CRLF : QsciScintillaBase::SC_EOL_CR;
+}
+
+}  // namespace
+
 void TTavikTextControl::SetText(const std::string& Text) {
   // Read-only keeps the user's hands off; the program's own text still goes
   // in (the component would drop it).
   const bool readOnly = isReadOnly();
   if (readOnly) SendScintilla(SCI_SETREADONLY, 0UL);
-  SendScintilla(SCI_SETTEXT, Text.c_str());
+  {
+    // By length, not as a C string: a NUL byte is text too, and the file
+    // must come back out whole.
+    TUndoBlock undo(this);
+    SendScintilla(SCI_SETTARGETRANGE, 0UL, SendScintilla(SCI_GETLENGTH));
+    SendScintilla(SCI_REPLACETARGET, (unsigned long)Text.size(), Text.data());
+  }
+  // New lines follow the line ends the text came with.
+  SendScintilla(SCI_SETEOLMODE, (unsigned long)EolModeOf(Text, int(SendScintilla(SCI_GETEOLMODE))));
   if (readOnly) SendScintilla(SCI_SETREADONLY, 1UL);
 }
 

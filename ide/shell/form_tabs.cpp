@@ -327,8 +327,7 @@ void TTavikTabsForm::SaveAllTabs() {
 
 bool TTavikTabsForm::CheckFileChanged() {
   TTavikScriptTab* tab = GetCurrentTab();
-  if (tab == nullptr || tab->FileName().empty() || !TTavikFile::FileExists(tab->FileName())) return false;
-  if (TTavikFile::FileLastWriteTime(tab->FileName()) <= tab->FileAge()) return false;
+  if (tab == nullptr || !tab->ChangedOnDisk()) return false;
   const std::string question = "File \"" + tab->FileName() + "\" has changed on disk.\nDo you want to reload it?";
   if (TavikDialog(ETavikDialogIcon::WARNING,
                   DialogButton(ETavikDialogButton::YES) | DialogButton(ETavikDialogButton::NO), "Tavik",

@@ -231,12 +231,11 @@ TTavikScriptTab::TTavikScriptTab(TTavikTabControl* TabControl) : TTavikTab(TabCo
   }
 
   const int64_t kind = TavikSettings().Editor.DefaultScriptType->AsInteger();
+  const std::string defaultFile = TavikSettings().Editor.DefaultScriptFile->AsString();
   if (kind == 0)
-    FEditor->SetText(TTavikFile::FileRead(TavikSettings().Editor.DefaultScriptFile->AsString()));
+    SetSavedText(TTavikFile::FileIsRegular(defaultFile) ? TTavikFile::FileRead(defaultFile) : "");
   else if (kind == 1)
-    FEditor->SetText(TavikSettings().Editor.DefaultScript->AsString());
-  FEditor->ResetChangedLines();
-  FSavedText = GetScript();
+    SetSavedText(TavikSettings().Editor.DefaultScript->AsString());
   UpdateCaption();
   NotifyIDE(ETavikIDEEvent::TAB_ADDED, TabEventSender(this));
 }
@@ -255,12 +254,21 @@ TTavikScriptTab::~TTavikScriptTab() {
 
 std::string TTavikScriptTab::GetScript() const { return FEditor->Text(); }
 
-bool TTavikScriptTab::IsModified() const { return GetScript() != FSavedText; }
+// The component's save point: undoing back to it counts as unmodified, and
+// asking costs nothing however long the text is.
+bool TTavikScriptTab::IsModified() const { return FEditor->SendScintilla(QsciScintillaBase::SCI_GETMODIFY) != 0; }
 
 void TTavikScriptTab::MarkSaved() {
   FEditor->MarkTextSaved();
-  FSavedText = GetScript();
+  FEditor->SendScintilla(QsciScintillaBase::SCI_SETSAVEPOINT);
   UpdateCaption();
+}
+
+void TTavikScriptTab::SetSavedText(const std::string& Text) {
+  FEditor->SetText(Text);
+  FEditor->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+  FEditor->SendScintilla(QsciScintillaBase::SCI_SETSAVEPOINT);
+  FEditor->ResetChangedLines();
 }
 
 void TTavikScriptTab::MakeCurrent() {
@@ -301,7 +309,6 @@ std::string TTavikScriptTab::TitleOf(const std::string& FileName) {
 void TTavikScriptTab::SetFile(const std::string& FileName) {
   FFileName = FileName;
   FScriptTitle = TitleOf(FileName);
-  FSavedText = GetScript();
   FCaption.clear();
   UpdateCaption();
   UpdateFileAge();
@@ -310,15 +317,42 @@ void TTavikScriptTab::SetFile(const std::string& FileName) {
 bool TTavikScriptTab::Save(std::string FileName) {
   if (FileName.empty()) FileName = AskFileName();
   if (FileName.empty()) return false;
-  if (!TTavikFile::FileWrite(FileName, GetScript())) {
+  if (FileName == FFileName && !ConfirmOverwriteChangedFile()) return false;
+  std::string error;
+  if (!TTavikFile::FileWriteAtomic(FileName, GetScript(), error)) {
     TavikDialog(ETavikDialogIcon::ERROR, DialogButton(ETavikDialogButton::OK), "Tavik",
-                "Unable to save script: cannot write \"" + FileName + "\"");
+                "Unable to save script: " + error);
     return false;
   }
   FEditor->setReadOnly(false);
   FEditor->MarkTextSaved();
+  FEditor->SendScintilla(QsciScintillaBase::SCI_SETSAVEPOINT);
   SetFile(FileName);
   return true;
+}
+
+bool TTavikScriptTab::ChangedOnDisk() const {
+  return !FFileName.empty() && TTavikFile::FileIsRegular(FFileName) &&
+         TTavikFile::FileLastWriteTime(FFileName) > FFileAge;
+}
+
+bool TTavikScriptTab::ConfirmOverwriteChangedFile() {
+  if (!ChangedOnDisk()) return true;
+  MakeCurrent();
+  switch (TavikDialog(ETavikDialogIcon::WARNING,
+                      DialogButton(ETavikDialogButton::YES) | DialogButton(ETavikDialogButton::NO) |
+                          DialogButton(ETavikDialogButton::CANCEL),
+                      "Tavik",
+                      "File \"" + FFileName + "\" has changed on disk.\nDo you want to reload it?\n\n"
+                      "No overwrites it with this script; Cancel saves nothing.")) {
+    case ETavikDialogButton::YES:
+      Load(FFileName);
+      return false;
+    case ETavikDialogButton::NO:
+      return true;
+    default:
+      return false;
+  }
 }
 
 std::string TTavikScriptTab::AskFileName() {
@@ -332,23 +366,42 @@ std::string TTavikScriptTab::AskFileName() {
   return name;
 }
 
+namespace {
+
+// Text the editor can show and give back: no NUL in the first block (as
+// UTF-16 and images have) and none of the control codes binary files hold.
+bool IsEditableText(const std::string& FileName, const std::string& Bytes) {
+  constexpr size_t FIRST_BLOCK = 8192;
+  return std::string_view(Bytes).substr(0, FIRST_BLOCK).find('\0') == std::string_view::npos &&
+         TTavikFile::FileIsText(FileName);
+}
+
+}  // namespace
+
 bool TTavikScriptTab::Load(const std::string& FileName) {
   if (FileName.empty()) return false;
-  if (!TTavikFile::FileExists(FileName)) {
-    TavikDialog(ETavikDialogIcon::ERROR, DialogButton(ETavikDialogButton::OK), "Tavik",
-                "Unable to load script: \"" + FileName + "\" does not exist");
+  auto fail = [](const std::string& Reason) {
+    TavikDialog(ETavikDialogIcon::ERROR, DialogButton(ETavikDialogButton::OK), "Tavik", "Unable to load script: " + Reason);
     return false;
-  }
-  FEditor->SetText(TTavikFile::FileRead(FileName));
-  FEditor->ResetChangedLines();
-  FEditor->setReadOnly(::access(FileName.c_str(), W_OK) != 0);
+  };
+  if (!TTavikFile::FileExists(FileName)) return fail("\"" + FileName + "\" does not exist");
+  // A pipe or a device would block the IDE in its read, or never end.
+  if (!TTavikFile::FileIsRegular(FileName)) return fail("\"" + FileName + "\" is not a regular file");
+  const std::string bytes = TTavikFile::FileRead(FileName);
+  if (bytes.empty() && TTavikFile::FileSize(FileName) != 0) return fail("cannot read \"" + FileName + "\"");
+  SetSavedText(bytes);
+  // A file that is not text is shown, never edited: it goes back out only
+  // as the very bytes that came in.
+  const bool text = IsEditableText(FileName, bytes);
+  FEditor->setReadOnly(!text || ::access(FileName.c_str(), W_OK) != 0);
   SetFile(FileName);
+  if (!text) FEditor->ShowReadOnlyNotice();
   NotifyIDE(ETavikIDEEvent::TAB_LOADED, TabEventSender(this));
   return true;
 }
 
 void TTavikScriptTab::UpdateFileAge() {
-  FFileAge = !FFileName.empty() && TTavikFile::FileExists(FFileName) ? TTavikFile::FileLastWriteTime(FFileName) : 0;
+  FFileAge = !FFileName.empty() && TTavikFile::FileIsRegular(FFileName) ? TTavikFile::FileLastWriteTime(FFileName) : 0;
 }
 
 bool TTavikScriptTab::CanClose() {

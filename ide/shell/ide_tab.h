@@ -91,6 +91,8 @@ public:
   TTavikOutputBox* OutputBox() const { return FOutputBox; }
   const std::string& FileName() const { return FFileName; }
   const std::string& ScriptTitle() const { return FScriptTitle; }
+  // The strip's caption: the title, "*" in front while modified.
+  const std::string& Caption() const { return FCaption; }
   TDateTime FileAge() const { return FFileAge; }
   TTavikScriptTabRunner* ScriptRunner() const { return FScriptRunner.get(); }
 
@@ -100,6 +102,8 @@ public:
   bool Load(const std::string& FileName);
   std::string AskFileName();
   void UpdateFileAge();
+  // The tab's file was written by someone else since it was loaded or saved.
+  bool ChangedOnDisk() const;
   bool CanClose();
   void Run(uint64_t Window);
   void Compile();
@@ -126,11 +130,14 @@ private:
   void StartRunner(const std::function<void(TTavikScriptTabRunner&)>& Start);
   void SaveBeforeRun();
   void SetFile(const std::string& FileName);
+  // Text that is no edit: the undo history starts empty, the text counts as saved.
+  void SetSavedText(const std::string& Text);
+  // Before a save over such a file: reload it, overwrite it or save nothing.
+  bool ConfirmOverwriteChangedFile();
 
   int32_t FUID;
   TTavikEditor* FEditor;
   TTavikOutputBox* FOutputBox = nullptr;
-  std::string FSavedText;
   std::string FFileName;
   std::string FScriptTitle = "Untitled";
   TDateTime FFileAge = 0;

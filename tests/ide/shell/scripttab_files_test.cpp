@@ -1,0 +1,223 @@
+// A script tab's file: what goes in comes out byte for byte, a save changes
+// the file whole or not at all, and nothing the tab reads can block it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cerrno>
+
+#include "core/fs.h"
+#include "core/settings.h"
+#include "ide/controls/component_button.h"
+#include "ide/controls/dialog.h"
+#include "ide/editor/editor.h"
+#include "ide/shell/form_tabs.h"
+#include "ide/shell/ide_tab.h"
+#include "ide/widgets/gui_application.h"
+
+namespace {
+
+// Presses the button of that caption on the next dialog and keeps the
+// dialog's message for the test.
+std::shared_ptr<std::string> AnswerNextDialog(const std::string& Caption) {
+  auto message = std::make_shared<std::string>("(no dialog)");
+  QTimer::singleShot(0, [Caption, message] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* dialog = dynamic_cast<TTavikDialog*>(w);
+      if (dialog == nullptr || !dialog->isVisible()) continue;
+      message->clear();
+      for (QLabel* label : dialog->findChildren<QLabel*>()) *message += label->text().toStdString();
+      for (TTavikButton* b : ChildrenOfClass<TTavikButton>(dialog->findChild<QWidget*>("buttons")))
+        if (b->Caption() == Caption) b->Click();
+    }
+  });
+  return message;
+}
+
+// Sets the file's modification time that many seconds ahead, as another
+// program writing it later would.
+void TouchLater(const std::string& File, int Seconds) {
+  struct stat st {};
+  ASSERT_EQ(stat(File.c_str(), &st), 0);
+  const struct utimbuf times {st.st_atime, st.st_mtime + Seconds};
+  ASSERT_EQ(utime(File.c_str(), &times), 0);
+}
+
+class ScriptTabFiles : public ::testing::Test {
+protected:
+  void SetUp() override {
+    CreateTavikSettings();
+    Tabs = new TTavikTabsForm(&Main);
+    Tab = Tabs->GetCurrentTab();
+    if (Tab == nullptr) Tab = Tabs->AddTab();
+    Dir = Folder.path().toStdString() + "/";
+  }
+  void TearDown() override {
+    TTavikFile::AtomicWriteHook = nullptr;
+    for (int i = 0; i < Tabs->GetTabCount(); i++) Tabs->GetTab(i)->MarkSaved();
+    delete Tabs;
+    FreeTavikSettings();
+  }
+
+  // Loads the bytes from a new file of that name; the tab keeps it.
+  std::string LoadNew(const std::string& Name, const std::string& Bytes) {
+    const std::string file = Dir + Name;
+    EXPECT_TRUE(TTavikFile::FileWrite(file, Bytes));
+    EXPECT_TRUE(Tab->Load(file)) << Name;
+    return file;
+  }
+
+  void PressReturn() {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+    QApplication::sendEvent(Tab->Editor(), &press);
+  }
+
+  QWidget Main;
+  TTavikTabsForm* Tabs = nullptr;
+  TTavikScriptTab* Tab = nullptr;
+  QTemporaryDir Folder;
+  std::string Dir;
+};
+
+// Opening is no edit: nothing to undo, nothing to save; an edit undone
+// is saved text again.
+TEST_F(ScriptTabFiles, LoadedAndDefaultTextIsSavedWithNothingToUndo) {
+  EXPECT_FALSE(Tab->IsModified());
+  Tab->Editor()->undo();
+  EXPECT_EQ(Tab->GetScript(), TavikSettings().Editor.DefaultScript->AsString());
+
+  const std::string file = LoadNew("mine.tavik", "begin\n  WriteLn('mine');\nend.\n");
+  Tab->Editor()->undo();
+  EXPECT_EQ(Tab->GetScript(), "begin\n  WriteLn('mine');\nend.\n");
+  EXPECT_FALSE(Tab->IsModified());
+  EXPECT_EQ(Tab->Caption(), "mine");
+
+  Tab->Editor()->SetCaret(3, 5);
+  Tab->Editor()->SendScintilla(QsciScintillaBase::SCI_ADDTEXT, 1UL, "!");
+  EXPECT_TRUE(Tab->IsModified());
+  EXPECT_EQ(Tab->Caption(), "*mine");
+  Tab->Editor()->undo();
+  EXPECT_FALSE(Tab->IsModified());
+  EXPECT_EQ(Tab->Caption(), "mine");
+  ASSERT_TRUE(Tab->Save(file));
+  EXPECT_EQ(TTavikFile::FileRead(file), "begin\n  WriteLn('mine');\nend.\n");
+}
+
+// Every byte comes back out; a file that is not text is shown read-only.
+TEST_F(ScriptTabFiles, FilesComeBackByteForByteAndNonTextIsReadOnly) {
+  const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10", 24);
+  const std::string utf16("\xFF\xFEW\0r\0i\0t\0e\0\n\0", 14);
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    bool ReadOnly;
+  } cases[] = {
+      {"image.png", png, true},
+      {"utf16.tavik", utf16, true},
+      {"nul.tavik", std::string("begin\0end.", 10), true},
+      {"latin1.tavik", "// caf\xE9\r\nbegin end.", false},
+      {"bom.tavik", "\xEF\xBB\xBF" "begin end.\r", false},
+  };
+  for (const auto& c : cases) {
+    const std::string file = LoadNew(c.Name, c.Bytes);
+    EXPECT_EQ(Tab->GetScript(), c.Bytes) << c.Name;
+    EXPECT_EQ(Tab->Editor()->isReadOnly(), c.ReadOnly) << c.Name;
+    EXPECT_FALSE(Tab->IsModified()) << c.Name;
+    ASSERT_TRUE(Tab->Save(file));
+    EXPECT_EQ(TTavikFile::FileRead(file), c.Bytes) << c.Name;
+  }
+  LoadNew("again.png", png);
+  bool notice = false;
+  for (QLabel* label : Tab->Editor()->findChildren<QLabel*>())
+    notice |= label->text() == "This file is read only!" && label->isVisibleTo(Tab->Editor());
+  EXPECT_TRUE(notice);
+}
+
+// A failed save says why and leaves the file and the tab as they were.
+TEST_F(ScriptTabFiles, AFailedSaveChangesNothingAndGivesTheReason) {
+  const std::string file = LoadNew("keep.tavik", "old text, longer than the new one");
+  Tab->Editor()->SetText("new");
+  TTavikFile::AtomicWriteHook = [](TTavikFile::EAtomicWriteStep s) {
+    return s == TTavikFile::EAtomicWriteStep::WRITE ? ENOSPC : 0;
+  };
+  auto message = AnswerNextDialog("Ok");
+  EXPECT_FALSE(Tab->Save(file));
+  EXPECT_EQ(*message, "Unable to save script: No space left on device");
+  EXPECT_EQ(TTavikFile::FileRead(file), "old text, longer than the new one");
+  EXPECT_TRUE(Tab->IsModified());
+  TTavikFile::AtomicWriteHook = nullptr;
+
+  message = AnswerNextDialog("Ok");
+  EXPECT_FALSE(Tab->Save(Dir + "missing/folder.tavik"));
+  EXPECT_EQ(*message, "Unable to save script: No such file or directory");
+  EXPECT_EQ(Tab->FileName(), file);
+}
+
+// Saving over a file another program changed asks first.
+TEST_F(ScriptTabFiles, SaveAsksBeforeOverwritingAFileChangedOnDisk) {
+  const std::string file = LoadNew("shared.tavik", "mine");
+  Tab->Editor()->SetText("mine, edited");
+  ASSERT_TRUE(TTavikFile::FileWrite(file, "theirs"));
+  TouchLater(file, 10);
+
+  auto message = AnswerNextDialog("Cancel");
+  EXPECT_FALSE(Tab->Save(file));
+  EXPECT_NE(message->find("has changed on disk"), std::string::npos) << *message;
+  EXPECT_EQ(TTavikFile::FileRead(file), "theirs");
+  EXPECT_TRUE(Tab->IsModified());
+
+  AnswerNextDialog("Yes");  // reload
+  EXPECT_FALSE(Tab->Save(file));
+  EXPECT_EQ(Tab->GetScript(), "theirs");
+  EXPECT_FALSE(Tab->IsModified());
+
+  Tab->Editor()->SetText("mine again");
+  ASSERT_TRUE(TTavikFile::FileWrite(file, "theirs again"));
+  TouchLater(file, 20);
+  AnswerNextDialog("No");  // overwrite
+  EXPECT_TRUE(Tab->Save(file));
+  EXPECT_EQ(TTavikFile::FileRead(file), "mine again");
+  // Saved now: the next save asks nothing.
+  Tab->Editor()->SetText("mine, once more");
+  message = AnswerNextDialog("Cancel");
+  EXPECT_TRUE(Tab->Save(file));
+  EXPECT_EQ(*message, "(no dialog)");
+}
+
+// A pipe, a device or a folder is never opened: a clear message instead
+// of an IDE blocked for ever in open().
+TEST_F(ScriptTabFiles, OnlyRegularFilesAreOpenedOrSaved) {
+  const std::string pipe = Dir + "pipe.tavik";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  auto message = AnswerNextDialog("Ok");
+  EXPECT_FALSE(Tabs->Open(pipe, true));
+  EXPECT_EQ(*message, "Unable to load script: \"" + pipe + "\" is not a regular file");
+  message = AnswerNextDialog("Ok");
+  EXPECT_FALSE(Tabs->Open("/dev/zero", true));
+  EXPECT_EQ(*message, "Unable to load script: \"/dev/zero\" is not a regular file");
+  message = AnswerNextDialog("Ok");
+  EXPECT_FALSE(Tab->Save(pipe));
+  EXPECT_EQ(*message, "Unable to save script: Not a regular file");
+}
+
+// Return inserts the line end the file was loaded with.
+TEST_F(ScriptTabFiles, NewLinesFollowTheFilesLineEnds) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"x := 1;\r\ny := 2;", "x := 1;\r\n\r\ny := 2;"},
+      {"x := 1;\ny := 2;", "x := 1;\n\ny := 2;"},
+      {"x := 1;\ry := 2;", "x := 1;\r\ry := 2;"},
+  };
+  for (const auto& [loaded, expected] : cases) {
+    LoadNew("eol.tavik", loaded);
+    Tab->Editor()->SetCaret(1, 8);
+    PressReturn();
+    EXPECT_EQ(Tab->GetScript(), expected) << loaded;
+  }
+}
+
+}  // namespace
