@@ -49,7 +49,7 @@ TStringArray SplitDumpItems(const std::string& Text) {
 
 TStringArray RunDump(const std::string& FileName, const TStringArray& Args) {
   const std::string cacheFile = TavikEnv::DumpsPath + TTavikFile::FileHash(FileName, EHashAlgo::SHA1);
-  if (TTavikFile::FileExists(cacheFile)) return SplitDumpItems(TTavikFile::FileRead(cacheFile));
+  if (TTavikFile::FileIsRegular(cacheFile)) return SplitDumpItems(TTavikFile::FileRead(cacheFile));
 
   const std::string tempFile = TemporaryDumpName(cacheFile);
   TStringArray params = Args;

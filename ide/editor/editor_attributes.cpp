@@ -171,7 +171,7 @@ void TTavikEditor_Attributes::ApplyAll() const {
 }
 
 void TTavikEditor_Attributes::LoadFromFile(const std::string& FileName) {
-  if (FileName.empty() || !TTavikFile::FileExists(FileName)) return;
+  if (FileName.empty() || !TTavikFile::FileIsRegular(FileName)) return;
   LoadFromText(TTavikFile::FileRead(FileName));
 }
 

@@ -180,7 +180,7 @@ void LoadEditorKeystrokes(TTavikKeystrokes& Keystrokes, bool LoadFile) {
   } catch (const std::exception&) {
     return;  // no settings store: the defaults
   }
-  if (!file.empty() && TTavikFile::FileExists(file)) LoadEditorKeystrokesFromFile(Keystrokes, file);
+  if (!file.empty() && TTavikFile::FileIsRegular(file)) LoadEditorKeystrokesFromFile(Keystrokes, file);
 }
 
 int FindKeyCommand(const TTavikKeystrokes& Keystrokes, uint16_t Key, uint8_t Shift) {

@@ -61,7 +61,7 @@ void ShowPluginDeclaration(const std::string& Header, const std::string& FileNam
 
 void GoToPosition(int32_t StartPos, int32_t EndPos, int32_t Line, const std::string& FileName) {
   TShowDeclarationHost& host = ShowDeclarationHost();
-  if (!FileName.empty() && TTavikFile::FileExists(FileName) && host.OpenFile) host.OpenFile(FileName);
+  if (!FileName.empty() && TTavikFile::FileIsRegular(FileName) && host.OpenFile) host.OpenFile(FileName);
   TTavikEditorTab* tab = host.CurrentTab ? host.CurrentTab() : nullptr;
   TTavikEditor* editor = tab ? tab->GetEditor() : nullptr;
   if (!editor) return;

@@ -219,7 +219,7 @@ void TTavikShapeBox::LoadFromFile(const std::string& FileName) {
   BeginUpdate();
   Clear();
   try {
-    if (TTavikFile::FileExists(FileName)) {
+    if (TTavikFile::FileIsRegular(FileName)) {
       const std::unique_ptr<TJSONItem> root = JSONParseFile(FileName);
       for (int32_t i = 0; i < root->Count(); ++i) {
         const TJSONItem* item = root->Item(i);

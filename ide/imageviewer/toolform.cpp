@@ -141,7 +141,7 @@ void TTavikToolForm::UpdateImage() {
 
 void TTavikToolForm::LoadImageClick() {
   const QString file = QFileDialog::getOpenFileName(this, QString(), QString::fromStdString(TavikEnv::TavikPath));
-  if (file.isEmpty() || !TTavikFile::FileExists(file.toStdString())) return;
+  if (file.isEmpty() || !TTavikFile::FileIsRegular(file.toStdString())) return;
   ImageBox->SetImage(TTavikImage::CreateFromFile(file.toStdString()).release(), true);
 }
 

@@ -474,7 +474,7 @@ void TTavikMainForm::UpdateClipboardItems(TTavikEditor* Editor) {
 
 void TTavikMainForm::FillRecentFiles(QMenu* Menu) {
   Menu->clear();
-  std::erase_if(RecentFiles, [](const std::string& file) { return !TTavikFile::FileExists(file); });
+  std::erase_if(RecentFiles, [](const std::string& file) { return !TTavikFile::FileIsRegular(file); });
   for (const std::string& file : RecentFiles) {
     QAction* item = Menu->addAction(QString::fromStdString(RecentFileCaption(file)));
     item->setToolTip(QString::fromStdString(file));

@@ -122,7 +122,7 @@ void TTavikOpenExampleForm::ShowPreview(const std::string& Text) {
 void TTavikOpenExampleForm::SelectionChanged() {
   const TExampleNode* node = AsExample(TreeView->GetSelected());
   if (node != nullptr && !node->Script.empty()) return ShowPreview(node->Script);
-  if (node != nullptr && !node->FileName.empty() && TTavikFile::FileExists(node->FileName)) {
+  if (node != nullptr && !node->FileName.empty() && TTavikFile::FileIsRegular(node->FileName)) {
     try {
       return ShowPreview(TTavikFile::FileRead(node->FileName));
     } catch (const std::exception&) {

@@ -102,7 +102,7 @@ TOutputLink FindOutputLink(const std::string& Line, int Column) {
 
 bool IsUsableLink(const TOutputLink& Link) {
   if (Link.Length == 0) return false;
-  if (!Link.ErrorFile.empty()) return Link.ErrorFile == "Untitled" || TTavikFile::FileExists(Link.ErrorFile);
+  if (!Link.ErrorFile.empty()) return Link.ErrorFile == "Untitled" || TTavikFile::FileIsRegular(Link.ErrorFile);
   return !Link.LinkURL.empty() || (!Link.LinkFile.empty() && TTavikPath::PathExists(Link.LinkFile));
 }
 

@@ -111,7 +111,7 @@ TPasLexer::~TPasLexer() = default;
 
 std::unique_ptr<TPasLexer> TPasLexer::CreateFromFile(const std::string& fileName) {
   std::string text;
-  if (TTavikFile::FileExists(fileName)) {
+  if (TTavikFile::FileIsRegular(fileName)) {
     for (const std::string& line : TTavikFile::FileReadLines(fileName)) {
       text += line;
       text += '\n';

@@ -89,7 +89,7 @@ std::string TTavikPackageEndpoint_Github::GetFeedUpdated() {
 std::string TTavikPackageEndpoint_Github::DownloadReleases() { return Reformatted(DoGet(ReleasesURL)); }
 
 TTavikPackageVersions TTavikPackageEndpoint_Github::GetReleases() {
-  const std::string cached = TTavikFile::FileExists(ReleasesCacheFile) ? TTavikFile::FileRead(ReleasesCacheFile) : "";
+  const std::string cached = TTavikFile::FileIsRegular(ReleasesCacheFile) ? TTavikFile::FileRead(ReleasesCacheFile) : "";
   const std::string key = GetFeedUpdated();
   const std::string firstLine = cached.substr(0, cached.find('\n'));
   const size_t mark = firstLine.find("//");
@@ -124,7 +124,7 @@ TTavikPackageVersions TTavikPackageEndpoint_Github::ParseReleases(const std::str
 }
 
 TTavikPackageVersions TTavikPackageEndpoint_Github::GetBranches() const {
-  if (!TTavikFile::FileExists(BranchesCacheFile)) return {};
+  if (!TTavikFile::FileIsRegular(BranchesCacheFile)) return {};
   return ParseBranches(TTavikFile::FileRead(BranchesCacheFile));
 }
 

@@ -1,6 +1,7 @@
 #include "ide/editor/codeinsight/codeparser.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -229,6 +230,15 @@ TEST_F(IncludeTest, DefinesOfAnIncludeStayAndSelfIncludeStops) {
   EXPECT_EQ(parser.GetLexerCount(), 101);
   ASSERT_EQ(log.Lines.size(), 1u);
   EXPECT_EQ(log.Lines[0].rfind("\"Recursive include\" at line", 0), 0u) << log.Lines[0];
+}
+
+// Code insight reads includes on the IDE's thread: one naming a pipe or a
+// device is read as empty instead of blocking the IDE for ever.
+TEST_F(IncludeTest, AnIncludeThatIsNoRegularFileIsEmpty) {
+  const std::string pipe = (FFolder / "pipe.inc").string();
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  for (const std::string& file : {pipe, std::string("/dev/zero"), FFolder.string()})
+    EXPECT_TRUE(TPasLexer::CreateFromFile(file)->Doc().empty()) << file;
 }
 
 TEST(CodeParser, NilLexerAndListBounds) {
