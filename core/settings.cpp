@@ -1,6 +1,9 @@
 #include "core/settings.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "core/base.h"
 #include "core/encoding.h"
@@ -152,7 +155,7 @@ TTavikSettingValue TTavikSetting_Integer::CheckValue(const TTavikSettingValue& v
 
 void TTavikSetting_Integer::Load(const TTavikIniFile& ini) {
   int64_t v;
-  if (TryStringToInt64(ini.ReadString(Section, Name, ""), v)) LoadValue(v);
+  if (TryStringToInt64(ini.ReadString(Section, Name, ""), v)) LoadValue(std::clamp(v, Min, Max));
 }
 
 void TTavikSetting_Integer::Save(TTavikIniFile& ini) const {
@@ -200,6 +203,28 @@ TTavikSettings::TTavikSettings() {
   TAVIK_SETTING_SECTIONS(TAVIK_SETTING_SECTION_CREATE)
 #undef TAVIK_SETTING_SECTION_CREATE
 #undef TAVIK_SETTING_CREATE
+  SetRanges();
+}
+
+// What the settings' controls can show, with room for hand-set values; a
+// font of 2000 points or a bar of 100000 pixels would fill the screen and
+// take gigabytes, and lock the user out of the dialog that could mend it.
+void TTavikSettings::SetRanges() {
+  constexpr int64_t MIN_FONT = 6, MAX_FONT = 72, MAX_BAR = 128, MAX_WINDOW = 8192;
+  General.CustomFontSize->SetRange(0, MAX_FONT);  // 0: the platform's size
+  General.ToolbarSize->SetRange(12, MAX_BAR);
+  General.ToolbarSpacing->SetRange(0, 40);
+  General.CustomImageSize->SetRange(0, MAX_BAR);  // 0: the images' own size
+  General.ScrollBarSize->SetRange(8, MAX_BAR);
+  General.ScrollBarArrowSize->SetRange(1, MAX_BAR);
+  General.FindInFilesWidth->SetRange(100, MAX_WINDOW);
+  General.FindInFilesHeight->SetRange(100, MAX_WINDOW);
+  Editor.FontSize->SetRange(MIN_FONT, MAX_FONT);
+  Editor.RightMargin->SetRange(0, 1000);
+  Editor.AutoCompleteWidth->SetRange(100, MAX_WINDOW);
+  Editor.AutoCompleteLines->SetRange(1, 100);
+  OutputBox.FontSize->SetRange(MIN_FONT, MAX_FONT);
+  ScriptBackup.Interval->SetRange(1, 100);  // minutes; 0 would back up without pause
 }
 
 TTavikSetting* TTavikSettings::Find(const std::string& section, const std::string& name) const {
@@ -210,21 +235,72 @@ TTavikSetting* TTavikSettings::Find(const std::string& section, const std::strin
 
 std::string TTavikSettings::FileName() { return TavikEnv::DataPath + "settings.ini"; }
 
+namespace {
+
+// A file as this program, a script or a person writes settings: every line
+// blank, a comment, a "[section]" or a "key=value", and no NUL. Random
+// bytes or a file cut mid-line break that.
+bool LooksLikeSettings(const std::string& text) {
+  if (text.find('\0') != std::string::npos) return false;
+  for (const std::string& raw : StringSplitLines(text)) {
+    const std::string line = StringTrim(raw);
+    const bool fine = line.empty() || line[0] == ';' || line[0] == '#' ||
+                      (line.front() == '[' && line.back() == ']') || line.find('=') != std::string::npos;
+    if (!fine) return false;
+  }
+  return true;
+}
+
+// The first free name beside the file: "<name>.bad", then "<name>.2.bad"...
+std::string AsideName(const std::string& file) {
+  std::string name = file + ".bad";
+  for (int n = 2; TTavikPath::PathExists(name) || TTavikPath::PathIsDirectory(name); ++n)
+    name = file + "." + std::to_string(n) + ".bad";
+  return name;
+}
+
+}  // namespace
+
+void TTavikSettings::SetAside(const std::string& what) {
+  const std::string file = FileName(), aside = AsideName(file);
+  FirstLaunch = false;
+  if (rename(file.c_str(), aside.c_str()) == 0) {
+    Notices.push_back(Format("Settings: \"%s\" %s and was ignored; it is kept as \"%s\". Settings will be saved to a new \"%s\".",
+                             file, what, aside, file));
+  } else {
+    KeepFile = true;
+    Notices.push_back(Format("Settings: \"%s\" %s and was ignored; it cannot be moved aside (%s), so settings will not be saved this session.",
+                             file, what, std::strerror(errno)));
+  }
+}
+
 void TTavikSettings::Load() {
+  const std::string file = FileName();
   try {
-    TTavikIniFile ini(FileName(), true);
-    if (!ini.Readable()) RaiseTavikException("Cannot read \"%s\"", FileName());
-    if (TTavikFile::FileExists(FileName())) {
+    if (!TTavikPath::PathIsDirectory(TavikEnv::DataPath)) {
+      KeepFile = true;
+      Notices.push_back(Format("Settings: the data folder \"%s\" is not a folder; defaults are used and settings, layout, notes and backups will not be saved this session.",
+                               TTavikPath::PathExcludeTrailingSep(TavikEnv::DataPath)));
+      return;
+    }
+    // A folder, pipe or device there: never read it (a pipe would block).
+    if (TTavikPath::PathExists(file) && !TTavikFile::FileIsRegular(file)) return SetAside("is not a file");
+    TTavikIniFile ini(file, true);
+    if (!ini.Readable()) RaiseTavikException("Cannot read \"%s\"", file);
+    if (TTavikFile::FileExists(file)) {
       FirstLaunch = false;
       for (const auto& s : Settings)
         if (ini.ValueExists(s->Section, s->Name)) s->Load(ini);
+      if (!LooksLikeSettings(TTavikFile::FileRead(file))) SetAside("is damaged");
     }
   } catch (const std::exception& e) {
     OutputLine("TTavikSettings.Load: %s", e.what());
+    Notices.push_back(Format("TTavikSettings.Load: %s", e.what()));
   }
 }
 
 void TTavikSettings::Save() {
+  if (KeepFile) return;  // the user was told at start
   try {
     const TTavikIniFileLock lock(FileName());
     TTavikIniFile ini(FileName(), true);

@@ -13,6 +13,8 @@
 #include <variant>
 #include <vector>
 
+#include "core/base.h"
+
 class TTavikIniFile;
 class TTavikSettings;
 class TTavikSetting;
@@ -107,8 +109,16 @@ public:
   TTavikSetting_Integer(TTavikSettings* owner, std::string section, std::string name, int64_t defaultValue)
       : TTavikSetting(owner, std::move(section), std::move(name), defaultValue) {}
   TTavikSettingValue CheckValue(const TTavikSettingValue& value) const override;
+  // A value read outside the range is pulled to its nearer end.
   void Load(const TTavikIniFile& ini) override;
   void Save(TTavikIniFile& ini) const override;
+  void SetRange(int64_t min, int64_t max) {
+    Min = min;
+    Max = max;
+  }
+
+private:
+  int64_t Min = INT64_MIN, Max = INT64_MAX;
 };
 
 // Removes its handler from its setting when destroyed, so a handler never
@@ -232,7 +242,11 @@ public:
   TTavikSettings& operator=(const TTavikSettings&) = delete;
 
   // Reads every setting the file has; a missing key keeps the default. A
-  // damaged file is reported as "TTavikSettings.Load: %s".
+  // damaged file is reported as "TTavikSettings.Load: %s". A file that is
+  // no settings file (a folder, a pipe, random bytes, cut mid-line) gives
+  // what can be read and is then renamed aside with ".bad", so the next
+  // save does not overwrite it unseen; a missing data folder means nothing
+  // is saved. Either way Notices says so.
   void Load();
   // Writes every setting into the re-read file, so keys of scripts and of
   // other versions survive. A failure is reported as an output line.
@@ -257,6 +271,9 @@ public:
 
   // True until Load finds an existing "settings.ini".
   bool FirstLaunch = true;
+  // What Load ignored or moved aside and where settings go, for the user:
+  // the IDE shows them once in its output tab.
+  TStringArray Notices;
 
 private:
   template <class T, class V>
@@ -264,7 +281,12 @@ private:
   static int32_t DefaultScrollBarSize();
   static int32_t DefaultScrollBarArrowSize();
 
+  void SetRanges();
+  void SetAside(const std::string& what);
+
   std::vector<std::unique_ptr<TTavikSetting>> Settings;
+  // The file could not be moved aside: saving would destroy it.
+  bool KeepFile = false;
 
 public:
 #define TAVIK_SETTING_FIELD(field, key, kind, def) TTavikSetting_##kind* field = nullptr;

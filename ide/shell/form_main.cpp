@@ -2,6 +2,7 @@
 
 #include "ide/editor/editor.h"
 
+#include <utility>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -583,6 +584,8 @@ void TTavikMainForm::Setup() {
   setWindowTitle(QString::asprintf("Tavik %.1f", TavikVersion / 1000.0));
   if (TavikScriptTabsForm != nullptr) TavikScriptTabsForm->AddTab();
   if (settings.FirstLaunch) QTimer::singleShot(0, this, [this] { Item("MenuItemAssociateScripts")->trigger(); });
+  // What the settings store ignored at start, now that the output tab shows it.
+  for (const std::string& notice : std::exchange(settings.Notices, {})) OutputLine(notice);
   QTimer::singleShot(0, this, [this] {
     HandleCommandLine();
     if (TTavikEditor* editor = CurrentEditor(); editor != nullptr && editor->isVisible()) editor->setFocus();

@@ -1,9 +1,11 @@
 #include "core/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "core/base.h"
 #include "core/encoding.h"
@@ -104,14 +106,14 @@ TEST_F(SettingsTest, SaveLoadRoundTripKeepsUnknownKeys) {
     s.Load();
     EXPECT_FALSE(s.FirstLaunch);
     s.General.Notes->SetValue(std::string("line 1\nline 2\0binary", 20));
-    s.General.ToolbarSize->SetValue(int64_t(-5));
+    s.General.ToolbarSize->SetValue(int64_t(30));
     s.Editor.AntiAliased->SetValue(false);
     s.Save();
   }
   TTavikSettings loaded;
   loaded.Load();
   EXPECT_EQ(loaded.General.Notes->AsString(), std::string("line 1\nline 2\0binary", 20));
-  EXPECT_EQ(loaded.General.ToolbarSize->AsInteger(), -5);
+  EXPECT_EQ(loaded.General.ToolbarSize->AsInteger(), 30);
   EXPECT_FALSE(loaded.Editor.AntiAliased->AsBoolean());
   EXPECT_EQ(TTavikSettings::GetSetting("MyScript", "Counter", ""), "7");
   EXPECT_EQ(INIFileRead(File, "General", "FromANewerVersion", ""), "1");
@@ -131,6 +133,72 @@ TEST_F(SettingsTest, LoadRules) {
   EXPECT_FALSE(s.General.LockLayout->AsBoolean());
   EXPECT_EQ(s.Editor.RightMargin->AsInteger(), 120);  // names ignore case
   EXPECT_TRUE(s.General.TrayIconVisible->AsBoolean());  // absent: default
+}
+
+// A hand-edited size cannot fill the screen: values read outside what the
+// controls show come back inside; values inside stay.
+TEST_F(SettingsTest, NumbersAreClampedWhenRead) {
+  TTavikFile::FileWrite(File,
+                        "[General]\nCustomFontSize=2000\nToolbarSize=100000\nScrollBarSize=-3\nToolbarSpacing=7\n"
+                        "[Editor]\nFontSize=1\nAutoCompleteLines=0\n[ScriptBackup]\nInterval=0\n");
+  TTavikSettings s;
+  s.Load();
+  const std::pair<TTavikSetting_Integer*, int64_t> expected[] = {
+      {s.General.CustomFontSize, 72}, {s.General.ToolbarSize, 128}, {s.General.ScrollBarSize, 8},
+      {s.General.ToolbarSpacing, 7},  {s.Editor.FontSize, 6},       {s.Editor.AutoCompleteLines, 1},
+      {s.ScriptBackup.Interval, 1},
+  };
+  for (const auto& [setting, value] : expected) EXPECT_EQ(setting->AsInteger(), value) << setting->Name;
+  EXPECT_TRUE(s.Notices.empty());
+}
+
+// A damaged settings file is read as far as it goes and kept aside as
+// ".bad"; the next save writes a fresh file and leaves the damaged one.
+TEST_F(SettingsTest, ADamagedFileIsKeptAsideAndTheUserTold) {
+  const struct {
+    const char* Name;
+    std::function<void()> Damage;
+    const char* What;
+  } cases[] = {
+      {"random", [&] { TTavikFile::FileWrite(File, std::string("\x89\x01\0\xFFjunk\n[Gen", 12)); }, "is damaged"},
+      {"cut", [&] { TTavikFile::FileWrite(File, "[General]\nToolbarSize=30\nLockLay"); }, "is damaged"},
+      {"folder", [&] { std::filesystem::create_directories(File + "/inside"); }, "is not a file"},
+      {"pipe", [&] { ASSERT_EQ(mkfifo(File.c_str(), 0600), 0); }, "is not a file"},
+  };
+  for (const auto& c : cases) {
+    c.Damage();
+    {
+      TTavikSettings s;
+      s.Load();
+      EXPECT_FALSE(s.FirstLaunch) << c.Name;
+      ASSERT_EQ(s.Notices.size(), 1u) << c.Name;
+      EXPECT_EQ(s.Notices[0], "Settings: \"" + File + "\" " + c.What + " and was ignored; it is kept as \"" + File +
+                                  ".bad\". Settings will be saved to a new \"" + File + "\".")
+          << c.Name;
+      if (std::string(c.Name) == "cut") {
+        EXPECT_EQ(s.General.ToolbarSize->AsInteger(), 30);  // read as far as it goes
+      }
+      s.Save();
+    }
+    EXPECT_TRUE(TTavikFile::FileIsRegular(File)) << c.Name;
+    EXPECT_EQ(INIFileRead(File, "General", "ToolbarPosition", ""), "Top") << c.Name;
+    EXPECT_TRUE(TTavikPath::PathExists(File + ".bad") || TTavikPath::PathIsDirectory(File + ".bad")) << c.Name;
+    std::filesystem::remove_all(File);
+    std::filesystem::remove_all(File + ".bad");
+  }
+}
+
+// Without a data folder nothing is saved, and the user learns why.
+TEST_F(SettingsTest, ADataFolderThatIsAFileIsReported) {
+  std::filesystem::remove_all(TavikEnv::DataPath);
+  TTavikFile::FileWrite(TTavikPath::PathExcludeTrailingSep(TavikEnv::DataPath), "not a folder");
+  TTavikSettings s;
+  s.Load();
+  ASSERT_EQ(s.Notices.size(), 1u);
+  EXPECT_NE(s.Notices[0].find("is not a folder"), std::string::npos) << s.Notices[0];
+  s.Save();
+  EXPECT_EQ(TTavikFile::FileRead(TTavikPath::PathExcludeTrailingSep(TavikEnv::DataPath)), "not a folder");
+  std::filesystem::remove(TTavikPath::PathExcludeTrailingSep(TavikEnv::DataPath));
 }
 
 TEST_F(SettingsTest, ScriptKeysAndFailures) {
