@@ -246,4 +246,21 @@ TEST_F(IDEProcess, OpenRunStartsTheFile) {
   EXPECT_TRUE(WaitUntil([&] { return ReadFile(marker) == "ran"; }, 20000));
 }
 
+// Opening a file is no edit: Ctrl+Z right after it has nothing to undo,
+// so the save that follows writes the file's own bytes. The edit typed
+// after proves both keys were handled before the last save.
+TEST_F(IDEProcess, UndoRightAfterOpeningKeepsTheFile) {
+  const fs::path script = Folder / "mine.tavik";
+  const std::string mine = "begin\r\n  WriteLn('mine');\r\nend.";
+  std::ofstream(script, std::ios::binary) << mine;
+  Start({script.string()});
+  Keys("ctrl+z ctrl+s ctrl+End");
+  Type("//x");
+  Keys("Return ctrl+s");
+  EXPECT_TRUE(WaitUntil([&] { return ReadFile(script) != mine; }, 20000));
+  // Return followed the file's CRLF line ends.
+  EXPECT_EQ(ReadFile(script), mine + "//x\r\n");
+  Stop();
+}
+
 }  // namespace
