@@ -109,6 +109,8 @@ protected:
     TavikEnv::ScriptsPath = (Folder / "Scripts").string() + "/";
     fs::create_directories(TavikEnv::DataPath);
     fs::create_directories(TavikEnv::ScriptsPath);
+    // Random bytes for settings: the IDE starts with the defaults anyway.
+    std::ofstream(TavikEnv::DataPath + "settings.ini") << std::string("\x01\x02 no settings\n[Gen", 19);
     TavikExecutable() = TAVIK_EXECUTABLE;
     Session = new TTavikIDESession();
     ASSERT_TRUE(Pump([] { return TavikMainForm != nullptr && TavikMainForm->isVisible(); }));
@@ -176,6 +178,21 @@ TEST_F(IDESession, TheDefaultLayoutPutsTheOutputBelowTheEditor) {
   Pump([&] { return std::abs(separatorTop() - 500) <= 2; }, 5000);
   EXPECT_NEAR(separatorTop(), 500, 2);
   EXPECT_EQ(TavikMainForm->centralWidget(), TavikScriptTabsForm);
+}
+
+// A damaged settings file is kept aside, and the IDE's own output tab
+// says so once: what was ignored and where settings go.
+TEST_F(IDESession, ADamagedSettingsFileIsReportedOnceInTheOutputTab) {
+  TavikOutputForm->FlushAll();
+  const std::string file = TavikEnv::DataPath + "settings.ini";
+  const std::string notice = "Settings: \"" + file + "\" is damaged and was ignored; it is kept as \"" + file +
+                             ".bad\". Settings will be saved to a new \"" + file + "\".";
+  TTavikOutputBox* box = TavikOutputForm->TavikOutputBox;
+  int shown = 0;
+  for (int i = 0; i < box->LineCount(); i++) shown += box->Line(i).Text == notice;
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(fs::file_size(file + ".bad"), 19u);
+  EXPECT_TRUE(TavikSettings().Notices.empty());
 }
 
 TEST_F(IDESession, RunShowsTheScriptsLinesAndTheTimings) {
