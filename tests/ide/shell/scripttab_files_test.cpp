@@ -104,6 +104,15 @@ TEST_F(ScriptTabFiles, LoadedAndDefaultTextIsSavedWithNothingToUndo) {
   Tab->Editor()->undo();
   EXPECT_FALSE(Tab->IsModified());
   EXPECT_EQ(Tab->Caption(), "mine");
+  // The state is the editor's save point, not a comparison of texts: an
+  // edit taken back by hand is still an edit.
+  Tab->Editor()->SendScintilla(QsciScintillaBase::SCI_ADDTEXT, 1UL, "!");
+  Tab->Editor()->SendScintilla(QsciScintillaBase::SCI_DELETEBACK);
+  EXPECT_EQ(Tab->GetScript(), "begin\n  WriteLn('mine');\nend.\n");
+  EXPECT_TRUE(Tab->IsModified());
+  Tab->Editor()->undo();
+  Tab->Editor()->undo();
+  EXPECT_FALSE(Tab->IsModified());
   ASSERT_TRUE(Tab->Save(file));
   EXPECT_EQ(TTavikFile::FileRead(file), "begin\n  WriteLn('mine');\nend.\n");
 }
