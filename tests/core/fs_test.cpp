@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -131,6 +134,25 @@ TEST_F(FsTest, AFailedAtomicWriteLeavesTheOldFileAndGivesTheReason) {
   std::string error;
   EXPECT_FALSE(TTavikFile::FileWriteAtomic(Root + "missing/x.tavik", "x", error));
   EXPECT_EQ(error, "No such file or directory");
+}
+
+// The same on a real full disk, where the system allows mounting a small
+// one.
+TEST_F(FsTest, AnAtomicWriteOnAFullDiskLeavesTheOldFile) {
+  if (mount("tmpfs", Root.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "no small disk to fill: " << std::strerror(errno);
+  struct TUnmount {
+    std::string At;
+    ~TUnmount() { umount2(At.c_str(), MNT_DETACH); }
+  } unmount{Root};
+  const std::string f = Root + "script.tavik", old(3000, 'o');
+  ASSERT_TRUE(TTavikFile::FileWrite(f, old));
+  TTavikFile::FileWrite(Root + "filler", std::string(128 * 1024, 'f'));  // fills the disk, then fails
+  std::string error;
+  EXPECT_FALSE(TTavikFile::FileWriteAtomic(f, std::string(16 * 1024, 'n'), error));
+  EXPECT_EQ(error, "No space left on device");
+  EXPECT_EQ(TTavikFile::FileRead(f), old);
+  EXPECT_EQ(Entries(Root), (std::vector<std::string>{"filler", "script.tavik"}));
 }
 
 // A link stays a link and its target gets the text; a pipe or a device is
