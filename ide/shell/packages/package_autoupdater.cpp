@@ -51,10 +51,23 @@ void TPackageUpdater::Update(TTavikPackage& Package) {
     OutputLine(Notice, Format("Automatically updating %s", Package.Name));
     if (!Pause(750)) return;
     TTavikPackageInstaller installer(&Package, FOutput);
+    {
+      std::lock_guard<std::mutex> guard(FInstallerLock);
+      FInstaller = &installer;
+    }
+    struct TForget {
+      TPackageUpdater& Updater;
+      ~TForget() {
+        std::lock_guard<std::mutex> guard(Updater.FInstallerLock);
+        Updater.FInstaller = nullptr;
+      }
+    } forget{*this};
+    if (Terminated()) return;
     installer.SetVersion(Package.Versions[0]);
     TTavikPackageInstallOptions options = installer.HasOptions ? installer.Options : TTavikPackageInstallOptions{};
     // The folder stays where the user has it: a new options file cannot
-    // move an installed package.
+    // move an installed package. The installer refuses one that is not
+    // below the Includes folder, whatever "packages.ini" says.
     options.Path = Package.GetInstalledPath();
     if (installer.Install(options)) {
       OutputLine(Success, Format("Succesfully updated \"%s\"", Package.Name));
@@ -65,6 +78,11 @@ void TPackageUpdater::Update(TTavikPackage& Package) {
   } catch (const std::exception& e) {
     OutputLine(Failure, Format("Failed to update: %s (%s)", Package.Name, e.what()));
   }
+}
+
+void TPackageUpdater::TerminatedSet() {
+  std::lock_guard<std::mutex> guard(FInstallerLock);
+  if (FInstaller) FInstaller->Cancel();
 }
 
 void TPackageUpdater::Execute() {
@@ -103,6 +121,7 @@ void TPackageUpdater::Run() {
 
 TPackageAutoUpdater::TPackageAutoUpdater(TPackageUpdaterHooks Hooks, int32_t StartDelay, int32_t Interval)
     : FHooks(std::move(Hooks)) {
+  TTavikPackageInstaller::RestoreMovedPackages();
   std::shared_ptr<bool> alive = FAlive;
   FTimer = std::thread([this, alive, Interval] {
     std::unique_lock<std::mutex> lock(FTimerLock);

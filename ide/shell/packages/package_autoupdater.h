@@ -65,6 +65,9 @@ public:
 
 protected:
   void Execute() override;
+  // Cancels the install under way: closing the IDE does not wait for a slow
+  // download.
+  void TerminatedSet() override;
 
 private:
   void Run();
@@ -75,10 +78,13 @@ private:
   int32_t FDelay;
   TTavikPackageInstaller::TOutput FOutput;
   std::function<void()> FOnDone;
+  std::mutex FInstallerLock;
+  TTavikPackageInstaller* FInstaller = nullptr;  // while one installs
 };
 
 class TPackageAutoUpdater {
 public:
+  // First puts back any package an unfinished install left moved aside.
   TPackageAutoUpdater(TPackageUpdaterHooks Hooks, int32_t StartDelay = 2500, int32_t Interval = 600000);
   ~TPackageAutoUpdater();
   TPackageAutoUpdater(const TPackageAutoUpdater&) = delete;
