@@ -22,6 +22,7 @@ namespace {
 const QColor SelectedRow(159, 180, 208), PlainRow(240, 240, 240), GridLine(0xCC, 0xCC, 0xCC),
     TitleRow(0xDE, 0xDE, 0xDE), Disabled(0x80, 0x80, 0x80);
 constexpr int ButtonMargin = 10;
+constexpr int ImageWidth96 = 36;  // the package image, drawn from its largest bitmap
 
 QFont Sized(QFont Font, int Increment, bool Bold = false) {
   Font.setPointSizeF(Font.pointSizeF() + Increment);
@@ -207,7 +208,7 @@ QRect TPackageListBox::ButtonRect(int Row, bool Upper) const {
                : QRect(left, middle + 1, FButtonWidth, FButtonHeight);
 }
 
-int TPackageListBox::ImageWidth() const { return static_cast<int>(FImages.Width96() * logicalDpiX() / 96.0 + 0.5); }
+int TPackageListBox::ImageWidth() const { return static_cast<int>(ImageWidth96 * logicalDpiX() / 96.0 + 0.5); }
 
 QRect TPackageListBox::ImageRect(int Row) const {
   const QListWidgetItem* it = item(Row);

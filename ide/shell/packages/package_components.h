@@ -63,7 +63,7 @@ private:
   QRect ButtonRect(int Row, bool Upper) const;
 
   std::vector<std::unique_ptr<TTavikPackage>> FPackages;
-  TTavikImageList FImages{36};  // the package image
+  TTavikImageList FImages;  // the package image
   int FHoverUpper = -1, FHoverLower = -1;
   int FButtonWidth = 0, FButtonHeight = 0, FRowHeight = 0;
   int FLastSelected = -1;

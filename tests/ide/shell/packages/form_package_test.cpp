@@ -403,6 +403,7 @@ TEST_F(PackageFormTest, EachRowShowsThePackageImageCentredAtTheLeft) {
     const QRect image = list.ImageRect(row);
     const QRect item = list.visualItemRect(list.item(row));
     EXPECT_EQ(image.left() - item.left(), 10) << row;
+    EXPECT_EQ(image.width(), static_cast<int>(36 * list.logicalDpiX() / 96.0 + 0.5)) << row;
     EXPECT_EQ(image.center().y(), item.center().y()) << row;
     const QColor background = row == 0 ? QColor(159, 180, 208) : QColor(240, 240, 240);
     EXPECT_NE(shot.pixelColor(image.center()), background) << row;
