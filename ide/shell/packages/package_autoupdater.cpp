@@ -1,5 +1,6 @@
 #include "ide/shell/packages/package_autoupdater.h"
 
+#include <QGuiApplication>
 #include <chrono>
 
 #include "core/vartype_string.h"
@@ -122,6 +123,9 @@ void TPackageUpdater::Run() {
 TPackageAutoUpdater::TPackageAutoUpdater(TPackageUpdaterHooks Hooks, int32_t StartDelay, int32_t Interval)
     : FHooks(std::move(Hooks)) {
   TTavikPackageInstaller::RestoreMovedPackages();
+  // The IDE ends once the main loop returns, which an install on the main
+  // thread holds: closing the last window stops every install at once.
+  if (qApp) FQuit = QObject::connect(qApp, &QGuiApplication::lastWindowClosed, [] { TTavikPackageInstaller::CancelAll(); });
   std::shared_ptr<bool> alive = FAlive;
   FTimer = std::thread([this, alive, Interval] {
     std::unique_lock<std::mutex> lock(FTimerLock);
@@ -134,6 +138,7 @@ TPackageAutoUpdater::TPackageAutoUpdater(TPackageUpdaterHooks Hooks, int32_t Sta
 }
 
 TPackageAutoUpdater::~TPackageAutoUpdater() {
+  QObject::disconnect(FQuit);
   {
     std::lock_guard<std::mutex> guard(FTimerLock);
     FStopTimer = true;

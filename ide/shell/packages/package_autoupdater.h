@@ -7,6 +7,7 @@
 // close), one at a time: a request during a run starts one more run after it.
 #pragma once
 
+#include <QMetaObject>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -84,7 +85,9 @@ private:
 
 class TPackageAutoUpdater {
 public:
-  // First puts back any package an unfinished install left moved aside.
+  // First puts back any package an unfinished install left moved aside;
+  // while it exists, closing the application's last window cancels every
+  // package install.
   TPackageAutoUpdater(TPackageUpdaterHooks Hooks, int32_t StartDelay = 2500, int32_t Interval = 600000);
   ~TPackageAutoUpdater();
   TPackageAutoUpdater(const TPackageAutoUpdater&) = delete;
@@ -107,6 +110,7 @@ private:
   // Queued calls hold this to learn whether the updater still exists.
   std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 
+  QMetaObject::Connection FQuit;
   std::thread FTimer;
   std::mutex FTimerLock;
   std::condition_variable FTimerWake;

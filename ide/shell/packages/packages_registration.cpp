@@ -1,6 +1,5 @@
 #include "ide/shell/packages/packages_registration.h"
 
-#include <QApplication>
 #include <QMenu>
 
 #include "core/fs.h"
@@ -16,7 +15,6 @@
 #include "ide/shell/packages/form_downloadtavik.h"
 #include "ide/shell/packages/form_package.h"
 #include "ide/shell/packages/package_autoupdater.h"
-#include "ide/shell/packages/package_installer.h"
 #include "ide/shell/shell_slots.h"
 
 namespace {
@@ -74,9 +72,6 @@ void CreatePackageAutoUpdater() {
   hooks.BuildPackageMenu = &BuildPackageMenu;
   hooks.SetPackagesButton = &SetPackagesButton;
   Updater = new TPackageAutoUpdater(std::move(hooks));
-  // The IDE ends once the main loop returns, which an install on the main
-  // thread holds: closing the last window stops every install at once.
-  QObject::connect(qApp, &QGuiApplication::lastWindowClosed, [] { TTavikPackageInstaller::CancelAll(); });
 }
 
 void FreePackageAutoUpdater() {

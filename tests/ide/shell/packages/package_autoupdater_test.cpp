@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -186,4 +188,18 @@ TEST_F(AutoUpdaterTest, EndingTheUpdaterStopsASlowUpdateAndPutsThePackageBack) {
   EXPECT_EQ(TTavikFile::FileRead(TavikEnv::IncludesPath + "slow/version.txt"), "v1");
   EXPECT_EQ(slow->GetInstalledVersion(), "v1");
   EXPECT_TRUE(TTavikDir::DirSearch(TavikEnv::TempPath, "*.moved", false).empty());
+}
+
+TEST_F(AutoUpdaterTest, ClosingTheLastWindowCancelsAnInstallOnTheMainThread) {
+  TPackageAutoUpdater updater(Hooks(), Never, Never);
+  TTavikPackage package(RepoURL("owner/slow"));
+  TStringArray log;
+  TTavikPackageInstaller installer(&package, [&](const TStringArray& Lines) { log.insert(log.end(), Lines.begin(), Lines.end()); });
+  ServeEndless("/crawling", 10, 100);
+  installer.Version = {"v2", "", "", 1, URL("/crawling"), "", false};
+  const auto logged = [&](const std::string& Line) { return std::find(log.begin(), log.end(), Line) != log.end(); };
+  TWhen quit([&] { return logged("HTTP response: 200"); }, [] { emit qApp->lastWindowClosed(); });
+  EXPECT_FALSE(installer.Install({TavikEnv::IncludesPath + "slow", {}, false, false}));
+  EXPECT_TRUE(quit.Done);
+  EXPECT_TRUE(logged("Installing failed: Cancelled"));
 }
