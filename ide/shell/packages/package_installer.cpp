@@ -73,6 +73,11 @@ struct TRunning {
   TTavikPackageInstaller* FInstaller;
 };
 
+// An install that moved a package aside leaves this note beside the moved
+// folder until it is done with it; one found at start means the process
+// ended in between.
+std::string MovedNote(const std::string& Backup) { return Backup + ".moved"; }
+
 bool RenameFolder(const std::string& From, const std::string& To) {
   std::error_code ec;
   std::filesystem::rename(From, To, ec);
@@ -220,15 +225,6 @@ void TTavikPackageInstaller::Download(const std::string& URL, const std::string&
   };
   client->GetZip(URL, Path, Flat, IgnoreList);
 }
-
-namespace {
-
-// An install that moved a package aside leaves this note beside the moved
-// folder until it is done with it; one found at start means the process
-// ended in between.
-std::string MovedNote(const std::string& Backup) { return Backup + ".moved"; }
-
-}  // namespace
 
 void TTavikPackageInstaller::RestoreMovedPackages() {
   for (const std::string& note : TTavikDir::DirSearch(TavikEnv::TempPath, "*.moved", false)) {
