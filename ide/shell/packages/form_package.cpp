@@ -134,7 +134,7 @@ void TTavikPackageForm::SetInstalling(bool Installing) {
 
 void TTavikPackageForm::LoadPackages() {
   // The list owns the packages: refilling it would free the one installing.
-  if (FLoading || FInstaller) return;
+  if (FLoading || FInstaller || FDialogPackage) return;
   SetLoading(true);
   TStringArray urls;
   TApplicationHelper::RunInThread([&] {
@@ -199,7 +199,9 @@ bool TTavikPackageForm::QuickInstall(TTavikPackage* Package) {
 
 void TTavikPackageForm::ShowInstallDialog(TTavikPackage* Package) {
   TTavikPackageInstallForm dialog(this, Package);
+  FDialogPackage = Package;
   dialog.exec();
+  FDialogPackage = nullptr;
 }
 
 void TTavikPackageForm::FirstButtonClick() {

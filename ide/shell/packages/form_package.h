@@ -63,4 +63,5 @@ private:
   void SetInstalling(bool Installing);
   bool FLoading = false;
   TTavikPackageInstaller* FInstaller = nullptr;  // the quick install under way
+  TTavikPackage* FDialogPackage = nullptr;       // the install dialog's, while it is open
 };

@@ -338,6 +338,28 @@ TEST_F(PackageFormTest, NothingElseStartsWhileAQuickInstallRunsAndNoLoadFreesIts
   EXPECT_TRUE(form.ListBox->isEnabled());
 }
 
+TEST_F(PackageFormTest, NoLoadFreesThePackageOfAnOpenInstallDialog) {
+  Serve("/list", 200, QuickPackage("custom", "/zip") + "\n");
+  TTavikPackageForm form;
+  form.LoadPackages();
+  ASSERT_EQ(form.ListBox->PackageCount(), 1);
+  TTavikPackage* package = form.ListBox->PackageAt(0);
+  const auto dialog = [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = dynamic_cast<TTavikPackageInstallForm*>(w); d && d->isVisible()) return d;
+    return static_cast<TTavikPackageInstallForm*>(nullptr);
+  };
+  TWhen open([&] { return dialog() != nullptr; },
+             [&] {
+               form.LoadPackages();
+               dialog()->reject();
+             });
+  form.ListBox->setCurrentRow(0);
+  form.SecondButtonClick();  // "Custom Install"
+  ASSERT_TRUE(open.Done);
+  EXPECT_EQ(form.ListBox->PackageAt(0), package);
+}
+
 TEST_F(PackageFormTest, TheInstallDialogKeepsItsInputsWhileItInstalls) {
   ServeHeldZip("/zip", {{"a.txt", "v1"}}, Root);
   TTavikPackage p(URL("/custom/repo"));
