@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <charconv>
@@ -308,9 +309,10 @@ void TTavikHTTPClient::Perform(const std::string& method, const std::string& url
   CurlLibrary().easy_setopt(c, CURLOPT_ERRORBUFFER, error);
   CurlLibrary().easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ConnectTimeout));
   if (ReadWriteTimeout > 0) {
-    CurlLibrary().easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    CurlLibrary().easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(std::max(MinBytesPerSecond, 1)));
     CurlLibrary().easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>((ReadWriteTimeout + 999) / 1000));
   }
+  if (TotalTimeout > 0) CurlLibrary().easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(TotalTimeout));
   CurlLibrary().easy_setopt(c, CURLOPT_SSL_VERIFYPEER, VerifyPeer ? 1L : 0L);
   CurlLibrary().easy_setopt(c, CURLOPT_SSL_VERIFYHOST, VerifyPeer ? 2L : 0L);
   if (!CAFile.empty()) CurlLibrary().easy_setopt(c, CURLOPT_CAINFO, CAFile.c_str());
@@ -370,6 +372,15 @@ int64_t TTavikHTTPClient::GetInto(const std::string& url, const TSink& sink) {
   return n;
 }
 
+TTavikHTTPClient::TSink TTavikHTTPClient::Limited(TSink sink) const {
+  if (MaxDownloadSize <= 0) return sink;
+  return [sink = std::move(sink), limit = MaxDownloadSize, done = int64_t{0}](const char* data, size_t n) mutable {
+    done += static_cast<int64_t>(n);
+    if (done > limit) RaiseTavikException("Download too large (more than %d bytes)", limit);
+    sink(data, n);
+  };
+}
+
 TTavikHTTPClient::TSink TTavikHTTPClient::InMemory(std::string& body) const {
   return [&body, limit = MaxResponseSize](const char* data, size_t n) {
     if (static_cast<int64_t>(body.size() + n) > limit)
@@ -402,9 +413,9 @@ bool TTavikHTTPClient::GetFile(const std::string& URL, const std::string& LocalF
   std::unique_ptr<FILE, int (*)(FILE*)> file(fdopen(fd, "wb"), std::fclose);
   int64_t size = 0;
   try {
-    size = GetInto(URL, [&](const char* data, size_t n) {
+    size = GetInto(URL, Limited([&](const char* data, size_t n) {
       if (std::fwrite(data, 1, n, file.get()) != n) RaiseTavikException("Unable to write file \"%s\"", temp);
-    });
+    }));
     if (std::fclose(file.release()) != 0) RaiseTavikException("Unable to write file \"%s\"", temp);
   } catch (...) {
     file.reset();
@@ -423,7 +434,7 @@ void TTavikHTTPClient::GetZip(const std::string& URL, const std::string& OutputP
                               const TStringArray& IgnoreList) {
   // On disk, not in memory: an archive may be as large as the server likes.
   TTemporaryFile temp;
-  Perform("GET", URL, nullptr, [&](const char* data, size_t n) { temp.Write(data, n); });
+  Perform("GET", URL, nullptr, Limited([&](const char* data, size_t n) { temp.Write(data, n); }));
   if (FResponseStatus != EHTTPStatus::OK)
     RaiseTavikException("Unexpected response status code: %d", static_cast<int32_t>(FResponseStatus));
   temp.Finish();
@@ -439,6 +450,7 @@ void TTavikHTTPClient::GetZip(const std::string& URL, const std::string& OutputP
   extractor.OnFinish = [this](TTavikZipExtractor*) {
     if (OnExtractFinish) OnExtractFinish(this);
   };
+  if (OnPrepareExtract) OnPrepareExtract(extractor);
   extractor.Extract();
 }
 

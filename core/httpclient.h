@@ -18,6 +18,8 @@
 #include "core/baseclass.h"
 #include "core/json.h"
 
+class TTavikZipExtractor;
+
 // The status codes; a code outside the table keeps its number unnamed.
 #define TAVIK_HTTP_STATUSES(X)                                                                                    \
   X(CONTINUE, 100) X(SWITCHING_PROTOCOLS, 101) X(PROCESSING, 102) X(EARLY_HINTS, 103) X(OK, 200) X(CREATED, 201) \
@@ -108,6 +110,15 @@ public:
   // "Operation too slow ...". A silent server holds no request for ever
   // unless the script asks for that.
   int32_t ReadWriteTimeout = HTTP_DEFAULT_READ_WRITE_TIMEOUT;
+  // What "moves" means for ReadWriteTimeout: fewer bytes a second than this,
+  // on average over that time, count as standing still.
+  int32_t MinBytesPerSecond = 1;
+  // 0: none; else a transfer still running after this long fails with
+  // "Operation timed out after ...".
+  int32_t TotalTimeout = 0;
+  // 0: none; else a GetZip or GetFile body beyond this many bytes stops
+  // there and fails with "Download too large (more than %d bytes)".
+  int64_t MaxDownloadSize = 0;
   // The most bytes a response body kept in memory may hold (Get, GetJson,
   // Post ...); a larger one fails with "Response too large (more than %d
   // bytes)". Downloads to files and streams are not held in memory and have
@@ -130,6 +141,9 @@ public:
   // After each completed GET body.
   TNotifyEvent OnDownloadFinish;
   TNotifyEvent OnExtractFinish;
+  // Given GetZip's extractor before it runs: for its limits and its
+  // skipped entries.
+  std::function<void(TTavikZipExtractor& Extractor)> OnPrepareExtract;
 
 private:
   struct TTransfer;
@@ -139,6 +153,8 @@ private:
   std::string WithBody(const std::string& method, const std::string& url, const std::string& body);
   // Appends to body what the transfer delivers, up to MaxResponseSize.
   TSink InMemory(std::string& body) const;
+  // The sink, failing past MaxDownloadSize bytes.
+  TSink Limited(TSink sink) const;
   int64_t GetInto(const std::string& url, const TSink& sink);
 
   // The curl handle, made (and libcurl opened) on the first call that needs

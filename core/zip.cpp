@@ -135,6 +135,7 @@ bool UnsafeName(const std::string& name) {
 // empty for an entry that is not written.
 using TPathOf = std::function<std::string(const std::string& name)>;
 using TEntryProgress = std::function<void(const std::string& name, int64_t position, int64_t total)>;
+using TEntrySkipped = std::function<void(const std::string& name)>;
 
 // A link met on the way to an entry's place.
 struct EPlantedLink {};
@@ -248,9 +249,10 @@ void WriteEntry(TArchive& archive, int64_t i, const std::string& name, const std
 // Extracts the given entries below root, each to the place pathOf gives it
 // (empty: nothing written), and returns how many were extracted. An entry
 // that fails is named with its reason and the others still go; the first
-// failure is raised at the end.
+// failure is raised at the end. A skipped entry counts as done for the
+// progress, so the last report is the total.
 int32_t ExtractEntries(TArchive& archive, const std::vector<int64_t>& indexes, const std::string& root,
-                       const TPathOf& pathOf, const TEntryProgress& progress) {
+                       const TPathOf& pathOf, const TEntryProgress& progress, const TEntrySkipped& skipped = nullptr) {
   int64_t total = 0, position = 0;
   for (int64_t i : indexes) total += archive.Stat(i).size;
   int32_t count = 0;
@@ -258,16 +260,20 @@ int32_t ExtractEntries(TArchive& archive, const std::vector<int64_t>& indexes, c
   for (int64_t i : indexes) {
     const std::string name = archive.Name(i);
     const int64_t size = archive.Stat(i).size;
-    if (UnsafeName(name) || archive.IsSymlink(i)) {
+    const auto skip = [&] {
       SkippedLine(name);
-      continue;
-    }
-    const std::string relative = pathOf(name);
+      if (skipped) skipped(name);
+    };
     try {
-      if (!relative.empty()) WriteEntry(archive, i, name, root, relative);
-      ++count;
+      if (UnsafeName(name) || archive.IsSymlink(i)) {
+        skip();
+      } else {
+        const std::string relative = pathOf(name);
+        if (!relative.empty()) WriteEntry(archive, i, name, root, relative);
+        ++count;
+      }
     } catch (const EPlantedLink&) {
-      SkippedLine(name);
+      skip();
     } catch (const std::exception& e) {
       const std::string failure = Format("Zip entry \"%s\" not extracted: %s", name, e.what());
       OutputLine(failure);
@@ -278,6 +284,24 @@ int32_t ExtractEntries(TArchive& archive, const std::vector<int64_t>& indexes, c
   }
   if (!firstFailure.empty()) RaiseTavikException(firstFailure);
   return count;
+}
+
+// The sizes the entries declare bound what they can yield (data past them
+// fails the read), so an archive can be judged before a byte is written.
+void CheckDeclaredSizes(TArchive& archive, int64_t maxTotal, int64_t maxRatio, int64_t ratioFloor) {
+  int64_t total = 0, packed = 0;
+  for (int64_t i = 0; i < archive.Count(); ++i) {
+    const zip_stat_t st = archive.Stat(i);
+    const int64_t size = archive.DeclaredSize(i);
+    total = size > INT64_MAX - total ? INT64_MAX : total + size;
+    if (st.valid & ZIP_STAT_COMP_SIZE) packed += static_cast<int64_t>(std::min<zip_uint64_t>(st.comp_size, INT32_MAX));
+  }
+  if (maxTotal > 0 && total > maxTotal)
+    RaiseTavikException("Archive refused: its entries declare %d bytes, more than the limit of %d bytes", total,
+                        maxTotal);
+  if (maxRatio > 0 && total > ratioFloor && total / std::max<int64_t>(packed, 1) > maxRatio)
+    RaiseTavikException("Archive refused: its entries declare %d bytes from %d packed bytes, more than %d times as many",
+                        total, packed, maxRatio);
 }
 
 std::vector<int64_t> AllEntries(const TArchive& archive) {
@@ -456,6 +480,7 @@ void TTavikZipExtractor::Extract() {
   TArchive& archive = *opened;
   const std::string top = archive.Count() > 1 ? archive.Name(0) : "";
   FlattenTopFolder = IsFolderEntry(top) && archive.Name(1).starts_with(top);
+  CheckDeclaredSizes(archive, MaxTotalSize, MaxRatio, RatioFloor);
   const TPathOf pathOf = [&](const std::string& name) -> std::string {
     if (Ignored(name)) return "";
     const std::string target = FlattenTopFolder && name.starts_with(top) ? name.substr(top.size()) : name;
@@ -463,8 +488,13 @@ void TTavikZipExtractor::Extract() {
     const std::string path = TTavikPath::PathNormalize(root + (Flat ? TTavikPath::PathExtractName(target) : target));
     return path.size() > root.size() ? path.substr(root.size()) : std::string();
   };
-  ExtractEntries(archive, AllEntries(archive), root, pathOf, [&](const std::string& name, int64_t p, int64_t t) {
-    if (OnProgress) OnProgress(this, name, p, t);
-  });
+  ExtractEntries(
+      archive, AllEntries(archive), root, pathOf,
+      [&](const std::string& name, int64_t p, int64_t t) {
+        if (OnProgress) OnProgress(this, name, p, t);
+      },
+      [&](const std::string& name) {
+        if (OnSkipped) OnSkipped(this, name);
+      });
   if (OnFinish) OnFinish(this);
 }

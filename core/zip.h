@@ -72,6 +72,15 @@ public:
   TFinishEvent OnFinish;
   TStringArray IgnoreList;
   bool FlattenTopFolder = false;
+  // Each entry skipped as unsafe (after its output line).
+  std::function<void(TTavikZipExtractor* Sender, const std::string& Name)> OnSkipped;
+  // 0: none. Checked before anything is written: an archive whose entries
+  // declare more than MaxTotalSize bytes in all, or (above RatioFloor bytes)
+  // more than MaxRatio times the bytes they take packed, raises "Archive
+  // refused: ..." naming the limit.
+  int64_t MaxTotalSize = 0;
+  int64_t MaxRatio = 0;
+  static constexpr int64_t RatioFloor = int64_t{1} << 20;
 
 private:
   bool Ignored(const std::string& entry) const;

@@ -6,6 +6,8 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -32,6 +34,11 @@ struct TTestResponse {
   // fields above, then the connection is held open (silent) for HoldMs.
   std::string Raw = {};
   int HoldMs = 0;
+  // For slow and endless bodies: after the response above (or Raw), called
+  // every TrickleMs for the next bytes to send until it returns false, the
+  // client goes or the server stops.
+  std::function<bool(std::string& Chunk)> Trickle = {};
+  int TrickleMs = 0;
 };
 
 // One accepted connection's bytes; a TLS layer wraps it (https_test_server.h).
@@ -93,6 +100,11 @@ public:
 
 private:
   void Serve() {
+    // A client that hangs up on a body still coming is no reason to die.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     while (!FStop) {
       pollfd p{FListen, POLLIN, 0};
       if (poll(&p, 1, 50) <= 0) continue;
@@ -143,22 +155,29 @@ private:
       Send(c, res.Raw);
       for (int held = 0; held < res.HoldMs && !FStop; held += 10)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      return;
+      return TrickleBody(c, res);
     }
     std::string out = "HTTP/1.1 " + std::to_string(res.Status) + " Status\r\nConnection: close\r\n";
     for (const std::string& h : res.Headers) out += h + "\r\n";
     if (!res.NoContentLength) out += "Content-Length: " + std::to_string(res.Body.size()) + "\r\n";
     out += "\r\n";
     if (req.Method != "HEAD") out += res.Body;
-    Send(c, out);
+    if (Send(c, out)) TrickleBody(c, res);
   }
 
-  static void Send(TTestConnection& c, const std::string& out) {
+  void TrickleBody(TTestConnection& c, const TTestResponse& res) {
+    if (!res.Trickle) return;
+    for (std::string chunk; !FStop && res.Trickle(chunk) && Send(c, chunk); chunk.clear())
+      std::this_thread::sleep_for(std::chrono::milliseconds(res.TrickleMs));
+  }
+
+  static bool Send(TTestConnection& c, const std::string& out) {
     for (size_t sent = 0; sent < out.size();) {
       const ssize_t n = c.Write(out.data() + sent, out.size() - sent);
-      if (n <= 0) return;
+      if (n <= 0) return false;
       sent += n;
     }
+    return true;
   }
 
   THandler FHandler;

@@ -99,7 +99,10 @@ TTavikPackageForm::TTavikPackageForm(QWidget* Parent) : QWidget(Parent, Qt::Wind
   InfoGrid->OnAutoUpdateChange = [this](TPackageInfoGrid*, bool Checked) {
     if (TTavikPackage* package = ListBox->GetSelectedPackage()) package->SetAutoUpdate(Checked);
   };
-  connect(InstallingButton, &QPushButton::clicked, [this] { BottomNotebook->setCurrentWidget(PageVersions); });
+  connect(InstallingButton, &QPushButton::clicked, [this] {
+    if (FInstaller) FInstaller->Cancel();
+    else BottomNotebook->setCurrentWidget(PageVersions);
+  });
   connect(ButtonRefresh, &QPushButton::clicked, [this] { QTimer::singleShot(0, this, [this] { LoadPackages(); }); });
   connect(ButtonAddRepository, &QPushButton::clicked, [this] { ButtonAddRepositoryClick(); });
 }
@@ -122,8 +125,16 @@ void TTavikPackageForm::SetLoading(bool Loading) {
   if (Loading) TApplicationHelper::ProcessMessages();
 }
 
+void TTavikPackageForm::SetInstalling(bool Installing) {
+  InstallingButton->setText(Installing ? "Cancel" : "Close");
+  ButtonRefresh->setEnabled(!Installing);
+  ButtonAddRepository->setEnabled(!Installing);
+  ListBox->setEnabled(!Installing);
+}
+
 void TTavikPackageForm::LoadPackages() {
-  if (FLoading) return;
+  // The list owns the packages: refilling it would free the one installing.
+  if (FLoading || FInstaller || FDialogPackage) return;
   SetLoading(true);
   TStringArray urls;
   TApplicationHelper::RunInThread([&] {
@@ -174,19 +185,23 @@ bool TTavikPackageForm::QuickInstall(TTavikPackage* Package) {
   OutputSynEdit->clear();
   if (TavikQuestionDlg("Install Package", Format("Install package \"%s\" to \"%s\" ?", Package->FullName,
                                                  Relative(installer.Options.Path))) == ETavikDialogButton::YES) {
-    InstallingButton->setText("Installing...");
-    InstallingButton->setEnabled(false);
+    // The install keeps the messages flowing: nothing else may start
+    // meanwhile, and the button offers to stop it.
+    FInstaller = &installer;
+    SetInstalling(true);
     BottomNotebook->setCurrentWidget(PageInstalling);
     installer.Install(installer.Options);
-    InstallingButton->setText("Close");
-    InstallingButton->setEnabled(true);
+    FInstaller = nullptr;
+    SetInstalling(false);
   }
   return true;
 }
 
 void TTavikPackageForm::ShowInstallDialog(TTavikPackage* Package) {
   TTavikPackageInstallForm dialog(this, Package);
+  FDialogPackage = Package;
   dialog.exec();
+  FDialogPackage = nullptr;
 }
 
 void TTavikPackageForm::FirstButtonClick() {

@@ -17,6 +17,7 @@ class TPackageListBox;
 class TPackageOutput;
 class TPackageVersionGrid;
 class TTavikPackage;
+class TTavikPackageInstaller;
 
 class TTavikPackageForm final : public QWidget {
 public:
@@ -59,5 +60,8 @@ protected:
 private:
   void ShowInstallDialog(TTavikPackage* Package);
   void SetLoading(bool Loading);
+  void SetInstalling(bool Installing);
   bool FLoading = false;
+  TTavikPackageInstaller* FInstaller = nullptr;  // the quick install under way
+  TTavikPackage* FDialogPackage = nullptr;       // the install dialog's, while it is open
 };

@@ -77,14 +77,8 @@ TTavikPackageInstallForm::TTavikPackageInstallForm(QWidget* Owner, TTavikPackage
   (new QVBoxLayout(this))->addWidget(Notebook1);
 
   FInstaller = std::make_unique<TTavikPackageInstaller>(Package, Output->Sink());
-  FInstaller->OnStartInstall = [this](TTavikPackageInstaller*) {
-    InstallButton->setText("Installing...");
-    InstallButton->setEnabled(false);
-  };
-  FInstaller->OnEndInstall = [this](TTavikPackageInstaller*) {
-    InstallButton->setText("Install");
-    InstallButton->setEnabled(true);
-  };
+  FInstaller->OnStartInstall = [this](TTavikPackageInstaller*) { SetInstalling(true); };
+  FInstaller->OnEndInstall = [this](TTavikPackageInstaller*) { SetInstalling(false); };
   connect(VersionsList, &QComboBox::currentIndexChanged, [this](int) { DoVersionChange(); });
   connect(RefreshVersionButton, &QToolButton::clicked, [this] { DoRefreshVersions(); });
   connect(InstallButton, &QPushButton::clicked, [this] { DoInstallButtonClick(); });
@@ -100,6 +94,19 @@ TTavikPackageInstallForm::~TTavikPackageInstallForm() = default;
 void TTavikPackageInstallForm::showEvent(QShowEvent* Event) {
   QDialog::showEvent(Event);
   RefreshVersionButton->setFixedWidth(PathBrowseButton->sizeHint().width());
+}
+
+void TTavikPackageInstallForm::SetInstalling(bool Installing) {
+  FInstalling = Installing;
+  InstallButton->setText(Installing ? "Installing..." : "Install");
+  for (QWidget* input : std::initializer_list<QWidget*>{InstallButton, VersionsList, RefreshVersionButton, PathEdit,
+                                                        PathBrowseButton, FlatCheckbox, IgnoreListMemo})
+    input->setEnabled(!Installing);
+}
+
+void TTavikPackageInstallForm::reject() {
+  if (FInstalling) FInstaller->Cancel();
+  QDialog::reject();
 }
 
 void TTavikPackageInstallForm::ShowLoading() {

@@ -31,6 +31,8 @@ public:
   void SetOptions(const std::string& Path, bool Flat, const TStringArray& IgnoreList);
   // What DoInstallButtonClick would install with.
   TTavikPackageInstallOptions ChosenOptions() const;
+  // Closing the dialog while it installs cancels the install.
+  void reject() override;
 
   QStackedWidget* Notebook1;
   QWidget *MainPage, *LoadingPage;
@@ -48,6 +50,8 @@ protected:
   void showEvent(QShowEvent* Event) override;
 
 private:
+  // The inputs an install reads stay as they were while it runs.
+  void SetInstalling(bool Installing);
   void ShowLoading();
   void HideLoading();
   void Append(const std::string& Line);
@@ -55,4 +59,5 @@ private:
   TTavikPackage* FPackage;
   std::unique_ptr<TTavikPackageInstaller> FInstaller;
   bool FLoading = false;
+  bool FInstalling = false;
 };

@@ -15,6 +15,7 @@
 #include "ide/shell/packages/package_endpointgithub.h"
 
 std::string TavikPackageCAFile;
+TPackageDownloadLimits PackageDownloadLimits;
 
 std::string DownloadProgressText(int64_t Position, int64_t Size) {
   const auto megaBytes = [](int64_t Bytes) { return Format("%.2f", static_cast<double>(Bytes) / 1048576.0); };
@@ -65,6 +66,23 @@ bool PackageJSONText(const TJSONItem& Object, const std::string& Key, std::strin
     case TJSONItem::EKind::BOOLEAN: Value = item->Format(); return true;
     default: return false;
   }
+}
+
+bool UsableVersionName(const std::string& Name) {
+  static const char* const hex = "0123456789ABCDEF";
+  std::string shown;
+  bool usable = true;
+  for (const char ch : Name) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7F) {
+      usable = false;
+      shown += {'\\', 'x', hex[c >> 4], hex[c & 15]};
+    } else {
+      shown += ch;
+    }
+  }
+  if (!usable) OutputLine(Format("Version \"%s\" skipped: its name holds control characters", shown));
+  return usable;
 }
 
 // ---- configuration ----
@@ -146,6 +164,13 @@ bool IsProtectedPackageFolder(const std::string& Path) {
   return false;
 }
 
+bool IsPackageInstallFolder(const std::string& Path) {
+  if (Path.empty()) return false;
+  const std::string path = TTavikPath::PathIncludeTrailingSep(TTavikPath::PathNormalize(Path));
+  const std::string includes = TTavikPath::PathIncludeTrailingSep(TTavikPath::PathNormalize(TavikEnv::IncludesPath));
+  return TTavikPath::PathIsInDir(path, includes) && path != includes;
+}
+
 // ---- TTavikPackage ----
 
 TTavikPackage::TTavikPackage(std::string url) : URL(std::move(url)) {
@@ -168,7 +193,10 @@ std::string TTavikPackage::ReadConfig(const std::string& Key) const {
 }
 
 void TTavikPackage::WriteConfig(const std::string& Key, const std::string& Value) const {
-  WithConfig("WriteConfig", [&](TTavikIniFile& ini) { Written(ini.WriteString(URL, Key, Value)); });
+  WithConfig("WriteConfig", [&](TTavikIniFile& ini) {
+    Written(ini.WriteString(CheckedIniText(EIniText::SECTION, URL), CheckedIniText(EIniText::NAME, Key),
+                            CheckedIniText(EIniText::VALUE, Value)));
+  });
 }
 
 void TTavikPackage::ClearConfig(bool EraseSection) const {

@@ -39,6 +39,21 @@ std::string DownloadProgressText(int64_t Position, int64_t Size);
 // by default (tests point it at their own server's certificate).
 extern std::string TavikPackageCAFile;
 
+// The bounds of one package archive download: its body, how it must move
+// (at least StallBytes in any StallTime milliseconds, all of it within
+// TotalTime milliseconds) and what the archive may unpack to (in all, and
+// as a multiple of its packed size). A hostile or dead server cannot fill
+// the disk or hold an install for ever.
+struct TPackageDownloadLimits {
+  int64_t MaxBytes = int64_t{512} << 20;
+  int32_t StallBytes = 1024;
+  int32_t StallTime = 30000;
+  int32_t TotalTime = 600000;
+  int64_t MaxUnpacked = int64_t{1} << 30;
+  int64_t MaxRatio = 100;
+};
+extern TPackageDownloadLimits PackageDownloadLimits;
+
 class TTavikPackageEndpoint {
 public:
   explicit TTavikPackageEndpoint(std::string URL) : URL(std::move(URL)) {}
@@ -70,6 +85,8 @@ public:
   // "[TTavikPackage.ReadConfig]: %s" (and WriteConfig, ClearConfig) and a
   // read then yields ''.
   std::string ReadConfig(const std::string& Key) const;
+  // A value (or key, or this URL as section) that a line of the file would
+  // not keep as it is is refused with such a line, and nothing is written.
   void WriteConfig(const std::string& Key, const std::string& Value) const;
   // With EraseSection the section goes; without, its keys do and the empty
   // section keeps the URL among the user's packages.
@@ -123,6 +140,11 @@ using TTavikPackageArray = std::vector<std::unique_ptr<TTavikPackage>>;
 // JSON form; false when it is missing, null, an array or an object.
 bool PackageJSONText(const TJSONItem& Object, const std::string& Key, std::string& Value);
 
+// False, with one output line, for a version name holding control
+// characters: a line break in it would write lines of the server's choosing
+// into "packages.ini", and a name no one can read is no version anyway.
+bool UsableVersionName(const std::string& Name);
+
 // "packages.ini" in the packages folder.
 std::string PackagesConfigFile();
 // The default package list (https entries only); empty on any failure.
@@ -135,3 +157,6 @@ TStringArray GetConfigPackageURLs(bool OnlyInstalled);
 // program's own folders, one that holds such a folder, or any folder in the
 // data folder.
 bool IsProtectedPackageFolder(const std::string& Path);
+// A folder strictly below the Includes folder: the only place a package is
+// installed into, whatever an options file or "packages.ini" says.
+bool IsPackageInstallFolder(const std::string& Path);

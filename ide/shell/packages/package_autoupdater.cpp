@@ -1,5 +1,6 @@
 #include "ide/shell/packages/package_autoupdater.h"
 
+#include <QGuiApplication>
 #include <chrono>
 
 #include "core/vartype_string.h"
@@ -51,10 +52,23 @@ void TPackageUpdater::Update(TTavikPackage& Package) {
     OutputLine(Notice, Format("Automatically updating %s", Package.Name));
     if (!Pause(750)) return;
     TTavikPackageInstaller installer(&Package, FOutput);
+    {
+      std::lock_guard<std::mutex> guard(FInstallerLock);
+      FInstaller = &installer;
+    }
+    struct TForget {
+      TPackageUpdater& Updater;
+      ~TForget() {
+        std::lock_guard<std::mutex> guard(Updater.FInstallerLock);
+        Updater.FInstaller = nullptr;
+      }
+    } forget{*this};
+    if (Terminated()) return;
     installer.SetVersion(Package.Versions[0]);
     TTavikPackageInstallOptions options = installer.HasOptions ? installer.Options : TTavikPackageInstallOptions{};
     // The folder stays where the user has it: a new options file cannot
-    // move an installed package.
+    // move an installed package. The installer refuses one that is not
+    // below the Includes folder, whatever "packages.ini" says.
     options.Path = Package.GetInstalledPath();
     if (installer.Install(options)) {
       OutputLine(Success, Format("Succesfully updated \"%s\"", Package.Name));
@@ -65,6 +79,11 @@ void TPackageUpdater::Update(TTavikPackage& Package) {
   } catch (const std::exception& e) {
     OutputLine(Failure, Format("Failed to update: %s (%s)", Package.Name, e.what()));
   }
+}
+
+void TPackageUpdater::TerminatedSet() {
+  std::lock_guard<std::mutex> guard(FInstallerLock);
+  if (FInstaller) FInstaller->Cancel();
 }
 
 void TPackageUpdater::Execute() {
@@ -103,6 +122,10 @@ void TPackageUpdater::Run() {
 
 TPackageAutoUpdater::TPackageAutoUpdater(TPackageUpdaterHooks Hooks, int32_t StartDelay, int32_t Interval)
     : FHooks(std::move(Hooks)) {
+  TTavikPackageInstaller::RestoreMovedPackages();
+  // The IDE ends once the main loop returns, which an install on the main
+  // thread holds: closing the last window stops every install at once.
+  if (qApp) FQuit = QObject::connect(qApp, &QGuiApplication::lastWindowClosed, [] { TTavikPackageInstaller::CancelAll(); });
   std::shared_ptr<bool> alive = FAlive;
   FTimer = std::thread([this, alive, Interval] {
     std::unique_lock<std::mutex> lock(FTimerLock);
@@ -115,6 +138,7 @@ TPackageAutoUpdater::TPackageAutoUpdater(TPackageUpdaterHooks Hooks, int32_t Sta
 }
 
 TPackageAutoUpdater::~TPackageAutoUpdater() {
+  QObject::disconnect(FQuit);
   {
     std::lock_guard<std::mutex> guard(FTimerLock);
     FStopTimer = true;

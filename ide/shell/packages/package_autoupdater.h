@@ -7,6 +7,7 @@
 // close), one at a time: a request during a run starts one more run after it.
 #pragma once
 
+#include <QMetaObject>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -65,6 +66,9 @@ public:
 
 protected:
   void Execute() override;
+  // Cancels the install under way: closing the IDE does not wait for a slow
+  // download.
+  void TerminatedSet() override;
 
 private:
   void Run();
@@ -75,10 +79,15 @@ private:
   int32_t FDelay;
   TTavikPackageInstaller::TOutput FOutput;
   std::function<void()> FOnDone;
+  std::mutex FInstallerLock;
+  TTavikPackageInstaller* FInstaller = nullptr;  // while one installs
 };
 
 class TPackageAutoUpdater {
 public:
+  // First puts back any package an unfinished install left moved aside;
+  // while it exists, closing the application's last window cancels every
+  // package install.
   TPackageAutoUpdater(TPackageUpdaterHooks Hooks, int32_t StartDelay = 2500, int32_t Interval = 600000);
   ~TPackageAutoUpdater();
   TPackageAutoUpdater(const TPackageAutoUpdater&) = delete;
@@ -101,6 +110,7 @@ private:
   // Queued calls hold this to learn whether the updater still exists.
   std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 
+  QMetaObject::Connection FQuit;
   std::thread FTimer;
   std::mutex FTimerLock;
   std::condition_variable FTimerWake;

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include "core/settings.h"
+#include "ide/controls/component_images.h"
 #include "core/vartype_string.h"
 #include "target/platform/nativeinterface.h"
 
@@ -21,6 +22,7 @@ namespace {
 const QColor SelectedRow(159, 180, 208), PlainRow(240, 240, 240), GridLine(0xCC, 0xCC, 0xCC),
     TitleRow(0xDE, 0xDE, 0xDE), Disabled(0x80, 0x80, 0x80);
 constexpr int ButtonMargin = 10;
+constexpr int ImageWidth96 = 36;  // the package image, drawn from its largest bitmap
 
 QFont Sized(QFont Font, int Increment, bool Bold = false) {
   Font.setPointSizeF(Font.pointSizeF() + Increment);
@@ -92,7 +94,9 @@ public:
     Painter->save();
     Painter->fillRect(r, Index.row() == FList->currentRow() ? SelectedRow : PlainRow);
     const QFont base = FList->font();
-    const int textX = r.left() + 20 + 36;  // after the package image's place
+    const QRect image = FList->ImageRect(Index.row());
+    FList->FImages.Draw(*Painter, image.left(), image.top(), 0, image.width());
+    const int textX = r.left() + image.width() + 20;
     const QRect right = FList->ButtonRect(Index.row(), true);
     Painter->setPen(Qt::black);
     Painter->setFont(Sized(base, 1, true));
@@ -131,6 +135,9 @@ private:
 };
 
 TPackageListBox::TPackageListBox(QWidget* Parent) : QListWidget(Parent) {
+  FImages.RegisterResolutions({16, 24, 32});
+  FImages.AddMultipleResolutions({LoadEmbeddedImage("IDE_14"), LoadEmbeddedImage("IDE_14_150"),
+                                  LoadEmbeddedImage("IDE_14_200")});
   setItemDelegate(new TDelegate(this));
   setMouseTracking(true);
   setUniformItemSizes(true);
@@ -199,6 +206,16 @@ QRect TPackageListBox::ButtonRect(int Row, bool Upper) const {
   const int left = row.right() - ButtonMargin - FButtonWidth;
   return Upper ? QRect(left, middle - 1 - FButtonHeight, FButtonWidth, FButtonHeight)
                : QRect(left, middle + 1, FButtonWidth, FButtonHeight);
+}
+
+int TPackageListBox::ImageWidth() const { return static_cast<int>(ImageWidth96 * logicalDpiX() / 96.0 + 0.5); }
+
+QRect TPackageListBox::ImageRect(int Row) const {
+  const QListWidgetItem* it = item(Row);
+  if (!it) return {};
+  const QRect row = visualItemRect(it);
+  const int width = ImageWidth();
+  return {row.left() + 10, row.top() + (row.height() - width) / 2, width, width};
 }
 
 QRect TPackageListBox::UpperButtonRect(int Row) const { return ButtonRect(Row, true); }

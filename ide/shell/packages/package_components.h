@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ide/controls/imagelist.h"
 #include "ide/shell/packages/package.h"
 
 class QCheckBox;
@@ -40,6 +41,9 @@ public:
 
   QRect UpperButtonRect(int Row) const;
   QRect LowerButtonRect(int Row) const;
+  // The package image's width and where a row draws it.
+  int ImageWidth() const;
+  QRect ImageRect(int Row) const;
   int HoverUpper() const { return FHoverUpper; }
   int HoverLower() const { return FHoverLower; }
 
@@ -59,6 +63,7 @@ private:
   QRect ButtonRect(int Row, bool Upper) const;
 
   std::vector<std::unique_ptr<TTavikPackage>> FPackages;
+  TTavikImageList FImages;  // the package image
   int FHoverUpper = -1, FHoverLower = -1;
   int FButtonWidth = 0, FButtonHeight = 0, FRowHeight = 0;
   int FLastSelected = -1;

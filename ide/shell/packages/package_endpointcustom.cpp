@@ -20,7 +20,8 @@ TTavikPackageVersions TTavikPackageEndpoint_Custom::GetVersions() {
     std::string time;
     if (!PackageJSONText(item, "name", version.Name) || !PackageJSONText(item, "notes", version.Notes) ||
         !PackageJSONText(item, "download_url", version.DownloadURL) ||
-        !PackageJSONText(item, "options_url", version.OptionsURL) || !PackageJSONText(item, "time", time))
+        !PackageJSONText(item, "options_url", version.OptionsURL) || !PackageJSONText(item, "time", time) ||
+        !UsableVersionName(version.Name))
       continue;
     if (version.Notes.empty()) version.Notes = "(no version notes)";
     ParseTime(time, version.Time, version.AgeText);

@@ -110,7 +110,7 @@ TTavikPackageVersions TTavikPackageEndpoint_Github::ParseReleases(const std::str
   ForEachObject(Text, [&](const TJSONItem& release) {
     std::string tag, body, published;
     if (!PackageJSONText(release, "tag_name", tag) || !PackageJSONText(release, "body", body) ||
-        !PackageJSONText(release, "published_at", published))
+        !PackageJSONText(release, "published_at", published) || !UsableVersionName(tag))
       return;
     TTavikPackageVersion version;
     version.Name = tag;
@@ -133,7 +133,7 @@ TTavikPackageVersions TTavikPackageEndpoint_Github::ParseBranches(const std::str
   TTavikPackageVersions result;
   ForEachObject(Text, [&](const TJSONItem& branch) {
     TTavikPackageVersion version;
-    if (!PackageJSONText(branch, "name", version.Name)) return;
+    if (!PackageJSONText(branch, "name", version.Name) || !UsableVersionName(version.Name)) return;
     version.DownloadURL = web + Format("/%s/%s/archive/refs/heads/%s.zip", Owner, Name, version.Name);
     version.AgeText = "(branch)";
     version.IsBranch = true;

@@ -10,6 +10,7 @@
 #include "core/httpclient.h"
 #include "core/threading.h"
 #include "core/vartype_string.h"
+#include "core/zip.h"
 #include "ide/ide_utils.h"
 
 namespace {
@@ -51,6 +52,32 @@ private:
   std::string FFolder;
 };
 
+// The installs under way, for CancelAll.
+std::mutex& RunningLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::set<TTavikPackageInstaller*>& Running() {
+  static std::set<TTavikPackageInstaller*> running;
+  return running;
+}
+struct TRunning {
+  explicit TRunning(TTavikPackageInstaller* Installer) : FInstaller(Installer) {
+    std::lock_guard<std::mutex> guard(RunningLock());
+    Running().insert(FInstaller);
+  }
+  ~TRunning() {
+    std::lock_guard<std::mutex> guard(RunningLock());
+    Running().erase(FInstaller);
+  }
+  TTavikPackageInstaller* FInstaller;
+};
+
+// An install that moved a package aside leaves this note beside the moved
+// folder until it is done with it; one found at start means the process
+// ended in between.
+std::string MovedNote(const std::string& Backup) { return Backup + ".moved"; }
+
 bool RenameFolder(const std::string& From, const std::string& To) {
   std::error_code ec;
   std::filesystem::rename(From, To, ec);
@@ -87,9 +114,7 @@ TTavikPackageInstallOptions TTavikPackageInstaller::ParseOptions(const TStringAr
   if (!path.empty()) {
     const std::string wanted =
         TTavikPath::PathNormalize(TavikEnv::TavikPath + TTavikPath::PathSetSeperators(path));
-    const std::string includes = TTavikPath::PathIncludeTrailingSep(TTavikPath::PathNormalize(TavikEnv::IncludesPath));
-    if (TTavikPath::PathIsInDir(wanted, includes) && TTavikPath::PathIncludeTrailingSep(wanted) != includes)
-      options.Path = TTavikPath::PathExcludeTrailingSep(wanted);
+    if (IsPackageInstallFolder(wanted)) options.Path = TTavikPath::PathExcludeTrailingSep(wanted);
   }
   return options;
 }
@@ -164,6 +189,12 @@ void TTavikPackageInstaller::Progress(std::string& Last, std::chrono::steady_clo
 void TTavikPackageInstaller::Download(const std::string& URL, const std::string& Path,
                                       const TStringArray& IgnoreList, bool Flat) {
   std::unique_ptr<TTavikHTTPClient> client = NewPackageHTTPClient();
+  const TPackageDownloadLimits& limits = PackageDownloadLimits;
+  client->AbortFlag = &FCancel;
+  client->MaxDownloadSize = limits.MaxBytes;
+  client->ReadWriteTimeout = limits.StallTime;
+  client->MinBytesPerSecond = static_cast<int32_t>(int64_t{limits.StallBytes} * 1000 / std::max(limits.StallTime, 1));
+  client->TotalTimeout = limits.TotalTime;
   client->OnConnecting = [this](TTavikHTTPClient*, const std::string& Address) {
     Log(Format("Connecting to %s", Address));
   };
@@ -177,40 +208,80 @@ void TTavikPackageInstaller::Download(const std::string& URL, const std::string&
     if (!FDownloadText.empty()) Log(FDownloadText);
   };
   client->OnExtractProgress = [this](TTavikHTTPClient*, const std::string&, int64_t Position, int64_t Size) {
+    if (FCancel) RaiseTavikException("Cancelled");
     const double percent = Size > 0 ? static_cast<double>(Position) / static_cast<double>(Size) * 100.0 : 0.0;
     Progress(FExtractText, FExtractAt, Format("Extracting: %.2f%%", percent));
   };
   client->OnExtractFinish = [this](TTavikHTTPClient*) {
     if (!FExtractText.empty()) Log(FExtractText);
   };
+  client->OnPrepareExtract = [this, &limits](TTavikZipExtractor& Extractor) {
+    Extractor.MaxTotalSize = limits.MaxUnpacked;
+    Extractor.MaxRatio = limits.MaxRatio;
+    Extractor.OnSkipped = [this](TTavikZipExtractor*, const std::string& Name) {
+      ++FSkipped;
+      Log(Format("Skipped \"%s\": an absolute name, a \"..\" step or a symbolic link", Name));
+    };
+  };
   client->GetZip(URL, Path, Flat, IgnoreList);
+}
+
+void TTavikPackageInstaller::RestoreMovedPackages() {
+  for (const std::string& note : TTavikDir::DirSearch(TavikEnv::TempPath, "*.moved", false)) {
+    const std::string backup = note.substr(0, note.size() - 6);
+    const std::string folder = TTavikPath::PathExcludeTrailingSep(StringTrim(TTavikFile::FileRead(note)));
+    if (IsPackageInstallFolder(folder) && !IsProtectedPackageFolder(folder) && TTavikDir::DirExists(backup)) {
+      if (TTavikDir::DirExists(folder)) TTavikDir::DirDelete(folder, false);
+      if (RenameFolder(backup, folder)) OutputLine(Format("Restored the package folder \"%s\"", folder));
+    }
+    TTavikFile::FileDelete(note);
+  }
+}
+
+void TTavikPackageInstaller::CancelAll() {
+  std::lock_guard<std::mutex> guard(RunningLock());
+  for (TTavikPackageInstaller* installer : Running()) installer->Cancel();
 }
 
 bool TTavikPackageInstaller::DoInstall(const std::string& URL, const std::string& Path,
                                        const TStringArray& IgnoreList, bool Flat) {
+  // A second Install while this one runs (its messages flow meanwhile)
+  // would wait for a folder it holds itself.
+  if (FBusy) {
+    Log("Installing failed: another install of this package is running", true);
+    return false;
+  }
+  FBusy = true;
+  FCancel = false;
+  FSkipped = 0;
+  TRunning running(this);
+  const auto end = [&](bool Ok) {
+    FBusy = false;
+    if (OnEndInstall) OnEndInstall(this);
+    return Ok;
+  };
   if (OnStartInstall) OnStartInstall(this);
   const std::string folder = TTavikPath::PathExcludeTrailingSep(TTavikPath::PathNormalize(Path));
-  TFolderClaim claim(folder);
   const auto fail = [&](const std::string& Message) {
     Log("Installing failed: " + Message, true);
-    if (OnEndInstall) OnEndInstall(this);
-    return false;
+    return end(false);
   };
   // Moving a folder of the program's own aside would take scripts, plugins
-  // or the data folder with it.
-  if (Path.empty() || IsProtectedPackageFolder(folder))
-    return fail(Format("\"%s\" is not a folder a package can be installed into", Path));
+  // or the data folder with it; a package lives below the Includes folder.
+  if (!IsPackageInstallFolder(folder) || IsProtectedPackageFolder(folder))
+    return fail(Format("\"%s\" is not a folder below the Includes folder", Path));
+  TFolderClaim claim(folder);
 
   std::string backup;
   if (TTavikDir::DirExists(folder)) {
     backup = TavikEnv::TempPath + TTavikPath::PathExtractName(folder);
     if (TTavikDir::DirExists(backup)) TTavikDir::DirDelete(backup, false);
     Log(Format("Moving old files to %s", backup), true);
-    if (!RenameFolder(folder, backup)) {
+    if (!TTavikFile::FileWrite(MovedNote(backup), folder) || !RenameFolder(folder, backup)) {
+      TTavikFile::FileDelete(MovedNote(backup));
       Log(Format("Unable to move old files %s", Path));
       Log("Please delete the files manually", true);
-      if (OnEndInstall) OnEndInstall(this);
-      return false;
+      return end(false);
     }
     Log("", true);
   }
@@ -218,20 +289,22 @@ bool TTavikPackageInstaller::DoInstall(const std::string& URL, const std::string
   FDownloadText.clear();
   FExtractText.clear();
   FDownloadAt = FExtractAt = {};
-  const std::string error = TApplicationHelper::RunInThreadAndWait(
+  std::string error = TApplicationHelper::RunInThreadAndWait(
       [&] { Download(URL, folder, IgnoreList, Flat); },
       [this] {
         Flush();
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
       });
+  if (!error.empty() && FCancel) error = "Cancelled";
   if (!error.empty()) {
     // The old version stays usable: what the failed install wrote goes and
     // the backup returns.
     if (TTavikDir::DirExists(folder)) TTavikDir::DirDelete(folder, false);
     if (!backup.empty()) RenameFolder(backup, folder);
-    return fail(error);
   }
+  if (!backup.empty()) TTavikFile::FileDelete(MovedNote(backup));
+  if (!error.empty()) return fail(error);
+  if (FSkipped > 0) Log(Format("Skipped entries: %d", FSkipped));
   Log("Succesfully installed!", true);
-  if (OnEndInstall) OnEndInstall(this);
-  return true;
+  return end(true);
 }

@@ -5,6 +5,7 @@
 // caller's output; lines are handed over on the main thread only.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -35,6 +36,16 @@ public:
   // place and the configuration is untouched.
   bool Install(const TTavikPackageInstallOptions& Options);
 
+  // Stops a running install at once (any thread): the download ends, the
+  // moved package returns and the temporary file goes.
+  void Cancel() { FCancel = true; }
+  // Cancels every install running in the process: the IDE is closing.
+  static void CancelAll();
+  // Puts back every package an install moved aside and never finished with
+  // (the process ended meanwhile), dropping what it had written. For the
+  // start, before anything else touches packages.
+  static void RestoreMovedPackages();
+
   // Queues a line unless it repeats the last one queued.
   void Log(const std::string& Line, bool FlushNow = false);
   // Hands the pending lines to the output on the main thread.
@@ -57,6 +68,9 @@ private:
   // Stores the progress text; queues it at most every 500 ms.
   void Progress(std::string& Last, std::chrono::steady_clock::time_point& At, const std::string& Text);
 
+  bool FBusy = false;
+  std::atomic<bool> FCancel{false};
+  int32_t FSkipped = 0;
   TTavikPackage* FPackage;
   TOutput FOutput;
   std::mutex FLock;

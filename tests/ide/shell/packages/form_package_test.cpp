@@ -8,8 +8,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 
 #include "core/vartype_string.h"
 #include "ide/controls/component_button.h"
@@ -75,6 +77,15 @@ protected:
       p.SetInstalledVersionTime(Installed);
     }
     return url;
+  }
+  // One release of a custom package whose archive is served at Zip and
+  // whose options file puts it into Includes/<name>.
+  std::string QuickPackage(const std::string& Name, const std::string& Zip) {
+    Serve("/raw/" + Name, 200, "path=Includes/" + Name + "\n");
+    Serve("/custom/" + Name + "_versions", 200,
+          Format(R"([{"name":"v1","notes":"n","download_url":"%s","options_url":"%s","time":"1"}])", URL(Zip),
+                 URL("/raw/" + Name)));
+    return URL("/custom/" + Name);
   }
   TStringArray Listed(const TTavikPackageForm& Form) {
     TStringArray names;
@@ -286,4 +297,138 @@ TEST_F(PackageFormTest, ARefreshInTheDialogBringsTheBranchesAfterTheReleases) {
   EXPECT_EQ(dialog.VersionsList->itemText(1), "main (branch)");
   EXPECT_EQ(dialog.VersionsList->itemText(2), "dev (branch)");
   EXPECT_TRUE(StringContains(dialog.Output->Text(), "Found 3 versions"));
+}
+
+namespace {
+
+bool Shows(const TPackageOutput& Output, const std::string& Text) { return StringContains(Output.Text(), Text); }
+
+}  // namespace
+
+TEST_F(PackageFormTest, NothingElseStartsWhileAQuickInstallRunsAndNoLoadFreesItsPackage) {
+  Serve("/list", 200, QuickPackage("quick", "/zip") + "\n" + QuickPackage("other", "/zip") + "\n");
+  ServeHeldZip("/zip", {{"a.txt", "a"}}, Root);
+  TTavikPackageForm form;
+  form.LoadPackages();
+  ASSERT_EQ(form.ListBox->PackageCount(), 2);
+  TTavikPackage* package = form.ListBox->PackageAt(0);
+  TDialogAnswers answers({"Yes"});
+  TStringArray enabled;
+  std::string button;
+  TWhen during([&] { return Shows(*form.OutputSynEdit, "HTTP response: 200"); },
+               [&] {
+                 for (QWidget* w : std::initializer_list<QWidget*>{form.ButtonRefresh, form.ButtonAddRepository,
+                                                                   form.ListBox})
+                   if (w->isEnabled()) enabled.push_back(w->metaObject()->className());
+                 button = form.InstallingButton->text().toStdString();
+                 Gate = true;
+                 form.ButtonRefresh->click();
+                 form.LoadPackages();  // as a showing of the window would
+               });
+  form.ListBox->setCurrentRow(0);
+  form.FirstButtonClick();
+  ASSERT_TRUE(during.Done);
+  EXPECT_EQ(enabled, TStringArray{});
+  EXPECT_EQ(button, "Cancel");
+  EXPECT_EQ(form.ListBox->PackageAt(0), package);
+  EXPECT_EQ(package->GetInstalledVersion(), "v1");
+  EXPECT_EQ(TTavikFile::FileRead(TavikEnv::IncludesPath + "quick/a.txt"), "a");
+  EXPECT_EQ(form.InstallingButton->text(), "Close");
+  EXPECT_TRUE(form.ButtonRefresh->isEnabled());
+  EXPECT_TRUE(form.ListBox->isEnabled());
+}
+
+TEST_F(PackageFormTest, NoLoadFreesThePackageOfAnOpenInstallDialog) {
+  Serve("/list", 200, QuickPackage("custom", "/zip") + "\n");
+  TTavikPackageForm form;
+  form.LoadPackages();
+  ASSERT_EQ(form.ListBox->PackageCount(), 1);
+  TTavikPackage* package = form.ListBox->PackageAt(0);
+  const auto dialog = [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = dynamic_cast<TTavikPackageInstallForm*>(w); d && d->isVisible()) return d;
+    return static_cast<TTavikPackageInstallForm*>(nullptr);
+  };
+  TWhen open([&] { return dialog() != nullptr; },
+             [&] {
+               form.LoadPackages();
+               dialog()->reject();
+             });
+  form.ListBox->setCurrentRow(0);
+  form.SecondButtonClick();  // "Custom Install"
+  ASSERT_TRUE(open.Done);
+  EXPECT_EQ(form.ListBox->PackageAt(0), package);
+}
+
+TEST_F(PackageFormTest, TheInstallDialogKeepsItsInputsWhileItInstalls) {
+  ServeHeldZip("/zip", {{"a.txt", "v1"}}, Root);
+  TTavikPackage p(URL("/custom/repo"));
+  p.Versions = {{"v1", "n", "(today)", 2, URL("/zip"), "", false}, {"v0", "n", "(today)", 1, URL("/zip"), "", false}};
+  TTavikPackageInstallForm dialog(nullptr, &p);
+  dialog.FillVersions();
+  TDialogAnswers answers({"Yes"});
+  int enabled = -1;
+  TWhen during([&] { return Shows(*dialog.Output, "HTTP response: 200"); },
+               [&] {
+                 enabled = 0;
+                 for (QWidget* w : std::initializer_list<QWidget*>{
+                          dialog.VersionsList, dialog.RefreshVersionButton, dialog.PathEdit, dialog.PathBrowseButton,
+                          dialog.FlatCheckbox, dialog.IgnoreListMemo, dialog.InstallButton})
+                   enabled += w->isEnabled();
+                 Gate = true;
+               });
+  dialog.DoInstallButtonClick();
+  ASSERT_TRUE(during.Done);
+  EXPECT_EQ(enabled, 0);
+  EXPECT_EQ(p.GetInstalledVersion(), "v1");
+  EXPECT_TRUE(dialog.VersionsList->isEnabled());
+  EXPECT_TRUE(dialog.InstallButton->isEnabled());
+  EXPECT_EQ(dialog.InstallButton->text(), "Install");
+}
+
+TEST_F(PackageFormTest, CancelInTheWindowOrClosingTheDialogStopsASlowInstall) {
+  ServeEndless("/crawling", 10, 100);
+  TTavikPackage quick(QuickPackage("quick", "/crawling"));
+  quick.LoadVersions();
+  Put(TavikEnv::IncludesPath + "quick/old.txt", "old");
+  TTavikPackageForm form;
+  {
+    TDialogAnswers answers({"Yes"});
+    TWhen cancel([&] { return Shows(*form.OutputSynEdit, "HTTP response: 200"); },
+                 [&] { form.InstallingButton->click(); });
+    EXPECT_TRUE(form.QuickInstall(&quick));
+    EXPECT_TRUE(cancel.Done);
+  }
+  EXPECT_TRUE(Shows(*form.OutputSynEdit, "Installing failed: Cancelled"));
+  EXPECT_EQ(TTavikFile::FileRead(TavikEnv::IncludesPath + "quick/old.txt"), "old");
+
+  TTavikPackageInstallForm dialog(nullptr, &quick);
+  dialog.FillVersions();
+  TDialogAnswers answers({"Yes"});
+  TWhen close([&] { return Shows(*dialog.Output, "HTTP response: 200"); }, [&] { dialog.reject(); });
+  dialog.DoInstallButtonClick();
+  EXPECT_TRUE(close.Done);
+  EXPECT_TRUE(Shows(*dialog.Output, "Installing failed: Cancelled"));
+  EXPECT_EQ(TTavikFile::FileRead(TavikEnv::IncludesPath + "quick/old.txt"), "old");
+  EXPECT_FALSE(quick.IsInstalled());
+}
+
+TEST_F(PackageFormTest, EachRowShowsThePackageImageCentredAtTheLeft) {
+  TPackageListBox list;
+  list.resize(500, 300);
+  list.AddPackage(std::make_unique<TTavikPackage>(URL("/custom/one")));
+  list.AddPackage(std::make_unique<TTavikPackage>(URL("/custom/two")));
+  list.setCurrentRow(0);
+  list.show();
+  const QImage shot = list.viewport()->grab().toImage();
+  for (int row = 0; row < 2; ++row) {
+    const QRect image = list.ImageRect(row);
+    const QRect item = list.visualItemRect(list.item(row));
+    EXPECT_EQ(image.left() - item.left(), 10) << row;
+    EXPECT_EQ(image.width(), static_cast<int>(36 * list.logicalDpiX() / 96.0 + 0.5)) << row;
+    EXPECT_EQ(image.center().y(), item.center().y()) << row;
+    const QColor background = row == 0 ? QColor(159, 180, 208) : QColor(240, 240, 240);
+    EXPECT_NE(shot.pixelColor(image.center()), background) << row;
+    EXPECT_EQ(shot.pixelColor(image.left() - 5, image.center().y()), background) << row;
+  }
 }

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
+#include "core/vartype_string.h"
 #include "ide/ide_utils.h"
 #include "package_fixture.h"
 
@@ -148,4 +152,54 @@ TEST_F(AutoUpdaterTest, AFailedUpdateIsReportedAndKeepsTheNotice) {
   EXPECT_EQ(broken->GetInstalledVersion(), "v1");
   EXPECT_TRUE(broken->GetAutoUpdate());
   EXPECT_EQ(ButtonImage, 16);
+}
+
+TEST_F(AutoUpdaterTest, AnEntryPointingOutsideIncludesIsReportedAndLeftAlone) {
+  ServeRelease("stray", "v2", "2024-06-01T00:00:00Z");
+  auto stray = Installed("stray", true);
+  const std::string folder = Root + "some/folder";
+  Put(folder + "/mine.txt", "mine");
+  stray->SetInstalledPath(folder);
+  TPackageAutoUpdater updater(Hooks(), 0, Never);
+  RunUpdater(updater, 1);
+  EXPECT_EQ(TTavikDir::DirListFiles(folder, true), TStringArray{folder + "/mine.txt"});
+  EXPECT_FALSE(TTavikDir::DirExists(TavikEnv::TempPath + "folder"));
+  EXPECT_EQ(HitsOf("/web/owner/stray/archive/refs/tags/v2.zip"), 0);
+  ASSERT_EQ(Output.size(), 2u);
+  EXPECT_EQ(Output[1], EncodeOutputLineFlags(EOutputLineFlag::RED | EOutputLineFlag::FOCUS) + "Failed to update: stray");
+  EXPECT_TRUE(std::any_of(Installer.begin(), Installer.end(), [&](const std::string& Line) {
+    return Line == "Installing failed: \"" + folder + "/\" is not a folder below the Includes folder";
+  })) << StringJoin("\n", Installer);
+}
+
+TEST_F(AutoUpdaterTest, EndingTheUpdaterStopsASlowUpdateAndPutsThePackageBack) {
+  ServeRelease("slow", "v2", "2024-06-01T00:00:00Z");
+  ServeEndless("/web/owner/slow/archive/refs/tags/v2.zip", 10, 100);
+  auto slow = Installed("slow", true);
+  Put(TavikEnv::IncludesPath + "slow/version.txt", "v1");
+  auto updater = std::make_unique<TPackageAutoUpdater>(Hooks(), 0, Never);
+  for (int i = 0; i < 6000 && std::find(Installer.begin(), Installer.end(), "HTTP response: 200") == Installer.end(); ++i) {
+    TApplicationHelper::ProcessMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_NE(std::find(Installer.begin(), Installer.end(), "HTTP response: 200"), Installer.end());
+  EXPECT_FALSE(TTavikFile::FileExists(TavikEnv::IncludesPath + "slow/version.txt"));  // moved aside meanwhile
+  updater.reset();  // as the IDE closes
+  EXPECT_EQ(TTavikFile::FileRead(TavikEnv::IncludesPath + "slow/version.txt"), "v1");
+  EXPECT_EQ(slow->GetInstalledVersion(), "v1");
+  EXPECT_TRUE(TTavikDir::DirSearch(TavikEnv::TempPath, "*.moved", false).empty());
+}
+
+TEST_F(AutoUpdaterTest, ClosingTheLastWindowCancelsAnInstallOnTheMainThread) {
+  TPackageAutoUpdater updater(Hooks(), Never, Never);
+  TTavikPackage package(RepoURL("owner/slow"));
+  TStringArray log;
+  TTavikPackageInstaller installer(&package, [&](const TStringArray& Lines) { log.insert(log.end(), Lines.begin(), Lines.end()); });
+  ServeEndless("/crawling", 10, 100);
+  installer.Version = {"v2", "", "", 1, URL("/crawling"), "", false};
+  const auto logged = [&](const std::string& Line) { return std::find(log.begin(), log.end(), Line) != log.end(); };
+  TWhen quit([&] { return logged("HTTP response: 200"); }, [] { emit qApp->lastWindowClosed(); });
+  EXPECT_FALSE(installer.Install({TavikEnv::IncludesPath + "slow", {}, false, false}));
+  EXPECT_TRUE(quit.Done);
+  EXPECT_TRUE(logged("Installing failed: Cancelled"));
 }

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QTimer>
+#include <atomic>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -89,6 +92,8 @@ protected:
   }
   void TearDown() override {
     OutputLineHook = nullptr;
+    Gate = true;  // a held body still being served ends
+    PackageDownloadLimits = {};
     TavikPackageCAFile.clear();
     std::string* folders[] = {&TavikEnv::TavikPath,   &TavikEnv::IncludesPath, &TavikEnv::PluginsPath,
                               &TavikEnv::ScriptsPath, &TavikEnv::ScreenshotsPath, &TavikEnv::DataPath,
@@ -107,6 +112,63 @@ protected:
     MakeZip(Folder + "served.zip", Entries);
     Serve(Path, 200, TTavikFile::FileRead(Folder + "served.zip"), {"Content-Type: application/zip"});
   }
+  static void Serve(const std::string& Path, TTestResponse Response) {
+    std::lock_guard<std::mutex> guard(RoutesLock);
+    Routes[Path] = std::move(Response);
+  }
+  // A zip archive whose first Held bytes come at once and the rest only
+  // once Gate opens: an install that is still running when the test acts.
+  static void ServeHeldZip(const std::string& Path, const std::vector<TEntry>& Entries, const std::string& Folder,
+                           size_t Held = 64) {
+    MakeZip(Folder + "held.zip", Entries);
+    const std::string zip = TTavikFile::FileRead(Folder + "held.zip");
+    Gate = false;
+    TTestResponse r = RawResponse("HTTP/1.1 200 OK\r\nContent-Type: application/zip\r\nConnection: close\r\n"
+                                  "Content-Length: " + std::to_string(zip.size()) + "\r\n\r\n" + zip.substr(0, Held));
+    r.Trickle = [rest = zip.substr(Held)](std::string& Chunk) {
+      if (!Gate) return true;
+      Chunk = rest;
+      return !Chunk.empty();
+    };
+    r.TrickleMs = 10;
+    Serve(Path, std::move(r));
+  }
+  // A zip body that never ends: Chunk bytes every Ms milliseconds.
+  static void ServeEndless(const std::string& Path, size_t Chunk, int Ms) {
+    TTestResponse r = RawResponse("HTTP/1.1 200 OK\r\nContent-Type: application/zip\r\nConnection: close\r\n\r\n");
+    r.Trickle = [Chunk](std::string& Next) {
+      Next.assign(Chunk, 'z');
+      return true;
+    };
+    r.TrickleMs = Ms;
+    Serve(Path, std::move(r));
+  }
+  // Polls Ready on the main loop every 10 ms and runs Act once when it
+  // holds: for acting in the middle of something that keeps the messages
+  // flowing (an install on the main thread).
+  class TWhen {
+  public:
+    TWhen(std::function<bool()> Ready, std::function<void()> Act) {
+      FTimer.setInterval(10);
+      QObject::connect(&FTimer, &QTimer::timeout, [this, Ready, Act] {
+        if (!Ready()) return;
+        FTimer.stop();
+        Act();
+        Done = true;
+      });
+      FTimer.start();
+    }
+    bool Done = false;
+
+  private:
+    QTimer FTimer;
+  };
+
+  // A file with its folders.
+  static void Put(const std::string& File, const std::string& Text) {
+    std::filesystem::create_directories(std::filesystem::path(File).parent_path());
+    ASSERT_TRUE(TTavikFile::FileWrite(File, Text)) << File;
+  }
   static int HitsOf(const std::string& Path) {
     std::lock_guard<std::mutex> guard(RoutesLock);
     return Hits[Path];
@@ -123,6 +185,7 @@ protected:
   static inline std::mutex RoutesLock;
   static inline std::map<std::string, TTestResponse> Routes;
   static inline std::map<std::string, int> Hits;
+  static inline std::atomic<bool> Gate{false};
 
 private:
   TStringArray Saved;

@@ -193,3 +193,127 @@ TEST_F(InstallerTest, TheOptionsFileChoosesPathFlatAndIgnores) {
   Installer->SetVersion({"main", "", "(branch)", 0, URL("/zip"), "", true});
   EXPECT_FALSE(Installer->HasOptions);
 }
+
+TEST_F(InstallerTest, SkippedEntriesAreListedInTheLogAndCounted) {
+  ServeZip("/zip", {{"kept.txt", "k"}, {"../escaped.txt", "x"}, {"link", "/etc", true}}, Root);
+  ASSERT_TRUE(Installer->Install({Path, {}, false, false}));
+  const TStringArray steps = Steps();
+  const auto at = std::find(steps.begin(), steps.end(), "Succesfully installed!");
+  ASSERT_NE(at, steps.end());
+  EXPECT_EQ(TStringArray(at - 3, at),
+            (TStringArray{"Skipped \"../escaped.txt\": an absolute name, a \"..\" step or a symbolic link",
+                          "Skipped \"link\": an absolute name, a \"..\" step or a symbolic link", "Skipped entries: 2"}));
+  EXPECT_TRUE(Logged("Extracting: 100.00%"));  // the skipped entries count as done
+}
+
+TEST_F(InstallerTest, AnArchiveBeyondTheLimitsIsRefusedBeforeAnythingIsWritten) {
+  ServeRepository("/zip", "old");
+  ASSERT_TRUE(Installer->Install({Path, {}, false, false}));
+  PackageDownloadLimits.MaxBytes = 256 << 10;
+  PackageDownloadLimits.MaxUnpacked = 4 << 20;
+  std::string noise(100 << 10, '\0');  // does not pack: the total decides
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 2654435761u) >> 13);
+  ServeEndless("/endless", 64 << 10, 0);
+  ServeZip("/bytotal", {{"a.bin", noise}, {"b.bin", std::string(4 << 20, 'b')}}, Root);
+  ServeZip("/byratio", {{"zeros.bin", std::string(3 << 20, '\0')}}, Root);
+  struct {
+    std::string Route, Message;
+  } cases[] = {
+      {"/endless", "Installing failed: Download too large (more than 262144 bytes)"},
+      {"/bytotal", "Installing failed: Archive refused: its entries declare 4296704 bytes, more than the limit of "
+                   "4194304 bytes"},
+      {"/byratio", "Installing failed: Archive refused: its entries declare 3145728 bytes from "},
+  };
+  for (const auto& c : cases) {
+    Log.clear();
+    Installer->Version.DownloadURL = URL(c.Route);
+    EXPECT_FALSE(Installer->Install({Path, {}, false, false})) << c.Route;
+    EXPECT_TRUE(Logged(c.Message)) << c.Route << "\n" << StringJoin("\n", Log);
+    EXPECT_EQ(TTavikDir::DirListFiles(Path, true).size(), 2u) << c.Route;  // the old version is back
+    EXPECT_EQ(TTavikFile::FileRead(Path + "/readme.txt"), "old") << c.Route;
+  }
+  EXPECT_TRUE(StringContains(StringJoin("\n", Log), "packed bytes, more than 100 times as many"));  // the last case
+}
+
+TEST_F(InstallerTest, ADownloadThatBarelyMovesOrNeverEndsStops) {
+  ServeRepository("/zip", "old");
+  ASSERT_TRUE(Installer->Install({Path, {}, false, false}));
+  PackageDownloadLimits.StallBytes = 1024;
+  PackageDownloadLimits.StallTime = 1000;
+  PackageDownloadLimits.TotalTime = 2000;
+  ServeEndless("/crawling", 10, 100);  // 100 bytes a second
+  ServeEndless("/endless", 4096, 50);  // fast enough, for ever
+  struct {
+    std::string Route, Message;
+  } cases[] = {
+      {"/crawling", "Installing failed: Operation too slow"},
+      {"/endless", "Installing failed: Operation timed out"},
+  };
+  for (const auto& c : cases) {
+    Log.clear();
+    Installer->Version.DownloadURL = URL(c.Route);
+    EXPECT_FALSE(Installer->Install({Path, {}, false, false})) << c.Route;
+    EXPECT_TRUE(Logged(c.Message)) << c.Route << "\n" << StringJoin("\n", Log);
+    EXPECT_EQ(TTavikFile::FileRead(Path + "/readme.txt"), "old") << c.Route;
+    EXPECT_TRUE(TTavikDir::DirSearch(TavikEnv::TempPath, "*.moved", false).empty()) << c.Route;
+  }
+}
+
+TEST_F(InstallerTest, CancelStopsTheDownloadAndPutsTheOldVersionBack) {
+  ServeRepository("/zip", "old");
+  ASSERT_TRUE(Installer->Install({Path, {}, false, false}));
+  ServeEndless("/crawling", 10, 100);
+  Installer->Version.DownloadURL = URL("/crawling");
+  TWhen cancel([this] { return Logged("HTTP response: 200"); }, [this] { TTavikPackageInstaller::CancelAll(); });
+  EXPECT_FALSE(Installer->Install({Path, {}, false, false}));
+  EXPECT_TRUE(cancel.Done);
+  EXPECT_TRUE(Logged("Installing failed: Cancelled"));
+  EXPECT_EQ(TTavikFile::FileRead(Path + "/readme.txt"), "old");
+  EXPECT_TRUE(TTavikDir::DirSearch(TavikEnv::TempPath, "*.moved", false).empty());
+}
+
+TEST_F(InstallerTest, ASecondInstallDuringTheFirstIsRefusedNotAwaited) {
+  ServeHeldZip("/zip", {{"readme.txt", "first"}}, Root, 10);
+  bool second = true;
+  TWhen again([this] { return Logged("HTTP response: 200"); },
+              [&] {
+                second = Installer->Install({Path, {}, false, false});
+                Gate = true;
+              });
+  EXPECT_TRUE(Installer->Install({Path, {}, false, false}));
+  EXPECT_TRUE(again.Done);
+  EXPECT_FALSE(second);
+  EXPECT_TRUE(Logged("Installing failed: another install of this package is running"));
+  EXPECT_EQ(TTavikFile::FileRead(Path + "/readme.txt"), "first");
+}
+
+TEST_F(InstallerTest, OnlyAFolderBelowIncludesIsInstalledInto) {
+  const std::string elsewhere = Root + "elsewhere";
+  Put(elsewhere + "/mine.txt", "mine");
+  ServeRepository("/zip", "r");
+  EXPECT_FALSE(Installer->Install({elsewhere, {}, false, false}));
+  EXPECT_TRUE(Logged("Installing failed: \"" + elsewhere + "\" is not a folder below the Includes folder"));
+  EXPECT_EQ(TTavikDir::DirListFiles(elsewhere, true), TStringArray{elsewhere + "/mine.txt"});
+  EXPECT_EQ(HitsOf("/zip"), 0);
+}
+
+TEST_F(InstallerTest, APackageLeftMovedAsideIsPutBackAtStart) {
+  // As a process ended in the middle of an install leaves it: the old
+  // version moved aside with its note, half of the new one in its place.
+  const std::string backup = TavikEnv::TempPath + "repo";
+  Put(backup + "/readme.txt", "old");
+  Put(backup + ".moved", Path);
+  Put(Path + "/partial.txt", "p");
+  // A note naming a folder no package lives in is dropped, nothing moved.
+  const std::string foreign = Root + "foreign";
+  Put(foreign + "/keep.txt", "k");
+  Put(TavikEnv::TempPath + "other/x.txt", "x");
+  Put(TavikEnv::TempPath + "other.moved", foreign);
+
+  TTavikPackageInstaller::RestoreMovedPackages();
+  EXPECT_EQ(TTavikDir::DirListFiles(Path, true), TStringArray{Path + "/readme.txt"});
+  EXPECT_FALSE(TTavikDir::DirExists(backup));
+  EXPECT_EQ(TTavikDir::DirListFiles(foreign, true), TStringArray{foreign + "/keep.txt"});
+  EXPECT_TRUE(TTavikFile::FileExists(TavikEnv::TempPath + "other/x.txt"));
+  EXPECT_TRUE(TTavikDir::DirSearch(TavikEnv::TempPath, "*.moved", false).empty());
+}

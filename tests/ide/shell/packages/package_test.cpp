@@ -325,3 +325,37 @@ TEST_F(PackageTest, ACustomSourceReadsTheURLWithVersionsAppended) {
   p.LoadVersions();
   EXPECT_EQ(p.Endpoint->HTTPStatus, 404);
 }
+
+TEST_F(PackageTest, AVersionNameWithControlCharactersIsSkippedAndNeverReachesTheConfiguration) {
+  const std::string injected = "v1\\n[https://host/c/injected]\\nInstalledPath=/some/folder\\nAutoUpdate=True";
+  Serve("/custom/pkg_versions", 200,
+        R"([{"name":")" + injected + R"(","notes":"n","download_url":"u","options_url":"o","time":"1"},)"
+        R"({"name":"v0","notes":"n","download_url":"u","options_url":"o","time":"1"}])");
+  Serve("/www/owner/repo/releases.atom", 200, "<feed><updated>k</updated><entry/></feed>");
+  Serve("/api/repos/owner/repo/releases?per_page=100", 200,
+        R"([{"tag_name":")" + injected + R"(","body":"b","published_at":"2024-01-01T00:00:00Z"},)"
+        R"({"tag_name":"v0","body":"b","published_at":"2024-01-01T00:00:00Z"}])");
+  const std::string shown =
+      "Version \"v1\\x0A[https://host/c/injected]\\x0AInstalledPath=/some/folder\\x0AAutoUpdate=True\" skipped: its "
+      "name holds control characters";
+  for (const std::string& url : {URL("/custom/pkg"), RepoURL("owner/repo")}) {
+    Output.clear();
+    TTavikPackage p(url);
+    p.LoadVersions();
+    ASSERT_EQ(p.Versions.size(), 1u) << url;
+    EXPECT_EQ(p.Versions[0].Name, "v0") << url;
+    EXPECT_EQ(Output, TStringArray{shown}) << url;
+  }
+
+  // Whatever reaches the writer: refused with a line, nothing written.
+  TTavikPackage p(URL("/custom/pkg"));
+  p.SetInstalledVersion("v0");
+  const std::string before = TTavikFile::FileRead(PackagesConfigFile());
+  Output.clear();
+  p.SetInstalledVersion("v1\n[https://host/c/injected]\nInstalledPath=/some/folder");
+  EXPECT_EQ(TTavikFile::FileRead(PackagesConfigFile()), before);
+  ASSERT_EQ(Output.size(), 1u);
+  EXPECT_TRUE(StringStartsWith(Output[0], "[TTavikPackage.WriteConfig]: ETavikException: Invalid setting value"))
+      << Output[0];
+  EXPECT_EQ(GetConfigPackageURLs(false), TStringArray{URL("/custom/pkg")});
+}
