@@ -684,7 +684,9 @@ bool TTavikEditor::IsHighlighterAttribute(const std::vector<std::string>& Names)
   const int column = CaretColumn() - 1;
   if (column < 1) return false;
   const long pos = Offset(CaretLine(), column);
-  SendScintilla(SCI_COLOURISE, 0UL, long(pos + 1));
+  // The lexer keeps its state at every line start, so styling from the
+  // caret's line is enough (from the top would cost the whole file per key).
+  SendScintilla(SCI_COLOURISE, (unsigned long)Offset(CaretLine(), 1), long(pos + 1));
   const int style = int(SendScintilla(SCI_GETSTYLEAT, (unsigned long)pos));
   const std::string name = StringToLower(lexer()->description(style).toStdString());
   if (name.empty()) return false;

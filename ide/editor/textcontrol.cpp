@@ -45,9 +45,11 @@ TTavikTextControl::TTavikTextControl(QWidget* Owner) : QsciScintilla(Owner) {
 
   connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { UpdateScrollBars(); });
   connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
-          [this](int, int type, const char*, int, int added, int, int, int, int, int) {
-            if (type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)) FLongestLine = -1;
-            if (added != 0 || (type & SC_MOD_CHANGEFOLD)) UpdateScrollBars();
+          [this](int position, int type, const char*, int, int added, int, int, int, int, int) {
+            bool grew = false;
+            if (type & SC_MOD_INSERTTEXT) grew = MeasureLines(position, added);
+            if (type & SC_MOD_DELETETEXT) grew = NoteDeletion(position);
+            if (grew || added != 0 || (type & SC_MOD_CHANGEFOLD)) UpdateScrollBars();
           });
 }
 
@@ -228,17 +230,33 @@ std::string TTavikTextControl::WordAt(int Line, int Column, int* Start, int* End
   return line.substr(s, e - s);
 }
 
-int TTavikTextControl::LongestLine() const {
-  if (FLongestLine < 0) {
-    FLongestLine = 0;
-    const int count = LineCount();
-    for (int i = 0; i < count; ++i) {
-      const long len = SendScintilla(SCI_GETLINEENDPOSITION, (unsigned long)i) -
-                       SendScintilla(SCI_POSITIONFROMLINE, (unsigned long)i);
-      FLongestLine = std::max(FLongestLine, int(len));
-    }
-  }
-  return FLongestLine;
+int TTavikTextControl::LineLengthAt(long Line) const {
+  return int(SendScintilla(SCI_GETLINEENDPOSITION, (unsigned long)Line) -
+             SendScintilla(SCI_POSITIONFROMLINE, (unsigned long)Line));
+}
+
+bool TTavikTextControl::NoteLineLength(int Length) {
+  if (Length <= FLongestLine) return false;
+  FLongestLine = Length;
+  return true;
+}
+
+bool TTavikTextControl::MeasureLines(long Position, int Added) {
+  // Only the lines the insertion touched can have grown: a key costs the
+  // same at the top and the end of any file.
+  const long first = SendScintilla(SCI_LINEFROMPOSITION, (unsigned long)Position);
+  bool grew = false;
+  for (long line = first; line <= first + std::max(0, Added); ++line) grew |= NoteLineLength(LineLengthAt(line));
+  return grew;
+}
+
+bool TTavikTextControl::NoteDeletion(long Position) {
+  // The maximum stays a bound for what is left (a shorter line does not
+  // make the range shrink, which would need a pass over every line); a
+  // deleted line break can join two lines into a longer one.
+  const int length = int(SendScintilla(SCI_GETLENGTH));
+  if (FLongestLine > length) FLongestLine = length;
+  return NoteLineLength(LineLengthAt(SendScintilla(SCI_LINEFROMPOSITION, (unsigned long)Position)));
 }
 
 void TTavikTextControl::UpdateScrollBars() {
@@ -253,7 +271,7 @@ void TTavikTextControl::UpdateScrollBars() {
   VertScrollBar->LargeChange = std::max(1, lines);
   VertScrollBar->SetPosition(TopLine());
 
-  int hmax = LongestLine() + 1;
+  int hmax = FLongestLine + 1;
   if (FScrollPastEol && hmax < MaxLeftChar + 1) hmax = MaxLeftChar + 1;
   const int chars = CharsInWindow();
   HorzScrollBar->SetMin(1);

@@ -98,18 +98,24 @@ protected:
   void ApplyColors();
   // Applies FFont and the antialiasing to the component's styles.
   virtual void ApplyFont();
-  int LongestLine() const;
+  // The longest line in bytes as a running maximum over inserted text.
+  int LongestLine() const { return FLongestLine; }
+  // Raises the maximum to Length; true when it grew.
+  bool NoteLineLength(int Length);
   void PlaceScrollBars();
   // A strip placed between the text and the vertical scroll bar (not owned).
   QWidget* RightStrip = nullptr;
   int RightStripWidth = 0;
 
 private:
+  int LineLengthAt(long Line) const;  // 0-based line
+  bool MeasureLines(long Position, int Added);
+  bool NoteDeletion(long Position);
 
   QFont FFont;
   TColor FColor = 0, FFontColor = 0xFFFFFF;
   bool FAntialiasing = true;
   bool FScrollPastEol = false, FScrollPastEof = false;
   bool FUpdatingBars = false;
-  mutable int FLongestLine = -1;  // -1: to be measured
+  int FLongestLine = 0;
 };
