@@ -2,6 +2,8 @@
 
 #include <Qsci/qscilexer.h>
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QResizeEvent>
 #include <algorithm>
 
@@ -10,7 +12,29 @@
 #include "ide/controls/component_scrollbar.h"
 #include "ide/controls/component_theme.h"
 
+namespace {
+
+// The component's own accessible interface counts the characters from the
+// document's start on every caret move, which makes a key at the end of a
+// long file slow. While no assistive technology listens, our controls get
+// the plain widget interface instead; with one active, the component's.
+QAccessibleInterface* PlainAccessibleWhileInactive(const QString&, QObject* Object) {
+  if (QAccessible::isActive()) return nullptr;
+  auto* control = dynamic_cast<TTavikTextControl*>(Object);
+  return control != nullptr ? new QAccessibleWidget(control, QAccessible::EditableText) : nullptr;
+}
+
+}  // namespace
+
 TTavikTextControl::TTavikTextControl(QWidget* Owner) : QsciScintilla(Owner) {
+  // Installed after the component's factory (its base constructor installs
+  // it), so this one is asked first. The interface the component made while
+  // it was being built goes, so that the next query comes here.
+  static const bool installed = (QAccessible::installFactory(PlainAccessibleWhileInactive), true);
+  (void)installed;
+  if (!QAccessible::isActive())
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(this))
+      QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
   SendScintilla(SCI_SETCODEPAGE, SC_CP_UTF8);
   setUtf8(true);
   VertScrollBar = new TTavikScrollBar(Qt::Vertical, this);
