@@ -1,5 +1,6 @@
 #include "ide/shell/form_output.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -8,6 +9,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cctype>
 
 #include "core/fs.h"
@@ -68,6 +70,43 @@ std::string QuotedAfterFile(const std::string& Line) {
 }
 
 bool Contains(const std::string& Text, const char* Part) { return Text.find(Part) != std::string::npos; }
+
+// While no assistive technology listens, the box's own text changes are not
+// announced: the component's accessibility support would count the
+// characters from the document's start for each one (the whole history per
+// flush), and the box knows what it changed itself.
+class TQuietTextChanges {
+public:
+  explicit TQuietTextChanges(QsciScintilla* Text)
+      : FText(Text), FMask(QAccessible::isActive() ? -1 : Text->SendScintilla(QsciScintilla::SCI_GETMODEVENTMASK)) {
+    using S = QsciScintillaBase;
+    constexpr long announced = S::SC_MOD_INSERTTEXT | S::SC_MOD_DELETETEXT | S::SC_PERFORMED_USER | S::SC_PERFORMED_UNDO |
+                               S::SC_PERFORMED_REDO | S::SC_MULTISTEPUNDOREDO | S::SC_LASTSTEPINUNDOREDO | S::SC_STARTACTION |
+                               S::SC_MULTILINEUNDOREDO;
+    if (FMask >= 0) FText->SendScintilla(QsciScintilla::SCI_SETMODEVENTMASK, (unsigned long)(FMask & ~announced));
+  }
+  ~TQuietTextChanges() {
+    if (FMask >= 0) FText->SendScintilla(QsciScintilla::SCI_SETMODEVENTMASK, (unsigned long)FMask);
+  }
+  TQuietTextChanges(const TQuietTextChanges&) = delete;
+  TQuietTextChanges& operator=(const TQuietTextChanges&) = delete;
+
+private:
+  QsciScintilla* FText;
+  long FMask;
+};
+
+// The longest line of Text in bytes.
+int LongestLineOf(const QByteArray& Text) {
+  int longest = 0;
+  for (qsizetype start = 0; start <= Text.size();) {
+    qsizetype end = Text.indexOf('\n', start);
+    if (end < 0) end = Text.size();
+    longest = std::max(longest, int(end - start));
+    start = end + 1;
+  }
+  return longest;
+}
 
 }  // namespace
 
@@ -204,7 +243,11 @@ void TTavikOutputBox::AppendVisible(const std::vector<TOutputLine>& Lines, size_
   }
   const QByteArray bytes = QString::fromStdString(text).toUtf8();
   const int first = int(FLines.size());
-  SendScintilla(SCI_APPENDTEXT, bytes.size(), bytes.constData());
+  {
+    TQuietTextChanges quiet(this);
+    SendScintilla(SCI_APPENDTEXT, bytes.size(), bytes.constData());
+  }
+  NoteLineLength(LongestLineOf(bytes));
   for (size_t i = From; i < Lines.size(); i++) {
     const int index = first + int(i - From);
     const EOutputLineFlags flags = Lines[i].Flags;
@@ -231,12 +274,14 @@ void TTavikOutputBox::TrimHistory() {
   // The component hands a deleted line's markers to its neighbour.
   for (size_t i = head; i < head + count; i++)
     if (FLines[i].Flags & COLOUR_FLAGS) markerDelete(int(i));
+  TQuietTextChanges quiet(this);
   const long from = SendScintilla(SCI_POSITIONFROMLINE, (unsigned long)head);
   const long to = SendScintilla(SCI_POSITIONFROMLINE, (unsigned long)(head + count));
   SendScintilla(SCI_DELETERANGE, (unsigned long)from, to - from);
   FLines.erase(FLines.begin() + long(head), FLines.begin() + long(head + count));
   FDropped += count;
   const std::string notice = Format("(%d older lines dropped)", int64_t(FDropped));
+  NoteLineLength(int(notice.size()));
   if (head == 0) {
     SendScintilla(SCI_INSERTTEXT, 0UL, (notice + "\n").c_str());
     FLines.push_front({notice, 0});
@@ -281,6 +326,7 @@ void TTavikOutputBox::Flush() {
                      top + visible >= int(FLines.size());
   if (start < batch.size()) AppendVisible(batch, start);
   TrimHistory();
+  UpdateScrollBars();
   setReadOnly(true);
   if (show || atEnd) {
     if (show) ShowTab();

@@ -10,6 +10,7 @@
 
 #include "core/base.h"
 #include "core/settings.h"
+#include "ide/controls/component_scrollbar.h"
 #include "ide/controls/component_theme.h"
 #include "ide/shell/crashhandler.h"
 #include "ide/shell/form_main.h"
@@ -119,6 +120,8 @@ TEST(OutputBox, OneFlushKeepsEachLinesColourAfterTheLinesShown) {
   box.Flush();
   // Markers 1 amber, 2 red, 3 green as bits.
   EXPECT_EQ(Shown(box), (std::vector<std::string>{"first", "g|8", "plain", "r|4", "y|2"}));
+  // The horizontal range knows the longest line at once.
+  EXPECT_EQ(box.HorzScrollBar->Max(), 6);
 }
 
 TEST(OutputBox, HistoryKeepsTheNewestLinesAndSaysHowManyWent) {
