@@ -1,7 +1,8 @@
 // The IDE's text views as a user meets them, offscreen, each against a bare
 // QsciScintilla holding the same text in the same run: a key typed at the
 // top and at the end of 10,000 and 100,000 lines, one flush of 200,000
-// output lines, and opening and jumping through a 100 MB script. Every
+// output lines, and opening and jumping through a 100 MB script and a 5 MB
+// line. Every
 // action includes its repaint. The counters give the ratios: "to_bare" is
 // the IDE's view over the bare widget, "to_top" a key at the end over one
 // at the top.
@@ -160,9 +161,11 @@ double ResidentMiB() {
   return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1 << 20);
 }
 
-// A 100 MB script: opened, then Ctrl+End, a key there, Ctrl+Home.
-void BM_HundredMegabytes(benchmark::State& state) {
-  const std::string text = Script(100 << 20 >> 5);  // lines average 32 bytes
+// A big file opened, then Ctrl+End, a key there, Ctrl+Home: a script of
+// some 100 MB (0), or one line of 5 MB (1).
+void BM_BigFile(benchmark::State& state) {
+  const std::string text = state.range(0) == 0 ? Script(100 << 20 >> 5)  // lines average 32 bytes
+                                               : "begin WriteLn('" + std::string(5 << 20, 'x') + "'); end.";
   struct TSteps {
     double Open = 0, End = 0, Key = 0, Home = 0, MiB = 0;
   };
@@ -214,7 +217,7 @@ void BM_HundredMegabytes(benchmark::State& state) {
   state.counters["bare_key_ms"] = bare.Key * 1e3;
   state.counters["bare_rss_MiB"] = bare.MiB;
 }
-BENCHMARK(BM_HundredMegabytes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BigFile)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -73,7 +73,19 @@ TTavikTextControl::TTavikTextControl(QWidget* Owner) : QsciScintilla(Owner) {
             bool grew = false;
             if (type & SC_MOD_INSERTTEXT) grew = MeasureLines(position, added);
             if (type & SC_MOD_DELETETEXT) grew = NoteDeletion(position);
-            if (grew || added != 0 || (type & SC_MOD_CHANGEFOLD)) UpdateScrollBars();
+            if (grew || added != 0) UpdateScrollBars();
+            // The highlighter sets a fold level per line: one update for
+            // all of them once it is done, not one per line.
+            if ((type & SC_MOD_CHANGEFOLD) && !FBarsQueued) {
+              FBarsQueued = true;
+              QMetaObject::invokeMethod(
+                  this,
+                  [this] {
+                    FBarsQueued = false;
+                    UpdateScrollBars();
+                  },
+                  Qt::QueuedConnection);
+            }
           });
 }
 

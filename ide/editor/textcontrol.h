@@ -117,5 +117,6 @@ private:
   bool FAntialiasing = true;
   bool FScrollPastEol = false, FScrollPastEof = false;
   bool FUpdatingBars = false;
+  bool FBarsQueued = false;
   int FLongestLine = 0;
 };
