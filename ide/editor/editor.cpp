@@ -360,12 +360,14 @@ bool TTavikEditor::event(QEvent* Event) {
 void TTavikEditor::keyPressEvent(QKeyEvent* Event) {
   // The event boundary: an error of a command or hook becomes an output
   // line and never reaches Qt.
-  try {
-    HandleKey(Event);
-  } catch (const std::exception& e) {
-    OutputLine(e.what());
-    Event->accept();
-  }
+  WithChangesAnnouncedAfter([&] {
+    try {
+      HandleKey(Event);
+    } catch (const std::exception& e) {
+      OutputLine(e.what());
+      Event->accept();
+    }
+  });
 }
 
 void TTavikEditor::HandleKey(QKeyEvent* Event) {

@@ -24,7 +24,25 @@ QAccessibleInterface* PlainAccessibleWhileInactive(const QString&, QObject* Obje
   return control != nullptr ? new QAccessibleWidget(control, QAccessible::EditableText) : nullptr;
 }
 
+// Every bit a change's own notice carries; the notices before a change
+// carry others as well.
+constexpr long ANNOUNCED_CHANGE_BITS =
+    QsciScintillaBase::SC_MOD_INSERTTEXT | QsciScintillaBase::SC_MOD_DELETETEXT | QsciScintillaBase::SC_PERFORMED_USER |
+    QsciScintillaBase::SC_PERFORMED_UNDO | QsciScintillaBase::SC_PERFORMED_REDO |
+    QsciScintillaBase::SC_MULTISTEPUNDOREDO | QsciScintillaBase::SC_LASTSTEPINUNDOREDO |
+    QsciScintillaBase::SC_STARTACTION | QsciScintillaBase::SC_MULTILINEUNDOREDO;
+
 }  // namespace
+
+TQuietTextChanges::TQuietTextChanges(QsciScintilla* Text)
+    : FText(Text), FMask(QAccessible::isActive() ? -1 : Text->SendScintilla(QsciScintillaBase::SCI_GETMODEVENTMASK)) {
+  if (FMask >= 0)
+    FText->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, (unsigned long)(FMask & ~ANNOUNCED_CHANGE_BITS));
+}
+
+TQuietTextChanges::~TQuietTextChanges() {
+  if (FMask >= 0) FText->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, (unsigned long)FMask);
+}
 
 TTavikTextControl::TTavikTextControl(QWidget* Owner) : QsciScintilla(Owner) {
   // Installed after the component's factory (its base constructor installs
@@ -69,7 +87,9 @@ TTavikTextControl::TTavikTextControl(QWidget* Owner) : QsciScintilla(Owner) {
 
   connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { UpdateScrollBars(); });
   connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
-          [this](int position, int type, const char*, int, int added, int, int, int, int, int) {
+          [this](int position, int type, const char*, int length, int added, int, int, int, int, int) {
+            if (FHeldChanges != nullptr && (type & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE)))
+              HoldChange(position, type, length);
             bool grew = false;
             if (type & SC_MOD_INSERTTEXT) grew = MeasureLines(position, added);
             if (type & SC_MOD_DELETETEXT) grew = NoteDeletion(position);
@@ -264,6 +284,38 @@ std::string TTavikTextControl::WordAt(int Line, int Column, int* Start, int* End
   if (Start) *Start = s + 1;
   if (End) *End = e + 1;
   return line.substr(s, e - s);
+}
+
+void TTavikTextControl::WithChangesAnnouncedAfter(const std::function<void()>& Change) {
+  if (FHeldChanges != nullptr || QAccessible::isActive()) {
+    Change();
+    return;
+  }
+  std::vector<THeldChange> held;
+  FHeldChanges = &held;
+  struct TRelease {
+    TTavikTextControl* Control;
+    ~TRelease() { Control->FHeldChanges = nullptr; }
+  } release{this};
+  {
+    TQuietTextChanges quiet(this);
+    Change();
+  }
+  FHeldChanges = nullptr;
+  // Changes come one after the other: the lines a change added are the
+  // difference between the line counts before it and before the next.
+  for (size_t i = 0; i < held.size(); ++i) {
+    const THeldChange& c = held[i];
+    const int linesAfter = i + 1 < held.size() ? held[i + 1].LinesBefore : LineCount();
+    emit SCN_MODIFIED(c.Position, c.Type, nullptr, c.Length, linesAfter - c.LinesBefore, c.Line, 0, 0, 0, 0);
+  }
+}
+
+void TTavikTextControl::HoldChange(int Position, int Type, int Length) {
+  const int performed = Type & (SC_PERFORMED_USER | SC_PERFORMED_UNDO | SC_PERFORMED_REDO);
+  const int kind = (Type & SC_MOD_BEFOREINSERT) ? SC_MOD_INSERTTEXT : SC_MOD_DELETETEXT;
+  FHeldChanges->push_back({Position, kind | performed, Length, LineCount(),
+                           int(SendScintilla(SCI_LINEFROMPOSITION, (unsigned long)Position))});
 }
 
 int TTavikTextControl::LineLengthAt(long Line) const {

@@ -1,6 +1,5 @@
 #include "ide/shell/form_output.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -70,31 +69,6 @@ std::string QuotedAfterFile(const std::string& Line) {
 }
 
 bool Contains(const std::string& Text, const char* Part) { return Text.find(Part) != std::string::npos; }
-
-// While no assistive technology listens, the box's own text changes are not
-// announced: the component's accessibility support would count the
-// characters from the document's start for each one (the whole history per
-// flush), and the box knows what it changed itself.
-class TQuietTextChanges {
-public:
-  explicit TQuietTextChanges(QsciScintilla* Text)
-      : FText(Text), FMask(QAccessible::isActive() ? -1 : Text->SendScintilla(QsciScintilla::SCI_GETMODEVENTMASK)) {
-    using S = QsciScintillaBase;
-    constexpr long announced = S::SC_MOD_INSERTTEXT | S::SC_MOD_DELETETEXT | S::SC_PERFORMED_USER | S::SC_PERFORMED_UNDO |
-                               S::SC_PERFORMED_REDO | S::SC_MULTISTEPUNDOREDO | S::SC_LASTSTEPINUNDOREDO | S::SC_STARTACTION |
-                               S::SC_MULTILINEUNDOREDO;
-    if (FMask >= 0) FText->SendScintilla(QsciScintilla::SCI_SETMODEVENTMASK, (unsigned long)(FMask & ~announced));
-  }
-  ~TQuietTextChanges() {
-    if (FMask >= 0) FText->SendScintilla(QsciScintilla::SCI_SETMODEVENTMASK, (unsigned long)FMask);
-  }
-  TQuietTextChanges(const TQuietTextChanges&) = delete;
-  TQuietTextChanges& operator=(const TQuietTextChanges&) = delete;
-
-private:
-  QsciScintilla* FText;
-  long FMask;
-};
 
 // The longest line of Text in bytes.
 int LongestLineOf(const QByteArray& Text) {
