@@ -292,16 +292,15 @@ void TTavikTextControl::WithChangesAnnouncedAfter(const std::function<void()>& C
     return;
   }
   std::vector<THeldChange> held;
-  FHeldChanges = &held;
-  struct TRelease {
-    TTavikTextControl* Control;
-    ~TRelease() { Control->FHeldChanges = nullptr; }
-  } release{this};
   {
+    FHeldChanges = &held;
+    struct TRelease {
+      TTavikTextControl* Control;
+      ~TRelease() { Control->FHeldChanges = nullptr; }
+    } release{this};
     TQuietTextChanges quiet(this);
     Change();
   }
-  FHeldChanges = nullptr;
   // Changes come one after the other: the lines a change added are the
   // difference between the line counts before it and before the next.
   for (size_t i = 0; i < held.size(); ++i) {
@@ -359,7 +358,7 @@ void TTavikTextControl::UpdateScrollBars() {
   VertScrollBar->LargeChange = std::max(1, lines);
   VertScrollBar->SetPosition(TopLine());
 
-  int hmax = FLongestLine + 1;
+  int hmax = LongestLine() + 1;
   if (FScrollPastEol && hmax < MaxLeftChar + 1) hmax = MaxLeftChar + 1;
   const int chars = CharsInWindow();
   HorzScrollBar->SetMin(1);
