@@ -360,12 +360,14 @@ bool TTavikEditor::event(QEvent* Event) {
 void TTavikEditor::keyPressEvent(QKeyEvent* Event) {
   // The event boundary: an error of a command or hook becomes an output
   // line and never reaches Qt.
-  try {
-    HandleKey(Event);
-  } catch (const std::exception& e) {
-    OutputLine(e.what());
-    Event->accept();
-  }
+  WithChangesAnnouncedAfter([&] {
+    try {
+      HandleKey(Event);
+    } catch (const std::exception& e) {
+      OutputLine(e.what());
+      Event->accept();
+    }
+  });
 }
 
 void TTavikEditor::HandleKey(QKeyEvent* Event) {
@@ -684,7 +686,9 @@ bool TTavikEditor::IsHighlighterAttribute(const std::vector<std::string>& Names)
   const int column = CaretColumn() - 1;
   if (column < 1) return false;
   const long pos = Offset(CaretLine(), column);
-  SendScintilla(SCI_COLOURISE, 0UL, long(pos + 1));
+  // The lexer keeps its state at every line start, so styling from the
+  // caret's line is enough (from the top would cost the whole file per key).
+  SendScintilla(SCI_COLOURISE, (unsigned long)Offset(CaretLine(), 1), long(pos + 1));
   const int style = int(SendScintilla(SCI_GETSTYLEAT, (unsigned long)pos));
   const std::string name = StringToLower(lexer()->description(style).toStdString());
   if (name.empty()) return false;

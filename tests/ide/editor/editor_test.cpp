@@ -16,6 +16,7 @@
 #include "ide/widgets/gui_application.h"
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -304,6 +305,34 @@ TEST(Memo, HasNoMarginsAndWraps) {
   EXPECT_TRUE(memo.HorzScrollBar->isHidden());
   TTavikMemo plain;
   EXPECT_EQ(plain.wrapMode(), QsciScintilla::WrapNone);
+}
+
+TEST(Memo, TheHorizontalRangeFollowsEveryChangeAtOnce) {
+  TTavikMemo memo;
+  memo.resize(300, 200);
+  memo.show();
+  memo.SetText("ab\ncd\n");
+  auto insert = [&](int Offset, const char* Text) {
+    memo.SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, (unsigned long)Offset, Text);
+  };
+  auto erase = [&](int Offset, int Length) {
+    memo.SendScintilla(QsciScintillaBase::SCI_DELETERANGE, (unsigned long)Offset, long(Length));
+  };
+  // Each step is checked before any repaint: the bar never waits for one.
+  const struct {
+    std::function<void()> Change;
+    int Longest;
+  } steps[] = {
+      {[] {}, 2},
+      {[&] { insert(2, "wxyz"); }, 6},             // a line grows without a new line
+      {[&] { insert(0, "1234567\nq"); }, 7},      // lines inserted above
+      {[&] { erase(7, 1); }, 14},                 // a joined line is measured
+      {[&] { erase(0, memo.Text().size()); }, 0},  // nothing left
+  };
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    steps[i].Change();
+    EXPECT_EQ(memo.HorzScrollBar->Max(), steps[i].Longest + 1) << "step " << i;
+  }
 }
 
 }  // namespace

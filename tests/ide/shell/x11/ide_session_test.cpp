@@ -370,6 +370,21 @@ TEST_F(IDESession, StopLeavesOnlyStopWithTheKillImage) {
   EXPECT_FALSE(TavikMainToolBar->Stop->isEnabled());
 }
 
+// The box shows a run's output as soon as the run ends, without waiting for
+// its next tick: a long line whole, and the last one without a line break.
+TEST_F(IDESession, TheRunsLastLinesShowWhenItEnds) {
+  const fs::path printer = Folder / "printer.sh";
+  std::ofstream(printer) << "#!/bin/sh\nprintf 'first\\n'\nhead -c 20000 /dev/zero | tr '\\0' x\nprintf '\\nno break'\n";
+  fs::permissions(printer, fs::perms::owner_all);
+  const std::string real = TavikExecutable();
+  TavikExecutable() = printer.string();
+  Tab->Editor()->SetText("begin end.");
+  TavikMainToolBar->Run->Click();
+  TavikExecutable() = real;
+  ASSERT_TRUE(Pump([&] { return Tab->ScriptRunner() == nullptr; }));
+  EXPECT_EQ(OutputLines(), (std::vector<std::string>{"first", std::string(20000, 'x'), "no break"}));
+}
+
 // A child that takes the stop code and goes on: the second Stop kills it.
 TEST_F(IDESession, ASecondStopKillsTheChild) {
   const fs::path stubborn = Folder / "stubborn.sh";
