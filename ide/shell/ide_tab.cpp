@@ -237,6 +237,7 @@ TTavikScriptTab::TTavikScriptTab(TTavikTabControl* TabControl) : TTavikTab(TabCo
   });
   FEditor->OnModified = [this] { UpdateCaption(); };
   FEditor->OnGetFileName = [this] { return FFileName; };
+  FEditor->OnClickLink = [this] { ShowDeclarationAtCaret(); };
   auto* popup = new TTavikTabPopupMenu(this);
   popup->OnFind = [] {
     if (TavikScriptTabsForm != nullptr) TavikScriptTabsForm->Find();
@@ -301,7 +302,7 @@ void TTavikScriptTab::ShowDeclarationAtCaret() {
     std::string Script, FileName, Expression;
     int32_t CaretPos;
   };
-  auto* lookup = new TLookup{GetScript(), FFileName, FEditor->GetExpression(FEditor->CaretColumn(), FEditor->CaretLine()),
+  auto* lookup = new TLookup{GetScript(), FFileName, FEditor->GetExpressionAt(FEditor->CaretColumn(), FEditor->CaretLine()),
                              FEditor->GetCaretPos(true)};
   // Dropped with the tab's other queued calls when the tab goes first.
   gui::QueueAsyncCall(

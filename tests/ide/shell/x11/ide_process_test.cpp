@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <sstream>
 
@@ -39,6 +40,19 @@ public:
   ~TScreen() {
     if (FDisplay != nullptr) XCloseDisplay(FDisplay);
   }
+  // The pixels of a rectangle, row by row (empty when it cannot be read).
+  std::vector<TPixel> Grab(int X, int Y, int W, int H) const {
+    std::vector<TPixel> pixels;
+    XImage* image = XGetImage(FDisplay, DefaultRootWindow(FDisplay), X, Y, W, H, AllPlanes, ZPixmap);
+    if (image == nullptr) return pixels;
+    for (int row = 0; row < H; row++)
+      for (int col = 0; col < W; col++) {
+        const unsigned long p = XGetPixel(image, col, row);
+        pixels.push_back({int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)});
+      }
+    XDestroyImage(image);
+    return pixels;
+  }
   TPixel At(int X, int Y) const {
     XImage* image = XGetImage(FDisplay, DefaultRootWindow(FDisplay), X, Y, 1, 1, AllPlanes, ZPixmap);
     if (image == nullptr) return {-1, -1, -1};
@@ -52,6 +66,41 @@ private:
 };
 
 bool IsDesktop(const TPixel& P) { return P.R == 0 && P.G == 0 && P.B == 0; }
+
+// The text lines drawn in a screen rectangle: for each run of rows holding
+// pixels other than the rectangle's most common colour (its background),
+// the run's middle row and its rightmost such pixel, in screen coordinates.
+// Runs across the whole width (bands, the caret line's highlight) are no
+// text and are left out.
+struct TInkLine {
+  int Y, Right;
+};
+std::vector<TInkLine> InkLines(const TScreen& Screen, int X, int Y, int W, int H) {
+  const std::vector<TPixel> pixels = Screen.Grab(X, Y, W, H);
+  std::vector<TInkLine> lines;
+  if (pixels.empty()) return lines;
+  std::map<int, int> counts;
+  for (const TPixel& p : pixels) counts[(p.R << 16) | (p.G << 8) | p.B]++;
+  int background = 0;
+  for (const auto& [colour, n] : counts)
+    if (n > counts[background]) background = colour;
+  int start = -1, right = -1;
+  for (int row = 0; row <= H; row++) {
+    int rowRight = -1;
+    for (int col = 0; row < H && col < W; col++) {
+      const TPixel& p = pixels[size_t(row * W + col)];
+      if (((p.R << 16) | (p.G << 8) | p.B) != background) rowRight = col;
+    }
+    if (rowRight >= 0) {
+      if (start < 0) start = row;
+      right = std::max(right, rowRight);
+    } else if (start >= 0) {
+      if (right < W - 1) lines.push_back({Y + (start + row - 1) / 2, X + right});
+      start = right = -1;
+    }
+  }
+  return lines;
+}
 // The theme's frame colour, $00262628, which the dock separators are
 // painted in.
 bool IsFrame(const TPixel& P) { return P.R == 0x28 && P.G == 0x26 && P.B == 0x26; }
@@ -261,6 +310,48 @@ TEST_F(IDEProcess, UndoRightAfterOpeningKeepsTheFile) {
   // Return followed the file's CRLF line ends.
   EXPECT_EQ(ReadFile(script), mine + "//x\r\n");
   Stop();
+}
+
+// Find Declaration as a user reaches it: Ctrl+click on a routine's name,
+// and the editor's popup on it. Each selects the routine's declaration,
+// which the test then overtypes and saves, to read the result in the file.
+TEST_F(IDEProcess, CtrlClickAndThePopupGoToTheDeclaration) {
+  const fs::path script = Folder / "nav.tavik";
+  const std::string rest = "\nbegin\n  GreetEveryoneOnThisLineOfTheScript;\nend.\n\n\n\n";
+  std::ofstream(script) << "procedure GreetEveryoneOnThisLineOfTheScript;\nbegin\nend;" + rest;
+  Start({script.string()});
+  int x, y, w, h;
+  Geometry(x, y, w, h);
+  // The caret away from the text, then the editor's long lines: the
+  // declaration and, under it, the call. The editor lies between the dock
+  // separators, under its tab strip; short lines end in its gutter.
+  Keys("ctrl+End");
+  std::vector<TInkLine> lines;
+  ASSERT_TRUE(WaitUntil([&] {
+    lines = InkLines(TScreen(), x + 400, y + 80, 510, 400);
+    return lines.size() == 2;
+  }, 10000)) << lines.size();
+  const std::string at = std::to_string(lines[1].Right - 60) + " " + std::to_string(lines[1].Y);
+  const auto saved = [&](const std::string& First) {
+    return WaitUntil([&] { return ReadFile(script) == First + rest; }, 10000);
+  };
+
+  RunTool("xdotool mousemove " + at + " keydown ctrl click 1 keyup ctrl");
+  Type("X");
+  Keys("ctrl+s");
+  EXPECT_TRUE(saved("X")) << ReadFile(script);
+
+  // Back to the declaration, then the popup's first item on the call.
+  Keys("ctrl+z");
+  const auto shown = [&] { return RunTool("xdotool search --onlyvisible --pid " + std::to_string(Pid) + " ."); };
+  const std::string before = shown();
+  RunTool("xdotool mousemove " + at + " click 1 click 3");
+  ASSERT_TRUE(WaitUntil([&] { return shown() != before; }, 10000)) << "no popup menu";
+  // Straight to the menu: activating the main window would close it.
+  RunTool("xdotool key --delay 30 Down Return");
+  Type("Y");
+  Keys("ctrl+s");
+  EXPECT_TRUE(saved("Y")) << ReadFile(script);
 }
 
 }  // namespace
