@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDockWidget>
+#include <QMainWindow>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -227,6 +228,32 @@ TEST(BackupsWindow, DockedItHasNoCancel) {
   }
   delete TavikIDEEvents;
   TavikIDEEvents = nullptr;
+}
+
+// A layout docks the window without a dock event: shown docked, it has no
+// Cancel, loads its list at once, and a previewed copy fills its panel.
+TEST(BackupsWindow, ShownDockedByALayoutItLoadsAndPreviewsAtFullSize) {
+  QMainWindow main;
+  main.setCentralWidget(new QWidget(&main));
+  auto* site = new QDockWidget(&main);
+  auto* form = new TTavikBackupsForm();
+  site->setWidget(form);
+  main.addDockWidget(Qt::BottomDockWidgetArea, site);
+  main.resize(800, 600);
+  main.show();
+  QApplication::processEvents();
+  EXPECT_TRUE(form->ButtonPanel->ButtonCancel->isHidden());
+  EXPECT_TRUE(form->Loading());
+  while (form->Loading()) {
+    DrainMainThreadQueue();
+    QApplication::processEvents();
+  }
+  form->FillTree({{"script", {{"28-12-26 01:00:00", "begin end."}}}});
+  form->TreeView->SetSelected(form->TreeView->Tree->topLevelItem(0)->child(0));
+  QApplication::processEvents();
+  ASSERT_FALSE(form->Editor->isHidden());
+  EXPECT_EQ(form->Editor->size(), form->Editor->parentWidget()->size());
+  EXPECT_GT(form->Editor->width(), form->width() / 2);
 }
 
 // The splitter is flat in the panel colour; under the pointer an inset of
