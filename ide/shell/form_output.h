@@ -105,7 +105,7 @@ public:
   void FlushAll();
 
   TTavikTabControl* TabControl;
-  TTavikOutputBox* TavikOutputBox;
+  TTavikOutputBox* TavikOutputBox = nullptr;
   QMenu* ContextMenu;
   QTimer* FlushTimer;
 
