@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QStatusBar>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -44,7 +45,9 @@
 #include "ide/shell/ide_scriptcommunication.h"
 #include "ide/ide_events.h"
 #include "ide/shell/ide_tab.h"
+#include "ide/shell/shell_slots.h"
 #include "ide/shell/tools/debugimage.h"
+#include "ide/editor/editor_findreplace.h"
 #include "ide/shell/tools/windowselector.h"
 #include "ide/imageviewer/component_imagebox.h"
 #include "ide/controls/component_scrollbar.h"
@@ -832,6 +835,32 @@ TEST_F(IDESession, TheFindPanelIsARowWithAThirdForTheEdit) {
   EXPECT_EQ(panel->palette().color(QPalette::Window), ToQColor(TavikComponentTheme->ColorFrame));
   panel->hide();
   TavikSettings().Editor.FindPanelVisible->SetValue(false);
+}
+
+// Image To String opens centred on the main window and Shape Box on the
+// screen, each in the theme's colours; so does the Replace dialog.
+TEST_F(IDESession, ToolWindowsOpenCentredInTheTheme) {
+  const QColor field = ToQColor(TavikComponentTheme->ColorBackground);
+  const struct {
+    EShellForm Form;
+    bool OnScreen;
+  } windows[] = {{EShellForm::ImageString, false}, {EShellForm::ShapeBox, true}};
+  for (const auto& w : windows) {
+    QWidget* window = ShellSlots().Made[int(w.Form)];
+    ASSERT_NE(window, nullptr);
+    ShowShellForm(w.Form);
+    ASSERT_TRUE(Pump([&] { return window->isVisible(); }));
+    Pump([] { return false; }, 200);  // the window manager frames it
+    const QPoint centre = w.OnScreen ? WorkAreaOf(TavikMainForm).center() : TavikMainForm->frameGeometry().center();
+    // Decorations are the window manager's: a title bar shifts it down a little.
+    EXPECT_LE(std::abs(window->frameGeometry().center().x() - centre.x()), 2) << window->windowTitle().toStdString();
+    EXPECT_LE(std::abs(window->frameGeometry().center().y() - centre.y()), 30) << window->windowTitle().toStdString();
+    EXPECT_EQ(window->palette().color(QPalette::Base), field) << window->windowTitle().toStdString();
+    window->hide();
+  }
+  TTavikFindDialog replace(nullptr, true);
+  EXPECT_EQ(replace.ReplaceText->palette().color(QPalette::Base), field);
+  EXPECT_EQ(replace.palette().color(QPalette::Window), ToQColor(TavikComponentTheme->ColorFrame));
 }
 
 TEST_F(IDESession, TheOutputsStripDragsItsDock) {
