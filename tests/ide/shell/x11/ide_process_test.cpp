@@ -159,15 +159,12 @@ protected:
 
   std::string Settings() { return ReadFile(Folder / "Data" / "settings.ini"); }
 
-  // The visible window of this IDE other than the main one with that
-  // caption, empty when there is none (the search also names the main
-  // window, whose properties mention its docked windows' captions).
+  // The visible window of this IDE with exactly that caption, empty when
+  // there is none.
   std::string WindowNamed(const std::string& Caption) {
-    std::istringstream found(
-        RunTool("xdotool search --onlyvisible --pid " + std::to_string(Pid) + " --name '^" + Caption + "$'"));
-    for (std::string id; std::getline(found, id);)
-      if (!id.empty() && id != Window) return id;
-    return "";
+    const std::string found =
+        RunTool("xdotool search --all --onlyvisible --pid " + std::to_string(Pid) + " --name '^" + Caption + "$'");
+    return found.substr(0, found.find('\n'));
   }
 
   // A window of this IDE by its caption, as a user sees it: on screen, its
@@ -327,7 +324,8 @@ TEST_F(IDEProcess, OutputTabsHaveNoCloseButtons) {
 }
 
 // Find in Files opens as a window of its own, centred at 700 x 400; its
-// Close closes that window and the IDE carries on. Backups opens at 800 x 600.
+// Close closes that window and the IDE carries on. Backups opens at
+// 800 x 600, the colour-pick history at 500 x 400.
 TEST_F(IDEProcess, FindInFilesAndBackupsOpenCentredAndCloseAlone) {
   Start();
   Keys("ctrl+shift+f");
@@ -344,6 +342,10 @@ TEST_F(IDEProcess, FindInFilesAndBackupsOpenCentredAndCloseAlone) {
   Keys("alt Right Right Right Right Right Return");
   Keys("Down Down Down Down Down Down Down Down Down Return");
   ExpectCentredAtSize("Backups", 800, 600);
+  // Its second item: the colour-pick history.
+  Keys("alt Right Right Right Right Right Return");
+  Keys("Down Down Return");
+  ExpectCentredAtSize("Colour Picker History", 500, 400);
   Keys("ctrl+q");
   EXPECT_EQ(WaitExit(), 0);
   EXPECT_NE(Settings().find("FindInFilesWidth=700"), std::string::npos) << Settings();
