@@ -77,6 +77,8 @@ TTavikTabsForm::TTavikTabsForm(QWidget* Parent) : QWidget(Parent) {
   setAcceptDrops(true);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
+  // Nothing of the platform's light window colour between strip and panel.
+  layout->setSpacing(0);
 
   TabPopupMenu = new QMenu(this);
   TabPopupMenu->setStyle(TavikMenuStyle());

@@ -832,6 +832,8 @@ TEST_F(IDESession, TheFindPanelIsARowWithAThirdForTheEdit) {
   Pump([] { return false; }, 100);
   EXPECT_LE(panel->height(), TavikScriptTabsForm->FindEdit->height() + 2 * 5 + 12);
   EXPECT_EQ(TavikScriptTabsForm->FindEdit->width(), panel->width() / 3);
+  // Right under the tabs, no strip of the platform's colour between.
+  EXPECT_EQ(panel->geometry().top(), TavikScriptTabsForm->TabControl->geometry().bottom() + 1);
   EXPECT_EQ(panel->palette().color(QPalette::Window), ToQColor(TavikComponentTheme->ColorFrame));
   panel->hide();
   TavikSettings().Editor.FindPanelVisible->SetValue(false);
