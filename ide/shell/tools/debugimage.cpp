@@ -139,6 +139,9 @@ void TTavikDebugImageForm::SetSize(int Width, int Height, bool EnsureVisible) {
     main->resizeDocks({site}, {height}, Qt::Vertical);
   } else {
     frame->resize(width, height);
+    // Grown past the screen's edge, it moves back onto the screen.
+    const QRect area = WorkAreaOf(frame);
+    if (frame->isWindow() && !area.contains(frame->frameGeometry())) CentreWindow(frame, area);
   }
 }
 

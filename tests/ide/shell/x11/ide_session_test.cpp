@@ -821,6 +821,10 @@ TEST_F(IDESession, TheDebugImageWindowShowsTheWholeImage) {
   const auto bar = [](QWidget* Bar, int Length) { return Bar->isVisible() ? Length : 0; };
   EXPECT_GE(view->width() - bar(view->VertScrollBar(), view->VertScrollBar()->width()), 600);
   EXPECT_GE(view->height() - bar(view->HorzScrollBar(), view->HorzScrollBar()->height()), 450);
+  // A huge image stops at the largest size, still on the screen.
+  form->SetSize(3000, 2500, true);
+  EXPECT_EQ(site->size(), QSize(form->MaxWidth, form->MaxHeight));
+  EXPECT_TRUE(WorkAreaOf(site).contains(site->frameGeometry())) << site->frameGeometry().x();
   site->close();
 }
 
