@@ -385,6 +385,12 @@ void TTavikDocking::DefaultLayout() {
   for (TTavikDockSite* site : FSites) {
     site->setFloating(false);
     site->hide();
+    // The windows outside the default layout leave it: their next show
+    // floats them centred, as on the first start.
+    if (site != output && site != functions && site != files) {
+      FMain->removeDockWidget(site);
+      site->NeedsCentering = true;
+    }
   }
   if (output != nullptr) FMain->addDockWidget(Qt::BottomDockWidgetArea, output);
   if (functions != nullptr) FMain->addDockWidget(Qt::LeftDockWidgetArea, functions);

@@ -869,6 +869,25 @@ TEST_F(IDESession, ToolWindowsOpenCentredInTheTheme) {
   EXPECT_EQ(replace.palette().color(QPalette::Window), ToQColor(TavikComponentTheme->ColorFrame));
 }
 
+// After Reset Layout a window outside the default layout, docked or moved
+// before, opens floating and centred again.
+TEST_F(IDESession, ResetLayoutFloatsTheOtherWindowsOutOfIt) {
+  TTavikDockSite* site = TavikMainForm->Docking->Site("Backups");
+  ASSERT_NE(site, nullptr);
+  TavikMainForm->Docking->ShowDockSite(site);
+  TavikMainForm->addDockWidget(Qt::LeftDockWidgetArea, site);
+  site->setFloating(false);
+  ASSERT_TRUE(Pump([&] { return site->isVisible(); }));
+  TavikMainForm->Docking->ResetLayout();
+  ASSERT_TRUE(Pump([] { return TavikMainForm->isVisible(); }));
+  EXPECT_FALSE(site->isVisible());
+  TavikMainForm->Docking->ShowDockSite(site);
+  ASSERT_TRUE(Pump([&] { return site->isVisible(); }));
+  EXPECT_TRUE(site->isFloating());
+  EXPECT_LE(std::abs(site->frameGeometry().center().x() - WorkAreaOf(TavikMainForm).center().x()), 1);
+  site->close();
+}
+
 TEST_F(IDESession, TheOutputsStripDragsItsDock) {
   TTavikDockSite* site = TavikMainForm->Docking->Site("Output");
   ASSERT_NE(site, nullptr);
