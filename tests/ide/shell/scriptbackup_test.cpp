@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 
 #include "core/digest.h"
 #include "core/env.h"
@@ -233,6 +234,10 @@ TEST(BackupsWindow, DockedItHasNoCancel) {
 // A layout docks the window without a dock event: shown docked, it has no
 // Cancel, loads its list at once, and a previewed copy fills its panel.
 TEST(BackupsWindow, ShownDockedByALayoutItLoadsAndPreviewsAtFullSize) {
+  QTemporaryDir folder;
+  ZipAppend(folder.filePath("script.zip").toStdString(), "", "begin end.");
+  const std::string saved = TavikEnv::BackupsPath;
+  TavikEnv::BackupsPath = folder.path().toStdString() + "/";
   QMainWindow main;
   main.setCentralWidget(new QWidget(&main));
   auto* site = new QDockWidget(&main);
@@ -241,17 +246,20 @@ TEST(BackupsWindow, ShownDockedByALayoutItLoadsAndPreviewsAtFullSize) {
   main.addDockWidget(Qt::BottomDockWidgetArea, site);
   main.resize(800, 600);
   main.show();
-  QApplication::processEvents();
-  EXPECT_TRUE(form->ButtonPanel->ButtonCancel->isHidden());
-  EXPECT_TRUE(form->Loading());
-  while (form->Loading()) {
+  QTreeWidget* tree = form->TreeView->Tree;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while ((tree->topLevelItemCount() == 0 || form->Loading()) && std::chrono::steady_clock::now() < deadline) {
     DrainMainThreadQueue();
     QApplication::processEvents();
   }
-  form->FillTree({{"script", {{"28-12-26 01:00:00", "begin end."}}}});
-  form->TreeView->SetSelected(form->TreeView->Tree->topLevelItem(0)->child(0));
+  TavikEnv::BackupsPath = saved;
+  EXPECT_TRUE(form->ButtonPanel->ButtonCancel->isHidden());
+  ASSERT_EQ(tree->topLevelItemCount(), 1);
+  ASSERT_EQ(tree->topLevelItem(0)->childCount(), 1);
+  form->TreeView->SetSelected(tree->topLevelItem(0)->child(0));
   QApplication::processEvents();
   ASSERT_FALSE(form->Editor->isHidden());
+  EXPECT_EQ(form->Editor->Text(), "begin end.");
   EXPECT_EQ(form->Editor->size(), form->Editor->parentWidget()->size());
   EXPECT_GT(form->Editor->width(), form->width() / 2);
 }
