@@ -182,6 +182,8 @@ void TTavikBackupsForm::SelectionChanged() {
     return;
   }
   Editor->SetText(script.toStdString());
+  // A stored copy shown is no edit: no line is marked as changed.
+  Editor->ResetChangedLines();
   FPreviewStack->setCurrentWidget(Editor);
 }
 

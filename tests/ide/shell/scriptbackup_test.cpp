@@ -27,6 +27,7 @@
 #include "ide/controls/component_treeview.h"
 #include "ide/ide_events.h"
 #include "ide/editor/editor.h"
+#include "ide/editor/editor_modifiedlines.h"
 #include "ide/shell/form_backups.h"
 
 namespace {
@@ -260,6 +261,7 @@ TEST(BackupsWindow, ShownDockedByALayoutItLoadsAndPreviewsAtFullSize) {
   QApplication::processEvents();
   ASSERT_FALSE(form->Editor->isHidden());
   EXPECT_EQ(form->Editor->Text(), "begin end.");
+  EXPECT_EQ(form->Editor->ModifiedLinesGutter()->LineState(1), TTavikEditorModifiedLinesGutter::ELineState::Unchanged);
   EXPECT_EQ(form->Editor->size(), form->Editor->parentWidget()->size());
   EXPECT_GT(form->Editor->width(), form->width() / 2);
 }
