@@ -30,11 +30,11 @@ void TTavikTabStrip::AddTab(const TTavikStripTab& Tab) {
   update();
 }
 
-void TTavikTabStrip::ScrollToActive() {
+void TTavikTabStrip::ScrollToActive(bool KeepActiveInView) {
   int total = 0;
   for (int i = 0; i < TabCount(); ++i) total += TabWidth(i);
   int scroll = FScroll;
-  if (FTabIndex >= 0 && FTabIndex < TabCount()) {
+  if (KeepActiveInView && FTabIndex >= 0 && FTabIndex < TabCount()) {
     int left = 0;
     for (int i = 0; i < FTabIndex; ++i) left += TabWidth(i);
     const int right = left + TabWidth(FTabIndex);
@@ -49,7 +49,9 @@ void TTavikTabStrip::ScrollToActive() {
   }
 }
 
-void TTavikTabStrip::resizeEvent(QResizeEvent*) { ScrollToActive(); }
+// A resize leaves the view where it is (no jump to the active tab) and only
+// takes away a blank beyond the last tab.
+void TTavikTabStrip::resizeEvent(QResizeEvent*) { ScrollToActive(false); }
 
 bool TTavikTabStrip::DeleteTab(int Index) {
   if (Index < 0 || Index >= TabCount()) return false;

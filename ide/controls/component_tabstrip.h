@@ -81,7 +81,9 @@ protected:
   void resizeEvent(QResizeEvent* Event) override;
 
 private:
-  void ScrollToActive();
+  // Scrolls as little as brings the active tab into view (when asked), and
+  // never further than the last tab's right edge.
+  void ScrollToActive(bool KeepActiveInView = true);
   int TabWidth(int Index) const;
   int ImageWidth() const;
   QRect CloseRect(int Index) const;
