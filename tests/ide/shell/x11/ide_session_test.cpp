@@ -856,7 +856,8 @@ TEST_F(IDESession, ToolWindowsOpenCentredInTheTheme) {
     ASSERT_NE(window, nullptr);
     ShowShellForm(w.Form);
     ASSERT_TRUE(Pump([&] { return window->isVisible(); }));
-    Pump([] { return false; }, 200);  // the window manager frames it
+    // The window manager frames it: only then is its frame known.
+    Pump([&] { return window->frameGeometry() != window->geometry(); }, 5000);
     const QPoint centre = w.OnScreen ? WorkAreaOf(TavikMainForm).center() : TavikMainForm->frameGeometry().center();
     // Decorations are the window manager's: a title bar shifts it down a little.
     EXPECT_LE(std::abs(window->frameGeometry().center().x() - centre.x()), 2) << window->windowTitle().toStdString();
