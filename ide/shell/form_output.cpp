@@ -429,6 +429,13 @@ TTavikOutputForm::TTavikOutputForm(QWidget* Parent) : QWidget(Parent) {
   TabControl = new TTavikTabControl(
       this, [](TTavikTabControl* control) { return new TTavikOutputTab(control); }, "Untitled", &TavikIDEImages());
   TabControl->SetDoubleClickAddsTab(false);
+  // Output tabs live as long as their script tabs and the IDE's own as long
+  // as the IDE: script tabs and the output hook hold their boxes, so the
+  // strip offers no close, and only a script tab's own box may go.
+  TabControl->SetShowCloseButtons(false);
+  TabControl->OnTabClose = [this](TTavikTabControl*, TTavikTab* tab, bool& canClose, bool&) {
+    canClose = static_cast<TTavikOutputTab*>(tab)->Box != TavikOutputBox;
+  };
   layout->addWidget(TabControl);
 
   ContextMenu = new QMenu(this);

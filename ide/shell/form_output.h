@@ -113,7 +113,7 @@ public:
   void FlushAll();
 
   TTavikTabControl* TabControl;
-  TTavikOutputBox* TavikOutputBox;
+  TTavikOutputBox* TavikOutputBox = nullptr;
   QMenu* ContextMenu;
   QTimer* FlushTimer;
 
