@@ -200,6 +200,22 @@ TEST(ButtonPanel, ResultsCloseBeforeTheClickEvent) {
   EXPECT_FALSE(panel.ButtonOk->SetControlIndex(3));
 }
 
+// A form held inside another window (as a docked form is inside the main
+// window): the panel closes its own form and leaves the outer window open.
+TEST(ButtonPanel, ClosesItsOwnFormNotTheWindowAroundIt) {
+  QWidget outer;
+  auto* form = new QWidget(&outer);
+  auto* panel = new TTavikButtonPanel(form);
+  (new QVBoxLayout(form))->addWidget(panel);
+  (new QVBoxLayout(&outer))->addWidget(form);
+  panel->ButtonClose->show();
+  outer.show();
+  QApplication::processEvents();
+  Click(*panel->ButtonClose);
+  EXPECT_TRUE(outer.isVisible());
+  EXPECT_FALSE(form->isVisible());
+}
+
 TEST(ComponentImages, WidthsForDensities) {
   const TTavikImageComponents& images = TavikComponentImages();
   for (int image : {images.ArrowRight, images.ArrowDown, images.Tick})
