@@ -1,5 +1,7 @@
 #include "host/headless.h"
 
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -171,8 +173,19 @@ TStateCodeReader::TStateCodeReader(int fd, TStateCodeHandler handler) : FShared(
           }
         }
         shared->Ended = true;
+        // The IDE holds the other end for as long as it runs the script: the
+        // end of input means the IDE has gone, and a script must not go on
+        // driving the desktop without it. It stops as for the IDE's stop.
+        if (ProcessKind() != EProcessKind::SCRIPT_WITH_IDE) return;
+        std::lock_guard<std::mutex> guard(shared->Lock);
+        if (shared->Handler) shared->Handler(static_cast<int32_t>(ETavikScriptState::STATE_STOP));
       },
       true);
+}
+
+void StopWithParent() {
+  // SIGTERM is a stop signal of the script process (InstallStopSignals).
+  ::prctl(PR_SET_PDEATHSIG, SIGTERM);
 }
 
 TStateCodeReader::~TStateCodeReader() {

@@ -65,13 +65,18 @@ void HandleScriptError(const std::exception& error, TTavikScriptCommunication* c
 // or fails first.
 bool ReadFully(int fd, void* data, size_t count);
 
+// Second guard beside the end of standard input: when the process that
+// started this one dies, this one gets SIGTERM, the stop signal.
+void StopWithParent();
+
 using TStateCodeHandler = std::function<void(int32_t)>;
 
 // Reads 4-byte little-endian state codes from a descriptor on a thread of its
 // own and hands each to the handler on that thread. A code may arrive in
 // pieces; only the end of input (or a failed read) stops the reader. Input
 // that can give nothing (a closed descriptor, the null device) has ended at
-// once and starts no thread.
+// once and starts no thread. In a script process the IDE started, the end
+// of input that was open is the IDE gone: the handler gets the stop code.
 //
 // Destroying the reader disconnects the handler at once: no code is handed
 // over after the destructor has returned, even though the thread itself may
