@@ -261,9 +261,10 @@ void TTavikIPCServer::ReaderLoop() {
   }
   // Nothing is read or answered any more. Closing both pipes makes a script
   // that waits for a reply, or writes a request larger than the pipe holds,
-  // fail at once instead of hanging.
-  FReplyWrite.Close();
+  // fail at once instead of hanging. The request pipe goes first: once the
+  // script sees its replies end, its requests fail too.
   FRequestRead.Close();
+  FReplyWrite.Close();
 }
 
 void TTavikIPCServer::ServeOne(TTavikMemoryStream& request, TTavikMemoryStream& reply) {

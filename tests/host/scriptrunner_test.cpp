@@ -527,3 +527,38 @@ TEST(ScriptRunner, AScriptWithAChannelStopsWhenTheIDEGoes) {
     EXPECT_NE(soFar.find("looping\nuser terminated\n"), std::string::npos) << soFar;
   }
 }
+
+// Garbage on the channel closes it: the script's later requests fail with a
+// run-time error instead of waiting for ever, also one larger than a pipe
+// holds.
+TEST(ScriptRunner, GarbageOnTheChannelFailsTheScriptsLaterRequests) {
+  TScriptDir dir;
+  const std::string go = (dir.Path / "go").string();
+  const std::string script = dir.Add(
+      "talks.tavik", "begin\n  WriteLn('ready');\n  while not FileExists('" + go +
+                         "') do Sleep(1);\n  try\n    SetTavikTitle(StringOfChar('T', 1 shl 20));\n  except\n"
+                         "    WriteLn('title: ', GetExceptionMessage());\n  end;\n  WriteLn(GetTavikPID());\nend.\n");
+  TRecordingServer server;
+  auto client = server.ClientDescriptors();
+  const int garbage = ::dup(client[0]), replies = ::dup(client[1]);
+  TTavikRunOptions options;
+  options.Inherit = {client[0], client[1]};
+  std::unique_ptr<THangGuard> guard;
+  options.Started = [&guard](pid_t pid) { guard = std::make_unique<THangGuard>(pid); };
+  options.FeedInput = [&](int, int out, std::string& soFar) {
+    server.ReleaseClientDescriptors();
+    ASSERT_TRUE(WaitForOutput(out, soFar, "ready\n"));
+    // Read as a header, the letters give a frame of over a gigabyte.
+    ASSERT_EQ(::write(garbage, "#GARBAGE", 8), 8);
+    char byte;
+    EXPECT_EQ(::read(replies, &byte, 1), 0) << "the IDE's end stays open";
+    std::ofstream(go) << "go";
+  };
+  TTavikRun run = RunTavik({"--tavikcommunication=" + server.ClientID(), "--run", script}, options);
+  guard.reset();
+  ::close(garbage);
+  ::close(replies);
+  EXPECT_EQ(run.ExitCode, 1) << run.Out;
+  EXPECT_NE(run.Out.find("title: Script channel closed\n"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("Script channel closed\" at line 9"), std::string::npos) << run.Out;
+}
