@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QStatusBar>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -65,11 +66,14 @@ bool Pump(const std::function<bool()>& done, int TimeoutMs = 20000) {
 }
 
 // Presses the button of that caption on the next modal dialog, as a user
-// answering its question.
-void AnswerNextDialog(const std::string& Caption) {
+// answering its question; Message, when given, gets the question's text.
+void AnswerNextDialog(const std::string& Caption, std::string* Message = nullptr) {
   auto answer = std::make_shared<std::function<void()>>();
-  *answer = [Caption, answer] {
+  *answer = [Caption, Message, answer] {
     if (auto* dialog = dynamic_cast<TTavikDialog*>(QApplication::activeModalWidget())) {
+      if (Message != nullptr)
+        for (QLabel* label : dialog->findChildren<QLabel*>())
+          if (!label->text().isEmpty()) *Message = label->text().toStdString();
       // The buttons have no meta-object of their own: findChildren<TTavikButton*> would match any widget.
       for (QWidget* child : dialog->findChildren<QWidget*>())
         if (auto* button = dynamic_cast<TTavikButton*>(child); button != nullptr && button->Caption() == Caption)
@@ -374,6 +378,50 @@ TEST_F(IDESession, ASecondStopKillsTheChild) {
   EXPECT_EQ(child->ExitCode(), 1001);
   ASSERT_TRUE(Pump([&] { return Tab->ScriptRunner() == nullptr; }));
   EXPECT_EQ(Tab->GetStateText(), "Stopped");
+}
+
+// A process of the given group and command other than the group's leader;
+// 0 when there is none.
+TProcessID ProcessInGroup(TProcessID Group, const std::string& Command) {
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // "pid (command) state parent group ..."
+    const size_t open = text.find('('), close = text.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream rest(text.substr(close + 1));
+    char state;
+    TProcessID parent, group;
+    rest >> state >> parent >> group;
+    const TProcessID pid = std::stoi(name);
+    if (group == Group && pid != Group && text.substr(open + 1, close - open - 1) == Command && state != 'Z') return pid;
+  }
+  return 0;
+}
+
+// Running and not yet a zombie.
+bool ProcessAlive(TProcessID PID) {
+  std::ifstream stat("/proc/" + std::to_string(PID) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const size_t close = text.rfind(')');
+  return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
+}
+
+// The second Stop's kill ends the programs the script started with it.
+TEST_F(IDESession, ASecondStopsKillEndsWhatTheScriptStarted) {
+  Tab->Editor()->SetText("begin\n  RunProcess('/bin/sleep', ['600']);\nend.\n");
+  TavikMainToolBar->Run->Click();
+  ASSERT_NE(Tab->ScriptRunner(), nullptr);
+  const TProcessID script = Tab->ScriptRunner()->Process()->PID();
+  TProcessID sleeper = 0;
+  ASSERT_TRUE(Pump([&] { return (sleeper = ProcessInGroup(script, "sleep")) != 0; }));
+  TavikMainToolBar->Stop->Click();
+  TavikMainToolBar->Stop->Click();
+  EXPECT_TRUE(WaitUntil([&] { return !ProcessAlive(sleeper); }, 10000));
+  if (ProcessAlive(sleeper)) ::kill(sleeper, SIGKILL);
+  ASSERT_TRUE(Pump([&] { return Tab->ScriptRunner() == nullptr; }));
 }
 
 TEST_F(IDESession, TheSelectedWindowReachesTheScriptAsItsTarget) {
