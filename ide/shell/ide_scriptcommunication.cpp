@@ -2,11 +2,41 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "core/threading.h"
 #include "ide/shell/form_main.h"
 #include "ide/shell/ide_maintoolbar.h"
 #include "ide/shell/ide_tab.h"
 #include "ide/shell/shell_slots.h"
+
+namespace {
+
+// What a script sends is checked before the windows use it: a script's slip
+// must not hand them more than they can take. An X request has a size
+// limit, and a 20 MB window title broke the IDE's display connection.
+constexpr size_t MAX_TITLE_BYTES = 4096;
+constexpr size_t MAX_MESSAGE_BYTES = 65536;
+// Longer than any path the system opens.
+constexpr size_t MAX_FILE_NAME_BYTES = 4096;
+// The X protocol's window coordinates and sizes are 16-bit.
+constexpr int32_t MAX_WINDOW_SIZE = 32767;
+constexpr int32_t MIN_WINDOW_POSITION = -32768;
+
+// At most Limit bytes, cut before a character rather than inside one.
+std::string Bounded(std::string Text, size_t Limit) {
+  if (Text.size() <= Limit) return Text;
+  size_t end = Limit;
+  while (end > 0 && (static_cast<unsigned char>(Text[end]) & 0xC0) == 0x80) end--;
+  Text.resize(end);
+  return Text;
+}
+
+// A size the window can take; a negative one keeps its meaning of "none".
+int32_t BoundedSize(int32_t Size) { return std::min(Size, MAX_WINDOW_SIZE); }
+int32_t BoundedPosition(int32_t Position) { return std::clamp(Position, MIN_WINDOW_POSITION, MAX_WINDOW_SIZE); }
+
+}  // namespace
 
 TTavikScriptInstanceCommunication::TTavikScriptInstanceCommunication(TTavikScriptTabRunner* Runner)
     : FRunner(Runner) {
@@ -41,7 +71,7 @@ void TTavikScriptInstanceCommunication::OnMessage(int32_t MessageID, TTavikMemor
 }
 
 void TTavikScriptInstanceCommunication::SetTitle() {
-  const std::string title = FParams->ReadString();
+  const std::string title = Bounded(FParams->ReadString(), MAX_TITLE_BYTES);
   OnMainThread([title] { SetMainFormCaption(title); });
 }
 
@@ -57,8 +87,8 @@ void TTavikScriptInstanceCommunication::GetScript() {
 }
 
 void TTavikScriptInstanceCommunication::ScriptError() {
-  const std::string message = FParams->ReadString();
-  const std::string file = FParams->ReadString();
+  const std::string message = Bounded(FParams->ReadString(), MAX_MESSAGE_BYTES);
+  const std::string file = Bounded(FParams->ReadString(), MAX_FILE_NAME_BYTES);
   const int32_t line = FParams->ReadInt32();
   const int32_t column = FParams->ReadInt32();
   OnMainThread([=, this] { FRunner->SetError(message, file, line, column); });
@@ -70,8 +100,8 @@ void TTavikScriptInstanceCommunication::ScriptStateChanged() {
 }
 
 void TTavikScriptInstanceCommunication::ShowTrayNotification() {
-  const std::string title = FParams->ReadString();
-  const std::string message = FParams->ReadString();
+  const std::string title = Bounded(FParams->ReadString(), MAX_TITLE_BYTES);
+  const std::string message = Bounded(FParams->ReadString(), MAX_MESSAGE_BYTES);
   const int32_t timeout = FParams->ReadInt32();
   OnMainThread([=] { ShowMainFormBalloon(title, message, timeout); });
 }
@@ -91,8 +121,8 @@ void TTavikScriptInstanceCommunication::DebugMatrixDraw() {
 }
 
 void TTavikScriptInstanceCommunication::DebugImageSetMaxSize() {
-  const int32_t width = FParams->ReadInt32();
-  const int32_t height = FParams->ReadInt32();
+  const int32_t width = BoundedSize(FParams->ReadInt32());
+  const int32_t height = BoundedSize(FParams->ReadInt32());
   OnMainThread([=] {
     if (ShellSlots().DebugImageSetMaxSize) ShellSlots().DebugImageSetMaxSize(width, height);
   });
@@ -105,18 +135,18 @@ void TTavikScriptInstanceCommunication::DebugImageClose() {
 }
 
 void TTavikScriptInstanceCommunication::DebugImageDisplay() {
-  const int32_t width = FParams->ReadInt32();
-  const int32_t height = FParams->ReadInt32();
+  const int32_t width = BoundedSize(FParams->ReadInt32());
+  const int32_t height = BoundedSize(FParams->ReadInt32());
   OnMainThread([=] {
     if (ShellSlots().DebugImageDisplay) ShellSlots().DebugImageDisplay(width, height);
   });
 }
 
 void TTavikScriptInstanceCommunication::DebugImageDisplayXY() {
-  const int32_t x = FParams->ReadInt32();
-  const int32_t y = FParams->ReadInt32();
-  const int32_t width = FParams->ReadInt32();
-  const int32_t height = FParams->ReadInt32();
+  const int32_t x = BoundedPosition(FParams->ReadInt32());
+  const int32_t y = BoundedPosition(FParams->ReadInt32());
+  const int32_t width = BoundedSize(FParams->ReadInt32());
+  const int32_t height = BoundedSize(FParams->ReadInt32());
   OnMainThread([=] {
     if (ShellSlots().DebugImageDisplayXY) ShellSlots().DebugImageDisplayXY(x, y, width, height);
   });

@@ -311,6 +311,21 @@ TEST_F(IDESession, TheChannelAnswersTheScript) {
   SetMainFormCaption("Tavik 2.0");
 }
 
+// A title of any length leaves the IDE running, the caption cut to what a
+// title bar can show, never inside a character.
+TEST_F(IDESession, AHugeTitleIsCutAndTheIDEGoesOn) {
+  RunToEnd("begin\n  SetTavikTitle(StringOfChar('T', 20 * 1024 * 1024));\n  WriteLn('after');\nend.\n");
+  EXPECT_NE(Output().find("after\n"), std::string::npos) << Output();
+  EXPECT_EQ(TavikMainForm->windowTitle(), QString(500, QChar('T')) + QChar(0x2026));
+  // Characters of two UTF-16 units each, the cut falling inside one.
+  std::string faces = "x";
+  for (int i = 0; i < 600; i++) faces += "\xF0\x9F\x98\x80";
+  SetMainFormCaption(faces);
+  EXPECT_EQ(TavikMainForm->windowTitle().size(), 500);
+  EXPECT_TRUE(TavikMainForm->windowTitle().isValidUtf16());
+  SetMainFormCaption("Tavik 2.0");
+}
+
 TEST_F(IDESession, ARuntimeErrorMovesTheCaretToItsLine) {
   RunToEnd("begin\n  WriteLn('before');\n\n  raise 'broken';\nend.\n");
   EXPECT_NE(Output().find("Runtime error: \"broken\" at line 4"), std::string::npos) << Output();
