@@ -633,7 +633,8 @@ TEST_F(IDESession, AnUncaughtErrorWritesTheCrashLogAndCancelCarriesOn) {
     return logs;
   };
   for (const fs::path& old : crashLogs()) fs::remove(old);
-  AnswerNextDialog("Cancel");
+  std::string message;
+  AnswerNextDialog("Cancel", &message);
   bool raised = false;
   QTimer::singleShot(0, TavikMainForm, [&raised] {
     raised = true;
@@ -643,6 +644,7 @@ TEST_F(IDESession, AnUncaughtErrorWritesTheCrashLogAndCancelCarriesOn) {
   // The dialog was answered: the IDE is still here.
   EXPECT_TRUE(Pump([] { return QApplication::activeModalWidget() == nullptr; }, 5000));
   EXPECT_NE(TavikMainForm, nullptr);
+  EXPECT_TRUE(message.ends_with("\n\nA crash log has been saved to \"" + crashLogs().front().string() + "\".")) << message;
   std::ifstream log(crashLogs().front());
   std::vector<std::string> lines;
   for (std::string line; std::getline(log, line);) lines.push_back(line);
@@ -653,6 +655,24 @@ TEST_F(IDESession, AnUncaughtErrorWritesTheCrashLogAndCancelCarriesOn) {
   // The trace: one line per frame from the raising point, as the run time
   // prints addresses.
   for (size_t i = 6; i < lines.size(); i++) EXPECT_NE(lines[i].find("[0x"), std::string::npos) << lines[i];
+}
+
+// A log that cannot be written is not claimed: the dialog says where it
+// should have gone and why it is not there.
+TEST_F(IDESession, TheCrashDialogSaysWhyNoLogWasWritten) {
+  const std::string data = TavikEnv::DataPath;
+  const fs::path notAFolder = Folder / "DataFile";
+  std::ofstream(notAFolder) << "in the way";
+  TavikEnv::DataPath = notAFolder.string() + "/";
+  std::string message;
+  AnswerNextDialog("Cancel", &message);
+  QTimer::singleShot(0, TavikMainForm, [] { RaiseTavikException("broken on purpose"); });
+  const bool answered = Pump([&] { return !message.empty() && QApplication::activeModalWidget() == nullptr; }, 10000);
+  TavikEnv::DataPath = data;
+  ASSERT_TRUE(answered);
+  const std::string note = "The crash log could not be written to \"" + notAFolder.string() + "/";
+  EXPECT_NE(message.find("\n\n" + note), std::string::npos) << message;
+  EXPECT_TRUE(message.ends_with(".crash\": Not a directory.")) << message;
 }
 
 TEST_F(IDESession, AFailedStartLeavesNoRunner) {
