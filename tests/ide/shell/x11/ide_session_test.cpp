@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <thread>
 
@@ -193,6 +194,24 @@ TEST_F(IDESession, RunShowsTheScriptsLinesAndTheTimings) {
   EXPECT_EQ(Tab->GetStateText(), "Stopped");
   EXPECT_TRUE(TavikMainToolBar->Run->isEnabled());
   EXPECT_FALSE(TavikMainToolBar->Stop->isEnabled());
+}
+
+// Script threads writing at once show each line whole in the output box.
+TEST_F(IDESession, ThreadsLinesArriveWhole) {
+  RunToEnd(
+      "procedure Lines; var I: Integer; begin for I := 1 to 100 do WriteLn('thread line ', I); end;\n"
+      "var Threads: array of TThread; I: Integer;\nbegin\n"
+      "  for I := 1 to 32 do Threads += TThread.Create(@Lines);\n"
+      "  for I := 0 to High(Threads) do Threads[I].WaitForTerminate();\n"
+      "  for I := 0 to High(Threads) do Threads[I].Free();\nend.\n");
+  const std::regex whole("thread line [0-9]+");
+  int lines = 0;
+  for (const std::string& line : OutputLines()) {
+    if (line.starts_with("Succesfully ")) continue;
+    EXPECT_TRUE(std::regex_match(line, whole)) << line;
+    lines++;
+  }
+  EXPECT_EQ(lines, 3200);
 }
 
 TEST_F(IDESession, TheChildGetsItsArgumentsInOrder) {
