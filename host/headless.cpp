@@ -133,6 +133,7 @@ bool ReadFully(int fd, void* data, size_t count) {
 struct TStateCodeReader::TShared {
   std::mutex Lock;
   TStateCodeHandler Handler;
+  std::function<void()> OnEnd;
   std::atomic<bool> Ended{false};
 };
 
@@ -148,12 +149,14 @@ bool InputEndsAtOnce(int fd) {
 
 }  // namespace
 
-TStateCodeReader::TStateCodeReader(int fd, TStateCodeHandler handler) : FShared(std::make_shared<TShared>()) {
+TStateCodeReader::TStateCodeReader(int fd, TStateCodeHandler handler, std::function<void()> onEnd)
+    : FShared(std::make_shared<TShared>()) {
   if (InputEndsAtOnce(fd)) {
     FShared->Ended = true;
     return;
   }
   FShared->Handler = std::move(handler);
+  FShared->OnEnd = std::move(onEnd);
   RunInThread(
       [shared = FShared, fd] {
         uint8_t bytes[4];
@@ -173,12 +176,8 @@ TStateCodeReader::TStateCodeReader(int fd, TStateCodeHandler handler) : FShared(
           }
         }
         shared->Ended = true;
-        // The IDE holds the other end for as long as it runs the script: the
-        // end of input means the IDE has gone, and a script must not go on
-        // driving the desktop without it. It stops as for the IDE's stop.
-        if (ProcessKind() != EProcessKind::SCRIPT_WITH_IDE) return;
         std::lock_guard<std::mutex> guard(shared->Lock);
-        if (shared->Handler) shared->Handler(static_cast<int32_t>(ETavikScriptState::STATE_STOP));
+        if (shared->OnEnd) shared->OnEnd();
       },
       true);
 }
@@ -191,6 +190,7 @@ void StopWithParent() {
 TStateCodeReader::~TStateCodeReader() {
   std::lock_guard<std::mutex> guard(FShared->Lock);
   FShared->Handler = nullptr;
+  FShared->OnEnd = nullptr;
 }
 
 bool TStateCodeReader::Ended() const { return FShared->Ended; }

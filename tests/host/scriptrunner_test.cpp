@@ -464,7 +464,9 @@ const char* ForeverScript =
 TEST(ScriptRunner, AScriptWithAChannelStopsWhenTheIDEGoes) {
   TScriptDir dir;
   const std::string script = dir.Add("forever.tavik", ForeverScript);
-  {
+  // The input ends while the script runs, or at once, before its run has
+  // started (which of its lines come then is a matter of timing).
+  for (const bool whileRunning : {true, false}) {
     TRecordingServer server;
     auto client = server.ClientDescriptors();
     TTavikRunOptions options;
@@ -472,14 +474,18 @@ TEST(ScriptRunner, AScriptWithAChannelStopsWhenTheIDEGoes) {
     options.EndInputAfterFeed = true;
     std::unique_ptr<THangGuard> guard;
     options.Started = [&guard](pid_t pid) { guard = std::make_unique<THangGuard>(pid); };
-    options.FeedInput = [&server](int, int out, std::string& soFar) {
+    options.FeedInput = [&server, whileRunning](int, int out, std::string& soFar) {
       server.ReleaseClientDescriptors();
-      ASSERT_TRUE(WaitForOutput(out, soFar, "looping\n"));
+      if (whileRunning) {
+        ASSERT_TRUE(WaitForOutput(out, soFar, "looping\n"));
+      }
     };
     TTavikRun run = RunTavik({"--tavikcommunication=" + server.ClientID(), "--run", script}, options);
     guard.reset();
     EXPECT_EQ(run.ExitCode, 0) << run.Out;
-    EXPECT_NE(run.Out.find("looping\nuser terminated\n"), std::string::npos) << run.Out;
+    if (whileRunning) {
+      EXPECT_NE(run.Out.find("looping\nuser terminated\n"), std::string::npos) << run.Out;
+    }
   }
   {
     // Orphans come back to this process, so it can read the script's end.
