@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
-
 #include "core/threading.h"
 #include "ide/shell/form_main.h"
 #include "ide/shell/ide_maintoolbar.h"
@@ -19,9 +17,6 @@ constexpr size_t MAX_TITLE_BYTES = 4096;
 constexpr size_t MAX_MESSAGE_BYTES = 65536;
 // Longer than any path the system opens.
 constexpr size_t MAX_FILE_NAME_BYTES = 4096;
-// The X protocol's window coordinates and sizes are 16-bit.
-constexpr int32_t MAX_WINDOW_SIZE = 32767;
-constexpr int32_t MIN_WINDOW_POSITION = -32768;
 
 // At most Limit bytes, cut before a character rather than inside one.
 std::string Bounded(std::string Text, size_t Limit) {
@@ -31,10 +26,6 @@ std::string Bounded(std::string Text, size_t Limit) {
   Text.resize(end);
   return Text;
 }
-
-// A size the window can take; a negative one keeps its meaning of "none".
-int32_t BoundedSize(int32_t Size) { return std::min(Size, MAX_WINDOW_SIZE); }
-int32_t BoundedPosition(int32_t Position) { return std::clamp(Position, MIN_WINDOW_POSITION, MAX_WINDOW_SIZE); }
 
 }  // namespace
 
@@ -121,8 +112,8 @@ void TTavikScriptInstanceCommunication::DebugMatrixDraw() {
 }
 
 void TTavikScriptInstanceCommunication::DebugImageSetMaxSize() {
-  const int32_t width = BoundedSize(FParams->ReadInt32());
-  const int32_t height = BoundedSize(FParams->ReadInt32());
+  const int32_t width = FParams->ReadInt32();
+  const int32_t height = FParams->ReadInt32();
   OnMainThread([=] {
     if (ShellSlots().DebugImageSetMaxSize) ShellSlots().DebugImageSetMaxSize(width, height);
   });
@@ -135,18 +126,18 @@ void TTavikScriptInstanceCommunication::DebugImageClose() {
 }
 
 void TTavikScriptInstanceCommunication::DebugImageDisplay() {
-  const int32_t width = BoundedSize(FParams->ReadInt32());
-  const int32_t height = BoundedSize(FParams->ReadInt32());
+  const int32_t width = FParams->ReadInt32();
+  const int32_t height = FParams->ReadInt32();
   OnMainThread([=] {
     if (ShellSlots().DebugImageDisplay) ShellSlots().DebugImageDisplay(width, height);
   });
 }
 
 void TTavikScriptInstanceCommunication::DebugImageDisplayXY() {
-  const int32_t x = BoundedPosition(FParams->ReadInt32());
-  const int32_t y = BoundedPosition(FParams->ReadInt32());
-  const int32_t width = BoundedSize(FParams->ReadInt32());
-  const int32_t height = BoundedSize(FParams->ReadInt32());
+  const int32_t x = FParams->ReadInt32();
+  const int32_t y = FParams->ReadInt32();
+  const int32_t width = FParams->ReadInt32();
+  const int32_t height = FParams->ReadInt32();
   OnMainThread([=] {
     if (ShellSlots().DebugImageDisplayXY) ShellSlots().DebugImageDisplayXY(x, y, width, height);
   });

@@ -312,6 +312,42 @@ TEST_F(IDESession, TheChannelRepliesByMessageId) {
   EXPECT_EQ(runner.ErrorColumn, 7);
 }
 
+// Records the balloons the channel asks for.
+struct TRecordingTray : TTavikTray {
+  std::string Title, Message;
+  void SetVisible(bool) override {}
+  void ShowBalloon(const std::string& T, const std::string& M, int) override {
+    Title = T;
+    Message = M;
+  }
+};
+
+// The texts a script sends are cut before the windows use them, never
+// inside a character.
+TEST_F(IDESession, TheChannelBoundsTheTextsAScriptSends) {
+  TTavikScriptTabRunner runner(Tab);
+  TTavikScriptInstanceCommunication channel(&runner);
+  const auto fds = channel.ClientDescriptors();
+  TRawChannel client(EncodeChannelID(::dup(fds[0]), ::dup(fds[1])));
+  std::string accents = "x";
+  for (int i = 0; i < 40000; i++) accents += "\xC3\xA9";
+  std::thread reporter([&] { client.ScriptError(accents, 3, 7, std::string(5000, 'f')); });
+  EXPECT_TRUE(Pump([&] { return runner.HasError; }, 5000));
+  reporter.join();
+  EXPECT_EQ(runner.ErrorMessage, accents.substr(0, 65535));
+  EXPECT_EQ(runner.ErrorFile, std::string(4096, 'f'));
+
+  auto* tray = new TRecordingTray;
+  std::unique_ptr<TTavikTray> kept = std::exchange(TavikMainForm->TrayIcon, std::unique_ptr<TTavikTray>(tray));
+  std::thread notifier([&] { client.ShowTrayNotification(std::string(5000, 't'), accents, 100); });
+  const bool shown = Pump([&] { return !tray->Title.empty(); }, 5000);
+  notifier.join();
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(tray->Title, std::string(4096, 't'));
+  EXPECT_EQ(tray->Message, accents.substr(0, 65535));
+  TavikMainForm->TrayIcon = std::move(kept);
+}
+
 TEST_F(IDESession, TheChannelAnswersTheScript) {
   // Untitled: the script's text and title come over the channel; the
   // target is asked without one being chosen.
