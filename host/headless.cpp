@@ -1,7 +1,5 @@
 #include "host/headless.h"
 
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -180,11 +178,6 @@ TStateCodeReader::TStateCodeReader(int fd, TStateCodeHandler handler, std::funct
         if (shared->OnEnd) shared->OnEnd();
       },
       true);
-}
-
-void StopWithParent() {
-  // SIGTERM is a stop signal of the script process (InstallStopSignals).
-  ::prctl(PR_SET_PDEATHSIG, SIGTERM);
 }
 
 TStateCodeReader::~TStateCodeReader() {

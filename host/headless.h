@@ -65,10 +65,6 @@ void HandleScriptError(const std::exception& error, TTavikScriptCommunication* c
 // or fails first.
 bool ReadFully(int fd, void* data, size_t count);
 
-// Second guard beside the end of standard input: when the process that
-// started this one dies, this one gets SIGTERM, the stop signal.
-void StopWithParent();
-
 using TStateCodeHandler = std::function<void(int32_t)>;
 
 // Reads 4-byte little-endian state codes from a descriptor on a thread of its

@@ -529,7 +529,7 @@ TEST(ScriptRunner, AScriptWithAChannelStopsWhenTheIDEGoes) {
     EXPECT_EQ(::waitpid(child, &status, 0), child);
     ::close(in[1]);
     ::prctl(PR_SET_CHILD_SUBREAPER, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGHUP) << status;
     EXPECT_NE(soFar.find("looping\nuser terminated\n"), std::string::npos) << soFar;
   }
 }
