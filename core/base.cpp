@@ -168,13 +168,34 @@ void RaiseTavikException(const std::string& message) {
   throw ETavikException(message);
 }
 
+namespace {
+
+// What this thread's DebugWrite calls gave since its last line end. It goes
+// out with the rest of its line, so that a line reaches standard output in
+// one write whatever other threads write meanwhile; a thread that ends
+// mid-line writes what it has.
+struct TLineStart {
+  std::string Text;
+  ~TLineStart() {
+    if (Text.empty()) return;
+    std::fwrite(Text.data(), 1, Text.size(), stdout);
+    std::fflush(stdout);
+  }
+};
+thread_local TLineStart LineStart;
+
+}  // namespace
+
 void OutputLine(const std::string& text) {
   if (OutputLineHook) {
     OutputLineHook(text);
     return;
   }
   // One write per line, so that lines of several threads never interleave.
-  std::string line = text + '\n';
+  std::string line = std::move(LineStart.Text);
+  LineStart.Text.clear();
+  line += text;
+  line += '\n';
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fflush(stdout);
 }
@@ -194,7 +215,12 @@ void DebugWrite(const std::string& text) {
     OutputLineHook(text);
     return;
   }
-  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::string& pending = LineStart.Text;
+  pending += text;
+  const size_t end = pending.rfind('\n');
+  if (end == std::string::npos) return;
+  std::fwrite(pending.data(), 1, end + 1, stdout);
+  pending.erase(0, end + 1);
 }
 
 std::string EncodeOutputLineFlags(EOutputLineFlags flags) {

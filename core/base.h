@@ -127,7 +127,9 @@ void OutputLine(EOutputLineFlag flag, std::string_view fmt, const A0& a0, const 
   OutputLine(static_cast<EOutputLineFlags>(flag), Format(fmt, a0, args...));
 }
 
-// Writes text without a line end (and without a flush when no hook is set).
+// Writes text without a line end. Without a hook the text waits on its
+// thread up to its line's end (a line break in it, or the thread's next
+// OutputLine, which completes the line), so one line is one write.
 void DebugWrite(const std::string& text);
 
 // Two NUL characters and the set as six upper-case hex digits.

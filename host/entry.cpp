@@ -105,6 +105,7 @@ int RunHeadlessScript(const TCommandLine& commandLine) {
 
   // Before the runner exists, so that no signal finds the default action.
   InstallStopSignals();
+  if (ProcessKind() == EProcessKind::SCRIPT_WITH_IDE) StopWhenParentDies();
   const std::string target = commandLine.Value("target");
   const bool compileOnly = commandLine.Has("compile");
   const bool hints = commandLine.Has("hints");

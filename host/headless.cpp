@@ -131,6 +131,7 @@ bool ReadFully(int fd, void* data, size_t count) {
 struct TStateCodeReader::TShared {
   std::mutex Lock;
   TStateCodeHandler Handler;
+  std::function<void()> OnEnd;
   std::atomic<bool> Ended{false};
 };
 
@@ -146,12 +147,14 @@ bool InputEndsAtOnce(int fd) {
 
 }  // namespace
 
-TStateCodeReader::TStateCodeReader(int fd, TStateCodeHandler handler) : FShared(std::make_shared<TShared>()) {
+TStateCodeReader::TStateCodeReader(int fd, TStateCodeHandler handler, std::function<void()> onEnd)
+    : FShared(std::make_shared<TShared>()) {
   if (InputEndsAtOnce(fd)) {
     FShared->Ended = true;
     return;
   }
   FShared->Handler = std::move(handler);
+  FShared->OnEnd = std::move(onEnd);
   RunInThread(
       [shared = FShared, fd] {
         uint8_t bytes[4];
@@ -171,6 +174,8 @@ TStateCodeReader::TStateCodeReader(int fd, TStateCodeHandler handler) : FShared(
           }
         }
         shared->Ended = true;
+        std::lock_guard<std::mutex> guard(shared->Lock);
+        if (shared->OnEnd) shared->OnEnd();
       },
       true);
 }
@@ -178,6 +183,7 @@ TStateCodeReader::TStateCodeReader(int fd, TStateCodeHandler handler) : FShared(
 TStateCodeReader::~TStateCodeReader() {
   std::lock_guard<std::mutex> guard(FShared->Lock);
   FShared->Handler = nullptr;
+  FShared->OnEnd = nullptr;
 }
 
 bool TStateCodeReader::Ended() const { return FShared->Ended; }

@@ -71,14 +71,15 @@ using TStateCodeHandler = std::function<void(int32_t)>;
 // own and hands each to the handler on that thread. A code may arrive in
 // pieces; only the end of input (or a failed read) stops the reader. Input
 // that can give nothing (a closed descriptor, the null device) has ended at
-// once and starts no thread.
+// once and starts no thread. onEnd, when given, runs on the reader's thread
+// when input that was open ends.
 //
 // Destroying the reader disconnects the handler at once: no code is handed
 // over after the destructor has returned, even though the thread itself may
 // stay blocked in its read until the process ends.
 class TStateCodeReader {
 public:
-  TStateCodeReader(int fd, TStateCodeHandler handler);
+  TStateCodeReader(int fd, TStateCodeHandler handler, std::function<void()> onEnd = nullptr);
   ~TStateCodeReader();
   TStateCodeReader(const TStateCodeReader&) = delete;
   TStateCodeReader& operator=(const TStateCodeReader&) = delete;

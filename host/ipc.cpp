@@ -259,8 +259,11 @@ void TTavikIPCServer::ReaderLoop() {
   } catch (const std::exception& e) {
     OutputLine("TTavikIPCServer.Execute " + std::string(e.what()));
   }
-  // Nothing is answered any more; closing the reply pipe makes a script that
-  // waits for a reply fail instead of hanging.
+  // Nothing is read or answered any more. Closing both pipes makes a script
+  // that waits for a reply, or writes a request larger than the pipe holds,
+  // fail at once instead of hanging. The request pipe goes first: once the
+  // script sees its replies end, its requests fail too.
+  FRequestRead.Close();
   FReplyWrite.Close();
 }
 

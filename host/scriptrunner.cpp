@@ -5,6 +5,7 @@
 #include "core/baseclass.h"
 #include "engine/foundation/nlfaultguard.h"
 #include "host/headless.h"
+#include "host/processkind.h"
 #include "host/stopsignals.h"
 
 namespace {
@@ -50,7 +51,13 @@ void TTavikScriptRunner::Execute() {
     } end{script, EndsWithProcess};
     // A fault while compiling ends the process with a message, not a signal.
     NoltInstallFaultHandler();
-    TStateCodeReader stateCodes(STDIN_FILENO, [s = script.get()](int32_t code) { s->SetState(code); });
+    // The IDE holds a script's standard input for as long as it runs it: the
+    // end of that input is the IDE gone, and a script must not go on driving
+    // the desktop without it. It stops as for the IDE's stop, also one that
+    // ends before the run has started.
+    std::function<void()> onInputEnd;
+    if (ProcessKind() == EProcessKind::SCRIPT_WITH_IDE) onInputEnd = [s = script.get()] { s->RequestStop(); };
+    TStateCodeReader stateCodes(STDIN_FILENO, [s = script.get()](int32_t code) { s->SetState(code); }, onInputEnd);
     TStopSignalWatch stopSignals([s = script.get()] { s->RequestStop(); });
 
     try {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -19,6 +20,15 @@ int SignalPipe[2] = {-1, -1};
 void OnStopSignal(int signal) {
   int none = 0;
   if (!FirstSignal.compare_exchange_strong(none, signal)) _exit(128 + signal);
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t written = ::write(SignalPipe[1], &byte, 1);
+}
+
+// The kernel sends the parent-death signal again each time one of the
+// dying parent's threads hands this process on: only the first counts.
+void OnParentDeath(int) {
+  int none = 0;
+  if (!FirstSignal.compare_exchange_strong(none, SIGHUP)) return;
   const char byte = 1;
   [[maybe_unused]] const ssize_t written = ::write(SignalPipe[1], &byte, 1);
 }
@@ -57,6 +67,18 @@ void InstallStopSignals() {
   action.sa_flags = SA_RESTART;
   ::sigaction(SIGINT, &action, nullptr);
   ::sigaction(SIGTERM, &action, nullptr);
+}
+
+void StopWhenParentDies() {
+  if (SignalPipe[1] < 0) return;
+  struct sigaction action = {};
+  action.sa_handler = OnParentDeath;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGHUP, &action, nullptr);
+  ::prctl(PR_SET_PDEATHSIG, SIGHUP);
+  // Programs it starts get the signal's default back.
+  ::signal(SIGPIPE, SIG_IGN);
 }
 
 int StopSignalNumber() { return FirstSignal.load(); }

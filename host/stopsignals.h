@@ -9,6 +9,13 @@
 // Installs the handlers; the entry calls it before the runner starts.
 void InstallStopSignals();
 
+// For a script process the IDE started, beside the end of its standard
+// input: the death of the process that started it is a stop (SIGHUP, which
+// may come once for each of the dead parent's threads and never ends the
+// process at once), and output to the gone IDE fails instead of ending the
+// process before its terminate procedures. After InstallStopSignals.
+void StopWhenParentDies();
+
 // The number of the first stop signal; 0 while none came.
 int StopSignalNumber();
 

@@ -4,6 +4,8 @@
 #include <execinfo.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <memory>
 #include <typeinfo>
@@ -59,6 +61,16 @@ std::string ClassNameOf(const std::exception& Error) {
   return status == 0 && name ? name.get() : typeid(Error).name();
 }
 
+// Writes the log and says where it went, or that it could not be written
+// and why: a user who is told of a log must be able to find it.
+std::string WriteCrashLog(const std::string& FileName, const std::string& Text) {
+  errno = 0;
+  if (TTavikFile::FileWrite(FileName, Text)) return "A crash log has been saved to \"" + FileName + "\".";
+  const int error = errno;
+  return "The crash log could not be written to \"" + FileName + "\": " +
+         (error != 0 ? std::string(std::strerror(error)) : std::string("the file could not be created")) + ".";
+}
+
 }  // namespace
 
 bool TTavikIDEApplication::notify(QObject* Receiver, QEvent* Event) {
@@ -109,14 +121,15 @@ void HandleUncaughtException(std::exception_ptr Error) {
     }
     std::string text;
     for (const std::string& line : CrashLogLines(message, className, trace)) text += line + "\n";
-    TTavikFile::FileWrite(TavikEnv::DataPath + CrashLogName(Now()), text);
+    const std::string logFile = TavikEnv::DataPath + CrashLogName(Now());
+    const std::string logNote = WriteCrashLog(logFile, text);
     if (!Installed) return;
     const ETavikDialogButton answer = TavikDialog(
         ETavikDialogIcon::ERROR, DialogButton(ETavikDialogButton::OK) | DialogButton(ETavikDialogButton::CANCEL),
         "Tavik",
         message +
             "\n\nPress OK to save your scripts and close. (Recommended)\nPress Cancel to ignore and risk data "
-            "corruption.\n\nA crash log has been saved in the data directory.");
+            "corruption.\n\n" + logNote);
     if (answer != ETavikDialogButton::OK) return;
     if (TavikScriptTabsForm != nullptr) TavikScriptTabsForm->CloseAllTabs();
     std::_Exit(1);

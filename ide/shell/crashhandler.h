@@ -28,6 +28,7 @@ std::string CrashLogName(TDateTime Time);
 // trace (the raising point first, then one line per frame).
 TStringArray CrashLogLines(const std::string& Message, const std::string& ClassName, const TStringArray& Trace);
 
-// Writes the log, asks, and on OK closes the tabs and ends the process with
-// exit code 1. Anything failing inside is swallowed.
+// Writes the log, asks (saying where the log is, or why it could not be
+// written), and on OK closes the tabs and ends the process with exit code 1.
+// Anything failing inside is swallowed.
 void HandleUncaughtException(std::exception_ptr Error);

@@ -208,7 +208,15 @@ void AddRecentFileTo(TStringArray& Files, const std::string& Path) {
 }
 
 void SetMainFormCaption(const std::string& Caption) {
-  if (TavikMainForm != nullptr) TavikMainForm->setWindowTitle(QString::fromStdString(Caption));
+  // A title bar shows a few hundred characters at most, and the X server
+  // refuses a title beyond its request size, which ends the connection.
+  constexpr qsizetype MAX_CAPTION_LENGTH = 500;
+  QString caption = QString::fromStdString(Caption);
+  if (caption.size() > MAX_CAPTION_LENGTH) {
+    const qsizetype keep = caption[MAX_CAPTION_LENGTH - 1].isHighSurrogate() ? MAX_CAPTION_LENGTH - 1 : MAX_CAPTION_LENGTH;
+    caption = caption.left(keep) + QChar(0x2026);
+  }
+  if (TavikMainForm != nullptr) TavikMainForm->setWindowTitle(caption);
 }
 
 void ShowMainFormBalloon(const std::string& Title, const std::string& Message, int Timeout) {

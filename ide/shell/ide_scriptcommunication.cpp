@@ -8,6 +8,27 @@
 #include "ide/shell/ide_tab.h"
 #include "ide/shell/shell_slots.h"
 
+namespace {
+
+// What a script sends is checked before the windows use it: a script's slip
+// must not hand them more than they can take. An X request has a size
+// limit, and a 20 MB window title broke the IDE's display connection.
+constexpr size_t MAX_TITLE_BYTES = 4096;
+constexpr size_t MAX_MESSAGE_BYTES = 65536;
+// Longer than any path the system opens.
+constexpr size_t MAX_FILE_NAME_BYTES = 4096;
+
+// At most Limit bytes, cut before a character rather than inside one.
+std::string Bounded(std::string Text, size_t Limit) {
+  if (Text.size() <= Limit) return Text;
+  size_t end = Limit;
+  while (end > 0 && (static_cast<unsigned char>(Text[end]) & 0xC0) == 0x80) end--;
+  Text.resize(end);
+  return Text;
+}
+
+}  // namespace
+
 TTavikScriptInstanceCommunication::TTavikScriptInstanceCommunication(TTavikScriptTabRunner* Runner)
     : FRunner(Runner) {
   using C = TTavikScriptInstanceCommunication;
@@ -41,7 +62,7 @@ void TTavikScriptInstanceCommunication::OnMessage(int32_t MessageID, TTavikMemor
 }
 
 void TTavikScriptInstanceCommunication::SetTitle() {
-  const std::string title = FParams->ReadString();
+  const std::string title = Bounded(FParams->ReadString(), MAX_TITLE_BYTES);
   OnMainThread([title] { SetMainFormCaption(title); });
 }
 
@@ -57,8 +78,8 @@ void TTavikScriptInstanceCommunication::GetScript() {
 }
 
 void TTavikScriptInstanceCommunication::ScriptError() {
-  const std::string message = FParams->ReadString();
-  const std::string file = FParams->ReadString();
+  const std::string message = Bounded(FParams->ReadString(), MAX_MESSAGE_BYTES);
+  const std::string file = Bounded(FParams->ReadString(), MAX_FILE_NAME_BYTES);
   const int32_t line = FParams->ReadInt32();
   const int32_t column = FParams->ReadInt32();
   OnMainThread([=, this] { FRunner->SetError(message, file, line, column); });
@@ -70,8 +91,8 @@ void TTavikScriptInstanceCommunication::ScriptStateChanged() {
 }
 
 void TTavikScriptInstanceCommunication::ShowTrayNotification() {
-  const std::string title = FParams->ReadString();
-  const std::string message = FParams->ReadString();
+  const std::string title = Bounded(FParams->ReadString(), MAX_TITLE_BYTES);
+  const std::string message = Bounded(FParams->ReadString(), MAX_MESSAGE_BYTES);
   const int32_t timeout = FParams->ReadInt32();
   OnMainThread([=] { ShowMainFormBalloon(title, message, timeout); });
 }

@@ -1,5 +1,6 @@
 #include "ide/shell/ide_tab.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <QFileDialog>
@@ -33,6 +34,14 @@ constexpr uint32_t ERROR_LINE_COLOR = 0x0000A5;  // $00BBGGRR
 
 int32_t NextTabUID = 0;
 
+// The child leads a process group of its own, which the programs it starts
+// join: killing the group ends them with it instead of leaving them to run
+// on without their script.
+void KillChildGroup(TRunningProcessPiped& Process, int32_t ExitCode) {
+  if (Process.Running()) ::kill(-Process.PID(), SIGKILL);
+  Process.Terminate(ExitCode);
+}
+
 // Runners whose tab closed, waiting for their output thread's end.
 std::list<std::unique_ptr<TTavikScriptTabRunner>>& EndingRunners() {
   static auto* runners = new std::list<std::unique_ptr<TTavikScriptTabRunner>>;
@@ -63,7 +72,7 @@ TTavikScriptTabRunner::~TTavikScriptTabRunner() {
   if (FOutputThread != nullptr) {
     // Only reached for a runner that never ended on its own (the IDE is
     // going): its child goes first, so the thread ends too.
-    if (FProcess) FProcess->Terminate(0);
+    if (FProcess) KillChildGroup(*FProcess, 0);
     FOutputThread->WaitFor();
     delete FOutputThread;
   }
@@ -139,7 +148,7 @@ void TTavikScriptTabRunner::ReadOutput() {
 
 void TTavikScriptTabRunner::DoOutputThreadTerminated() {
   AssertMainThread("TTavikScriptTabRunner.DoOutputThreadTerminated");
-  if (FProcess->Running()) FProcess->Terminate(0);
+  if (FProcess->Running()) KillChildGroup(*FProcess, 0);
   FOutputThread->WaitFor();
   delete FOutputThread;
   FOutputThread = nullptr;
@@ -188,7 +197,7 @@ void TTavikScriptTabRunner::Pause() {
 
 void TTavikScriptTabRunner::Stop() {
   if (FState == ETavikScriptState::STATE_STOP) {
-    if (FProcess) FProcess->Terminate(KILLED_BY_STOP);
+    if (FProcess) KillChildGroup(*FProcess, KILLED_BY_STOP);
     return;
   }
   FState = ETavikScriptState::STATE_STOP;
@@ -196,7 +205,7 @@ void TTavikScriptTabRunner::Stop() {
 }
 
 void TTavikScriptTabRunner::Kill() {
-  if (FProcess) FProcess->Terminate(0);
+  if (FProcess) KillChildGroup(*FProcess, 0);
 }
 
 void TTavikScriptTabRunner::SetState(ETavikScriptState Value) {

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <sstream>
+#include <thread>
+#include <vector>
+
 namespace {
 // A line that starts with the two NULs of the flag prefix.
 std::string Nul2(const std::string& rest) { return std::string(2, '\0') + rest; }
@@ -78,20 +83,51 @@ TEST(OutputLine, HookReceivesLineAndFlagsPrefix) {
 }
 
 // Standard output carries the prefix only to the IDE (the script process it
-// started); a terminal or a log file gets the bare text.
+// started); a terminal or a log file gets the bare text. Text written
+// without a line end goes out with the rest of its line.
 TEST(OutputLine, WithoutHookWritesLineToStdout) {
   struct Case {
     int32_t ProcessType;
     std::string Expected;
   };
-  const Case cases[] = {{3, Nul2("000014x\nab")}, {2, "x\nab"}, {1, "x\nab"}, {0, "x\nab"}};
+  const Case cases[] = {{3, Nul2("000014x\nab\nc-d\n")}, {2, "x\nab\nc-d\n"}, {1, "x\nab\nc-d\n"}, {0, "x\nab\nc-d\n"}};
   for (const Case& c : cases) {
     TavikProcessType = c.ProcessType;
     testing::internal::CaptureStdout();
     OutputLine(EOutputLineFlag::RED | EOutputLineFlag::FOCUS, "x");
-    DebugWrite("ab");
+    DebugWrite("a");
+    DebugWrite("b\nc");
+    OutputLine("-d");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.Expected) << c.ProcessType;
   }
   TavikProcessType = 0;
+}
+
+// Threads that build their lines piece by piece at the same time never tear
+// each other's lines, and a thread that ends mid-line still writes its text.
+TEST(OutputLine, EachThreadsLineIsWrittenWhole) {
+  constexpr int THREADS = 16, LINES = 300;
+  testing::internal::CaptureStdout();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < THREADS; t++)
+    threads.emplace_back([t] {
+      for (int i = 0; i < LINES; i++) {
+        DebugWrite("thread ");
+        DebugWrite(std::to_string(t));
+        DebugWrite(" line ");
+        OutputLine(std::to_string(i));
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  std::thread([] { DebugWrite("no line end"); }).join();
+  std::istringstream out(testing::internal::GetCapturedStdout());
+  const std::regex whole(R"(thread \d+ line \d+)");
+  int lines = 0, torn = 0;
+  std::string line;
+  for (; std::getline(out, line) && !out.eof(); lines++)
+    if (!std::regex_match(line, whole)) torn++;
+  EXPECT_EQ(lines, THREADS * LINES);
+  EXPECT_EQ(torn, 0);
+  EXPECT_EQ(line, "no line end");
 }
 

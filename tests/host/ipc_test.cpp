@@ -267,12 +267,17 @@ TEST(IPCServer, RepliesWithTheBytesWrittenForThisRequest) {
   EXPECT_EQ(output.Lines[0], "TTavikIPCServer.Execute Stream read error");
 }
 
-TEST(IPCServer, RefusesOversizedFrameBeforeAllocating) {
+// A broken frame closes the channel both ways: the script's next request
+// fails at once, also one larger than the pipe holds, which would otherwise
+// wait for a reader that never comes.
+TEST(IPCServer, RefusesOversizedFrameBeforeAllocatingAndClosesTheChannel) {
   TOutputCapture output;
   TFunctionServer server([](int32_t, TTavikMemoryStream&, TTavikMemoryStream&) { ADD_FAILURE() << "served"; });
   auto [requestWrite, replyRead] = server.ClientDescriptors();
   WriteAll(requestWrite, Header(INT32_MAX, 0));
   EXPECT_EQ(ReadExactly(replyRead, 8), "");
+  TTavikIPCOutputStream nextRequest(::dup(requestWrite));
+  EXPECT_THROW(nextRequest.Write("x", 1), EIPCClosed);
   server.Stop();
   ASSERT_EQ(output.Lines.size(), 1u);
   EXPECT_EQ(output.Lines[0], "TTavikIPCServer.Execute Channel frame of 2147483647 bytes is too large");

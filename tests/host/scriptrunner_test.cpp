@@ -3,13 +3,19 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <regex>
+#include <thread>
 
 #include "tests/host/recordingserver.h"
 #include "tests/host/tavikprocess.h"
@@ -417,4 +423,148 @@ TEST(ScriptRunner, EventProceduresRunOnEndErrorStopPauseAndResume) {
     EXPECT_EQ(MaskTimes(run.Out).substr(0, c.Script == endFails ? c.Out.size() : std::string::npos), c.Out)
         << c.Script;
   }
+}
+
+namespace {
+
+// Ends a child that does not end by itself, so that a fault fails its test
+// instead of hanging it.
+class THangGuard {
+public:
+  explicit THangGuard(pid_t pid)
+      : FThread([this, pid] {
+          std::unique_lock lock(FLock);
+          if (!FDone.wait_for(lock, std::chrono::seconds(60), [this] { return FEnded; })) ::kill(pid, SIGKILL);
+        }) {}
+  ~THangGuard() {
+    {
+      std::lock_guard guard(FLock);
+      FEnded = true;
+    }
+    FDone.notify_all();
+    FThread.join();
+  }
+
+private:
+  std::mutex FLock;
+  std::condition_variable FDone;
+  bool FEnded = false;
+  std::thread FThread;
+};
+
+const char* ForeverScript =
+    "procedure Stopped; begin WriteLn('user terminated'); end;\n"
+    "begin\n  AddOnUserTerminate(@Stopped);\n  WriteLn('looping');\n  while True do Sleep(1);\nend.\n";
+
+}  // namespace
+
+// A script the IDE started does not outlive the IDE: the end of its standard
+// input stops it as the IDE's stop does, and so does the death of the process
+// that started it while its input stays open elsewhere.
+TEST(ScriptRunner, AScriptWithAChannelStopsWhenTheIDEGoes) {
+  TScriptDir dir;
+  const std::string script = dir.Add("forever.tavik", ForeverScript);
+  // The input ends while the script runs, or at once, before its run has
+  // started (which of its lines come then is a matter of timing).
+  for (const bool whileRunning : {true, false}) {
+    TRecordingServer server;
+    auto client = server.ClientDescriptors();
+    TTavikRunOptions options;
+    options.Inherit = {client[0], client[1]};
+    options.EndInputAfterFeed = true;
+    std::unique_ptr<THangGuard> guard;
+    options.Started = [&guard](pid_t pid) { guard = std::make_unique<THangGuard>(pid); };
+    options.FeedInput = [&server, whileRunning](int, int out, std::string& soFar) {
+      server.ReleaseClientDescriptors();
+      if (whileRunning) {
+        ASSERT_TRUE(WaitForOutput(out, soFar, "looping\n"));
+      }
+    };
+    TTavikRun run = RunTavik({"--tavikcommunication=" + server.ClientID(), "--run", script}, options);
+    guard.reset();
+    EXPECT_EQ(run.ExitCode, 0) << run.Out;
+    if (whileRunning) {
+      EXPECT_NE(run.Out.find("looping\nuser terminated\n"), std::string::npos) << run.Out;
+    }
+  }
+  {
+    // Orphans come back to this process, so it can read the script's end.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    TRecordingServer server;
+    auto client = server.ClientDescriptors();
+    int in[2], out[2], pids[2];
+    ASSERT_EQ(::pipe2(in, O_CLOEXEC) | ::pipe2(out, O_CLOEXEC) | ::pipe2(pids, O_CLOEXEC), 0);
+    std::vector<std::string> args = {TAVIK_EXECUTABLE, "--tavikcommunication=" + server.ClientID(), "--run", script};
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const pid_t starter = ::fork();
+    if (starter == 0) {
+      const pid_t child = ::fork();
+      if (child == 0) {
+        ::dup2(in[0], 0);
+        ::dup2(out[1], 1);
+        ::dup2(out[1], 2);
+        for (int fd : client) ::fcntl(fd, F_SETFD, 0);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+      }
+      (void)!::write(pids[1], &child, sizeof child);
+      for (;;) ::pause();
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    ::close(pids[1]);
+    pid_t child = 0;
+    ASSERT_EQ(::read(pids[0], &child, sizeof child), ssize_t(sizeof child));
+    ::close(pids[0]);
+    THangGuard guard(child);
+    server.ReleaseClientDescriptors();
+    std::string soFar;
+    EXPECT_TRUE(WaitForOutput(out[0], soFar, "looping\n"));
+    ::kill(starter, SIGKILL);
+    ::waitpid(starter, nullptr, 0);
+    soFar += ReadToEnd(out[0]);
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    ::close(in[1]);
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGHUP) << status;
+    EXPECT_NE(soFar.find("looping\nuser terminated\n"), std::string::npos) << soFar;
+  }
+}
+
+// Garbage on the channel closes it: the script's later requests fail with a
+// run-time error instead of waiting for ever, also one larger than a pipe
+// holds.
+TEST(ScriptRunner, GarbageOnTheChannelFailsTheScriptsLaterRequests) {
+  TScriptDir dir;
+  const std::string go = (dir.Path / "go").string();
+  const std::string script = dir.Add(
+      "talks.tavik", "begin\n  WriteLn('ready');\n  while not FileExists('" + go +
+                         "') do Sleep(1);\n  try\n    SetTavikTitle(StringOfChar('T', 1 shl 20));\n  except\n"
+                         "    WriteLn('title: ', GetExceptionMessage());\n  end;\n  WriteLn(GetTavikPID());\nend.\n");
+  TRecordingServer server;
+  auto client = server.ClientDescriptors();
+  const int garbage = ::dup(client[0]), replies = ::dup(client[1]);
+  TTavikRunOptions options;
+  options.Inherit = {client[0], client[1]};
+  std::unique_ptr<THangGuard> guard;
+  options.Started = [&guard](pid_t pid) { guard = std::make_unique<THangGuard>(pid); };
+  options.FeedInput = [&](int, int out, std::string& soFar) {
+    server.ReleaseClientDescriptors();
+    ASSERT_TRUE(WaitForOutput(out, soFar, "ready\n"));
+    // Read as a header, the letters give a frame of over a gigabyte.
+    ASSERT_EQ(::write(garbage, "#GARBAGE", 8), 8);
+    char byte;
+    EXPECT_EQ(::read(replies, &byte, 1), 0) << "the IDE's end stays open";
+    std::ofstream(go) << "go";
+  };
+  TTavikRun run = RunTavik({"--tavikcommunication=" + server.ClientID(), "--run", script}, options);
+  guard.reset();
+  ::close(garbage);
+  ::close(replies);
+  EXPECT_EQ(run.ExitCode, 1) << run.Out;
+  EXPECT_NE(run.Out.find("title: Script channel closed\n"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("Script channel closed\" at line 9"), std::string::npos) << run.Out;
 }

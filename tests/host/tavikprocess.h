@@ -43,6 +43,10 @@ struct TTavikRunOptions {
   std::string WorkingFolder;
   // Told the child's process id once it runs, before FeedInput (for signals).
   std::function<void(pid_t pid)> Started;
+  // A child with a channel keeps its standard input open until it ends, as
+  // the IDE keeps it; set, the input ends once FeedInput returns, as when
+  // the IDE has gone.
+  bool EndInputAfterFeed = false;
 };
 
 inline TTavikRun RunTavik(const std::vector<std::string>& args, const TTavikRunOptions& options = {}) {
@@ -72,8 +76,12 @@ inline TTavikRun RunTavik(const std::vector<std::string>& args, const TTavikRunO
   TTavikRun run;
   if (options.Started) options.Started(pid);
   if (options.FeedInput) options.FeedInput(in[1], out[0], run.Out);
-  ::close(in[1]);
+  // The IDE keeps a script's standard input open while it runs: a script
+  // with a channel takes the end of its input for the IDE gone.
+  const bool asTheIDE = !options.Inherit.empty() && !options.EndInputAfterFeed;
+  if (!asTheIDE) ::close(in[1]);
   run.Out += ReadToEnd(out[0]);
+  if (asTheIDE) ::close(in[1]);
   run.Err = ReadToEnd(err[0]);
   int status = 0;
   ::waitpid(pid, &status, 0);

@@ -459,4 +459,44 @@ TEST_F(IDEProcess, FindInFilesAndBackupsOpenCentredAndCloseAlone) {
   EXPECT_NE(Settings().find("FindInFilesWidth=700"), std::string::npos) << Settings();
 }
 
+// Its process is there and not yet a zombie.
+bool ProcessAlive(pid_t Pid) {
+  const std::string stat = ReadFile("/proc/" + std::to_string(Pid) + "/stat");
+  const size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
+// Killed, the IDE takes its running script with it: the script stops as
+// for a stop, its terminate procedures run, and it does not go on alone.
+TEST_F(IDEProcess, KilledItLeavesNoScriptRunning) {
+  const fs::path script = Folder / "loop.tavik";
+  const fs::path running = Folder / "running.txt", stopped = Folder / "stopped.txt";
+  std::ofstream(script) << "procedure Stopped; begin FileWrite('" + stopped.string() + "', 'stopped'); end;\n"
+                        << "var N: Int64;\nbegin\n  AddOnUserTerminate(@Stopped);\n"
+                        << "  FileWrite('" + running.string() + "', 'running');\n  while True do N := N + 1;\nend.\n";
+  Start({"--open", "--run", script.string()});
+  ASSERT_TRUE(WaitUntil([&] { return ReadFile(running) == "running"; }, 20000));
+  const std::string children = RunTool("pgrep -P " + std::to_string(Pid));
+  ASSERT_FALSE(children.empty());
+  const pid_t child = std::stoi(children);
+  Stop();
+  EXPECT_TRUE(WaitUntil([&] { return !ProcessAlive(child); }, 20000));
+  if (ProcessAlive(child)) kill(child, SIGKILL);
+  EXPECT_EQ(ReadFile(stopped), "stopped");
+}
+
+// A script's title of 20 MB leaves the IDE running, its caption cut.
+TEST_F(IDEProcess, AHugeTitleLeavesItRunning) {
+  const fs::path script = Folder / "title.tavik";
+  const fs::path marker = Folder / "titled.txt";
+  std::ofstream(script) << "begin\n  SetTavikTitle(StringOfChar('T', 20 * 1024 * 1024));\n"
+                        << "  FileWrite('" + marker.string() + "', 'titled');\nend.\n";
+  Start({"--open", "--run", script.string()});
+  ASSERT_TRUE(WaitUntil([&] { return ReadFile(marker) == "titled"; }, 20000));
+  std::string title;
+  WaitUntil([&] { return (title = RunTool("xdotool getwindowname " + Window)).starts_with("TTT"); }, 10000);
+  EXPECT_EQ(title, std::string(500, 'T') + "\u2026\n");
+  EXPECT_TRUE(ProcessAlive(Pid));
+}
+
 }  // namespace

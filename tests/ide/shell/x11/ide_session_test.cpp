@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QLabel>
 #include <QStatusBar>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <thread>
 
@@ -72,11 +74,14 @@ bool Pump(const std::function<bool()>& done, int TimeoutMs = 20000) {
 }
 
 // Presses the button of that caption on the next modal dialog, as a user
-// answering its question.
-void AnswerNextDialog(const std::string& Caption) {
+// answering its question; Message, when given, gets the question's text.
+void AnswerNextDialog(const std::string& Caption, std::string* Message = nullptr) {
   auto answer = std::make_shared<std::function<void()>>();
-  *answer = [Caption, answer] {
+  *answer = [Caption, Message, answer] {
     if (auto* dialog = dynamic_cast<TTavikDialog*>(QApplication::activeModalWidget())) {
+      if (Message != nullptr)
+        for (QLabel* label : dialog->findChildren<QLabel*>())
+          if (!label->text().isEmpty()) *Message = label->text().toStdString();
       // The buttons have no meta-object of their own: findChildren<TTavikButton*> would match any widget.
       for (QWidget* child : dialog->findChildren<QWidget*>())
         if (auto* button = dynamic_cast<TTavikButton*>(child); button != nullptr && button->Caption() == Caption)
@@ -215,6 +220,24 @@ TEST_F(IDESession, RunShowsTheScriptsLinesAndTheTimings) {
   EXPECT_FALSE(TavikMainToolBar->Stop->isEnabled());
 }
 
+// Script threads writing at once show each line whole in the output box.
+TEST_F(IDESession, ThreadsLinesArriveWhole) {
+  RunToEnd(
+      "procedure Lines; var I: Integer; begin for I := 1 to 100 do WriteLn('thread line ', I); end;\n"
+      "var Threads: array of TThread; I: Integer;\nbegin\n"
+      "  for I := 1 to 32 do Threads += TThread.Create(@Lines);\n"
+      "  for I := 0 to High(Threads) do Threads[I].WaitForTerminate();\n"
+      "  for I := 0 to High(Threads) do Threads[I].Free();\nend.\n");
+  const std::regex whole("thread line [0-9]+");
+  int lines = 0;
+  for (const std::string& line : OutputLines()) {
+    if (line.starts_with("Succesfully ")) continue;
+    EXPECT_TRUE(std::regex_match(line, whole)) << line;
+    lines++;
+  }
+  EXPECT_EQ(lines, 3200);
+}
+
 TEST_F(IDESession, TheChildGetsItsArgumentsInOrder) {
   TavikSettings().Compiler.ShowHints->SetValue(true);
   SetToolbarSelectedWindow(4242, 0);
@@ -313,6 +336,42 @@ TEST_F(IDESession, TheChannelRepliesByMessageId) {
   EXPECT_EQ(runner.ErrorColumn, 7);
 }
 
+// Records the balloons the channel asks for.
+struct TRecordingTray : TTavikTray {
+  std::string Title, Message;
+  void SetVisible(bool) override {}
+  void ShowBalloon(const std::string& T, const std::string& M, int) override {
+    Title = T;
+    Message = M;
+  }
+};
+
+// The texts a script sends are cut before the windows use them, never
+// inside a character.
+TEST_F(IDESession, TheChannelBoundsTheTextsAScriptSends) {
+  TTavikScriptTabRunner runner(Tab);
+  TTavikScriptInstanceCommunication channel(&runner);
+  const auto fds = channel.ClientDescriptors();
+  TRawChannel client(EncodeChannelID(::dup(fds[0]), ::dup(fds[1])));
+  std::string accents = "x";
+  for (int i = 0; i < 40000; i++) accents += "\xC3\xA9";
+  std::thread reporter([&] { client.ScriptError(accents, 3, 7, std::string(5000, 'f')); });
+  EXPECT_TRUE(Pump([&] { return runner.HasError; }, 5000));
+  reporter.join();
+  EXPECT_EQ(runner.ErrorMessage, accents.substr(0, 65535));
+  EXPECT_EQ(runner.ErrorFile, std::string(4096, 'f'));
+
+  auto* tray = new TRecordingTray;
+  std::unique_ptr<TTavikTray> kept = std::exchange(TavikMainForm->TrayIcon, std::unique_ptr<TTavikTray>(tray));
+  std::thread notifier([&] { client.ShowTrayNotification(std::string(5000, 't'), accents, 100); });
+  const bool shown = Pump([&] { return !tray->Title.empty(); }, 5000);
+  notifier.join();
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(tray->Title, std::string(4096, 't'));
+  EXPECT_EQ(tray->Message, accents.substr(0, 65535));
+  TavikMainForm->TrayIcon = std::move(kept);
+}
+
 TEST_F(IDESession, TheChannelAnswersTheScript) {
   // Untitled: the script's text and title come over the channel; the
   // target is asked without one being chosen.
@@ -328,6 +387,21 @@ TEST_F(IDESession, TheChannelAnswersTheScript) {
   EXPECT_NE(output.find("pid 0\n"), std::string::npos) << output;
   EXPECT_NE(output.find("ide " + std::to_string(::getpid()) + "\n"), std::string::npos) << output;
   EXPECT_EQ(TavikMainForm->windowTitle().toStdString(), "retitled");
+  SetMainFormCaption("Tavik 2.0");
+}
+
+// A title of any length leaves the IDE running, the caption cut to what a
+// title bar can show, never inside a character.
+TEST_F(IDESession, AHugeTitleIsCutAndTheIDEGoesOn) {
+  RunToEnd("begin\n  SetTavikTitle(StringOfChar('T', 20 * 1024 * 1024));\n  WriteLn('after');\nend.\n");
+  EXPECT_NE(Output().find("after\n"), std::string::npos) << Output();
+  EXPECT_EQ(TavikMainForm->windowTitle(), QString(500, QChar('T')) + QChar(0x2026));
+  // Characters of two UTF-16 units each, the cut falling inside one.
+  std::string faces = "x";
+  for (int i = 0; i < 600; i++) faces += "\xF0\x9F\x98\x80";
+  SetMainFormCaption(faces);
+  EXPECT_EQ(TavikMainForm->windowTitle().size(), 500);
+  EXPECT_TRUE(TavikMainForm->windowTitle().isValidUtf16());
   SetMainFormCaption("Tavik 2.0");
 }
 
@@ -413,6 +487,50 @@ TEST_F(IDESession, ASecondStopKillsTheChild) {
   EXPECT_EQ(child->ExitCode(), 1001);
   ASSERT_TRUE(Pump([&] { return Tab->ScriptRunner() == nullptr; }));
   EXPECT_EQ(Tab->GetStateText(), "Stopped");
+}
+
+// A process of the given group and command other than the group's leader;
+// 0 when there is none.
+TProcessID ProcessInGroup(TProcessID Group, const std::string& Command) {
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // "pid (command) state parent group ..."
+    const size_t open = text.find('('), close = text.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream rest(text.substr(close + 1));
+    char state;
+    TProcessID parent, group;
+    rest >> state >> parent >> group;
+    const TProcessID pid = std::stoi(name);
+    if (group == Group && pid != Group && text.substr(open + 1, close - open - 1) == Command && state != 'Z') return pid;
+  }
+  return 0;
+}
+
+// Running and not yet a zombie.
+bool ProcessAlive(TProcessID PID) {
+  std::ifstream stat("/proc/" + std::to_string(PID) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const size_t close = text.rfind(')');
+  return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
+}
+
+// The second Stop's kill ends the programs the script started with it.
+TEST_F(IDESession, ASecondStopsKillEndsWhatTheScriptStarted) {
+  Tab->Editor()->SetText("begin\n  RunProcess('/bin/sleep', ['600']);\nend.\n");
+  TavikMainToolBar->Run->Click();
+  ASSERT_NE(Tab->ScriptRunner(), nullptr);
+  const TProcessID script = Tab->ScriptRunner()->Process()->PID();
+  TProcessID sleeper = 0;
+  ASSERT_TRUE(Pump([&] { return (sleeper = ProcessInGroup(script, "sleep")) != 0; }));
+  TavikMainToolBar->Stop->Click();
+  TavikMainToolBar->Stop->Click();
+  EXPECT_TRUE(WaitUntil([&] { return !ProcessAlive(sleeper); }, 10000));
+  if (ProcessAlive(sleeper)) ::kill(sleeper, SIGKILL);
+  ASSERT_TRUE(Pump([&] { return Tab->ScriptRunner() == nullptr; }));
 }
 
 TEST_F(IDESession, TheSelectedWindowReachesTheScriptAsItsTarget) {
@@ -609,7 +727,8 @@ TEST_F(IDESession, AnUncaughtErrorWritesTheCrashLogAndCancelCarriesOn) {
     return logs;
   };
   for (const fs::path& old : crashLogs()) fs::remove(old);
-  AnswerNextDialog("Cancel");
+  std::string message;
+  AnswerNextDialog("Cancel", &message);
   bool raised = false;
   QTimer::singleShot(0, TavikMainForm, [&raised] {
     raised = true;
@@ -619,6 +738,7 @@ TEST_F(IDESession, AnUncaughtErrorWritesTheCrashLogAndCancelCarriesOn) {
   // The dialog was answered: the IDE is still here.
   EXPECT_TRUE(Pump([] { return QApplication::activeModalWidget() == nullptr; }, 5000));
   EXPECT_NE(TavikMainForm, nullptr);
+  EXPECT_TRUE(message.ends_with("\n\nA crash log has been saved to \"" + crashLogs().front().string() + "\".")) << message;
   std::ifstream log(crashLogs().front());
   std::vector<std::string> lines;
   for (std::string line; std::getline(log, line);) lines.push_back(line);
@@ -629,6 +749,24 @@ TEST_F(IDESession, AnUncaughtErrorWritesTheCrashLogAndCancelCarriesOn) {
   // The trace: one line per frame from the raising point, as the run time
   // prints addresses.
   for (size_t i = 6; i < lines.size(); i++) EXPECT_NE(lines[i].find("[0x"), std::string::npos) << lines[i];
+}
+
+// A log that cannot be written is not claimed: the dialog says where it
+// should have gone and why it is not there.
+TEST_F(IDESession, TheCrashDialogSaysWhyNoLogWasWritten) {
+  const std::string data = TavikEnv::DataPath;
+  const fs::path notAFolder = Folder / "DataFile";
+  std::ofstream(notAFolder) << "in the way";
+  TavikEnv::DataPath = notAFolder.string() + "/";
+  std::string message;
+  AnswerNextDialog("Cancel", &message);
+  QTimer::singleShot(0, TavikMainForm, [] { RaiseTavikException("broken on purpose"); });
+  const bool answered = Pump([&] { return !message.empty() && QApplication::activeModalWidget() == nullptr; }, 10000);
+  TavikEnv::DataPath = data;
+  ASSERT_TRUE(answered);
+  const std::string note = "The crash log could not be written to \"" + notAFolder.string() + "/";
+  EXPECT_NE(message.find("\n\n" + note), std::string::npos) << message;
+  EXPECT_TRUE(message.ends_with(".crash\": Not a directory.")) << message;
 }
 
 TEST_F(IDESession, AFailedStartLeavesNoRunner) {
