@@ -12,6 +12,13 @@ void ImportDTM(TTavikScript& script) {
       Type<TDTM>("TDTM", "record Points: TDTMPointArray; end;"),
 
       Func<"procedure TDTM.FromString(Str: String)", [](TDTM& dtm, const std::string& s) { dtm.FromString(s); }>(),
+      // The form the DTM editor prints, to be pasted into a script.
+      Func<"function TDTM.CreateFromString(Str: String): TDTM; static;",
+           [](const std::string& s) {
+             TDTM dtm;
+             dtm.FromString(s);
+             return dtm;
+           }>(),
       Func<"function TDTM.ToString: String", [](const TDTM& dtm) { return dtm.ToString(); }>(),
       Func<"function TDTM.PointCount: Integer", [](const TDTM& dtm) { return dtm.PointCount(); }>(),
       Func<"procedure TDTM.AddPoint(Point: TDTMPoint); overload", [](TDTM& dtm, TDTMPoint p) { dtm.AddPoint(p); }>(),

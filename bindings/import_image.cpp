@@ -242,6 +242,9 @@ void ImportImage(TTavikScript& script) {
       Func<"procedure TImage.FromMatrix(Matrix: TSingleMatrix; ColorMapType: Integer = 0); overload",
            [](TSelf i, const TSingleMatrix& m, int32_t t) { i->FromMatrix(m, t); }>(),
       Func<"procedure TImage.FromString(Str: String)", [](TSelf i, const std::string& s) { i->FromString(s); }>(),
+      // The form Image To String prints, to be pasted into a script.
+      Func<"function TImage.CreateFromString(Str: String): TImage; static;",
+           [](const std::string& s) { return TTavikImage::CreateFromString(s); }>(),
       Func<"procedure TImage.FromZip(ZipFile: String; ZipEntry: String)",
            [](TSelf i, const std::string& z, const std::string& e) { i->FromZip(z, e); }>(),
       Func<"procedure TImage.FromData(AWidth, AHeight: Integer; AData: PColorBGRA; DataWidth: Integer)",

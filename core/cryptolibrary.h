@@ -15,6 +15,8 @@
 
 #define TAVIK_CRYPTO_FUNCTIONS(X)                                              \
   X(EVP_md5) X(EVP_sha1) X(EVP_sha256) X(EVP_sha512) X(EVP_Digest) X(HMAC)     \
+  X(EVP_MD_CTX_new) X(EVP_MD_CTX_free) X(EVP_DigestInit_ex)                   \
+  X(EVP_DigestUpdate) X(EVP_DigestFinal_ex)                                    \
   X(ERR_get_error) X(ERR_error_string)                                         \
   X(X509_VERIFY_PARAM_set1_ip_asc) X(X509_verify_cert_error_string)
 

@@ -37,20 +37,37 @@ constexpr std::array<uint64_t, 256> CRC64_TABLE = MakeCRC64Table();
 // library, and still needed by files that carry MD4 checksums.
 class TMD4 {
 public:
-  std::array<unsigned char, 16> Digest(const unsigned char* data, size_t len) {
-    uint32_t h[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
-    const size_t full = len / 64;
-    for (size_t i = 0; i < full; ++i) Block(h, data + 64 * i);
+  void Update(const unsigned char* data, size_t len) {
+    FLength += len;
+    while (len > 0) {
+      if (FFill == 0 && len >= 64) {
+        Block(FH, data);
+        data += 64;
+        len -= 64;
+        continue;
+      }
+      const size_t take = std::min(len, 64 - FFill);
+      std::memcpy(FPart + FFill, data, take);
+      FFill += take;
+      data += take;
+      len -= take;
+      if (FFill == 64) {
+        Block(FH, FPart);
+        FFill = 0;
+      }
+    }
+  }
+
+  std::array<unsigned char, 16> Final() {
     unsigned char tail[128] = {};
-    const size_t rest = len - full * 64;
-    std::memcpy(tail, data + full * 64, rest);
-    tail[rest] = 0x80;
-    const size_t tailLen = rest < 56 ? 64 : 128;
-    const uint64_t bits = static_cast<uint64_t>(len) * 8;
+    std::memcpy(tail, FPart, FFill);
+    tail[FFill] = 0x80;
+    const size_t tailLen = FFill < 56 ? 64 : 128;
+    const uint64_t bits = static_cast<uint64_t>(FLength) * 8;
     for (int i = 0; i < 8; ++i) tail[tailLen - 8 + i] = static_cast<unsigned char>(bits >> (8 * i));
-    for (size_t i = 0; i < tailLen; i += 64) Block(h, tail + i);
+    for (size_t i = 0; i < tailLen; i += 64) Block(FH, tail + i);
     std::array<unsigned char, 16> out{};
-    for (int i = 0; i < 16; ++i) out[i] = static_cast<unsigned char>(h[i / 4] >> (8 * (i % 4)));
+    for (int i = 0; i < 16; ++i) out[i] = static_cast<unsigned char>(FH[i / 4] >> (8 * (i % 4)));
     return out;
   }
 
@@ -87,6 +104,11 @@ private:
     h[2] += c;
     h[3] += d;
   }
+
+  uint32_t FH[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
+  unsigned char FPart[64] = {};
+  size_t FFill = 0;
+  uint64_t FLength = 0;
 };
 
 const EVP_MD* OpenSSLDigestOf(EHashAlgo algo) {
@@ -98,6 +120,70 @@ const EVP_MD* OpenSSLDigestOf(EHashAlgo algo) {
     default: return nullptr;
   }
 }
+
+// One digest fed block by block, so that a file never has to be in memory
+// whole.
+class TDigestStream {
+public:
+  explicit TDigestStream(EHashAlgo algo) : FAlgo(algo) {
+    if (algo == EHashAlgo::CRC32 || algo == EHashAlgo::CRC64 || algo == EHashAlgo::MD4) {
+      FValid = true;
+      return;
+    }
+    const EVP_MD* md = OpenSSLDigestOf(algo);
+    if (md == nullptr) return;
+    FContext = CryptoLibrary().EVP_MD_CTX_new();
+    FValid = FContext != nullptr && CryptoLibrary().EVP_DigestInit_ex(FContext, md, nullptr) == 1;
+  }
+  ~TDigestStream() {
+    if (FContext != nullptr) CryptoLibrary().EVP_MD_CTX_free(FContext);
+  }
+  TDigestStream(const TDigestStream&) = delete;
+  TDigestStream& operator=(const TDigestStream&) = delete;
+
+  bool Valid() const { return FValid; }
+
+  void Update(const void* data, size_t len) {
+    if (!FValid || len == 0) return;
+    const auto* p = static_cast<const unsigned char*>(data);
+    switch (FAlgo) {
+      case EHashAlgo::CRC32: FCRC32 = crc32_z(FCRC32, p, static_cast<z_size_t>(len)); break;
+      case EHashAlgo::CRC64:
+        for (size_t i = 0; i < len; ++i) FCRC64 = CRC64_TABLE[(FCRC64 ^ p[i]) & 0xFF] ^ (FCRC64 >> 8);
+        break;
+      case EHashAlgo::MD4: FMD4.Update(p, len); break;
+      default: FValid = CryptoLibrary().EVP_DigestUpdate(FContext, p, len) == 1;
+    }
+  }
+
+  // Empty text when the digest failed.
+  std::string Final() {
+    if (!FValid) return {};
+    switch (FAlgo) {
+      case EHashAlgo::CRC32: return Format("%.8X", static_cast<uint32_t>(FCRC32));
+      case EHashAlgo::CRC64: return Format("%.16X", FCRC64);
+      case EHashAlgo::MD4: {
+        const auto d = FMD4.Final();
+        return LowerHex(d.data(), d.size());
+      }
+      default: break;
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (CryptoLibrary().EVP_DigestFinal_ex(FContext, digest, &size) != 1) return {};
+    return LowerHex(digest, size);
+  }
+
+private:
+  EHashAlgo FAlgo;
+  bool FValid = false;
+  EVP_MD_CTX* FContext = nullptr;
+  uLong FCRC32 = crc32_z(0L, Z_NULL, 0);
+  uint64_t FCRC64 = ~0ULL;
+  TMD4 FMD4;
+};
+
+constexpr int64_t HASH_FILE_BLOCK = int64_t(1) << 20;
 
 }  // namespace
 
@@ -116,22 +202,9 @@ uint64_t CRC64(const void* data, int64_t len) {
 
 std::string HashData(EHashAlgo algo, const void* data, int64_t len) {
   if (len <= 0 || data == nullptr) return {};
-  const auto* bytes = static_cast<const unsigned char*>(data);
-  switch (algo) {
-    case EHashAlgo::CRC32: return Format("%.8X", CRC32(data, len));
-    case EHashAlgo::CRC64: return Format("%.16X", CRC64(data, len));
-    case EHashAlgo::MD4: {
-      const auto d = TMD4().Digest(bytes, static_cast<size_t>(len));
-      return LowerHex(d.data(), d.size());
-    }
-    default: break;
-  }
-  const EVP_MD* md = OpenSSLDigestOf(algo);
-  if (md == nullptr) return {};
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  if (CryptoLibrary().EVP_Digest(data, static_cast<size_t>(len), digest, &size, md, nullptr) != 1) return {};
-  return LowerHex(digest, size);
+  TDigestStream stream(algo);
+  stream.Update(data, static_cast<size_t>(len));
+  return stream.Final();
 }
 
 std::string HashString(EHashAlgo algo, std::string_view s) {
@@ -139,5 +212,12 @@ std::string HashString(EHashAlgo algo, std::string_view s) {
 }
 
 std::string HashFile(EHashAlgo algo, const std::string& fileName) {
-  return HashString(algo, TTavikFile::FileRead(fileName));
+  TDigestStream stream(algo);
+  if (!stream.Valid()) return {};
+  int64_t at = 0;
+  for (std::string block; !(block = TTavikFile::FileReadEx(fileName, at, at + HASH_FILE_BLOCK - 1)).empty();) {
+    stream.Update(block.data(), block.size());
+    at += int64_t(block.size());
+  }
+  return at > 0 ? stream.Final() : std::string();
 }

@@ -115,7 +115,7 @@ void TTavikButton::paintEvent(QPaintEvent*) {
 
   const QRect content = rect().adjusted(FXPadding, FYPadding, -FXPadding, -FYPadding);
   const QSize image = GetImageSize();
-  if (HasImage() && Images != nullptr) {
+  if (HasImage() && Images != nullptr && ImageShown()) {
     int x, y;
     if (!FCaption.empty()) {
       x = content.left();

@@ -66,6 +66,8 @@ protected:
   void changeEvent(QEvent* Event) override;
   // Recomputes the preferred size and takes it when no layout decides.
   void AdjustSize();
+  // Whether the image is drawn now; its room is kept either way.
+  virtual bool ImageShown() const { return true; }
 
 private:
   void SetScaled(int& Field, int Value);
@@ -84,10 +86,14 @@ public:
   void Click() override;
 };
 
-// A toggle button showing the tick; checked shows as the active face.
+// A toggle button that shows the tick while checked, on the active face;
+// unchecked it is an empty box of the same size.
 class TTavikCheckButton : public TTavikToggleButton {
 public:
   explicit TTavikCheckButton(QWidget* Parent = nullptr);
+
+protected:
+  bool ImageShown() const override { return Down(); }
 };
 
 // Its face is the parent's background, so only hover and Down show.

@@ -34,8 +34,11 @@ void TButtonPanelButton::Click() {
         dialog->done(result);
       else if (dialog != nullptr)
         dialog->setResult(result);
+      // The panel's own form, not its top-level window: a form docked into
+      // the main window has the main window as its top level, and closing
+      // that would end the IDE. A docked form's site closes with its form.
       else if (close)
-        window->close();
+        (FPanel->parentWidget() != nullptr ? FPanel->parentWidget() : window)->close();
     }
   }
   TTavikButton::Click();

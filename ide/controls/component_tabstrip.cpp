@@ -3,6 +3,7 @@
 #include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 
 #include "ide/controls/colors.h"
 #include "ide/controls/component_theme.h"
@@ -29,6 +30,29 @@ void TTavikTabStrip::AddTab(const TTavikStripTab& Tab) {
   update();
 }
 
+void TTavikTabStrip::ScrollToActive(bool KeepActiveInView) {
+  int total = 0;
+  for (int i = 0; i < TabCount(); ++i) total += TabWidth(i);
+  int scroll = FScroll;
+  if (KeepActiveInView && FTabIndex >= 0 && FTabIndex < TabCount()) {
+    int left = 0;
+    for (int i = 0; i < FTabIndex; ++i) left += TabWidth(i);
+    const int right = left + TabWidth(FTabIndex);
+    if (right - scroll > width()) scroll = right - width();
+    if (left - scroll < 0) scroll = left;
+  }
+  // No blank beyond the last tab while tabs are out of view on the left.
+  scroll = std::clamp(scroll, 0, std::max(0, total - width()));
+  if (scroll != FScroll) {
+    FScroll = scroll;
+    update();
+  }
+}
+
+// A resize leaves the view where it is (no jump to the active tab) and only
+// takes away a blank beyond the last tab.
+void TTavikTabStrip::resizeEvent(QResizeEvent*) { ScrollToActive(false); }
+
 bool TTavikTabStrip::DeleteTab(int Index) {
   if (Index < 0 || Index >= TabCount()) return false;
   bool canClose = true, canContinue = true;
@@ -40,6 +64,7 @@ bool TTavikTabStrip::DeleteTab(int Index) {
   // its left neighbour.
   if (FTabIndex >= TabCount() || FTabIndex > Index) --FTabIndex;
   if (FTabIndex < 0 && TabCount() > 0) FTabIndex = 0;
+  ScrollToActive();
   update();
   if (OnTabChanged) OnTabChanged(this);
   return true;
@@ -54,6 +79,7 @@ int TTavikTabStrip::FindObject(const void* Object) const {
 void TTavikTabStrip::SetTabIndex(int Index) {
   if (Index < 0 || Index >= TabCount() || Index == FTabIndex) return;
   FTabIndex = Index;
+  ScrollToActive();
   update();
   if (OnTabChanged) OnTabChanged(this);
 }
@@ -64,6 +90,7 @@ void TTavikTabStrip::MoveTab(int From, int To) {
   FTabs.erase(FTabs.begin() + From);
   FTabs.insert(FTabs.begin() + To, tab);
   FTabIndex = To;
+  ScrollToActive();
   update();
   if (OnTabMove) OnTabMove(this, From, To);
   if (OnTabChanged) OnTabChanged(this);
@@ -71,6 +98,7 @@ void TTavikTabStrip::MoveTab(int From, int To) {
 
 void TTavikTabStrip::SetCaption(int Index, const std::string& Caption) {
   FTabs[Index].Caption = Caption;
+  ScrollToActive();
   update();
 }
 
@@ -92,7 +120,7 @@ int TTavikTabStrip::TabWidth(int Index) const {
 }
 
 QRect TTavikTabStrip::TabRect(int Index) const {
-  int left = 0;
+  int left = -FScroll;
   for (int i = 0; i < Index; ++i) left += TabWidth(i);
   return {left, 0, TabWidth(Index), height()};
 }
@@ -105,7 +133,7 @@ QRect TTavikTabStrip::CloseRect(int Index) const {
 
 int TTavikTabStrip::HitTest(const QPoint& P) const {
   if (!rect().contains(P)) return -1;
-  int left = 0;
+  int left = -FScroll;
   for (int i = 0; i < TabCount(); ++i) {
     const int right = left + TabWidth(i);
     if (P.x() >= left && P.x() < right) return i;

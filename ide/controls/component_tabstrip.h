@@ -44,6 +44,9 @@ public:
   int HitTest(const QPoint& P) const;
   bool IsOverCloseButton(int Index, const QPoint& P) const;
   QRect TabRect(int Index) const;
+  // How far the tabs are scrolled left: when they overflow the strip, the
+  // active one is kept in view.
+  int ScrollOffset() const { return FScroll; }
   // The press in progress started on a close button.
   bool IsClickingCloseButton() const { return FClickingClose; }
 
@@ -75,14 +78,19 @@ protected:
   void mouseDoubleClickEvent(QMouseEvent* Event) override;
   void leaveEvent(QEvent* Event) override;
   void contextMenuEvent(QContextMenuEvent* Event) override;
+  void resizeEvent(QResizeEvent* Event) override;
 
 private:
+  // Scrolls as little as brings the active tab into view (when asked), and
+  // never further than the last tab's right edge.
+  void ScrollToActive(bool KeepActiveInView = true);
   int TabWidth(int Index) const;
   int ImageWidth() const;
   QRect CloseRect(int Index) const;
 
   std::vector<TTavikStripTab> FTabs;
   int FTabIndex = -1;
+  int FScroll = 0;
   int FHotIndex = -1;
   int FDragIndex = -1;
   bool FClickingClose = false;

@@ -1,7 +1,9 @@
 #include "ide/controls/component_treeviewhint.h"
 
+#include <QApplication>
 #include <QCursor>
-#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QTreeWidget>
@@ -23,6 +25,34 @@ public:
   }
 
 protected:
+  // The window covers the node under the one it shows: the mouse's presses,
+  // moves and wheel turns over it go on to the tree beneath.
+  bool event(QEvent* Event) override {
+    switch (Event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove: {
+        const auto* mouse = static_cast<QMouseEvent*>(Event);
+        QWidget* target = FTree->viewport();
+        QMouseEvent forwarded(mouse->type(), target->mapFromGlobal(mouse->globalPosition()), mouse->globalPosition(),
+                              mouse->button(), mouse->buttons(), mouse->modifiers());
+        QApplication::sendEvent(target, &forwarded);
+        return true;
+      }
+      case QEvent::Wheel: {
+        const auto* wheel = static_cast<QWheelEvent*>(Event);
+        QWidget* target = FTree->viewport();
+        QWheelEvent forwarded(target->mapFromGlobal(wheel->globalPosition()), wheel->globalPosition(),
+                              wheel->pixelDelta(), wheel->angleDelta(), wheel->buttons(), wheel->modifiers(),
+                              wheel->phase(), wheel->inverted());
+        QApplication::sendEvent(target, &forwarded);
+        return true;
+      }
+      default: return QWidget::event(Event);
+    }
+  }
+
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setFont(FTree->font());
@@ -71,7 +101,9 @@ void TTavikTreeViewHint::Show(QTreeWidgetItem* Node, const std::string& Text) {
   r.setLeft(r.left() - 1);
   r.setWidth(QFontMetrics(FTree->font()).horizontalAdvance(QString::fromStdString(Text)) + 8);
   FHintRect = r;
-  HintWindow->setGeometry(r);
+  // Shown right under the node, not over it: the pointer stays on the node,
+  // so its clicks and double-clicks reach the tree as without the hint.
+  HintWindow->setGeometry(r.translated(0, r.height()));
   HintWindow->show();
   HintWindow->update();
   CheckTimer->start();

@@ -11,6 +11,26 @@ void SetThemeColors(QWidget* Widget, TColor Background) {
   Widget->setAutoFillBackground(true);
 }
 
+void SetThemePalette(QWidget* Widget) {
+  const TTavikComponentTheme& theme = *TavikComponentTheme;
+  QPalette palette = Widget->palette();
+  for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    palette.setColor(group, QPalette::Window, ToQColor(theme.ColorFrame));
+    palette.setColor(group, QPalette::Base, ToQColor(theme.ColorBackground));
+    palette.setColor(group, QPalette::AlternateBase, ToQColor(theme.ColorControl));
+    palette.setColor(group, QPalette::Button, ToQColor(theme.ColorControl));
+    palette.setColor(group, QPalette::Highlight, ToQColor(theme.ColorActive));
+    for (const QPalette::ColorRole text :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::HighlightedText, QPalette::PlaceholderText})
+      palette.setColor(group, text, ToQColor(theme.ColorFont));
+  }
+  palette.setColor(QPalette::Disabled, QPalette::Window, ToQColor(theme.ColorFrame));
+  palette.setColor(QPalette::Disabled, QPalette::Base, ToQColor(theme.ColorFrame));
+  palette.setColor(QPalette::Disabled, QPalette::Button, ToQColor(theme.ColorFrame));
+  Widget->setPalette(palette);
+  Widget->setAutoFillBackground(true);
+}
+
 TColor BackgroundColorOf(const QWidget* Widget) {
   const QColor c = Widget->palette().color(QPalette::Window);
   return TColor(c.red() | (c.green() << 8) | (c.blue() << 16));

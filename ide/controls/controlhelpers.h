@@ -20,6 +20,10 @@ std::vector<T*> ChildrenOfClass(const QWidget* Parent) {
 
 // Fills a widget's background with a theme colour and sets its text colour.
 void SetThemeColors(QWidget* Widget, TColor Background);
+// The theme's colours for the platform's own controls in Widget and its
+// children (edits, lists, check boxes, push buttons): panel, text, field
+// and selection colours of the IDE instead of the platform's light ones.
+void SetThemePalette(QWidget* Widget);
 // The background a child of Widget shows through (its window colour).
 TColor BackgroundColorOf(const QWidget* Widget);
 

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
 
 #include "ide/controls/colors.h"
@@ -76,13 +77,17 @@ TTavikDialog::TTavikDialog(ETavikDialogIcon Icon, ETavikDialogButtons Buttons, c
     if ((Buttons & (1u << i)) == 0) continue;
     auto* button = new TTavikButton(FButtonPanel);
     button->SetCaption(ButtonCaptions[i]);
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->installEventFilter(this);
     buttons->addWidget(button);
     button->OnClick = [this, i](TTavikButton*) {
       FResult = ETavikDialogButton(i);
       accept();
     };
+    FButtons.push_back(button);
   }
   column->addWidget(FButtonPanel);
+  if (!FButtons.empty()) FButtons.front()->setFocus();
 }
 
 QSize TTavikDialog::sizeHint() const {
@@ -107,14 +112,29 @@ TTavikEdit* TTavikDialog::Input() {
 }
 
 bool TTavikDialog::eventFilter(QObject* Watched, QEvent* Event) {
-  // The buttons are not push buttons: Enter in the input box is Ok.
-  if (Watched == FInput && Event->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent*>(Event)->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+  const auto button = std::find(FButtons.begin(), FButtons.end(), Watched);
+  if (button != FButtons.end() && (Event->type() == QEvent::FocusIn || Event->type() == QEvent::FocusOut)) {
+    // The buttons draw no focus frame: the focused one shows in the active colour.
+    (*button)->Color = Event->type() == QEvent::FocusIn ? TavikComponentTheme->ColorActive
+                                                        : TavikComponentTheme->ColorControl;
+    (*button)->update();
+  }
+  if (Event->type() != QEvent::KeyPress) return QDialog::eventFilter(Watched, Event);
+  const auto* key = static_cast<QKeyEvent*>(Event);
+  const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+  if (Watched == FInput && (enter || key->key() == Qt::Key_Escape)) {
+    // The edit takes every key it sees, Escape included.
+    if (enter) {
       FResult = ETavikDialogButton::OK;
       accept();
-      return true;
+    } else {
+      reject();
     }
+    return true;
+  }
+  if (button != FButtons.end() && (enter || key->key() == Qt::Key_Space) && !key->isAutoRepeat()) {
+    (*button)->Click();
+    return true;
   }
   return QDialog::eventFilter(Watched, Event);
 }

@@ -1,10 +1,14 @@
 // The program's own modal dialog in the theme: an optional icon, a wrapped
 // message and a row of buttons from a fixed set; it returns the pressed one.
+// It answers the keyboard as desktop dialogs do: the first button (or the
+// input box) has the focus, Tab moves it, Return and Space press the focused
+// button, Escape cancels.
 #pragma once
 
 #include <QDialog>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/base.h"
 
@@ -26,7 +30,8 @@ public:
   ETavikDialogButton Result() const { return FResult; }
   QSize sizeHint() const override;
   // A themed single-line edit under the message (an input box); Enter in
-  // it presses Ok. Made once, on first call.
+  // it presses Ok, Escape cancels. Made once, on first call; it takes the
+  // focus.
   class TTavikEdit* Input();
 
 protected:
@@ -38,6 +43,7 @@ private:
   QWidget* FButtonPanel;
   class QVBoxLayout* FTextColumn;
   class TTavikEdit* FInput = nullptr;
+  std::vector<class TTavikButton*> FButtons;
   ETavikDialogButton FResult = ETavikDialogButton::CANCEL;
 };
 

@@ -2,6 +2,7 @@
 
 #include <Qsci/qscilexer.h>
 
+#include <QCursor>
 #include <QDragEnterEvent>
 #include <QFrame>
 #include <QKeyEvent>
@@ -103,6 +104,7 @@ TTavikEditor::TTavikEditor(QWidget* Owner, int UseSettings) : TTavikTextControl(
   SendScintilla(SCI_INDICSETUNDER, (unsigned long)FindIndicator, 1L);
   SendScintilla(SCI_INDICSETSTYLE, (unsigned long)CaretSelectionIndicator, long(INDIC_FULLBOX));
   SendScintilla(SCI_INDICSETUNDER, (unsigned long)CaretSelectionIndicator, 1L);
+  SendScintilla(SCI_INDICSETSTYLE, (unsigned long)LinkIndicator, long(INDIC_PLAIN));
   setMarginLineNumbers(0, true);
   setMarginWidth(0, "00000");
   ApplyColors();
@@ -358,14 +360,18 @@ bool TTavikEditor::event(QEvent* Event) {
 }
 
 void TTavikEditor::keyPressEvent(QKeyEvent* Event) {
+  // Ctrl pressed over a word shows the link without waiting for a move.
+  if (Event->key() == Qt::Key_Control) UpdateLinkAtCursor(true);
   // The event boundary: an error of a command or hook becomes an output
   // line and never reaches Qt.
-  try {
-    HandleKey(Event);
-  } catch (const std::exception& e) {
-    OutputLine(e.what());
-    Event->accept();
-  }
+  WithChangesAnnouncedAfter([&] {
+    try {
+      HandleKey(Event);
+    } catch (const std::exception& e) {
+      OutputLine(e.what());
+      Event->accept();
+    }
+  });
 }
 
 void TTavikEditor::HandleKey(QKeyEvent* Event) {
@@ -396,20 +402,80 @@ void TTavikEditor::mousePressEvent(QMouseEvent* Event) {
       Event->accept();
       return;
     }
-  if (Event->button() == Qt::LeftButton && (Event->modifiers() & Qt::ControlModifier) && OnClickLink) {
-    const long pos = SendScintilla(SCI_POSITIONFROMPOINTCLOSE, (unsigned long)Event->pos().x(), long(Event->pos().y()));
-    if (pos >= 0) {
-      int line, column;
-      OffsetToLineColumn(int(pos), line, column);
-      if (!WordAt(line, column).empty()) {
-        SendScintilla(SCI_GOTOPOS, (unsigned long)pos);
-        OnClickLink();
-        Event->accept();
-        return;
-      }
-    }
+  int start, end;
+  if (Event->button() == Qt::LeftButton && (Event->modifiers() & Qt::ControlModifier) && OnClickLink &&
+      WordRangeAt(Event->pos(), start, end)) {
+    // The caret first, so that the handler looks up the clicked word.
+    HideLink();
+    SendScintilla(SCI_GOTOPOS, (unsigned long)SendScintilla(SCI_POSITIONFROMPOINTCLOSE, (unsigned long)Event->pos().x(),
+                                                            long(Event->pos().y())));
+    OnClickLink();
+    Event->accept();
+    return;
   }
   TTavikTextControl::mousePressEvent(Event);
+}
+
+void TTavikEditor::mouseMoveEvent(QMouseEvent* Event) {
+  TTavikTextControl::mouseMoveEvent(Event);
+  UpdateLink(Event->pos(), Event->buttons() == Qt::NoButton && (Event->modifiers() & Qt::ControlModifier));
+}
+
+void TTavikEditor::keyReleaseEvent(QKeyEvent* Event) {
+  if (Event->key() == Qt::Key_Control) HideLink();
+  TTavikTextControl::keyReleaseEvent(Event);
+}
+
+void TTavikEditor::leaveEvent(QEvent* Event) {
+  HideLink();
+  TTavikTextControl::leaveEvent(Event);
+}
+
+void TTavikEditor::focusOutEvent(QFocusEvent* Event) {
+  HideLink();
+  TTavikTextControl::focusOutEvent(Event);
+}
+
+bool TTavikEditor::WordRangeAt(const QPoint& At, int& Start, int& End) const {
+  // The character under the point, not the nearest gap: the blank right
+  // of a word is no part of it.
+  const long pos = SendScintilla(SCI_CHARPOSITIONFROMPOINTCLOSE, (unsigned long)At.x(), long(At.y()));
+  if (pos < 0) return false;
+  int line, column;
+  OffsetToLineColumn(int(pos), line, column);
+  int first, last;
+  if (WordAt(line, column, &first, &last).empty() || column < first || column >= last) return false;
+  Start = int(pos) - (column - first);
+  End = int(pos) + (last - column);
+  return true;
+}
+
+void TTavikEditor::UpdateLink(const QPoint& At, bool Ctrl) {
+  int start = -1, end = -1;
+  if (!Ctrl || !OnClickLink || !WordRangeAt(At, start, end)) {
+    HideLink();
+    return;
+  }
+  if (start != FLinkStart || end != FLinkEnd) {
+    HideLink();
+    FLinkStart = start;
+    FLinkEnd = end;
+    SendScintilla(SCI_INDICSETFORE, (unsigned long)LinkIndicator, long(FontColor() & 0xFFFFFF));
+    SendScintilla(SCI_SETINDICATORCURRENT, (unsigned long)LinkIndicator);
+    SendScintilla(SCI_INDICATORFILLRANGE, (unsigned long)start, long(end - start));
+  }
+  // Again on every move: the component sets its own cursor as the mouse moves.
+  viewport()->setCursor(Qt::PointingHandCursor);
+}
+
+void TTavikEditor::UpdateLinkAtCursor(bool Ctrl) { UpdateLink(viewport()->mapFromGlobal(QCursor::pos()), Ctrl); }
+
+void TTavikEditor::HideLink() {
+  if (FLinkStart < 0) return;
+  SendScintilla(SCI_SETINDICATORCURRENT, (unsigned long)LinkIndicator);
+  SendScintilla(SCI_INDICATORCLEARRANGE, (unsigned long)FLinkStart, long(FLinkEnd - FLinkStart));
+  FLinkStart = FLinkEnd = -1;
+  viewport()->unsetCursor();
 }
 
 void TTavikEditor::wheelEvent(QWheelEvent* Event) {
@@ -684,7 +750,9 @@ bool TTavikEditor::IsHighlighterAttribute(const std::vector<std::string>& Names)
   const int column = CaretColumn() - 1;
   if (column < 1) return false;
   const long pos = Offset(CaretLine(), column);
-  SendScintilla(SCI_COLOURISE, 0UL, long(pos + 1));
+  // The lexer keeps its state at every line start, so styling from the
+  // caret's line is enough (from the top would cost the whole file per key).
+  SendScintilla(SCI_COLOURISE, (unsigned long)Offset(CaretLine(), 1), long(pos + 1));
   const int style = int(SendScintilla(SCI_GETSTYLEAT, (unsigned long)pos));
   const std::string name = StringToLower(lexer()->description(style).toStdString());
   if (name.empty()) return false;

@@ -125,6 +125,12 @@ public:
   // are painted with.
   static constexpr int FindIndicator = 8;
   static constexpr int CaretSelectionIndicator = 9;
+  // Underlines the word a Ctrl+click would look up.
+  static constexpr int LinkIndicator = 10;
+  // The word shown as a link, [start, end) as 0-based text positions;
+  // both -1 while none is shown.
+  int LinkStart() const { return FLinkStart; }
+  int LinkEnd() const { return FLinkEnd; }
   // The plug-in of that class, null when there is none.
   template <class T>
   T* Plugin() const {
@@ -150,7 +156,11 @@ public:
 protected:
   bool event(QEvent* Event) override;
   void keyPressEvent(QKeyEvent* Event) override;
+  void keyReleaseEvent(QKeyEvent* Event) override;
   void mousePressEvent(QMouseEvent* Event) override;
+  void mouseMoveEvent(QMouseEvent* Event) override;
+  void leaveEvent(QEvent* Event) override;
+  void focusOutEvent(QFocusEvent* Event) override;
   void wheelEvent(QWheelEvent* Event) override;
   void dragEnterEvent(QDragEnterEvent* Event) override;
   void dragMoveEvent(QDragMoveEvent* Event) override;
@@ -166,6 +176,14 @@ private:
   void HandleKey(QKeyEvent* Event);
   // The command bound to the key event, 0 when none.
   int CommandOfKey(const QKeyEvent* Event) const;
+  // The word under a viewport point, as 0-based text positions; false when
+  // the point is on no word.
+  bool WordRangeAt(const QPoint& At, int& Start, int& End) const;
+  // Shows the word under the point as a link while Ctrl is held and a
+  // link handler is set; hides it otherwise.
+  void UpdateLink(const QPoint& At, bool Ctrl);
+  void UpdateLinkAtCursor(bool Ctrl);
+  void HideLink();
   void PlaceReadOnlyNotice();
   void TextChanged();
   void UpdateUI(int Updated);
@@ -201,6 +219,7 @@ private:
   std::vector<TFocusedLine> FFocusedLines;  // a free entry has Line -1
   std::vector<TColor> FMarkerColors;        // marker FirstFocusMarker + i shows colour i
   int FFocusedLineCount = 0;
+  int FLinkStart = -1, FLinkEnd = -1;
   bool FFocusing = false;
 
   uint64_t FChangeStamp = 0, FLastChangeStamp = 0;

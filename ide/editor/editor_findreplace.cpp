@@ -8,6 +8,8 @@
 #include <QTimer>
 
 #include "core/base.h"
+#include "ide/controls/component_theme.h"
+#include "ide/controls/controlhelpers.h"
 #include "ide/editor/editor.h"
 #include "ide/editor/editor_modifiedlines.h"
 #include "ide/ide_events.h"
@@ -147,6 +149,8 @@ void StartMarksTimer(TTavikEditor* E) {
 
 TTavikFindDialog::TTavikFindDialog(QWidget* Parent, bool WithReplace) : QDialog(Parent) {
   setWindowTitle(WithReplace ? "Replace" : "Find");
+  EnsureTavikComponentTheme();
+  SetThemePalette(this);
   auto* grid = new QGridLayout(this);
   grid->addWidget(new QLabel("Find:", this), 0, 0);
   FindText = new QLineEdit(this);

@@ -73,11 +73,15 @@ int TTavikEditorModifiedLinesGutter::LineTop(int Line) const {
 void TTavikEditorModifiedLinesGutter::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), ToQColor(Color));
-  for (size_t i = 0; i < FLines.size(); ++i) {
-    if (FLines[i] == ELineState::Unchanged) continue;
-    const int line = int(i) + 1, top = LineTop(line);
-    painter.fillRect(0, top, width(), std::max(1, LineBottom(line) - top),
-                     ToQColor(FLines[i] == ELineState::Modified ? ModifiedColor : SavedColor));
+  // One rectangle per run of lines in the same state: a pasted or long
+  // changed stretch costs one fill, not one per line.
+  for (size_t i = 0, end; i < FLines.size(); i = end) {
+    const ELineState state = FLines[i];
+    for (end = i + 1; end < FLines.size() && FLines[end] == state;) ++end;
+    if (state == ELineState::Unchanged) continue;
+    const int top = LineTop(int(i) + 1);
+    painter.fillRect(0, top, width(), std::max(1, LineBottom(int(end)) - top),
+                     ToQColor(state == ELineState::Modified ? ModifiedColor : SavedColor));
   }
   if (!FMarksVisible) return;
   for (const TMark& m : FMarks) {

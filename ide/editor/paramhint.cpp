@@ -176,9 +176,17 @@ TTavikParamHint::TTavikParamHint(TTavikEditor* Editor) : TTavikEditorPlugin(Edit
     if ((Changes & scTopLine) && HintForm->isVisible()) HintForm->hide();
   });
   Editor->ParamHintPopup = HintForm;
+  Editor->installEventFilter(this);
+}
+
+bool TTavikParamHint::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == Editor && (Event->type() == QEvent::FocusOut || Event->type() == QEvent::Hide) && HintForm->isVisible())
+    HintForm->hide();
+  return false;
 }
 
 TTavikParamHint::~TTavikParamHint() {
+  Editor->removeEventFilter(this);
   Editor->RemoveCaretHandler(this);
   Editor->RemoveKeyPreHandler(this);
   Editor->RemoveCommandHook(this);

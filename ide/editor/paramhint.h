@@ -1,7 +1,8 @@
 // The parameter hint: above the call being typed, the parameter lists of
 // the routine called (every overload a line), the parameter the caret is in
 // set in bold; after a property's "[" its index parameters. Follows the
-// caret and hides when the caret leaves the brackets.
+// caret and hides when the caret leaves the brackets, and when its editor
+// loses the focus or is hidden.
 #pragma once
 
 #include <QPoint>
@@ -53,6 +54,11 @@ public:
   // The unmatched bracket before the caret (column, line; -1 -1 for none).
   QPoint FindOpenBracket(bool& IsSquare) const;
   int GetParameterIndex() const;
+
+protected:
+  // The hint belongs to its editor on screen: it goes when the editor loses
+  // the focus or is hidden (its tab left for another).
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
   void CommandHook(bool After, bool& Handled, int Command, const std::string& Char);

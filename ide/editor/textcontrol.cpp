@@ -2,6 +2,8 @@
 
 #include <Qsci/qscilexer.h>
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QResizeEvent>
 #include <algorithm>
 
@@ -10,7 +12,47 @@
 #include "ide/controls/component_scrollbar.h"
 #include "ide/controls/component_theme.h"
 
+namespace {
+
+// The component's own accessible interface counts the characters from the
+// document's start on every caret move, which makes a key at the end of a
+// long file slow. While no assistive technology listens, our controls get
+// the plain widget interface instead; with one active, the component's.
+QAccessibleInterface* PlainAccessibleWhileInactive(const QString&, QObject* Object) {
+  if (QAccessible::isActive()) return nullptr;
+  auto* control = dynamic_cast<TTavikTextControl*>(Object);
+  return control != nullptr ? new QAccessibleWidget(control, QAccessible::EditableText) : nullptr;
+}
+
+// Every bit a change's own notice carries; the notices before a change
+// carry others as well.
+constexpr long ANNOUNCED_CHANGE_BITS =
+    QsciScintillaBase::SC_MOD_INSERTTEXT | QsciScintillaBase::SC_MOD_DELETETEXT | QsciScintillaBase::SC_PERFORMED_USER |
+    QsciScintillaBase::SC_PERFORMED_UNDO | QsciScintillaBase::SC_PERFORMED_REDO |
+    QsciScintillaBase::SC_MULTISTEPUNDOREDO | QsciScintillaBase::SC_LASTSTEPINUNDOREDO |
+    QsciScintillaBase::SC_STARTACTION | QsciScintillaBase::SC_MULTILINEUNDOREDO;
+
+}  // namespace
+
+TQuietTextChanges::TQuietTextChanges(QsciScintilla* Text)
+    : FText(Text), FMask(QAccessible::isActive() ? -1 : Text->SendScintilla(QsciScintillaBase::SCI_GETMODEVENTMASK)) {
+  if (FMask >= 0)
+    FText->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, (unsigned long)(FMask & ~ANNOUNCED_CHANGE_BITS));
+}
+
+TQuietTextChanges::~TQuietTextChanges() {
+  if (FMask >= 0) FText->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, (unsigned long)FMask);
+}
+
 TTavikTextControl::TTavikTextControl(QWidget* Owner) : QsciScintilla(Owner) {
+  // Installed after the component's factory (its base constructor installs
+  // it), so this one is asked first. The interface the component made while
+  // it was being built goes, so that the next query comes here.
+  static const bool installed = (QAccessible::installFactory(PlainAccessibleWhileInactive), true);
+  (void)installed;
+  if (!QAccessible::isActive())
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(this))
+      QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
   SendScintilla(SCI_SETCODEPAGE, SC_CP_UTF8);
   setUtf8(true);
   VertScrollBar = new TTavikScrollBar(Qt::Vertical, this);
@@ -45,9 +87,25 @@ TTavikTextControl::TTavikTextControl(QWidget* Owner) : QsciScintilla(Owner) {
 
   connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { UpdateScrollBars(); });
   connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
-          [this](int, int type, const char*, int, int added, int, int, int, int, int) {
-            if (type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)) FLongestLine = -1;
-            if (added != 0 || (type & SC_MOD_CHANGEFOLD)) UpdateScrollBars();
+          [this](int position, int type, const char*, int length, int added, int, int, int, int, int) {
+            if (FHeldChanges != nullptr && (type & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE)))
+              HoldChange(position, type, length);
+            bool grew = false;
+            if (type & SC_MOD_INSERTTEXT) grew = MeasureLines(position, added);
+            if (type & SC_MOD_DELETETEXT) grew = NoteDeletion(position);
+            if (grew || added != 0) UpdateScrollBars();
+            // The highlighter sets a fold level per line: one update for
+            // all of them once it is done, not one per line.
+            if ((type & SC_MOD_CHANGEFOLD) && !FBarsQueued) {
+              FBarsQueued = true;
+              QMetaObject::invokeMethod(
+                  this,
+                  [this] {
+                    FBarsQueued = false;
+                    UpdateScrollBars();
+                  },
+                  Qt::QueuedConnection);
+            }
           });
 }
 
@@ -248,17 +306,64 @@ std::string TTavikTextControl::WordAt(int Line, int Column, int* Start, int* End
   return line.substr(s, e - s);
 }
 
-int TTavikTextControl::LongestLine() const {
-  if (FLongestLine < 0) {
-    FLongestLine = 0;
-    const int count = LineCount();
-    for (int i = 0; i < count; ++i) {
-      const long len = SendScintilla(SCI_GETLINEENDPOSITION, (unsigned long)i) -
-                       SendScintilla(SCI_POSITIONFROMLINE, (unsigned long)i);
-      FLongestLine = std::max(FLongestLine, int(len));
-    }
+void TTavikTextControl::WithChangesAnnouncedAfter(const std::function<void()>& Change) {
+  if (FHeldChanges != nullptr || QAccessible::isActive()) {
+    Change();
+    return;
   }
-  return FLongestLine;
+  std::vector<THeldChange> held;
+  {
+    FHeldChanges = &held;
+    struct TRelease {
+      TTavikTextControl* Control;
+      ~TRelease() { Control->FHeldChanges = nullptr; }
+    } release{this};
+    TQuietTextChanges quiet(this);
+    Change();
+  }
+  // Changes come one after the other: the lines a change added are the
+  // difference between the line counts before it and before the next.
+  for (size_t i = 0; i < held.size(); ++i) {
+    const THeldChange& c = held[i];
+    const int linesAfter = i + 1 < held.size() ? held[i + 1].LinesBefore : LineCount();
+    emit SCN_MODIFIED(c.Position, c.Type, nullptr, c.Length, linesAfter - c.LinesBefore, c.Line, 0, 0, 0, 0);
+  }
+}
+
+void TTavikTextControl::HoldChange(int Position, int Type, int Length) {
+  const int performed = Type & (SC_PERFORMED_USER | SC_PERFORMED_UNDO | SC_PERFORMED_REDO);
+  const int kind = (Type & SC_MOD_BEFOREINSERT) ? SC_MOD_INSERTTEXT : SC_MOD_DELETETEXT;
+  FHeldChanges->push_back({Position, kind | performed, Length, LineCount(),
+                           int(SendScintilla(SCI_LINEFROMPOSITION, (unsigned long)Position))});
+}
+
+int TTavikTextControl::LineLengthAt(long Line) const {
+  return int(SendScintilla(SCI_GETLINEENDPOSITION, (unsigned long)Line) -
+             SendScintilla(SCI_POSITIONFROMLINE, (unsigned long)Line));
+}
+
+bool TTavikTextControl::NoteLineLength(int Length) {
+  if (Length <= FLongestLine) return false;
+  FLongestLine = Length;
+  return true;
+}
+
+bool TTavikTextControl::MeasureLines(long Position, int Added) {
+  // Only the lines the insertion touched can have grown: a key costs the
+  // same at the top and the end of any file.
+  const long first = SendScintilla(SCI_LINEFROMPOSITION, (unsigned long)Position);
+  bool grew = false;
+  for (long line = first; line <= first + std::max(0, Added); ++line) grew |= NoteLineLength(LineLengthAt(line));
+  return grew;
+}
+
+bool TTavikTextControl::NoteDeletion(long Position) {
+  // The maximum stays a bound for what is left (a shorter line does not
+  // make the range shrink, which would need a pass over every line); a
+  // deleted line break can join two lines into a longer one.
+  const int length = int(SendScintilla(SCI_GETLENGTH));
+  if (FLongestLine > length) FLongestLine = length;
+  return NoteLineLength(LineLengthAt(SendScintilla(SCI_LINEFROMPOSITION, (unsigned long)Position)));
 }
 
 void TTavikTextControl::UpdateScrollBars() {

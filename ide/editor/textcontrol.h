@@ -6,7 +6,9 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "image/colormath.h"
 
@@ -22,6 +24,22 @@ public:
 
 private:
   QsciScintilla* FText;
+};
+
+// While it lives and no assistive technology listens, the control's text
+// changes are not announced as changes: the component's accessibility
+// support counts the characters from the document's start for each one.
+// The notices before each change still come.
+class TQuietTextChanges {
+public:
+  explicit TQuietTextChanges(QsciScintilla* Text);
+  ~TQuietTextChanges();
+  TQuietTextChanges(const TQuietTextChanges&) = delete;
+  TQuietTextChanges& operator=(const TQuietTextChanges&) = delete;
+
+private:
+  QsciScintilla* FText;
+  long FMask;
 };
 
 class TTavikTextControl : public QsciScintilla {
@@ -92,24 +110,43 @@ public:
   // column.
   void UpdateScrollBars();
 
+  // Runs Change (a typed key's work) with its text changes announced after
+  // it, to every listener but the component's accessibility support, while
+  // no assistive technology listens: a key then costs the same at the end
+  // of a long file as at its top.
+  void WithChangesAnnouncedAfter(const std::function<void()>& Change);
+
 protected:
   void resizeEvent(QResizeEvent* Event) override;
   void showEvent(QShowEvent* Event) override;
   void ApplyColors();
   // Applies FFont and the antialiasing to the component's styles.
   virtual void ApplyFont();
-  int LongestLine() const;
+  // The longest line in bytes as a running maximum over inserted text.
+  int LongestLine() const { return FLongestLine; }
+  // Raises the maximum to Length; true when it grew.
+  bool NoteLineLength(int Length);
   void PlaceScrollBars();
   // A strip placed between the text and the vertical scroll bar (not owned).
   QWidget* RightStrip = nullptr;
   int RightStripWidth = 0;
 
 private:
+  // A change as its notice before it told, announced once it is done.
+  struct THeldChange {
+    int Position, Type, Length, LinesBefore, Line;
+  };
+  void HoldChange(int Position, int Type, int Length);
+  int LineLengthAt(long Line) const;  // 0-based line
+  bool MeasureLines(long Position, int Added);
+  bool NoteDeletion(long Position);
 
   QFont FFont;
   TColor FColor = 0, FFontColor = 0xFFFFFF;
   bool FAntialiasing = true;
   bool FScrollPastEol = false, FScrollPastEof = false;
   bool FUpdatingBars = false;
-  mutable int FLongestLine = -1;  // -1: to be measured
+  bool FBarsQueued = false;
+  std::vector<THeldChange>* FHeldChanges = nullptr;  // while a change is held
+  int FLongestLine = 0;
 };

@@ -122,6 +122,54 @@ private:
 
 }  // namespace
 
+// --- placing windows
+
+QRect WorkAreaOf(const QWidget* Window) {
+  QScreen* screen = Window != nullptr ? Window->screen() : nullptr;
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  return screen != nullptr ? screen->availableGeometry() : QRect();
+}
+
+void CentreWindow(QWidget* Window, const QRect& Area) {
+  QRect frame = Window->frameGeometry();
+  frame.moveCenter(Area.center());
+  // A window larger than the area shows its top left corner.
+  frame.moveLeft(std::max(frame.left(), Area.left()));
+  frame.moveTop(std::max(frame.top(), Area.top()));
+  Window->move(frame.topLeft());
+}
+
+namespace {
+
+class TFirstShowCentring final : public QObject {
+public:
+  TFirstShowCentring(QWidget* Window, QWidget* Over, bool OnScreen)
+      : QObject(Window), FWindow(Window), FOver(Over), FOnScreen(OnScreen) {
+    Window->installEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Watched != FWindow || Event->type() != QEvent::Show) return false;
+    const QWidget* over = FOver.isNull() ? nullptr : FOver->window();
+    CentreWindow(FWindow, FOnScreen || over == nullptr || !over->isVisible() ? WorkAreaOf(over) : over->frameGeometry());
+    deleteLater();
+    FWindow->removeEventFilter(this);
+    return false;
+  }
+
+private:
+  QWidget* FWindow;
+  QPointer<QWidget> FOver;
+  bool FOnScreen;
+};
+
+}  // namespace
+
+void CentreOnFirstShow(QWidget* Window, QWidget* Over, bool CentreOnScreen) {
+  new TFirstShowCentring(Window, Over, CentreOnScreen);
+}
+
 // --- splitter
 
 Qt::Edges TTavikDockSplitter::SideOf(const QWidget* Site) const {
@@ -203,8 +251,11 @@ void TTavikDockStyle::drawControl(ControlElement Element, const QStyleOption* Op
 // --- site
 
 TTavikDockSite::TTavikDockSite(const std::string& Caption, QWidget* Form, QMainWindow* Main)
-    : QDockWidget(QString::fromStdString(Caption), Main) {
+    : QDockWidget(QString::fromStdString(Caption), Main),
+      FloatingSize(Form->testAttribute(Qt::WA_Resized) ? Form->size()
+                                                        : Form->sizeHint().expandedTo(Form->minimumSizeHint())) {
   setWidget(Form);
+  Form->installEventFilter(this);
   FHeader = new TTavikDockHeader(this);
   FNoHeader = new QWidget(this);
   FNoHeader->hide();
@@ -226,6 +277,17 @@ void TTavikDockSite::SetHeaderVisible(bool Visible) {
 }
 
 bool TTavikDockSite::HeaderVisible() const { return titleBarWidget() == FHeader; }
+
+bool TTavikDockSite::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched != widget() || Event->type() != QEvent::Close || FFormClosing) return false;
+  FFormClosing = true;
+  QCloseEvent formClose;
+  QApplication::sendEvent(widget(), &formClose);
+  FFormClosing = false;
+  Event->ignore();
+  if (formClose.isAccepted()) close();
+  return true;
+}
 
 void TTavikDockSite::closeEvent(QCloseEvent* Event) {
   QDockWidget::closeEvent(Event);
@@ -277,17 +339,27 @@ TTavikDockSite* TTavikDocking::Site(const std::string& Name) const {
 }
 
 void TTavikDocking::ShowDockSite(TTavikDockSite* Site) {
+  // A site the layout never placed would show as a bare child over the
+  // main window's bars: it floats as a window of its form's size, and the
+  // main window's layout knows it, so that it can be docked by dragging.
+  if (!Site->isFloating() && FMain->dockWidgetArea(Site) == Qt::NoDockWidgetArea) {
+    FMain->addDockWidget(Qt::RightDockWidgetArea, Site);
+    Site->setFloating(true);
+    Site->resize(Site->FloatingSize + (Site->sizeHint() - Site->widget()->sizeHint()));
+    Site->NeedsCentering = true;
+  }
   if (Site->NeedsCentering) {
     Site->NeedsCentering = false;
-    if (Site->isFloating()) {
-      const QRect area = FMain->screen() != nullptr ? FMain->screen()->availableGeometry() : QRect();
-      QRect frame = Site->frameGeometry();
-      frame.moveCenter(area.center());
-      Site->move(frame.topLeft());
-    }
+    if (Site->isFloating()) CentreWindow(Site, WorkAreaOf(FMain));
+  }
+  if (Site->isFloating()) {
+    // On screen, also when the stored place lies outside every screen now.
+    const QRect area = WorkAreaOf(Site);
+    if (!area.intersects(Site->frameGeometry())) CentreWindow(Site, area);
   }
   Site->show();
   Site->raise();
+  Site->activateWindow();
 }
 
 std::string TTavikDocking::SaveLayout() const {
@@ -313,6 +385,12 @@ void TTavikDocking::DefaultLayout() {
   for (TTavikDockSite* site : FSites) {
     site->setFloating(false);
     site->hide();
+    // The windows outside the default layout leave it: their next show
+    // floats them centred, as on the first start.
+    if (site != output && site != functions && site != files) {
+      FMain->removeDockWidget(site);
+      site->NeedsCentering = true;
+    }
   }
   if (output != nullptr) FMain->addDockWidget(Qt::BottomDockWidgetArea, output);
   if (functions != nullptr) FMain->addDockWidget(Qt::LeftDockWidgetArea, functions);

@@ -62,10 +62,24 @@ struct TTavikDockSplitter {
 // leaves it alone.
 void FitDockedWidth(QWidget* Form, const TTavikDockSplitter* Splitter, int ContentWidth);
 
+// The work area of the screen Window is on (the primary screen's when it
+// has none).
+QRect WorkAreaOf(const QWidget* Window);
+// Moves the top-level Window so that its frame is centred on Area, kept
+// inside Area where it fits.
+void CentreWindow(QWidget* Window, const QRect& Area);
+// Centres Window on Over's frame (on Over's work area when CentreOnScreen)
+// each time it is about to show for the first time; null Over stands for
+// the primary screen.
+void CentreOnFirstShow(QWidget* Window, QWidget* Over, bool CentreOnScreen);
+
 class TTavikDockSite : public QDockWidget {
 public:
   TTavikDockSite(const std::string& Caption, QWidget* Form, QMainWindow* Main);
   QWidget* Form() const { return widget(); }
+  // The form's own size when it floats the first time: the size it gave
+  // itself, else the size it prefers.
+  QSize FloatingSize;
   QAction* MenuItem = nullptr;
   bool NeedsCentering = true;
   bool HiddenByMinimize = false;
@@ -74,10 +88,15 @@ public:
 
 protected:
   void closeEvent(QCloseEvent* Event) override;
+  // Closing the hosted form closes the site instead: the form's own close
+  // handling runs, and when it agrees the site closes while the form stays
+  // in it, ready for the next show.
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
   TTavikDockHeader* FHeader;
   QWidget* FNoHeader;
+  bool FFormClosing = false;
 };
 
 class TTavikDocking : public QObject {

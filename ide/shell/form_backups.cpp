@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QDockWidget>
 #include <QMainWindow>
 #include <QStyle>
 #include <QStackedLayout>
@@ -67,7 +68,7 @@ TTavikBackupsForm::TTavikBackupsForm(QWidget* Parent) : QWidget(Parent, Qt::Wind
   TreeView->SetOnDoubleClick([this](TTavikTreeView*) { OpenPreview(); });
 
   auto* right = new QWidget(this);
-  auto* stack = new QStackedLayout(right);
+  auto* stack = FPreviewStack = new QStackedLayout(right);
   RightPanel = new QLabel("(no file selected)", right);
   RightPanel->setAlignment(Qt::AlignCenter);
   RightPanel->installEventFilter(this);  // a click on it reloads as activating the window does
@@ -77,7 +78,7 @@ TTavikBackupsForm::TTavikBackupsForm(QWidget* Parent) : QWidget(Parent, Qt::Wind
   Editor->setReadOnly(true);
   stack->addWidget(RightPanel);
   stack->addWidget(Editor);
-  Editor->hide();
+  stack->setCurrentWidget(RightPanel);
 
   Splitter = new TTavikSplitter(Qt::Horizontal, this);
   Splitter->addWidget(TreeView);
@@ -88,6 +89,9 @@ TTavikBackupsForm::TTavikBackupsForm(QWidget* Parent) : QWidget(Parent, Qt::Wind
   ButtonPanel->ButtonOk->SetCaption("Open");
   ButtonPanel->CloseOnOk = false;
   ButtonPanel->ButtonOk->OnClick = [this](TTavikButton*) { OpenPreview(); };
+  // Cancel closes this window (its site when it floats), never the main one.
+  ButtonPanel->CloseOnCancel = false;
+  ButtonPanel->ButtonCancel->OnClick = [this](TTavikButton*) { close(); };
 
   LayOutOverButtonPanel(this, Splitter, ButtonPanel);
 
@@ -111,6 +115,18 @@ TTavikBackupsForm::~TTavikBackupsForm() { *FAlive = false; }
 
 void TTavikBackupsForm::showEvent(QShowEvent* Event) {
   QWidget::showEvent(Event);
+  // A layout may dock the window without a dock event (a stored layout, a
+  // restart): its state is taken as it is, and a docked window, which is
+  // never activated on its own, loads its list when it shows.
+  auto* site = dynamic_cast<QDockWidget*>(parentWidget());
+  ButtonPanel->ButtonCancel->setVisible(site == nullptr || site->isFloating());
+  Refresh();
+  if (!FSplitterPlaced) {
+    // The list takes a quarter, the preview the rest.
+    FSplitterPlaced = true;
+    const int total = Splitter->width() > 0 ? Splitter->width() : width();
+    Splitter->setSizes({total / 4, total - total / 4});
+  }
   // As wide as the separators between the docks, so that it looks like them.
   if (TavikMainForm != nullptr)
     Splitter->setHandleWidth(
@@ -159,14 +175,16 @@ void TTavikBackupsForm::FillTree(const std::vector<TBackupFile>& Backups) {
 void TTavikBackupsForm::SelectionChanged() {
   TTavikTreeNode* node = TreeView->GetSelected();
   const QString script = node != nullptr && node->parent() != nullptr ? node->data(0, ScriptRole).toString() : QString();
+  // The stack sizes only the page it shows: showing and hiding its pages
+  // directly would leave the preview at the size it was made with.
   if (script.isEmpty()) {
-    Editor->hide();
-    RightPanel->show();
+    FPreviewStack->setCurrentWidget(RightPanel);
     return;
   }
   Editor->SetText(script.toStdString());
-  RightPanel->hide();
-  Editor->show();
+  // A stored copy shown is no edit: no line is marked as changed.
+  Editor->ResetChangedLines();
+  FPreviewStack->setCurrentWidget(Editor);
 }
 
 void TTavikBackupsForm::OpenPreview() {

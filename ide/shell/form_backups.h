@@ -59,7 +59,8 @@ protected:
 private:
   void SelectionChanged();
   std::chrono::steady_clock::time_point FLastRefresh{};
-  bool FRefreshed = false, FLoading = false;
+  bool FRefreshed = false, FLoading = false, FSplitterPlaced = false;
+  class QStackedLayout* FPreviewStack;
   std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
   std::vector<std::unique_ptr<TManagedEvent>> FEvents;
 };

@@ -227,6 +227,10 @@ TTavikFindInFilesForm::TTavikFindInFilesForm(QWidget* Parent) : QWidget(Parent, 
   ButtonPanel = new TTavikButtonPanel(this);
   ButtonPanel->ButtonCancel->hide();
   ButtonPanel->ButtonOk->SetCaption("Close");
+  // This window, not the one it is docked into: closing the main window
+  // would end the IDE.
+  ButtonPanel->CloseOnOk = false;
+  ButtonPanel->ButtonOk->OnClick = [this](TTavikButton*) { close(); };
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(5, 5, 5, 5);

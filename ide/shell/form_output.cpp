@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cctype>
 
 #include "core/fs.h"
@@ -33,6 +34,7 @@ constexpr int LINE_ALPHA = 115;
 constexpr int LINK_INDICATOR = 8;
 constexpr int SHIFT_WHEEL_STEP = 5;
 enum { MARK_AMBER = 1, MARK_RED, MARK_GREEN };
+constexpr EOutputLineFlags COLOUR_FLAGS = EOutputLineFlag::YELLOW | EOutputLineFlag::RED | EOutputLineFlag::GREEN;
 constexpr uint32_t AMBER = 0x00BFFF, DARK_RED = 0x0000A5, GREEN = 0x228B22;  // $00BBGGRR
 
 // The first integer in Text, -1 when there is none.
@@ -67,6 +69,18 @@ std::string QuotedAfterFile(const std::string& Line) {
 }
 
 bool Contains(const std::string& Text, const char* Part) { return Text.find(Part) != std::string::npos; }
+
+// The longest line of Text in bytes.
+int LongestLineOf(const QByteArray& Text) {
+  int longest = 0;
+  for (qsizetype start = 0; start <= Text.size();) {
+    qsizetype end = Text.indexOf('\n', start);
+    if (end < 0) end = Text.size();
+    longest = std::max(longest, int(end - start));
+    start = end + 1;
+  }
+  return longest;
+}
 
 }  // namespace
 
@@ -189,29 +203,85 @@ std::string TTavikOutputBox::Add(const std::string& Text) {
 
 void TTavikOutputBox::Clear() { Add(EncodeOutputLineFlags(uint32_t(EOutputLineFlag::CLEAR)) + "\n"); }
 
-void TTavikOutputBox::AppendVisible(const TOutputLine& Line) {
-  // The first line of an empty box replaces its one empty line.
-  const bool first = FLines.empty();
-  const QString text = QString::fromStdString(first ? Line.Text : "\n" + Line.Text);
-  SendScintilla(SCI_APPENDTEXT, text.toUtf8().size(), text.toUtf8().constData());
-  FLines.push_back(Line);
-  const int index = int(FLines.size()) - 1;
-  if (HasFlag(Line.Flags, EOutputLineFlag::YELLOW))
-    markerAdd(index, MARK_AMBER);
-  else if (HasFlag(Line.Flags, EOutputLineFlag::RED))
-    markerAdd(index, MARK_RED);
-  else if (HasFlag(Line.Flags, EOutputLineFlag::GREEN))
-    markerAdd(index, MARK_GREEN);
+void TTavikOutputBox::AppendVisible(const std::vector<TOutputLine>& Lines, size_t From) {
+  // One append for the whole batch: the component's per-change work runs
+  // once per flush, not once per line.
+  size_t size = 0;
+  for (size_t i = From; i < Lines.size(); i++) size += Lines[i].Text.size() + 1;
+  std::string text;
+  text.reserve(size);
+  for (size_t i = From; i < Lines.size(); i++) {
+    // The first line of an empty box replaces its one empty line.
+    if (i > From || !FLines.empty()) text += '\n';
+    text += Lines[i].Text;
+  }
+  const QByteArray bytes = QString::fromStdString(text).toUtf8();
+  const int first = int(FLines.size());
+  {
+    TQuietTextChanges quiet(this);
+    SendScintilla(SCI_APPENDTEXT, bytes.size(), bytes.constData());
+  }
+  NoteLineLength(LongestLineOf(bytes));
+  for (size_t i = From; i < Lines.size(); i++) {
+    const int index = first + int(i - From);
+    const EOutputLineFlags flags = Lines[i].Flags;
+    if (HasFlag(flags, EOutputLineFlag::YELLOW))
+      markerAdd(index, MARK_AMBER);
+    else if (HasFlag(flags, EOutputLineFlag::RED))
+      markerAdd(index, MARK_RED);
+    else if (HasFlag(flags, EOutputLineFlag::GREEN))
+      markerAdd(index, MARK_GREEN);
+    FBytes += Lines[i].Text.size() + 1;
+    FLines.push_back(Lines[i]);
+  }
+}
+
+void TTavikOutputBox::TrimHistory() {
+  // The oldest lines go first; a first line (outside the count) says how
+  // many went, and the newest line always stays.
+  const size_t head = FDropped > 0 ? 1 : 0;
+  size_t count = 0, bytes = FBytes;
+  while ((FLines.size() - head - count > HistoryLines || bytes > HistoryBytes) && head + count + 1 < FLines.size())
+    bytes -= FLines[head + count++].Text.size() + 1;
+  if (count == 0) return;
+  ClearHover();
+  // The component hands a deleted line's markers to its neighbour.
+  for (size_t i = head; i < head + count; i++)
+    if (FLines[i].Flags & COLOUR_FLAGS) markerDelete(int(i));
+  TQuietTextChanges quiet(this);
+  const long from = SendScintilla(SCI_POSITIONFROMLINE, (unsigned long)head);
+  const long to = SendScintilla(SCI_POSITIONFROMLINE, (unsigned long)(head + count));
+  SendScintilla(SCI_DELETERANGE, (unsigned long)from, to - from);
+  FLines.erase(FLines.begin() + long(head), FLines.begin() + long(head + count));
+  FDropped += count;
+  const std::string notice = Format("(%d older lines dropped)", int64_t(FDropped));
+  NoteLineLength(int(notice.size()));
+  if (head == 0) {
+    SendScintilla(SCI_INSERTTEXT, 0UL, (notice + "\n").c_str());
+    FLines.push_front({notice, 0});
+  } else {
+    bytes -= FLines.front().Text.size();
+    SendScintilla(SCI_SETTARGETRANGE, 0UL, SendScintilla(SCI_GETLINEENDPOSITION, 0UL));
+    SendScintilla(SCI_REPLACETARGET, (unsigned long)notice.size(), notice.c_str());
+    FLines.front().Text = notice;
+  }
+  FBytes = bytes + (head == 0 ? notice.size() + 1 : notice.size());
 }
 
 void TTavikOutputBox::Flush() {
-  std::lock_guard<std::mutex> guard(FLock);
-  if (FBuffer.empty()) return;
+  // The lock is held only to take the batch: producers never wait for the
+  // box to draw.
+  std::vector<TOutputLine> batch;
+  {
+    std::lock_guard<std::mutex> guard(FLock);
+    batch.swap(FBuffer);
+  }
+  if (batch.empty()) return;
   size_t start = 0;
   bool show = false;
-  for (size_t i = 0; i < FBuffer.size(); i++) {
-    if (HasFlag(FBuffer[i].Flags, EOutputLineFlag::CLEAR)) start = i + 1;
-    if (HasFlag(FBuffer[i].Flags, EOutputLineFlag::FOCUS)) show = true;
+  for (size_t i = 0; i < batch.size(); i++) {
+    if (HasFlag(batch[i].Flags, EOutputLineFlag::CLEAR)) start = i + 1;
+    if (HasFlag(batch[i].Flags, EOutputLineFlag::FOCUS)) show = true;
   }
   const bool cleared = start > 0;
   setUpdatesEnabled(false);
@@ -221,12 +291,16 @@ void TTavikOutputBox::Flush() {
     SendScintilla(SCI_CLEARALL);
     markerDeleteAll();
     FLines.clear();
+    FBytes = 0;
+    FDropped = 0;
   }
   const int visible = int(SendScintilla(SCI_LINESONSCREEN));
   const int top = firstVisibleLine();
   const bool atEnd = int(FLines.size()) < visible || int(FLines.size()) + 1 == top + visible ||
                      top + visible >= int(FLines.size());
-  for (size_t i = start; i < FBuffer.size(); i++) AppendVisible(FBuffer[i]);
+  if (start < batch.size()) AppendVisible(batch, start);
+  TrimHistory();
+  UpdateScrollBars();
   setReadOnly(true);
   if (show || atEnd) {
     if (show) ShowTab();
@@ -234,7 +308,6 @@ void TTavikOutputBox::Flush() {
   }
   setUpdatesEnabled(true);
   viewport()->update();
-  FBuffer.clear();
 }
 
 TTavikOutputTab* TTavikOutputBox::Tab() const { return dynamic_cast<TTavikOutputTab*>(parentWidget()); }
@@ -356,6 +429,13 @@ TTavikOutputForm::TTavikOutputForm(QWidget* Parent) : QWidget(Parent) {
   TabControl = new TTavikTabControl(
       this, [](TTavikTabControl* control) { return new TTavikOutputTab(control); }, "Untitled", &TavikIDEImages());
   TabControl->SetDoubleClickAddsTab(false);
+  // Output tabs live as long as their script tabs and the IDE's own as long
+  // as the IDE: script tabs and the output hook hold their boxes, so the
+  // strip offers no close, and only a script tab's own box may go.
+  TabControl->SetShowCloseButtons(false);
+  TabControl->OnTabClose = [this](TTavikTabControl*, TTavikTab* tab, bool& canClose, bool&) {
+    canClose = static_cast<TTavikOutputTab*>(tab)->Box != TavikOutputBox;
+  };
   layout->addWidget(TabControl);
 
   ContextMenu = new QMenu(this);

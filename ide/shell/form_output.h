@@ -6,6 +6,7 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -64,6 +65,10 @@ public:
   static uint32_t LineColor(EOutputLineFlags Flags, uint32_t Background);
 
   TOutputLink HoverLink;
+  // The history kept in view: past either bound the oldest lines are
+  // dropped, so an endless printer cannot grow the IDE without end.
+  size_t HistoryLines = 1000000;
+  size_t HistoryBytes = size_t(256) << 20;
 
 protected:
   void wheelEvent(QWheelEvent* Event) override;
@@ -76,11 +81,14 @@ private:
   void UpdateHover(const QPoint& Pos);
   void ClearHover();
   void ClickLink(const TOutputLink& Link);
-  void AppendVisible(const TOutputLine& Line);
+  void AppendVisible(const std::vector<TOutputLine>& Lines, size_t From);
+  void TrimHistory();
 
   std::mutex FLock;
   std::vector<TOutputLine> FBuffer;
-  std::vector<TOutputLine> FLines;
+  std::deque<TOutputLine> FLines;
+  size_t FBytes = 0;    // of FLines, a line break each
+  size_t FDropped = 0;  // lines dropped since the last clear
   int FHoverLine = -1;
   int FMenuLine = -1;
   std::vector<std::unique_ptr<TManagedTavikSetting>> FSettings;
@@ -105,7 +113,7 @@ public:
   void FlushAll();
 
   TTavikTabControl* TabControl;
-  TTavikOutputBox* TavikOutputBox;
+  TTavikOutputBox* TavikOutputBox = nullptr;
   QMenu* ContextMenu;
   QTimer* FlushTimer;
 

@@ -14,6 +14,8 @@
 #include "ide/controls/component_images.h"
 #include "ide/controls/component_tabcontrol.h"
 #include "ide/controls/component_tabstrip.h"
+#include "ide/controls/component_theme.h"
+#include "ide/controls/controlhelpers.h"
 #include "ide/controls/dialog.h"
 #include "ide/controls/ide_images.h"
 #include "ide/editor/editor.h"
@@ -24,6 +26,7 @@
 #include "ide/ide_events.h"
 #include "ide/shell/form_output.h"
 #include "ide/shell/ide_tab.h"
+#include "ide/widgets/gui_application.h"
 
 TTavikTabsForm* TavikScriptTabsForm = nullptr;
 
@@ -45,6 +48,19 @@ private:
   std::function<bool(QKeyEvent*)> FOnKey;
 };
 
+// A widget's resizes handed to a function.
+class TResizeFilter : public QObject {
+public:
+  TResizeFilter(QObject* Parent, std::function<void()> OnResize) : QObject(Parent), FOnResize(std::move(OnResize)) {}
+  bool eventFilter(QObject*, QEvent* Event) override {
+    if (Event->type() == QEvent::Resize) FOnResize();
+    return false;
+  }
+
+private:
+  std::function<void()> FOnResize;
+};
+
 constexpr int FIND_MARGIN = 5;
 
 bool SameFile(const std::string& A, const std::string& B) {
@@ -61,6 +77,8 @@ TTavikTabsForm::TTavikTabsForm(QWidget* Parent) : QWidget(Parent) {
   setAcceptDrops(true);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
+  // Nothing of the platform's light window colour between strip and panel.
+  layout->setSpacing(0);
 
   TabPopupMenu = new QMenu(this);
   TabPopupMenu->setStyle(TavikMenuStyle());
@@ -118,21 +136,27 @@ TTavikTabsForm::~TTavikTabsForm() { TavikScriptTabsForm = nullptr; }
 void TTavikTabsForm::BuildFindPanel() {
   EditorFind = std::make_unique<TTavikEditorFind>();
   EditorReplace = std::make_unique<TTavikEditorReplace>();
+  // One row along the bottom, as high as its controls and in the theme's
+  // colours; the edit takes a third of the width, 5 pixels around each part.
   FindPanel = new QWidget(this);
+  SetThemeColors(FindPanel, TavikComponentTheme->ColorFrame);
+  FindPanel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  const int margin = gui::Scale96ToScreen(FIND_MARGIN);
   auto* row = new QHBoxLayout(FindPanel);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(0);
+  row->setContentsMargins(margin, margin, margin, margin);
+  row->setSpacing(margin);
   FindEdit = new TTavikEdit(FindPanel);
-  row->addWidget(FindEdit);
+  FindEdit->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  row->addWidget(FindEdit, 0, Qt::AlignVCenter);
+  FindPanel->installEventFilter(
+      new TResizeFilter(FindPanel, [this] { FindEdit->setFixedWidth(std::max(1, FindPanel->width() / 3)); }));
   auto* buttons = new QWidget(FindPanel);
   auto* buttonRow = new QHBoxLayout(buttons);
   buttonRow->setContentsMargins(0, 0, 0, 0);
-  buttonRow->setSpacing(0);
+  buttonRow->setSpacing(margin);
   auto add = [&](TTavikButton* button, const std::string& Hint) {
     button->setToolTip(QString::fromStdString(Hint));
-    buttonRow->addWidget(button);
-    buttonRow->setAlignment(button, Qt::AlignLeft);
-    button->setContentsMargins(FIND_MARGIN, FIND_MARGIN, FIND_MARGIN, FIND_MARGIN);
+    buttonRow->addWidget(button, 0, Qt::AlignVCenter);
     return button;
   };
   FindWholeWords = add(new TTavikToggleButton(buttons), "Match whole words");

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstring>
 #include <list>
 #include <map>
 
@@ -95,24 +96,42 @@ void TTavikScriptTabRunner::Start(const TStringArray& Args) {
 }
 
 void TTavikScriptTabRunner::ReadOutput() {
-  std::string remainder;
+  // What followed the last line break so far. Only new bytes are searched
+  // for one, so a long line costs its length once, not once per read.
+  std::string pending;
   std::vector<char> buffer(OUTPUT_READ_SIZE);
+  auto hand = [&](const std::string& Lines) {
+    std::lock_guard<std::mutex> guard(FBoxLock);
+    if (FBox != nullptr) FBox->Add(Lines);
+  };
   auto drain = [&] {
-    while (FProcess->ReadBytesAvailable() > 0) {
-      const int32_t n = FProcess->Read(buffer.data(), OUTPUT_READ_SIZE);
+    for (int32_t available; (available = FProcess->ReadBytesAvailable()) > 0;) {
+      const int32_t n = FProcess->Read(buffer.data(), std::min(available, OUTPUT_READ_SIZE));
       if (n <= 0) break;
-      std::lock_guard<std::mutex> guard(FBoxLock);
-      if (FBox != nullptr) remainder = FBox->Add(remainder + std::string(buffer.data(), size_t(n)));
+      const auto* last = static_cast<const char*>(memrchr(buffer.data(), '\n', size_t(n)));
+      if (last == nullptr) {
+        pending.append(buffer.data(), size_t(n));
+        continue;
+      }
+      const size_t complete = size_t(last - buffer.data()) + 1;
+      pending.append(buffer.data(), complete);
+      hand(pending);
+      pending.assign(buffer.data() + complete, size_t(n) - complete);
     }
   };
   try {
-    // The wait ends early when the child does, so its last lines come at once.
-    while (!FProcess->WaitOnExit(OUTPUT_POLL_MS)) drain();
+    // Output is taken as it comes, so the child never waits long on a full
+    // pipe; the box still shows it at its own pace.
+    while (FProcess->Running()) {
+      drain();
+      if (!FProcess->WaitForOutput(OUTPUT_POLL_MS)) FProcess->WaitOnExit(OUTPUT_POLL_MS);
+    }
     drain();
   } catch (const std::exception& e) {
     OutputLine(Format("Script process[%d] output thread crashed: %s", FProcess->PID(), e.what()));
   }
-  // What is left without a line break is not a line and is dropped.
+  // Output that did not end with a line break is still output: its last line.
+  if (!pending.empty()) hand(pending + "\n");
   QueueOnMainThread([serial = FSerial] {
     if (const auto live = LiveRunners().find(serial); live != LiveRunners().end()) live->second->DoOutputThreadTerminated();
   });
@@ -125,6 +144,8 @@ void TTavikScriptTabRunner::DoOutputThreadTerminated() {
   delete FOutputThread;
   FOutputThread = nullptr;
   if (FTab != nullptr) {
+    // The run's last lines show now, not at the box's next tick.
+    if (FTab->OutputBox() != nullptr) FTab->OutputBox()->Flush();
     if (HasError) {
       JumpToError();
       if (FTab->OutputBox() != nullptr) FTab->OutputBox()->ShowTab();
@@ -216,6 +237,7 @@ TTavikScriptTab::TTavikScriptTab(TTavikTabControl* TabControl) : TTavikTab(TabCo
   });
   FEditor->OnModified = [this] { UpdateCaption(); };
   FEditor->OnGetFileName = [this] { return FFileName; };
+  FEditor->OnClickLink = [this] { ShowDeclarationAtCaret(); };
   auto* popup = new TTavikTabPopupMenu(this);
   popup->OnFind = [] {
     if (TavikScriptTabsForm != nullptr) TavikScriptTabsForm->Find();
@@ -280,7 +302,7 @@ void TTavikScriptTab::ShowDeclarationAtCaret() {
     std::string Script, FileName, Expression;
     int32_t CaretPos;
   };
-  auto* lookup = new TLookup{GetScript(), FFileName, FEditor->GetExpression(FEditor->CaretColumn(), FEditor->CaretLine()),
+  auto* lookup = new TLookup{GetScript(), FFileName, FEditor->GetExpressionAt(FEditor->CaretColumn(), FEditor->CaretLine()),
                              FEditor->GetCaretPos(true)};
   // Dropped with the tab's other queued calls when the tab goes first.
   gui::QueueAsyncCall(

@@ -66,10 +66,11 @@ public:
   // (0: no limit), read as it comes.
   std::string ReadUntilExit(int32_t Timeout);
 
-private:
   // Waits up to Timeout milliseconds for output; False when none can come
   // any more (no pipes, or the child closed its output).
   bool WaitForOutput(int32_t Timeout);
+
+private:
 
   std::unique_ptr<TChildProcess> FProcess;
   TProcessID FPID;

@@ -41,3 +41,21 @@ TEST(Digest, EmptyInputsGiveEmptyText) {
   EXPECT_EQ(HashFile(EHashAlgo::CRC32, dir + "/abc"), "352441C2");
   std::filesystem::remove_all(dir);
 }
+
+TEST(Digest, FilesHashInBlocksAsTheirBytesDo) {
+  // Sizes around the block the file is read in: every block boundary gives
+  // the digest of the whole bytes.
+  const std::string dir = std::filesystem::temp_directory_path() / ("tavik_digest_blocks_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const size_t block = size_t(1) << 20;
+  std::string bytes(2 * block + 3, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char((i * 7919) >> 5);
+  for (const size_t size : {block - 1, block, block + 1, 2 * block + 3}) {
+    const std::string file = dir + "/" + std::to_string(size);
+    std::ofstream(file, std::ios::binary).write(bytes.data(), std::streamsize(size));
+    for (const EHashAlgo algo : {EHashAlgo::CRC32, EHashAlgo::CRC64, EHashAlgo::MD4, EHashAlgo::MD5, EHashAlgo::SHA1,
+                                 EHashAlgo::SHA256, EHashAlgo::SHA512})
+      EXPECT_EQ(HashFile(algo, file), HashData(algo, bytes.data(), int64_t(size))) << size << " " << int(algo);
+  }
+  std::filesystem::remove_all(dir);
+}

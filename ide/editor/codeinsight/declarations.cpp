@@ -181,10 +181,7 @@ const std::string& TDeclaration::TextNoCommentsSingleLine() const {
         case tokAnsiComment:
         case tokBorComment:
         case tokSlashesComment: break;
-        case tokWhiteSpace:
-          // A comment between two blanks leaves one blank, not two.
-          if (out.empty() || out.back() != ' ') out += ' ';
-          break;
+        case tokWhiteSpace: out += ' '; break;
         default: out += lexer.TokenText();
       }
     }

@@ -18,6 +18,7 @@
 #include "core/vartype_string.h"
 #include "ide/controls/dialog.h"
 #include "ide/ide_utils.h"
+#include "ide/shell/dockinghelpers.h"
 #include "ide/shell/packages/form_packageinstall.h"
 #include "ide/shell/packages/package_components.h"
 #include "ide/shell/packages/package_installer.h"
@@ -34,6 +35,7 @@ TTavikPackageForm::TTavikPackageForm(QWidget* Parent) : QWidget(Parent, Qt::Wind
   const double scale = logicalDpiX() / 96.0;
   resize(static_cast<int>(650 * scale), static_cast<int>(600 * scale));
   setMinimumSize(static_cast<int>(438 * scale), static_cast<int>(438 * scale));
+  CentreOnFirstShow(this, Parent, false);
 
   Notebook1 = new QStackedWidget;
   MainPage = new QWidget;

@@ -1,6 +1,7 @@
 #include "ide/shell/tools/debugimage.h"
 
 #include <QDockWidget>
+#include <QMainWindow>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <vector>
@@ -8,8 +9,12 @@
 #include "core/base.h"
 #include "core/threading.h"
 #include "host/scriptcommunication.h"
+#include "ide/controls/component_scrollbar.h"
 #include "ide/controls/component_statusbar.h"
 #include "ide/imageviewer/component_imagebox.h"
+#include "ide/shell/dockinghelpers.h"
+#include "ide/shell/form_main.h"
+#include "ide/widgets/gui_application.h"
 #include "image/image_heatmap.h"
 
 TTavikDebugImageForm* TavikDebugImageForm = nullptr;
@@ -31,6 +36,8 @@ void SizeSpare(QImage& Spare, int Width, int Height) {
 TTavikDebugImageForm::TTavikDebugImageForm(QWidget* Parent) : QWidget(Parent, Qt::Window) {
   setObjectName("TavikDebugImageForm");
   setWindowTitle("Debug Image");
+  // Room for a first image before one arrives; each image grows it.
+  resize(gui::Scale96ToScreen(400), gui::Scale96ToScreen(300));
   ImageBox = new TTavikImageBox(this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -90,19 +97,51 @@ void TTavikDebugImageForm::SetMaxSize(int Width, int Height) {
   if (MaxHeight < site->height()) site->resize(site->width(), MaxHeight);
 }
 
-void TTavikDebugImageForm::SetSize(int Width, int Height, bool EnsureVisible) {
-  QWidget* frame = Frame();
-  if (Width >= 0 && Height >= 0) {
-    int needed = Height + (ImageBox->ShowStatusBar() ? ImageBox->StatusBar()->sizeHint().height() : 0);
-    if (frame != this) needed += frame->height() - height();  // the site's header and borders
-    int width = frame->width(), height = frame->height();
-    if (width < Width) width = std::min(Width, MaxWidth);
-    if (height < needed) height = std::min(needed, MaxHeight);
-    frame->resize(width, height);
+void TTavikDebugImageForm::ShowFrame() {
+  auto* site = dynamic_cast<TTavikDockSite*>(parentWidget());
+  if (site != nullptr && TavikMainForm != nullptr && TavikMainForm->Docking != nullptr) {
+    TavikMainForm->Docking->ShowDockSite(site);
+    return;
   }
-  if (EnsureVisible) {
-    frame->show();
-    frame->raise();
+  QWidget* frame = Frame();
+  frame->show();
+  frame->raise();
+}
+
+void TTavikDebugImageForm::SetSize(int Width, int Height, bool EnsureVisible) {
+  // Shown first: a site the layout never placed floats from then on, and a
+  // shown frame tells how much its header and borders take.
+  if (EnsureVisible) ShowFrame();
+  if (Width < 0 || Height < 0) return;
+  QWidget* frame = Frame();
+  // What the frame needs beyond the image: its header and borders, the
+  // status bar and the view's scroll bars.
+  const TTavikImageScrollBox* view = ImageBox->ScrollBox();
+  QSize chrome;
+  if (frame->isVisible()) {
+    chrome = frame->size() - view->size();
+    if (view->HorzScrollBar()->isVisible()) chrome.rheight() += view->HorzScrollBar()->height();
+    if (view->VertScrollBar()->isVisible()) chrome.rwidth() += view->VertScrollBar()->width();
+  } else {
+    chrome = frame == this ? QSize(0, 0) : frame->sizeHint() - sizeHint();
+    if (ImageBox->ShowStatusBar()) chrome.rheight() += ImageBox->StatusBar()->height();
+  }
+  const int needed = Height + chrome.height();
+  const int neededWidth = Width + chrome.width();
+  int width = frame->width(), height = frame->height();
+  if (width < neededWidth) width = std::min(neededWidth, MaxWidth);
+  if (height < needed) height = std::min(needed, MaxHeight);
+  auto* site = dynamic_cast<QDockWidget*>(frame);
+  auto* main = site != nullptr ? dynamic_cast<QMainWindow*>(site->parentWidget()) : nullptr;
+  if (main != nullptr && !site->isFloating() && main->dockWidgetArea(site) != Qt::NoDockWidgetArea) {
+    // A docked site takes its size from the main window's layout.
+    main->resizeDocks({site}, {width}, Qt::Horizontal);
+    main->resizeDocks({site}, {height}, Qt::Vertical);
+  } else {
+    frame->resize(width, height);
+    // Grown past the screen's edge, it moves back onto the screen.
+    const QRect area = WorkAreaOf(frame);
+    if (frame->isWindow() && !area.contains(frame->frameGeometry())) CentreWindow(frame, area);
   }
 }
 

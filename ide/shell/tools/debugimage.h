@@ -46,6 +46,9 @@ protected:
 
 private:
   void NeedPaint();
+  // In front: the dock site through the layout (placed and centred on its
+  // first show), else the window.
+  void ShowFrame();
   QTimer* FPaintTimer;
 };
 

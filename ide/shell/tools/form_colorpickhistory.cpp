@@ -10,6 +10,7 @@
 #include "ide/controls/component_buttonpanel.h"
 #include "ide/controls/component_toolbar.h"
 #include "ide/controls/component_treeview.h"
+#include "ide/widgets/gui_application.h"
 #include "ide/controls/dialog.h"
 #include "ide/shell/dockinghelpers.h"
 #include "ide/shell/form_main.h"
@@ -67,7 +68,7 @@ std::string CopyTextOfCaption(const std::string& Caption) {
 TTavikColorPickHistoryForm::TTavikColorPickHistoryForm(QWidget* Parent) : QWidget(Parent, Qt::Window) {
   setObjectName("TavikColorPickHistoryForm");
   setWindowTitle("Color Picker History");
-  resize(500, 400);
+  resize(gui::Scale96ToScreen(500), gui::Scale96ToScreen(400));
 
   ContextMenu = new QMenu(this);
   MenuItemCopy = ContextMenu->addAction("Copy", [this] { Copy(); });

@@ -14,7 +14,11 @@
 
 #include "core/base.h"
 #include "ide/controls/component_button.h"
+#include "ide/controls/component_theme.h"
+#include "ide/controls/controlhelpers.h"
 #include "ide/imageviewer/bitmap_bridge.h"
+#include "ide/shell/dockinghelpers.h"
+#include "ide/widgets/gui_application.h"
 #include "image/image.h"
 
 namespace {
@@ -33,8 +37,11 @@ TTavikImageStringForm::TTavikImageStringForm(QWidget* Parent) : QWidget(Parent, 
   setObjectName("TavikImageStringForm");
   setWindowTitle("Image To String");
   setAcceptDrops(true);
-  setMinimumSize(350, 250);
-  resize(500, 300);
+  EnsureTavikComponentTheme();
+  SetThemePalette(this);
+  setMinimumSize(gui::Scale96ToScreen(350), gui::Scale96ToScreen(250));
+  resize(gui::Scale96ToScreen(500), gui::Scale96ToScreen(300));
+  CentreOnFirstShow(this, Parent, false);
 
   GroupBox = new QGroupBox("Image", this);
   ImagePreview = new QLabel(GroupBox);

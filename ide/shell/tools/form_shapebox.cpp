@@ -5,8 +5,12 @@
 #include <QVBoxLayout>
 
 #include "core/env.h"
+#include "ide/controls/component_theme.h"
+#include "ide/controls/controlhelpers.h"
 #include "ide/imageviewer/component_shapebox.h"
+#include "ide/shell/dockinghelpers.h"
 #include "ide/shell/ide_maintoolbar.h"
+#include "ide/widgets/gui_application.h"
 #include "image/image.h"
 #include "target/platform/windowhandle.h"
 
@@ -19,7 +23,10 @@ std::string TTavikShapeBoxForm::ShapesFile() { return TavikEnv::DataPath + "shap
 TTavikShapeBoxForm::TTavikShapeBoxForm(QWidget* Parent) : QWidget(Parent, Qt::Window) {
   setObjectName("TavikShapeBoxForm");
   setWindowTitle("Shape Box ");
-  resize(800, 600);
+  EnsureTavikComponentTheme();
+  SetThemePalette(this);
+  resize(gui::Scale96ToScreen(800), gui::Scale96ToScreen(600));
+  CentreOnFirstShow(this, Parent, true);
   ShapeBox = new TTavikShapeBox(this, 0);
 
   // Loading and saving both ask through one open dialog, which also takes a

@@ -84,6 +84,32 @@ TEST(Button, PaintPlacesImageAndFace) {
   gui::SetScreenPixelsPerInch(0);
 }
 
+// Unchecked is an empty box of the checked one's size; checked shows the tick.
+TEST(Button, CheckButtonShowsTheTickOnlyWhenChecked) {
+  gui::SetScreenPixelsPerInch(96);
+  TTavikImageList list;
+  QImage solid(16, 16, QImage::Format_ARGB32);
+  solid.fill(QColor(0, 255, 0));
+  list.AddMultipleResolutions({solid});
+  TTavikCheckButton check;
+  check.Images = &list;
+  check.SetImageIndex(0);
+  const QSize size = check.sizeHint();
+  check.resize(size);
+  const auto greenPixels = [&] {
+    const QImage shot = check.grab().toImage();
+    int green = 0;
+    for (int y = 0; y < shot.height(); y++)
+      for (int x = 0; x < shot.width(); x++) green += shot.pixelColor(x, y) == QColor(0, 255, 0);
+    return green;
+  };
+  EXPECT_EQ(greenPixels(), 0);
+  check.SetDown(true);
+  EXPECT_EQ(greenPixels(), 16 * 16);
+  EXPECT_EQ(check.sizeHint(), size);
+  gui::SetScreenPixelsPerInch(0);
+}
+
 TEST(Button, ToggleGroupKeepsOneDown) {
   TTavikToggleButtonGroup group;
   int changes = 0;
@@ -172,6 +198,22 @@ TEST(ButtonPanel, ResultsCloseBeforeTheClickEvent) {
   EXPECT_TRUE(panel.ButtonOk->SetControlIndex(0));
   EXPECT_EQ(panel.ButtonCancel->GetControlIndex(), 1);
   EXPECT_FALSE(panel.ButtonOk->SetControlIndex(3));
+}
+
+// A form held inside another window (as a docked form is inside the main
+// window): the panel closes its own form and leaves the outer window open.
+TEST(ButtonPanel, ClosesItsOwnFormNotTheWindowAroundIt) {
+  QWidget outer;
+  auto* form = new QWidget(&outer);
+  auto* panel = new TTavikButtonPanel(form);
+  (new QVBoxLayout(form))->addWidget(panel);
+  (new QVBoxLayout(&outer))->addWidget(form);
+  panel->ButtonClose->show();
+  outer.show();
+  QApplication::processEvents();
+  Click(*panel->ButtonClose);
+  EXPECT_TRUE(outer.isVisible());
+  EXPECT_FALSE(form->isVisible());
 }
 
 TEST(ComponentImages, WidthsForDensities) {

@@ -142,6 +142,27 @@ TEST_F(TabControlTest, EmptyAreaAndMenus) {
   EXPECT_EQ(Control->GetTabCount(), 1);
 }
 
+// Tabs that overflow the strip scroll so that the active one is in view,
+// and a click reaches the tab drawn under it.
+TEST_F(TabControlTest, TheActiveTabStaysInViewWhenTabsOverflow) {
+  Control->resize(200, 300);
+  for (int i = 0; i < 12; i++) Control->AddTab("Tab " + std::to_string(i));
+  TTavikTabStrip* strip = Control->Tabs;
+  ASSERT_GT(strip->ScrollOffset(), 0);  // they do not fit
+  for (const int active : {11, 5, 0, 11}) {
+    Control->SetActiveTab(Control->GetTab(active));
+    const QRect tab = strip->TabRect(active);
+    EXPECT_GE(tab.left(), 0) << active;
+    EXPECT_LE(tab.right(), strip->width() - 1) << active;
+    EXPECT_EQ(strip->HitTest(tab.center()), active) << active;
+  }
+  EXPECT_EQ(strip->TabRect(11).right(), strip->width() - 1);
+  // Widened until all fit, the strip shows them from the first.
+  Control->resize(2000, 300);
+  EXPECT_EQ(strip->ScrollOffset(), 0);
+  EXPECT_EQ(strip->TabRect(0).left(), 0);
+}
+
 TEST_F(TabControlTest, TabHeight) {
   QFont font = Control->font();
   font.setPointSize(GetFontSize(Control, 0));

@@ -218,6 +218,29 @@ TEST(TreeView, NodeHints) {
   ASSERT_TRUE(view.NodeHint->Visible());
   EXPECT_EQ(view.NodeHint->Text(), "a rather long node text");
   EXPECT_TRUE(view.NodeHint->CheckTimer->isActive());
+  // The window leaves the node free for the mouse: it lies right under it.
+  const QRect node(view.Tree->viewport()->mapToGlobal(first.topLeft()), first.size());
+  EXPECT_EQ(view.NodeHint->HintRect().top(), node.top());
+  EXPECT_EQ(view.NodeHint->HintWindow->geometry().top(), node.bottom() + 1);
+  EXPECT_FALSE(view.NodeHint->HintWindow->geometry().intersects(node));
+  // What it covers still takes the mouse: a double-click on it acts on the
+  // node beneath.
+  int doubleClicks = 0;
+  view.SetOnDoubleClick([&](TTavikTreeView* tree) {
+    ++doubleClicks;
+    EXPECT_EQ(tree->GetSelected(), tree->GetNode(1));
+  });
+  view.SetSelected(view.GetNode(0));
+  // What the window system gives the window a double-click lands on.
+  QWidget* hint = view.NodeHint->HintWindow;
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                            QEvent::MouseButtonRelease}) {
+    const bool down = type != QEvent::MouseButtonRelease;
+    QMouseEvent event(type, QPointF(5, 5), hint->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                      down ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(hint, &event);
+  }
+  EXPECT_EQ(doubleClicks, 1);
   view.NodeHintAt(QPoint(first.left() + 290, first.center().y()));  // right of the text
   EXPECT_FALSE(view.NodeHint->Visible());
   const QRect second = view.Tree->visualItemRect(view.GetNode(1));

@@ -162,6 +162,25 @@ TEST(ModifiedLines, ChangedAndSavedLinesFollowEdits) {
   EXPECT_EQ(gutter->LineState(3), L::Saved);
 }
 
+// A key that deletes and inserts (typing over a selection across lines)
+// reaches the strip and the editor's listeners as both changes, once done.
+TEST(ModifiedLines, AKeyOverASelectionIsADeletionAndAnInsertion) {
+  TTavikEditor editor;
+  editor.SetText("a\nb\nc\nd");
+  editor.ResetChangedLines();
+  int modified = 0;
+  editor.OnModified = [&] { ++modified; };
+  using L = TTavikEditorModifiedLinesGutter::ELineState;
+  auto* gutter = editor.ModifiedLinesGutter();
+  editor.setSelection(1, 0, 2, 1);  // "b\nc"
+  QTest::keyClick(&editor, Qt::Key_Z);
+  EXPECT_EQ(editor.Text(), "a\nz\nd");
+  std::vector<L> states;
+  for (int line = 1; line <= 3; ++line) states.push_back(gutter->LineState(line));
+  EXPECT_EQ(states, (std::vector<L>{L::Unchanged, L::Modified, L::Unchanged}));
+  EXPECT_GE(modified, 1);
+}
+
 TEST(ModifiedLines, SearchMarksReachTwoPixelsBeyondTheirLine) {
   TTavikEditor editor;
   editor.resize(300, 400);

@@ -116,4 +116,22 @@ TEST(Highlighter, TheSettingReachesEveryEditor) {
   FreeTavikSettings();
 }
 
+TEST(Highlighter, TheCaretQueryStylesFromTheCaretsLine) {
+  TTavikEditor editor;
+  editor.SetText("{ a comment\nstill it }\nx := 'text';\ny := 1;\n");
+  // A comment begun on an earlier line is seen from the caret's line.
+  editor.SetCaret(2, 3);
+  EXPECT_TRUE(editor.IsHighlighterAttribute({"Comment"}));
+  editor.SetCaret(3, 9);
+  EXPECT_TRUE(editor.IsHighlighterAttribute({"String"}));
+  // The lines above the caret's are left as they are styled.
+  const int marked = 31;
+  editor.SendScintilla(QsciScintillaBase::SCI_STARTSTYLING, 0UL);
+  editor.SendScintilla(QsciScintillaBase::SCI_SETSTYLING, 4UL, long(marked));
+  editor.SendScintilla(QsciScintillaBase::SCI_STARTSTYLING, (unsigned long)editor.Offset(4, 1));
+  editor.SetCaret(4, 3);
+  EXPECT_FALSE(editor.IsHighlighterAttribute({"Comment", "String"}));
+  EXPECT_EQ(editor.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, 0UL), marked);
+}
+
 }  // namespace

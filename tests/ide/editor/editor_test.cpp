@@ -16,6 +16,7 @@
 #include "ide/widgets/gui_application.h"
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -297,6 +298,48 @@ TEST(Editor, CtrlClickMovesTheCaretBeforeTheLink) {
   EXPECT_EQ(editor.CaretColumn(), 7);
 }
 
+TEST(Editor, CtrlHoverUnderlinesTheWordAsALink) {
+  TTavikEditor editor;
+  editor.resize(400, 200);
+  editor.show();
+  editor.SetText("x := Foo(1);");
+  QCoreApplication::processEvents();
+  const auto pointAt = [&](long pos) {
+    return QPoint(int(editor.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, pos)) + 1,
+                  editor.LineHeightPixels() / 2);
+  };
+  const auto move = [&](long pos, Qt::KeyboardModifiers keys) {
+    const QPoint at = pointAt(pos);
+    QMouseEvent event(QEvent::MouseMove, at, editor.viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton, keys);
+    QApplication::sendEvent(editor.viewport(), &event);
+  };
+  const auto underlined = [&](long pos) {
+    return editor.SendScintilla(QsciScintillaBase::SCI_INDICATORVALUEAT, (unsigned long)TTavikEditor::LinkIndicator,
+                                pos) != 0;
+  };
+  // Without a handler there is nothing to follow, so nothing is offered.
+  move(6, Qt::ControlModifier);
+  EXPECT_EQ(editor.LinkStart(), -1);
+  editor.OnClickLink = [] {};
+  move(6, Qt::NoModifier);
+  EXPECT_EQ(editor.LinkStart(), -1);
+  move(6, Qt::ControlModifier);
+  EXPECT_EQ(editor.LinkStart(), 5);
+  EXPECT_EQ(editor.LinkEnd(), 8);
+  for (long pos : {5L, 7L}) EXPECT_TRUE(underlined(pos)) << pos;
+  for (long pos : {4L, 8L}) EXPECT_FALSE(underlined(pos)) << pos;
+  EXPECT_EQ(editor.viewport()->cursor().shape(), Qt::PointingHandCursor);
+  // The blank before the word is no link; releasing Ctrl ends the link.
+  move(4, Qt::ControlModifier);
+  EXPECT_EQ(editor.LinkStart(), -1);
+  EXPECT_FALSE(underlined(5));
+  move(0, Qt::ControlModifier);
+  EXPECT_EQ(editor.LinkStart(), 0);
+  QTest::keyRelease(&editor, Qt::Key_Control);
+  EXPECT_EQ(editor.LinkStart(), -1);
+  EXPECT_FALSE(underlined(0));
+}
+
 TEST(Memo, HasNoMarginsAndWraps) {
   TTavikMemo memo(nullptr, true);
   for (int margin = 0; margin < 5; ++margin) EXPECT_EQ(memo.marginWidth(margin), 0);
@@ -304,6 +347,34 @@ TEST(Memo, HasNoMarginsAndWraps) {
   EXPECT_TRUE(memo.HorzScrollBar->isHidden());
   TTavikMemo plain;
   EXPECT_EQ(plain.wrapMode(), QsciScintilla::WrapNone);
+}
+
+TEST(Memo, TheHorizontalRangeFollowsEveryChangeAtOnce) {
+  TTavikMemo memo;
+  memo.resize(300, 200);
+  memo.show();
+  memo.SetText("ab\ncd\n");
+  auto insert = [&](int Offset, const char* Text) {
+    memo.SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, (unsigned long)Offset, Text);
+  };
+  auto erase = [&](int Offset, int Length) {
+    memo.SendScintilla(QsciScintillaBase::SCI_DELETERANGE, (unsigned long)Offset, long(Length));
+  };
+  // Each step is checked before any repaint: the bar never waits for one.
+  const struct {
+    std::function<void()> Change;
+    int Longest;
+  } steps[] = {
+      {[] {}, 2},
+      {[&] { insert(2, "wxyz"); }, 6},             // a line grows without a new line
+      {[&] { insert(0, "1234567\nq"); }, 7},      // lines inserted above
+      {[&] { erase(7, 1); }, 14},                 // a joined line is measured
+      {[&] { erase(0, memo.Text().size()); }, 0},  // nothing left
+  };
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    steps[i].Change();
+    EXPECT_EQ(memo.HorzScrollBar->Max(), steps[i].Longest + 1) << "step " << i;
+  }
 }
 
 }  // namespace

@@ -66,6 +66,21 @@ TEST_F(ParamHint, OverloadsFollowTheCaret) {
   EXPECT_FALSE(Visible());  // the call's bracket closed before the caret
 }
 
+TEST_F(ParamHint, HidesWhenItsEditorLosesTheFocusOrIsHidden) {
+  Load(std::string(Declarations) + "begin\n  Foo(|\nend.");
+  Editor.ExecuteCommand(ecParamHint);
+  ASSERT_TRUE(Visible());
+  QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+  QApplication::sendEvent(&Editor, &out);
+  EXPECT_FALSE(Visible());
+
+  // A script tab left for another hides its editor.
+  Editor.ExecuteCommand(ecParamHint);
+  ASSERT_TRUE(Visible());
+  Editor.hide();
+  EXPECT_FALSE(Visible());
+}
+
 TEST_F(ParamHint, MethodsConstructorsAndMethodPointers) {
   const struct {
     const char* call;

@@ -7,11 +7,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QDockWidget>
+#include <QMainWindow>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 
 #include "core/digest.h"
 #include "core/env.h"
@@ -26,6 +28,7 @@
 #include "ide/controls/component_treeview.h"
 #include "ide/ide_events.h"
 #include "ide/editor/editor.h"
+#include "ide/editor/editor_modifiedlines.h"
 #include "ide/shell/form_backups.h"
 
 namespace {
@@ -261,6 +264,40 @@ TEST(BackupsWindow, DockedItHasNoCancel) {
   }
   delete TavikIDEEvents;
   TavikIDEEvents = nullptr;
+}
+
+// A layout docks the window without a dock event: shown docked, it has no
+// Cancel, loads its list at once, and a previewed copy fills its panel.
+TEST(BackupsWindow, ShownDockedByALayoutItLoadsAndPreviewsAtFullSize) {
+  QTemporaryDir folder;
+  ZipAppend(folder.filePath("script.zip").toStdString(), "", "begin end.");
+  const std::string saved = TavikEnv::BackupsPath;
+  TavikEnv::BackupsPath = folder.path().toStdString() + "/";
+  QMainWindow main;
+  main.setCentralWidget(new QWidget(&main));
+  auto* site = new QDockWidget(&main);
+  auto* form = new TTavikBackupsForm();
+  site->setWidget(form);
+  main.addDockWidget(Qt::BottomDockWidgetArea, site);
+  main.resize(800, 600);
+  main.show();
+  QTreeWidget* tree = form->TreeView->Tree;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while ((tree->topLevelItemCount() == 0 || form->Loading()) && std::chrono::steady_clock::now() < deadline) {
+    DrainMainThreadQueue();
+    QApplication::processEvents();
+  }
+  TavikEnv::BackupsPath = saved;
+  EXPECT_TRUE(form->ButtonPanel->ButtonCancel->isHidden());
+  ASSERT_EQ(tree->topLevelItemCount(), 1);
+  ASSERT_EQ(tree->topLevelItem(0)->childCount(), 1);
+  form->TreeView->SetSelected(tree->topLevelItem(0)->child(0));
+  QApplication::processEvents();
+  ASSERT_FALSE(form->Editor->isHidden());
+  EXPECT_EQ(form->Editor->Text(), "begin end.");
+  EXPECT_EQ(form->Editor->ModifiedLinesGutter()->LineState(1), TTavikEditorModifiedLinesGutter::ELineState::Unchanged);
+  EXPECT_EQ(form->Editor->size(), form->Editor->parentWidget()->size());
+  EXPECT_GT(form->Editor->width(), form->width() / 2);
 }
 
 // The splitter is flat in the panel colour; under the pointer an inset of

@@ -10,6 +10,7 @@
 
 #include "core/base.h"
 #include "core/settings.h"
+#include "ide/controls/component_scrollbar.h"
 #include "ide/controls/component_theme.h"
 #include "ide/shell/crashhandler.h"
 #include "ide/shell/form_main.h"
@@ -97,6 +98,53 @@ TEST(OutputBox, ColourFlagsPaintTheLineBackground) {
   }
   EXPECT_EQ(TTavikOutputBox::LineColor(uint32_t(EOutputLineFlag::GREEN), 0x000000),
             uint32_t((0x22 * 115 + 127) / 255 | ((0x8B * 115 + 127) / 255) << 8 | ((0x22 * 115 + 127) / 255) << 16));
+}
+
+// What the box shows, line by line, with the colour marker each line has.
+std::vector<std::string> Shown(TTavikOutputBox& Box) {
+  std::vector<std::string> lines;
+  const int count = int(Box.SendScintilla(QsciScintilla::SCI_GETLINECOUNT));
+  for (int i = 0; i < count; i++) {
+    const int markers = int(Box.SendScintilla(QsciScintilla::SCI_MARKERGET, (unsigned long)i));
+    lines.push_back(Box.text(i).remove('\n').toStdString() + (markers != 0 ? "|" + std::to_string(markers) : ""));
+  }
+  return lines;
+}
+
+TEST(OutputBox, OneFlushKeepsEachLinesColourAfterTheLinesShown) {
+  TTavikOutputBox box(nullptr);
+  box.Add("first\n");
+  box.Flush();
+  box.Add(Flagged(uint32_t(EOutputLineFlag::GREEN), "g") + "\nplain\n" +
+          Flagged(uint32_t(EOutputLineFlag::RED), "r") + "\n" + Flagged(uint32_t(EOutputLineFlag::YELLOW), "y") + "\n");
+  box.Flush();
+  // Markers 1 amber, 2 red, 3 green as bits.
+  EXPECT_EQ(Shown(box), (std::vector<std::string>{"first", "g|8", "plain", "r|4", "y|2"}));
+  // The horizontal range knows the longest line at once.
+  EXPECT_EQ(box.HorzScrollBar->Max(), 6);
+}
+
+TEST(OutputBox, HistoryKeepsTheNewestLinesAndSaysHowManyWent) {
+  TTavikOutputBox box(nullptr);
+  box.HistoryLines = 3;
+  box.Add("a\nb\nc\nd\ne\n");
+  box.Flush();
+  EXPECT_EQ(Shown(box), (std::vector<std::string>{"(2 older lines dropped)", "c", "d", "e"}));
+  box.Add(Flagged(uint32_t(EOutputLineFlag::RED), "f") + "\ng\n");
+  box.Flush();
+  EXPECT_EQ(Shown(box), (std::vector<std::string>{"(4 older lines dropped)", "e", "f|4", "g"}));
+  EXPECT_EQ(Visible(box), (std::vector<std::string>{"(4 older lines dropped)", "e", "f", "g"}));
+  // The byte bound alone: the newest line stays, however long.
+  box.HistoryLines = 1000;
+  box.HistoryBytes = 40;
+  box.Add(std::string(50, 'x') + "\n");
+  box.Flush();
+  EXPECT_EQ(Shown(box), (std::vector<std::string>{"(7 older lines dropped)", std::string(50, 'x')}));
+  // A clear starts the count anew.
+  box.Clear();
+  box.Add("h\n");
+  box.Flush();
+  EXPECT_EQ(Shown(box), (std::vector<std::string>{"h"}));
 }
 
 TEST(OutputBox, LinksFollowTheirRulesInOrder) {

@@ -41,7 +41,11 @@ TEST(CodeParser, HeadersOfEveryKind) {
       {"procedure P(const A, B: Int32; var S: String = ''); external;", 0,
        "procedure P(const A, B: Int32; var S: String = '')"},
       {"type TIntArr = array of Int32;", 0, "type TIntArr = array of Int32"},
-      {"type R = record (* c *) X,\n  Y: Int32; end;", 0, "type R = record X, Y: Int32; end"},
+      // Each run of white space is one blank, a comment is dropped: the runs
+      // either side of it stay two blanks.
+      {"type R = record (* c *) X,\n  Y: Int32; end;", 0, "type R = record  X, Y: Int32; end"},
+      {"procedure Log(const S: String; {the text}\n  var N: Int32); begin end;", 0,
+       "procedure Log(const S: String;  var N: Int32)"},
       {"{%ANCHOR Here}", 0, "Anchor \"Here\""},
   };
   for (const auto& c : cases) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <sstream>
 
@@ -39,6 +40,19 @@ public:
   ~TScreen() {
     if (FDisplay != nullptr) XCloseDisplay(FDisplay);
   }
+  // The pixels of a rectangle, row by row (empty when it cannot be read).
+  std::vector<TPixel> Grab(int X, int Y, int W, int H) const {
+    std::vector<TPixel> pixels;
+    XImage* image = XGetImage(FDisplay, DefaultRootWindow(FDisplay), X, Y, W, H, AllPlanes, ZPixmap);
+    if (image == nullptr) return pixels;
+    for (int row = 0; row < H; row++)
+      for (int col = 0; col < W; col++) {
+        const unsigned long p = XGetPixel(image, col, row);
+        pixels.push_back({int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)});
+      }
+    XDestroyImage(image);
+    return pixels;
+  }
   TPixel At(int X, int Y) const {
     XImage* image = XGetImage(FDisplay, DefaultRootWindow(FDisplay), X, Y, 1, 1, AllPlanes, ZPixmap);
     if (image == nullptr) return {-1, -1, -1};
@@ -52,6 +66,41 @@ private:
 };
 
 bool IsDesktop(const TPixel& P) { return P.R == 0 && P.G == 0 && P.B == 0; }
+
+// The text lines drawn in a screen rectangle: for each run of rows holding
+// pixels other than the rectangle's most common colour (its background),
+// the run's middle row and its rightmost such pixel, in screen coordinates.
+// Runs across the whole width (bands, the caret line's highlight) are no
+// text and are left out.
+struct TInkLine {
+  int Y, Right;
+};
+std::vector<TInkLine> InkLines(const TScreen& Screen, int X, int Y, int W, int H) {
+  const std::vector<TPixel> pixels = Screen.Grab(X, Y, W, H);
+  std::vector<TInkLine> lines;
+  if (pixels.empty()) return lines;
+  std::map<int, int> counts;
+  for (const TPixel& p : pixels) counts[(p.R << 16) | (p.G << 8) | p.B]++;
+  int background = 0;
+  for (const auto& [colour, n] : counts)
+    if (n > counts[background]) background = colour;
+  int start = -1, right = -1;
+  for (int row = 0; row <= H; row++) {
+    int rowRight = -1;
+    for (int col = 0; row < H && col < W; col++) {
+      const TPixel& p = pixels[size_t(row * W + col)];
+      if (((p.R << 16) | (p.G << 8) | p.B) != background) rowRight = col;
+    }
+    if (rowRight >= 0) {
+      if (start < 0) start = row;
+      right = std::max(right, rowRight);
+    } else if (start >= 0) {
+      if (right < W - 1) lines.push_back({Y + (start + row - 1) / 2, X + right});
+      start = right = -1;
+    }
+  }
+  return lines;
+}
 // The theme's frame colour, $00262628, which the dock separators are
 // painted in.
 bool IsFrame(const TPixel& P) { return P.R == 0x28 && P.G == 0x26 && P.B == 0x26; }
@@ -159,6 +208,43 @@ protected:
 
   std::string Settings() { return ReadFile(Folder / "Data" / "settings.ini"); }
 
+  // The visible window of this IDE with exactly that caption, empty when
+  // there is none.
+  std::string WindowNamed(const std::string& Caption) {
+    const std::string found =
+        RunTool("xdotool search --all --onlyvisible --pid " + std::to_string(Pid) + " --name '^" + Caption + "$'");
+    return found.substr(0, found.find('\n'));
+  }
+
+  // A window of this IDE by its caption, as a user sees it: on screen, its
+  // frame's size and centre.
+  struct TPlaced {
+    int X, Y, W, H;
+  };
+  TPlaced Placed(const std::string& Id) {
+    const std::string info = RunTool("xwininfo -id " + Id);
+    return {ToolValue(info, "Absolute upper-left X:"), ToolValue(info, "Absolute upper-left Y:"),
+            ToolValue(info, "Width:"), ToolValue(info, "Height:")};
+  }
+
+  // Centred on the screen (the test display has no panels), and at least
+  // the size its content asks for plus its header.
+  void ExpectCentredAtSize(const std::string& Caption, int W, int H) {
+    std::string id;
+    ASSERT_TRUE(WaitUntil([&] { return !(id = WindowNamed(Caption)).empty(); }, 10000)) << Caption;
+    const std::string root = RunTool("xwininfo -root");
+    const int screenW = ToolValue(root, "Width:"), screenH = ToolValue(root, "Height:");
+    const TPlaced at = Placed(id);
+    EXPECT_GE(at.W, W) << Caption;
+    EXPECT_LE(at.W, W + 10) << Caption;
+    EXPECT_GE(at.H, H) << Caption;
+    EXPECT_LE(at.H, H + 40) << Caption;
+    EXPECT_LE(std::abs(at.X + at.W / 2 - screenW / 2), 2) << Caption << " at " << at.X;
+    EXPECT_LE(std::abs(at.Y + at.H / 2 - screenH / 2), 2) << Caption << " at " << at.Y;
+  }
+
+  bool Alive() { return Pid > 0 && waitpid(Pid, nullptr, WNOHANG) == 0; }
+
   fs::path Folder;
   pid_t Pid = 0;
   std::string Window;
@@ -261,6 +347,116 @@ TEST_F(IDEProcess, UndoRightAfterOpeningKeepsTheFile) {
   // Return followed the file's CRLF line ends.
   EXPECT_EQ(ReadFile(script), mine + "//x\r\n");
   Stop();
+}
+
+// Find Declaration as a user reaches it: Ctrl+click on a routine's name,
+// and the editor's popup on it. Each selects the routine's declaration,
+// which the test then overtypes and saves, to read the result in the file.
+TEST_F(IDEProcess, CtrlClickAndThePopupGoToTheDeclaration) {
+  const fs::path script = Folder / "nav.tavik";
+  const std::string rest = "\nbegin\n  GreetEveryoneOnThisLineOfTheScript;\nend.\n\n\n\n";
+  std::ofstream(script) << "procedure GreetEveryoneOnThisLineOfTheScript;\nbegin\nend;" + rest;
+  Start({script.string()});
+  int x, y, w, h;
+  Geometry(x, y, w, h);
+  // The caret away from the text, then the editor's long lines: the
+  // declaration and, under it, the call. The editor lies between the dock
+  // separators, under its tab strip; short lines end in its gutter.
+  Keys("ctrl+End");
+  std::vector<TInkLine> lines;
+  ASSERT_TRUE(WaitUntil([&] {
+    lines = InkLines(TScreen(), x + 400, y + 80, 510, 400);
+    return lines.size() == 2;
+  }, 10000)) << lines.size();
+  const std::string at = std::to_string(lines[1].Right - 60) + " " + std::to_string(lines[1].Y);
+  const auto saved = [&](const std::string& First) {
+    return WaitUntil([&] { return ReadFile(script) == First + rest; }, 10000);
+  };
+
+  RunTool("xdotool mousemove " + at + " keydown ctrl click 1 keyup ctrl");
+  Type("X");
+  Keys("ctrl+s");
+  EXPECT_TRUE(saved("X")) << ReadFile(script);
+
+  // Back to the declaration, then the popup's first item on the call.
+  Keys("ctrl+z");
+  const auto shown = [&] { return RunTool("xdotool search --onlyvisible --pid " + std::to_string(Pid) + " ."); };
+  const std::string before = shown();
+  RunTool("xdotool mousemove " + at + " click 1 click 3");
+  ASSERT_TRUE(WaitUntil([&] { return shown() != before; }, 10000)) << "no popup menu";
+  // Straight to the menu: activating the main window would close it.
+  RunTool("xdotool key --delay 30 Down Return");
+  Type("Y");
+  Keys("ctrl+s");
+  EXPECT_TRUE(saved("Y")) << ReadFile(script);
+}
+
+// The output's tab strip shows no close button (no cross in the theme's
+// line colour), and a click where one would be closes nothing: a run
+// afterwards still writes into its box and the IDE quits cleanly.
+TEST_F(IDEProcess, OutputTabsHaveNoCloseButtons) {
+  const fs::path script = Folder / "out.tavik";
+  const fs::path marker = Folder / "out.txt";
+  std::ofstream(script) << "begin\n  WriteLn('ran');\n  FileWrite('" + marker.string() + "', 'ran');\nend.\n";
+  Start({script.string()});
+  int x, y, w, h;
+  Geometry(x, y, w, h);
+  TScreen screen;
+  // The output's strip lies just above its active band, the lower of the two.
+  int band = -1;
+  for (int row = h / 2; row < h && band < 0; row++)
+    if (IsActiveBand(screen.At(x + 600, y + row))) band = row;
+  ASSERT_GT(band, 0);
+  const auto isCross = [](const TPixel& P) { return P.R == 0x76 && P.G == 0x70 && P.B == 0x65; };
+  // The columns of the crosses, right to left, one per cross.
+  std::vector<int> crosses;
+  for (int col = w - 1; col >= 0; col--)
+    for (int row = band - 20; row < band; row++)
+      if (isCross(screen.At(x + col, y + row))) {
+        if (crosses.empty() || crosses.back() - col > 10) crosses.push_back(col);
+        break;
+      }
+  EXPECT_TRUE(crosses.empty()) << ::testing::PrintToString(crosses);
+  for (const int col : crosses) {
+    for (int row = band - 20; row < band; row++)
+      if (isCross(screen.At(x + col, y + row))) {
+        RunTool("xdotool mousemove " + std::to_string(x + col) + " " + std::to_string(y + row) + " click 1 sleep 0.5");
+        break;
+      }
+  }
+  Keys("alt+r");
+  EXPECT_TRUE(WaitUntil([&] { return ReadFile(marker) == "ran"; }, 20000));
+  EXPECT_TRUE(Alive());
+  Keys("ctrl+q");
+  EXPECT_EQ(WaitExit(), 0);
+}
+
+// Find in Files opens as a window of its own, centred at 700 x 400; its
+// Close closes that window and the IDE carries on. Backups opens at
+// 800 x 600, the colour-pick history at 500 x 400.
+TEST_F(IDEProcess, FindInFilesAndBackupsOpenCentredAndCloseAlone) {
+  Start();
+  Keys("ctrl+shift+f");
+  ExpectCentredAtSize("Find In Files", 700, 400);
+  const TPlaced find = Placed(WindowNamed("Find In Files"));
+  // The Close button sits at the right end of the bottom bar.
+  RunTool("xdotool mousemove " + std::to_string(find.X + find.W - 49) + " " + std::to_string(find.Y + find.H - 21) +
+          " click 1");
+  EXPECT_TRUE(WaitUntil([&] { return WindowNamed("Find In Files").empty(); }, 10000));
+  EXPECT_TRUE(Alive());
+  EXPECT_EQ(RunTool("xwininfo -id " + Window).find("IsViewable") != std::string::npos, true);
+
+  // View, then its ninth item: Backups.
+  Keys("alt Right Right Right Right Right Return");
+  Keys("Down Down Down Down Down Down Down Down Down Return");
+  ExpectCentredAtSize("Backups", 800, 600);
+  // Its second item: the colour-pick history.
+  Keys("alt Right Right Right Right Right Return");
+  Keys("Down Down Return");
+  ExpectCentredAtSize("Colour Picker History", 500, 400);
+  Keys("ctrl+q");
+  EXPECT_EQ(WaitExit(), 0);
+  EXPECT_NE(Settings().find("FindInFilesWidth=700"), std::string::npos) << Settings();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QStatusBar>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -23,6 +24,7 @@
 #include "ide/controls/component_statusbar.h"
 #include "ide/controls/component_toolbar.h"
 #include "ide/controls/component_button.h"
+#include "ide/controls/component_buttonpanel.h"
 #include "ide/controls/component_edit.h"
 #include "ide/controls/colors.h"
 #include "ide/controls/component_tabcontrol.h"
@@ -43,7 +45,12 @@
 #include "ide/shell/ide_scriptcommunication.h"
 #include "ide/ide_events.h"
 #include "ide/shell/ide_tab.h"
+#include "ide/shell/shell_slots.h"
+#include "ide/shell/tools/debugimage.h"
+#include "ide/editor/editor_findreplace.h"
 #include "ide/shell/tools/windowselector.h"
+#include "ide/imageviewer/component_imagebox.h"
+#include "ide/controls/component_scrollbar.h"
 #include "target/platform/windowhandle.h"
 #include "target/platform/process.h"
 #include "tests/target/x11_fixture.h"
@@ -368,6 +375,21 @@ TEST_F(IDESession, StopLeavesOnlyStopWithTheKillImage) {
   EXPECT_EQ(Tab->GetStateText(), "Stopped");
   EXPECT_EQ(TavikMainToolBar->Stop->ImageIndex(), 3);
   EXPECT_FALSE(TavikMainToolBar->Stop->isEnabled());
+}
+
+// The box shows a run's output as soon as the run ends, without waiting for
+// its next tick: a long line whole, and the last one without a line break.
+TEST_F(IDESession, TheRunsLastLinesShowWhenItEnds) {
+  const fs::path printer = Folder / "printer.sh";
+  std::ofstream(printer) << "#!/bin/sh\nprintf 'first\\n'\nhead -c 20000 /dev/zero | tr '\\0' x\nprintf '\\nno break'\n";
+  fs::permissions(printer, fs::perms::owner_all);
+  const std::string real = TavikExecutable();
+  TavikExecutable() = printer.string();
+  Tab->Editor()->SetText("begin end.");
+  TavikMainToolBar->Run->Click();
+  TavikExecutable() = real;
+  ASSERT_TRUE(Pump([&] { return Tab->ScriptRunner() == nullptr; }));
+  EXPECT_EQ(OutputLines(), (std::vector<std::string>{"first", std::string(20000, 'x'), "no break"}));
 }
 
 // A child that takes the stop code and goes on: the second Stop kills it.
@@ -755,6 +777,148 @@ TEST_F(IDESession, TheStatusBarShowsOnlyThemeColours) {
     for (int x = 0; x < image.width(); x++)
       if (!panels.contains(x, y) && image.pixelColor(x, y) != frame) others++;
   EXPECT_EQ(others, 0) << "around the panels in " << holder->size().width() << "x" << holder->size().height();
+}
+
+// Output tabs live as long as their script tabs, the IDE's own as long as
+// the IDE: the strip has no close button, and nothing frees the IDE's box.
+TEST_F(IDESession, OutputTabsCannotBeClosed) {
+  TTavikTabControl* control = TavikOutputForm->TabControl;
+  EXPECT_FALSE(control->Tabs->ShowCloseButtons);
+  const int tabs = control->GetTabCount();
+  TTavikOutputBox* own = TavikOutputForm->TavikOutputBox;
+  TavikOutputForm->RemoveTab(own);
+  EXPECT_FALSE(control->Tabs->DeleteTab(0));
+  EXPECT_EQ(control->GetTabCount(), tabs);
+  EXPECT_EQ(static_cast<TTavikOutputTab*>(control->GetTab(0))->Box, own);
+  // The output hook still writes into it.
+  OutputLine("still here");
+  TavikOutputForm->FlushAll();
+  EXPECT_EQ(own->Line(own->LineCount() - 1).Text, "still here");
+}
+
+// The windows the default layout leaves out open as top-level windows of
+// their own size, centred on the main window's screen, in front.
+TEST_F(IDESession, WindowsOutsideTheLayoutFloatCentredAtTheirSize) {
+  struct {
+    const char* Name;
+    QSize Size;
+  } windows[] = {{"FindInFiles", {700, 400}}, {"Backups", {800, 600}}, {"ColourPickHistory", {500, 400}}};
+  const QRect area = WorkAreaOf(TavikMainForm);
+  for (const auto& window : windows) {
+    TTavikDockSite* site = TavikMainForm->Docking->Site(window.Name);
+    ASSERT_NE(site, nullptr) << window.Name;
+    TavikMainForm->Docking->ShowDockSite(site);
+    ASSERT_TRUE(Pump([&] { return site->isVisible(); })) << window.Name;
+    EXPECT_TRUE(site->isFloating()) << window.Name;
+    EXPECT_TRUE(site->isWindow()) << window.Name;
+    EXPECT_EQ(site->widget()->size(), window.Size) << window.Name;
+    EXPECT_LE(std::abs(site->frameGeometry().center().x() - area.center().x()), 1) << window.Name;
+    EXPECT_LE(std::abs(site->frameGeometry().center().y() - area.center().y()), 1) << window.Name;
+    site->close();
+  }
+}
+
+// "Close" in Find in Files closes its site; the IDE stays.
+TEST_F(IDESession, CloseInFindInFilesClosesOnlyItsWindow) {
+  TTavikDockSite* site = TavikMainForm->Docking->Site("FindInFiles");
+  ASSERT_NE(site, nullptr);
+  auto* form = static_cast<TTavikFindInFilesForm*>(site->widget());
+  for (const bool floating : {true, false}) {
+    TavikMainForm->Docking->ShowDockSite(site);
+    if (!floating) TavikMainForm->addDockWidget(Qt::RightDockWidgetArea, site);
+    site->setFloating(floating);
+    site->show();
+    ASSERT_TRUE(Pump([&] { return site->isVisible(); }));
+    form->SearchEdit->Edit->SetText("kept");
+    form->ButtonPanel->ButtonOk->Click();
+    EXPECT_FALSE(site->isVisible()) << floating;
+    EXPECT_TRUE(TavikMainForm->isVisible()) << floating;
+    EXPECT_EQ(TavikSettings().General.FindInFilesSearch->AsString(), "kept");
+    // The form stays in its site, ready for the next show.
+    EXPECT_FALSE(form->isHidden());
+  }
+  site->setFloating(true);
+}
+
+// An image grows the debug window to show it whole, shown in front.
+TEST_F(IDESession, TheDebugImageWindowShowsTheWholeImage) {
+  TTavikDockSite* site = TavikMainForm->Docking->Site("DebugImage");
+  ASSERT_NE(site, nullptr);
+  auto* form = dynamic_cast<TTavikDebugImageForm*>(site->widget());
+  ASSERT_NE(form, nullptr);
+  form->SetSize(600, 450, true);
+  ASSERT_TRUE(Pump([&] { return site->isVisible(); }));
+  EXPECT_TRUE(site->isFloating());
+  TTavikImageScrollBox* view = form->ImageBox->ScrollBox();
+  const auto bar = [](QWidget* Bar, int Length) { return Bar->isVisible() ? Length : 0; };
+  EXPECT_GE(view->width() - bar(view->VertScrollBar(), view->VertScrollBar()->width()), 600);
+  EXPECT_GE(view->height() - bar(view->HorzScrollBar(), view->HorzScrollBar()->height()), 450);
+  // A huge image stops at the largest size, still on the screen.
+  form->SetSize(3000, 2500, true);
+  EXPECT_EQ(site->size(), QSize(form->MaxWidth, form->MaxHeight));
+  EXPECT_TRUE(WorkAreaOf(site).contains(site->frameGeometry())) << site->frameGeometry().x();
+  site->close();
+}
+
+// The find panel is one row along the bottom; its edit a third of its width.
+TEST_F(IDESession, TheFindPanelIsARowWithAThirdForTheEdit) {
+  TavikScriptTabsForm->Find();
+  ASSERT_TRUE(Pump([] { return TavikScriptTabsForm->FindPanel->isVisible(); }));
+  QWidget* panel = TavikScriptTabsForm->FindPanel;
+  Pump([] { return false; }, 100);
+  EXPECT_LE(panel->height(), TavikScriptTabsForm->FindEdit->height() + 2 * 5 + 12);
+  EXPECT_EQ(TavikScriptTabsForm->FindEdit->width(), panel->width() / 3);
+  // Right under the tabs, no strip of the platform's colour between.
+  EXPECT_EQ(panel->geometry().top(), TavikScriptTabsForm->TabControl->geometry().bottom() + 1);
+  EXPECT_EQ(panel->palette().color(QPalette::Window), ToQColor(TavikComponentTheme->ColorFrame));
+  panel->hide();
+  TavikSettings().Editor.FindPanelVisible->SetValue(false);
+}
+
+// Image To String opens centred on the main window and Shape Box on the
+// screen, each in the theme's colours; so does the Replace dialog.
+TEST_F(IDESession, ToolWindowsOpenCentredInTheTheme) {
+  const QColor field = ToQColor(TavikComponentTheme->ColorBackground);
+  const struct {
+    EShellForm Form;
+    bool OnScreen;
+  } windows[] = {{EShellForm::ImageString, false}, {EShellForm::ShapeBox, true}};
+  for (const auto& w : windows) {
+    QWidget* window = ShellSlots().Made[int(w.Form)];
+    ASSERT_NE(window, nullptr);
+    ShowShellForm(w.Form);
+    ASSERT_TRUE(Pump([&] { return window->isVisible(); }));
+    // The window manager frames it: only then is its frame known.
+    Pump([&] { return window->frameGeometry() != window->geometry(); }, 5000);
+    const QPoint centre = w.OnScreen ? WorkAreaOf(TavikMainForm).center() : TavikMainForm->frameGeometry().center();
+    // Decorations are the window manager's: a title bar shifts it down a little.
+    EXPECT_LE(std::abs(window->frameGeometry().center().x() - centre.x()), 2) << window->windowTitle().toStdString();
+    EXPECT_LE(std::abs(window->frameGeometry().center().y() - centre.y()), 30) << window->windowTitle().toStdString();
+    EXPECT_EQ(window->palette().color(QPalette::Base), field) << window->windowTitle().toStdString();
+    window->hide();
+  }
+  TTavikFindDialog replace(nullptr, true);
+  EXPECT_EQ(replace.ReplaceText->palette().color(QPalette::Base), field);
+  EXPECT_EQ(replace.palette().color(QPalette::Window), ToQColor(TavikComponentTheme->ColorFrame));
+}
+
+// After Reset Layout a window outside the default layout, docked or moved
+// before, opens floating and centred again.
+TEST_F(IDESession, ResetLayoutFloatsTheOtherWindowsOutOfIt) {
+  TTavikDockSite* site = TavikMainForm->Docking->Site("Backups");
+  ASSERT_NE(site, nullptr);
+  TavikMainForm->Docking->ShowDockSite(site);
+  TavikMainForm->addDockWidget(Qt::LeftDockWidgetArea, site);
+  site->setFloating(false);
+  ASSERT_TRUE(Pump([&] { return site->isVisible(); }));
+  TavikMainForm->Docking->ResetLayout();
+  ASSERT_TRUE(Pump([] { return TavikMainForm->isVisible(); }));
+  EXPECT_FALSE(site->isVisible());
+  TavikMainForm->Docking->ShowDockSite(site);
+  ASSERT_TRUE(Pump([&] { return site->isVisible(); }));
+  EXPECT_TRUE(site->isFloating());
+  EXPECT_LE(std::abs(site->frameGeometry().center().x() - WorkAreaOf(TavikMainForm).center().x()), 1);
+  site->close();
 }
 
 TEST_F(IDESession, TheOutputsStripDragsItsDock) {

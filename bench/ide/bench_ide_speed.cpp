@@ -1,0 +1,235 @@
+// The IDE's text views as a user meets them, offscreen, each against a bare
+// QsciScintilla holding the same text in the same run: a key typed at the
+// top and at the end of 10,000 and 100,000 lines, one flush of 200,000
+// output lines, and opening and jumping through a 100 MB script and a 5 MB
+// line. Every
+// action includes its repaint. The counters give the ratios: "to_bare" is
+// the IDE's view over the bare widget, "to_top" a key at the end over one
+// at the top.
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <Qsci/qsciscintilla.h>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "core/base.h"
+#include "core/settings.h"
+#include "ide/controls/component_theme.h"
+#include "ide/editor/editor.h"
+#include "ide/shell/form_output.h"
+#include "ide/widgets/gui_application.h"
+
+namespace {
+
+constexpr int ViewWidth = 1200, ViewHeight = 700;
+constexpr int KeysPerSample = 20;
+
+double Seconds(const std::function<void()>& Action) {
+  const auto start = std::chrono::steady_clock::now();
+  Action();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Everything the view has to do before the user sees the result.
+void Settle() { QApplication::processEvents(); }
+
+// A script of routines; Lines lines in all.
+std::string Script(int Lines) {
+  static const char* const routine[] = {
+      "procedure Step(const Points: TPointArray; var Box: TBox);",
+      "var",
+      "  i, Count: Int32;",
+      "begin",
+      "  { count the points inside }",
+      "  for i := 0 to High(Points) do",
+      "    if Box.Contains(Points[i]) then Inc(Count); // inside",
+      "  WriteLn('Inside: ', Count, #13#10, $FF + 1.5e3);",
+      "end;",
+      "",
+  };
+  std::string text;
+  for (int i = 0; i < Lines; ++i) (text += routine[i % 10]) += '\n';
+  return text;
+}
+
+void Key(QWidget* View, int KeyCode, Qt::KeyboardModifiers Modifiers = Qt::NoModifier, const QString& Text = {}) {
+  QKeyEvent press(QEvent::KeyPress, KeyCode, Modifiers, Text);
+  QKeyEvent release(QEvent::KeyRelease, KeyCode, Modifiers, Text);
+  QApplication::sendEvent(View, &press);
+  QApplication::sendEvent(View, &release);
+}
+
+// Mean seconds of one typed character and its repaint at Position.
+double KeyCost(QsciScintilla& View, long Position) {
+  View.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, (unsigned long)Position);
+  Settle();
+  const double total = Seconds([&] {
+    for (int i = 0; i < KeysPerSample; ++i) {
+      Key(&View, Qt::Key_X, Qt::NoModifier, "x");
+      Settle();
+    }
+  });
+  View.SendScintilla(QsciScintillaBase::SCI_UNDO);
+  Settle();
+  return total / KeysPerSample;
+}
+
+void Show(QsciScintilla& View, const std::string& Text) {
+  View.resize(ViewWidth, ViewHeight);
+  View.show();
+  View.SendScintilla(QsciScintillaBase::SCI_SETTEXT, Text.c_str());
+  View.SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+  Settle();
+}
+
+long EndOfLastLine(QsciScintilla& View) {
+  const long lines = View.SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
+  return View.SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, (unsigned long)(lines - 2));
+}
+
+void BM_KeyAtTheEnd(benchmark::State& state) {
+  const std::string text = Script(int(state.range(0)));
+  TTavikEditor editor;
+  Show(editor, text);
+  QsciScintilla bare;
+  Show(bare, text);
+  double end = 0;
+  for (auto _ : state) {
+    end = KeyCost(editor, EndOfLastLine(editor));
+    state.SetIterationTime(end);
+  }
+  const double top = KeyCost(editor, 0), bareEnd = KeyCost(bare, EndOfLastLine(bare)), bareTop = KeyCost(bare, 0);
+  state.counters["end_ms"] = end * 1e3;
+  state.counters["top_ms"] = top * 1e3;
+  state.counters["bare_end_ms"] = bareEnd * 1e3;
+  state.counters["bare_top_ms"] = bareTop * 1e3;
+  state.counters["to_top"] = end / top;
+  state.counters["to_bare"] = end / bareEnd;
+}
+BENCHMARK(BM_KeyAtTheEnd)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+constexpr int FloodLines = 200000;
+
+std::string FloodLine(int I) { return "output line " + std::to_string(I) + " of the flood"; }
+
+// One flush of the whole flood into the output box, shown.
+void BM_OutputFlood(benchmark::State& state) {
+  std::string joined;
+  for (int i = 0; i < FloodLines; ++i) (joined += FloodLine(i)) += '\n';
+  double box = 0;
+  for (auto _ : state) {
+    TTavikOutputBox output(nullptr);
+    output.resize(ViewWidth, ViewHeight);
+    output.show();
+    Settle();
+    for (int i = 0; i < FloodLines; ++i) output.Add(FloodLine(i) + "\n");
+    box = Seconds([&] {
+      output.Flush();
+      Settle();
+    });
+    state.SetIterationTime(box);
+  }
+  QsciScintilla bare;
+  bare.resize(ViewWidth, ViewHeight);
+  bare.show();
+  Settle();
+  const double plain = Seconds([&] {
+    bare.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, joined.size(), joined.c_str());
+    bare.SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, (unsigned long)FloodLines);
+    Settle();
+  });
+  state.counters["box_ms"] = box * 1e3;
+  state.counters["bare_ms"] = plain * 1e3;
+  state.counters["to_bare"] = box / plain;
+}
+BENCHMARK(BM_OutputFlood)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Freed memory goes back first, so one view's leftovers do not count for
+// the next.
+double ResidentMiB() {
+  malloc_trim(0);
+  long pages = 0, resident = 0;
+  std::ifstream("/proc/self/statm") >> pages >> resident;
+  return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1 << 20);
+}
+
+// A big file opened, then Ctrl+End, a key there, Ctrl+Home: a script of
+// some 100 MB (0), or one line of 5 MB (1).
+void BM_BigFile(benchmark::State& state) {
+  const std::string text = state.range(0) == 0 ? Script(100 << 20 >> 5)  // lines average 32 bytes
+                                               : "begin WriteLn('" + std::string(5 << 20, 'x') + "'); end.";
+  struct TSteps {
+    double Open = 0, End = 0, Key = 0, Home = 0, MiB = 0;
+  };
+  auto run = [&](QsciScintilla& View) {
+    TSteps steps;
+    const double before = ResidentMiB();
+    View.resize(ViewWidth, ViewHeight);
+    View.show();
+    Settle();
+    steps.Open = Seconds([&] {
+      View.SendScintilla(QsciScintillaBase::SCI_SETTEXT, text.c_str());
+      View.SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+      Settle();
+    });
+    steps.End = Seconds([&] {
+      Key(&View, Qt::Key_End, Qt::ControlModifier);
+      Settle();
+    });
+    steps.Key = Seconds([&] {
+      Key(&View, Qt::Key_X, Qt::NoModifier, "x");
+      Settle();
+    });
+    steps.Home = Seconds([&] {
+      Key(&View, Qt::Key_Home, Qt::ControlModifier);
+      Settle();
+    });
+    steps.MiB = ResidentMiB() - before;
+    return steps;
+  };
+  TSteps bare;
+  {
+    QsciScintilla bareView;
+    bare = run(bareView);
+  }
+  TSteps editor;
+  for (auto _ : state) {
+    TTavikEditor view;
+    editor = run(view);
+    state.SetIterationTime(editor.Open + editor.End + editor.Key + editor.Home);
+  }
+  state.counters["text_MiB"] = double(text.size()) / (1 << 20);
+  state.counters["open_ms"] = editor.Open * 1e3;
+  state.counters["ctrl_end_ms"] = editor.End * 1e3;
+  state.counters["key_ms"] = editor.Key * 1e3;
+  state.counters["ctrl_home_ms"] = editor.Home * 1e3;
+  state.counters["rss_MiB"] = editor.MiB;
+  state.counters["bare_open_ms"] = bare.Open * 1e3;
+  state.counters["bare_ctrl_end_ms"] = bare.End * 1e3;
+  state.counters["bare_key_ms"] = bare.Key * 1e3;
+  state.counters["bare_rss_MiB"] = bare.MiB;
+}
+BENCHMARK(BM_BigFile)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  gui::EnsureApplication();
+  TavikComponentTheme = new TTavikComponentTheme();
+  CreateTavikSettings();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  FreeTavikSettings();
+  delete TavikComponentTheme;
+  return 0;
+}
