@@ -153,6 +153,16 @@ void SyncFolderOf(const std::string& path) {
   if (dir.Get() >= 0) fsync(dir.Get());
 }
 
+// A step of an atomic write: its error number, or the one the test hook
+// injects before it.
+template <class TRun>
+int AtomicStep(TTavikFile::EAtomicWriteStep step, const TRun& run) {
+  if (TTavikFile::AtomicWriteHook != nullptr)
+    if (int injected = TTavikFile::AtomicWriteHook(step)) return injected;
+  errno = 0;
+  return run() ? 0 : (errno != 0 ? errno : EIO);
+}
+
 std::string ByteString(const TByteArray& bytes) { return std::string(bytes.begin(), bytes.end()); }
 TByteArray Bytes(const std::string& s) { return TByteArray(s.begin(), s.end()); }
 
@@ -286,43 +296,66 @@ bool TTavikFile::FileWriteAtomic(const std::string& fileName, std::string_view t
 }
 
 bool TTavikFile::FileWriteAtomic(const std::string& fileName, std::string_view text, std::string& Error) {
-  const std::string target = FinalLinkTarget(Native(CheckedPath(fileName)));
+  TTavikAtomicReplace replace;
+  if (!replace.Begin(fileName, Error)) return false;
+  if (int e = AtomicStep(EAtomicWriteStep::WRITE, [&] { return WriteAll(replace.Fd(), text); })) {
+    Error = std::strerror(e);
+    return false;
+  }
+  return replace.Commit(Error);
+}
+
+// ---- TTavikAtomicReplace ----
+
+TTavikAtomicReplace::~TTavikAtomicReplace() {
+  CloseFd();
+  if (!FTemp.empty()) unlink(FTemp.c_str());
+}
+
+bool TTavikAtomicReplace::Begin(const std::string& fileName, std::string& Error) {
+  FTarget = FinalLinkTarget(Native(CheckedPath(fileName)));
   struct stat st {};
-  const bool replacing = stat(target.c_str(), &st) == 0;
-  if (replacing && !S_ISREG(st.st_mode)) {
+  FReplacing = stat(FTarget.c_str(), &st) == 0;
+  if (FReplacing && !S_ISREG(st.st_mode)) {
     Error = "Not a regular file";
     return false;
   }
-  std::string temp;
-  TFd fd(CreateTempBeside(target, temp));
-  auto fail = [&](int error) {
-    Error = std::strerror(error);
-    if (fd.Get() >= 0) close(fd.Release());
-    if (!temp.empty()) unlink(temp.c_str());
-    return false;
-  };
-  if (fd.Get() < 0) return fail(errno);
+  FMode = st.st_mode & 07777;
+  FUid = st.st_uid;
+  FGid = st.st_gid;
+  FFd = CreateTempBeside(FTarget, FTemp);
+  return FFd >= 0 || Fail(errno, Error);
+}
+
+void TTavikAtomicReplace::CloseFd() {
+  if (FFd >= 0) close(std::exchange(FFd, -1));
+}
+
+bool TTavikAtomicReplace::Fail(int error, std::string& Error) {
+  Error = std::strerror(error);
+  CloseFd();
+  if (!FTemp.empty()) unlink(FTemp.c_str());
+  FTemp.clear();
+  return false;
+}
+
+bool TTavikAtomicReplace::Commit(std::string& Error) {
+  using EStep = TTavikFile::EAtomicWriteStep;
+  if (FFd < 0 && (FFd = open(FTemp.c_str(), O_RDONLY | O_CLOEXEC)) < 0) return Fail(errno, Error);
   // Keep the permissions and, where allowed, the owner of the file being
   // replaced: the new inode must look like the old file.
-  if (replacing) {
-    fchmod(fd.Get(), st.st_mode & 07777);
+  if (FReplacing) {
+    fchmod(FFd, FMode);
     // Only root may give the file back to another owner; the content matters more.
-    [[maybe_unused]] const int owned = fchown(fd.Get(), st.st_uid, st.st_gid);
+    [[maybe_unused]] const int owned = fchown(FFd, FUid, FGid);
   }
-  // Each step's error number, or the one the test hook injects before it.
-  const auto step = [](EAtomicWriteStep s, const auto& run) -> int {
-    if (AtomicWriteHook != nullptr)
-      if (int injected = AtomicWriteHook(s)) return injected;
-    errno = 0;
-    return run() ? 0 : (errno != 0 ? errno : EIO);
-  };
-  if (int e = step(EAtomicWriteStep::WRITE, [&] { return WriteAll(fd.Get(), text); })) return fail(e);
-  if (int e = step(EAtomicWriteStep::SYNC, [&] { return fsync(fd.Get()) == 0; })) return fail(e);
-  if (int e = step(EAtomicWriteStep::CLOSE, [&] { return close(fd.Release()) == 0; })) return fail(e);
-  if (int e = step(EAtomicWriteStep::RENAME, [&] { return rename(temp.c_str(), target.c_str()) == 0; }))
-    return fail(e);
+  if (int e = AtomicStep(EStep::SYNC, [&] { return fsync(FFd) == 0; })) return Fail(e, Error);
+  if (int e = AtomicStep(EStep::CLOSE, [&] { return close(std::exchange(FFd, -1)) == 0; })) return Fail(e, Error);
+  if (int e = AtomicStep(EStep::RENAME, [&] { return rename(FTemp.c_str(), FTarget.c_str()) == 0; }))
+    return Fail(e, Error);
+  FTemp.clear();
   // The new content is in place; a failing folder sync cannot undo that.
-  step(EAtomicWriteStep::SYNC_FOLDER, [&] { return SyncFolderOf(target), true; });
+  AtomicStep(EStep::SYNC_FOLDER, [&] { return SyncFolderOf(FTarget), true; });
   return true;
 }
 

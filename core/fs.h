@@ -45,9 +45,11 @@ public:
   // one) is replaced. Error gets the system's reason on failure.
   static bool FileWriteAtomic(const std::string& fileName, std::string_view text);
   static bool FileWriteAtomic(const std::string& fileName, std::string_view text, std::string& Error);
-  // The steps of FileWriteAtomic after the temporary file is made, in
-  // order. For tests only: when set, the hook runs before each step, and a
-  // non-zero result fails that step with the result as its error number.
+  // The steps of an atomic write after the temporary file is made, in
+  // order (a TTavikAtomicReplace's writer fills the file itself, so its
+  // commit starts at SYNC). For tests only: when set, the hook runs before
+  // each step, and a non-zero result fails that step with the result as its
+  // error number.
   enum class EAtomicWriteStep : uint8_t { WRITE, SYNC, CLOSE, RENAME, SYNC_FOLDER };
   static inline int (*AtomicWriteHook)(EAtomicWriteStep) = nullptr;
 
@@ -72,6 +74,43 @@ public:
   // holder has it or it cannot be opened. Release with FileUnlock.
   static TTavikFileLock* FileLock(const std::string& fileName);
   static void FileUnlock(TTavikFileLock* lock);
+};
+
+// FileWriteAtomic for content that another writer puts into a file by its
+// name (an archive library): Begin makes the empty temporary file beside
+// the file (beside a link's final target), the writer fills TempName, and
+// Commit flushes it to the disk and renames it over the file with
+// FileWriteAtomic's rules (permissions and owner kept, a link stays a link,
+// only a regular file replaced). A replacement never committed is removed.
+class TTavikAtomicReplace {
+public:
+  TTavikAtomicReplace() = default;
+  ~TTavikAtomicReplace();
+  TTavikAtomicReplace(const TTavikAtomicReplace&) = delete;
+  TTavikAtomicReplace& operator=(const TTavikAtomicReplace&) = delete;
+
+  // False with the system's reason when no temporary file can be made.
+  bool Begin(const std::string& fileName, std::string& Error);
+  // The file the content lands in, and whether it holds an old content.
+  const std::string& Target() const { return FTarget; }
+  bool Replacing() const { return FReplacing; }
+  const std::string& TempName() const { return FTemp; }
+  // Open on the temporary file until the writer closes it with CloseFd
+  // (a writer that renames its own file over TempName must); Commit
+  // reopens it by name then.
+  int Fd() const { return FFd; }
+  void CloseFd();
+  // False with the system's reason when a step fails; the file is then
+  // unchanged.
+  bool Commit(std::string& Error);
+
+private:
+  bool Fail(int error, std::string& Error);
+
+  std::string FTarget, FTemp;
+  bool FReplacing = false;
+  unsigned FMode = 0, FUid = 0, FGid = 0;
+  int FFd = -1;
 };
 
 // Raises "Invalid path" for a path that is empty or holds a NUL; returns it

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <utility>
 
@@ -443,10 +444,26 @@ TByteArray ZipExtractEntry(const std::string& ZipFile, const std::string& EntryN
 }
 
 bool ZipAppend(const std::string& ZipFile, const std::string& EntryName, std::string_view Data) {
-  TArchive archive(CheckedPath(ZipFile), ZIP_CREATE);
+  // libzip renames its result over the file it opened but never flushes it
+  // and replaces a link with a plain file: it works on a copy beside the
+  // archive, which then replaces the archive as any other atomic write.
+  TTavikAtomicReplace replace;
+  std::string error;
+  if (!replace.Begin(ZipFile, error)) RaiseTavikException(error);
+  replace.CloseFd();
+  if (replace.Replacing()) {
+    std::error_code ec;
+    std::filesystem::copy_file(replace.Target(), replace.TempName(),
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec) RaiseTavikException(ec.message());
+  }
+  // A new archive starts from the empty temporary file, which libzip reads
+  // as an archive only when told to ignore its content.
+  TArchive archive(replace.TempName(), replace.Replacing() ? ZIP_CREATE : ZIP_CREATE | ZIP_TRUNCATE);
   const std::string name = EntryName.empty() ? std::to_string(archive.Count()) : EntryName;
   archive.Add(name, ZipLibrary().zip_source_buffer(archive.Z, Data.data(), Data.size(), 0));
   archive.Close();
+  if (!replace.Commit(error)) RaiseTavikException(error);
   return true;
 }
 

@@ -48,7 +48,9 @@ struct TZipEntry {
 // Every entry in archive order; raises as ZipExtractEntry.
 std::vector<TZipEntry> ZipReadAll(const std::string& ZipFile);
 // Adds or replaces EntryName (empty: the count of entries) in ZipFile,
-// creating it when missing; the archive is written aside and renamed over.
+// creating it when missing; the archive is written aside and replaces the
+// old one as FileWriteAtomic does, so a failure or a kill leaves the old
+// archive whole. Raises with the reason when it cannot be written.
 bool ZipAppend(const std::string& ZipFile, const std::string& EntryName, std::string_view Data);
 
 // Extracts a zip held in memory. A zip whose first entry is a folder that

@@ -209,7 +209,9 @@ void TTavikShapeBox::SaveToFile(const std::string& FileName) {
       }
       text = root->Format(0, 2);
     }
-    if (!TTavikFile::FileWrite(FileName, text)) RaiseTavikException("Unable to create file \"%s\"", FileName);
+    std::string error;
+    if (!TTavikFile::FileWriteAtomic(FileName, text, error))
+      RaiseTavikException("Unable to create file \"%s\": %s", FileName, error);
   } catch (const std::exception& e) {
     OutputLine(Format("TTavikShapeBox.SaveToFile: %s", e.what()));
   }

@@ -149,9 +149,13 @@ void TPasParser::NextToken() {
     TPasLexer* scanner = FLexer;
     scanner->Next();
     if (FPrevTokenEnd < 0) FPrevTokenEnd = scanner->TokenPos();
-    while (FLexer->Token() == tokNull && FStack.size() > 1) PopLexer();
+    PopEndedLexers();
     if (!FLexer->IsJunk()) break;
   }
+}
+
+void TPasParser::PopEndedLexers() {
+  while (FLexer->Token() == tokNull && FStack.size() > 1) PopLexer();
 }
 
 void TPasParser::SkipJunk() {
@@ -595,6 +599,7 @@ void TPasParser::OrdinalType() {
 void TPasParser::ParseFile() {
   if (!FLexer) return;
   FLexer->Next();
+  PopEndedLexers();
   SkipJunk();
   if (Tok() == tokProgram) {
     NextToken();

@@ -68,6 +68,11 @@ public:
 
 protected:
   ELexerToken Tok() const { return FLexer ? FLexer->Token() : tokNull; }
+  // Leaves every include that has no token left for the file that included
+  // it. The lexer meets a directive while it scans for the includer's next
+  // token, so an empty include is at its end as soon as it is pushed; left
+  // on the stack it would end the includer's parse.
+  void PopEndedLexers();
   // The token after the current one.
   ELexerToken Ahead() const;
   // The token after the token after the current one.

@@ -127,6 +127,23 @@ TEST_F(ShapeBoxTest, FileRoundTripAndPrintLines) {
   EXPECT_EQ(Lines.size(), 4u);
 }
 
+// A save that fails (here a full disk at the flush) keeps the shapes saved
+// before and says why.
+TEST_F(ShapeBoxTest, AFailedSaveKeepsTheOldFile) {
+  Box->ManualAddPoint({5, 6}, "kept");
+  Box->SaveToFile(File);
+  const std::string old = TTavikFile::FileRead(File);
+  Box->ManualAddBox({10, 10, 5, 5});
+  TTavikFile::AtomicWriteHook = [](TTavikFile::EAtomicWriteStep s) {
+    return s == TTavikFile::EAtomicWriteStep::SYNC ? ENOSPC : 0;
+  };
+  Box->SaveToFile(File);
+  TTavikFile::AtomicWriteHook = nullptr;
+  EXPECT_EQ(TTavikFile::FileRead(File), old);
+  ASSERT_EQ(Lines.size(), 1u);
+  EXPECT_EQ(Lines[0], "TTavikShapeBox.SaveToFile: Unable to create file \"" + File + "\": No space left on device");
+}
+
 TEST_F(ShapeBoxTest, BadElementsAreSkipped) {
   TTavikFile::FileWrite(File, R"([{"shape": "Point", "name": "a", "value": "1,2"},
     {"shape": "Circle", "name": "b", "value": "1,2"},

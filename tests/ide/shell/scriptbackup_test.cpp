@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QDockWidget>
 #include <QMainWindow>
 #include <QLabel>
@@ -122,6 +123,39 @@ TEST_F(Backups, AnUnwritableArchiveIsReportedAndThePassGoesOn) {
   if (geteuid() == 0) {
     EXPECT_EQ(lines.back(), "Backed up ok");
   }
+}
+
+// An archive is replaced as the IDE's other files are: a write failing at
+// any step after libzip made the new archive leaves the old one whole and
+// no temporary file, and a linked archive is written at its target, with
+// its permissions.
+TEST_F(Backups, AFailedArchiveWriteKeepsTheOldArchive) {
+  using EStep = TTavikFile::EAtomicWriteStep;
+  static EStep stopAt;
+  const std::string archive = Archive("a");
+  ASSERT_TRUE(TTavikScriptBackup::BackupScript(archive, "old"));
+  const std::string old = TTavikFile::FileRead(archive);
+  for (EStep step : {EStep::SYNC, EStep::CLOSE, EStep::RENAME}) {
+    stopAt = step;
+    TTavikFile::AtomicWriteHook = [](EStep s) { return s == stopAt ? ENOSPC : 0; };
+    EXPECT_THROW(TTavikScriptBackup::BackupScript(archive, "new"), std::exception) << int(step);
+    TTavikFile::AtomicWriteHook = nullptr;
+    EXPECT_TRUE(TTavikFile::FileRead(archive) == old) << int(step);
+    EXPECT_EQ(QDir(Folder.path()).entryList(QDir::Files).join(","), "a.zip") << int(step);
+  }
+
+  std::filesystem::create_directory(Folder.path().toStdString() + "/real");
+  const std::string target = Folder.path().toStdString() + "/real/l.zip";
+  ASSERT_TRUE(TTavikScriptBackup::BackupScript(target, "one"));
+  ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+  std::filesystem::create_symlink("real/l.zip", Archive("l"));
+  ASSERT_TRUE(TTavikScriptBackup::BackupScript(Archive("l"), "two"));
+  EXPECT_TRUE(std::filesystem::is_symlink(Archive("l")));
+  EXPECT_EQ(ZipReadEntries(target), (TStringArray{"0", "1"}));
+  struct stat st {};
+  ASSERT_EQ(stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(QDir(Folder.path() + "/real").entryList(QDir::Files).join(","), "l.zip");
 }
 
 TEST_F(Backups, BackToBackTicksKeepTheArchiveValid) {

@@ -64,6 +64,21 @@ TEST_F(IncludeCacheTest, SharedEntriesAndTheirDeclarations) {
   EXPECT_EQ(output.Lines, (std::vector<std::string>{"[Codetools]: Caching " + inc}));
 }
 
+// An include naming an empty file adds nothing and takes nothing away:
+// the declarations after it, in the script and in an include, are kept.
+TEST_F(IncludeCacheTest, AnEmptyIncludeKeepsWhatFollowsIt) {
+  Write("empty.inc", "");
+  Write("outer.inc", "{$I empty.inc}\nvar AfterInInclude: Int32;\n");
+  const std::string text = "{$I outer.inc}\n{$I empty.inc}\nvar AfterInScript: Int32;\n";
+  const std::string script = Write("main.tavik", text);
+  TOutputCapture output;
+  TCodeinsight ci;
+  ci.SetScript(text, script, -1);
+  ci.Run();
+  for (const char* name : {"AfterInInclude", "AfterInScript"})
+    EXPECT_EQ(ci.GetSymbols(name).size(), 1u) << name;
+}
+
 TEST_F(IncludeCacheTest, ChangedFilesAndOtherDefinesRetireEntries) {
   const std::string inc = Write("x.inc", "var X: Int32;\n");
   TSaveDefinesRec a, b;
