@@ -90,7 +90,12 @@ TEST(OutputLine, WithoutHookWritesLineToStdout) {
     int32_t ProcessType;
     std::string Expected;
   };
-  const Case cases[] = {{3, Nul2("000014x\nab\nc-d\n")}, {2, "x\nab\nc-d\n"}, {1, "x\nab\nc-d\n"}, {0, "x\nab\nc-d\n"}};
+  // The last flagged line follows a Write without a line end: it starts a
+  // line of its own, so the IDE finds its flags at the line start.
+  const Case cases[] = {{3, Nul2("000014x\nab\nc-d\ne\n") + Nul2("000008y\n")},
+                        {2, "x\nab\nc-d\ne\ny\n"},
+                        {1, "x\nab\nc-d\ne\ny\n"},
+                        {0, "x\nab\nc-d\ne\ny\n"}};
   for (const Case& c : cases) {
     TavikProcessType = c.ProcessType;
     testing::internal::CaptureStdout();
@@ -98,6 +103,8 @@ TEST(OutputLine, WithoutHookWritesLineToStdout) {
     DebugWrite("a");
     DebugWrite("b\nc");
     OutputLine("-d");
+    DebugWrite("e");
+    OutputLine(EOutputLineFlag::GREEN, "y");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.Expected) << c.ProcessType;
   }
   TavikProcessType = 0;
