@@ -42,6 +42,8 @@ protected:
   }
   void TearDown() override {
     ShowDeclarationHost().CurrentTab = nullptr;
+    // The tabs hold settings of their own: they go before the settings do.
+    delete Tabs;
     FreeTavikSettings();
   }
   // The selection once the queued look-up has run.

@@ -119,7 +119,7 @@ TEST_F(ScriptTabFiles, LoadedAndDefaultTextIsSavedWithNothingToUndo) {
 
 // Every byte comes back out; a file that is not text is shown read-only.
 TEST_F(ScriptTabFiles, FilesComeBackByteForByteAndNonTextIsReadOnly) {
-  const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10", 24);
+  const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10", 20);
   const std::string utf16("\xFF\xFEW\0r\0i\0t\0e\0\n\0", 14);
   const struct {
     const char* Name;
