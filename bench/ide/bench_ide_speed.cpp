@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <Qsci/qsciscintilla.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -162,12 +163,14 @@ double ResidentMiB() {
 }
 
 // A big file opened, then Ctrl+End, a key there, Ctrl+Home: a script of
-// some 100 MB (0), or one line of 5 MB (1).
+// some 100 MB (0), or one line of 5 MB (1). Ctrl+End answers before the
+// text up to the view is styled: "styled_ms" is the time until it is, and
+// "longest_pass_ms" the longest the window went without answering then.
 void BM_BigFile(benchmark::State& state) {
   const std::string text = state.range(0) == 0 ? Script(100 << 20 >> 5)  // lines average 32 bytes
                                                : "begin WriteLn('" + std::string(5 << 20, 'x') + "'); end.";
   struct TSteps {
-    double Open = 0, End = 0, Key = 0, Home = 0, MiB = 0;
+    double Open = 0, End = 0, Styled = 0, LongestPass = 0, Key = 0, Home = 0, MiB = 0;
   };
   auto run = [&](QsciScintilla& View) {
     TSteps steps;
@@ -184,6 +187,12 @@ void BM_BigFile(benchmark::State& state) {
       Key(&View, Qt::Key_End, Qt::ControlModifier);
       Settle();
     });
+    if (View.lexer() != nullptr)
+      steps.Styled = steps.End + Seconds([&] {
+        const long end = View.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+        for (int pass = 0; pass < 100000 && View.SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED) < end; ++pass)
+          steps.LongestPass = std::max(steps.LongestPass, Seconds(Settle));
+      });
     steps.Key = Seconds([&] {
       Key(&View, Qt::Key_X, Qt::NoModifier, "x");
       Settle();
@@ -209,6 +218,8 @@ void BM_BigFile(benchmark::State& state) {
   state.counters["text_MiB"] = double(text.size()) / (1 << 20);
   state.counters["open_ms"] = editor.Open * 1e3;
   state.counters["ctrl_end_ms"] = editor.End * 1e3;
+  state.counters["styled_ms"] = editor.Styled * 1e3;
+  state.counters["longest_pass_ms"] = editor.LongestPass * 1e3;
   state.counters["key_ms"] = editor.Key * 1e3;
   state.counters["ctrl_home_ms"] = editor.Home * 1e3;
   state.counters["rss_MiB"] = editor.MiB;

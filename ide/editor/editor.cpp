@@ -99,6 +99,9 @@ TTavikEditor::TTavikEditor(QWidget* Owner, int UseSettings) : TTavikTextControl(
 
   FHighlighter = new TTavikEditorHighlighter(this);
   setLexer(FHighlighter);
+  // A jump far into a big file answers at once: what lies between the
+  // styled part and the view is styled in idle time, a bounded piece a pass.
+  SendScintilla(SCI_SETIDLESTYLING, (unsigned long)SC_IDLESTYLING_TOVISIBLE);
   setFolding(BoxedTreeFoldStyle, 2);
   SendScintilla(SCI_INDICSETSTYLE, (unsigned long)FindIndicator, long(INDIC_FULLBOX));
   SendScintilla(SCI_INDICSETUNDER, (unsigned long)FindIndicator, 1L);

@@ -18,26 +18,96 @@ constexpr const char* AttributeNames[] = {
 #undef TAVIK_HIGHLIGHTER_NAME
 };
 
-// Sorted, lower case.
-constexpr const char* ReservedWords[] = {
-    "and",       "array",       "as",        "asm",        "begin",     "case",          "class",
-    "const",     "constref",    "constructor", "destructor", "div",     "do",            "downto",
-    "else",      "end",         "enum",      "except",     "exports",   "file",          "finalization",
-    "finally",   "for",         "function",  "goto",       "if",        "implementation", "in",
-    "inherited", "initialization", "inline", "interface",  "is",        "label",         "library",
-    "mod",       "nil",         "not",       "object",     "of",        "on",            "operator",
-    "or",        "out",         "packed",    "procedure",  "program",   "property",      "raise",
-    "record",    "repeat",      "resourcestring", "set",   "shl",       "shr",           "string",
-    "then",      "threadvar",   "to",        "try",        "type",      "union",         "unit",
-    "until",     "uses",        "var",       "while",      "with",      "xor"};
-constexpr const char* Modifiers[] = {"abstract",  "cdecl",     "deprecated", "experimental", "external", "forward",
-                                     "native",    "overload",  "override",   "private",      "protected", "public",
-                                     "published", "static",    "stdcall",    "strict",       "unimplemented", "virtual"};
+// What a reserved word or modifier does besides its colour.
+enum class EWord : unsigned char { Reserved, OpensBlock, ClosesBlock, NameFollows, Modifier };
 
-bool InSorted(const char* const* Begin, const char* const* End, const char* Word) {
-  const auto it = std::lower_bound(Begin, End, Word, [](const char* a, const char* b) { return std::strcmp(a, b) < 0; });
-  return it != End && std::strcmp(*it, Word) == 0;
+struct TKeyword {
+  std::string_view Text;  // lower case
+  EWord Kind;
+};
+
+constexpr TKeyword Keywords[] = {
+    {"and", EWord::Reserved},         {"array", EWord::Reserved},        {"as", EWord::Reserved},
+    {"asm", EWord::OpensBlock},       {"begin", EWord::OpensBlock},      {"case", EWord::OpensBlock},
+    {"class", EWord::Reserved},       {"const", EWord::Reserved},        {"constref", EWord::Reserved},
+    {"constructor", EWord::NameFollows}, {"destructor", EWord::NameFollows}, {"div", EWord::Reserved},
+    {"do", EWord::Reserved},          {"downto", EWord::Reserved},       {"else", EWord::Reserved},
+    {"end", EWord::ClosesBlock},      {"enum", EWord::Reserved},         {"except", EWord::Reserved},
+    {"exports", EWord::Reserved},     {"file", EWord::Reserved},         {"finalization", EWord::Reserved},
+    {"finally", EWord::Reserved},     {"for", EWord::Reserved},          {"function", EWord::NameFollows},
+    {"goto", EWord::Reserved},        {"if", EWord::Reserved},           {"implementation", EWord::Reserved},
+    {"in", EWord::Reserved},          {"inherited", EWord::Reserved},    {"initialization", EWord::Reserved},
+    {"inline", EWord::Reserved},      {"interface", EWord::Reserved},    {"is", EWord::Reserved},
+    {"label", EWord::Reserved},       {"library", EWord::Reserved},      {"mod", EWord::Reserved},
+    {"nil", EWord::Reserved},         {"not", EWord::Reserved},          {"object", EWord::Reserved},
+    {"of", EWord::Reserved},          {"on", EWord::Reserved},           {"operator", EWord::NameFollows},
+    {"or", EWord::Reserved},          {"out", EWord::Reserved},          {"packed", EWord::Reserved},
+    {"procedure", EWord::NameFollows}, {"program", EWord::Reserved},     {"property", EWord::Reserved},
+    {"raise", EWord::Reserved},       {"record", EWord::OpensBlock},     {"repeat", EWord::OpensBlock},
+    {"resourcestring", EWord::Reserved}, {"set", EWord::Reserved},       {"shl", EWord::Reserved},
+    {"shr", EWord::Reserved},         {"string", EWord::Reserved},       {"then", EWord::Reserved},
+    {"threadvar", EWord::Reserved},   {"to", EWord::Reserved},           {"try", EWord::OpensBlock},
+    {"type", EWord::Reserved},        {"union", EWord::Reserved},        {"unit", EWord::Reserved},
+    {"until", EWord::ClosesBlock},    {"uses", EWord::Reserved},         {"var", EWord::Reserved},
+    {"while", EWord::Reserved},       {"with", EWord::Reserved},         {"xor", EWord::Reserved},
+    {"abstract", EWord::Modifier},    {"cdecl", EWord::Modifier},        {"deprecated", EWord::Modifier},
+    {"experimental", EWord::Modifier}, {"external", EWord::Modifier},    {"forward", EWord::Modifier},
+    {"native", EWord::Modifier},      {"overload", EWord::Modifier},     {"override", EWord::Modifier},
+    {"private", EWord::Modifier},     {"protected", EWord::Modifier},    {"public", EWord::Modifier},
+    {"published", EWord::Modifier},   {"static", EWord::Modifier},       {"stdcall", EWord::Modifier},
+    {"strict", EWord::Modifier},      {"unimplemented", EWord::Modifier}, {"virtual", EWord::Modifier}};
+
+// Short runs compare and fill inline; a library call costs more than the
+// work for a token of a few bytes.
+inline bool SameBytes(const char* A, const char* B, size_t Length) {
+  for (size_t k = 0; k < Length; ++k)
+    if (A[k] != B[k]) return false;
+  return true;
 }
+
+// Words longer than this are no keyword, nor a custom token.
+constexpr size_t LongestFoldedWord = 23;
+
+// The keywords by a hash of their text: a word is folded to lower case and
+// hashed in one pass, then compared with at most a few entries.
+class TKeywordTable {
+public:
+  static constexpr size_t Slots = 256;  // a power of two, over twice the words
+
+  static unsigned Hash(std::string_view Lower) {
+    unsigned h = unsigned(Lower.size());
+    for (char c : Lower) h = h * 31 + (unsigned char)c;
+    return h;
+  }
+
+  TKeywordTable() {
+    for (const TKeyword& k : Keywords) {
+      size_t slot = Hash(k.Text) & (Slots - 1);
+      while (FSlots[slot] != nullptr) slot = (slot + 1) & (Slots - 1);
+      FSlots[slot] = &k;
+    }
+  }
+
+  const TKeyword* Find(std::string_view Lower, unsigned HashOfLower) const {
+    for (size_t slot = HashOfLower & (Slots - 1);; slot = (slot + 1) & (Slots - 1)) {
+      const TKeyword* k = FSlots[slot];
+      if (k == nullptr || (k->Text.size() == Lower.size() && SameBytes(k->Text.data(), Lower.data(), Lower.size())))
+        return k;
+    }
+  }
+
+private:
+  const TKeyword* FSlots[Slots] = {};
+};
+
+const TKeywordTable& KeywordTable() {
+  static const TKeywordTable table;
+  return table;
+}
+
+// Only ASCII letters fold: a keyword or custom token never matches a byte
+// of a multi-byte character.
+inline char FoldCase(unsigned char C) { return char(unsigned(C - 'A') < 26u ? C | 32 : C); }
 
 bool IsIdentStart(unsigned char C) { return C == '_' || ((C | 32) >= 'a' && (C | 32) <= 'z') || C >= 0x80; }
 bool IsIdent(unsigned char C) { return IsIdentStart(C) || (C >= '0' && C <= '9'); }
@@ -55,12 +125,21 @@ struct TScanner {
   char* Styles;
   const TCustomTokens* Custom;
   std::vector<TFoldNode>* Nodes;
+  const TKeywordTable& Keywords = KeywordTable();
+  // Bit n set: some custom token has n bytes (a quick no for most words).
+  unsigned CustomLengths = 0;
   int Range = rNone, Depth = 0, Blocks = 0;
   bool ExpectName = false;
   int Line = 1;
   size_t LineStart = 0;
 
-  void Fill(size_t From, size_t To, S Style) { std::memset(Styles + From, int(Style), To - From); }
+  void Fill(size_t From, size_t To, S Style) {
+    if (To - From > 16) {
+      std::memset(Styles + From, int(Style), To - From);
+      return;
+    }
+    for (size_t k = From; k < To; ++k) Styles[k] = char(Style);
+  }
 
   // To the closer (included) or the line end; nested openers deepen.
   size_t ScanRange(size_t I, const char* Closer, const char* Opener) {
@@ -116,38 +195,48 @@ struct TScanner {
   }
 
   void Word(size_t From, size_t To) {
-    char lower[24];
     const size_t len = To - From;
     S style = S::Identifier;
-    bool known = len < sizeof(lower);
-    if (known) {
-      for (size_t k = 0; k < len; ++k) lower[k] = char(std::tolower((unsigned char)P[From + k]));
-      lower[len] = 0;
-    }
     const bool expected = ExpectName;
     ExpectName = false;
-    if (known && InSorted(std::begin(ReservedWords), std::end(ReservedWords), lower)) {
-      style = S::ReservedWord;
-      const std::string_view w(lower, len);
-      if (w == "begin" || w == "case" || w == "try" || w == "repeat" || w == "record" || w == "asm") Node(From, true);
-      else if (w == "end" || w == "until") Node(From, false);
-      else if (w == "procedure" || w == "function" || w == "constructor" || w == "destructor" || w == "operator")
-        ExpectName = true;
-    } else if (known && InSorted(std::begin(Modifiers), std::end(Modifiers), lower)) {
-      style = S::Modifier;
-    } else if (expected) {
-      style = S::ProcedureHeaderName;
-      // A qualified name (TType.Method) keeps the name style across the dots.
-      if (To < N && P[To] == '.') ExpectName = true;
+    if (len > LongestFoldedWord) {
+      if (expected) NameAt(To, style);
+      Fill(From, To, style);
+      return;
     }
-    if (Custom && !Custom->empty() && known) {
-      const auto it = Custom->find(std::string_view(lower, len));
+    char lower[LongestFoldedWord];
+    unsigned hash = unsigned(len);
+    for (size_t k = 0; k < len; ++k) {
+      lower[k] = FoldCase((unsigned char)P[From + k]);
+      hash = hash * 31 + (unsigned char)lower[k];
+    }
+    const std::string_view word(lower, len);
+    const TKeyword* keyword = Keywords.Find(word, hash);
+    if (keyword == nullptr) {
+      if (expected) NameAt(To, style);
+    } else if (keyword->Kind == EWord::Modifier) {
+      style = S::Modifier;
+    } else {
+      style = S::ReservedWord;
+      if (keyword->Kind == EWord::OpensBlock) Node(From, true);
+      else if (keyword->Kind == EWord::ClosesBlock) Node(From, false);
+      else if (keyword->Kind == EWord::NameFollows) ExpectName = true;
+    }
+    if (CustomLengths & (1u << len)) {
+      const auto it = Custom->find(word);
       if (it != Custom->end()) {
         const int custom = TTavikEditorHighlighter::StyleOfKind(it->second);
         if (custom >= 0) style = S(custom);
       }
     }
     Fill(From, To, style);
+  }
+
+  // A routine's name; a qualified one (TType.Method) keeps the name style
+  // across the dots.
+  void NameAt(size_t To, S& Style) {
+    Style = S::ProcedureHeaderName;
+    if (To < N && P[To] == '.') ExpectName = true;
   }
 
   // One token from I; returns the index after it.
@@ -303,6 +392,9 @@ void ScanScriptText(const char* Text, size_t Length, int State, const TCustomTok
                     char* Styles, std::vector<int>* LineStates, std::vector<TFoldNode>* Nodes, int FirstLine) {
   TScanner scanner{Text, Length, Styles, CustomTokens, Nodes};
   scanner.Line = FirstLine;
+  if (CustomTokens != nullptr)
+    for (const auto& [token, kind] : *CustomTokens)
+      if (token.size() <= LongestFoldedWord) scanner.CustomLengths |= 1u << token.size();
   scanner.Run(State, LineStates);
 }
 
@@ -358,26 +450,40 @@ void TTavikEditorHighlighter::styleText(int Start, int End) {
   if (e == nullptr || End <= Start) return;
   const long firstLine = e->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, (unsigned long)Start);
   const long lastLine = e->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, (unsigned long)std::max(Start, End - 1));
-  const long from = e->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, (unsigned long)firstLine);
-  long to = e->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, (unsigned long)(lastLine + 1));
-  if (to < from) to = e->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
-  const int state = firstLine > 0 ? int(e->SendScintilla(QsciScintillaBase::SCI_GETLINESTATE, (unsigned long)(firstLine - 1))) : 0;
-  const QByteArray text = e->bytes(int(from), int(to));
-  const size_t length = size_t(to - from);
-  std::string styles(length, '\0');
-  std::vector<int> states;
-  states.reserve(size_t(lastLine - firstLine + 1));
-  ScanScriptText(text.constData(), length, state, &FCustomTokens, styles.data(), &states);
+  const long length = e->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+  // The component asks from the line of its styled end, or from an earlier
+  // line after a change: the states of the lines above are all current, and
+  // those from here on are written anew as the lines are styled.
+  FLineStates.resize(size_t(firstLine));
+  int state = firstLine > 0 ? FLineStates.back() : 0;
+  long from = e->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, (unsigned long)firstLine);
   startStyling(int(from));
-  e->SendScintilla(QsciScintillaBase::SCI_SETSTYLINGEX, (unsigned long)length, styles.data());
-  int depth = FoldDepthOfState(state);
-  for (size_t k = 0; k < states.size(); ++k) {
-    const unsigned long line = (unsigned long)(firstLine + long(k));
-    const int after = FoldDepthOfState(states[k]);
-    int level = (QsciScintillaBase::SC_FOLDLEVELBASE + depth) | (after > depth ? QsciScintillaBase::SC_FOLDLEVELHEADERFLAG : 0);
-    e->SendScintilla(QsciScintillaBase::SCI_SETFOLDLEVEL, line, long(level));
-    e->SendScintilla(QsciScintillaBase::SCI_SETLINESTATE, line, long(states[k]));
-    depth = after;
+  // A few thousand lines at a time, read in place: styling a whole big file
+  // needs no copy of its text nor a style buffer of its size.
+  constexpr long LinesPerPiece = 4096;
+  std::string styles;
+  for (long line = firstLine; line <= lastLine; line += LinesPerPiece) {
+    const long pieceEnd = std::min(lastLine + 1, line + LinesPerPiece);
+    long to = e->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, (unsigned long)pieceEnd);
+    if (to < from) to = length;
+    const auto* text = reinterpret_cast<const char*>(
+        e->SendScintilla(QsciScintillaBase::SCI_GETRANGEPOINTER, (unsigned long)from, long(to - from)));
+    styles.resize(size_t(to - from));
+    ScanScriptText(text, styles.size(), state, &FCustomTokens, styles.data(), &FLineStates);
+    e->SendScintilla(QsciScintillaBase::SCI_SETSTYLINGEX, (unsigned long)styles.size(), styles.data());
+    // A changed fold level costs the component a notice and a repaint of
+    // the margin: only the changed ones are set.
+    int depth = FoldDepthOfState(state);
+    for (size_t k = size_t(line); k < FLineStates.size(); ++k) {
+      const int after = FoldDepthOfState(FLineStates[k]);
+      const long level =
+          (QsciScintillaBase::SC_FOLDLEVELBASE + depth) | (after > depth ? QsciScintillaBase::SC_FOLDLEVELHEADERFLAG : 0);
+      if (e->SendScintilla(QsciScintillaBase::SCI_GETFOLDLEVEL, (unsigned long)k) != level)
+        e->SendScintilla(QsciScintillaBase::SCI_SETFOLDLEVEL, (unsigned long)k, level);
+      depth = after;
+    }
+    state = FLineStates.back();
+    from = to;
   }
 }
 

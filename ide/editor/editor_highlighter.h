@@ -98,5 +98,7 @@ public:
 
 private:
   TCustomTokens FCustomTokens;
+  // The scanner's state after each styled line, from the first line on.
+  std::vector<int> FLineStates;
   std::unique_ptr<TManagedTavikSetting> FSettingHandler;
 };

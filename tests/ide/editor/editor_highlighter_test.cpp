@@ -134,4 +134,51 @@ TEST(Highlighter, TheCaretQueryStylesFromTheCaretsLine) {
   EXPECT_EQ(editor.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, 0UL), marked);
 }
 
+// The editor styles a long range in pieces of lines, keeping each line's
+// state itself: the styles and fold levels it sets are those of one scan of
+// the whole text, for ranges that open at one line and close thousands of
+// lines later, across CRLF and CR line ends, with mixed-case keywords and
+// words as long as the keyword lookup reads.
+TEST(Highlighter, TheEditorStylesLongTextsAsOneScan) {
+  const std::string lines[] = {
+      "PROCEDURE TFoo.Bar; Begin { open",     "  still (* nested *) comment\r\n",
+      "} END; \"a string\r",                 "  going on\" ReCoRd x: Int32; end;",
+      "abcdefghijklmnopqrstuvw abcdefghijklmnopqrstuvwx beginx Until Repeat",
+      "(* paren $FF 'x' \n",                   "  *) 'it''s' #13 // c",
+      "{$IFDEF X} {%MAIN} asm nop end; try finally end; caSE x of 1: ; end;"};
+  std::string text;
+  for (int i = 0; i < 20000; ++i) {
+    text += lines[i % 8];
+    if (text.back() != '\n' && text.back() != '\r') text += '\n';
+  }
+  TTavikEditor editor;
+  editor.SetText(text);
+  const long length = editor.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+  ASSERT_EQ(size_t(length), text.size());
+  editor.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
+  std::vector<int> states;
+  const std::string expected = Styles(text, &editor.Highlighter()->CustomTokens(), &states);
+  std::string styles(text.size(), '\0');
+  for (long at = 0; at < length; ++at) styles[size_t(at)] = char(editor.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, (unsigned long)at));
+  EXPECT_EQ(styles, expected);
+  ASSERT_EQ(long(states.size()), editor.SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT) - 1);
+  int depth = 0, wrong = 0;
+  for (size_t line = 0; line < states.size(); ++line) {
+    const int after = FoldDepthOfState(states[line]);
+    const long level = editor.SendScintilla(QsciScintillaBase::SCI_GETFOLDLEVEL, (unsigned long)line);
+    if ((level & QsciScintillaBase::SC_FOLDLEVELNUMBERMASK) != QsciScintillaBase::SC_FOLDLEVELBASE + depth ||
+        bool(level & QsciScintillaBase::SC_FOLDLEVELHEADERFLAG) != (after > depth))
+      ++wrong;
+    depth = after;
+  }
+  EXPECT_EQ(wrong, 0);
+  // Restyled from a line deep inside, after an edit there.
+  editor.SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, (unsigned long)(length / 2), "{");
+  editor.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
+  const std::string edited = editor.Text();
+  std::string after(edited.size(), '\0');
+  for (size_t at = 0; at < edited.size(); ++at) after[at] = char(editor.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, (unsigned long)at));
+  EXPECT_EQ(after, Styles(edited, &editor.Highlighter()->CustomTokens()));
+}
+
 }  // namespace
