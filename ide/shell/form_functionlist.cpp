@@ -100,13 +100,6 @@ void AddEntry(std::vector<TFunctionListEntry>& Into, const TDeclaration* Declara
   }
 }
 
-std::vector<TFunctionListEntry> ScriptEntries(TCodeinsight& Insight) {
-  std::vector<TFunctionListEntry> entries;
-  for (const TDeclaration* declaration : Insight.ScriptParser().Items().ToArray())
-    AddEntry(entries, declaration, EFunctionListKind::SCRIPT);
-  return entries;
-}
-
 TTavikFunctionListNode* AddEntryNode(TTavikTreeView* Tree, TTavikTreeNode* Parent, const TFunctionListEntry& Entry,
                                      EFunctionListKind Kind) {
   TTavikFunctionListNode* node = AddNode(Tree, Parent, std::string(), Entry.Image, Kind);
@@ -255,6 +248,13 @@ int FunctionListImageIndex(const TDeclaration* Declaration) {
   if (kind == "enumelement") return 6;
   if (kind == "anchor") return 7;
   return -1;
+}
+
+std::vector<TFunctionListEntry> FunctionListScriptEntries(TCodeinsight& Insight) {
+  std::vector<TFunctionListEntry> entries;
+  for (const TDeclaration* declaration : Insight.ScriptParser().Items().ToArray())
+    AddEntry(entries, declaration, EFunctionListKind::SCRIPT);
+  return entries;
 }
 
 // --- page
@@ -408,7 +408,7 @@ bool TTavikFunctionListPage::BeginRefresh() {
 void TTavikFunctionListPage::Parse() {
   FInsight->SetScript(FScript, FFileName, -1);
   FInsight->Run();
-  FScriptEntries = ScriptEntries(*FInsight);
+  FScriptEntries = FunctionListScriptEntries(*FInsight);
 }
 
 void TTavikFunctionListPage::EndRefresh() {
@@ -420,7 +420,7 @@ void TTavikFunctionListPage::EndRefresh() {
   ScriptNode->setExpanded(FExpandScript);
 }
 
-void TTavikFunctionListPage::Fill(TCodeinsight& Insight) { Fill(ScriptEntries(Insight), Insight); }
+void TTavikFunctionListPage::Fill(TCodeinsight& Insight) { Fill(FunctionListScriptEntries(Insight), Insight); }
 
 void TTavikFunctionListPage::Fill(const std::vector<TFunctionListEntry>& Script, TCodeinsight& Insight) {
   TreeView->BeginUpdate();

@@ -62,6 +62,9 @@ struct TFunctionListEntry {
   std::vector<TFunctionListEntry> Children;
 };
 
+// The entries of a parse's script declarations (what the update thread makes).
+std::vector<TFunctionListEntry> FunctionListScriptEntries(codeinsight::TCodeinsight& Insight);
+
 // Null for a node the function list did not make.
 TTavikFunctionListNode* FunctionListNode(TTavikTreeNode* Node);
 // A hint is cut to 100 characters and " ...".
@@ -102,6 +105,8 @@ public:
   // nodes that show the same as the parse's entries are kept, only their
   // positions follow; the rest is rebuilt.
   void Fill(codeinsight::TCodeinsight& Insight);
+  // The same with the script's entries made beforehand.
+  void Fill(const std::vector<TFunctionListEntry>& Script, codeinsight::TCodeinsight& Insight);
 
   // The library sections under "Tavik", in tree order.
   std::vector<TTavikFunctionListNode*> Sections() const;
@@ -116,7 +121,6 @@ public:
   void DropSection(TTavikFunctionListNode* Dragged, int Y);
 
 private:
-  void Fill(const std::vector<TFunctionListEntry>& Script, codeinsight::TCodeinsight& Insight);
   void FillScript(const std::vector<TFunctionListEntry>& Entries);
   void BuildTavikNode();
   void BuildPopup();
