@@ -235,6 +235,13 @@ TEST_F(FunctionList, AnEditThatMovesDeclarationsKeepsTheirNodesAndANewDeclaratio
   fill(renamed.replace(renamed.find("A: Int32"), 1, "B"));
   EXPECT_EQ(Lines(page->ScriptNode).back(), "Last 5 2 procedure Last(B: Int32)");
   EXPECT_EQ(page->ScriptNode->childCount(), 3);
+  // A node made anew opens as the one it replaces was.
+  at(1)->setExpanded(true);
+  std::string widened = script("", "");
+  fill(widened.replace(widened.find("X: Int32"), 1, "X, Y"));
+  EXPECT_FALSE(kept(1));
+  EXPECT_EQ(at(1)->childCount(), 2);
+  EXPECT_TRUE(at(1)->isExpanded());
 }
 
 TEST_F(FunctionList, TheLibrarysSectionsLeaveOutHelpersOverridesOperatorsAndEmptySections) {
