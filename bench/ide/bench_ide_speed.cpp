@@ -2,8 +2,8 @@
 // QsciScintilla holding the same text in the same run: a key typed at the
 // top and at the end of 10,000 and 100,000 lines, one flush of 200,000
 // output lines, and opening and jumping through a 100 MB script and a 5 MB
-// line. Every
-// action includes its repaint. The counters give the ratios: "to_bare" is
+// line; the function list of 100,000 routines refreshed after an edit.
+// Every action includes its repaint. The counters give the ratios: "to_bare" is
 // the IDE's view over the bare widget, "to_top" a key at the end over one
 // at the top.
 #include <benchmark/benchmark.h>
@@ -24,7 +24,11 @@
 #include "core/base.h"
 #include "core/settings.h"
 #include "ide/controls/component_theme.h"
+#include "ide/editor/codeinsight/codeinsight.h"
+#include "ide/editor/codeinsight/includes.h"
+#include "ide/editor/codeinsight/paslexer.h"
 #include "ide/editor/editor.h"
+#include "ide/shell/form_functionlist.h"
 #include "ide/shell/form_output.h"
 #include "ide/widgets/gui_application.h"
 
@@ -230,6 +234,62 @@ void BM_BigFile(benchmark::State& state) {
 }
 BENCHMARK(BM_BigFile)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The function list of a script of 100,000 small routines, shown: filled
+// once, then refilled after an edit inside the first routine (every node
+// only moves) and after a routine added at the top. "entries_ms" is the
+// update thread's share of a refill (made from the parse), the "_fill_ms"
+// counters what the main thread does with them.
+void BM_FunctionList(benchmark::State& state) {
+  constexpr int Routines = 100000;
+  const auto script = [&](const std::string& Head, const std::string& Body) {
+    std::string text = Head;
+    for (int i = 0; i < Routines; ++i)
+      text += "procedure Step" + std::to_string(i) + "(X: Int32);\nbegin\n" + (i == 0 ? Body : "") + "  X := X + 1;\nend;\n";
+    return text + "begin end.";
+  };
+  struct TParsed {
+    codeinsight::TCodeinsight Insight;
+    std::vector<TFunctionListEntry> Entries;
+    double EntriesSeconds = 0;
+  };
+  const auto parse = [](const std::string& Text) {
+    auto parsed = std::make_unique<TParsed>();
+    parsed->Insight.SetScript(Text, "/tmp/big.tavik", -1);
+    parsed->Insight.Run();
+    parsed->EntriesSeconds = Seconds([&] { parsed->Entries = FunctionListScriptEntries(parsed->Insight); });
+    return parsed;
+  };
+  const auto first = parse(script("", "")), moved = parse(script("", "  X := 0;\n")),
+             added = parse(script("procedure Added; begin end;\n", ""));
+  double fill = 0, movedFill = 0, addedFill = 0;
+  for (auto _ : state) {
+    TTavikImageList images;
+    TTavikFunctionListPage page(&images);
+    page.resize(300, ViewHeight);
+    page.show();
+    Settle();
+    fill = Seconds([&] {
+      page.Fill(first->Entries, first->Insight);
+      Settle();
+    });
+    movedFill = Seconds([&] {
+      page.Fill(moved->Entries, moved->Insight);
+      Settle();
+    });
+    addedFill = Seconds([&] {
+      page.Fill(added->Entries, added->Insight);
+      Settle();
+    });
+    state.SetIterationTime(movedFill);
+  }
+  state.counters["nodes"] = double(first->Entries.size());
+  state.counters["entries_ms"] = moved->EntriesSeconds * 1e3;
+  state.counters["first_fill_ms"] = fill * 1e3;
+  state.counters["moved_fill_ms"] = movedFill * 1e3;
+  state.counters["added_fill_ms"] = addedFill * 1e3;
+}
+BENCHMARK(BM_FunctionList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -237,9 +297,13 @@ int main(int argc, char** argv) {
   gui::EnsureApplication();
   TavikComponentTheme = new TTavikComponentTheme();
   CreateTavikSettings();
+  codeinsight::CreateKeywordDictionary();
+  codeinsight::CreateCodetoolsIncludes();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  codeinsight::FreeCodetoolsIncludes();
+  codeinsight::FreeKeywordDictionary();
   FreeTavikSettings();
   delete TavikComponentTheme;
   return 0;

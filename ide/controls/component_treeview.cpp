@@ -219,6 +219,8 @@ void TTavikTreeView::SetImageSize(int CustomImageSize) {
   Tree->viewport()->update();
 }
 
+int NodeImageIndex(const TTavikTreeNode* Node) { return Node->data(0, ImageIndexRole).toInt(); }
+
 TTavikTreeNode* TTavikTreeView::NewNode(const std::string& Caption, int ImageIndex) {
   TTavikTreeNode* node = FNodeClass ? FNodeClass() : new TTavikTreeNode();
   node->setText(0, QString::fromStdString(Caption));

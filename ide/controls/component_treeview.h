@@ -53,6 +53,9 @@ private:
   bool FDoubleClicked = false;
 };
 
+// The image index a node was made with (-1: none).
+int NodeImageIndex(const TTavikTreeNode* Node);
+
 class TTavikTreeView : public QWidget {
 public:
   using TNodeClass = std::function<TTavikTreeNode*()>;

@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <condition_variable>
+#include <set>
 
 #include "core/env.h"
 #include "core/fs.h"
@@ -54,10 +55,6 @@ TTavikFunctionListNode* AddNode(TTavikTreeView* Tree, TTavikTreeNode* Parent, co
   return node;
 }
 
-void DeleteChildren(TTavikTreeNode* Node) {
-  for (int i = Node->childCount() - 1; i >= 0; i--) delete Node->child(i);
-}
-
 bool IsSkippedBuiltin(const TDeclaration* Declaration) {
   const auto* method = dynamic_cast<const TDeclaration_Method*>(Declaration);
   return method != nullptr && (method->Name().starts_with("_") || method->IsOverride() || method->IsOperator());
@@ -82,22 +79,66 @@ std::string HintOf(const TDeclaration* Declaration) {
   return Declaration->Header();
 }
 
-void AddDeclaration(TTavikTreeView* Tree, TTavikTreeNode* Parent, const TDeclaration* Declaration,
-                    EFunctionListKind Kind, bool Listed = false) {
+// The entry of a declaration, appended to Into; none for a declaration the
+// list leaves out.
+void AddEntry(std::vector<TFunctionListEntry>& Into, const TDeclaration* Declaration, EFunctionListKind Kind,
+              bool Listed = false) {
   if (Declaration->Name().empty()) return;
   if (Kind == EFunctionListKind::BUILTIN && IsSkippedBuiltin(Declaration)) return;
-  TTavikFunctionListNode* node =
-      AddNode(Tree, Parent, Declaration->FullName(), FunctionListImageIndex(Declaration), Kind);
+  TFunctionListEntry& entry = Into.emplace_back();
+  entry.Caption = QString::fromStdString(Declaration->FullName());
+  entry.Image = FunctionListImageIndex(Declaration);
   const TDocPos pos = Declaration->DocPos();
-  node->FileName = pos.FileName;
-  node->Line = pos.Line;
-  node->StartPos = Declaration->StartPos;
-  node->EndPos = Declaration->EndPos;
+  entry.FileName = pos.FileName;
+  entry.Line = pos.Line;
+  entry.StartPos = Declaration->StartPos;
+  entry.EndPos = Declaration->EndPos;
   if (const TDeclarationArray* items = ListedItems(Declaration)) {
-    for (const TDeclaration* item : *items) AddDeclaration(Tree, node, item, Kind, true);
+    for (const TDeclaration* item : *items) AddEntry(entry.Children, item, Kind, true);
   } else if (!Listed) {
-    node->Hint = HintOf(Declaration);
+    entry.Hint = HintOf(Declaration);
   }
+}
+
+TTavikFunctionListNode* AddEntryNode(TTavikTreeView* Tree, TTavikTreeNode* Parent, const TFunctionListEntry& Entry,
+                                     EFunctionListKind Kind) {
+  TTavikFunctionListNode* node = AddNode(Tree, Parent, std::string(), Entry.Image, Kind);
+  node->setText(0, Entry.Caption);
+  node->Hint = Entry.Hint;
+  node->FileName = Entry.FileName;
+  node->Line = Entry.Line;
+  node->StartPos = Entry.StartPos;
+  node->EndPos = Entry.EndPos;
+  for (const TFunctionListEntry& child : Entry.Children) AddEntryNode(Tree, node, child, Kind);
+  return node;
+}
+
+void AddDeclaration(TTavikTreeView* Tree, TTavikTreeNode* Parent, const TDeclaration* Declaration,
+                    EFunctionListKind Kind) {
+  std::vector<TFunctionListEntry> entry;
+  AddEntry(entry, Declaration, Kind);
+  if (!entry.empty()) AddEntryNode(Tree, Parent, entry.front(), Kind);
+}
+
+// Whether Node shows what Entry shows, all the way down.
+bool ShowsEntry(TTavikTreeNode* Node, const TFunctionListEntry& Entry, EFunctionListKind Kind) {
+  const TTavikFunctionListNode* node = FunctionListNode(Node);
+  if (node == nullptr || node->Kind != Kind || node->childCount() != int(Entry.Children.size()) ||
+      NodeImageIndex(node) != Entry.Image || node->Hint != Entry.Hint || node->text(0) != Entry.Caption)
+    return false;
+  for (size_t i = 0; i < Entry.Children.size(); i++)
+    if (!ShowsEntry(Node->child(int(i)), Entry.Children[i], Kind)) return false;
+  return true;
+}
+
+// Gives a node that shows Entry the entry's positions, all the way down.
+void MoveToEntry(TTavikTreeNode* Node, const TFunctionListEntry& Entry) {
+  TTavikFunctionListNode* node = FunctionListNode(Node);
+  if (node->FileName != Entry.FileName) node->FileName = Entry.FileName;
+  node->Line = Entry.Line;
+  node->StartPos = Entry.StartPos;
+  node->EndPos = Entry.EndPos;
+  for (size_t i = 0; i < Entry.Children.size(); i++) MoveToEntry(Node->child(int(i)), Entry.Children[i]);
 }
 
 std::string RelativeToProgram(const std::string& Path) {
@@ -113,6 +154,36 @@ TTavikFunctionListNode* AddFileNode(TTavikTreeView* Tree, TTavikTreeNode* Parent
   return node;
 }
 
+// A node's place below its top-level node, by captions.
+std::string PathOf(TTavikTreeNode* Node) {
+  std::string path = Node->text(0).toStdString();
+  for (TTavikTreeNode* up = Node->parent(); up != nullptr && up->parent() != nullptr; up = up->parent())
+    path = up->text(0).toStdString() + "\n" + path;
+  return path;
+}
+
+// The places of the expanded nodes among those a fill deletes, so that the
+// nodes made in their stead open as they were.
+using TExpandedPlaces = std::set<std::string>;
+
+void SaveExpanded(TTavikTreeNode* Node, TExpandedPlaces& Expanded) {
+  if (Node->isExpanded()) Expanded.insert(PathOf(Node));
+  for (int i = 0; i < Node->childCount(); i++) SaveExpanded(Node->child(i), Expanded);
+}
+
+void DeleteNode(TTavikTreeNode* Node, TExpandedPlaces& Expanded) {
+  SaveExpanded(Node, Expanded);
+  delete Node;
+}
+
+// A new node (in its place already) and those below it open as their
+// places were.
+void ApplyExpanded(TTavikTreeNode* Node, const TExpandedPlaces& Expanded) {
+  if (Expanded.empty()) return;  // new nodes start closed
+  Node->setExpanded(Expanded.contains(PathOf(Node)));
+  for (int i = 0; i < Node->childCount(); i++) ApplyExpanded(Node->child(i), Expanded);
+}
+
 // Includes and plugins keep their nodes while their parse is unchanged.
 void Reconcile(TTavikTreeView* Tree, TTavikTreeNode* Parent, const std::vector<TCodetoolsInclude*>& Parsers,
                EFunctionListKind FileKind, EFunctionListKind DeclarationKind) {
@@ -122,8 +193,10 @@ void Reconcile(TTavikTreeView* Tree, TTavikTreeNode* Parent, const std::vector<T
     TTavikFunctionListNode* own = FunctionListNode(node);
     return own != nullptr ? own->Hash : std::string();
   };
+  TExpandedPlaces expanded;
   for (int i = Parent->childCount() - 1; i >= 0; i--)
-    if (std::find(hashes.begin(), hashes.end(), hashOf(Parent->child(i))) == hashes.end()) delete Parent->child(i);
+    if (std::find(hashes.begin(), hashes.end(), hashOf(Parent->child(i))) == hashes.end())
+      DeleteNode(Parent->child(i), expanded);
   for (size_t p = 0; p < Parsers.size(); p++) {
     bool present = false;
     for (int i = 0; i < Parent->childCount() && !present; i++) present = hashOf(Parent->child(i)) == hashes[p];
@@ -145,30 +218,7 @@ void Reconcile(TTavikTreeView* Tree, TTavikTreeNode* Parent, const std::vector<T
       }
       AddDeclaration(Tree, run, declaration, DeclarationKind);
     }
-  }
-}
-
-// A node's place below its top-level node, by captions.
-std::string PathOf(TTavikTreeNode* Node) {
-  std::string path = Node->text(0).toStdString();
-  for (TTavikTreeNode* up = Node->parent(); up != nullptr && up->parent() != nullptr; up = up->parent())
-    path = up->text(0).toStdString() + "\n" + path;
-  return path;
-}
-
-void SaveExpanded(TTavikTreeNode* Node, std::set<std::string>& Expanded) {
-  for (int i = 0; i < Node->childCount(); i++) {
-    TTavikTreeNode* child = Node->child(i);
-    if (child->isExpanded()) Expanded.insert(PathOf(child));
-    SaveExpanded(child, Expanded);
-  }
-}
-
-void ApplyExpanded(TTavikTreeNode* Node, const std::set<std::string>& Expanded) {
-  for (int i = 0; i < Node->childCount(); i++) {
-    TTavikTreeNode* child = Node->child(i);
-    child->setExpanded(Expanded.contains(PathOf(child)));
-    ApplyExpanded(child, Expanded);
+    ApplyExpanded(node, expanded);
   }
 }
 
@@ -198,6 +248,13 @@ int FunctionListImageIndex(const TDeclaration* Declaration) {
   if (kind == "enumelement") return 6;
   if (kind == "anchor") return 7;
   return -1;
+}
+
+std::vector<TFunctionListEntry> FunctionListScriptEntries(TCodeinsight& Insight) {
+  std::vector<TFunctionListEntry> entries;
+  for (const TDeclaration* declaration : Insight.ScriptParser().Items().ToArray())
+    AddEntry(entries, declaration, EFunctionListKind::SCRIPT);
+  return entries;
 }
 
 // --- page
@@ -344,11 +401,6 @@ bool TTavikFunctionListPage::BeginRefresh() {
   FFileName = tab->FileName();
   FChangeStamp = tab->Editor()->ChangeStamp();
   FExpandScript = ScriptNode->isExpanded() || ScriptNode->childCount() == 0;
-  TTavikFunctionListNode* tops[] = {ScriptNode, IncludesNode, PluginsNode};
-  for (int i = 0; i < 3; i++) {
-    FExpanded[i].clear();
-    SaveExpanded(tops[i], FExpanded[i]);
-  }
   TreeView->BeginUpdate();
   return true;
 }
@@ -356,6 +408,7 @@ bool TTavikFunctionListPage::BeginRefresh() {
 void TTavikFunctionListPage::Parse() {
   FInsight->SetScript(FScript, FFileName, -1);
   FInsight->Run();
+  FScriptEntries = FunctionListScriptEntries(*FInsight);
 }
 
 void TTavikFunctionListPage::EndRefresh() {
@@ -363,17 +416,15 @@ void TTavikFunctionListPage::EndRefresh() {
     TTavikTreeView* Tree;
     ~TClose() { Tree->EndUpdate(); }
   } close{TreeView};
-  Fill(*FInsight);
+  Fill(FScriptEntries, *FInsight);
   ScriptNode->setExpanded(FExpandScript);
-  TTavikFunctionListNode* tops[] = {ScriptNode, IncludesNode, PluginsNode};
-  for (int i = 0; i < 3; i++) ApplyExpanded(tops[i], FExpanded[i]);
 }
 
-void TTavikFunctionListPage::Fill(TCodeinsight& Insight) {
+void TTavikFunctionListPage::Fill(TCodeinsight& Insight) { Fill(FunctionListScriptEntries(Insight), Insight); }
+
+void TTavikFunctionListPage::Fill(const std::vector<TFunctionListEntry>& Script, TCodeinsight& Insight) {
   TreeView->BeginUpdate();
-  DeleteChildren(ScriptNode);
-  for (const TDeclaration* declaration : Insight.ScriptParser().Items().ToArray())
-    AddDeclaration(TreeView, ScriptNode, declaration, EFunctionListKind::SCRIPT);
+  FillScript(Script);
   Reconcile(TreeView, IncludesNode, Insight.IncludeParsers(), EFunctionListKind::INCLUDE_FILE,
             EFunctionListKind::SCRIPT);
   Reconcile(TreeView, PluginsNode, Insight.PluginParsers(), EFunctionListKind::PLUGIN_FILE, EFunctionListKind::PLUGIN);
@@ -381,6 +432,30 @@ void TTavikFunctionListPage::Fill(TCodeinsight& Insight) {
   // New nodes meet the filter being typed.
   if (!TreeView->GetFilter().empty()) TreeView->Filter();
   TreeView->EndUpdate();
+}
+
+// An edit inside a routine moves the declarations after it without
+// changing what they show: those nodes stay and take their new positions.
+// Only the run between the unchanged heads and tails is made anew, so a
+// big script costs no rebuild per key.
+void TTavikFunctionListPage::FillScript(const std::vector<TFunctionListEntry>& Entries) {
+  const int shown = ScriptNode->childCount(), wanted = int(Entries.size());
+  int head = 0;
+  while (head < shown && head < wanted && ShowsEntry(ScriptNode->child(head), Entries[head], EFunctionListKind::SCRIPT))
+    head++;
+  int tail = 0;
+  while (tail < shown - head && tail < wanted - head &&
+         ShowsEntry(ScriptNode->child(shown - 1 - tail), Entries[wanted - 1 - tail], EFunctionListKind::SCRIPT))
+    tail++;
+  TExpandedPlaces expanded;
+  for (int i = shown - 1 - tail; i >= head; i--) DeleteNode(ScriptNode->child(i), expanded);
+  for (int i = head; i < wanted - tail; i++) {
+    TTavikFunctionListNode* node = AddEntryNode(TreeView, ScriptNode, Entries[i], EFunctionListKind::SCRIPT);
+    if (tail > 0) ScriptNode->insertChild(i, ScriptNode->takeChild(ScriptNode->childCount() - 1));
+    ApplyExpanded(node, expanded);
+  }
+  for (int i = 0; i < wanted; i++)
+    if (i < head || i >= wanted - tail) MoveToEntry(ScriptNode->child(i), Entries[i]);
 }
 
 void TTavikFunctionListPage::BuildTavikNode() {
@@ -517,6 +592,7 @@ private:
         error = std::current_exception();
       }
       if (!MainThread.Call([page] { page->EndRefresh(); })) return;
+      page->ReleaseEntries();
       if (error) std::rethrow_exception(error);
     }
     if (FForm->FHasPagesToFree) MainThread.Call([this] { FForm->FreeClosedPages(); });

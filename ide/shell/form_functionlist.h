@@ -9,7 +9,6 @@
 #include <QWidget>
 #include <atomic>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -52,6 +51,20 @@ public:
   int32_t Line = 0, StartPos = 0, EndPos = 0;
 };
 
+// What a declaration's node shows (caption, image, hint and the nodes
+// below it) and where its double click leads. Made from a parse off the
+// main thread, so that the main thread only compares and copies.
+struct TFunctionListEntry {
+  QString Caption;
+  int Image = -1;
+  std::string Hint, FileName;
+  int32_t Line = 0, StartPos = 0, EndPos = 0;
+  std::vector<TFunctionListEntry> Children;
+};
+
+// The entries of a parse's script declarations (what the update thread makes).
+std::vector<TFunctionListEntry> FunctionListScriptEntries(codeinsight::TCodeinsight& Insight);
+
 // Null for a node the function list did not make.
 TTavikFunctionListNode* FunctionListNode(TTavikTreeNode* Node);
 // A hint is cut to 100 characters and " ...".
@@ -85,8 +98,15 @@ public:
   bool BeginRefresh();
   void Parse();
   void EndRefresh();
-  // Fills the tree from a parse (the last step of an update).
+  // On the update thread after the fill: the parse's entries go there
+  // rather than on the main thread.
+  void ReleaseEntries() { FScriptEntries = {}; }
+  // Fills the tree from a parse (the last step of an update). Script
+  // nodes that show the same as the parse's entries are kept, only their
+  // positions follow; the rest is rebuilt.
   void Fill(codeinsight::TCodeinsight& Insight);
+  // The same with the script's entries made beforehand.
+  void Fill(const std::vector<TFunctionListEntry>& Script, codeinsight::TCodeinsight& Insight);
 
   // The library sections under "Tavik", in tree order.
   std::vector<TTavikFunctionListNode*> Sections() const;
@@ -101,6 +121,7 @@ public:
   void DropSection(TTavikFunctionListNode* Dragged, int Y);
 
 private:
+  void FillScript(const std::vector<TFunctionListEntry>& Entries);
   void BuildTavikNode();
   void BuildPopup();
   void RebuildSectionsMenu();
@@ -109,7 +130,8 @@ private:
   std::string FScript, FFileName;
   uint64_t FChangeStamp = 0;
   bool FExpandScript = false;
-  std::set<std::string> FExpanded[3];
+  // The script's entries of the parse being filled.
+  std::vector<TFunctionListEntry> FScriptEntries;
   std::vector<std::unique_ptr<TManagedEvent>> FEvents;
   std::unique_ptr<TManagedTavikSetting> FHiddenHandler, FOrderHandler;
 };

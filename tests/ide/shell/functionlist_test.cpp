@@ -187,6 +187,63 @@ TEST_F(FunctionList, AnUnchangedIncludeKeepsItsNodesAChangedOneIsRebuilt) {
             (std::vector<std::string>{"After 5 2 procedure After", "Later 5 2 procedure Later"}));
 }
 
+TEST_F(FunctionList, AnEditThatMovesDeclarationsKeepsTheirNodesAndANewDeclarationIsAdded) {
+  auto page = std::make_unique<TTavikFunctionListPage>(&Images);
+  const auto fill = [&](const std::string& Script) {
+    TCodeinsight insight;
+    insight.SetScript(Script, Folder + "script.tavik", -1);
+    insight.Run();
+    page->Fill(insight);
+  };
+  // A node made anew may come back at a freed node's address: a mark set
+  // on the node itself tells a kept node.
+  constexpr int KeptRole = Qt::UserRole + 100;
+  const auto mark = [&] { page->TreeView->ForEachNode([](TTavikTreeNode* Node) { Node->setData(0, KeptRole, true); }); };
+  const auto kept = [&](int Index) { return page->ScriptNode->child(Index)->data(0, KeptRole).toBool(); };
+  const auto script = [](const std::string& Body, const std::string& Between) {
+    return "procedure First;\nbegin\n" + Body + "end;\n" + Between +
+           "type TRec = record X: Int32; end;\nprocedure Last(A: Int32); begin end;\nbegin end.";
+  };
+  const auto at = [&](int Index) { return FunctionListNode(page->ScriptNode->child(Index)); };
+  fill(script("", ""));
+  const std::vector<std::string> lines = Lines(page->ScriptNode);
+  ASSERT_EQ(page->ScriptNode->childCount(), 3);
+  const int32_t lastLine = at(2)->Line, lastStart = at(2)->StartPos, fieldLine = at(1)->Line;
+  mark();
+
+  // Typing inside a routine: the same nodes, at their new positions.
+  fill(script("  Writeln('x');\n  Writeln('y');\n", ""));
+  EXPECT_EQ(Lines(page->ScriptNode), lines);
+  int unmarked = 0;
+  page->TreeView->ForEachNode([&](TTavikTreeNode* Node) { unmarked += !Node->data(0, KeptRole).toBool(); });
+  EXPECT_EQ(unmarked, 0);
+  EXPECT_EQ(at(2)->Line, lastLine + 2);
+  EXPECT_EQ(at(2)->StartPos, lastStart + 32);
+  EXPECT_EQ(FunctionListNode(at(1)->child(0))->Line, fieldLine + 2);
+
+  // A new routine between them is added; the nodes around it stay.
+  fill(script("", "procedure Added; begin end;\n"));
+  ASSERT_EQ(page->ScriptNode->childCount(), 4);
+  EXPECT_EQ(at(1)->text(0).toStdString(), "Added");
+  EXPECT_EQ(at(1)->Line, 3);
+  EXPECT_FALSE(kept(1));
+  for (int i : {0, 2, 3}) EXPECT_TRUE(kept(i)) << i;
+  EXPECT_EQ(at(3)->Line, lastLine + 1);
+
+  // What a node shows changed: it shows the new text.
+  std::string renamed = script("", "");
+  fill(renamed.replace(renamed.find("A: Int32"), 1, "B"));
+  EXPECT_EQ(Lines(page->ScriptNode).back(), "Last 5 2 procedure Last(B: Int32)");
+  EXPECT_EQ(page->ScriptNode->childCount(), 3);
+  // A node made anew opens as the one it replaces was.
+  at(1)->setExpanded(true);
+  std::string widened = script("", "");
+  fill(widened.replace(widened.find("X: Int32"), 1, "X, Y"));
+  EXPECT_FALSE(kept(1));
+  EXPECT_EQ(at(1)->childCount(), 2);
+  EXPECT_TRUE(at(1)->isExpanded());
+}
+
 TEST_F(FunctionList, TheLibrarysSectionsLeaveOutHelpersOverridesOperatorsAndEmptySections) {
   auto page = Filled("begin end.");
   ASSERT_NE(page->TavikNode, nullptr);

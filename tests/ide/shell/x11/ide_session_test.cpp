@@ -677,6 +677,24 @@ TEST_F(IDESession, TheFunctionListShowsTheScriptsDeclarationsAndLeadsToThem) {
   QTest::mouseDClick(page->TreeView->Tree->viewport(), Qt::LeftButton, {}, at);
   EXPECT_EQ(Tab->Editor()->selectedText().toStdString(), "Bar");
 
+  // Lines put before the declarations move them: the nodes stay (a mark
+  // on the node tells it from a new one) and lead to the new place.
+  constexpr int KeptRole = Qt::UserRole + 100;
+  bar->setData(0, KeptRole, true);
+  Tab->Editor()->SetText("\n\nprocedure Foo; begin end;\nvar Bar: Integer;\nbegin end.");
+  ASSERT_TRUE(Pump([&] { return FunctionListNode(page->ScriptNode->child(1))->Line == 3; }, 20000));
+  ASSERT_EQ(page->ScriptNode->child(1), bar);
+  EXPECT_TRUE(bar->data(0, KeptRole).toBool());
+  Tab->Editor()->SetCaret(0, 0);
+  page->TreeView->Tree->scrollToItem(bar);
+  const QPoint moved = page->TreeView->Tree->visualItemRect(bar).center();
+  QTest::mouseClick(page->TreeView->Tree->viewport(), Qt::LeftButton, {}, moved);
+  QTest::mouseDClick(page->TreeView->Tree->viewport(), Qt::LeftButton, {}, moved);
+  EXPECT_EQ(Tab->Editor()->selectedText().toStdString(), "Bar");
+  int line = 0, index = 0;
+  Tab->Editor()->getCursorPosition(&line, &index);
+  EXPECT_EQ(line, 3);
+
   // Typing refreshes the page once the IDE is idle again.
   Tab->Editor()->SetText("procedure Foo; begin end;\nbegin end.");
   ASSERT_TRUE(Pump([&] { return page->ScriptNode->childCount() == 1; }, 20000));
