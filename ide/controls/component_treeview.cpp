@@ -225,11 +225,15 @@ TTavikTreeNode* TTavikTreeView::NewNode(const std::string& Caption, int ImageInd
   TTavikTreeNode* node = FNodeClass ? FNodeClass() : new TTavikTreeNode();
   node->setText(0, QString::fromStdString(Caption));
   node->setData(0, ImageIndexRole, ImageIndex);
-  if (FImages != nullptr && ImageIndex >= 0) {
-    const int width = FImages->WidthForPPI(FImages->Width96(), gui::ScreenPixelsPerInch());
-    node->setIcon(0, QIcon(QPixmap::fromImage(FImages->Image(ImageIndex, width))));
-  }
+  if (FImages != nullptr && ImageIndex >= 0) node->setIcon(0, IconOf(ImageIndex));
   return node;
+}
+
+QIcon TTavikTreeView::IconOf(int ImageIndex) {
+  const int width = FImages->WidthForPPI(FImages->Width96(), gui::ScreenPixelsPerInch());
+  QIcon& icon = FIcons[{ImageIndex, width}];
+  if (icon.isNull()) icon = QIcon(QPixmap::fromImage(FImages->Image(ImageIndex, width)));
+  return icon;
 }
 
 TTavikTreeNode* TTavikTreeView::AddNode(const std::string& Caption, int ImageIndex) {
@@ -338,6 +342,7 @@ void TTavikTreeView::HideRoot() { Tree->setRootIsDecorated(false); }
 
 void TTavikTreeView::SetImages(TTavikImageList* Images) {
   FImages = Images;
+  FIcons.clear();
   for (TTavikTreeNode* node : GetItems()) {
     const int index = node->data(0, ImageIndexRole).toInt();
     TTavikTreeNode* fresh = NewNode("", index);

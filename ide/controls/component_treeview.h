@@ -6,8 +6,10 @@
 // waits for the end of a bulk update.
 #pragma once
 
+#include <QIcon>
 #include <QTreeWidget>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -130,6 +132,9 @@ private:
     TKeyHandler Handler;
   };
   TTavikTreeNode* NewNode(const std::string& Caption, int ImageIndex);
+  // One icon per image and width, shared by every node that shows it: a
+  // tree of a big script has hundreds of thousands of nodes.
+  QIcon IconOf(int ImageIndex);
   void DoNodesChanged();
   void DoTreeEndUpdate();
   void FilterNode(TTavikTreeNode* Node, const std::string& FilterText);
@@ -138,6 +143,7 @@ private:
 
   TNodeClass FNodeClass;
   TTavikImageList* FImages = nullptr;
+  std::map<std::pair<int, int>, QIcon> FIcons;
   std::vector<TKeyEventHandler> FKeyEventHandlers;
   std::function<void(TTavikTreeView*)> FOnDoubleClick, FOnSelectionChange;
   std::unique_ptr<TManagedTavikSetting> FImageSizeHandler;

@@ -16,6 +16,7 @@
 #include "ide/controls/component_edit.h"
 #include "ide/controls/component_scrollbar.h"
 #include "ide/controls/component_treeviewhint.h"
+#include "ide/controls/imagelist.h"
 
 namespace {
 
@@ -195,6 +196,29 @@ TEST(TreeView, KeysClicksAndIndent) {
     EXPECT_EQ(watched.ExpandSignSize(), 20);
   }
   FreeTavikSettings();
+}
+
+// Nodes that show one image share one icon (a big script's tree has
+// hundreds of thousands of them); another image gets its own, and a new
+// image list draws anew.
+TEST(TreeView, NodesOfOneImageShareItsIcon) {
+  TTavikImageList list, other;
+  for (TTavikImageList* images : {&list, &other}) {
+    QImage green(16, 16, QImage::Format_ARGB32), red(16, 16, QImage::Format_ARGB32);
+    green.fill(QColor(0, 255, 0));
+    red.fill(images == &list ? QColor(255, 0, 0) : QColor(0, 0, 255));
+    images->AddMultipleResolutions({green});
+    images->AddMultipleResolutions({red});
+  }
+  TTavikTreeView view;
+  view.SetImages(&list);
+  TTavikTreeNode* a = view.AddNode("a", 0);
+  TTavikTreeNode* b = view.AddNode("b", 0);
+  TTavikTreeNode* c = view.AddNode("c", 1);
+  EXPECT_EQ(a->icon(0).cacheKey(), b->icon(0).cacheKey());
+  EXPECT_NE(a->icon(0).cacheKey(), c->icon(0).cacheKey());
+  view.SetImages(&other);
+  EXPECT_EQ(c->icon(0).pixmap(16, 16).toImage().pixelColor(8, 8), QColor(0, 0, 255));
 }
 
 TEST(TreeView, NodeHints) {
