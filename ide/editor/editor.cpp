@@ -109,7 +109,6 @@ TTavikEditor::TTavikEditor(QWidget* Owner, int UseSettings) : TTavikTextControl(
   SendScintilla(SCI_INDICSETUNDER, (unsigned long)CaretSelectionIndicator, 1L);
   SendScintilla(SCI_INDICSETSTYLE, (unsigned long)LinkIndicator, long(INDIC_PLAIN));
   setMarginLineNumbers(0, true);
-  setMarginWidth(0, "00000");
   ApplyColors();
   ApplyFont();
   FAttributes = std::make_unique<TTavikEditor_Attributes>(this);
@@ -557,6 +556,17 @@ void TTavikEditor::ApplyFont() {
     lexer()->setDefaultFont(EditorFont());
     lexer()->setFont(EditorFont(), -1);
   }
+  FLineNumberDigits = 0;  // the digits' width changes with the font
+  FitLineNumbers();
+}
+
+void TTavikEditor::FitLineNumbers() {
+  // Room for five digits at least, and for every digit of the last line's
+  // number: a file of 100,000 lines or more would have its numbers cut.
+  const int digits = std::max(5, int(std::to_string(lines()).size()));
+  if (digits == FLineNumberDigits) return;
+  FLineNumberDigits = digits;
+  setMarginWidth(0, QString(digits, '0'));
 }
 
 // --- change and status --------------------------------------------------------
@@ -569,6 +579,7 @@ void TTavikEditor::TextChanged() {
 }
 
 void TTavikEditor::UpdateUI(int Updated) {
+  FitLineNumbers();
   int changes = 0;
   if (Updated & SC_UPDATE_SELECTION) {
     changes |= scSelection;

@@ -187,6 +187,7 @@ private:
   void PlaceReadOnlyNotice();
   void TextChanged();
   void UpdateUI(int Updated);
+  void FitLineNumbers();
   // While a word is selected, its other occurrences are highlighted.
   void HighlightSelectedWord();
   void InsertTyped(const std::string& Text);
@@ -220,6 +221,7 @@ private:
   std::vector<TColor> FMarkerColors;        // marker FirstFocusMarker + i shows colour i
   int FFocusedLineCount = 0;
   int FLinkStart = -1, FLinkEnd = -1;
+  int FLineNumberDigits = 0;
   bool FFocusing = false;
 
   uint64_t FChangeStamp = 0, FLastChangeStamp = 0;

@@ -184,6 +184,27 @@ TEST(Editor, ScrollBarsFollowTheView) {
   EXPECT_EQ(editor.LeftColumn(), 1);
 }
 
+// The line numbers keep room for every digit of the last line's number,
+// and never less than five.
+TEST(Editor, LineNumbersFitTheLastLinesNumber) {
+  TTavikEditor editor;
+  editor.resize(400, 200);
+  editor.show();
+  const auto width = [&](int Digits) {
+    return int(editor.SendScintilla(QsciScintillaBase::SCI_TEXTWIDTH, (unsigned long)QsciScintillaBase::STYLE_LINENUMBER,
+                                    std::string(Digits, '0').c_str()));
+  };
+  const auto margin = [&] {
+    QCoreApplication::processEvents();
+    return editor.marginWidth(0);
+  };
+  EXPECT_EQ(margin(), width(5));
+  editor.SetText(std::string(100000, '\n'));  // 100,001 lines
+  EXPECT_EQ(margin(), width(6));
+  editor.SetText("begin end.");
+  EXPECT_EQ(margin(), width(5));
+}
+
 TEST(Editor, SettingsReachTheEditor) {
   CreateTavikSettings();
   {
