@@ -219,12 +219,17 @@ void DebugWrite(const std::string& text) {
     OutputLineHook(text);
     return;
   }
+  // Only the new text is searched for a line end: a script writing many
+  // pieces of one line (progress dots) must not rescan what it has.
   std::string& pending = LineStart.Text;
-  pending += text;
-  const size_t end = pending.rfind('\n');
-  if (end == std::string::npos) return;
-  std::fwrite(pending.data(), 1, end + 1, stdout);
-  pending.erase(0, end + 1);
+  const size_t end = text.rfind('\n');
+  if (end == std::string::npos) {
+    pending += text;
+    return;
+  }
+  pending.append(text, 0, end + 1);
+  std::fwrite(pending.data(), 1, pending.size(), stdout);
+  pending.assign(text, end + 1, std::string::npos);
 }
 
 std::string EncodeOutputLineFlags(EOutputLineFlags flags) {

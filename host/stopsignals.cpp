@@ -76,7 +76,10 @@ void StopWhenParentDies() {
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   ::sigaction(SIGHUP, &action, nullptr);
+  const pid_t parent = ::getppid();
   ::prctl(PR_SET_PDEATHSIG, SIGHUP);
+  // A parent that died before the request above sends nothing.
+  if (::getppid() != parent) ::raise(SIGHUP);
   // Programs it starts get the signal's default back.
   ::signal(SIGPIPE, SIG_IGN);
 }
