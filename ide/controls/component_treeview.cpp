@@ -344,7 +344,7 @@ void TTavikTreeView::SetImages(TTavikImageList* Images) {
   FImages = Images;
   FIcons.clear();
   for (TTavikTreeNode* node : GetItems()) {
-    const int index = node->data(0, ImageIndexRole).toInt();
+    const int index = NodeImageIndex(node);
     TTavikTreeNode* fresh = NewNode("", index);
     node->setIcon(0, fresh->icon(0));
     delete fresh;

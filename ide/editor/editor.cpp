@@ -764,9 +764,13 @@ bool TTavikEditor::IsHighlighterAttribute(const std::vector<std::string>& Names)
   const int column = CaretColumn() - 1;
   if (column < 1) return false;
   const long pos = Offset(CaretLine(), column);
-  // The lexer keeps its state at every line start, so styling from the
-  // caret's line is enough (from the top would cost the whole file per key).
-  SendScintilla(SCI_COLOURISE, (unsigned long)Offset(CaretLine(), 1), long(pos + 1));
+  // Scintilla marks the text unstyled from every change on, so a style
+  // before that mark is current; otherwise only the text from the mark to
+  // the caret is styled (the lexer resumes from its state at that line's
+  // start). Restyling from the top, or even from the caret's line, per key
+  // would throw away styling that is still right.
+  const long styled = SendScintilla(SCI_GETENDSTYLED);
+  if (styled <= pos) SendScintilla(SCI_COLOURISE, (unsigned long)styled, long(pos + 1));
   const int style = int(SendScintilla(SCI_GETSTYLEAT, (unsigned long)pos));
   const std::string name = StringToLower(lexer()->description(style).toStdString());
   if (name.empty()) return false;

@@ -338,7 +338,7 @@ TTavikDockSite* TTavikDocking::Site(const std::string& Name) const {
   return nullptr;
 }
 
-void TTavikDocking::ShowDockSite(TTavikDockSite* Site) {
+void TTavikDocking::ShowDockSite(TTavikDockSite* Site, bool Activate) {
   // A site the layout never placed would show as a bare child over the
   // main window's bars: it floats as a window of its form's size, and the
   // main window's layout knows it, so that it can be docked by dragging.
@@ -359,7 +359,7 @@ void TTavikDocking::ShowDockSite(TTavikDockSite* Site) {
   }
   Site->show();
   Site->raise();
-  Site->activateWindow();
+  if (Activate) Site->activateWindow();
 }
 
 std::string TTavikDocking::SaveLayout() const {

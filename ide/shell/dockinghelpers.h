@@ -114,7 +114,9 @@ public:
   void DefaultLayout();
   void ResetLayout();
   void SetLocked(bool Locked);
-  void ShowDockSite(TTavikDockSite* Site);
+  // Activate = false for a site a script brings up: it must not take the
+  // keyboard from the window the script works on.
+  void ShowDockSite(TTavikDockSite* Site, bool Activate = true);
   void MinimizeFloatingSites();
   void RestoreFloatingSites();
   // The empty part of the strip drags the dock site the strip sits in, as

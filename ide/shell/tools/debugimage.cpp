@@ -100,7 +100,7 @@ void TTavikDebugImageForm::SetMaxSize(int Width, int Height) {
 void TTavikDebugImageForm::ShowFrame() {
   auto* site = dynamic_cast<TTavikDockSite*>(parentWidget());
   if (site != nullptr && TavikMainForm != nullptr && TavikMainForm->Docking != nullptr) {
-    TavikMainForm->Docking->ShowDockSite(site);
+    TavikMainForm->Docking->ShowDockSite(site, false);  // shown by a script
     return;
   }
   QWidget* frame = Frame();
