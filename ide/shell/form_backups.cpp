@@ -19,6 +19,7 @@
 #include "ide/controls/component_splitter.h"
 #include "ide/controls/component_theme.h"
 #include "ide/controls/controlhelpers.h"
+#include "ide/controls/dialog.h"
 #include "ide/controls/component_treeview.h"
 #include "ide/controls/ide_images.h"
 #include "ide/editor/editor.h"
@@ -94,6 +95,7 @@ TTavikBackupsForm::TTavikBackupsForm(QWidget* Parent) : QWidget(Parent, Qt::Wind
   ButtonPanel->ButtonCancel->OnClick = [this](TTavikButton*) { close(); };
 
   LayOutOverButtonPanel(this, Splitter, ButtonPanel);
+  AnswerDialogKeys(this, [this] { OpenPreview(); });
 
   // Docked, the window has no Cancel of its own; floating, it has.
   if (TavikIDEEvents != nullptr)

@@ -23,6 +23,7 @@
 #include "core/initializations.h"
 #include "core/settings.h"
 #include "core/threading.h"
+#include "core/zip.h"
 #include "ide/controls/component_statusbar.h"
 #include "ide/controls/component_toolbar.h"
 #include "ide/controls/component_button.h"
@@ -36,6 +37,7 @@
 #include "ide/editor/simpleformatter.h"
 #include "ide/editor/codeinsight/codeinsight.h"
 #include "ide/shell/dockinghelpers.h"
+#include "ide/shell/form_backups.h"
 #include "ide/shell/form_findinfiles.h"
 #include "ide/shell/form_functionlist.h"
 #include "ide/shell/form_main.h"
@@ -1120,6 +1122,35 @@ TEST_F(IDESession, TheOutputsStripDragsItsDock) {
   EXPECT_TRUE(site->HeaderVisible());
   site->setFloating(false);
   site->SetHeaderVisible(false);
+}
+
+
+// --- The tool windows' keys and the View menu's ticks
+
+// The backups window answers the keys of a dialog: Return opens the
+// selected copy in a new tab and the window stays; Escape closes it.
+TEST_F(IDESession, BackupsReturnOpensTheSelectedCopyAndEscapeCloses) {
+  const fs::path folder = Folder / "KeyedBackups";
+  fs::create_directories(folder);
+  ASSERT_TRUE(ZipAppend((folder / "keyed.zip").string(), "", "begin WriteLn('kept'); end."));
+  const std::string saved = std::exchange(TavikEnv::BackupsPath, folder.string() + "/");
+  TTavikBackupsForm form(TavikMainForm);
+  form.show();
+  ASSERT_TRUE(Pump([&] { return !form.Loading() && form.TreeView->Tree->topLevelItemCount() == 1; }));
+  TavikEnv::BackupsPath = saved;
+  QTreeWidgetItem* copy = form.TreeView->Tree->topLevelItem(0)->child(0);
+  ASSERT_NE(copy, nullptr);
+  form.TreeView->SetSelected(copy);
+  ASSERT_TRUE(Pump([&] { return !form.Editor->isHidden(); }));
+  const int tabs = TavikScriptTabsForm->GetTabCount();
+  QTest::keyClick(form.TreeView->Tree, Qt::Key_Return);
+  ASSERT_EQ(TavikScriptTabsForm->GetTabCount(), tabs + 1);
+  EXPECT_EQ(TavikScriptTabsForm->GetCurrentTab()->Editor()->Text(), "begin WriteLn('kept'); end.");
+  EXPECT_TRUE(form.isVisible());
+  QTest::keyClick(form.TreeView->Tree, Qt::Key_Escape);
+  EXPECT_TRUE(form.isHidden());
+  EXPECT_TRUE(TavikMainForm->isVisible());
+  TavikScriptTabsForm->GetCurrentTab()->MarkSaved();
 }
 
 }  // namespace
