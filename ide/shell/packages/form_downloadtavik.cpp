@@ -16,6 +16,7 @@
 #include "ide/controls/component_theme.h"
 #include "ide/controls/component_treeview.h"
 #include "ide/controls/dialog.h"
+#include "ide/shell/dockinghelpers.h"
 #include "target/platform/nativeinterface.h"
 
 namespace {
@@ -128,6 +129,7 @@ TTavikDownloadTavikForm::TTavikDownloadTavikForm(QWidget* Parent, std::string Ru
   layout->addWidget(Notebook1, 1);
   layout->addWidget(StatusLabel);
   AnswerDialogKeys(this, [this] { DownloadSelected(); });
+  CentreOnFirstShow(this, Parent, false);
 }
 
 void TTavikDownloadTavikForm::showEvent(QShowEvent* Event) {

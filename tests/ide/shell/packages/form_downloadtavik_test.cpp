@@ -115,3 +115,15 @@ TEST_F(DownloadFormTest, ReturnDownloadsTheSelectedFileAndEscapeCloses) {
   Press(form.TreeView->Tree, Qt::Key_Escape);
   EXPECT_TRUE(form.isHidden());
 }
+
+// It opens centred on the main window, not at the screen's corner.
+TEST_F(DownloadFormTest, OpensCentredOnTheMainWindow) {
+  TavikSettings().General.BuildArchiveReadmeURL->SetValue(URL("/readme"));
+  QWidget main;
+  main.setGeometry(200, 150, 1000, 700);
+  main.show();
+  TTavikDownloadTavikForm form(&main, "");
+  form.show();
+  ASSERT_TRUE(Pump([&] { return form.isVisible(); }));
+  EXPECT_EQ(form.frameGeometry().center(), main.frameGeometry().center());
+}
