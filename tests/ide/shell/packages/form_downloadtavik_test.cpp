@@ -43,6 +43,14 @@ bool Pump(const std::function<bool()>& done, int TimeoutMs = 20000) {
   return true;
 }
 
+// Shows the window and waits for the list it reads on showing: the fixture
+// serves no README, so the error page ends the read. No reader may outlive
+// the test.
+void ShowAndLoad(TTavikDownloadTavikForm& Form) {
+  Form.show();
+  ASSERT_TRUE(Pump([&] { return Form.isVisible() && Form.Notebook1->currentWidget() == Form.ErrorPage; }));
+}
+
 }  // namespace
 
 using DownloadFormTest = PackageTest;
@@ -110,8 +118,7 @@ TEST_F(DownloadFormTest, ReturnDownloadsTheSelectedFileAndEscapeCloses) {
       << form.StatusLabel->text().toStdString();
   EXPECT_EQ(TTavikFile::FileRead(Program + "tavik_0badc0de"), "new binary");
 
-  form.show();
-  ASSERT_TRUE(Pump([&] { return form.isVisible(); }));
+  ShowAndLoad(form);
   Press(form.TreeView->Tree, Qt::Key_Escape);
   EXPECT_TRUE(form.isHidden());
 }
@@ -123,7 +130,6 @@ TEST_F(DownloadFormTest, OpensCentredOnTheMainWindow) {
   main.setGeometry(200, 150, 1000, 700);
   main.show();
   TTavikDownloadTavikForm form(&main, "");
-  form.show();
-  ASSERT_TRUE(Pump([&] { return form.isVisible(); }));
+  ShowAndLoad(form);
   EXPECT_EQ(form.frameGeometry().center(), main.frameGeometry().center());
 }
