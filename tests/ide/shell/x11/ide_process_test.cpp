@@ -509,6 +509,14 @@ TEST_F(IDEProcess, KilledItKeepsTheNotesAndRecentFilesOfTheSession) {
   const fs::path script = Folder / "recent.tavik";
   std::ofstream(script) << "begin\nend.\n";
   Start({script.string()});
+  const fs::path file = Folder / "Data" / "settings.ini";
+  const auto stored = [&](const char* Key) {
+    return BaseDecode(EBaseEncoding::b64, INIFileRead(file.string(), "General", Key, ""));
+  };
+  // The file opens after the window shows; once it is listed the IDE has
+  // settled and the menus take the keys.
+  EXPECT_TRUE(WaitUntil([&] { return stored("RecentFiles") == script.string() + "\n"; }, 20000))
+      << stored("RecentFiles");
   // View, then its sixth item: Notes.
   Keys("alt Right Right Right Right Right Return");
   Keys("Down Down Down Down Down Down Return");
@@ -517,13 +525,7 @@ TEST_F(IDEProcess, KilledItKeepsTheNotesAndRecentFilesOfTheSession) {
   const TPlaced at = Placed(notes);
   RunTool("xdotool mousemove " + std::to_string(at.X + at.W / 2) + " " + std::to_string(at.Y + at.H / 2) + " click 1");
   RunTool("xdotool windowactivate --sync " + notes + " type --delay 20 \"kept notes\"");
-  const fs::path file = Folder / "Data" / "settings.ini";
-  const auto stored = [&](const char* Key) {
-    return BaseDecode(EBaseEncoding::b64, INIFileRead(file.string(), "General", Key, ""));
-  };
   EXPECT_TRUE(WaitUntil([&] { return stored("Notes") == "kept notes"; }, 20000)) << stored("Notes");
-  EXPECT_TRUE(WaitUntil([&] { return stored("RecentFiles") == script.string() + "\n"; }, 20000))
-      << stored("RecentFiles");
   Stop();
   EXPECT_EQ(stored("Notes"), "kept notes");
   EXPECT_EQ(stored("RecentFiles"), script.string() + "\n");
