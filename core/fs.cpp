@@ -193,10 +193,13 @@ void RemoveStaleTempsIn(const std::string& folder, const std::string& name) {
   closedir(dir);
 }
 
+// Whether this process (its effective user and groups) may write the path.
+bool Permits(const std::string& path, int mode) { return faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0; }
+
 // Whether the user may change the file. Root passes every access check, but
 // a file without any write bit was made read-only on purpose.
 bool MayWrite(const std::string& path, const struct stat& st) {
-  return access(path.c_str(), W_OK) == 0 && (geteuid() != 0 || (st.st_mode & 0222) != 0);
+  return Permits(path, W_OK) && (geteuid() != 0 || (st.st_mode & 0222) != 0);
 }
 
 bool InOwnGroups(gid_t gid) {
@@ -213,7 +216,7 @@ bool InOwnGroups(gid_t gid) {
 bool ReplacingKeepsFile(const std::string& target, const struct stat& st) {
   if (st.st_nlink > 1) return false;
   if (geteuid() != 0 && (st.st_uid != geteuid() || !InOwnGroups(st.st_gid))) return false;
-  return access(FolderOf(target).c_str(), W_OK | X_OK) == 0;
+  return Permits(FolderOf(target), W_OK | X_OK);
 }
 
 // Copies the whole of from over to from offset 0 and cuts to at its end.
