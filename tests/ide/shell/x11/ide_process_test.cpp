@@ -13,6 +13,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/encoding.h"
+#include "core/ini.h"
 #include "tests/target/x11_fixture.h"
 
 // Last: Xlib's macros would clash with the names above.
@@ -633,6 +635,36 @@ TEST_F(IDEProcess, WindowsOpenAtQuitShowInFrontAtTheNextStart) {
   EXPECT_TRUE(WaitUntil([&] { return !WindowNamed("Debug Matrix").empty(); }, 10000));
   Keys("ctrl+q");
   EXPECT_EQ(WaitExit(), 0);
+}
+
+// ---- What a killed IDE keeps ----
+
+// Killed, the IDE has already written what the session changed a few
+// seconds earlier: the notes typed and the recent files.
+TEST_F(IDEProcess, KilledItKeepsTheNotesAndRecentFilesOfTheSession) {
+  const fs::path script = Folder / "recent.tavik";
+  std::ofstream(script) << "begin\nend.\n";
+  Start({script.string()});
+  const fs::path file = Folder / "Data" / "settings.ini";
+  const auto stored = [&](const char* Key) {
+    return BaseDecode(EBaseEncoding::b64, INIFileRead(file.string(), "General", Key, ""));
+  };
+  // The file opens after the window shows; once it is listed the IDE has
+  // settled and the menus take the keys.
+  EXPECT_TRUE(WaitUntil([&] { return stored("RecentFiles") == script.string() + "\n"; }, 20000))
+      << stored("RecentFiles");
+  // View, then its sixth item: Notes.
+  Keys("alt Right Right Right Right Right Return");
+  Keys("Down Down Down Down Down Down Return");
+  std::string notes;
+  ASSERT_TRUE(WaitUntil([&] { return !(notes = WindowNamed("Notes")).empty(); }, 10000));
+  const TPlaced at = Placed(notes);
+  RunTool("xdotool mousemove " + std::to_string(at.X + at.W / 2) + " " + std::to_string(at.Y + at.H / 2) + " click 1");
+  RunTool("xdotool windowactivate --sync " + notes + " type --delay 20 \"kept notes\"");
+  EXPECT_TRUE(WaitUntil([&] { return stored("Notes") == "kept notes"; }, 20000)) << stored("Notes");
+  Stop();
+  EXPECT_EQ(stored("Notes"), "kept notes");
+  EXPECT_EQ(stored("RecentFiles"), script.string() + "\n");
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include "ide/editor/editor.h"
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QLabel>
@@ -20,6 +22,7 @@
 #include <thread>
 
 #include "core/env.h"
+#include "core/fs.h"
 #include "core/initializations.h"
 #include "core/settings.h"
 #include "core/threading.h"
@@ -1035,6 +1038,25 @@ TEST_F(IDESession, TheFindPanelIsARowWithAThirdForTheEdit) {
 
 // Image To String opens centred on the main window and Shape Box on the
 // screen, each in the theme's colours; so does the Replace dialog.
+// Settings that cannot be written stop the close with a question: the
+// reason, and that the notes and settings were not saved. Cancel keeps
+// the IDE open as it was.
+TEST_F(IDESession, ClosingWithAnUnwritableSettingsFileAsksFirst) {
+  const std::string file = TavikEnv::DataPath + "settings.ini";
+  ASSERT_TRUE(TTavikFile::FileWrite(file, "[General]\n"));
+  ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+  const int tabs = TavikScriptTabsForm->GetTabCount();
+  std::string question;
+  AnswerNextDialog("Cancel", &question);
+  TavikMainForm->close();
+  chmod(file.c_str(), 0644);
+  EXPECT_EQ(question, "Tavik cannot save its settings: Cannot write \"" + file +
+                          "\": Permission denied\n\nThe notes and settings of this session were not saved.\n"
+                          "Close Tavik anyway?");
+  EXPECT_TRUE(TavikMainForm->isVisible());
+  EXPECT_EQ(TavikScriptTabsForm->GetTabCount(), tabs);
+}
+
 TEST_F(IDESession, ToolWindowsOpenCentredInTheTheme) {
   const QColor field = ToQColor(TavikComponentTheme->ColorBackground);
   const struct {
