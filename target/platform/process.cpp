@@ -29,6 +29,9 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 
+// How often a wait that a stop of the script must end looks at the stop.
+constexpr int32_t StopPollMs = static_cast<int32_t>(NoltWakeUpPoll.count());
+
 // What the reaper learns about a child; shared with it, so that a child may
 // outlive its process object.
 struct TChildState {
@@ -326,10 +329,9 @@ std::string TRunningProcess::ReadUntilExit(int32_t Timeout) {
   // Output is read while it comes, so a child with more to say than a pipe
   // holds is never left waiting for its reader. A stop of the script ends
   // the wait too, the child running on.
-  constexpr int32_t slice = static_cast<int32_t>(NoltWakeUpPoll.count());
   while (!WaitOnExit(0) && !NoltWaitsWoken()) {
     if (Timeout > 0 && remaining() == 0) break;
-    const int32_t wait = Timeout > 0 ? std::min(remaining(), slice) : slice;
+    const int32_t wait = Timeout > 0 ? std::min(remaining(), StopPollMs) : StopPollMs;
     // Once the output has ended only the end of the child is left to wait for.
     if (!WaitForOutput(wait)) WaitOnExit(wait);
     output += ReadString();
@@ -355,8 +357,7 @@ namespace {
 // must not wait for the program (which may run for ever), only for the code
 // runner to serve it. The child then runs on; 0 is returned for it.
 TProcessExitCode Finish(TRunningProcess& Process) {
-  constexpr int32_t slice = static_cast<int32_t>(NoltWakeUpPoll.count());
-  while (!Process.WaitOnExit(slice) && !NoltWaitsWoken()) {
+  while (!Process.WaitOnExit(StopPollMs) && !NoltWaitsWoken()) {
   }
   return Process.ExitCode();
 }

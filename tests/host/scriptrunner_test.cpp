@@ -610,28 +610,30 @@ TEST(ScriptRunner, AScriptWhoseIDEDiedEndsWithWhatItStarted) {
 // ends, while the program it waited for runs on (only a group kill ends it).
 TEST(ScriptRunner, AStopEndsAWaitInRunProcess) {
   TScriptDir dir;
-  const std::string script = dir.Add(
-      "waits.tavik", "procedure Stopped; begin WriteLn('user terminated'); end;\n"
-                     "begin\n  AddOnUserTerminate(@Stopped);\n  WriteLn('waiting');\n"
-                     "  RunProcess('/bin/sleep', ['600']);\n  WriteLn('finished');\nend.\n");
-  TRecordingServer server;
-  const TStartedScript started = StartScript(server, script, false, true);
-  ASSERT_GT(started.Script, 0);
-  THangGuard guard(-started.Script);
-  std::string soFar;
-  EXPECT_TRUE(WaitForOutput(started.Out, soFar, "waiting\n")) << soFar;
-  ASSERT_EQ(::write(started.In, Int32Bytes(1).data(), 4), 4);
-  EXPECT_TRUE(WaitForOutput(started.Out, soFar, "Succesfully executed")) << soFar;
-  int status = 0;
-  EXPECT_EQ(::waitpid(started.Script, &status, 0), started.Script);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_NE(soFar.find("waiting\nuser terminated\n"), std::string::npos) << soFar;
-  EXPECT_EQ(soFar.find("finished"), std::string::npos) << soFar;
-  EXPECT_FALSE(guard.Fired);
-  // The sleep, still in the script's group.
-  EXPECT_EQ(::kill(-started.Script, SIGKILL), 0);
-  ::close(started.In);
-  ::close(started.Out);
+  for (const std::string wait : {"RunProcess('/bin/sleep', ['600'])", "RunProcess('/bin/sleep', ['600'], Output)"}) {
+    const std::string script = dir.Add(
+        "waits.tavik", "procedure Stopped; begin WriteLn('user terminated'); end;\n"
+                       "var Output: String;\nbegin\n  AddOnUserTerminate(@Stopped);\n  WriteLn('waiting');\n  " +
+                           wait + ";\n  WriteLn('finished');\nend.\n");
+    TRecordingServer server;
+    const TStartedScript started = StartScript(server, script, false, true);
+    ASSERT_GT(started.Script, 0);
+    THangGuard guard(-started.Script);
+    std::string soFar;
+    EXPECT_TRUE(WaitForOutput(started.Out, soFar, "waiting\n")) << soFar;
+    ASSERT_EQ(::write(started.In, Int32Bytes(1).data(), 4), 4);
+    EXPECT_TRUE(WaitForOutput(started.Out, soFar, "Succesfully executed")) << soFar;
+    int status = 0;
+    EXPECT_EQ(::waitpid(started.Script, &status, 0), started.Script);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << wait << " " << status;
+    EXPECT_NE(soFar.find("waiting\nuser terminated\n"), std::string::npos) << wait << soFar;
+    EXPECT_EQ(soFar.find("finished"), std::string::npos) << wait << soFar;
+    EXPECT_FALSE(guard.Fired) << wait;
+    // The sleep, still in the script's group.
+    EXPECT_EQ(::kill(-started.Script, SIGKILL), 0) << wait;
+    ::close(started.In);
+    ::close(started.Out);
+  }
 }
 
 // Garbage on the channel closes it: the script's later requests fail with a
