@@ -331,8 +331,16 @@ void TTavikSettings::MergeNotes(const TTavikIniFile& ini) {
   if (stored == NotesBase || stored == ours) return;
   // Only the other instance changed them: its text is the newer one.
   if (ours == NotesBase) return notes->SetValue(stored);
+  // When this instance only added to what the other one still has, only the
+  // addition follows: the shared text is in the stored notes already, and
+  // two instances saving in turn would otherwise copy it again every time.
+  std::string added = ours;
+  if (!NotesBase.empty() && ours.starts_with(NotesBase) && stored.starts_with(NotesBase)) {
+    added.erase(0, NotesBase.size());
+    if (added.starts_with('\n')) added.erase(0, 1);
+  }
   const std::string line = DateTimeToString(Now(), "'--- Notes of another Tavik, saved 'yyyy-mm-dd hh:nn:ss' ---'");
-  notes->SetValue(stored + (stored.empty() || stored.ends_with('\n') ? "" : "\n") + line + "\n" + ours);
+  notes->SetValue(stored + (stored.empty() || stored.ends_with('\n') ? "" : "\n") + line + "\n" + added);
 }
 
 std::unique_ptr<TManagedTavikSetting> TTavikSettings::RegisterChangeHandler(TTavikSetting* setting,

@@ -301,6 +301,33 @@ TEST_F(SettingsTest, TwoInstancesKeepEachOthersNotes) {
   }
 }
 
+// Two IDEs that both keep adding to their notes, saving in turn as the
+// notes pad does a few seconds after typing: what each adds is kept once,
+// the text both had already is not copied again with every save.
+TEST_F(SettingsTest, NotesAddedInTurnByTwoInstancesAreKeptOnce) {
+  ASSERT_TRUE(TTavikFile::FileWrite(File, "[General]\nNotes=" + BaseEncode(EBaseEncoding::b64, "common") + "\n"));
+  TTavikSettings first, second;
+  first.Load();
+  second.Load();
+  std::string error;
+  for (int round = 0; round < 3; ++round)
+    for (TTavikSettings* s : {&first, &second}) {
+      const std::string added = (s == &first ? "first " : "second ") + std::to_string(round);
+      s->General.Notes->SetValue(s->General.Notes->AsString() + "\n" + added);
+      ASSERT_TRUE(s->Save(error)) << error;
+    }
+  const std::string stored = BaseDecode(EBaseEncoding::b64, INIFileRead(File, "General", "Notes", ""));
+  const auto count = [&](const std::string& What) {
+    size_t n = 0;
+    for (size_t at = stored.find(What); at != std::string::npos; at = stored.find(What, at + 1)) ++n;
+    return n;
+  };
+  for (const char* line : {"common", "first 0", "second 0", "first 1", "second 1", "first 2", "second 2"})
+    EXPECT_EQ(count(line), 1u) << line << " in:\n" << stored;
+  EXPECT_TRUE(stored.starts_with("common\nfirst 0\n--- Notes of another Tavik, saved ")) << stored;
+  EXPECT_TRUE(stored.ends_with("---\nsecond 2")) << stored;
+}
+
 // A start removes what killed writes of the settings file left behind.
 TEST_F(SettingsTest, LoadRemovesTheStaleTemporariesOfTheFile) {
   const pid_t gone = fork();
