@@ -34,7 +34,7 @@ std::string JoinLines(const TStringArray& Lines) {
 const char* DialogButtonCaption(ETavikDialogButton Button) { return ButtonCaptions[size_t(Button)]; }
 
 TTavikDialog::TTavikDialog(ETavikDialogIcon Icon, ETavikDialogButtons Buttons, const std::string& Title,
-                           const std::string& Message) {
+                           const std::string& Message, std::optional<ETavikDialogButton> Default) {
   setMinimumSize(gui::Scale96ToScreen(200), gui::Scale96ToScreen(100));
   setWindowTitle(QString::fromStdString(Title));
   auto* column = new QVBoxLayout(this);
@@ -73,6 +73,7 @@ TTavikDialog::TTavikDialog(ETavikDialogIcon Icon, ETavikDialogButtons Buttons, c
   buttons->setContentsMargins(ButtonSpacing, ButtonSpacing, ButtonSpacing, ButtonSpacing);
   buttons->setSpacing(ButtonSpacing);
   buttons->addStretch(1);
+  TTavikButton* focused = nullptr;
   for (size_t i = 0; i < ButtonCaptions.size(); ++i) {
     if ((Buttons & (1u << i)) == 0) continue;
     auto* button = new TTavikButton(FButtonPanel);
@@ -85,9 +86,11 @@ TTavikDialog::TTavikDialog(ETavikDialogIcon Icon, ETavikDialogButtons Buttons, c
       accept();
     };
     FButtons.push_back(button);
+    if (Default == ETavikDialogButton(i)) focused = button;
   }
   column->addWidget(FButtonPanel);
-  if (!FButtons.empty()) FButtons.front()->setFocus();
+  if (focused == nullptr && !FButtons.empty()) focused = FButtons.front();
+  if (focused != nullptr) focused->setFocus();
 }
 
 QSize TTavikDialog::sizeHint() const {
@@ -140,8 +143,8 @@ bool TTavikDialog::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 ETavikDialogButton TavikDialog(ETavikDialogIcon Icon, ETavikDialogButtons Buttons, const std::string& Title,
-                               const std::string& Message) {
-  TTavikDialog dialog(Icon, Buttons, Title, Message);
+                               const std::string& Message, std::optional<ETavikDialogButton> Default) {
+  TTavikDialog dialog(Icon, Buttons, Title, Message, Default);
   dialog.exec();
   return dialog.Result();
 }
