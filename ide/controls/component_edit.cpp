@@ -202,7 +202,8 @@ void TTavikEdit::SelectWordAtCaret() {
 }
 
 bool TTavikEdit::event(QEvent* Event) {
-  if (Event->type() == QEvent::ShortcutOverride && EditingKey(static_cast<QKeyEvent*>(Event)) != QKeySequence::UnknownKey) {
+  if (Event->type() == QEvent::ShortcutOverride &&
+      EditingKey(static_cast<QKeyEvent*>(Event)) != QKeySequence::UnknownKey) {
     Event->accept();
     return true;
   }
