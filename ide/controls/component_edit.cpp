@@ -36,6 +36,17 @@ int PrevChar(const std::string& S, int P) {
 
 QString ToQ(const std::string& S) { return QString::fromUtf8(S.data(), qsizetype(S.size())); }
 
+// The editing keys the edit answers itself, before any window's shortcut of
+// the same keys (the Edit menu's act on the script). Undo and redo are
+// among them although the edit keeps no history: they must not reach the
+// script from here.
+QKeySequence::StandardKey EditingKey(const QKeyEvent* Event) {
+  for (QKeySequence::StandardKey key : {QKeySequence::SelectAll, QKeySequence::Copy, QKeySequence::Cut,
+                                        QKeySequence::Paste, QKeySequence::Undo, QKeySequence::Redo})
+    if (Event->matches(key)) return key;
+  return QKeySequence::UnknownKey;
+}
+
 }  // namespace
 
 TTavikEdit::TTavikEdit(QWidget* Parent)
@@ -190,15 +201,29 @@ void TTavikEdit::SelectWordAtCaret() {
   update();
 }
 
+bool TTavikEdit::event(QEvent* Event) {
+  if (Event->type() == QEvent::ShortcutOverride &&
+      EditingKey(static_cast<QKeyEvent*>(Event)) != QKeySequence::UnknownKey) {
+    Event->accept();
+    return true;
+  }
+  return QWidget::event(Event);
+}
+
 void TTavikEdit::keyPressEvent(QKeyEvent* Event) {
   const bool ctrl = Event->modifiers() & Qt::ControlModifier;
   const int key = Event->key();
-  if (ctrl && key == Qt::Key_A) {
+  const QKeySequence::StandardKey editing = EditingKey(Event);
+  if (editing == QKeySequence::SelectAll) {
     SelectAll();
-  } else if (ctrl && key == Qt::Key_C) {
-    QApplication::clipboard()->setText(ToQ(GetSelectedText()));
-  } else if (ctrl && key == Qt::Key_V) {
+  } else if (editing == QKeySequence::Copy || editing == QKeySequence::Cut) {
+    // Nothing selected leaves the clipboard as it is.
+    if (HasSelection()) QApplication::clipboard()->setText(ToQ(GetSelectedText()));
+    if (editing == QKeySequence::Cut) DeleteSelection();
+  } else if (editing == QKeySequence::Paste) {
     InsertText(QApplication::clipboard()->text().toStdString(), true);
+  } else if (editing == QKeySequence::Undo || editing == QKeySequence::Redo) {
+    // No history to step through.
   } else if (key == Qt::Key_Backspace) {
     if (HasSelection())
       DeleteSelection();

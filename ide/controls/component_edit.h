@@ -1,6 +1,6 @@
 // The IDE's own single-line edit, painted in the theme: typing, a caret
 // moved with Left and Right, mouse and word selection, select all, copy,
-// paste, a hint text while empty, and scrolling that keeps the caret in
+// cut, paste, a hint text while empty, and scrolling that keeps the caret in
 // view. Positions are byte offsets into the UTF-8 text; caret moves,
 // deletes and hit tests step over whole characters.
 #pragma once
@@ -46,6 +46,7 @@ public:
   std::function<void(TTavikEdit*)> OnChange, OnUserChange;
 
 protected:
+  bool event(QEvent* Event) override;
   void paintEvent(QPaintEvent* Event) override;
   void keyPressEvent(QKeyEvent* Event) override;
   void mousePressEvent(QMouseEvent* Event) override;

@@ -67,7 +67,7 @@ std::string JoinLines(const TStringArray& Lines) {
 const char* DialogButtonCaption(ETavikDialogButton Button) { return ButtonCaptions[size_t(Button)]; }
 
 TTavikDialog::TTavikDialog(ETavikDialogIcon Icon, ETavikDialogButtons Buttons, const std::string& Title,
-                           const std::string& Message) {
+                           const std::string& Message, std::optional<ETavikDialogButton> Default) {
   setMinimumSize(gui::Scale96ToScreen(200), gui::Scale96ToScreen(100));
   setWindowTitle(QString::fromStdString(Title));
   auto* column = new QVBoxLayout(this);
@@ -106,6 +106,7 @@ TTavikDialog::TTavikDialog(ETavikDialogIcon Icon, ETavikDialogButtons Buttons, c
   buttons->setContentsMargins(ButtonSpacing, ButtonSpacing, ButtonSpacing, ButtonSpacing);
   buttons->setSpacing(ButtonSpacing);
   buttons->addStretch(1);
+  TTavikButton* focused = nullptr;
   for (size_t i = 0; i < ButtonCaptions.size(); ++i) {
     if ((Buttons & (1u << i)) == 0) continue;
     auto* button = new TTavikButton(FButtonPanel);
@@ -118,9 +119,11 @@ TTavikDialog::TTavikDialog(ETavikDialogIcon Icon, ETavikDialogButtons Buttons, c
       accept();
     };
     FButtons.push_back(button);
+    if (Default == ETavikDialogButton(i)) focused = button;
   }
   column->addWidget(FButtonPanel);
-  if (!FButtons.empty()) FButtons.front()->setFocus();
+  if (focused == nullptr && !FButtons.empty()) focused = FButtons.front();
+  if (focused != nullptr) focused->setFocus();
 }
 
 QSize TTavikDialog::sizeHint() const {
@@ -177,8 +180,8 @@ void AnswerDialogKeys(QWidget* Window, std::function<void()> MainAction) {
 }
 
 ETavikDialogButton TavikDialog(ETavikDialogIcon Icon, ETavikDialogButtons Buttons, const std::string& Title,
-                               const std::string& Message) {
-  TTavikDialog dialog(Icon, Buttons, Title, Message);
+                               const std::string& Message, std::optional<ETavikDialogButton> Default) {
+  TTavikDialog dialog(Icon, Buttons, Title, Message, Default);
   dialog.exec();
   return dialog.Result();
 }

@@ -1,13 +1,14 @@
 // The program's own modal dialog in the theme: an optional icon, a wrapped
 // message and a row of buttons from a fixed set; it returns the pressed one.
-// It answers the keyboard as desktop dialogs do: the first button (or the
-// input box) has the focus, Tab moves it, Return and Space press the focused
-// button, Escape cancels.
+// It answers the keyboard as desktop dialogs do: the default button (the
+// first unless the caller names another) or the input box has the focus,
+// Tab moves it, Return and Space press the focused button, Escape cancels.
 #pragma once
 
 #include <QDialog>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,9 @@ const char* DialogButtonCaption(ETavikDialogButton Button);
 
 class TTavikDialog : public QDialog {
 public:
+  // Default: the button that has the focus first, when it is one of Buttons.
   TTavikDialog(ETavikDialogIcon Icon, ETavikDialogButtons Buttons, const std::string& Title,
-               const std::string& Message);
+               const std::string& Message, std::optional<ETavikDialogButton> Default = std::nullopt);
   // CANCEL until a button is pressed; closing any other way leaves it.
   ETavikDialogButton Result() const { return FResult; }
   QSize sizeHint() const override;
@@ -50,7 +52,8 @@ private:
 
 // Shows the dialog modally; main thread only.
 ETavikDialogButton TavikDialog(ETavikDialogIcon Icon, ETavikDialogButtons Buttons, const std::string& Title,
-                               const std::string& Message);
+                               const std::string& Message,
+                               std::optional<ETavikDialogButton> Default = std::nullopt);
 // INFO with Yes, No and Cancel.
 ETavikDialogButton TavikQuestionDlg(const std::string& Title, const std::string& Message);
 ETavikDialogButton TavikQuestionDlg(const std::string& Title, const TStringArray& Lines);

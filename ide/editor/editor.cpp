@@ -93,6 +93,11 @@ TTavikEditor::TTavikEditor(QWidget* Owner, int UseSettings) : TTavikTextControl(
           });
   connect(this, &QsciScintilla::textChanged, this, [this] { TextChanged(); });
   connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) { UpdateUI(updated); });
+  // The numbers grow and shrink with the zoom: measure them again.
+  connect(this, &QsciScintillaBase::SCN_ZOOM, this, [this] {
+    FLineNumberDigits = 0;
+    FitLineNumbers();
+  });
   connect(this, &QsciScintilla::modificationChanged, this, [this](bool) {
     for (auto& h : std::vector(FStatusHandlers)) h.Call(scModified);
   });
@@ -566,7 +571,14 @@ void TTavikEditor::FitLineNumbers() {
   const int digits = std::max(5, int(std::to_string(lines()).size()));
   if (digits == FLineNumberDigits) return;
   FLineNumberDigits = digits;
-  setMarginWidth(0, QString(digits, '0'));
+  // Measured in the numbers' own style as drawn now (font and zoom), with
+  // the widest digit, and with the room the drawing needs beside it:
+  // without it the first digit is cut at some sizes.
+  int widest = 0;
+  for (char digit = '0'; digit <= '9'; digit++)
+    widest = std::max(widest, int(SendScintilla(SCI_TEXTWIDTH, (unsigned long)STYLE_LINENUMBER,
+                                                std::string(size_t(digits), digit).c_str())));
+  setMarginWidth(0, widest + LineNumberGap);
 }
 
 // --- change and status --------------------------------------------------------

@@ -40,6 +40,10 @@ enum : int {
 
 class TTavikEditor : public TTavikTextControl {
 public:
+  // Room beside the line numbers' measured width: the component draws them
+  // 3 pixels left of the text area, and a digit's ink reaches a pixel past
+  // its measured width on the left; one more keeps it off the margin's edge.
+  static constexpr int LineNumberGap = 5;
   explicit TTavikEditor(QWidget* Owner = nullptr, int UseSettings = 0);
   ~TTavikEditor() override;
 

@@ -362,7 +362,7 @@ void TTavikMainForm::BuildMenus() {
   AddItem(m, "MenuItemUppercase", "Uppercase Selection", "", [] {
     WithEditor([](TTavikEditor& e) { if (!e.isReadOnly() && e.hasSelectedText()) e.replaceSelectedText(e.selectedText().toUpper()); });
   });
-  QObject::connect(m, &QMenu::aboutToShow, this, [this] { UpdateClipboardItems(CurrentEditor()); });
+  QObject::connect(m, &QMenu::aboutToShow, this, [this] { UpdateEditItems(CurrentEditor()); });
 
   m = MainMenuSearch;
   AddItem(m, "MenuItemFind", "Find", "Ctrl+F", [tabs] { if (tabs()) tabs()->Find(); });
@@ -474,8 +474,10 @@ void TTavikMainForm::SetItemImages() {
     recent->setIcon(QIcon(QPixmap::fromImage(TavikIDEImages().Image(7, width))));
 }
 
-void TTavikMainForm::UpdateClipboardItems(TTavikEditor* Editor) {
+void TTavikMainForm::UpdateEditItems(TTavikEditor* Editor) {
   if (Editor == nullptr) return;
+  Item("MenuItemUndo")->setEnabled(Editor->isUndoAvailable());
+  Item("MenuItemRedo")->setEnabled(Editor->isRedoAvailable());
   Item("MenuItemCut")->setEnabled(Editor->hasSelectedText());
   Item("MenuItemCopy")->setEnabled(Editor->hasSelectedText());
   Item("MenuItemPaste")->setEnabled(Editor->SendScintilla(QsciScintilla::SCI_CANPASTE) != 0);
@@ -637,8 +639,9 @@ void TTavikMainForm::GotoLine() {
   std::string answer;
   int line = 0;
   if (!TavikInputQuery("Goto line", "Goto line:", answer) || !ParseLineNumber(answer, line)) return;
-  // The editor may have gone while the question was open.
-  if (TTavikEditor* editor = CurrentEditor()) editor->SetTopLine(line - editor->LinesInWindow() / 2);
+  // The tab may have gone while the question was open. The caret goes to
+  // the line too: the next key types where the user looks.
+  if (TTavikScriptTab* tab = TavikCurrentScriptTab()) tab->GotoLine(line);
 }
 
 bool TTavikMainForm::SettingsWrittenOrLetGo() {

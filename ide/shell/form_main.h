@@ -45,8 +45,9 @@ public:
   // The status bar goes along the bottom; a vertical tool bar on a side.
   void PlaceStatusBar(QWidget* Bar);
   void PlaceSideBar(QWidget* Bar, bool Left);
-  // Cut and Copy follow the editor's selection, Paste whether it can paste.
-  void UpdateClipboardItems(TTavikEditor* Editor);
+  // Undo and Redo follow what the editor can undo and redo, Cut and Copy
+  // its selection, Paste whether it can paste.
+  void UpdateEditItems(TTavikEditor* Editor);
 
   QMenu *MainMenuFile, *MainMenuEdit, *MainMenuSearch, *MainMenuScript, *MainMenuTools, *MainMenuView,
       *MainMenuHelp;

@@ -352,13 +352,9 @@ void TTavikTabsForm::SaveAllTabs() {
 bool TTavikTabsForm::CheckFileChanged() {
   TTavikScriptTab* tab = GetCurrentTab();
   if (tab == nullptr || !tab->ChangedOnDisk()) return false;
-  const std::string question = "File \"" + tab->FileName() + "\" has changed on disk.\nDo you want to reload it?";
-  if (TavikDialog(ETavikDialogIcon::WARNING,
-                  DialogButton(ETavikDialogButton::YES) | DialogButton(ETavikDialogButton::NO), "Tavik",
-                  question) == ETavikDialogButton::YES) {
-    tab->Load(tab->FileName());
-    return true;
-  }
+  // Reloaded, or cancelled: nothing is written and nothing runs.
+  if (tab->AskAboutChangedFile() != TTavikScriptTab::EChangedFileAnswer::OVERWRITE) return true;
+  // The question is not repeated until the file changes again.
   tab->UpdateFileAge();
   return false;
 }

@@ -38,6 +38,8 @@ public:
   void OpenFile();
   void SaveCurrentTab();
   void SaveAllTabs();
+  // Before Run and Compile: true when the current tab's file changed on
+  // disk and the user reloaded it or cancelled, so that nothing runs.
   bool CheckFileChanged();
 
   void Find();

@@ -93,7 +93,7 @@ void TTavikMainMenuBar::UpdateItems(bool ScriptItems, bool FileItems) {
   if (FileItems) {
     TavikMainForm->Item("MenuItemSave")->setEnabled(bar.Save->isEnabled());
     TavikMainForm->Item("MenuItemSaveAll")->setEnabled(bar.SaveAll->isEnabled());
-    if (TavikScriptTabsForm != nullptr) TavikMainForm->UpdateClipboardItems(TavikScriptTabsForm->GetCurrentEditor());
+    if (TavikScriptTabsForm != nullptr) TavikMainForm->UpdateEditItems(TavikScriptTabsForm->GetCurrentEditor());
   }
 }
 

@@ -377,21 +377,28 @@ bool TTavikScriptTab::ChangedOnDisk() const {
 }
 
 bool TTavikScriptTab::ConfirmOverwriteChangedFile() {
-  if (!ChangedOnDisk()) return true;
+  return !ChangedOnDisk() || AskAboutChangedFile() == EChangedFileAnswer::OVERWRITE;
+}
+
+TTavikScriptTab::EChangedFileAnswer TTavikScriptTab::AskAboutChangedFile() {
   MakeCurrent();
+  // A bare Return must not swap the user's unsaved edits for the other
+  // version: with edits, the default is to do nothing.
+  const auto defaultButton = IsModified() ? std::optional(ETavikDialogButton::CANCEL) : std::nullopt;
   switch (TavikDialog(ETavikDialogIcon::WARNING,
                       DialogButton(ETavikDialogButton::YES) | DialogButton(ETavikDialogButton::NO) |
                           DialogButton(ETavikDialogButton::CANCEL),
                       "Tavik",
                       "File \"" + FFileName + "\" has changed on disk.\nDo you want to reload it?\n\n"
-                      "No overwrites it with this script; Cancel saves nothing.")) {
+                      "No overwrites it with this script; Cancel saves nothing.",
+                      defaultButton)) {
     case ETavikDialogButton::YES:
-      Load(FFileName);
-      return false;
+      Reload();
+      return EChangedFileAnswer::RELOADED;
     case ETavikDialogButton::NO:
-      return true;
+      return EChangedFileAnswer::OVERWRITE;
     default:
-      return false;
+      return EChangedFileAnswer::CANCELLED;
   }
 }
 
@@ -418,7 +425,11 @@ bool IsEditableText(const std::string& FileName, const std::string& Bytes) {
 
 }  // namespace
 
-bool TTavikScriptTab::Load(const std::string& FileName) {
+bool TTavikScriptTab::Load(const std::string& FileName) { return ReadFile(FileName, false); }
+
+bool TTavikScriptTab::Reload() { return ReadFile(FFileName, true); }
+
+bool TTavikScriptTab::ReadFile(const std::string& FileName, bool AsEdit) {
   if (FileName.empty()) return false;
   auto fail = [](const std::string& Reason) {
     TavikDialog(ETavikDialogIcon::ERROR, DialogButton(ETavikDialogButton::OK), "Tavik", "Unable to load script: " + Reason);
@@ -429,7 +440,14 @@ bool TTavikScriptTab::Load(const std::string& FileName) {
   if (!TTavikFile::FileIsRegular(FileName)) return fail("\"" + FileName + "\" is not a regular file");
   const std::string bytes = TTavikFile::FileRead(FileName);
   if (bytes.empty() && TTavikFile::FileSize(FileName) != 0) return fail("cannot read \"" + FileName + "\"");
-  SetSavedText(bytes);
+  if (AsEdit) {
+    // One undoable edit: Ctrl+Z gives back the text the file replaced.
+    FEditor->SetText(bytes);
+    FEditor->SendScintilla(QsciScintillaBase::SCI_SETSAVEPOINT);
+    FEditor->ResetChangedLines();
+  } else {
+    SetSavedText(bytes);
+  }
   // A file that is not text is shown, never edited: it goes back out only
   // as the very bytes that came in.
   const bool text = IsEditableText(FileName, bytes);

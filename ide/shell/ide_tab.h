@@ -100,10 +100,16 @@ public:
   bool IsModified() const;
   bool Save(std::string FileName);
   bool Load(const std::string& FileName);
+  // The tab's file read again, as one edit that undo takes back.
+  bool Reload();
   std::string AskFileName();
   void UpdateFileAge();
   // The tab's file was written by someone else since it was loaded or saved.
   bool ChangedOnDisk() const;
+  // Asks what to do about such a file: reload it (done here), overwrite it
+  // with the tab's text, or leave both alone.
+  enum class EChangedFileAnswer { RELOADED, OVERWRITE, CANCELLED };
+  EChangedFileAnswer AskAboutChangedFile();
   bool CanClose();
   void Run(uint64_t Window);
   void Compile();
@@ -130,6 +136,8 @@ private:
   void StartRunner(const std::function<void(TTavikScriptTabRunner&)>& Start);
   void SaveBeforeRun();
   void SetFile(const std::string& FileName);
+  // Load (AsEdit false: the text counts as never edited) or Reload.
+  bool ReadFile(const std::string& FileName, bool AsEdit);
   // Text that is no edit: the undo history starts empty, the text counts as saved.
   void SetSavedText(const std::string& Text);
   // Before a save over such a file: reload it, overwrite it or save nothing.

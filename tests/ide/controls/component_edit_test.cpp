@@ -85,6 +85,44 @@ TEST(Edit, SelectionsDeletePasteAndWords) {
   EXPECT_EQ(edit.CaretPos(), 0);
 }
 
+// The editing keys belong to the edit, before any shortcut of its window
+// (the Edit menu's act on the script): select all, copy, cut, paste, and
+// undo and redo, which do nothing here. Other keys with Ctrl stay
+// shortcuts.
+TEST(Edit, EditingKeysAreTheEditsOwn) {
+  TTavikEdit edit;
+  const struct {
+    int Key;
+    Qt::KeyboardModifiers Mods;
+    bool Own;
+  } keys[] = {{Qt::Key_A, Qt::ControlModifier, true},  {Qt::Key_C, Qt::ControlModifier, true},
+              {Qt::Key_X, Qt::ControlModifier, true},  {Qt::Key_V, Qt::ControlModifier, true},
+              {Qt::Key_Z, Qt::ControlModifier, true},  {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, true},
+              {Qt::Key_Insert, Qt::ShiftModifier, true}, {Qt::Key_S, Qt::ControlModifier, false},
+              {Qt::Key_F, Qt::ControlModifier, false}, {Qt::Key_F3, Qt::NoModifier, false}};
+  for (const auto& k : keys) {
+    SCOPED_TRACE(k.Key);
+    QKeyEvent override(QEvent::ShortcutOverride, k.Key, k.Mods);
+    override.ignore();
+    QApplication::sendEvent(&edit, &override);
+    EXPECT_EQ(override.isAccepted(), k.Own);
+  }
+
+  edit.SetText("one two");
+  QApplication::clipboard()->setText("kept");
+  Press(edit, Qt::Key_C, "", Qt::ControlModifier);  // nothing selected: the clipboard stays
+  EXPECT_EQ(QApplication::clipboard()->text(), "kept");
+  edit.SelectAll();
+  Press(edit, Qt::Key_X, "", Qt::ControlModifier);
+  EXPECT_EQ(edit.Text(), "");
+  EXPECT_EQ(QApplication::clipboard()->text(), "one two");
+  Press(edit, Qt::Key_V, "", Qt::ControlModifier);
+  Press(edit, Qt::Key_V, "", Qt::ControlModifier);
+  Press(edit, Qt::Key_Z, "", Qt::ControlModifier);
+  Press(edit, Qt::Key_Z, "", Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(edit.Text(), "one twoone two");
+}
+
 TEST(Edit, CaretIsDrawnWithXorOnEveryOtherPaint) {
   QWidget window;
   TTavikEdit* edit = new TTavikEdit(&window);

@@ -130,4 +130,31 @@ TEST(Dialog, ButtonsAnswerTheKeyboard) {
   }
 }
 
+// A question may name its default: Return presses that button. A default
+// that is not among the buttons leaves the first one.
+TEST(Dialog, ReturnPressesTheDefaultButton) {
+  const struct {
+    std::optional<ETavikDialogButton> Default;
+    ETavikDialogButton Result;
+  } cases[] = {{std::nullopt, ETavikDialogButton::YES},
+               {ETavikDialogButton::CANCEL, ETavikDialogButton::CANCEL},
+               {ETavikDialogButton::NO, ETavikDialogButton::NO},
+               {ETavikDialogButton::OK, ETavikDialogButton::YES}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.Result));
+    QTimer::singleShot(0, [] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* dialog = dynamic_cast<TTavikDialog*>(w); dialog != nullptr && dialog->isVisible()) {
+          PressKey(dialog, Qt::Key_Return);
+          if (dialog->isVisible()) dialog->close();
+        }
+    });
+    EXPECT_EQ(TavikDialog(ETavikDialogIcon::WARNING,
+                          DialogButton(ETavikDialogButton::YES) | DialogButton(ETavikDialogButton::NO) |
+                              DialogButton(ETavikDialogButton::CANCEL),
+                          "Tavik", "Reload?", c.Default),
+              c.Result);
+  }
+}
+
 }  // namespace

@@ -184,25 +184,70 @@ TEST(Editor, ScrollBarsFollowTheView) {
   EXPECT_EQ(editor.LeftColumn(), 1);
 }
 
-// The line numbers keep room for every digit of the last line's number,
+// The first and last columns of the line numbers' ink in the margin as
+// drawn: pixels other than the margin's colour, which the gap at its right
+// edge shows.
+std::pair<int, int> LineNumberInk(TTavikEditor& Editor) {
+  QCoreApplication::processEvents();
+  const QImage image = Editor.viewport()->grab().toImage();
+  const int margin = Editor.marginWidth(0);
+  const QRgb background = image.pixel(margin - 1, image.height() - 1);
+  int first = margin, last = -1;
+  for (int y = 0; y < image.height(); y++)
+    for (int x = 0; x < margin; x++)
+      if (image.pixel(x, y) != background) {
+        first = std::min(first, x);
+        last = std::max(last, x);
+      }
+  return {first, last};
+}
+
+// Every digit of the line numbers shows whole at every size the user
+// zooms to, measured again on each change: the ink of 49990..50000 is as
+// wide as in a margin with room to spare, and stays off the margin's left
+// edge. The margin keeps room for every digit of the last line's number,
 // and never less than five.
-TEST(Editor, LineNumbersFitTheLastLinesNumber) {
+TEST(Editor, LineNumbersShowEveryDigitAtEveryZoom) {
   TTavikEditor editor;
-  editor.resize(400, 200);
+  editor.resize(400, 300);
   editor.show();
-  const auto width = [&](int Digits) {
+  editor.SetText(std::string(49999, '\n'));  // 50,000 lines
+  const auto expectWhole = [&] {
+    editor.SetTopLine(49990);
+    const int fitted = editor.marginWidth(0);
+    const auto [first, last] = LineNumberInk(editor);
+    editor.setMarginWidth(0, fitted + 40);
+    const auto [roomyFirst, roomyLast] = LineNumberInk(editor);
+    editor.setMarginWidth(0, fitted);
+    EXPECT_EQ(last - first, roomyLast - roomyFirst);
+    EXPECT_GE(first, 1);
+  };
+  for (int zoom = -5; zoom <= 10; zoom++) {
+    SCOPED_TRACE("zoom " + std::to_string(zoom));
+    editor.SendScintilla(QsciScintillaBase::SCI_SETZOOM, (unsigned long)zoom);
+    expectWhole();
+  }
+  editor.SendScintilla(QsciScintillaBase::SCI_SETZOOM, 0UL);
+  const int size = editor.EditorFont().pointSize();
+  for (int points = std::max(4, size - 5); points <= size + 10; points++) {
+    SCOPED_TRACE("points " + std::to_string(points));
+    editor.SetEditorFontSize(points);
+    expectWhole();
+  }
+
+  const auto digitsWidth = [&](int Digits) {
     return int(editor.SendScintilla(QsciScintillaBase::SCI_TEXTWIDTH, (unsigned long)QsciScintillaBase::STYLE_LINENUMBER,
-                                    std::string(Digits, '0').c_str()));
+                                    std::string(size_t(Digits), '0').c_str()));
   };
   const auto margin = [&] {
     QCoreApplication::processEvents();
-    return editor.marginWidth(0);
+    return editor.marginWidth(0) - TTavikEditor::LineNumberGap;
   };
-  EXPECT_EQ(margin(), width(5));
   editor.SetText(std::string(100000, '\n'));  // 100,001 lines
-  EXPECT_EQ(margin(), width(6));
+  EXPECT_GE(margin(), digitsWidth(6));
   editor.SetText("begin end.");
-  EXPECT_EQ(margin(), width(5));
+  EXPECT_GE(margin(), digitsWidth(5));
+  EXPECT_LT(margin(), digitsWidth(6));
 }
 
 TEST(Editor, SettingsReachTheEditor) {

@@ -39,6 +39,24 @@ std::shared_ptr<std::string> AnswerNextDialog(const std::string& Caption) {
   return message;
 }
 
+// Presses the key on the next dialog where the user's key goes, its focus
+// widget, and keeps the caption of the button that had the focus.
+std::shared_ptr<std::string> PressOnNextDialog(Qt::Key Key) {
+  auto focused = std::make_shared<std::string>("(no dialog)");
+  QTimer::singleShot(0, [Key, focused] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* dialog = dynamic_cast<TTavikDialog*>(w);
+      if (dialog == nullptr || !dialog->isVisible()) continue;
+      auto* button = dynamic_cast<TTavikButton*>(dialog->focusWidget());
+      *focused = button != nullptr ? button->Caption() : "(none)";
+      QKeyEvent press(QEvent::KeyPress, Key, Qt::NoModifier);
+      QApplication::sendEvent(dialog->focusWidget() != nullptr ? dialog->focusWidget() : dialog, &press);
+      if (dialog->isVisible()) dialog->close();
+    }
+  });
+  return focused;
+}
+
 // Sets the file's modification time that many seconds ahead, as another
 // program writing it later would.
 void TouchLater(const std::string& File, int Seconds) {
@@ -209,6 +227,55 @@ TEST_F(ScriptTabFiles, SaveAsksBeforeOverwritingAFileChangedOnDisk) {
   message = AnswerNextDialog("Cancel");
   EXPECT_TRUE(Tab->Save(file));
   EXPECT_EQ(*message, "(no dialog)");
+}
+
+// Run and Compile ask about a file changed on disk as Save does. Escape
+// and Cancel write nothing, run nothing and ask again next time; with
+// unsaved edits Return is Cancel too; Yes reloads as one edit that Ctrl+Z
+// takes back; No overwrites (the run's save follows) and asks no more.
+TEST_F(ScriptTabFiles, RunAsksAboutAFileChangedOnDiskAsSaveDoes) {
+  const std::string file = LoadNew("shared.tavik", "mine");
+  Tab->Editor()->SetText("mine, edited");
+  ASSERT_TRUE(TTavikFile::FileWrite(file, "theirs"));
+  TouchLater(file, 10);
+
+  PressOnNextDialog(Qt::Key_Escape);
+  EXPECT_TRUE(Tabs->CheckFileChanged());
+  EXPECT_EQ(TTavikFile::FileRead(file), "theirs");
+  EXPECT_EQ(Tab->GetScript(), "mine, edited");
+
+  auto focused = PressOnNextDialog(Qt::Key_Return);
+  EXPECT_TRUE(Tabs->CheckFileChanged());
+  EXPECT_EQ(*focused, "Cancel");
+  EXPECT_EQ(TTavikFile::FileRead(file), "theirs");
+  EXPECT_EQ(Tab->GetScript(), "mine, edited");
+
+  auto message = AnswerNextDialog("Yes");
+  EXPECT_TRUE(Tabs->CheckFileChanged());
+  EXPECT_NE(message->find("No overwrites it with this script; Cancel saves nothing."), std::string::npos) << *message;
+  EXPECT_EQ(Tab->GetScript(), "theirs");
+  EXPECT_FALSE(Tab->IsModified());
+  QKeyEvent undo(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier);
+  QApplication::sendEvent(Tab->Editor(), &undo);
+  EXPECT_EQ(Tab->GetScript(), "mine, edited");
+  EXPECT_TRUE(Tab->IsModified());
+
+  ASSERT_TRUE(TTavikFile::FileWrite(file, "theirs again"));
+  TouchLater(file, 20);
+  AnswerNextDialog("No");
+  EXPECT_FALSE(Tabs->CheckFileChanged());
+  message = AnswerNextDialog("Cancel");
+  EXPECT_FALSE(Tabs->CheckFileChanged());
+  QCoreApplication::processEvents();  // the unused answer goes now, not into the next dialog
+  EXPECT_EQ(*message, "(no dialog)");
+
+  // Without edits nothing is lost: Return reloads.
+  Tab->MarkSaved();
+  TouchLater(file, 30);
+  focused = PressOnNextDialog(Qt::Key_Return);
+  EXPECT_TRUE(Tabs->CheckFileChanged());
+  EXPECT_EQ(*focused, "Yes");
+  EXPECT_EQ(Tab->GetScript(), "theirs again");
 }
 
 // A pipe, a device or a folder is never opened: a clear message instead

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <fstream>
 #include <sstream>
@@ -665,6 +666,155 @@ TEST_F(IDEProcess, KilledItKeepsTheNotesAndRecentFilesOfTheSession) {
   Stop();
   EXPECT_EQ(stored("Notes"), "kept notes");
   EXPECT_EQ(stored("RecentFiles"), script.string() + "\n");
+}
+
+// --- editing: the changed-on-disk question, the search boxes' own keys,
+// Goto Line. Keys typed into one of the IDE's other windows go to it.
+
+class IDEEditing : public IDEProcess {
+protected:
+  // The visible window of that caption, once it is there (empty after the deadline).
+  std::string AwaitWindow(const std::string& Caption) {
+    std::string id;
+    WaitUntil([&] { return !(id = WindowNamed(Caption)).empty(); }, 20000);
+    return id;
+  }
+  void KeysTo(const std::string& Id, const std::string& Keys) {
+    RunTool("xdotool windowactivate --sync " + Id + " key --delay 30 " + Keys);
+  }
+  void TypeTo(const std::string& Id, const std::string& Text) {
+    RunTool("xdotool windowactivate --sync " + Id + " type --delay 20 \"" + Text + "\"");
+  }
+  void ClickAt(const std::string& Id, int X, int Y) {
+    const TPlaced at = Placed(Id);
+    RunTool("xdotool windowactivate --sync " + Id + " mousemove --sync " + std::to_string(at.X + X) + " " +
+            std::to_string(at.Y + Y) + " click 1");
+  }
+  // A script that writes Tag into the marker file.
+  std::string Writer(const std::string& Tag) const {
+    return "begin FileWrite('" + (Folder / "ran.txt").string() + "', '" + Tag + "'); end.";
+  }
+};
+
+// Another program rewrote the script while the tab holds unsaved edits.
+// Run asks first: Escape, and Return (the default is Cancel while there
+// are edits), leave their version on disk and run nothing. Yes reloads
+// it; Ctrl+Z gives the typed text back, and the save and the run that
+// follow are the user's.
+TEST_F(IDEEditing, RunAfterAnOutsideChangeKeepsBothVersionsUntilTheUserChooses) {
+  const fs::path script = Folder / "shared.tavik";
+  const fs::path marker = Folder / "ran.txt";
+  std::ofstream(script) << Writer("disk") << "\n";
+  Start({script.string()});
+  Keys("ctrl+a");
+  Type(Writer("typed"));
+  const std::string theirs = Writer("theirs") + "\n";
+  std::ofstream(script) << theirs;
+  fs::last_write_time(script, fs::last_write_time(script) + std::chrono::seconds(10));
+
+  for (const char* answer : {"Escape", "Return"}) {
+    SCOPED_TRACE(answer);
+    Keys("alt+r");
+    const std::string question = AwaitWindow("Tavik");
+    ASSERT_FALSE(question.empty());
+    KeysTo(question, answer);
+    ASSERT_TRUE(WaitUntil([&] { return WindowNamed("Tavik").empty(); }, 20000));
+    EXPECT_EQ(ReadFile(script), theirs);
+  }
+
+  Keys("alt+r");
+  const std::string question = AwaitWindow("Tavik");
+  ASSERT_FALSE(question.empty());
+  KeysTo(question, "shift+Tab shift+Tab space");  // from Cancel back to Yes
+  ASSERT_TRUE(WaitUntil([&] { return WindowNamed("Tavik").empty(); }, 20000));
+  Keys("ctrl+z ctrl+s");
+  ASSERT_TRUE(WaitUntil([&] { return ReadFile(script).find("'typed'") != std::string::npos; }, 20000))
+      << ReadFile(script);
+  EXPECT_EQ(ReadFile(script).find("'theirs'"), std::string::npos) << ReadFile(script);
+  EXPECT_FALSE(fs::exists(marker));
+  Keys("alt+r");
+  EXPECT_TRUE(WaitUntil([&] { return ReadFile(marker) == "typed"; }, 20000)) << ReadFile(marker);
+  Stop();
+}
+
+// The editing keys in a one-line field act on the field, never on the
+// script: in the find panel, the function list's and the file browser's
+// search boxes and both Find in Files fields. Each field gets a text,
+// then Ctrl+A Ctrl+X Ctrl+V Ctrl+V Ctrl+Z Ctrl+A Ctrl+C: the field holds
+// the text twice, and so does the clipboard, which the editor then pastes
+// at the script's end and saves.
+TEST_F(IDEEditing, EditingKeysInOneLineFieldsLeaveTheScript) {
+  const fs::path script = Folder / "fields.tavik";
+  std::string expected = "begin\n  WriteLn(1);\nend.\n";
+  std::ofstream(script) << expected;
+  Start({script.string()});
+  int x, y, w, h;
+  Geometry(x, y, w, h);
+  const auto focusEditor = [&] { ClickAt(Window, w / 2, 150); };
+  const struct {
+    const char* Field;
+    std::function<std::string()> Focus;  // focuses the field, gives its window
+    std::function<void()> Leave;
+  } fields[] = {
+      {"find panel", [&] { Keys("ctrl+f"); return Window; }, [&] { Keys("Escape"); }},
+      {"function list", [&] { ClickAt(Window, 80, h - 39); return Window; }, focusEditor},
+      {"file browser", [&] { ClickAt(Window, w - 150, h - 39); return Window; }, focusEditor},
+      {"find in files search",
+       [&] {
+         Keys("ctrl+shift+f");
+         const std::string find = AwaitWindow("Find In Files");
+         ClickAt(find, 400, 30);
+         return find;
+       },
+       focusEditor},
+      {"find in files location",
+       [&] {
+         const std::string find = AwaitWindow("Find In Files");
+         ClickAt(find, 400, 55);
+         return find;
+       },
+       focusEditor},
+  };
+  int n = 0;
+  for (const auto& field : fields) {
+    SCOPED_TRACE(field.Field);
+    const std::string text = "field" + std::to_string(++n);
+    const std::string id = field.Focus();
+    ASSERT_FALSE(id.empty());
+    TypeTo(id, text);
+    KeysTo(id, "ctrl+a ctrl+x ctrl+v ctrl+v ctrl+z ctrl+a ctrl+c");
+    field.Leave();
+    Keys("ctrl+End ctrl+v ctrl+s");
+    expected += text + text;
+    EXPECT_TRUE(WaitUntil([&] { return ReadFile(script) == expected; }, 20000)) << ReadFile(script);
+  }
+  Stop();
+}
+
+// Goto Line takes the caret to the start of the line: what is typed next
+// lands there, however far away the caret was.
+TEST_F(IDEEditing, GotoLineTypesOnTheChosenLine) {
+  const fs::path script = Folder / "long.tavik";
+  {
+    std::ofstream out(script);
+    for (int i = 1; i <= 5000; i++) out << "// line " << i << "\n";
+  }
+  Start({script.string()});
+  Keys("ctrl+End ctrl+g");
+  const std::string input = AwaitWindow("Goto line");
+  ASSERT_FALSE(input.empty());
+  TypeTo(input, "2500");
+  KeysTo(input, "Return");
+  ASSERT_TRUE(WaitUntil([&] { return WindowNamed("Goto line").empty(); }, 20000));
+  Type("X");
+  Keys("ctrl+s");
+  ASSERT_TRUE(WaitUntil([&] { return ReadFile(script).find("X// line") != std::string::npos; }, 20000));
+  std::istringstream lines(ReadFile(script));
+  std::string line;
+  for (int i = 1; i <= 2500 && std::getline(lines, line); i++) {
+  }
+  EXPECT_EQ(line, "X// line 2500");
+  Stop();
 }
 
 }  // namespace

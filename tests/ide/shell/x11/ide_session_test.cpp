@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QLabel>
 #include <QStatusBar>
 #include <QTimer>
@@ -853,29 +854,58 @@ TEST_F(IDESession, EditMenuItemsRunEditorCommands) {
   Tab->Editor()->RemoveCommandHook(&seen);
 }
 
-TEST_F(IDESession, GotoLineScrollsWithoutMovingTheCaret) {
+// Goto Line takes the caret to the start of the line it shows in the
+// middle of the view, so the next key types there; an answer that is no
+// line number, or Cancel, changes nothing.
+TEST_F(IDESession, GotoLinePutsTheCaretOnTheLineItShows) {
   std::string text;
   for (int i = 1; i <= 400; i++) text += "WriteLn(" + std::to_string(i) + ");\n";
   TTavikEditor* editor = Tab->Editor();
   editor->setText(QString::fromStdString(text));
-  editor->SetCaret(3, 2);
   const int half = editor->LinesInWindow() / 2;
   ASSERT_GT(half, 0);
   const struct {
     const char* Answer;
     const char* Button;
-    int TopLine;
-  } cases[] = {{"200", "Ok", 200 - half}, {" 300 ", "Ok", 300 - half}, {"abc", "Ok", 1},
-               {"12x", "Ok", 1},          {"250", "Cancel", 1},        {"", "Ok", 1}};
+    int Line;  // 0: the caret stays
+  } cases[] = {{"200", "Ok", 200}, {" 300 ", "Ok", 300}, {"abc", "Ok", 0},
+               {"12x", "Ok", 0},   {"250", "Cancel", 0}, {"", "Ok", 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Answer);
     editor->SetTopLine(1);
+    editor->SetCaret(3, 2);
     AnswerNextInput(c.Answer, c.Button);
     TavikMainForm->Item("MenuItemGoto")->trigger();
-    EXPECT_EQ(editor->TopLine(), c.TopLine);
-    EXPECT_EQ(editor->CaretLine(), 3);
-    EXPECT_EQ(editor->CaretColumn(), 2);
+    EXPECT_EQ(editor->TopLine(), c.Line == 0 ? 1 : c.Line + 1 - half);
+    EXPECT_EQ(editor->CaretLine(), c.Line == 0 ? 3 : c.Line);
+    EXPECT_EQ(editor->CaretColumn(), c.Line == 0 ? 2 : 1);
   }
+}
+
+// Undo and Redo in the Edit menu say what the current editor can undo and
+// redo, as its popup menu does: on opening the menu and on a tab change.
+TEST_F(IDESession, UndoAndRedoFollowTheCurrentEditor) {
+  QAction* undo = TavikMainForm->Item("MenuItemUndo");
+  QAction* redo = TavikMainForm->Item("MenuItemRedo");
+  const auto openEdit = [] { emit TavikMainForm->MainMenuEdit->aboutToShow(); };
+  openEdit();
+  EXPECT_FALSE(undo->isEnabled());
+  EXPECT_FALSE(redo->isEnabled());
+  Tab->Editor()->ExecuteCommand(ecChar, "x");
+  openEdit();
+  EXPECT_TRUE(undo->isEnabled());
+  EXPECT_FALSE(redo->isEnabled());
+  undo->trigger();
+  openEdit();
+  EXPECT_FALSE(undo->isEnabled());
+  EXPECT_TRUE(redo->isEnabled());
+  redo->trigger();
+  TTavikScriptTab* edited = Tab;
+  Tab = TavikScriptTabsForm->AddTab();
+  EXPECT_FALSE(undo->isEnabled());
+  TavikScriptTabsForm->SetCurrentTab(edited);
+  EXPECT_TRUE(undo->isEnabled());
+  edited->MarkSaved();
 }
 
 TEST_F(IDESession, FormatScriptFormatsTheSelectionOrAllInOneUndoStep) {
