@@ -48,7 +48,7 @@ TEST(DisplayStart, FormScriptsRunOnABareServer) {
   ::unsetenv("QT_QPA_PLATFORM");
   TTavikRunOptions options;
   options.Env = {"DISPLAY=" + server.Display};
-  constexpr int threads = 4, runsEach = 6;
+  constexpr int threads = 6, runsEach = 6;
   std::vector<std::vector<TTavikRun>> runs(threads);
   std::vector<std::thread> workers;
   for (int t = 0; t < threads; ++t)
