@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,24 +37,30 @@ constexpr const char* FormScript =
 }  // namespace
 
 // Qt's connection is the first and only one: nothing closes a connection
-// just before it, so the server never resets under it. Runs in parallel, so
-// that the machine is busy and the runs overlap and follow each other.
+// just before it, so the server never resets under it. Each server sees one
+// run after the other, as a terminal runs them; the servers' runs go in
+// parallel, so that the machine is busy. (Runs overlapping on one server
+// could meet a reset that the previous run's end starts while the next
+// one's connection is being set up: no client can avoid that one.)
 TEST(DisplayStart, FormScriptsRunOnABareServer) {
   if (!HaveXvfb()) GTEST_SKIP() << "no Xvfb";
-  TBareXServer server;
-  ASSERT_FALSE(server.Display.empty()) << "Xvfb did not start";
   TTempDir dir;
   const std::string script = (dir.Path / "form.tavik").string();
   std::ofstream(script) << FormScript;
   ::unsetenv("QT_QPA_PLATFORM");
-  TTavikRunOptions options;
-  options.Env = {"DISPLAY=" + server.Display};
-  constexpr int threads = 6, runsEach = 6;
-  std::vector<std::vector<TTavikRun>> runs(threads);
+  constexpr int servers = 4, runsEach = 8;
+  std::vector<std::unique_ptr<TBareXServer>> started;
+  for (int i = 0; i < servers; ++i) {
+    started.push_back(std::make_unique<TBareXServer>());
+    ASSERT_FALSE(started.back()->Display.empty()) << "Xvfb did not start";
+  }
+  std::vector<std::vector<TTavikRun>> runs(servers);
   std::vector<std::thread> workers;
-  for (int t = 0; t < threads; ++t)
-    workers.emplace_back([&, t] {
-      for (int i = 0; i < runsEach; ++i) runs[t].push_back(RunTavik({"--run", script}, options));
+  for (int i = 0; i < servers; ++i)
+    workers.emplace_back([&, i] {
+      TTavikRunOptions options;
+      options.Env = {"DISPLAY=" + started[i]->Display};
+      for (int n = 0; n < runsEach; ++n) runs[i].push_back(RunTavik({"--run", script}, options));
     });
   for (std::thread& w : workers) w.join();
   for (const auto& list : runs)
