@@ -221,7 +221,7 @@ std::vector<TTypedChar> TypedChars(const char* text, int32_t length) {
   for (size_t i = 0; i < units.size(); ++i) {
     char32_t c = units[i];
     size_t count = 1;
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < units.size()) {
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000) {
       c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
       count = 2;
     }
@@ -561,12 +561,13 @@ void TTavikNativeInterface_Linux::KeySend(const char* Text, int32_t TextLength, 
   // one the text is refused before any of it is typed. (Keysym 0, a control
   // character without a key name, is sent as key code 0 like before.)
   std::optional<TSpareKey> spare;
-  for (const TTypedChar& c : chars) {
-    if (c.Sym == 0 || x.KeysymToKeycode(c.Sym) != 0) continue;
+  auto needsSpare = [&](const TTypedChar& c) {
+    if (c.Sym == 0 || x.KeysymToKeycode(c.Sym) != 0) return false;
     if (!spare) spare.emplace(x);
-    if (spare->Code == 0)
-      RaiseTavikException("KeySend: no key can type \"%s\"", UTF16ToUTF8(c.Units));
-  }
+    if (spare->Code == 0) RaiseTavikException("KeySend: no key can type \"%s\"", UTF16ToUTF8(c.Units));
+    return true;
+  };
+  for (const TTypedChar& c : chars) needsSpare(c);
   TModifiers held;
   int32_t nextSleep = 0;
   uint8_t down = 0;  // a key of the text pressed and not yet released
@@ -586,9 +587,8 @@ void TTavikNativeInterface_Linux::KeySend(const char* Text, int32_t TextLength, 
   };
   try {
     for (const TTypedChar& c : chars) {
-      uint8_t code = x.KeysymToKeycode(c.Sym);
-      const bool lent = code == 0 && c.Sym != 0;
-      if (lent) code = spare->Bind(c.Sym, UTF16ToUTF8(c.Units));
+      const bool lent = needsSpare(c);
+      const uint8_t code = lent ? spare->Bind(c.Sym, UTF16ToUTF8(c.Units)) : x.KeysymToKeycode(c.Sym);
       const TModifiers wanted = ModifiersFor(x, c.Sym, code);
       for (int m = 0; m < 3; ++m) {
         if (wanted.Held[m] == held.Held[m]) continue;
