@@ -56,8 +56,10 @@ std::string KeysymText(KeySym sym) {
 // when it reads it.
 class TKeyWindow {
 public:
-  TKeyWindow() {
-    D = XOpenDisplay(nullptr);
+  // On the named display only: never on the shared one of the other tests.
+  explicit TKeyWindow(const std::string& display) {
+    if (display.empty()) return;
+    D = XOpenDisplay(display.c_str());
     if (!D) return;
     XSetWindowAttributes attr{};
     attr.event_mask = KeyPressMask | StructureNotifyMask;
@@ -151,7 +153,7 @@ protected:
     ni.KeySend(text.data(), static_cast<int32_t>(text.size()), sleeps.data());
   }
   static inline TBareXServer* Server = nullptr;
-  TKeyWindow Window;
+  TKeyWindow Window{Server ? Server->Display : ""};
 };
 
 }  // namespace
