@@ -3,9 +3,10 @@
 // The GUI thread is the process's main thread. The QApplication is made
 // there the first time anything needs it (EnsureApplication), with the
 // "offscreen" platform when DISPLAY is unset and the user chose no platform;
-// a display that refuses Qt's connection raises "Unable to open display". From then on Qt's loop drains the core's main-thread queue:
-// every post wakes Qt, and in a headless script process the main thread
-// leaves the core's plain loop for Qt's until the core loop is asked to quit.
+// a display that refuses Qt's connection raises "Unable to open display".
+// From then on Qt's loop drains the core's main-thread queue: every post
+// wakes Qt, and in a headless script process the main thread leaves the
+// core's plain loop for Qt's until the core loop is asked to quit.
 // A process that never touches a GUI class never makes a QApplication.
 #pragma once
 
