@@ -114,8 +114,8 @@ void TTavikTarget::KeySend(const std::string& Text) {
   CheckInput(ETargetOperation::KeySend);
   FocusIfForced();
   if (Text.empty()) return;
-  // Four durations a character: at most one modifier released and one
-  // pressed, the key's press and its release.
+  // Four durations a byte, so also a character of several bytes: at most
+  // one modifier released and one pressed, the key's press and its release.
   std::vector<int32_t> sleeps(Text.size() * 4);
   for (int32_t& t : sleeps) t = PressTime(FOptions.KeyPressMin, FOptions.KeyPressMax);
   TTargetLock lock(InputLock);

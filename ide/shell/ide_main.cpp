@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "core/base.h"
 #include "core/initializations.h"
 #include "core/threading.h"
 #include "host/entry.h"
@@ -139,8 +140,25 @@ int TTavikIDESession::Run() {
   return QApplication::exec();
 }
 
+namespace {
+
+// The IDE's application on the user's display; false when there is none
+// (DISPLAY unset, or a display that refuses the connection). Qt's own
+// connection is the test, so none is opened and closed before it.
+bool MakeIDEApplicationOnDisplay() {
+  if (gui::ChooseQtPlatform() == "offscreen") return false;
+  try {
+    gui::EnsureApplication(&MakeIDEApplication);
+  } catch (const ETavikException&) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 int TavikIDEMain() {
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr && gui::ChooseQtPlatform() == "offscreen") {
+  if (!MakeIDEApplicationOnDisplay()) {
     std::fprintf(stderr, "tavik: the IDE needs an X display (DISPLAY is unset or cannot be opened)\n");
     return 1;
   }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <deque>
 #include <mutex>
+#include <string>
 
 #include "core/base.h"
 
@@ -20,10 +21,23 @@ namespace {
 
 std::atomic<QApplication*> App{nullptr};
 
-// Qt keeps references to these for the application's lifetime.
+// Qt keeps references to these for the application's lifetime: the
+// program's name and the platform chosen for it ("-platform NAME").
 int AppArgc = 1;
 char AppName[] = "tavik";
-char* AppArgv[] = {AppName, nullptr};
+char PlatformOption[] = "-platform";
+std::string PlatformName;
+char* AppArgv[] = {AppName, nullptr, nullptr, nullptr};
+
+void SetPlatformArguments(const std::string& platform) {
+  PlatformName = platform;
+  AppArgc = 1;
+  if (!PlatformName.empty()) {
+    AppArgv[AppArgc++] = PlatformOption;
+    AppArgv[AppArgc++] = PlatformName.data();
+  }
+  AppArgv[AppArgc] = nullptr;
+}
 
 // Wakes Qt for every post to the core's queue, so that calls reach the main
 // thread whether Qt's own loop runs it (the IDE, modal loops) or ours.
@@ -52,11 +66,18 @@ void MakeApplication(TApplicationFactory Make = &MakeQApplication) {
     if (App.load() == nullptr) App = qobject_cast<QApplication*>(QCoreApplication::instance());
     return;
   }
-  ChooseQtPlatform();
+  const std::string platform = ChooseQtPlatform();
+  SetPlatformArguments(platform);
   qInstallMessageHandler(QtMessage);
+  QApplication* app = Make(AppArgc, AppArgv);
+  if (platform == DisplayPlatform && QGuiApplication::platformName() != "xcb") {
+    // Qt fell back to offscreen: the display refused its connection.
+    delete app;
+    RaiseTavikException("Unable to open display \"%s\"", std::string(std::getenv("DISPLAY")));
+  }
   // Lives until the process ends: widgets a script leaked may still refer
   // to it, and tearing Qt down after main returns is not safe.
-  App = Make(AppArgc, AppArgv);
+  App = app;
   SetMainThreadWakeUp(WakeQt);
   // A headless process's main thread leaves the core's plain loop for Qt's.
   SetMainLoopDriver(RunGuiLoop);
@@ -79,6 +100,13 @@ TAsyncQueue& AsyncQueue() {
 }
 
 }  // namespace
+
+std::string ChooseQtPlatform() {
+  if (std::getenv("QT_QPA_PLATFORM") != nullptr) return "";
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') return "offscreen";
+  return DisplayPlatform;
+}
 
 bool ApplicationExists() { return App.load() != nullptr; }
 

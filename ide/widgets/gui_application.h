@@ -2,10 +2,11 @@
 //
 // The GUI thread is the process's main thread. The QApplication is made
 // there the first time anything needs it (EnsureApplication), with the
-// "offscreen" platform when there is no usable X display and the user chose
-// no platform. From then on Qt's loop drains the core's main-thread queue:
-// every post wakes Qt, and in a headless script process the main thread
-// leaves the core's plain loop for Qt's until the core loop is asked to quit.
+// "offscreen" platform when DISPLAY is unset and the user chose no platform;
+// a display that refuses Qt's connection raises "Unable to open display".
+// From then on Qt's loop drains the core's main-thread queue: every post
+// wakes Qt, and in a headless script process the main thread leaves the
+// core's plain loop for Qt's until the core loop is asked to quit.
 // A process that never touches a GUI class never makes a QApplication.
 #pragma once
 
@@ -22,6 +23,8 @@ class QApplication;
 namespace gui {
 
 // Makes the application on the main thread once; any thread may call it.
+// Raises ETavikException "Unable to open display \"NAME\"" when DISPLAY
+// names a display Qt cannot connect to; a later call tries again.
 void EnsureApplication();
 // The same with the program's own application class (the IDE's), made
 // by Make from the arguments Qt keeps; main thread only. An application
@@ -77,9 +80,14 @@ int32_t ScaleLength(int32_t value, int32_t ppi);
 void SetScreenPixelsPerInch(int32_t ppi);
 void SetScreenWorkArea(const TWorkArea& area);
 
-// Chooses the platform before the application exists: "offscreen" when
-// QT_QPA_PLATFORM is unset and DISPLAY is unset or cannot be opened.
-// Returns the name chosen, empty when Qt decides.
+// The platform the application is made with: empty when the user chose one
+// (QT_QPA_PLATFORM), "offscreen" when DISPLAY is unset or empty, else
+// "xcb;offscreen": the X display, with Qt falling back to offscreen when it
+// cannot connect, which making the application turns into an error. No
+// connection of our own tests the display first: on an X server started
+// without -noreset, closing the only client resets the server, and a
+// connection Qt makes meanwhile is cut, which ends the process.
 std::string ChooseQtPlatform();
+inline constexpr const char* DisplayPlatform = "xcb;offscreen";
 
 }  // namespace gui

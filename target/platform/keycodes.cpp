@@ -70,6 +70,11 @@ uint32_t CharToKeysym(char c) {
   return static_cast<uint32_t>(X11Library().XStringToKeysym(text));
 }
 
+uint32_t CodePointToKeysym(char32_t c) {
+  if (c >= 0xA0 && c <= 0xFF) return static_cast<uint32_t>(c);
+  return 0x01000000u + static_cast<uint32_t>(c);
+}
+
 EKeyCode KeyCodeFromChar(char c) {
   const auto u = static_cast<unsigned char>(c);
   if (u < 32 || u > 126) return EKeyCode::UNKNOWN;

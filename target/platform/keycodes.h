@@ -141,12 +141,12 @@ constexpr uint32_t NO_KEYSYM = 0xFFFFFF;
   ROW(F24, 135, 0xffd5) \
   ROW(NUMLOCK, 144, 0xff7f) \
   ROW(SCROLL, 145, 0xff14) \
-  ROW(LSHIFT, 160, NO_KEYSYM) \
-  ROW(RSHIFT, 161, NO_KEYSYM) \
-  ROW(LCONTROL, 162, NO_KEYSYM) \
-  ROW(RCONTROL, 163, NO_KEYSYM) \
-  ROW(LMENU, 164, NO_KEYSYM) \
-  ROW(RMENU, 165, NO_KEYSYM) \
+  ROW(LSHIFT, 160, 0xffe1) \
+  ROW(RSHIFT, 161, 0xffe2) \
+  ROW(LCONTROL, 162, 0xffe3) \
+  ROW(RCONTROL, 163, 0xffe4) \
+  ROW(LMENU, 164, 0xffe9) \
+  ROW(RMENU, 165, 0xffea) \
   ROW(BROWSER_BACK, 166, NO_KEYSYM) \
   ROW(BROWSER_FORWARD, 167, NO_KEYSYM) \
   ROW(BROWSER_REFRESH, 168, NO_KEYSYM) \
@@ -165,19 +165,19 @@ constexpr uint32_t NO_KEYSYM = 0xFFFFFF;
   ROW(LAUNCH_MEDIA_SELECT, 181, NO_KEYSYM) \
   ROW(LAUNCH_APP1, 182, NO_KEYSYM) \
   ROW(LAUNCH_APP2, 183, NO_KEYSYM) \
-  ROW(OEM_1, 186, NO_KEYSYM) \
-  ROW(OEM_PLUS, 187, NO_KEYSYM) \
-  ROW(OEM_COMMA, 188, NO_KEYSYM) \
-  ROW(OEM_MINUS, 189, NO_KEYSYM) \
-  ROW(OEM_PERIOD, 190, NO_KEYSYM) \
-  ROW(OEM_2, 191, NO_KEYSYM) \
-  ROW(OEM_3, 192, NO_KEYSYM) \
-  ROW(OEM_4, 219, NO_KEYSYM) \
-  ROW(OEM_5, 220, NO_KEYSYM) \
-  ROW(OEM_6, 221, NO_KEYSYM) \
-  ROW(OEM_7, 222, NO_KEYSYM) \
+  ROW(OEM_1, 186, 0x003b) \
+  ROW(OEM_PLUS, 187, 0x003d) \
+  ROW(OEM_COMMA, 188, 0x002c) \
+  ROW(OEM_MINUS, 189, 0x002d) \
+  ROW(OEM_PERIOD, 190, 0x002e) \
+  ROW(OEM_2, 191, 0x002f) \
+  ROW(OEM_3, 192, 0x0060) \
+  ROW(OEM_4, 219, 0x005b) \
+  ROW(OEM_5, 220, 0x005c) \
+  ROW(OEM_6, 221, 0x005d) \
+  ROW(OEM_7, 222, 0x0027) \
   ROW(OEM_8, 223, NO_KEYSYM) \
-  ROW(OEM_102, 226, NO_KEYSYM) \
+  ROW(OEM_102, 226, 0x003c) \
   ROW(PROCESSKEY, 231, NO_KEYSYM) \
   ROW(ATTN, 246, NO_KEYSYM) \
   ROW(CRSEL, 247, NO_KEYSYM) \
@@ -198,8 +198,11 @@ constexpr int KEY_CODE_COUNT = 0
 #undef TAVIK_KEY_COUNT
     ;
 
-// The X keysym a key code presses; NO_KEYSYM for codes that press nothing
-// (mouse-button codes, LSHIFT to RMENU, browser, media and OEM keys).
+// The X keysym a key code presses. The OEM keys press the unshifted
+// character KeyCodeFromChar puts on them (OEM_102 the "<" of the extra key of
+// 102-key keyboards; OEM_8 has no US key). NO_KEYSYM for the codes of no
+// key: among them the mouse-button codes, the browser and media keys and
+// OEM_8.
 uint32_t KeyCodeToKeysym(EKeyCode key);
 
 // The name of a key code ("END_KEY"), or an empty view for a value that is
@@ -210,6 +213,11 @@ std::string_view KeyCodeName(EKeyCode key);
 // function keys, space and ASCII punctuation by their character code, every
 // other byte by the X name of the one-character string (0 when X knows none).
 uint32_t CharToKeysym(char c);
+
+// The keysym of a character outside ASCII: the Latin-1 keysym, equal to the
+// code point, for U+00A0 to U+00FF, else the Unicode keysym 0x01000000 plus
+// the code point.
+uint32_t CodePointToKeysym(char32_t c);
 
 // The US-layout key code of a character; UNKNOWN below 32 and above 126.
 EKeyCode KeyCodeFromChar(char c);

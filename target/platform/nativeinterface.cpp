@@ -10,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bitset>
 #include <cerrno>
@@ -19,11 +20,13 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 
 #include "core/base.h"
 #include "core/initializations.h"
+#include "engine/foundation/nlstrings.h"
 #include "image/image.h"
 #include "target/platform/xcapture.h"
 #include "target/platform/xlib.h"
@@ -66,7 +69,22 @@ const TTavikXLib& X11() { return TavikXLib(); }
 
 std::string ProcDir(int32_t pid) { return "/proc/" + std::to_string(pid); }
 
-uint8_t XKeyCode(const TTavikXLib& x, EKeyCode key) { return x.KeysymToKeycode(KeyCodeToKeysym(key)); }
+// The name of a key code in messages: EKeyCode.OEM_8, or its number.
+std::string KeyCodeText(EKeyCode key) {
+  const std::string_view name = KeyCodeName(key);
+  return name.empty() ? std::to_string(static_cast<int>(key)) : "EKeyCode." + std::string(name);
+}
+
+// The X key code a key code presses. Key code 0 would press nothing and only
+// make the server complain, so a code without a keysym (checked before the
+// display is needed) or without a key in the keyboard mapping raises.
+uint8_t XKeyCode(EKeyCode key) {
+  const uint32_t sym = KeyCodeToKeysym(key);
+  if (sym == NO_KEYSYM) RaiseTavikException("%s has no X keysym", KeyCodeText(key));
+  const uint8_t code = X11().KeysymToKeycode(sym);
+  if (code == 0) RaiseTavikException("%s has no key in the keyboard mapping", KeyCodeText(key));
+  return code;
+}
 
 // The X key codes and buttons this process pressed and has not released:
 // whatever way the process ends, it must not leave them held on the desktop.
@@ -92,8 +110,8 @@ void FakeButton(EMouseButton button, bool press) {
 }
 
 void FakeKey(EKeyCode key, bool press) {
+  const uint8_t code = XKeyCode(key);
   const TTavikXLib& x = X11();
-  const uint8_t code = XKeyCode(x, key);
   {
     std::lock_guard guard(HeldInput().Lock);
     HeldInput().Keys[code] = press;
@@ -188,6 +206,78 @@ TModifiers ModifiersFor(const TTavikXLib& x, KeySym sym, uint8_t code) {
   return m;
 }
 
+// One character of a text to type and the keysym that types it.
+struct TTypedChar {
+  std::u16string Units;  // the character, for messages
+  KeySym Sym = 0;
+};
+
+// ASCII characters by their keysyms of CharToKeysym, every other character
+// by its own. The text is UTF-8; an invalid sequence reads as U+FFFD, as in
+// every other conversion of text.
+std::vector<TTypedChar> TypedChars(const char* text, int32_t length) {
+  const std::u16string units = UTF8ToUTF16(std::string_view(text, static_cast<size_t>(length)));
+  std::vector<TTypedChar> chars;
+  for (size_t i = 0; i < units.size(); ++i) {
+    char32_t c = units[i];
+    size_t count = 1;
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+      count = 2;
+    }
+    chars.push_back({units.substr(i, count), c < 0x80 ? CharToKeysym(static_cast<char>(c)) : CodePointToKeysym(c)});
+    i += count - 1;
+  }
+  return chars;
+}
+
+// A key code without keysyms, lent to one keysym the keyboard mapping has no
+// key for, one press at a time (the way X11 input tools type such
+// characters). It goes back to having no keysyms after each press and when
+// the spare goes, an error included: the user's mapping is never left
+// changed.
+class TSpareKey {
+public:
+  // Code stays 0 when every key code carries keysyms.
+  explicit TSpareKey(const TTavikXLib& x) : X(x) {
+    const TTavikXLib::TKeyboardMapping mapping = x.GetKeyboardMapping();
+    const int per = mapping.KeysymsPerCode;
+    const int count = per > 0 ? static_cast<int>(mapping.Keysyms.size()) / per : 0;
+    // From the top: the highest codes are the least likely to be real keys.
+    for (int i = count - 1; i >= 0 && Code == 0; --i) {
+      const auto row = mapping.Keysyms.begin() + static_cast<ptrdiff_t>(i) * per;
+      if (std::all_of(row, row + per, [](KeySym s) { return s == NoSymbol; }))
+        Code = static_cast<uint8_t>(mapping.MinCode + i);
+    }
+    PerCode = per;
+  }
+  ~TSpareKey() { Unbind(); }
+  TSpareKey(const TSpareKey&) = delete;
+  TSpareKey& operator=(const TSpareKey&) = delete;
+
+  // The key code that now types sym, on every level, so that no modifier
+  // is needed; raises when the server refuses the change.
+  uint8_t Bind(KeySym sym, const std::string& character) {
+    TXErrorTrap trap;
+    Bound = true;
+    X.ChangeKeyboardMapping(Code, std::vector<KeySym>(static_cast<size_t>(PerCode), sym));
+    if (trap.Count() != 0) RaiseTavikException("KeySend: no key can type \"%s\"", character);
+    return Code;
+  }
+  void Unbind() {
+    if (!Bound) return;
+    Bound = false;
+    X.ChangeKeyboardMapping(Code, std::vector<KeySym>(static_cast<size_t>(PerCode), NoSymbol));
+  }
+
+  uint8_t Code = 0;
+
+private:
+  const TTavikXLib& X;
+  int PerCode = 0;
+  bool Bound = false;
+};
+
 // Images capture windows through us without depending on the target library.
 void InstallImageWindowCapture(TTavikNativeInterface& ni) {
   ImageWindowCapture.GetWindowBounds = [&ni](uint64_t window, TBox& bounds) {
@@ -280,11 +370,11 @@ TPoint TTavikNativeInterface_Linux::MousePosition(TWindowHandle RelativeWindow) 
 }
 
 bool TTavikNativeInterface_Linux::KeyPressed(EKeyCode Key) {
+  const uint8_t code = XKeyCode(Key);
   const TTavikXLib& x = X11();
   x.Sync(false);
   char keys[32] = {};
   x.QueryKeymap(keys);
-  const uint8_t code = XKeyCode(x, Key);
   return (static_cast<uint8_t>(keys[code / 8]) >> (code % 8)) & 1;
 }
 
@@ -466,8 +556,21 @@ void TTavikNativeInterface_Linux::OpenDirectory(const std::string& Path) {
 
 void TTavikNativeInterface_Linux::KeySend(const char* Text, int32_t TextLength, const int32_t* SleepTimes) {
   const TTavikXLib& x = X11();
+  const std::vector<TTypedChar> chars = TypedChars(Text, TextLength);
+  // A character the mapping has no key for needs the spare key code: without
+  // one the text is refused before any of it is typed. (Keysym 0, a control
+  // character without a key name, is sent as key code 0 like before.)
+  std::optional<TSpareKey> spare;
+  auto needsSpare = [&](const TTypedChar& c) {
+    if (c.Sym == 0 || x.KeysymToKeycode(c.Sym) != 0) return false;
+    if (!spare) spare.emplace(x);
+    if (spare->Code == 0) RaiseTavikException("KeySend: no key can type \"%s\"", UTF16ToUTF8(c.Units));
+    return true;
+  };
+  for (const TTypedChar& c : chars) needsSpare(c);
   TModifiers held;
   int32_t nextSleep = 0;
+  uint8_t down = 0;  // a key of the text pressed and not yet released
   auto pause = [&] { Sleep(static_cast<uint32_t>(SleepTimes[nextSleep++])); };
   auto releaseAll = [&] {
     for (int i = 0; i < 3; ++i)
@@ -477,28 +580,34 @@ void TTavikNativeInterface_Linux::KeySend(const char* Text, int32_t TextLength, 
         pause();
       }
   };
+  auto sendKey = [&](uint8_t code, bool press) {
+    x.TestFakeKeyEvent(code, press, 0);
+    x.Sync(false);
+    down = press ? code : 0;
+  };
   try {
-    for (int32_t i = 0; i < TextLength; ++i) {
-      const KeySym sym = CharToKeysym(Text[i]);
-      const uint8_t code = x.KeysymToKeycode(sym);
-      const TModifiers wanted = ModifiersFor(x, sym, code);
+    for (const TTypedChar& c : chars) {
+      const bool lent = needsSpare(c);
+      const uint8_t code = lent ? spare->Bind(c.Sym, UTF16ToUTF8(c.Units)) : x.KeysymToKeycode(c.Sym);
+      const TModifiers wanted = ModifiersFor(x, c.Sym, code);
       for (int m = 0; m < 3; ++m) {
         if (wanted.Held[m] == held.Held[m]) continue;
-        held.Held[m] = wanted.Held[m];
         if (wanted.Held[m])
           KeyDown(ModifierKeys[m]);
         else
           KeyUp(ModifierKeys[m]);
+        held.Held[m] = wanted.Held[m];
         pause();
       }
-      x.TestFakeKeyEvent(code, true, 0);
-      x.Sync(false);
+      sendKey(code, true);
       pause();
-      x.TestFakeKeyEvent(code, false, 0);
-      x.Sync(false);
+      sendKey(code, false);
       pause();
+      if (lent) spare->Unbind();
     }
   } catch (...) {
+    if (down != 0) sendKey(down, false);
+    if (spare) spare->Unbind();
     releaseAll();
     throw;
   }

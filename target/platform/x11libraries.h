@@ -18,7 +18,8 @@
   X(XInternAtom) X(XDefaultRootWindow) X(XQueryTree) X(XQueryPointer) X(XWarpPointer) X(XQueryKeymap)     \
   X(XGetWindowAttributes) X(XGetWindowProperty) X(XGetWMName) X(XGetClassHint) X(XTranslateCoordinates)   \
   X(XMoveResizeWindow) X(XSendEvent) X(XGetImage) X(XGetKeyboardMapping) X(XKeysymToKeycode)              \
-  X(XStringToKeysym)
+  X(XStringToKeysym) X(XDisplayKeycodes) X(XChangeKeyboardMapping) X(XCheckTypedEvent) \
+  X(XRefreshKeyboardMapping)
 
 #define TAVIK_XEXT_FUNCTIONS(X) \
   X(XShmQueryVersion) X(XShmCreateImage) X(XShmAttach) X(XShmDetach) X(XShmGetImage)

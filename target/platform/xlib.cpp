@@ -116,6 +116,32 @@ KeySym TTavikXLib::KeycodeToKeysym(uint8_t code, int index) const {
   return sym;
 }
 
+TTavikXLib::TKeyboardMapping TTavikXLib::GetKeyboardMapping() const {
+  TKeyboardMapping mapping;
+  int minCode = 0, maxCode = 0;
+  X11Library().XDisplayKeycodes(Connection, &minCode, &maxCode);
+  int perCode = 0;
+  KeySym* syms = X11Library().XGetKeyboardMapping(Connection, static_cast<KeyCode>(minCode),
+                                                  maxCode - minCode + 1, &perCode);
+  if (!syms) return mapping;
+  mapping.MinCode = minCode;
+  mapping.KeysymsPerCode = perCode;
+  mapping.Keysyms.assign(syms, syms + static_cast<size_t>(maxCode - minCode + 1) * perCode);
+  X11Library().XFree(syms);
+  return mapping;
+}
+
+void TTavikXLib::ChangeKeyboardMapping(uint8_t code, const std::vector<KeySym>& keysyms) const {
+  X11Library().XChangeKeyboardMapping(Connection, code, static_cast<int>(keysyms.size()),
+                                      const_cast<KeySym*>(keysyms.data()), 1);
+  X11Library().XSync(Connection, False);
+  // Nothing else reads this connection's events: the server's notices of
+  // the change are taken here, which also keeps them from piling up.
+  XEvent event;
+  while (X11Library().XCheckTypedEvent(Connection, MappingNotify, &event))
+    X11Library().XRefreshKeyboardMapping(&event.xmapping);
+}
+
 Window TTavikXLib::DesktopWindow() const { return X11Library().XDefaultRootWindow(Connection); }
 
 XImage* TTavikXLib::GetImage(Window w, int x, int y, unsigned width, unsigned height) const {

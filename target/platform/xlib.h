@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 struct TTavikXLib {
   Display* Connection = nullptr;  // shared by every thread (XInitThreads)
@@ -29,6 +30,17 @@ struct TTavikXLib {
                    int destX, int destY) const;
   uint8_t KeysymToKeycode(KeySym sym) const;
   KeySym KeycodeToKeysym(uint8_t code, int index) const;
+  // The keyboard mapping of every key code, KeysymsPerCode keysyms each,
+  // from MinCode on.
+  struct TKeyboardMapping {
+    int MinCode = 0;
+    int KeysymsPerCode = 0;
+    std::vector<KeySym> Keysyms;
+  };
+  TKeyboardMapping GetKeyboardMapping() const;
+  // Sets the keysyms of one key code (as many as the mapping has per code)
+  // and waits for the server; the key code lookup sees the change at once.
+  void ChangeKeyboardMapping(uint8_t code, const std::vector<KeySym>& keysyms) const;
   Window DesktopWindow() const;  // the default root window
   XImage* GetImage(Window w, int x, int y, unsigned width, unsigned height) const;
   bool GetWindowProperty(Window w, Atom property, long offset, long length, bool del, Atom reqType,

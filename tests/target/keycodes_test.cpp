@@ -23,9 +23,20 @@ TEST(KeyCodes, KeysymOfKeyCode) {
                {EKeyCode::Z, 0x7a},           {EKeyCode::NUMPAD_9, 0xffb9},
                {EKeyCode::DIVIDE, 0xffaf},    {EKeyCode::F1, 0xffbe},
                {EKeyCode::F24, 0xffd5},       {EKeyCode::SCROLL, 0xff14},
-               {EKeyCode::LSHIFT, NO_KEYSYM}, {EKeyCode::SNAPSHOT, NO_KEYSYM},
-               {EKeyCode::PAUSE, NO_KEYSYM},  {EKeyCode::LBUTTON, NO_KEYSYM},
-               {EKeyCode::OEM_1, NO_KEYSYM}};
+               {EKeyCode::SNAPSHOT, NO_KEYSYM}, {EKeyCode::PAUSE, NO_KEYSYM},
+               {EKeyCode::LBUTTON, NO_KEYSYM},  {EKeyCode::BROWSER_BACK, NO_KEYSYM},
+               // The sided modifiers by their own keys, the OEM keys by their
+               // unshifted US characters; OEM_8 has no US key.
+               {EKeyCode::LSHIFT, 0xffe1},    {EKeyCode::RSHIFT, 0xffe2},
+               {EKeyCode::LCONTROL, 0xffe3},  {EKeyCode::RCONTROL, 0xffe4},
+               {EKeyCode::LMENU, 0xffe9},     {EKeyCode::RMENU, 0xffea},
+               {EKeyCode::OEM_1, ';'},        {EKeyCode::OEM_PLUS, '='},
+               {EKeyCode::OEM_COMMA, ','},    {EKeyCode::OEM_MINUS, '-'},
+               {EKeyCode::OEM_PERIOD, '.'},   {EKeyCode::OEM_2, '/'},
+               {EKeyCode::OEM_3, '`'},        {EKeyCode::OEM_4, '['},
+               {EKeyCode::OEM_5, '\\'},       {EKeyCode::OEM_6, ']'},
+               {EKeyCode::OEM_7, '\''},       {EKeyCode::OEM_102, '<'},
+               {EKeyCode::OEM_8, NO_KEYSYM}};
   for (const auto& c : cases) EXPECT_EQ(KeyCodeToKeysym(c.Key), c.Keysym) << KeyCodeName(c.Key);
 }
 
@@ -50,6 +61,16 @@ TEST(KeyCodes, KeysymOfTypedCharacter) {
   } cases[] = {{'\t', 0xff09}, {'\n', 0xff0d}, {' ', 0x20}, {'!', 0x21}, {'~', 0x7e}, {'a', 0x61},
                {'Z', 0x5a},    {'5', 0x35},    {'\r', 0},   {'\xc3', 0}, {'\xa9', 0}};
   for (const auto& c : cases) EXPECT_EQ(CharToKeysym(c.C), c.Keysym) << "char " << int(c.C);
+}
+
+TEST(KeyCodes, KeysymOfCharacterOutsideAscii) {
+  const struct {
+    char32_t C;
+    uint32_t Keysym;
+  } cases[] = {{0x80, 0x01000080},  {0x9F, 0x0100009F},  {0xA0, 0xA0},        {0xE9, 0xE9},
+               {0xFF, 0xFF},        {0x100, 0x01000100}, {0x20AC, 0x010020AC}, {0x65E5, 0x010065E5},
+               {0x1F600, 0x0101F600}};
+  for (const auto& c : cases) EXPECT_EQ(CodePointToKeysym(c.C), c.Keysym) << "U+" << std::hex << uint32_t(c.C);
 }
 
 TEST(KeyCodes, MouseButtonsMapToXButtons) {

@@ -1,0 +1,282 @@
+// Typing and key presses read back from a real window: what arrives is what
+// the keyboard mapping made of each key event at the moment it arrived. On
+// an X server of the test's own, so that no other test's window takes the
+// keys and no other client changes the mapping meanwhile.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/base.h"
+#include "target/platform/nativeinterface.h"
+#include "target/platform/nativeinterface_linux.h"
+#include "tests/target/bare_xserver.h"
+#include "x11_fixture.h"
+
+// After the test headers: Xlib's macros (None, Bool) would break them.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+std::string Utf8(char32_t c) {
+  std::string s;
+  if (c < 0x80) {
+    s += static_cast<char>(c);
+  } else if (c < 0x800) {
+    s += static_cast<char>(0xC0 | (c >> 6));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    s += static_cast<char>(0xE0 | (c >> 12));
+    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    s += static_cast<char>(0xF0 | (c >> 18));
+    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return s;
+}
+
+// The text a keysym stands for; empty for keys that type nothing.
+std::string KeysymText(KeySym sym) {
+  if (sym == XK_Return) return "\n";
+  if (sym == XK_Tab) return "\t";
+  if ((sym >= 0x20 && sym <= 0x7E) || (sym >= 0xA0 && sym <= 0xFF)) return Utf8(static_cast<char32_t>(sym));
+  if ((sym & 0xFF000000) == 0x01000000) return Utf8(static_cast<char32_t>(sym & 0xFFFFFF));
+  return "";
+}
+
+// A window with the keyboard focus on a connection of its own, which turns
+// each key press into text (XLookupString, with the press's modifiers)
+// when it reads it.
+class TKeyWindow {
+public:
+  // On the named display only: never on the shared one of the other tests.
+  explicit TKeyWindow(const std::string& display) {
+    if (display.empty()) return;
+    D = XOpenDisplay(display.c_str());
+    if (!D) return;
+    XSetWindowAttributes attr{};
+    attr.event_mask = KeyPressMask | StructureNotifyMask;
+    W = XCreateWindow(D, DefaultRootWindow(D), 0, 0, 200, 100, 0, CopyFromParent, InputOutput, CopyFromParent,
+                      CWEventMask, &attr);
+    XMapWindow(D, W);
+    XEvent e;
+    do XNextEvent(D, &e);
+    while (e.type != MapNotify);
+    XSetInputFocus(D, W, RevertToParent, CurrentTime);
+    XSync(D, False);
+  }
+  ~TKeyWindow() {
+    if (D) XCloseDisplay(D);
+  }
+
+  // Reads every event the server sent so far: after a key event was sent
+  // and synced by the sender, its press is here.
+  void Drain() {
+    XSync(D, False);
+    while (XPending(D)) {
+      XEvent e;
+      XNextEvent(D, &e);
+      if (e.type == MappingNotify) XRefreshKeyboardMapping(&e.xmapping);
+      if (e.type != KeyPress) continue;
+      char buf[16];
+      KeySym sym = NoSymbol;
+      XLookupString(&e.xkey, buf, sizeof buf, &sym, nullptr);
+      const std::string text = KeysymText(sym);
+      Text += text;
+      const char* name = XKeysymToString(sym);
+      Keys += text.empty() ? "<" + std::string(name ? name : "?") + ">" : text;
+    }
+  }
+
+  std::vector<KeySym> Mapping() const {
+    int lo = 0, hi = 0, per = 0;
+    XDisplayKeycodes(D, &lo, &hi);
+    KeySym* syms = XGetKeyboardMapping(D, static_cast<KeyCode>(lo), hi - lo + 1, &per);
+    std::vector<KeySym> all(syms, syms + (hi - lo + 1) * per);
+    XFree(syms);
+    return all;
+  }
+
+  // No key of the keyboard is down.
+  bool NoKeyDown() const {
+    char keys[32];
+    XQueryKeymap(D, keys);
+    for (char k : keys)
+      if (k != 0) return false;
+    return true;
+  }
+
+  Display* D = nullptr;
+  Window W = 0;
+  std::string Text;  // the characters typed
+  std::string Keys;  // the same with the other keys by name ("<Shift_L>")
+};
+
+// Typing that reads the window after every duration, while a lent key
+// still carries its keysym, and that can fail at the Nth duration.
+class TTypingInterface : public TTavikNativeInterface_Linux {
+public:
+  explicit TTypingInterface(TKeyWindow& window) : Window(window) {}
+  void Sleep(uint32_t) override {
+    Window.Drain();
+    if (++Sleeps == FailAt) throw std::runtime_error("stopped");
+  }
+  TKeyWindow& Window;
+  int Sleeps = 0;
+  int FailAt = 0;
+};
+
+class Typing : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    if (!HaveXvfb()) return;
+    Server = new TBareXServer;
+    if (!Server->Display.empty()) setenv("DISPLAY", Server->Display.c_str(), 1);
+  }
+  static void TearDownTestSuite() {
+    delete Server;
+    Server = nullptr;
+  }
+  void SetUp() override {
+    if (!Server || Server->Display.empty()) GTEST_SKIP() << "no Xvfb";
+    ASSERT_NE(Window.D, nullptr);
+  }
+  void Type(TTypingInterface& ni, const std::string& text) {
+    const std::vector<int32_t> sleeps(4 * text.size(), 0);
+    ni.KeySend(text.data(), static_cast<int32_t>(text.size()), sleeps.data());
+  }
+  static inline TBareXServer* Server = nullptr;
+  TKeyWindow Window{Server ? Server->Display : ""};
+};
+
+}  // namespace
+
+// Every character arrives as itself, whether the mapping has its key (with
+// shift where it sits on the second level) or it goes on a lent key; the
+// mapping is as before and no key is left down.
+TEST_F(Typing, TypesEveryCharacterAndLeavesTheMappingAsItWas) {
+  const std::vector<KeySym> before = Window.Mapping();
+  const char* texts[] = {
+      "Hello, World! ~_+{}|:\"<>? aZ09\t\n",  // ASCII, shifted characters among them
+      "caf\xc3\xa9 \xc3\xbc \xc3\xbf \xc3\x9f \xc2\xa0!",  // Latin-1
+      "\xe2\x82\xac \xce\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80",  // euro, omega, CJK, beyond 16 bits
+      "A\xe2\x82\xac\xe2\x82\xac" "b\xc3\x89Z",  // shift released before a lent key, one key lent twice
+  };
+  for (const char* text : texts) {
+    TTypingInterface ni(Window);
+    Window.Text.clear();
+    Type(ni, text);
+    Window.Drain();
+    EXPECT_EQ(Window.Text, text);
+    EXPECT_EQ(Window.Mapping(), before) << text;
+    EXPECT_TRUE(Window.NoKeyDown()) << text;
+  }
+}
+
+// An error at any duration (as a stop would end the typing) releases the
+// key and the shift held and gives the lent key back.
+TEST_F(Typing, AnErrorAnywhereLeavesNoKeyDownAndTheMappingAsItWas) {
+  const std::vector<KeySym> before = Window.Mapping();
+  // a: 2 durations; B: shift, 2; euro: shift released, 2; c: 2.
+  const std::string text = "aB\xe2\x82\xac" "c";
+  for (int failAt = 1; failAt <= 10; ++failAt) {
+    TTypingInterface ni(Window);
+    ni.FailAt = failAt;
+    EXPECT_THROW(Type(ni, text), std::runtime_error) << failAt;
+    Window.Drain();
+    EXPECT_EQ(Window.Mapping(), before) << failAt;
+    EXPECT_TRUE(Window.NoKeyDown()) << failAt;
+  }
+}
+
+// Without a key code to lend, the text is refused before any of it is
+// typed, and the error names the character.
+TEST_F(Typing, WithoutAFreeKeyCodeTheTextIsRefusedWhole) {
+  const std::vector<KeySym> before = Window.Mapping();
+  int lo = 0, hi = 0;
+  XDisplayKeycodes(Window.D, &lo, &hi);
+  const int per = static_cast<int>(before.size()) / (hi - lo + 1);
+  std::vector<int> filled;
+  for (int code = lo; code <= hi; ++code) {
+    bool empty = true;
+    for (int i = 0; i < per; ++i) empty = empty && before[(code - lo) * per + i] == NoSymbol;
+    if (!empty) continue;
+    std::vector<KeySym> syms(per, XK_F35);
+    XChangeKeyboardMapping(Window.D, code, per, syms.data(), 1);
+    filled.push_back(code);
+  }
+  XSync(Window.D, False);
+  ASSERT_FALSE(filled.empty());
+
+  TTypingInterface ni(Window);
+  Window.Text.clear();
+  try {
+    Type(ni, "ab\xe2\x82\xac");
+    ADD_FAILURE() << "typed without a key";
+  } catch (const ETavikException& e) {
+    EXPECT_STREQ(e.what(), "KeySend: no key can type \"\xe2\x82\xac\"");
+  }
+  Window.Drain();
+  EXPECT_EQ(Window.Text, "");
+  EXPECT_EQ(ni.Sleeps, 0);
+
+  for (int code : filled) {
+    std::vector<KeySym> none(per, NoSymbol);
+    XChangeKeyboardMapping(Window.D, code, per, none.data(), 1);
+  }
+  EXPECT_EQ(Window.Mapping(), before);
+}
+
+// The OEM keys press the characters KeyCodeFromChar puts on them, the left
+// and right modifier codes their own keys; a code without a keysym raises,
+// naming it, and sends nothing.
+TEST_F(Typing, OemAndSideModifierKeysPressTheirKeys) {
+  const struct {
+    EKeyCode Key;
+    const char* Arrives;
+  } cases[] = {
+      {EKeyCode::OEM_1, ";"},          {EKeyCode::OEM_PLUS, "="},        {EKeyCode::OEM_COMMA, ","},
+      {EKeyCode::OEM_MINUS, "-"},      {EKeyCode::OEM_PERIOD, "."},      {EKeyCode::OEM_2, "/"},
+      {EKeyCode::OEM_3, "`"},          {EKeyCode::OEM_4, "["},           {EKeyCode::OEM_5, "\\"},
+      {EKeyCode::OEM_6, "]"},          {EKeyCode::OEM_7, "'"},           {EKeyCode::OEM_102, "<"},
+      {EKeyCode::LSHIFT, "<Shift_L>"}, {EKeyCode::RSHIFT, "<Shift_R>"},  {EKeyCode::LCONTROL, "<Control_L>"},
+      {EKeyCode::RCONTROL, "<Control_R>"}, {EKeyCode::LMENU, "<Alt_L>"}, {EKeyCode::RMENU, "<Alt_R>"},
+  };
+  TTypingInterface ni(Window);
+  for (const auto& c : cases) {
+    Window.Keys.clear();
+    ni.KeyDown(c.Key);
+    EXPECT_TRUE(ni.KeyPressed(c.Key)) << KeyCodeName(c.Key);
+    ni.KeyUp(c.Key);
+    Window.Drain();
+    EXPECT_EQ(Window.Keys, c.Arrives) << KeyCodeName(c.Key);
+  }
+  // Held with the shift key of its side, the slash key types its question mark.
+  Window.Keys.clear();
+  ni.KeyDown(EKeyCode::RSHIFT);
+  ni.KeyDown(EKeyCode::OEM_2);
+  ni.KeyUp(EKeyCode::OEM_2);
+  ni.KeyUp(EKeyCode::RSHIFT);
+  Window.Drain();
+  EXPECT_EQ(Window.Keys, "<Shift_R>?");
+
+  Window.Keys.clear();
+  for (auto press : {&TTavikNativeInterface::KeyDown, &TTavikNativeInterface::KeyUp}) {
+    try {
+      (ni.*press)(EKeyCode::OEM_8);
+      ADD_FAILURE() << "OEM_8 pressed";
+    } catch (const ETavikException& e) {
+      EXPECT_STREQ(e.what(), "EKeyCode.OEM_8 has no X keysym");
+    }
+  }
+  Window.Drain();
+  EXPECT_EQ(Window.Keys, "");
+  EXPECT_TRUE(Window.NoKeyDown());
+}
