@@ -650,8 +650,9 @@ bool TTavikMainForm::SettingsWrittenOrLetGo() {
   return TavikDialog(ETavikDialogIcon::WARNING,
                      DialogButton(ETavikDialogButton::YES) | DialogButton(ETavikDialogButton::CANCEL), "Tavik",
                      "Tavik cannot save its settings: " + error +
-                         "\n\nThe notes and settings of this session were not saved.\nClose Tavik anyway?") ==
-         ETavikDialogButton::YES;
+                         "\n\nThe notes and settings of this session were not saved.\nClose Tavik anyway?",
+                     // A hasty Return keeps the IDE, and with it the notes still on screen.
+                     ETavikDialogButton::CANCEL) == ETavikDialogButton::YES;
 }
 
 void TTavikMainForm::closeEvent(QCloseEvent* Event) {

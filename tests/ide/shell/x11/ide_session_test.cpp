@@ -81,6 +81,9 @@ bool Pump(const std::function<bool()>& done, int TimeoutMs = 20000) {
 
 // Presses the button of that caption on the next modal dialog, as a user
 // answering its question; Message, when given, gets the question's text.
+// As a caption: answer with Return, which presses the default button.
+const std::string PressReturn = "<Return>";
+
 void AnswerNextDialog(const std::string& Caption, std::string* Message = nullptr) {
   auto answer = std::make_shared<std::function<void()>>();
   *answer = [Caption, Message, answer] {
@@ -88,6 +91,10 @@ void AnswerNextDialog(const std::string& Caption, std::string* Message = nullptr
       if (Message != nullptr)
         for (QLabel* label : dialog->findChildren<QLabel*>())
           if (!label->text().isEmpty()) *Message = label->text().toStdString();
+      if (Caption == PressReturn) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+        QApplication::sendEvent(dialog->focusWidget() != nullptr ? dialog->focusWidget() : dialog, &press);
+      }
       // The buttons have no meta-object of their own: findChildren<TTavikButton*> would match any widget.
       for (QWidget* child : dialog->findChildren<QWidget*>())
         if (auto* button = dynamic_cast<TTavikButton*>(child); button != nullptr && button->Caption() == Caption)
@@ -1077,7 +1084,8 @@ TEST_F(IDESession, ClosingWithAnUnwritableSettingsFileAsksFirst) {
   ASSERT_EQ(chmod(file.c_str(), 0444), 0);
   const int tabs = TavikScriptTabsForm->GetTabCount();
   std::string question;
-  AnswerNextDialog("Cancel", &question);
+  // Return is Cancel: what cannot be saved is not lost by a hasty key.
+  AnswerNextDialog(PressReturn, &question);
   TavikMainForm->close();
   chmod(file.c_str(), 0644);
   EXPECT_EQ(question, "Tavik cannot save its settings: Cannot write \"" + file +
