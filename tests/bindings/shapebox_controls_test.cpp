@@ -13,6 +13,7 @@
 #include "core/base.h"
 #include "core/settings.h"
 #include "host/script.h"
+#include "tests/bindings/script_in_process.h"
 #include "ide/controls/component_button.h"
 #include "ide/widgets/gui_application.h"
 
@@ -43,22 +44,6 @@ void PressOnTheNextDialog(const std::string& press, std::string& asked) {
     dialog->reject();
   });
   timer->start(5);
-}
-
-std::string RunInProcess(const std::string& text) {
-  std::string out;
-  // Write hands over its pieces, and each line end is an empty line.
-  OutputLineHook = [&out](const std::string& piece) { out += piece.empty() ? "\n" : piece; };
-  TTavikScript script;
-  script.ScriptText = text;
-  script.ScriptFile = "test.tavik";
-  try {
-    if (script.Compile()) script.Run();
-  } catch (const std::exception& e) {
-    out += std::string("error: ") + e.what() + "\n";
-  }
-  OutputLineHook = nullptr;
-  return out;
 }
 
 const char* const Script = R"(

@@ -13,6 +13,7 @@
 #include "core/threading.h"
 #include "ide/controls/component_treeview.h"
 #include "package_fixture.h"
+#include "tests/ide/pump_events.h"
 
 namespace {
 
@@ -29,18 +30,6 @@ TDownloaderFormNode* At(TTavikTreeView& Tree, int Index) {
 void Press(QWidget* Widget, Qt::Key Key) {
   QKeyEvent press(QEvent::KeyPress, Key, Qt::NoModifier, Key == Qt::Key_Escape ? "\x1b" : "\r");
   QApplication::sendEvent(Widget, &press);
-}
-
-// Lets the window work until done() holds, at most TimeoutMs.
-bool Pump(const std::function<bool()>& done, int TimeoutMs = 20000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= end) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-    DrainMainThreadQueue();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
 }
 
 // Shows the window and waits for the list it reads on showing: the fixture

@@ -28,6 +28,7 @@
 #include "core/settings.h"
 #include "core/threading.h"
 #include "core/zip.h"
+#include "tests/ide/pump_events.h"
 #include "ide/controls/component_statusbar.h"
 #include "ide/controls/component_toolbar.h"
 #include "ide/controls/component_button.h"
@@ -66,18 +67,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// Lets the IDE work until done() holds, at most TimeoutMs.
-bool Pump(const std::function<bool()>& done, int TimeoutMs = 20000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= end) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-    DrainMainThreadQueue();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
 
 // Presses the button of that caption on the next modal dialog, as a user
 // answering its question; Message, when given, gets the question's text.
