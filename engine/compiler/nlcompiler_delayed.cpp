@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "engine/compiler/nlcompiler.h"
@@ -106,12 +107,26 @@ TNoltTree_Base* TNoltCompiler::addDelayedCode(const std::string& code, const std
     if (!IsImporting() && Tokenizer() != nullptr) name += "::" + Tokenizer()->FileName;
   }
   const int32_t first = FDelayedTree->Statements.Count();
+  std::vector<TNoltTree_Base*> nested;
   TNoltTree_Base* main;
   {
+    struct TNesting {
+      std::vector<TNoltTree_Base*>*& Current;
+      std::vector<TNoltTree_Base*>* Outer;
+      ~TNesting() { Current = Outer; }
+    } nesting{FFlaggedByNestedCode, std::exchange(FFlaggedByNestedCode, &nested)};
     TNoltHostDocument document(*this, code, name);
     main = ParseFile();
   }
   addDelayedExpression(main, true, false);
-  FDelayedTree->setFlags(afterMain, isGlobal, first, -1);
+  // Code queued by what the parse declared on first use keeps its own flags:
+  // set-up code for before the main program must stay there.
+  const int32_t end = FDelayedTree->Statements.Count();
+  for (int32_t i = first; i < end; ++i) {
+    TNoltTree_Base* statement = FDelayedTree->Statements[i];
+    if (std::find(nested.begin(), nested.end(), statement) == nested.end())
+      FDelayedTree->setFlags(i, afterMain, isGlobal);
+    if (FFlaggedByNestedCode != nullptr) FFlaggedByNestedCode->push_back(statement);
+  }
   return main;
 }

@@ -65,6 +65,22 @@ TEST(DelayedCodeTest, CodeBeforeTheMainProgramMadeWhileCompilingIsAnError) {
   EXPECT_EQ(CompileAndRun(d, "begin\n  {$IFDECL Early}{$ENDIF}\n  WriteLn('main');\nend."), "early\nmain\n");
 }
 
+// A host routine written in script (after-main code) whose body makes on
+// first use a global with set-up code for before the main program: the
+// set-up keeps its own place and runs first, also on the next compile.
+TEST(DelayedCodeTest, CodeQueuedWhileHostCodeParsesKeepsItsOwnFlags) {
+  TNoltCompiler c;
+  c.Pending().Add("Ready", [&c] {
+    c.addGlobalVar("Boolean", "False", "Ready");
+    c.addDelayedCode("begin Ready := True; WriteLn('set up'); end;", "!setup", false, true);
+  });
+  c.Pending().Add("Check", [&c] {
+    c.addDelayedCode("procedure Check; begin WriteLn('ready ', Ready); end;", "!check", true, true);
+  });
+  EXPECT_EQ(CompileAndRun(c, "begin Check(); end."), "set up\nready True\n");
+  EXPECT_EQ(CompileAndRun(c, "begin Check(); end."), "set up\nready True\n");
+}
+
 TEST(DelayedCodeTest, AFailedCompileLeavesTheCompilerUsable) {
   TNoltCompiler c;
   c.addDelayedCode("begin WriteLn('kept'); end.", "", true, true);
