@@ -200,18 +200,20 @@ void OutputLine(const std::string& text) {
   std::fflush(stdout);
 }
 
-void OutputLine(EOutputLineFlags flags, const std::string& text) {
-  // A flagged line is the program's own (timing, errors, leaks, tools) and
-  // starts a line of its own: the IDE reads the flags only at a line start,
-  // and it must not be glued to a script's Write that had no line end.
+void OutputProgramLine(const std::string& text) {
   if (!LineStart.Text.empty()) LineStart.Text += '\n';
-  // The prefix is for the IDE's output box only: its own hook, or the IDE
-  // reading a script process it started (process type 3). A terminal or a
-  // log file gets the bare text.
+  OutputLine(text);
+}
+
+void OutputLine(EOutputLineFlags flags, const std::string& text) {
+  // A flagged line is the program's own (timing, errors, leaks, tools): the
+  // IDE reads the flags only at a line start. The prefix is for the IDE's
+  // output box only: its own hook, or the IDE reading a script process it
+  // started (process type 3). A terminal or a log file gets the bare text.
   if (OutputLineHook || TavikProcessType == 3)
-    OutputLine(EncodeOutputLineFlags(flags) + text);
+    OutputProgramLine(EncodeOutputLineFlags(flags) + text);
   else
-    OutputLine(text);
+    OutputProgramLine(text);
 }
 
 void DebugWrite(const std::string& text) {

@@ -127,6 +127,12 @@ void OutputLine(EOutputLineFlag flag, std::string_view fmt, const A0& a0, const 
   OutputLine(static_cast<EOutputLineFlags>(flag), Format(fmt, a0, args...));
 }
 
+// A line of the program's own (a runner's line, an error, a skipped entry),
+// never the end of a script's line: when this thread's output stands
+// mid-line, the text a Write left there goes out first and the line starts
+// a line of its own. Every flagged line is written this way.
+void OutputProgramLine(const std::string& text);
+
 // Writes text without a line end. Without a hook the text waits on its
 // thread up to its line's end (a line break in it, or the thread's next
 // OutputLine, which completes the line), so one line is one write.

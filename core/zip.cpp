@@ -219,7 +219,7 @@ private:
 };
 
 void SkippedLine(const std::string& name) {
-  OutputLine("Zip entry \"%s\" skipped: an absolute name, a \"..\" step or a symbolic link", name);
+  OutputProgramLine(Format("Zip entry \"%s\" skipped: an absolute name, a \"..\" step or a symbolic link", name));
 }
 
 void WriteEntry(TArchive& archive, int64_t i, const std::string& name, const std::string& root,
@@ -277,7 +277,7 @@ int32_t ExtractEntries(TArchive& archive, const std::vector<int64_t>& indexes, c
       skip();
     } catch (const std::exception& e) {
       const std::string failure = Format("Zip entry \"%s\" not extracted: %s", name, e.what());
-      OutputLine(failure);
+      OutputProgramLine(failure);
       if (firstFailure.empty()) firstFailure = failure;
     }
     position += size;

@@ -110,6 +110,21 @@ TEST(OutputLine, WithoutHookWritesLineToStdout) {
   TavikProcessType = 0;
 }
 
+// A line of the program's own never ends a script's line: after a Write
+// without a line end it starts a line of its own, the script's text first;
+// at a line start it is one line, with no empty line before it.
+TEST(OutputLine, ProgramLinesStartALineOfTheirOwn) {
+  testing::internal::CaptureStdout();
+  DebugWrite("abc");
+  OutputProgramLine("boom");
+  OutputProgramLine("again");
+  DebugWrite("x\ny");
+  OutputProgramLine("done");
+  DebugWrite("z");
+  OutputLine("");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "abc\nboom\nagain\nx\ny\ndone\nz\n");
+}
+
 // Threads that build their lines piece by piece at the same time never tear
 // each other's lines, and a thread that ends mid-line still writes its text.
 TEST(OutputLine, EachThreadsLineIsWrittenWhole) {
