@@ -30,7 +30,9 @@ void TNoltCompiler::Compile(const std::string& script, const std::string& fileNa
   };
   try {
     std::unique_ptr<TNoltTree_StatementList> tree(ParseFile());
-    if (tree == nullptr && FDelayedTree->CountByGlobal(false) < 1) NoltException("Expression expected");
+    // Nothing to run: the document ended before anything began, so the
+    // error stands at its end.
+    if (tree == nullptr && FDelayedTree->CountByGlobal(false) < 1) NoltException("Expression expected", DocPos());
     ReportUnusedVariables();
     int32_t offset = -1;
     IncStackInfo(new TNoltFrameScope(this, StackInfo), offset, true, nullptr);
