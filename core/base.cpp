@@ -1,6 +1,7 @@
 #include "core/base.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -170,6 +171,11 @@ void RaiseTavikException(const std::string& message) {
 
 namespace {
 
+// Set when a thread ended mid-line: standard output then stands after its
+// text until the next line end, which a line of the program's own must not
+// be glued to.
+std::atomic<bool> OutputMidLine{false};
+
 // What this thread's DebugWrite calls gave since its last line end. It goes
 // out with the rest of its line, so that a line reaches standard output in
 // one write whatever other threads write meanwhile; a thread that ends
@@ -180,6 +186,7 @@ struct TLineStart {
     if (Text.empty()) return;
     std::fwrite(Text.data(), 1, Text.size(), stdout);
     std::fflush(stdout);
+    OutputMidLine = true;
   }
 };
 thread_local TLineStart LineStart;
@@ -198,10 +205,14 @@ void OutputLine(const std::string& text) {
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fflush(stdout);
+  OutputMidLine = false;
 }
 
 void OutputProgramLine(const std::string& text) {
-  if (!LineStart.Text.empty()) LineStart.Text += '\n';
+  if (!OutputLineHook) {
+    if (!LineStart.Text.empty()) LineStart.Text += '\n';
+    else if (OutputMidLine) LineStart.Text = "\n";
+  }
   OutputLine(text);
 }
 
@@ -231,6 +242,7 @@ void DebugWrite(const std::string& text) {
   }
   pending.append(text, 0, end + 1);
   std::fwrite(pending.data(), 1, pending.size(), stdout);
+  OutputMidLine = false;
   pending.assign(text, end + 1, std::string::npos);
 }
 

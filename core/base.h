@@ -128,9 +128,10 @@ void OutputLine(EOutputLineFlag flag, std::string_view fmt, const A0& a0, const 
 }
 
 // A line of the program's own (a runner's line, an error, a skipped entry),
-// never the end of a script's line: when this thread's output stands
-// mid-line, the text a Write left there goes out first and the line starts
-// a line of its own. Every flagged line is written this way.
+// never the end of a script's line: when the output stands mid-line (this
+// thread's Write without a line end, which goes out first, or the text of a
+// thread that ended mid-line), the line starts a line of its own. Every
+// flagged line is written this way.
 void OutputProgramLine(const std::string& text);
 
 // Writes text without a line end. Without a hook the text waits on its

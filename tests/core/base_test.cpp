@@ -122,7 +122,11 @@ TEST(OutputLine, ProgramLinesStartALineOfTheirOwn) {
   OutputProgramLine("done");
   DebugWrite("z");
   OutputLine("");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "abc\nboom\nagain\nx\ny\ndone\nz\n");
+  // A thread that ended mid-line leaves the output there for every thread.
+  std::thread([] { DebugWrite("tail"); }).join();
+  OutputProgramLine("after");
+  OutputProgramLine("last");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "abc\nboom\nagain\nx\ny\ndone\nz\ntail\nafter\nlast\n");
 }
 
 // Threads that build their lines piece by piece at the same time never tear
