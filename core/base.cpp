@@ -1,6 +1,7 @@
 #include "core/base.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -170,6 +171,11 @@ void RaiseTavikException(const std::string& message) {
 
 namespace {
 
+// Set when a thread ended mid-line: standard output then stands after its
+// text until the next line end, which a line of the program's own must not
+// be glued to.
+std::atomic<bool> OutputMidLine{false};
+
 // What this thread's DebugWrite calls gave since its last line end. It goes
 // out with the rest of its line, so that a line reaches standard output in
 // one write whatever other threads write meanwhile; a thread that ends
@@ -180,6 +186,7 @@ struct TLineStart {
     if (Text.empty()) return;
     std::fwrite(Text.data(), 1, Text.size(), stdout);
     std::fflush(stdout);
+    OutputMidLine = true;
   }
 };
 thread_local TLineStart LineStart;
@@ -198,20 +205,26 @@ void OutputLine(const std::string& text) {
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fflush(stdout);
+  OutputMidLine = false;
+}
+
+void OutputProgramLine(const std::string& text) {
+  if (!OutputLineHook) {
+    if (!LineStart.Text.empty()) LineStart.Text += '\n';
+    else if (OutputMidLine) LineStart.Text = "\n";
+  }
+  OutputLine(text);
 }
 
 void OutputLine(EOutputLineFlags flags, const std::string& text) {
-  // A flagged line is the program's own (timing, errors, leaks, tools) and
-  // starts a line of its own: the IDE reads the flags only at a line start,
-  // and it must not be glued to a script's Write that had no line end.
-  if (!LineStart.Text.empty()) LineStart.Text += '\n';
-  // The prefix is for the IDE's output box only: its own hook, or the IDE
-  // reading a script process it started (process type 3). A terminal or a
-  // log file gets the bare text.
+  // A flagged line is the program's own (timing, errors, leaks, tools): the
+  // IDE reads the flags only at a line start. The prefix is for the IDE's
+  // output box only: its own hook, or the IDE reading a script process it
+  // started (process type 3). A terminal or a log file gets the bare text.
   if (OutputLineHook || TavikProcessType == 3)
-    OutputLine(EncodeOutputLineFlags(flags) + text);
+    OutputProgramLine(EncodeOutputLineFlags(flags) + text);
   else
-    OutputLine(text);
+    OutputProgramLine(text);
 }
 
 void DebugWrite(const std::string& text) {
@@ -229,6 +242,7 @@ void DebugWrite(const std::string& text) {
   }
   pending.append(text, 0, end + 1);
   std::fwrite(pending.data(), 1, pending.size(), stdout);
+  OutputMidLine = false;
   pending.assign(text, end + 1, std::string::npos);
 }
 

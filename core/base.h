@@ -127,6 +127,13 @@ void OutputLine(EOutputLineFlag flag, std::string_view fmt, const A0& a0, const 
   OutputLine(static_cast<EOutputLineFlags>(flag), Format(fmt, a0, args...));
 }
 
+// A line of the program's own (a runner's line, an error, a skipped entry),
+// never the end of a script's line: when the output stands mid-line (this
+// thread's Write without a line end, which goes out first, or the text of a
+// thread that ended mid-line), the line starts a line of its own. Every
+// flagged line is written this way.
+void OutputProgramLine(const std::string& text);
+
 // Writes text without a line end. Without a hook the text waits on its
 // thread up to its line's end (a line break in it, or the thread's next
 // OutputLine, which completes the line), so one line is one write.

@@ -219,7 +219,7 @@ private:
 };
 
 void SkippedLine(const std::string& name) {
-  OutputLine("Zip entry \"%s\" skipped: an absolute name, a \"..\" step or a symbolic link", name);
+  OutputProgramLine(Format("Zip entry \"%s\" skipped: an absolute name, a \"..\" step or a symbolic link", name));
 }
 
 void WriteEntry(TArchive& archive, int64_t i, const std::string& name, const std::string& root,
@@ -277,7 +277,7 @@ int32_t ExtractEntries(TArchive& archive, const std::vector<int64_t>& indexes, c
       skip();
     } catch (const std::exception& e) {
       const std::string failure = Format("Zip entry \"%s\" not extracted: %s", name, e.what());
-      OutputLine(failure);
+      OutputProgramLine(failure);
       if (firstFailure.empty()) firstFailure = failure;
     }
     position += size;
@@ -362,7 +362,10 @@ bool ZipFiles(const std::string& ZipFile, const TStringArray& Files, const TStri
 }
 
 bool ZipDirectory(const std::string& ZipFile, const std::string& Dir) {
-  const std::string root = TTavikPath::PathIncludeTrailingSep(Dir);
+  // The listing gives full paths below the folder in the form PathNormalize
+  // gives it (absolute, "." and ".." resolved, a link left as it is named),
+  // so the names are cut from that same form, whatever form Dir was given in.
+  const std::string root = TTavikPath::PathIncludeTrailingSep(TTavikPath::PathNormalize(Dir));
   if (!TTavikDir::DirExists(root)) return false;
   const TStringArray files = TTavikDir::DirListFiles(root, true);
   TStringArray names;
@@ -383,7 +386,15 @@ TStringArray ZipReadEntries(const std::string& ZipFile) {
 bool ZipExtract(const std::string& ZipFile, const std::string& DestDir) {
   CheckedPath(DestDir);
   if (!Exists(ZipFile)) return false;
-  return Succeeds([&] { ZipExtractAll(ZipFile, DestDir, nullptr); });
+  // A skipped entry is not restored: the caller must not take the archive
+  // for extracted.
+  bool skippedAny = false;
+  const bool extracted = Succeeds([&] {
+    TArchive archive(ZipFile, ZIP_RDONLY);
+    ExtractEntries(archive, AllEntries(archive), DestinationRoot(DestDir), AsNamed, nullptr,
+                   [&](const std::string&) { skippedAny = true; });
+  });
+  return extracted && !skippedAny;
 }
 
 void ZipExtractAll(const std::string& ZipFile, const std::string& DestDir,

@@ -24,8 +24,10 @@
 bool ZipFiles(const std::string& ZipFile, const TStringArray& Files);
 // Entry i is named Names[i]; files beyond Names keep their bare names.
 bool ZipFiles(const std::string& ZipFile, const TStringArray& Files, const TStringArray& Names);
+// Entries are named relative to Dir ("sub/b.txt"), whatever form Dir takes.
 bool ZipDirectory(const std::string& ZipFile, const std::string& Dir);
 TStringArray ZipReadEntries(const std::string& ZipFile);
+// False also when an entry was skipped as unsafe: the rest is extracted.
 bool ZipExtract(const std::string& ZipFile, const std::string& DestDir);
 bool ZipHasEntryCRC(const std::string& ZipFile, uint32_t CRC);
 

@@ -49,6 +49,11 @@ bool FileExists(const std::string& fileName) {
   return ::stat(fileName.c_str(), &info) == 0;
 }
 
+bool IsFolder(const std::string& fileName) {
+  struct stat info;
+  return ::stat(fileName.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 // The last argument names a dump's output file only when it is a name of its
 // own: not an option, not the value of a single-dash option before it, and
 // not a script that the dump would overwrite.
@@ -93,6 +98,11 @@ int RunHeadlessScript(const TCommandLine& commandLine) {
     // code must not take it for a successful run.
     if (!FileExists(last)) {
       OutputLine(Format("Script \"%s\" does not exist.", last));
+      return 1;
+    }
+    // A folder reads as an empty text, which would only fail to compile.
+    if (IsFolder(last)) {
+      OutputLine(Format("Script \"%s\" is not a file", last));
       return 1;
     }
   } else {

@@ -31,10 +31,10 @@ protected:
       FWork();
     } catch (const std::exception& e) {
       SetHeadlessExitCode(1);
-      OutputLine(e.what());
+      OutputProgramLine(e.what());
     } catch (...) {
       SetHeadlessExitCode(1);
-      OutputLine("Unknown exception");
+      OutputProgramLine("Unknown exception");
     }
     // Whatever happened, the process must not outlive its runner.
     QuitMainLoop();
@@ -73,7 +73,7 @@ void RunnerOutput(EOutputLineFlags flags, const std::string& line) {
   if (ProgramCommandLine().Has("silent") &&
       (HasFlag(flags, EOutputLineFlag::YELLOW) || HasFlag(flags, EOutputLineFlag::GREEN)))
     return;
-  OutputLine(line);
+  OutputProgramLine(line);
 }
 
 std::string CompileTimeLine(double milliseconds) {
@@ -170,7 +170,7 @@ TStateCodeReader::TStateCodeReader(int fd, TStateCodeHandler handler, std::funct
           try {
             shared->Handler(code);
           } catch (const std::exception& e) {
-            OutputLine(e.what());
+            OutputProgramLine(e.what());
           }
         }
         shared->Ended = true;

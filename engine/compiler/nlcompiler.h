@@ -454,6 +454,10 @@ private:
   // While a compile is past its delayed code before the main program: code
   // for before the main program can no longer be compiled.
   bool FBeforeMainCompiled = false;
+  // While addDelayedCode parses: the entries that code queued in turn with
+  // flags of its own (a declaration its first use made), which the outer
+  // code's flags must not overwrite.
+  std::vector<TNoltTree_Base*>* FFlaggedByNestedCode = nullptr;
   bool FImporting = false;
   bool FBaseDefinitionsLoaded = false;
   std::unique_ptr<TNoltPendingDeclarations> FPending;

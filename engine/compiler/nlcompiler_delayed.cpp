@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "engine/compiler/nlcompiler.h"
@@ -29,7 +30,9 @@ void TNoltCompiler::Compile(const std::string& script, const std::string& fileNa
   };
   try {
     std::unique_ptr<TNoltTree_StatementList> tree(ParseFile());
-    if (tree == nullptr && FDelayedTree->CountByGlobal(false) < 1) NoltException("Expression expected");
+    // Nothing to run: the document ended before anything began, so the
+    // error stands at its end.
+    if (tree == nullptr && FDelayedTree->CountByGlobal(false) < 1) NoltException("Expression expected", DocPos());
     ReportUnusedVariables();
     int32_t offset = -1;
     IncStackInfo(new TNoltFrameScope(this, StackInfo), offset, true, nullptr);
@@ -106,12 +109,26 @@ TNoltTree_Base* TNoltCompiler::addDelayedCode(const std::string& code, const std
     if (!IsImporting() && Tokenizer() != nullptr) name += "::" + Tokenizer()->FileName;
   }
   const int32_t first = FDelayedTree->Statements.Count();
+  std::vector<TNoltTree_Base*> nested;
   TNoltTree_Base* main;
   {
+    struct TNesting {
+      std::vector<TNoltTree_Base*>*& Current;
+      std::vector<TNoltTree_Base*>* Outer;
+      ~TNesting() { Current = Outer; }
+    } nesting{FFlaggedByNestedCode, std::exchange(FFlaggedByNestedCode, &nested)};
     TNoltHostDocument document(*this, code, name);
     main = ParseFile();
   }
   addDelayedExpression(main, true, false);
-  FDelayedTree->setFlags(afterMain, isGlobal, first, -1);
+  // Code queued by what the parse declared on first use keeps its own flags:
+  // set-up code for before the main program must stay there.
+  const int32_t end = FDelayedTree->Statements.Count();
+  for (int32_t i = first; i < end; ++i) {
+    TNoltTree_Base* statement = FDelayedTree->Statements[i];
+    if (std::find(nested.begin(), nested.end(), statement) == nested.end())
+      FDelayedTree->setFlags(i, afterMain, isGlobal);
+    if (FFlaggedByNestedCode != nullptr) FFlaggedByNestedCode->push_back(statement);
+  }
   return main;
 }

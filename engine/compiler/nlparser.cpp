@@ -239,7 +239,12 @@ EParserToken TNoltTokenizerBase::Next() {
     LineStart = static_cast<uint32_t>(Pos);
     ++Line;
   }
-  if (Pos < 0 || Pos >= Len) return SetTok(tk_NULL);
+  if (Pos < 0 || Pos >= Len) {
+    // The end of the document stands after its last character: an error
+    // there (a missing "end.") names that place.
+    TokStart = Len;
+    return SetTok(tk_NULL);
+  }
   return ScanToken();
 }
 

@@ -50,13 +50,9 @@ int32_t TNoltTree_DelayedStatementList::addStatement(TNoltTree_Base* statement, 
   return index;
 }
 
-void TNoltTree_DelayedStatementList::setFlags(bool afterCompilation, bool isGlobal, int32_t start, int32_t span) {
-  int32_t last = Statements.Count() - 1;
-  if (span > 0 && start + span < Statements.Count()) last = start + span;
-  for (int32_t i = std::max(start, 0); i <= last; ++i) {
-    AfterCompilation[i] = afterCompilation;
-    IsGlobal[i] = isGlobal;
-  }
+void TNoltTree_DelayedStatementList::setFlags(int32_t index, bool afterCompilation, bool isGlobal) {
+  AfterCompilation[index] = afterCompilation;
+  IsGlobal[index] = isGlobal;
 }
 
 int32_t TNoltTree_DelayedStatementList::CountByGlobal(bool isGlobal) const {

@@ -35,9 +35,7 @@ public:
 
   int32_t addStatement(TNoltTree_Base* statement, bool prepend = false) override;
   int32_t addStatement(TNoltTree_Base* statement, bool afterCompilation, bool isGlobal);
-  // Flags of the entries from start on: span entries after it, or through
-  // the last one when span is not positive or runs past the end.
-  void setFlags(bool afterCompilation, bool isGlobal, int32_t start, int32_t span);
+  void setFlags(int32_t index, bool afterCompilation, bool isGlobal);
   int32_t CountByGlobal(bool isGlobal) const;
   // Drops what the last script queued; the compiler's own entries stay.
   void FreeNonGlobal();

@@ -159,6 +159,8 @@ bool TCharSet::Empty() const {
 }
 
 TPixelFont TPixelOCR::LoadFont(const std::string& Path, int32_t SpaceWidth) {
+  // A mistyped folder would give a font that recognises nothing, silently.
+  if (!TTavikDir::DirExists(Path)) RaiseTavikException("TPixelOCR: Font folder \"%s\" not found", Path);
   TPixelFont Font;
   Font.SpaceWidth = SpaceWidth;
   std::vector<TPixelFontGlyph> Glyphs;

@@ -77,7 +77,9 @@ struct TPixelOCR {
   TNoltArrayRef<TPixelOCRMatch> Matches;
 
   // The glyphs of the folder's .bmp and .png files named 32 to 126; other
-  // files, and images without a white pixel, are skipped.
+  // files, and images without a white pixel, are skipped. A folder without
+  // glyphs gives an empty font; one that is not there raises "TPixelOCR:
+  // Font folder "..." not found".
   static TPixelFont LoadFont(const std::string& Path, int32_t SpaceWidth);
   // The foreground points of Text drawn in Font. Raises "TPixelOCR: Font has
   // no glyph for character ..." for a character the font lacks.

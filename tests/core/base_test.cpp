@@ -110,6 +110,25 @@ TEST(OutputLine, WithoutHookWritesLineToStdout) {
   TavikProcessType = 0;
 }
 
+// A line of the program's own never ends a script's line: after a Write
+// without a line end it starts a line of its own, the script's text first;
+// at a line start it is one line, with no empty line before it.
+TEST(OutputLine, ProgramLinesStartALineOfTheirOwn) {
+  testing::internal::CaptureStdout();
+  DebugWrite("abc");
+  OutputProgramLine("boom");
+  OutputProgramLine("again");
+  DebugWrite("x\ny");
+  OutputProgramLine("done");
+  DebugWrite("z");
+  OutputLine("");
+  // A thread that ended mid-line leaves the output there for every thread.
+  std::thread([] { DebugWrite("tail"); }).join();
+  OutputProgramLine("after");
+  OutputProgramLine("last");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "abc\nboom\nagain\nx\ny\ndone\nz\ntail\nafter\nlast\n");
+}
+
 // Threads that build their lines piece by piece at the same time never tear
 // each other's lines, and a thread that ends mid-line still writes its text.
 TEST(OutputLine, EachThreadsLineIsWrittenWhole) {

@@ -70,6 +70,34 @@ TEST_F(ZipTest, WriteListAndRead) {
   EXPECT_FALSE(ZipExtract(Root + "junk.zip", Root + "out"));
 }
 
+// The folder's entries are named relative to it whatever form the folder is
+// given in, so that a backup made from the working folder restores: each
+// archive extracts into a fresh folder as the same files.
+TEST_F(ZipTest, DirectoryEntriesAreRelativeToTheFolderInEveryForm) {
+  TTavikDir::DirCreate(Root + "src/sub");
+  TTavikFile::FileWrite(Root + "src/a.txt", "one");
+  TTavikFile::FileWrite(Root + "src/sub/b.txt", "two");
+  ASSERT_EQ(symlink((Root + "src").c_str(), (Root + "lnk").c_str()), 0);
+  struct TWorkingFolder {
+    const std::string Home = std::filesystem::current_path();
+    explicit TWorkingFolder(const std::string& to) { std::filesystem::current_path(to); }
+    ~TWorkingFolder() { std::filesystem::current_path(Home); }
+  } inRoot(Root);
+  // Relative, with "./", with a trailing "/", with a ".." step, through a
+  // link, and absolute.
+  const TStringArray forms = {"src", "./src/", "src/", "src/../src", "lnk", "lnk/", Root + "src"};
+  int n = 0;
+  for (const std::string& dir : forms) {
+    const std::string zip = Root + "backup" + std::to_string(n) + ".zip";
+    const std::string restored = Root + "restored" + std::to_string(n++) + "/";
+    EXPECT_TRUE(ZipDirectory(zip, dir)) << dir;
+    EXPECT_EQ(Sorted(ZipReadEntries(zip)), (TStringArray{"a.txt", "sub/b.txt"})) << dir;
+    EXPECT_TRUE(ZipExtract(zip, restored)) << dir;
+    EXPECT_EQ(FilesUnder(restored), (TStringArray{"a.txt", "sub/b.txt"})) << dir;
+    EXPECT_EQ(TTavikFile::FileRead(restored + "sub/b.txt"), "two") << dir;
+  }
+}
+
 TEST_F(ZipTest, Append) {
   const std::string z = Root + "backup.zip";
   EXPECT_TRUE(ZipAppend(z, "first", "1"));
@@ -149,7 +177,8 @@ TEST_F(ZipTest, HostileEntriesStayInside) {
               {"top/link", "../../linked.txt", true},
               {"top/ok.txt", "fine"}});
   const std::string dest = Root + "box/in/";
-  EXPECT_TRUE(ZipExtract(z, dest));
+  // Skipped entries are not restored, so the whole extraction is no success.
+  EXPECT_FALSE(ZipExtract(z, dest));
   EXPECT_EQ(ZipExtract(z, dest, {"top/../../escaped.txt", "top/link", "top/ok.txt"}), 1);
   TTavikZipExtractor ex;
   const std::string bytes = TTavikFile::FileRead(z);
@@ -206,7 +235,7 @@ TEST_F(ZipTest, PlantedLinksAreNotFollowed) {
   ASSERT_TRUE(TTavikFile::FileWrite(Root + "target", "mine"));
   ASSERT_EQ(symlink(elsewhere.c_str(), (dest + "lnk").c_str()), 0);
   ASSERT_EQ(symlink((Root + "target").c_str(), (dest + "file").c_str()), 0);
-  EXPECT_TRUE(ZipExtract(z, dest));
+  EXPECT_FALSE(ZipExtract(z, dest));
   EXPECT_EQ(ZipExtract(z, dest, {"lnk/x", "ok/z"}), 1);
   TTavikZipExtractor ex;
   const std::string bytes = TTavikFile::FileRead(z);

@@ -137,6 +137,21 @@ TEST(Entry, MissingScriptFileFails) {
   }
 }
 
+// A folder given as the script is refused by name, not compiled as an
+// empty text.
+TEST(Entry, AFolderIsNotAScript) {
+  TTempDir dir;
+  std::filesystem::create_directory(dir.Path / "lib");
+  std::filesystem::create_directory_symlink(dir.Path / "lib", dir.Path / "link.tavik");
+  const std::string lib = (dir.Path / "lib").string(), link = (dir.Path / "link.tavik").string();
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--run", lib}, {"--compile", lib + "/"},
+                                               {"--run", link}}) {
+    TTavikRun run = RunTavik(args);
+    EXPECT_EQ(run.ExitCode, 1) << args[1];
+    EXPECT_EQ(run.Out, "Script \"" + args[1] + "\" is not a file\n");
+  }
+}
+
 TEST(Entry, RunWithoutFileNeedsAUsableChannel) {
   struct Case {
     std::vector<std::string> Args;

@@ -153,7 +153,7 @@ TEST_F(ExpressionTest, ParserErrors) {
   for (const Case& c : {
            Case{"1 2", "Operator expected at line 1, column 3"},
            Case{"1 * * 2", "Expression expected at line 1, column 5"},
-           Case{"(1 + 2", "Closing parenthesis expected at line 1, column 6"},
+           Case{"(1 + 2", "Closing parenthesis expected at line 1, column 7"},
            Case{"1 + 2)", "Found closing parenthesis without matching opening parenthesis at line 1, column 6"},
            Case{"nothing + 1", "Unknown declaration \"nothing\" at line 1, column 1"},
            Case{"1 +", "Invalid evaluation at line 1, column 3"},

@@ -65,6 +65,47 @@ TEST(DelayedCodeTest, CodeBeforeTheMainProgramMadeWhileCompilingIsAnError) {
   EXPECT_EQ(CompileAndRun(d, "begin\n  {$IFDECL Early}{$ENDIF}\n  WriteLn('main');\nend."), "early\nmain\n");
 }
 
+// A host routine written in script (after-main code) whose body makes on
+// first use a global with set-up code for before the main program: the
+// set-up keeps its own place and runs first, also on the next compile.
+TEST(DelayedCodeTest, CodeQueuedWhileHostCodeParsesKeepsItsOwnFlags) {
+  TNoltCompiler c;
+  c.Pending().Add("Ready", [&c] {
+    c.addGlobalVar("Boolean", "False", "Ready");
+    c.addDelayedCode("begin Ready := True; WriteLn('set up'); end;", "!setup", false, true);
+  });
+  c.Pending().Add("Check", [&c] {
+    c.addDelayedCode("procedure Check; begin WriteLn('ready ', Ready); end;", "!check", true, true);
+  });
+  EXPECT_EQ(CompileAndRun(c, "begin Check(); end."), "set up\nready True\n");
+  EXPECT_EQ(CompileAndRun(c, "begin Check(); end."), "set up\nready True\n");
+}
+
+// A document that ends too soon (nothing in it, no final "end.") fails at
+// its end: the error names the file, the line and the column after its last
+// character.
+TEST(CompileDriverTest, ErrorsAtTheEndOfTheDocumentNameTheFileAndItsEnd) {
+  const struct {
+    const char* Script;
+    const char* Error;
+  } cases[] = {
+      {"", "Expression expected at line 1, column 1 in file \"s.tavik\""},
+      {"  \n\n", "Expression expected at line 3, column 1 in file \"s.tavik\""},
+      {"// only a comment", "Expression expected at line 1, column 18 in file \"s.tavik\""},
+      {"begin\n  WriteLn(1);\n", "Found unexpected token \"\", expected \"End\" at line 3, column 1 in file \"s.tavik\""},
+      {"begin\n  WriteLn(1);", "Found unexpected token \"\", expected \"End\" at line 2, column 14 in file \"s.tavik\""},
+  };
+  for (const auto& c : cases) {
+    TNoltCompiler compiler;
+    try {
+      compiler.Compile(c.Script, "s.tavik");
+      ADD_FAILURE() << c.Script;
+    } catch (const nlException& e) {
+      EXPECT_EQ(std::string(e.what()), c.Error) << c.Script;
+    }
+  }
+}
+
 TEST(DelayedCodeTest, AFailedCompileLeavesTheCompilerUsable) {
   TNoltCompiler c;
   c.addDelayedCode("begin WriteLn('kept'); end.", "", true, true);
