@@ -215,6 +215,7 @@ TEST(OutputBox, ALongLineShowsInPiecesAndCopiesWhole) {
   // Characters of one to four bytes: the cuts fall inside some of them.
   std::string line;
   while (line.size() < 50000000) line += "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";
+  const size_t longest = 64 * 1024;
   TTavikOutputForm form(nullptr);
   TTavikOutputBox* box = form.TavikOutputBox;
   box->resize(400, 200);
@@ -223,15 +224,15 @@ TEST(OutputBox, ALongLineShowsInPiecesAndCopiesWhole) {
   box->show();
   box->repaint();
   const int count = box->LineCount();
-  ASSERT_GE(count, 2 + int(line.size() / TTavikOutputBox::DisplayLineLimit));
+  ASSERT_GE(count, 2 + int(line.size() / longest));
   EXPECT_EQ(int(box->SendScintilla(QsciScintilla::SCI_GETLINECOUNT)), count);
   size_t joined = 0;
   for (int i = 1; i + 1 < count; i++) {
     SCOPED_TRACE(i);
     const TOutputLine& piece = box->Line(i);
-    EXPECT_LE(piece.Text.size(), TTavikOutputBox::DisplayLineLimit);
+    EXPECT_LE(piece.Text.size(), longest);
     EXPECT_LE(size_t(box->SendScintilla(QsciScintilla::SCI_LINELENGTH, (unsigned long)i)),
-              TTavikOutputBox::DisplayLineLimit + 1);
+              longest + 1);
     EXPECT_TRUE(QUtf8StringView(piece.Text).isValidUtf8());
     EXPECT_EQ(piece.Continued, i > 1);
     EXPECT_EQ(box->SendScintilla(QsciScintilla::SCI_MARKERGET, (unsigned long)i), 4);
