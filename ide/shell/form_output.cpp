@@ -178,6 +178,13 @@ TTavikOutputBox::TTavikOutputBox(QWidget* Parent) : TTavikMemo(Parent, false) {
   SendScintilla(SCI_INDICSETFORE, LINK_INDICATOR, ToQColor(TavikComponentTheme->ColorFont));
   setMouseTracking(true);
   viewport()->setMouseTracking(true);
+  // The component has just put the new selection on the X11 selection as
+  // it shows it: one across a cut line's pieces goes there joined.
+  connect(this, &QsciScintilla::selectionChanged, this, [this] {
+    QClipboard* clipboard = QApplication::clipboard();
+    if (clipboard->supportsSelection() && SelectionJoinsPieces())
+      clipboard->setText(QString::fromStdString(JoinedSelection()), QClipboard::Selection);
+  });
 
   // The font follows its settings (a family only when the screen has it).
   {
@@ -430,19 +437,28 @@ std::string TTavikOutputBox::JoinedRange(long From, long To) const {
   return text;
 }
 
+bool TTavikOutputBox::SelectionJoinsPieces() const {
+  if (SendScintilla(SCI_GETSELECTIONS) != 1 || SendScintilla(SCI_GETSELECTIONMODE) != SC_SEL_STREAM) return false;
+  const long firstLine = SendScintilla(SCI_LINEFROMPOSITION, (unsigned long)SendScintilla(SCI_GETSELECTIONSTART));
+  const long lastLine = std::min(SendScintilla(SCI_LINEFROMPOSITION, (unsigned long)SendScintilla(SCI_GETSELECTIONEND)),
+                                 long(FLines.size()) - 1);
+  for (long line = firstLine + 1; line <= lastLine; line++)
+    if (FLines[size_t(line)].Continued) return true;
+  return false;
+}
+
+std::string TTavikOutputBox::JoinedSelection() const {
+  return JoinedRange(SendScintilla(SCI_GETSELECTIONSTART), SendScintilla(SCI_GETSELECTIONEND));
+}
+
 void TTavikOutputBox::copy() {
   // Only a selection across the pieces of a cut line needs them joined;
   // any other goes to the clipboard as the component puts it there.
-  const long from = SendScintilla(SCI_GETSELECTIONSTART), to = SendScintilla(SCI_GETSELECTIONEND);
-  const long firstLine = SendScintilla(SCI_LINEFROMPOSITION, (unsigned long)from);
-  const long lastLine = std::min(SendScintilla(SCI_LINEFROMPOSITION, (unsigned long)to), long(FLines.size()) - 1);
-  bool joins = false;
-  for (long line = firstLine + 1; line <= lastLine && !joins; line++) joins = FLines[size_t(line)].Continued;
-  if (!joins || SendScintilla(SCI_GETSELECTIONS) != 1 || SendScintilla(SCI_GETSELECTIONMODE) != SC_SEL_STREAM) {
+  if (!SelectionJoinsPieces()) {
     TTavikMemo::copy();
     return;
   }
-  QApplication::clipboard()->setText(QString::fromStdString(JoinedRange(from, to)));
+  QApplication::clipboard()->setText(QString::fromStdString(JoinedSelection()));
 }
 
 void TTavikOutputBox::keyPressEvent(QKeyEvent* Event) {

@@ -103,6 +103,9 @@ private:
   void BoundBuffer();
   // The text of the positions From..To, the pieces of a line joined.
   std::string JoinedRange(long From, long To) const;
+  std::string JoinedSelection() const;
+  // A plain selection that crosses from a piece into the next.
+  bool SelectionJoinsPieces() const;
 
   std::mutex FLock;
   // Under FLock: the lines to show and what the buffer's own bounds took

@@ -1149,6 +1149,13 @@ TEST_F(IDESession, AScriptsLongLineShowsInPiecesAndCopiesWhole) {
     if (action->text() == "Copy All") action->trigger();
   const std::string copied = QApplication::clipboard()->text().toStdString();
   EXPECT_NE(copied.find("before\n" + line + "\nafter\n"), std::string::npos);
+  // A selection across the pieces reaches the X11 selection joined.
+  const long start = box->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, (unsigned long)(first - 1));
+  box->SendScintilla(QsciScintilla::SCI_SETSEL, (unsigned long)start,
+                     box->SendScintilla(QsciScintilla::SCI_GETLINEENDPOSITION, (unsigned long)(first + 2)));
+  ASSERT_TRUE(QApplication::clipboard()->supportsSelection());
+  EXPECT_TRUE(QApplication::clipboard()->text(QClipboard::Selection).toStdString() ==
+              "before\n" + box->Line(first).Text + box->Line(first + 1).Text + box->Line(first + 2).Text);
   Tab->MarkSaved();
   ASSERT_TRUE(TavikScriptTabsForm->CloseTab(Tab, true));
 }
