@@ -238,6 +238,7 @@ std::string TTavikOutputBox::Add(const std::string& Text) {
   std::lock_guard<std::mutex> guard(FLock);
   for (auto& line : lines) {
     FBufferBytes += line.Text.size() + 1;
+    FPassedBytes += line.Text.size() + 1;
     FBuffer.push_back(std::move(line));
   }
   BoundBuffer();
@@ -269,26 +270,26 @@ void TTavikOutputBox::BoundBuffer() {
 void TTavikOutputBox::Clear() { Add(EncodeOutputLineFlags(uint32_t(EOutputLineFlag::CLEAR)) + "\n"); }
 
 void TTavikOutputBox::AppendVisible(std::deque<TOutputLine>& Lines, size_t From) {
-  // One append for the whole batch: the component's per-change work runs
-  // once per flush, not once per line.
-  size_t size = 0, longest = 0;
-  for (size_t i = From; i < Lines.size(); i++) {
-    size += Lines[i].Text.size() + 1;
-    longest = std::max(longest, Lines[i].Text.size());
-  }
+  // Appends of a megabyte: the component's per-change work runs a few
+  // times per flush, not once per line, and no copy of the whole batch is
+  // made on the way.
+  constexpr size_t APPEND_SIZE = size_t(1) << 20;
+  size_t longest = 0;
   std::string text;
-  text.reserve(size);
-  for (size_t i = From; i < Lines.size(); i++) {
-    // The first line of an empty box replaces its one empty line.
-    if (i > From || !FLines.empty()) text += '\n';
-    text += Lines[i].Text;
-  }
   const int first = int(FLines.size());
   {
     TQuietTextChanges quiet(this);
-    SendScintilla(SCI_APPENDTEXT, (unsigned long)text.size(), text.data());
+    for (size_t i = From; i < Lines.size(); i++) {
+      // The first line of an empty box replaces its one empty line.
+      if (i > From || !FLines.empty()) text += '\n';
+      text += Lines[i].Text;
+      longest = std::max(longest, Lines[i].Text.size());
+      if (text.size() >= APPEND_SIZE || i + 1 == Lines.size()) {
+        SendScintilla(SCI_APPENDTEXT, (unsigned long)text.size(), text.data());
+        text.clear();
+      }
+    }
   }
-  text = std::string();
   NoteLineLength(int(longest));
   for (size_t i = From; i < Lines.size(); i++) {
     const int index = first + int(i - From);
@@ -304,57 +305,71 @@ void TTavikOutputBox::AppendVisible(std::deque<TOutputLine>& Lines, size_t From)
   }
 }
 
-void TTavikOutputBox::TrimHistory(size_t Dropped) {
-  // The oldest lines go first; a first line (outside the count) says how
-  // many went, and the newest line always stays.
+void TTavikOutputBox::TrimHistory(size_t IncomingLines, size_t IncomingBytes, size_t Dropped) {
+  // The oldest lines go first, before the new ones come, so that the
+  // component never holds more than the bounds; a first line (outside the
+  // count) says how many went, and the newest line always stays.
   const size_t head = FDropped > 0 ? 1 : 0;
+  const size_t stays = IncomingLines > 0 ? 0 : 1;
   size_t count = 0, bytes = FBytes;
-  while ((FLines.size() - head - count > HistoryLines || bytes > HistoryBytes) && head + count + 1 < FLines.size())
+  while ((FLines.size() - head - count + IncomingLines > HistoryLines || bytes + IncomingBytes > HistoryBytes) &&
+         head + count + stays < FLines.size())
     bytes -= FLines[head + count++].Text.size() + 1;
-  if ((count == 0 && Dropped == 0) || FLines.size() <= head) return;
+  if (count == 0 && Dropped == 0) return;
   ClearHover();
   TQuietTextChanges quiet(this);
   if (count > 0) {
     // The component hands a deleted line's markers to its neighbour.
     for (size_t i = head; i < head + count; i++)
       if (FLines[i].Flags & COLOUR_FLAGS) markerDelete(int(i));
-    const long from = SendScintilla(SCI_POSITIONFROMLINE, (unsigned long)head);
-    const long to = SendScintilla(SCI_POSITIONFROMLINE, (unsigned long)(head + count));
+    // With every line after the notice gone, so is the line break before them.
+    const bool all = head + count == FLines.size();
+    const long from = !all ? SendScintilla(SCI_POSITIONFROMLINE, (unsigned long)head)
+                      : head == 0 ? 0
+                                  : SendScintilla(SCI_GETLINEENDPOSITION, (unsigned long)(head - 1));
+    const long to = all ? SendScintilla(SCI_GETLENGTH) : SendScintilla(SCI_POSITIONFROMLINE, (unsigned long)(head + count));
     SendScintilla(SCI_DELETERANGE, (unsigned long)from, to - from);
     FLines.erase(FLines.begin() + long(head), FLines.begin() + long(head + count));
   }
   // What is left of a line cut by the bound stands as a line of its own.
-  FLines[head].Continued = false;
+  if (FLines.size() > head) FLines[head].Continued = false;
   FDropped += count + Dropped;
   const std::string notice = Format("(%d older lines dropped)", int64_t(FDropped));
   NoteLineLength(int(notice.size()));
   if (head == 0) {
-    SendScintilla(SCI_INSERTTEXT, 0UL, (notice + "\n").c_str());
+    SendScintilla(SCI_INSERTTEXT, 0UL, (FLines.empty() ? notice : notice + "\n").c_str());
     FLines.push_front({notice, 0});
+    bytes += notice.size() + 1;
   } else {
     bytes -= FLines.front().Text.size();
     SendScintilla(SCI_SETTARGETRANGE, 0UL, SendScintilla(SCI_GETLINEENDPOSITION, 0UL));
     SendScintilla(SCI_REPLACETARGET, (unsigned long)notice.size(), notice.c_str());
     FLines.front().Text = notice;
+    bytes += notice.size();
   }
-  FBytes = bytes + (head == 0 ? notice.size() + 1 : notice.size());
+  FBytes = bytes;
 }
 
 void TTavikOutputBox::Flush() {
   // The lock is held only to take the batch: producers never wait for the
   // box to draw.
   std::deque<TOutputLine> batch;
-  size_t dropped = 0;
+  size_t dropped = 0, passed = 0;
   bool clearedBefore = false, show = false;
   {
     std::lock_guard<std::mutex> guard(FLock);
+    if (FBuffer.empty()) passed = std::exchange(FPassedBytes, 0);
     batch.swap(FBuffer);
     FBufferBytes = 0;
     dropped = std::exchange(FBufferDropped, 0);
     clearedBefore = std::exchange(FBufferCleared, false);
     show = std::exchange(FBufferShow, false);
   }
-  if (batch.empty()) return;
+  if (batch.empty()) {
+    // Quiet after a burst: the blocks its lines took on their way go back.
+    ReleaseFreedMemory(passed);
+    return;
+  }
   size_t start = 0;
   for (size_t i = 0; i < batch.size(); i++) {
     if (HasFlag(batch[i].Flags, EOutputLineFlag::CLEAR)) start = i + 1;
@@ -377,8 +392,12 @@ void TTavikOutputBox::Flush() {
   const int top = firstVisibleLine();
   const bool atEnd = int(FLines.size()) < visible || int(FLines.size()) + 1 == top + visible ||
                      top + visible >= int(FLines.size());
+  size_t incomingBytes = 0;
+  for (size_t i = start; i < batch.size(); i++) incomingBytes += batch[i].Text.size() + 1;
+  TrimHistory(batch.size() - start, incomingBytes, dropped);
   if (start < batch.size()) AppendVisible(batch, start);
-  TrimHistory(dropped);
+  // Bounds changed since the lines were buffered.
+  TrimHistory(0, 0, 0);
   UpdateScrollBars();
   setReadOnly(true);
   if (show || atEnd) {

@@ -98,8 +98,9 @@ private:
   void ClearHover();
   void ClickLink(const TOutputLink& Link);
   void AppendVisible(std::deque<TOutputLine>& Lines, size_t From);
-  // Past the bounds the oldest lines go; Dropped went before they were shown.
-  void TrimHistory(size_t Dropped);
+  // Past the bounds, with the incoming lines counted, the oldest lines go;
+  // Dropped went before they were shown.
+  void TrimHistory(size_t IncomingLines, size_t IncomingBytes, size_t Dropped);
   void BoundBuffer();
   // The text of the positions From..To, the pieces of a line joined.
   std::string JoinedRange(long From, long To) const;
@@ -113,6 +114,7 @@ private:
   std::deque<TOutputLine> FBuffer;
   size_t FBufferBytes = 0;
   size_t FBufferDropped = 0;  // since the last clear line dropped
+  size_t FPassedBytes = 0;    // added since the last quiet flush
   bool FBufferCleared = false, FBufferShow = false;
   std::deque<TOutputLine> FLines;
   size_t FBytes = 0;    // of FLines, a line break each

@@ -153,8 +153,9 @@ TEST(OutputBox, HistoryKeepsTheNewestLinesAndSaysHowManyWent) {
 
 // Memory follows the text the box keeps, not the text that passed through
 // it: no undo history, lines that arrive faster than the flushes take them
-// bounded as well, and a clear gives the memory back. The component keeps
-// two bytes a character (text and style) and the box a copy of each line.
+// bounded as well, and the memory a burst or a clear took goes back. The
+// component keeps two bytes a character (text and style) and the box a
+// copy of each line.
 TEST(OutputBox, AFloodKeepsNoMoreMemoryThanTheHistory) {
   const int64_t mib = int64_t{1} << 20;
   const size_t cap = size_t(32 * mib);
@@ -184,6 +185,11 @@ TEST(OutputBox, AFloodKeepsNoMoreMemoryThanTheHistory) {
   box.Flush();
   EXPECT_LE(box.JoinedText().size(), cap);
   EXPECT_EQ(box.Line(box.LineCount() - 1).Text, chunk.substr(chunk.size() - 501, 500));
+  // Quiet again, the box holds what it keeps and little more.
+  box.Flush();
+  if (FreedMemoryIsReused) {
+    EXPECT_LT(ResidentBytes() - before, int64_t(4 * cap));
+  }
   box.Clear();
   box.Flush();
   if (FreedMemoryIsReused) {
@@ -206,6 +212,14 @@ TEST(OutputBox, TheBufferDropsAsTheHistoryWould) {
   box.Add("f\ng\nh\ni\n");
   box.Flush();
   EXPECT_EQ(Shown(box), (std::vector<std::string>{"(5 older lines dropped)", "g", "h", "i"}));
+  // Lines that fill the bounds alone take the place of all that was shown.
+  TTavikOutputBox fresh(nullptr);
+  fresh.HistoryLines = 2;
+  fresh.Add("a\n");
+  fresh.Flush();
+  fresh.Add("b\nc\n");
+  fresh.Flush();
+  EXPECT_EQ(Shown(fresh), (std::vector<std::string>{"(1 older lines dropped)", "b", "c"}));
 }
 
 // A line longer than the component lays out quickly shows as pieces of at
