@@ -67,6 +67,11 @@ TDeclaration GConstructor() {
 #define LAZ_EVENT(Owner, Cls, Name, Typ) \
   GProperty<Owner, #Name, Typ, [](Cls* self) -> gui::TMethod { return self->Name; }, \
             [](Cls* self, gui::TMethod m) { self->Name = m; }>()
+// OnMouseMove, set through the control so that it also gets the moves
+// made without a button.
+#define LAZ_MOUSEMOVE_EVENT(Owner, Cls) \
+  GProperty<Owner, "OnMouseMove", "TLazMouseMoveEvent", [](Cls* self) -> gui::TMethod { return self->OnMouseMove; }, \
+            [](Cls* self, gui::TMethod m) { self->SetOnMouseMove(m); }>()
 // A plain field property on the GUI thread.
 #define LAZ_FIELD(Owner, Cls, Name, Typ) \
   GProperty<Owner, #Name, Typ, [](Cls* self) { return self->Name; }, [](Cls* self, decltype(Cls::Name) v) { self->Name = v; }>()

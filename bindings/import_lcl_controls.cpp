@@ -106,7 +106,7 @@ void DeclareLCLControls(TTavikScript& script) {
                 nullptr>(),
       LAZ_EVENT(C, TControl, OnMouseDown, "TLazMouseEvent"),
       LAZ_EVENT(C, TControl, OnMouseUp, "TLazMouseEvent"),
-      LAZ_EVENT(C, TControl, OnMouseMove, "TLazMouseMoveEvent"),
+      LAZ_MOUSEMOVE_EVENT(C, TControl),
 #undef C
 #define W "TLazWinControl"
       GProperty<W, "Brush", "TLazBrush", [](TWinControl* self) { return &self->Brush(); }, nullptr>(),

@@ -142,7 +142,7 @@ void DeclareLCLForms(TTavikScript& script) {
       LAZ_EVENT(F, TForm, OnMouseDown, "TLazMouseEvent"),
       LAZ_EVENT(F, TForm, OnMouseEnter, "TLazNotifyEvent"),
       LAZ_EVENT(F, TForm, OnMouseLeave, "TLazNotifyEvent"),
-      LAZ_EVENT(F, TForm, OnMouseMove, "TLazMouseMoveEvent"),
+      LAZ_MOUSEMOVE_EVENT(F, TForm),
       LAZ_EVENT(F, TForm, OnMouseUp, "TLazMouseEvent"),
       LAZ_EVENT(F, TForm, OnMouseWheel, "TLazMouseWheelEvent"),
       LAZ_EVENT(F, TForm, OnMouseWheelDown, "TLazMouseWheelUpDownEvent"),

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,10 +13,13 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
 #include <random>
+#include <vector>
 #include <utility>
 
 #include "core/digest.h"
+#include "core/env.h"
 #include "core/vartype_string.h"
 
 struct TTavikFileLock {
@@ -129,13 +133,27 @@ std::string FinalLinkTarget(std::string path) {
   return path;
 }
 
-// A new file beside the target (same folder, so same file system, so the
-// rename is atomic), named after it; -1 with errno set on failure.
-int CreateTempBeside(const std::string& target, std::string& temp) {
+// This program's temporary files are hidden and carry a marker and the
+// writer's process id: ".<name>.tavik-tmp-<pid>-<n>". Only such a name,
+// whose writer is gone, is ever removed as stale; a file of another
+// program that merely ends in ".tmp" is never touched.
+constexpr std::string_view TEMP_MARKER = ".tavik-tmp-";
+
+std::string TempPrefix(const std::string& name) { return "." + name + std::string(TEMP_MARKER); }
+
+std::string FolderOf(const std::string& path) {
+  const std::string folder = fs::path(path).parent_path().string();
+  return folder.empty() ? "." : folder;
+}
+
+// A new file in the folder, named prefix, the writer's pid, "-" and a
+// number; -1 with errno set on failure.
+int CreateTempIn(const std::string& folder, const std::string& namePrefix, std::string& temp) {
   std::random_device rd;
+  const std::string prefix = folder + "/" + namePrefix + std::to_string(getpid()) + "-";
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temp = target + ".tmp" + std::to_string(rd() % 1000000);
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    temp = prefix + std::to_string(rd() % 1000000);
+    const int fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) {
       if (fd < 0) temp.clear();
       return fd;
@@ -145,11 +163,86 @@ int CreateTempBeside(const std::string& target, std::string& temp) {
   return -1;
 }
 
+// The writer's process id of one of this program's temporaries of a file
+// named name (libzip's own temporary beside ours has a suffix after it);
+// 0 for any other name.
+pid_t TempWriter(std::string_view entry, const std::string& name) {
+  const std::string prefix = TempPrefix(name);
+  if (!entry.starts_with(prefix)) return 0;
+  entry.remove_prefix(prefix.size());
+  pid_t pid = 0;
+  size_t digits = 0;
+  for (; digits < entry.size() && digits < 9 && entry[digits] >= '0' && entry[digits] <= '9'; ++digits)
+    pid = pid * 10 + (entry[digits] - '0');
+  return digits > 0 && digits < entry.size() && entry[digits] == '-' ? pid : 0;
+}
+
+// A process that still runs (or that we may not signal) may still be writing.
+bool WriterGone(pid_t pid) { return pid != getpid() && kill(pid, 0) != 0 && errno == ESRCH; }
+
+void RemoveStaleTempsIn(const std::string& folder, const std::string& name) {
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (dirent* e = readdir(dir)) {
+    const pid_t writer = TempWriter(e->d_name, name);
+    struct stat st {};
+    if (writer > 0 && WriterGone(writer) && fstatat(dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(st.st_mode))
+      unlinkat(dirfd(dir), e->d_name, 0);
+  }
+  closedir(dir);
+}
+
+// Whether this process (its effective user and groups) may write the path.
+bool Permits(const std::string& path, int mode) { return faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0; }
+
+// Whether the user may change the file. Root passes every access check, but
+// a file without any write bit was made read-only on purpose.
+bool MayWrite(const std::string& path, const struct stat& st) {
+  return Permits(path, W_OK) && (geteuid() != 0 || (st.st_mode & 0222) != 0);
+}
+
+bool InOwnGroups(gid_t gid) {
+  if (gid == getegid()) return true;
+  const int count = getgroups(0, nullptr);
+  std::vector<gid_t> groups(count > 0 ? size_t(count) : 0);
+  return count > 0 && getgroups(count, groups.data()) == count &&
+         std::find(groups.begin(), groups.end(), gid) != groups.end();
+}
+
+// A new file renamed over the old one is the same file to its users only
+// when no other name links the old one, the new one can be given the old
+// owner and group, and the folder takes a new entry.
+bool ReplacingKeepsFile(const std::string& target, const struct stat& st) {
+  if (st.st_nlink > 1) return false;
+  if (geteuid() != 0 && (st.st_uid != geteuid() || !InOwnGroups(st.st_gid))) return false;
+  return Permits(FolderOf(target), W_OK | X_OK);
+}
+
+// Copies the whole of from over to from offset 0 and cuts to at its end.
+bool CopyOver(int from, int to) {
+  char buffer[65536];
+  off_t at = 0;
+  for (;;) {
+    const ssize_t n = pread(from, buffer, sizeof(buffer), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = pwrite(to, buffer + done, size_t(n - done), at + done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return false;
+      done += w;
+    }
+    at += n;
+  }
+  return ftruncate(to, at) == 0 && fsync(to) == 0;
+}
+
 // Makes a rename in the folder durable: without it a power loss may bring
 // back the old name's entry.
 void SyncFolderOf(const std::string& path) {
-  const std::string folder = fs::path(path).parent_path().string();
-  TFd dir(open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  TFd dir(open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.Get() >= 0) fsync(dir.Get());
 }
 
@@ -305,6 +398,18 @@ bool TTavikFile::FileWriteAtomic(const std::string& fileName, std::string_view t
   return replace.Commit(Error);
 }
 
+bool TTavikFile::FileIsWritable(const std::string& fileName) {
+  struct stat st {};
+  return StatPath(fileName, st) && S_ISREG(st.st_mode) && MayWrite(Native(fileName), st);
+}
+
+void TTavikFile::RemoveStaleTemporaries(const std::string& fileName) {
+  const std::string target = FinalLinkTarget(Native(CheckedPath(fileName)));
+  const std::string name = fs::path(target).filename().string();
+  RemoveStaleTempsIn(FolderOf(target), name);
+  if (!TavikEnv::TempPath.empty()) RemoveStaleTempsIn(TavikEnv::TempPath, name);
+}
+
 // ---- TTavikAtomicReplace ----
 
 TTavikAtomicReplace::~TTavikAtomicReplace() {
@@ -314,16 +419,23 @@ TTavikAtomicReplace::~TTavikAtomicReplace() {
 
 bool TTavikAtomicReplace::Begin(const std::string& fileName, std::string& Error) {
   FTarget = FinalLinkTarget(Native(CheckedPath(fileName)));
+  TTavikFile::RemoveStaleTemporaries(FTarget);
   struct stat st {};
   FReplacing = stat(FTarget.c_str(), &st) == 0;
   if (FReplacing && !S_ISREG(st.st_mode)) {
     Error = "Not a regular file";
     return false;
   }
+  // A rename needs only the folder: it would replace a file made read-only.
+  if (FReplacing && !MayWrite(FTarget, st)) return Fail(EACCES, Error);
   FMode = st.st_mode & 07777;
   FUid = st.st_uid;
   FGid = st.st_gid;
-  FFd = CreateTempBeside(FTarget, FTemp);
+  FInPlace = FReplacing && !ReplacingKeepsFile(FTarget, st);
+  if (FInPlace && TavikEnv::TempPath.empty()) return Fail(ENOENT, Error);
+  const std::string name = fs::path(FTarget).filename().string();
+  FFd = CreateTempIn(FInPlace ? TTavikPath::PathExcludeTrailingSep(TavikEnv::TempPath) : FolderOf(FTarget),
+                     TempPrefix(name), FTemp);
   return FFd >= 0 || Fail(errno, Error);
 }
 
@@ -340,6 +452,7 @@ bool TTavikAtomicReplace::Fail(int error, std::string& Error) {
 }
 
 bool TTavikAtomicReplace::Commit(std::string& Error) {
+  if (FInPlace) return CommitInPlace(Error);
   using EStep = TTavikFile::EAtomicWriteStep;
   if (FFd < 0 && (FFd = open(FTemp.c_str(), O_RDONLY | O_CLOEXEC)) < 0) return Fail(errno, Error);
   // Keep the permissions and, where allowed, the owner of the file being
@@ -357,6 +470,61 @@ bool TTavikAtomicReplace::Commit(std::string& Error) {
   // The new content is in place; a failing folder sync cannot undo that.
   AtomicStep(EStep::SYNC_FOLDER, [&] { return SyncFolderOf(FTarget), true; });
   return true;
+}
+
+// The file keeps its inode, links, owner and group: its old bytes go aside
+// into the temporary folder first, then the new ones are written over it.
+// A failed write puts the old bytes back; only when that fails too the
+// aside copy stays, and the reason names it.
+bool TTavikAtomicReplace::CommitInPlace(std::string& Error) {
+  CloseFd();
+  TFd content(open(FTemp.c_str(), O_RDONLY | O_CLOEXEC));
+  TFd target(open(FTarget.c_str(), O_RDWR | O_CLOEXEC));
+  if (content.Get() < 0 || target.Get() < 0) return Fail(errno, Error);
+  std::string aside;
+  // Not a temporary: a kill mid-write leaves it as the only old content.
+  const std::string prefix = "." + fs::path(FTarget).filename().string() + ".tavik-old-";
+  TFd old(CreateTempIn(TTavikPath::PathExcludeTrailingSep(TavikEnv::TempPath), prefix, aside));
+  if (old.Get() < 0) return Fail(errno, Error);
+  if (!CopyOver(target.Get(), old.Get())) {
+    const int e = errno;
+    unlink(aside.c_str());
+    return Fail(e, Error);
+  }
+  if (!CopyOver(content.Get(), target.Get())) {
+    const int e = errno;
+    const bool restored = CopyOver(old.Get(), target.Get());
+    Fail(e, Error);
+    if (restored) unlink(aside.c_str());
+    else Error += Format("; the old content is kept in \"%s\"", aside);
+    return false;
+  }
+  unlink(aside.c_str());
+  unlink(FTemp.c_str());
+  FTemp.clear();
+  return true;
+}
+
+// Folder locks belong to open files, not threads: threads of this process
+// take turns here first.
+static std::mutex& UpdateLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+TTavikFileUpdateLock::TTavikFileUpdateLock(const std::string& fileName) {
+  UpdateLock().lock();
+  const std::string folder = TTavikPath::PathExtractDir(TTavikPath::PathNormalize(fileName));
+  Folder = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // Without the folder there is nothing to write into; the update fails on its own.
+  if (Folder >= 0)
+    while (flock(Folder, LOCK_EX) != 0 && errno == EINTR) {
+    }
+}
+
+TTavikFileUpdateLock::~TTavikFileUpdateLock() {
+  if (Folder >= 0) close(Folder);
+  UpdateLock().unlock();
 }
 
 bool TTavikFile::FileCopy(const std::string& source, const std::string& dest, bool overwriteIfExists) {

@@ -40,9 +40,15 @@ public:
   // Writes to a temporary file beside the target, flushes it to the disk
   // and renames it over the target, so a crash, a kill or a full disk
   // leaves either the old or the new content, never a mix. Empty content is
-  // written too. The file keeps its permissions; a symbolic link is written
-  // at its final target and stays a link. Only a regular file (or a new
-  // one) is replaced. Error gets the system's reason on failure.
+  // written too. The file keeps its permissions and owner; a symbolic link
+  // is written at its final target and stays a link. Only a regular file
+  // (or a new one) that the user may write is replaced: a read-only one
+  // fails with "Permission denied". Where a new file could not be the same
+  // file (other hard links to it, an owner or group the user cannot give,
+  // a folder the user cannot write) the old bytes are copied into
+  // TavikEnv::TempPath and the new ones written over the file and flushed;
+  // a failure puts the old bytes back. Stale temporaries of the file are
+  // removed first. Error gets the system's reason on failure.
   static bool FileWriteAtomic(const std::string& fileName, std::string_view text);
   static bool FileWriteAtomic(const std::string& fileName, std::string_view text, std::string& Error);
   // The steps of an atomic write after the temporary file is made, in
@@ -52,6 +58,14 @@ public:
   // error number.
   enum class EAtomicWriteStep : uint8_t { WRITE, SYNC, CLOSE, RENAME, SYNC_FOLDER };
   static inline int (*AtomicWriteHook)(EAtomicWriteStep) = nullptr;
+
+  // An existing regular file the user may change; root too is refused a
+  // file without any write permission bit.
+  static bool FileIsWritable(const std::string& fileName);
+  // Removes the temporaries that an atomic write of this file left beside
+  // it or in TavikEnv::TempPath when its writer was killed: only names this
+  // program makes, and only those whose writing process is gone.
+  static void RemoveStaleTemporaries(const std::string& fileName);
 
   // Creates the destination folder when missing.
   static bool FileCopy(const std::string& source, const std::string& dest, bool overwriteIfExists = true);
@@ -79,9 +93,9 @@ public:
 // FileWriteAtomic for content that another writer puts into a file by its
 // name (an archive library): Begin makes the empty temporary file beside
 // the file (beside a link's final target), the writer fills TempName, and
-// Commit flushes it to the disk and renames it over the file with
-// FileWriteAtomic's rules (permissions and owner kept, a link stays a link,
-// only a regular file replaced). A replacement never committed is removed.
+// Commit flushes it to the disk and renames it over the file (or writes it
+// over the file in place) with FileWriteAtomic's rules. A replacement never
+// committed is removed.
 class TTavikAtomicReplace {
 public:
   TTavikAtomicReplace() = default;
@@ -106,11 +120,28 @@ public:
 
 private:
   bool Fail(int error, std::string& Error);
+  bool CommitInPlace(std::string& Error);
 
   std::string FTarget, FTemp;
   bool FReplacing = false;
+  bool FInPlace = false;
   unsigned FMode = 0, FUid = 0, FGid = 0;
   int FFd = -1;
+};
+
+// Held around a read, change and replace of a file, so two processes (or
+// threads) updating it do not lose each other's changes. It locks the
+// file's folder, not the file: the file is replaced by a rename, and a lock
+// on the old file would not cover the new one. Holders never nest.
+class TTavikFileUpdateLock {
+public:
+  explicit TTavikFileUpdateLock(const std::string& fileName);
+  ~TTavikFileUpdateLock();
+  TTavikFileUpdateLock(const TTavikFileUpdateLock&) = delete;
+  TTavikFileUpdateLock& operator=(const TTavikFileUpdateLock&) = delete;
+
+private:
+  int Folder = -1;
 };
 
 // Raises "Invalid path" for a path that is empty or holds a NUL; returns it

@@ -1,13 +1,7 @@
 #include "core/ini.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <mutex>
 
 #include "core/fs.h"
 #include "core/vartype_string.h"
@@ -15,13 +9,6 @@
 namespace {
 
 bool SameName(std::string_view a, std::string_view b) { return StringEquals(a, b, false); }
-
-// Folder locks belong to open files, not threads: threads of this process
-// take turns here first.
-std::mutex& UpdateLock() {
-  static std::mutex lock;
-  return lock;
-}
 
 }  // namespace
 
@@ -171,25 +158,15 @@ std::string TTavikIniFile::Text() const {
 }
 
 bool TTavikIniFile::UpdateFile() {
+  std::string error;
+  return UpdateFile(error);
+}
+
+bool TTavikIniFile::UpdateFile(std::string& Error) {
   if (!Dirty || Path.empty()) return true;
-  if (!TTavikFile::FileWriteAtomic(Path, Text())) return false;
+  if (!TTavikFile::FileWriteAtomic(Path, Text(), Error)) return false;
   Dirty = false;
   return true;
-}
-
-TTavikIniFileLock::TTavikIniFileLock(const std::string& fileName) {
-  UpdateLock().lock();
-  const std::string folder = TTavikPath::PathExtractDir(TTavikPath::PathNormalize(fileName));
-  Folder = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  // Without the folder there is nothing to write into; the update fails on its own.
-  if (Folder >= 0)
-    while (flock(Folder, LOCK_EX) != 0 && errno == EINTR) {
-    }
-}
-
-TTavikIniFileLock::~TTavikIniFileLock() {
-  if (Folder >= 0) close(Folder);
-  UpdateLock().unlock();
 }
 
 const std::string& CheckedIniText(EIniText what, const std::string& text) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/base.h"
+#include "core/fs.h"
 
 class TTavikIniFile {
 public:
@@ -42,8 +43,10 @@ public:
   bool WriteBool(std::string_view section, std::string_view key, bool value);
   bool DeleteKey(std::string_view section, std::string_view key);
   bool EraseSection(std::string_view section);
-  // Writes pending changes; true when there were none or they were written.
+  // Writes pending changes; true when there were none or they were written,
+  // else Error says why.
   bool UpdateFile();
+  bool UpdateFile(std::string& Error);
 
   std::string Text() const;
 
@@ -72,20 +75,8 @@ private:
 };
 
 // Held around a read, change and write back of an INI file, so two script
-// processes (or threads) updating the same file do not lose each other's
-// keys. It locks the file's folder, not the file: the file is replaced by a
-// rename, and a lock on the old file would not cover the new one. Holders
-// never nest.
-class TTavikIniFileLock {
-public:
-  explicit TTavikIniFileLock(const std::string& fileName);
-  ~TTavikIniFileLock();
-  TTavikIniFileLock(const TTavikIniFileLock&) = delete;
-  TTavikIniFileLock& operator=(const TTavikIniFileLock&) = delete;
-
-private:
-  int Folder = -1;
-};
+// processes (or threads) updating the same file do not lose each other's keys.
+using TTavikIniFileLock = TTavikFileUpdateLock;
 
 // What one line of an INI file holds: a section name, a key or a value.
 enum class EIniText : uint8_t { SECTION, NAME, VALUE };

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/base.h"
+#include "core/datetime.h"
 #include "core/encoding.h"
 #include "core/env.h"
 #include "core/fs.h"
@@ -283,6 +284,7 @@ void TTavikSettings::Load() {
                                TTavikPath::PathExcludeTrailingSep(TavikEnv::DataPath)));
       return;
     }
+    TTavikFile::RemoveStaleTemporaries(file);
     // A folder, pipe or device there: never read it (a pipe would block).
     if (TTavikPath::PathExists(file) && !TTavikFile::FileIsRegular(file)) return SetAside("is not a file");
     TTavikIniFile ini(file, true);
@@ -291,6 +293,7 @@ void TTavikSettings::Load() {
       FirstLaunch = false;
       for (const auto& s : Settings)
         if (ini.ValueExists(s->Section, s->Name)) s->Load(ini);
+      NotesBase = General.Notes->AsString();
       if (!LooksLikeSettings(TTavikFile::FileRead(file))) SetAside("is damaged");
     }
   } catch (const std::exception& e) {
@@ -299,18 +302,45 @@ void TTavikSettings::Load() {
   }
 }
 
-void TTavikSettings::Save() {
-  if (KeepFile) return;  // the user was told at start
+bool TTavikSettings::Save(std::string& Error) {
+  if (KeepFile) {
+    Error = "settings are not saved this session (the notice at start said why)";
+    return false;
+  }
   try {
     const TTavikIniFileLock lock(FileName());
     TTavikIniFile ini(FileName(), true);
     if (!ini.Readable()) RaiseTavikException("Cannot read \"%s\"", FileName());
+    MergeNotes(ini);
     for (const auto& s : Settings) s->Save(ini);
-    if (!ini.UpdateFile()) RaiseTavikException("Cannot write \"%s\"", FileName());
+    std::string reason;
+    if (!ini.UpdateFile(reason)) RaiseTavikException("Cannot write \"%s\": %s", FileName(), reason);
+    NotesBase = General.Notes->AsString();
+    return true;
   } catch (const std::exception& e) {
-    // The IDE is closing; the user can only learn of lost options this way.
-    OutputLine("TTavikSettings.Save: %s", e.what());
+    Error = e.what();
+    return false;
   }
+}
+
+void TTavikSettings::MergeNotes(const TTavikIniFile& ini) {
+  TTavikSetting* notes = General.Notes;
+  if (!ini.ValueExists(notes->Section, notes->Name)) return;
+  const std::string stored = BaseDecode(EBaseEncoding::b64, ini.ReadString(notes->Section, notes->Name, ""));
+  const std::string ours = notes->AsString();
+  if (stored == NotesBase || stored == ours) return;
+  // Only the other instance changed them: its text is the newer one.
+  if (ours == NotesBase) return notes->SetValue(stored);
+  // When this instance only added to what the other one still has, only the
+  // addition follows: the shared text is in the stored notes already, and
+  // two instances saving in turn would otherwise copy it again every time.
+  std::string added = ours;
+  if (!NotesBase.empty() && ours.starts_with(NotesBase) && stored.starts_with(NotesBase)) {
+    added.erase(0, NotesBase.size());
+    if (added.starts_with('\n')) added.erase(0, 1);
+  }
+  const std::string line = DateTimeToString(Now(), "'--- Notes of another Tavik, saved 'yyyy-mm-dd hh:nn:ss' ---'");
+  notes->SetValue(stored + (stored.empty() || stored.ends_with('\n') ? "" : "\n") + line + "\n" + added);
 }
 
 std::unique_ptr<TManagedTavikSetting> TTavikSettings::RegisterChangeHandler(TTavikSetting* setting,
@@ -337,13 +367,12 @@ std::string TTavikSettings::GetSetting(const std::string& section, const std::st
 }
 
 void TTavikSettings::SetSetting(const std::string& section, const std::string& name, const std::string& value) {
-  try {
-    const TTavikIniFileLock lock(FileName());
-    TTavikIniFile ini(FileName(), true);
-    ini.WriteString(section, name, value);
-    ini.UpdateFile();
-  } catch (...) {
-  }
+  const TTavikIniFileLock lock(FileName());
+  TTavikIniFile ini(FileName(), true);
+  if (!ini.Readable()) RaiseTavikException("Cannot read \"%s\"", FileName());
+  ini.WriteString(section, name, value);
+  std::string error;
+  if (!ini.UpdateFile(error)) RaiseTavikException("Cannot write \"%s\": %s", FileName(), error);
 }
 
 void TTavikSettings::RemoveSetting(const std::string& section, const std::string& name) {

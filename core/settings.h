@@ -249,8 +249,11 @@ public:
   // is saved. Either way Notices says so.
   void Load();
   // Writes every setting into the re-read file, so keys of scripts and of
-  // other versions survive. A failure is reported as an output line.
-  void Save();
+  // other versions survive; false with the reason when the file cannot be
+  // written. Notes that another instance on the same data folder stored
+  // since this one read them are kept: when both changed them, this
+  // instance's text follows the stored one under a line with the time.
+  bool Save(std::string& Error);
 
   // Adds the handler and returns the guard that removes it again; the
   // owning object keeps the guard. With callNow the handler runs at once.
@@ -259,7 +262,8 @@ public:
   static void UnRegisterChangeHandler(TTavikSetting* setting, const void* key);
 
   // Scripts' own keys in the same file, one open and close per call; they do
-  // not touch the store and swallow every error.
+  // not touch the store. GetSetting and RemoveSetting swallow every error;
+  // SetSetting raises the reason when the value cannot be stored.
   static std::string GetSetting(const std::string& section, const std::string& name, const std::string& def);
   static void SetSetting(const std::string& section, const std::string& name, const std::string& value);
   // Removes the key, or the whole section when name is empty.
@@ -283,10 +287,13 @@ private:
 
   void SetRanges();
   void SetAside(const std::string& what);
+  void MergeNotes(const TTavikIniFile& ini);
 
   std::vector<std::unique_ptr<TTavikSetting>> Settings;
   // The file could not be moved aside: saving would destroy it.
   bool KeepFile = false;
+  // The notes as this instance last read them from the file or wrote them.
+  std::string NotesBase;
 
 public:
 #define TAVIK_SETTING_FIELD(field, key, kind, def) TTavikSetting_##kind* field = nullptr;

@@ -13,9 +13,21 @@ constexpr std::array<const char*, SCRIPT_MESSAGE_COUNT> MessageNames = {
 // Both dimensions positive and width * height * 4 within the cap; divided
 // rather than multiplied, since the product of two large ones overflows even
 // 64 bits.
+bool FitsTheChannel(int64_t width, int64_t height) {
+  return width > 0 && height > 0 && width <= IPC_MAX_PAYLOAD_SIZE / 4 / height;
+}
+
 void CheckStreamedSize(const char* what, int32_t width, int32_t height) {
-  if (width <= 0 || height <= 0 || width > IPC_MAX_PAYLOAD_SIZE / 4 / height)
-    RaiseTavikException("Invalid %s size %d x %d", what, width, height);
+  if (!FitsTheChannel(width, height)) RaiseTavikException("Invalid %s size %d x %d", what, width, height);
+}
+
+// The IDE takes a picture past the cap for a broken peer and closes the
+// channel, so the script refuses to send it: the script learns why, and its
+// channel stays open for the next picture.
+void CheckSendable(const char* what, const char* units, size_t width, size_t height) {
+  if (width > size_t(INT32_MAX) || height > size_t(INT32_MAX) || !FitsTheChannel(int64_t(width), int64_t(height)))
+    RaiseTavikException("The %s of %u x %u %s is larger than the limit of %d MiB", what, width, height, units,
+                        int32_t(IPC_MAX_PAYLOAD_SIZE >> 20));
 }
 
 }  // namespace
@@ -121,6 +133,7 @@ void TTavikScriptCommunication::DebugImageDisplayXY(int32_t x, int32_t y, int32_
 
 void TTavikScriptCommunication::DebugImageDraw(const TTavikImage* image, bool show, bool ensureVisible) {
   if (image == nullptr || image->Width() == 0 || image->Height() == 0) return;
+  CheckSendable("debug image", "pixels", size_t(image->Width()), size_t(image->Height()));
   Streamed(ETavikScriptMessage::DEBUG_IMAGE_DRAW, [&] {
     Output.WriteInt32(image->Width());
     Output.WriteInt32(image->Height());
@@ -139,6 +152,7 @@ void TTavikScriptCommunication::DebugMatrixDraw(const TSingleMatrix& matrix, int
   for (size_t y = 1; y < matrix.size(); y++)
     if (matrix[y].size() < width)
       RaiseTavikException("DebugMatrixDraw: row %u has %u values, expected %u", y, matrix[y].size(), width);
+  CheckSendable("debug matrix", "values", width, matrix.size());
   Streamed(ETavikScriptMessage::DEBUG_MATRIX_DRAW, [&] {
     Output.WriteInt32(static_cast<int32_t>(width));
     Output.WriteInt32(static_cast<int32_t>(matrix.size()));

@@ -66,13 +66,15 @@ public:
   void ScriptStateChanged(int32_t state);
   void ShowTrayNotification(const std::string& title, const std::string& message, int32_t timeout);
   void DebugImageSetMaxSize(int32_t maxWidth, int32_t maxHeight);
-  // Sends nothing for an absent or empty image.
+  // Sends nothing for an absent or empty image; raises before sending one
+  // of more than IPC_MAX_PAYLOAD_SIZE bytes, which the IDE would refuse.
   void DebugImageDraw(const TTavikImage* image, bool show, bool ensureVisible);
   void DebugImageClose();
   void DebugImageDisplay(int32_t width, int32_t height);
   void DebugImageDisplayXY(int32_t x, int32_t y, int32_t width, int32_t height);
   // Width is the first row's length; sends nothing when it or the row count
-  // is 0, and raises before sending when a later row is shorter.
+  // is 0, and raises before sending when a later row is shorter or the
+  // values take more than IPC_MAX_PAYLOAD_SIZE bytes.
   void DebugMatrixDraw(const TSingleMatrix& matrix, int32_t colorMapType, bool show, bool ensureVisible);
 
 private:

@@ -7,7 +7,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <mutex>
+#include <thread>
 
 #include "core/threading.h"
 
@@ -33,6 +36,31 @@ void OnParentDeath(int) {
   [[maybe_unused]] const ssize_t written = ::write(SignalPipe[1], &byte, 1);
 }
 
+// How long a script whose starter died may take to serve its stop. A stop
+// only asks: a wait it cannot leave or a terminate procedure that never
+// returns would keep it driving the desktop with no IDE to end it.
+constexpr std::chrono::seconds ParentDeathGrace{4};
+
+bool LeadsProcessGroup() { return ::getpgrp() == ::getpid(); }
+
+// The IDE starts a script as a process group of its own, which also holds
+// every program the script started: with no IDE left to end them, they end
+// with the script. A process that does not lead its group takes only
+// itself, never its starter's group.
+void EndProcessGroupAfterGrace() {
+  RunInThread(
+      [] {
+        std::this_thread::sleep_for(ParentDeathGrace);
+        ::kill(LeadsProcessGroup() ? 0 : ::getpid(), SIGKILL);
+      },
+      true);
+}
+
+// At the process's end, also one within the grace.
+void EndOrphanedGroup() {
+  if (FirstSignal.load() == SIGHUP && LeadsProcessGroup()) ::kill(0, SIGKILL);
+}
+
 struct TWatchState {
   std::mutex Lock;
   std::function<void()> OnStop;
@@ -55,6 +83,8 @@ void InstallStopSignals() {
         char byte;
         while (::read(SignalPipe[0], &byte, 1) < 0 && errno == EINTR) {
         }
+        // Armed before the stop is asked for, which may itself not return.
+        if (FirstSignal.load() == SIGHUP) EndProcessGroupAfterGrace();
         TWatchState& state = WatchState();
         std::lock_guard guard(state.Lock);
         state.Came = true;
@@ -78,6 +108,7 @@ void StopWhenParentDies() {
   ::sigaction(SIGHUP, &action, nullptr);
   const pid_t parent = ::getppid();
   ::prctl(PR_SET_PDEATHSIG, SIGHUP);
+  std::atexit(EndOrphanedGroup);
   // A parent that died before the request above sends nothing.
   if (::getppid() != parent) ::raise(SIGHUP);
   // Programs it starts get the signal's default back.

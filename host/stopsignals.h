@@ -13,7 +13,10 @@ void InstallStopSignals();
 // input: the death of the process that started it is a stop (SIGHUP, which
 // may come once for each of the dead parent's threads and never ends the
 // process at once), and output to the gone IDE fails instead of ending the
-// process before its terminate procedures. After InstallStopSignals.
+// process before its terminate procedures. After that death the process
+// ends with its process group, which holds what it started: when it ends,
+// or a few seconds after the death when it has not served the stop by then
+// (a terminate procedure that never returns). After InstallStopSignals.
 void StopWhenParentDies();
 
 // The number of the first stop signal; 0 while none came.

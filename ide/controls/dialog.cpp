@@ -23,6 +23,39 @@ constexpr std::array<const char*, 11> ButtonCaptions = {"Yes",    "No",  "Ok",  
 constexpr int MessageSpacing = 15;
 constexpr int ButtonSpacing = 5;
 
+bool IsEnterKey(const QKeyEvent* Key) { return Key->key() == Qt::Key_Return || Key->key() == Qt::Key_Enter; }
+
+// Plain keys only: a modifier makes another command of the key.
+bool IsPlainKey(const QKeyEvent* Key) { return (Key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier; }
+
+class TDialogKeys final : public QObject {
+public:
+  TDialogKeys(QWidget* Window, std::function<void()> MainAction)
+      : QObject(Window), FWindow(Window), FMainAction(std::move(MainAction)) {
+    Window->installEventFilter(this);
+    for (QWidget* child : Window->findChildren<QWidget*>()) child->installEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject*, QEvent* Event) override {
+    if (Event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(Event);
+    if (!IsPlainKey(key)) return false;
+    if (key->key() == Qt::Key_Escape) {
+      FWindow->close();
+      return true;
+    }
+    if (!IsEnterKey(key)) return false;
+    // Held down, Return would open one tab after another.
+    if (!key->isAutoRepeat() && FMainAction) FMainAction();
+    return true;
+  }
+
+private:
+  QWidget* FWindow;
+  std::function<void()> FMainAction;
+};
+
 std::string JoinLines(const TStringArray& Lines) {
   std::string text;
   for (size_t i = 0; i < Lines.size(); ++i) text += (i > 0 ? "\n" : "") + Lines[i];
@@ -121,7 +154,7 @@ bool TTavikDialog::eventFilter(QObject* Watched, QEvent* Event) {
   }
   if (Event->type() != QEvent::KeyPress) return QDialog::eventFilter(Watched, Event);
   const auto* key = static_cast<QKeyEvent*>(Event);
-  const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+  const bool enter = IsEnterKey(key);
   if (Watched == FInput && (enter || key->key() == Qt::Key_Escape)) {
     // The edit takes every key it sees, Escape included.
     if (enter) {
@@ -137,6 +170,10 @@ bool TTavikDialog::eventFilter(QObject* Watched, QEvent* Event) {
     return true;
   }
   return QDialog::eventFilter(Watched, Event);
+}
+
+void AnswerDialogKeys(QWidget* Window, std::function<void()> MainAction) {
+  new TDialogKeys(Window, std::move(MainAction));
 }
 
 ETavikDialogButton TavikDialog(ETavikDialogIcon Icon, ETavikDialogButtons Buttons, const std::string& Title,

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,3 +60,10 @@ void TavikMessageDlg(const std::string& Title, const TStringArray& Lines);
 // Asks for a line of text under Prompt, Ok and Cancel; true with Value set
 // when Ok was pressed.
 bool TavikInputQuery(const std::string& Title, const std::string& Prompt, std::string& Value);
+
+// Gives a tool window the keys of the dialogs above: Escape closes it, and
+// Return or Enter (not a repeat) runs MainAction. They are taken before any
+// control of the window sees them, as the edits take every key; only the
+// controls the window has when this is called are watched, so windows it
+// opens later (a file dialog) keep their own keys.
+void AnswerDialogKeys(QWidget* Window, std::function<void()> MainAction);

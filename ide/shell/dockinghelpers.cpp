@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "ide/controls/colors.h"
 #include "ide/controls/component_tabstrip.h"
@@ -374,7 +375,16 @@ bool TTavikDocking::LoadLayout(const std::string& Text) {
   if (geometry.isEmpty() || state.isEmpty()) return false;
   if (!FMain->restoreGeometry(geometry)) return false;
   if (!FMain->restoreState(state, LAYOUT_VERSION)) return false;
-  for (TTavikDockSite* site : FSites) site->NeedsCentering = false;
+  for (TTavikDockSite* site : FSites) {
+    site->NeedsCentering = false;
+    // A floating window mapped before the main window would end up under
+    // it, out of sight while its View item is ticked: it shows after the
+    // main window instead.
+    if (!FMain->isVisible() && site->isFloating() && !site->isHidden()) {
+      site->hide();
+      FShowWithMain.push_back(site);
+    }
+  }
   return true;
 }
 
@@ -469,6 +479,12 @@ void TTavikDocking::RestoreFloatingSites() {
 void TTavikDocking::DragByStrip(TTavikTabStrip* Strip) { new TStripDragger(Strip); }
 
 bool TTavikDocking::eventFilter(QObject* Watched, QEvent* Event) {
+  // The show event comes before the main window is mapped: the windows
+  // follow from the event loop, once it is.
+  if (Watched == FMain && Event->type() == QEvent::Show && !FShowWithMain.empty())
+    QTimer::singleShot(0, this, [this] {
+      for (TTavikDockSite* site : std::exchange(FShowWithMain, {})) site->show();
+    });
   // A double click on a separator between docks is told, never a drag.
   if (Watched == FMain && Event->type() == QEvent::MouseButtonDblClick) {
     const QPoint at = static_cast<QMouseEvent*>(Event)->position().toPoint();

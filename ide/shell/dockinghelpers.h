@@ -136,5 +136,8 @@ protected:
 private:
   QMainWindow* FMain;
   std::vector<TTavikDockSite*> FSites;
+  // Floating windows a stored layout shows, held back until the main
+  // window shows.
+  std::vector<TTavikDockSite*> FShowWithMain;
   bool FLocked = false;
 };

@@ -104,6 +104,7 @@ TTavikBackupsForm::TTavikBackupsForm(QWidget* Parent) : QWidget(Parent, Qt::Wind
   ButtonPanel->ButtonCancel->OnClick = [this](TTavikButton*) { close(); };
 
   LayOutOverButtonPanel(this, Splitter, ButtonPanel);
+  AnswerDialogKeys(this, [this] { OpenPreview(); });
 
   // Docked, the window has no Cancel of its own; floating, it has.
   if (TavikIDEEvents != nullptr)

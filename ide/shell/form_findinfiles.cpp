@@ -21,6 +21,7 @@
 #include "ide/controls/component_edit.h"
 #include "ide/controls/component_theme.h"
 #include "ide/controls/controlhelpers.h"
+#include "ide/controls/dialog.h"
 #include "ide/shell/form_tabs.h"
 #include "ide/shell/ide_tab.h"
 #include "ide/widgets/gui_application.h"
@@ -258,6 +259,7 @@ TTavikFindInFilesForm::TTavikFindInFilesForm(QWidget* Parent) : QWidget(Parent, 
   OptionsGroup->SetChecked(0, settings.General.FindInFilesSubDirs->AsBoolean());
   OptionsGroup->SetChecked(1, settings.General.FindInFilesCaseSens->AsBoolean());
   OptionsGroup->SetChecked(2, settings.General.FindInFilesWholeWords->AsBoolean());
+  AnswerDialogKeys(this, [this] { Find(); });
 }
 
 TTavikFindInFilesForm::~TTavikFindInFilesForm() { *FAlive = false; }

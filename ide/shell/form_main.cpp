@@ -37,6 +37,7 @@
 #include "ide/shell/form_tabs.h"
 #include "ide/shell/ide_maintoolbar.h"
 #include "ide/shell/ide_tab.h"
+#include "ide/shell/settings_writer.h"
 #include "ide/shell/shell_slots.h"
 #include "ide/widgets/gui_application.h"
 #include "target/platform/nativeinterface.h"
@@ -248,10 +249,9 @@ TTavikMainForm::~TTavikMainForm() {
     delete made;
     made = nullptr;
   }
-  std::string lines;
-  for (const std::string& file : RecentFiles) lines += file + "\n";
-  TavikSettings().General.RecentFiles->SetValue(lines);
-  TavikSettings().Save();
+  RemoveSettingsCollector(this);
+  StoreRecentFiles();
+  WriteTavikSettings();
   FEvents.clear();
   FSettings.clear();
   TavikMainForm = nullptr;
@@ -483,7 +483,10 @@ void TTavikMainForm::UpdateClipboardItems(TTavikEditor* Editor) {
 
 void TTavikMainForm::FillRecentFiles(QMenu* Menu) {
   Menu->clear();
-  std::erase_if(RecentFiles, [](const std::string& file) { return !TTavikFile::FileIsRegular(file); });
+  if (std::erase_if(RecentFiles, [](const std::string& file) { return !TTavikFile::FileIsRegular(file); }) > 0) {
+    StoreRecentFiles();
+    WriteTavikSettingsSoon();
+  }
   for (const std::string& file : RecentFiles) {
     QAction* item = Menu->addAction(QString::fromStdString(RecentFileCaption(file)));
     item->setToolTip(QString::fromStdString(file));
@@ -493,7 +496,17 @@ void TTavikMainForm::FillRecentFiles(QMenu* Menu) {
   }
 }
 
-void TTavikMainForm::AddRecentFile(const std::string& Path) { AddRecentFileTo(RecentFiles, Path); }
+void TTavikMainForm::AddRecentFile(const std::string& Path) {
+  AddRecentFileTo(RecentFiles, Path);
+  StoreRecentFiles();
+  WriteTavikSettingsSoon();
+}
+
+void TTavikMainForm::StoreRecentFiles() {
+  std::string lines;
+  for (const std::string& file : RecentFiles) lines += file + "\n";
+  TavikSettings().General.RecentFiles->SetValue(lines);
+}
 
 void TTavikMainForm::PlaceStatusBar(QWidget* Bar) {
   auto* holder = new TStatusBarHolder(this);
@@ -551,6 +564,10 @@ void TTavikMainForm::Setup() {
   RecentFiles.clear();
   for (const std::string& line : StringSplit(settings.General.RecentFiles->AsString(), "\n"))
     if (!line.empty()) RecentFiles.push_back(line);
+  // A write during the session takes the layout as it is then.
+  AddSettingsCollector(this, [this] {
+    if (!isMinimized() && isVisible()) TavikSettings().General.Layout->SetValue(Docking->SaveLayout());
+  });
   RunShellAction(EShellAction::StartMouseLogger);
 
   // The ten dockable windows with their View items, in a fixed order.
@@ -624,7 +641,22 @@ void TTavikMainForm::GotoLine() {
   if (TTavikEditor* editor = CurrentEditor()) editor->SetTopLine(line - editor->LinesInWindow() / 2);
 }
 
+bool TTavikMainForm::SettingsWrittenOrLetGo() {
+  std::string error;
+  if (WriteTavikSettings(error)) return true;
+  return TavikDialog(ETavikDialogIcon::WARNING,
+                     DialogButton(ETavikDialogButton::YES) | DialogButton(ETavikDialogButton::CANCEL), "Tavik",
+                     "Tavik cannot save its settings: " + error +
+                         "\n\nThe notes and settings of this session were not saved.\nClose Tavik anyway?") ==
+         ETavikDialogButton::YES;
+}
+
 void TTavikMainForm::closeEvent(QCloseEvent* Event) {
+  // Asked before the tabs close, so Cancel leaves the IDE as it was.
+  if (!SettingsWrittenOrLetGo()) {
+    Event->ignore();
+    return;
+  }
   if (TavikScriptTabsForm != nullptr && !TavikScriptTabsForm->CloseAllTabs()) {
     Event->ignore();
     return;

@@ -67,6 +67,11 @@ private:
   void BuildMenus();
   void SetItemImages();
   void FillRecentFiles(QMenu* Menu);
+  // General.RecentFiles := the list, one path per line.
+  void StoreRecentFiles();
+  // Writes the settings; when that fails, asks whether to close without
+  // them. False when the user keeps the IDE open.
+  bool SettingsWrittenOrLetGo();
   void HandleCommandLine();
   void GotoLine();
 

@@ -1,9 +1,16 @@
 #include "ide/shell/form_notes.h"
 
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/settings.h"
 #include "ide/editor/memo.h"
+#include "ide/shell/settings_writer.h"
+
+namespace {
+// Typing goes on in bursts: store once it pauses.
+constexpr int STORE_DELAY_MS = 2000;
+}  // namespace
 
 TTavikNotesForm::TTavikNotesForm(QWidget* Parent) : QWidget(Parent, Qt::Window) {
   setObjectName("TavikNotesForm");
@@ -13,7 +20,28 @@ TTavikNotesForm::TTavikNotesForm(QWidget* Parent) : QWidget(Parent, Qt::Window) 
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(Memo);
   Memo->SetText(TavikSettings().General.Notes->AsString());
+  FStoreTimer = new QTimer(this);
+  FStoreTimer->setSingleShot(true);
+  FStoreTimer->setInterval(STORE_DELAY_MS);
+  QObject::connect(FStoreTimer, &QTimer::timeout, this, [this] {
+    Store();
+    WriteTavikSettingsSoon();
+  });
+  QObject::connect(Memo, &QsciScintilla::textChanged, FStoreTimer, qOverload<>(&QTimer::start));
+  // Another IDE on the same data folder may have stored notes of its own;
+  // the settings write merges them in, and the pad shows the result.
+  FNotesHandler = TTavikSettings::RegisterChangeHandler(
+      TavikSettings().General.Notes, {this, [this](TTavikSetting& S) {
+        if (S.AsString() != Memo->Text()) Memo->SetText(S.AsString());
+      }},
+      false);
+  AddSettingsCollector(this, [this] { Store(); });
 }
 
-// Written only here: notes typed since the start are lost when the IDE crashes.
-TTavikNotesForm::~TTavikNotesForm() { TavikSettings().General.Notes->SetValue(Memo->Text()); }
+TTavikNotesForm::~TTavikNotesForm() {
+  RemoveSettingsCollector(this);
+  FNotesHandler.reset();
+  Store();
+}
+
+void TTavikNotesForm::Store() { TavikSettings().General.Notes->SetValue(Memo->Text()); }

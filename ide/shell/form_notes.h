@@ -1,9 +1,13 @@
-// The notes pad: free text kept in General.Notes between IDE runs (read
-// when the window is made, written when it goes).
+// The notes pad: free text kept in General.Notes between IDE runs. The
+// text goes to the settings file a few seconds after each change, so a
+// crash loses at most the last moments of typing.
 #pragma once
 
 #include <QWidget>
+#include <memory>
 
+class QTimer;
+class TManagedTavikSetting;
 class TTavikMemo;
 
 class TTavikNotesForm : public QWidget {
@@ -11,4 +15,11 @@ public:
   explicit TTavikNotesForm(QWidget* Parent = nullptr);
   ~TTavikNotesForm() override;
   TTavikMemo* Memo;  // wraps its lines
+
+  // Puts the memo's text into General.Notes now.
+  void Store();
+
+private:
+  QTimer* FStoreTimer;
+  std::unique_ptr<TManagedTavikSetting> FNotesHandler;
 };

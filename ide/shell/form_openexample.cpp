@@ -13,6 +13,7 @@
 #include "ide/controls/component_splitter.h"
 #include "ide/controls/component_theme.h"
 #include "ide/controls/component_treeview.h"
+#include "ide/controls/dialog.h"
 #include "ide/controls/ide_images.h"
 #include "ide/editor/editor.h"
 #include "ide/shell/dockinghelpers.h"
@@ -54,11 +55,7 @@ TTavikOpenExampleForm::TTavikOpenExampleForm(QWidget* Parent) : QWidget(Parent, 
   TreeView = new TTavikTreeView(LeftPanel, [] { return new TExampleNode(); });
   TreeView->SetImages(&TavikIDEImages());
   TreeView->SetOnSelectionChange([this](TTavikTreeView*) { SelectionChanged(); });
-  TreeView->SetOnDoubleClick([this](TTavikTreeView*) {
-    if (Editor->isHidden()) return;
-    OpenExample();
-    close();
-  });
+  TreeView->SetOnDoubleClick([this](TTavikTreeView*) { OpenAndClose(); });
   auto* left = new QVBoxLayout(LeftPanel);
   left->setContentsMargins(0, 0, 0, 0);
   left->addWidget(TreeView);
@@ -91,6 +88,7 @@ TTavikOpenExampleForm::TTavikOpenExampleForm(QWidget* Parent) : QWidget(Parent, 
   TavikNode = TreeView->AddNode("Tavik", PackageImage);
   AddBuiltInExamples();
   SizeLeftPanel();
+  AnswerDialogKeys(this, [this] { OpenAndClose(); });
 }
 
 void TTavikOpenExampleForm::AddBuiltInExamples() {
@@ -135,6 +133,12 @@ void TTavikOpenExampleForm::SelectionChanged() {
 void TTavikOpenExampleForm::OpenExample() {
   if (Editor->isHidden() || TavikScriptTabsForm == nullptr) return;
   if (TTavikScriptTab* tab = TavikScriptTabsForm->AddTab()) tab->Editor()->SetText(Editor->Text());
+}
+
+void TTavikOpenExampleForm::OpenAndClose() {
+  if (Editor->isHidden()) return;
+  OpenExample();
+  close();
 }
 
 void TTavikOpenExampleForm::SizeLeftPanel() {

@@ -49,6 +49,9 @@ public:
   void AddPackageExamples(const std::string& Name, const TStringArray& Files);
   // The previewed example into a new untitled tab; nothing when none is shown.
   void OpenExample();
+  // Opens the previewed example and closes the window (a double click,
+  // Return); nothing while none is previewed.
+  void OpenAndClose();
 
   QWidget* LeftPanel;
   TTavikSplitter* Splitter;

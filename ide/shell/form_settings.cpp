@@ -26,6 +26,7 @@
 #include "ide/shell/frame_editor_default.h"
 #include "ide/shell/frame_editor_keystrokes.h"
 #include "ide/shell/frame_editor_tokens.h"
+#include "ide/shell/settings_writer.h"
 #include "ide/widgets/gui_application.h"
 
 namespace {
@@ -433,6 +434,8 @@ void TTavikSettingsForm::OKButtonClick() {
   EditorKeystrokesFrame->Save();
   OutputBoxFrame->Save();
   BackupFrame->Save();
+  // Written at once: what was set here must outlive a crash of the IDE.
+  WriteTavikSettings();
   accept();
 }
 

@@ -349,6 +349,15 @@ bool TTavikScriptTab::Save(std::string FileName) {
   if (FileName.empty()) FileName = AskFileName();
   if (FileName.empty()) return false;
   if (FileName == FFileName && !ConfirmOverwriteChangedFile()) return false;
+  // Made read-only since it was opened: never replaced behind the user's back.
+  if (FileName == FFileName && TTavikFile::FileExists(FileName) && !TTavikFile::FileIsWritable(FileName)) {
+    if (TavikDialog(ETavikDialogIcon::WARNING,
+                    DialogButton(ETavikDialogButton::YES) | DialogButton(ETavikDialogButton::NO), "Tavik",
+                    "File \"" + FileName + "\" is read-only.\nSave the script under another name?") !=
+        ETavikDialogButton::YES)
+      return false;
+    return Save("");
+  }
   std::string error;
   if (!TTavikFile::FileWriteAtomic(FileName, GetScript(), error)) {
     TavikDialog(ETavikDialogIcon::ERROR, DialogButton(ETavikDialogButton::OK), "Tavik",

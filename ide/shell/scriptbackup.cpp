@@ -98,6 +98,10 @@ void TTavikScriptBackup::WaitForPass() {
 }
 
 bool TTavikScriptBackup::BackupScript(const std::string& Archive, const std::string& Script) {
+  // Another IDE on the same data folder backs up the same titles: without
+  // the lock both would append to the archive they read, and the later
+  // rename would drop the other's copy.
+  const TTavikFileUpdateLock lock(Archive);
   if (ZipHasEntryCRC(Archive, CRC32(Script.data(), int64_t(Script.size())))) {
     if (ArchiveHolds(Archive, ZipReadEntries(Archive), Script)) return false;
   }

@@ -34,7 +34,8 @@ public:
   // One pass, on the calling thread: each text goes into Folder/<Title>.zip.
   static void Backup(const std::vector<TScriptSnapshot>& Snapshot, const std::string& Folder);
   // Adds Script to the archive unless an entry holds exactly that text;
-  // true when it was added. Raises when the archive cannot be read or written.
+  // true when it was added. Raises when the archive cannot be read or
+  // written. Appends to one archive from any thread or process take turns.
   static bool BackupScript(const std::string& Archive, const std::string& Script);
 
   QTimer* Timer;

@@ -401,6 +401,12 @@ TPoint TControl::ScreenToClient(TPoint p) {
 
 void TControl::Click() { OnClick(this); }
 
+void TControl::SetOnMouseMove(const TMethod& handler) {
+  OnMouseMove = handler;
+  // Never turned off again: the widget may track the mouse for its own sake.
+  if (handler) FWidget->setMouseTracking(true);
+}
+
 TPopupMenu* TControl::PopupMenu() const { return TObject::IsLive(FPopupMenu) ? FPopupMenu : nullptr; }
 
 bool TControl::HandleEvent(QEvent* event) {

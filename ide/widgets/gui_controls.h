@@ -191,6 +191,9 @@ public:
   TNotifyEvent OnClick, OnResize, OnChangeBounds, OnDblClick, OnMouseEnter, OnMouseLeave;
   TMouseEvent OnMouseDown, OnMouseUp;
   TMouseMoveEvent OnMouseMove;
+  // Assigns OnMouseMove: a control with a handler gets the moves made
+  // without a button too, which Qt sends only to a widget tracking the mouse.
+  void SetOnMouseMove(const TMethod& handler);
   // The wheel: OnMouseWheel first; unless it handled the turn, the up or
   // down event after it.
   TMouseWheelEvent OnMouseWheel;

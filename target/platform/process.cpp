@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "core/fs.h"
+#include "engine/foundation/nlwakeup.h"
 #include "target/platform/nativeinterface.h"
 
 extern char** environ;
@@ -27,6 +28,9 @@ extern char** environ;
 namespace {
 
 using TClock = std::chrono::steady_clock;
+
+// How often a wait that a stop of the script must end looks at the stop.
+constexpr int32_t StopPollMs = static_cast<int32_t>(NoltWakeUpPoll.count());
 
 // What the reaper learns about a child; shared with it, so that a child may
 // outlive its process object.
@@ -323,17 +327,13 @@ std::string TRunningProcess::ReadUntilExit(int32_t Timeout) {
   };
   std::string output;
   // Output is read while it comes, so a child with more to say than a pipe
-  // holds is never left waiting for its reader.
-  while (!WaitOnExit(0)) {
+  // holds is never left waiting for its reader. A stop of the script ends
+  // the wait too, the child running on.
+  while (!WaitOnExit(0) && !NoltWaitsWoken()) {
     if (Timeout > 0 && remaining() == 0) break;
-    const int32_t wait = Timeout > 0 ? std::min(remaining(), 1000) : 1000;
-    if (!WaitForOutput(wait)) {
-      // The output has ended; only the end of the child is left to wait for.
-      if (Timeout > 0)
-        WaitOnExit(remaining());
-      else
-        WaitOnExit();
-    }
+    const int32_t wait = Timeout > 0 ? std::min(remaining(), StopPollMs) : StopPollMs;
+    // Once the output has ended only the end of the child is left to wait for.
+    if (!WaitForOutput(wait)) WaitOnExit(wait);
     output += ReadString();
   }
   return output + ReadString();
@@ -353,8 +353,12 @@ std::unique_ptr<TRunningProcessPiped> StartProcessPiped(const std::string& Execu
 
 namespace {
 
+// Waits for the child's end, or until the script is asked to stop: a stop
+// must not wait for the program (which may run for ever), only for the code
+// runner to serve it. The child then runs on; 0 is returned for it.
 TProcessExitCode Finish(TRunningProcess& Process) {
-  Process.WaitOnExit();
+  while (!Process.WaitOnExit(StopPollMs) && !NoltWaitsWoken()) {
+  }
   return Process.ExitCode();
 }
 

@@ -63,7 +63,8 @@ public:
   int32_t Write(const void* Buf, int32_t Count);
   int32_t WriteString(const std::string& Str);
   // Everything the child writes until it ends or Timeout milliseconds pass
-  // (0: no limit), read as it comes.
+  // (0: no limit), read as it comes; in a script process also until the
+  // script is asked to stop.
   std::string ReadUntilExit(int32_t Timeout);
 
   // Waits up to Timeout milliseconds for output; False when none can come
@@ -102,7 +103,9 @@ std::unique_ptr<TRunningProcess> StartProcess(const std::string& Executable, con
 std::unique_ptr<TRunningProcessPiped> StartProcessPiped(const std::string& Executable, const TStringArray& Params,
                                                         const std::string& Cwd = "", const TStringArray& Env = {},
                                                         const TPipedStartOptions& Options = {});
-// The child writes to this process's own standard output.
+// The child writes to this process's own standard output. In a script
+// process a stop of the script ends the wait (and the run, with the child
+// left running) instead of waiting for the child's end.
 TProcessExitCode RunProcess(const std::string& Executable, const TStringArray& Params);
 TProcessExitCode RunProcess(const std::string& Executable, const TStringArray& Params, std::string& Output);
 // How a run with a time limit ended: a child still running at the limit is

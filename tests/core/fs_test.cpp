@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 #include <functional>
 
 #include "core/digest.h"
+#include "core/env.h"
 #include "temp_folder.h"
 
 using FsTest = TempFolderTest;
@@ -180,6 +182,156 @@ TEST_F(FsTest, AnAtomicWriteFollowsLinksAndReplacesOnlyRegularFiles) {
       {Root + "pipe.tavik", false},  {"/dev/zero", false},         {Root + "missing", false},
   };
   for (const auto& [path, expected] : regular) EXPECT_EQ(TTavikFile::FileIsRegular(path), expected) << path;
+}
+
+// Points the program's temporary folder (the data folder's Temp) at a
+// folder of the test for as long as it lives.
+struct TTempFolder {
+  explicit TTempFolder(const std::string& Path) : Saved(TavikEnv::TempPath) {
+    std::filesystem::create_directories(Path);
+    chmod(Path.c_str(), 0777);
+    TavikEnv::TempPath = Path;
+  }
+  ~TTempFolder() { TavikEnv::TempPath = Saved; }
+  std::string Saved;
+};
+
+ino_t Inode(const std::string& File) {
+  struct stat st {};
+  return stat(File.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Another name of the file sees the new text: the file is written where it
+// is, not replaced by a new one; its old bytes went aside only for the
+// write and are gone.
+TEST_F(FsTest, AnAtomicWriteKeepsHardLinks) {
+  const TTempFolder temp(Root + "Temp/");
+  const std::string f = Root + "work.tavik", other = Root + "other.tavik";
+  ASSERT_TRUE(TTavikFile::FileWrite(f, "old text that is longer"));
+  ASSERT_EQ(link(f.c_str(), other.c_str()), 0);
+  const ino_t inode = Inode(f);
+  EXPECT_TRUE(TTavikFile::FileWriteAtomic(f, "new"));
+  EXPECT_EQ(TTavikFile::FileRead(other), "new");
+  EXPECT_EQ(Inode(f), inode);
+  EXPECT_EQ(Entries(Root), (std::vector<std::string>{"Temp", "other.tavik", "work.tavik"}));
+  EXPECT_TRUE(Entries(Root + "Temp").empty());
+}
+
+// A file made read-only after it was read is refused, also to root, and
+// stays as it was.
+TEST_F(FsTest, AnAtomicWriteRefusesAReadOnlyFile) {
+  const std::string f = Root + "work.tavik";
+  ASSERT_TRUE(TTavikFile::FileWrite(f, "old"));
+  EXPECT_TRUE(TTavikFile::FileIsWritable(f));
+  chmod(f.c_str(), 0444);
+  EXPECT_FALSE(TTavikFile::FileIsWritable(f));
+  std::string error;
+  EXPECT_FALSE(TTavikFile::FileWriteAtomic(f, "new", error));
+  EXPECT_EQ(error, "Permission denied");
+  EXPECT_EQ(TTavikFile::FileRead(f), "old");
+  EXPECT_EQ(Entries(Root), std::vector<std::string>{"work.tavik"});
+  EXPECT_FALSE(TTavikFile::FileIsWritable(Root + "missing"));
+}
+
+// An ordinary user saves a file of their own in a folder they may not
+// write, and one whose group they are not in: both are written in place,
+// owner and group kept. Run as the user "nobody" in a child when the test
+// may switch users.
+TEST_F(FsTest, AnotherUsersSaveKeepsTheFileItsFolderAndItsGroup) {
+  constexpr uid_t NOBODY = 65534;
+  if (geteuid() != 0) GTEST_SKIP() << "cannot switch to another user";
+  const TTempFolder temp(Root + "Temp/");
+  chmod(Root.c_str(), 0755);
+  std::filesystem::create_directories(Root + "locked");
+  chmod((Root + "locked").c_str(), 0755);
+  std::filesystem::create_directories(Root + "open");
+  chmod((Root + "open").c_str(), 0777);
+  const std::string inLocked = Root + "locked/work.tavik", grouped = Root + "open/group.tavik";
+  for (const auto& [file, group] : {std::pair{inLocked, NOBODY}, std::pair{grouped, gid_t(0)}}) {
+    ASSERT_TRUE(TTavikFile::FileWrite(file, "old"));
+    ASSERT_EQ(chown(file.c_str(), NOBODY, group), 0);
+    chmod(file.c_str(), 0664);
+  }
+  const ino_t inode = Inode(inLocked);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0) _exit(2);
+    std::string error;
+    if (!TTavikFile::FileWriteAtomic(inLocked, "new", error)) _exit(3);
+    _exit(TTavikFile::FileWriteAtomic(grouped, "new", error) ? 0 : 4);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(TTavikFile::FileRead(inLocked), "new");
+  EXPECT_EQ(Inode(inLocked), inode);
+  EXPECT_EQ(TTavikFile::FileRead(grouped), "new");
+  struct stat st {};
+  stat(grouped.c_str(), &st);
+  EXPECT_EQ(st.st_uid, NOBODY);
+  EXPECT_EQ(st.st_gid, 0u);
+  EXPECT_EQ(Entries(Root + "locked"), std::vector<std::string>{"work.tavik"});
+  EXPECT_EQ(Entries(Root + "open"), std::vector<std::string>{"group.tavik"});
+  EXPECT_TRUE(Entries(Root + "Temp").empty());
+}
+
+// Written in place on a full disk, the file gets its old bytes back.
+TEST_F(FsTest, AnInPlaceWriteOnAFullDiskPutsTheOldBytesBack) {
+  const TTempFolder temp(Root + "Temp/");
+  const std::string disk = Root + "disk/";
+  std::filesystem::create_directories(disk);
+  if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "no small disk to fill: " << std::strerror(errno);
+  struct TUnmount {
+    std::string At;
+    ~TUnmount() { umount2(At.c_str(), MNT_DETACH); }
+  } unmount{disk};
+  const std::string f = disk + "script.tavik", old(3000, 'o');
+  ASSERT_TRUE(TTavikFile::FileWrite(f, old));
+  ASSERT_EQ(link(f.c_str(), (disk + "again.tavik").c_str()), 0);
+  TTavikFile::FileWrite(disk + "filler", std::string(128 * 1024, 'f'));  // fills the disk, then fails
+  std::string error;
+  EXPECT_FALSE(TTavikFile::FileWriteAtomic(f, std::string(16 * 1024, 'n'), error));
+  EXPECT_EQ(error, "No space left on device");
+  EXPECT_TRUE(TTavikFile::FileRead(f) == old);
+  EXPECT_TRUE(TTavikFile::FileRead(disk + "again.tavik") == old);
+  EXPECT_EQ(Entries(disk), (std::vector<std::string>{"again.tavik", "filler", "script.tavik"}));
+  EXPECT_TRUE(Entries(Root + "Temp").empty());
+}
+
+// A process id that no process has any more.
+pid_t GonePid() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
+}
+
+// A save removes what killed saves of that file left, beside it and in the
+// temporary folder, and nothing else: not the temporaries of a writer that
+// still runs, of another file, of another program, nor an old content kept
+// aside.
+TEST_F(FsTest, ASaveRemovesOnlyTheStaleTemporariesOfItsFile) {
+  const TTempFolder temp(Root + "Temp/");
+  const std::string gone = std::to_string(GonePid());
+  const std::string stale[] = {
+      ".work.tavik.tavik-tmp-" + gone + "-12",
+      ".work.tavik.tavik-tmp-" + gone + "-7.Ab12Cd",  // the archive library's, made from ours
+      "Temp/.work.tavik.tavik-tmp-" + gone + "-3",
+  };
+  const std::string kept[] = {
+      ".work.tavik.tavik-tmp-1-5",  // its writer runs
+      "work.tavik.tmp123456",
+      ".other.tavik.tavik-tmp-" + gone + "-1",
+      ".work.tavik.tavik-tmp-" + gone,
+      "Temp/.work.tavik.tavik-old-" + gone + "-2",
+  };
+  for (const std::string& name : stale) ASSERT_TRUE(TTavikFile::FileWrite(Root + name, "left"));
+  for (const std::string& name : kept) ASSERT_TRUE(TTavikFile::FileWrite(Root + name, "left"));
+  ASSERT_TRUE(TTavikFile::FileWriteAtomic(Root + "work.tavik", "saved"));
+  for (const std::string& name : stale) EXPECT_FALSE(TTavikPath::PathExists(Root + name)) << name;
+  for (const std::string& name : kept) EXPECT_TRUE(TTavikPath::PathExists(Root + name)) << name;
+  EXPECT_EQ(TTavikFile::FileRead(Root + "work.tavik"), "saved");
 }
 
 TEST_F(FsTest, CopyRenameDeleteCreate) {

@@ -1,13 +1,18 @@
 #include "core/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
 #include "core/base.h"
+#include "core/datetime.h"
 #include "core/encoding.h"
 #include "core/env.h"
 #include "core/fs.h"
@@ -108,7 +113,8 @@ TEST_F(SettingsTest, SaveLoadRoundTripKeepsUnknownKeys) {
     s.General.Notes->SetValue(std::string("line 1\nline 2\0binary", 20));
     s.General.ToolbarSize->SetValue(int64_t(30));
     s.Editor.AntiAliased->SetValue(false);
-    s.Save();
+    std::string error;
+    EXPECT_TRUE(s.Save(error)) << error;
   }
   TTavikSettings loaded;
   loaded.Load();
@@ -178,7 +184,8 @@ TEST_F(SettingsTest, ADamagedFileIsKeptAsideAndTheUserTold) {
       if (std::string(c.Name) == "cut") {
         EXPECT_EQ(s.General.ToolbarSize->AsInteger(), 30);  // read as far as it goes
       }
-      s.Save();
+      std::string error;
+      EXPECT_TRUE(s.Save(error)) << c.Name << ": " << error;
     }
     EXPECT_TRUE(TTavikFile::FileIsRegular(File)) << c.Name;
     EXPECT_EQ(INIFileRead(File, "General", "ToolbarPosition", ""), "Top") << c.Name;
@@ -196,7 +203,9 @@ TEST_F(SettingsTest, ADataFolderThatIsAFileIsReported) {
   s.Load();
   ASSERT_EQ(s.Notices.size(), 1u);
   EXPECT_NE(s.Notices[0].find("is not a folder"), std::string::npos) << s.Notices[0];
-  s.Save();
+  std::string error;
+  EXPECT_FALSE(s.Save(error));
+  EXPECT_EQ(error, "settings are not saved this session (the notice at start said why)");
   EXPECT_EQ(TTavikFile::FileRead(TTavikPath::PathExcludeTrailingSep(TavikEnv::DataPath)), "not a folder");
   std::filesystem::remove(TTavikPath::PathExcludeTrailingSep(TavikEnv::DataPath));
 }
@@ -210,14 +219,128 @@ TEST_F(SettingsTest, ScriptKeysAndFailures) {
   TTavikSettings::RemoveSetting("S", "");
   EXPECT_EQ(TTavikSettings::GetSetting("S", "K2", "def"), "def");
 
-  TStringArray lines;
-  OutputLineHook = [&](const std::string& l) { lines.push_back(l); };
   TavikEnv::DataPath += "missing/";
   TTavikSettings s;
-  s.Save();
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_TRUE(lines[0].starts_with("TTavikSettings.Save: ")) << lines[0];
+  std::string error;
+  EXPECT_FALSE(s.Save(error));
+  EXPECT_EQ(error, "Cannot write \"" + TTavikSettings::FileName() + "\": No such file or directory");
   TavikEnv::DataPath.resize(TavikEnv::DataPath.size() - 8);
+}
+
+// A settings file that cannot be written: the IDE's save and a script's
+// SetSetting give the reason instead of returning as if it was stored.
+TEST_F(SettingsTest, AnUnwritableFileGivesTheReason) {
+  const auto expectRefused = [&](const std::string& reason) {
+    TTavikSettings s;
+    s.Load();
+    s.General.Notes->SetValue(std::string(16 * 1024, 'n'));
+    std::string error;
+    EXPECT_FALSE(s.Save(error));
+    EXPECT_EQ(error, "Cannot write \"" + File + "\": " + reason);
+    try {
+      TTavikSettings::SetSetting("Script", "Key", std::string(16 * 1024, 'v'));
+      ADD_FAILURE() << "SetSetting stored nothing and said nothing";
+    } catch (const std::exception& e) {
+      EXPECT_EQ(std::string(e.what()), "Cannot write \"" + File + "\": " + reason);
+    }
+    EXPECT_EQ(TTavikSettings::GetSetting("Script", "Key", "none"), "none");
+  };
+  ASSERT_TRUE(TTavikFile::FileWrite(File, "[General]\nToolbarSize=30\n"));
+  chmod(File.c_str(), 0444);
+  expectRefused("Permission denied");
+  EXPECT_EQ(TTavikFile::FileRead(File), "[General]\nToolbarSize=30\n");
+  std::filesystem::remove(File);
+
+  // A full disk, where the system allows mounting a small one.
+  if (mount("tmpfs", TavikEnv::DataPath.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "no small disk to fill: " << std::strerror(errno);
+  struct TUnmount {
+    std::string At;
+    ~TUnmount() { umount2(At.c_str(), MNT_DETACH); }
+  } unmount{TavikEnv::DataPath};
+  ASSERT_TRUE(TTavikFile::FileWrite(File, "[General]\nToolbarSize=30\n"));
+  TTavikFile::FileWrite(TavikEnv::DataPath + "filler", std::string(128 * 1024, 'f'));
+  expectRefused("No space left on device");
+}
+
+// Two IDEs on one data folder: whichever writes last, neither one's notes
+// are lost. Notes only the other changed are taken over; when both changed
+// them, this one's follow the stored ones under a line with the time.
+TEST_F(SettingsTest, TwoInstancesKeepEachOthersNotes) {
+  ASSERT_TRUE(TTavikFile::FileWrite(File, "[General]\nNotes=" + BaseEncode(EBaseEncoding::b64, "common") + "\n"));
+  const struct {
+    const char *First, *Second, *Stored;
+  } cases[] = {
+      {"first's", "common", "first's"},
+      {"common", "second's", "second's"},
+      {"first's", "second's", "first's\n--- Notes of another Tavik, saved # ---\nsecond's"},
+      {"same", "same", "same"},
+  };
+  for (const auto& c : cases) {
+    TTavikSettings first, second;
+    first.Load();
+    second.Load();
+    first.General.Notes->SetValue(std::string(c.First));
+    second.General.Notes->SetValue(std::string(c.Second));
+    std::string error;
+    ASSERT_TRUE(first.Save(error)) << error;
+    ASSERT_TRUE(second.Save(error)) << error;
+    std::string stored = BaseDecode(EBaseEncoding::b64, INIFileRead(File, "General", "Notes", ""));
+    const size_t saved = stored.find("saved ");
+    if (saved != std::string::npos) {
+      EXPECT_EQ(stored.substr(saved + 6, 4), DateTimeToString(Now(), "yyyy")) << stored;
+      stored.replace(saved + 6, std::string("yyyy-mm-dd hh:nn:ss").size(), "#");
+    }
+    EXPECT_EQ(stored, c.Stored);
+    // What was written is what this instance holds (and shows) now, and a
+    // later save of the other keeps it.
+    EXPECT_EQ(second.General.Notes->AsString(), BaseDecode(EBaseEncoding::b64, INIFileRead(File, "General", "Notes", "")));
+    ASSERT_TRUE(first.Save(error)) << error;
+    EXPECT_EQ(first.General.Notes->AsString(), second.General.Notes->AsString());
+    ASSERT_TRUE(TTavikFile::FileWrite(File, "[General]\nNotes=" + BaseEncode(EBaseEncoding::b64, "common") + "\n"));
+  }
+}
+
+// Two IDEs that both keep adding to their notes, saving in turn as the
+// notes pad does a few seconds after typing: what each adds is kept once,
+// the text both had already is not copied again with every save.
+TEST_F(SettingsTest, NotesAddedInTurnByTwoInstancesAreKeptOnce) {
+  ASSERT_TRUE(TTavikFile::FileWrite(File, "[General]\nNotes=" + BaseEncode(EBaseEncoding::b64, "common") + "\n"));
+  TTavikSettings first, second;
+  first.Load();
+  second.Load();
+  std::string error;
+  for (int round = 0; round < 3; ++round)
+    for (TTavikSettings* s : {&first, &second}) {
+      const std::string added = (s == &first ? "first " : "second ") + std::to_string(round);
+      s->General.Notes->SetValue(s->General.Notes->AsString() + "\n" + added);
+      ASSERT_TRUE(s->Save(error)) << error;
+    }
+  const std::string stored = BaseDecode(EBaseEncoding::b64, INIFileRead(File, "General", "Notes", ""));
+  const auto count = [&](const std::string& What) {
+    size_t n = 0;
+    for (size_t at = stored.find(What); at != std::string::npos; at = stored.find(What, at + 1)) ++n;
+    return n;
+  };
+  for (const char* line : {"common", "first 0", "second 0", "first 1", "second 1", "first 2", "second 2"})
+    EXPECT_EQ(count(line), 1u) << line << " in:\n" << stored;
+  EXPECT_TRUE(stored.starts_with("common\nfirst 0\n--- Notes of another Tavik, saved ")) << stored;
+  EXPECT_TRUE(stored.ends_with("---\nsecond 2")) << stored;
+}
+
+// A start removes what killed writes of the settings file left behind.
+TEST_F(SettingsTest, LoadRemovesTheStaleTemporariesOfTheFile) {
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  const std::string stale = TavikEnv::DataPath + ".settings.ini.tavik-tmp-" + std::to_string(gone) + "-1";
+  const std::string foreign = TavikEnv::DataPath + "settings.ini.tmp123";
+  ASSERT_TRUE(TTavikFile::FileWrite(stale, "[General]\n"));
+  ASSERT_TRUE(TTavikFile::FileWrite(foreign, "[General]\n"));
+  TTavikSettings s;
+  s.Load();
+  EXPECT_FALSE(TTavikPath::PathExists(stale));
+  EXPECT_TRUE(TTavikPath::PathExists(foreign));
 }
 
 TEST_F(SettingsTest, SingletonLifecycle) {

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <future>
 
 #include "core/digest.h"
+#include "core/env.h"
 #include "core/fs.h"
 #include "core/fs_async.h"
 #include "bounded_wait.h"
@@ -79,6 +81,23 @@ TEST_F(ZipTest, Append) {
   EXPECT_EQ(ZipReadEntries(z), (TStringArray{"first", "second", "third", "3"}));
   const TByteArray first = ZipExtractEntry(z, "first");
   EXPECT_EQ(std::string(first.begin(), first.end()), "one again");
+}
+
+// An archive with another hard link is appended to where it is: both names
+// hold the new entry, and nothing is left in the temporary folder.
+TEST_F(ZipTest, AppendKeepsHardLinks) {
+  const struct TRestore {
+    std::string Saved = TavikEnv::TempPath;
+    ~TRestore() { TavikEnv::TempPath = Saved; }
+  } restore;
+  TavikEnv::TempPath = Root + "Temp/";
+  TTavikDir::DirCreate(TavikEnv::TempPath);
+  const std::string z = Root + "backup.zip", other = Root + "linked.zip";
+  ASSERT_TRUE(ZipAppend(z, "", "1"));
+  ASSERT_EQ(link(z.c_str(), other.c_str()), 0);
+  EXPECT_TRUE(ZipAppend(z, "", "2"));
+  EXPECT_EQ(ZipReadEntries(other), (TStringArray{"0", "1"}));
+  EXPECT_TRUE(std::filesystem::is_empty(TavikEnv::TempPath));
 }
 
 TEST_F(ZipTest, ExtractorTopFolderFlatAndIgnore) {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -434,7 +436,9 @@ public:
   explicit THangGuard(pid_t pid)
       : FThread([this, pid] {
           std::unique_lock lock(FLock);
-          if (!FDone.wait_for(lock, std::chrono::seconds(60), [this] { return FEnded; })) ::kill(pid, SIGKILL);
+          if (FDone.wait_for(lock, std::chrono::seconds(60), [this] { return FEnded; })) return;
+          Fired = true;
+          ::kill(pid, SIGKILL);
         }) {}
   ~THangGuard() {
     {
@@ -444,6 +448,9 @@ public:
     FDone.notify_all();
     FThread.join();
   }
+
+  // It had to end the child (a process group for a negative id).
+  std::atomic<bool> Fired{false};
 
 private:
   std::mutex FLock;
@@ -455,6 +462,55 @@ private:
 const char* ForeverScript =
     "procedure Stopped; begin WriteLn('user terminated'); end;\n"
     "begin\n  AddOnUserTerminate(@Stopped);\n  WriteLn('looping');\n  while True do Sleep(1);\nend.\n";
+
+// A script process with a channel, standard input and merged output as
+// pipes, started either by this process or, to be killed as a user kills the
+// IDE, by a starter process in between that then waits for ever. With
+// ownGroup it leads a process group of its own, as the IDE starts it.
+struct TStartedScript {
+  pid_t Starter = -1, Script = -1;
+  int In = -1, Out = -1;
+};
+
+TStartedScript StartScript(TRecordingServer& server, const std::string& script, bool viaStarter, bool ownGroup) {
+  const auto client = server.ClientDescriptors();
+  int in[2], out[2], pids[2];
+  if ((::pipe2(in, O_CLOEXEC) | ::pipe2(out, O_CLOEXEC) | ::pipe2(pids, O_CLOEXEC)) != 0) return {};
+  std::vector<std::string> args = {TAVIK_EXECUTABLE, "--tavikcommunication=" + server.ClientID(), "--run", script};
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  auto startScript = [&] {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (ownGroup) ::setpgid(0, 0);
+      ::dup2(in[0], 0);
+      ::dup2(out[1], 1);
+      ::dup2(out[1], 2);
+      for (int fd : client) ::fcntl(fd, F_SETFD, 0);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    return child;
+  };
+  TStartedScript started;
+  if (viaStarter) {
+    started.Starter = ::fork();
+    if (started.Starter == 0) {
+      const pid_t child = startScript();
+      (void)!::write(pids[1], &child, sizeof child);
+      for (;;) ::pause();
+    }
+    if (::read(pids[0], &started.Script, sizeof started.Script) != ssize_t(sizeof started.Script)) started.Script = -1;
+  } else {
+    started.Script = startScript();
+  }
+  for (int fd : {in[0], out[1], pids[0], pids[1]}) ::close(fd);
+  started.In = in[1];
+  started.Out = out[0];
+  server.ReleaseClientDescriptors();
+  return started;
+}
 
 }  // namespace
 
@@ -491,46 +547,92 @@ TEST(ScriptRunner, AScriptWithAChannelStopsWhenTheIDEGoes) {
     // Orphans come back to this process, so it can read the script's end.
     ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     TRecordingServer server;
-    auto client = server.ClientDescriptors();
-    int in[2], out[2], pids[2];
-    ASSERT_EQ(::pipe2(in, O_CLOEXEC) | ::pipe2(out, O_CLOEXEC) | ::pipe2(pids, O_CLOEXEC), 0);
-    std::vector<std::string> args = {TAVIK_EXECUTABLE, "--tavikcommunication=" + server.ClientID(), "--run", script};
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    const pid_t starter = ::fork();
-    if (starter == 0) {
-      const pid_t child = ::fork();
-      if (child == 0) {
-        ::dup2(in[0], 0);
-        ::dup2(out[1], 1);
-        ::dup2(out[1], 2);
-        for (int fd : client) ::fcntl(fd, F_SETFD, 0);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-      }
-      (void)!::write(pids[1], &child, sizeof child);
-      for (;;) ::pause();
-    }
-    ::close(in[0]);
-    ::close(out[1]);
-    ::close(pids[1]);
-    pid_t child = 0;
-    ASSERT_EQ(::read(pids[0], &child, sizeof child), ssize_t(sizeof child));
-    ::close(pids[0]);
-    THangGuard guard(child);
-    server.ReleaseClientDescriptors();
+    const TStartedScript started = StartScript(server, script, true, false);
+    ASSERT_GT(started.Script, 0);
+    THangGuard guard(started.Script);
     std::string soFar;
-    EXPECT_TRUE(WaitForOutput(out[0], soFar, "looping\n"));
-    ::kill(starter, SIGKILL);
-    ::waitpid(starter, nullptr, 0);
-    soFar += ReadToEnd(out[0]);
+    EXPECT_TRUE(WaitForOutput(started.Out, soFar, "looping\n"));
+    ::kill(started.Starter, SIGKILL);
+    ::waitpid(started.Starter, nullptr, 0);
+    soFar += ReadToEnd(started.Out);
     int status = 0;
-    EXPECT_EQ(::waitpid(child, &status, 0), child);
-    ::close(in[1]);
+    EXPECT_EQ(::waitpid(started.Script, &status, 0), started.Script);
+    ::close(started.In);
     ::prctl(PR_SET_CHILD_SUBREAPER, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGHUP) << status;
     EXPECT_NE(soFar.find("looping\nuser terminated\n"), std::string::npos) << soFar;
+  }
+}
+
+// With its IDE gone, a script ends with the programs it started: at its own
+// end when the stop wakes the wait it is in, or a few seconds after the death
+// when it does not serve the stop (a terminate procedure that loops).
+TEST(ScriptRunner, AScriptWhoseIDEDiedEndsWithWhatItStarted) {
+  TScriptDir dir;
+  const std::string stopped = "procedure Stopped; begin WriteLn('user terminated'); end;\n";
+  const std::string scripts[] = {
+      dir.Add("waits.tavik", stopped + "begin\n  AddOnUserTerminate(@Stopped);\n  WriteLn('waiting');\n"
+                                       "  RunProcess('/bin/sleep', ['600']);\n  WriteLn('finished');\nend.\n"),
+      dir.Add("loops.tavik",
+              "var N: Int64; P: TRunningProcess;\n"
+              "procedure Stopped; begin WriteLn('user terminated'); while True do Inc(N); end;\n"
+              "begin\n  AddOnUserTerminate(@Stopped);\n  P := StartProcess('/bin/sleep', ['600']);\n"
+              "  WriteLn('waiting');\n  Sleep(600000);\nend.\n"),
+  };
+  // Orphans come back to this process: it sees the script and its sleep end.
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  for (const std::string& script : scripts) {
+    TRecordingServer server;
+    const TStartedScript started = StartScript(server, script, true, true);
+    ASSERT_GT(started.Script, 0);
+    std::string soFar;
+    {
+      // Ends the group when something of it outlives the script's end.
+      THangGuard guard(-started.Script);
+      EXPECT_TRUE(WaitForOutput(started.Out, soFar, "waiting\n")) << soFar;
+      ::kill(started.Starter, SIGKILL);
+      ::waitpid(started.Starter, nullptr, 0);
+      // The output ends when the last of the group that holds it has gone.
+      soFar += ReadToEnd(started.Out);
+      while (::waitpid(-started.Script, nullptr, 0) > 0) {
+      }
+      EXPECT_FALSE(guard.Fired) << script;
+    }
+    ::close(started.In);
+    EXPECT_TRUE(::kill(-started.Script, 0) == -1 && errno == ESRCH) << script;
+    EXPECT_NE(soFar.find("waiting\nuser terminated\n"), std::string::npos) << soFar;
+    EXPECT_EQ(soFar.find("finished"), std::string::npos) << soFar;
+  }
+  ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
+// The IDE's Stop ends a wait in RunProcess: the stop is served and the run
+// ends, while the program it waited for runs on (only a group kill ends it).
+TEST(ScriptRunner, AStopEndsAWaitInRunProcess) {
+  TScriptDir dir;
+  for (const std::string wait : {"RunProcess('/bin/sleep', ['600'])", "RunProcess('/bin/sleep', ['600'], Output)"}) {
+    const std::string script = dir.Add(
+        "waits.tavik", "procedure Stopped; begin WriteLn('user terminated'); end;\n"
+                       "var Output: String;\nbegin\n  AddOnUserTerminate(@Stopped);\n  WriteLn('waiting');\n  " +
+                           wait + ";\n  WriteLn('finished');\nend.\n");
+    TRecordingServer server;
+    const TStartedScript started = StartScript(server, script, false, true);
+    ASSERT_GT(started.Script, 0);
+    THangGuard guard(-started.Script);
+    std::string soFar;
+    EXPECT_TRUE(WaitForOutput(started.Out, soFar, "waiting\n")) << soFar;
+    ASSERT_EQ(::write(started.In, Int32Bytes(1).data(), 4), 4);
+    EXPECT_TRUE(WaitForOutput(started.Out, soFar, "Succesfully executed")) << soFar;
+    int status = 0;
+    EXPECT_EQ(::waitpid(started.Script, &status, 0), started.Script);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << wait << " " << status;
+    EXPECT_NE(soFar.find("waiting\nuser terminated\n"), std::string::npos) << wait << soFar;
+    EXPECT_EQ(soFar.find("finished"), std::string::npos) << wait << soFar;
+    EXPECT_FALSE(guard.Fired) << wait;
+    // The sleep, still in the script's group.
+    EXPECT_EQ(::kill(-started.Script, SIGKILL), 0) << wait;
+    ::close(started.In);
+    ::close(started.Out);
   }
 }
 
@@ -567,4 +669,37 @@ TEST(ScriptRunner, GarbageOnTheChannelFailsTheScriptsLaterRequests) {
   EXPECT_EQ(run.ExitCode, 1) << run.Out;
   EXPECT_NE(run.Out.find("title: Script channel closed\n"), std::string::npos) << run.Out;
   EXPECT_NE(run.Out.find("Script channel closed\" at line 9"), std::string::npos) << run.Out;
+}
+
+// A picture larger than the channel's limit is refused by the script itself,
+// which can catch that: the IDE never sees it, and the channel stays open for
+// the next one. Just past the limit in both kinds: 8193 x 8193 values of 4
+// bytes.
+TEST(ScriptRunner, APictureOverTheChannelsLimitFailsAndTheChannelStaysOpen) {
+  TScriptDir dir;
+  const std::string script = dir.Add(
+      "big.tavik",
+      "var Image: TImage; M: TSingleMatrix;\nbegin\n"
+      "  try\n    Image := new TImage(8193, 8193);\n    Image.Show();\n  except\n"
+      "    WriteLn(GetExceptionMessage());\n  end;\n"
+      "  Image := nil;\n"
+      "  try\n    SetLength(M, 8193, 8193);\n    Show(M);\n  except\n    WriteLn(GetExceptionMessage());\n  end;\n"
+      "  M := [];\n  Image := new TImage(2, 3);\n  Image.Show();\n  Show([[1.5, 2.5]]);\n  WriteLn('shown');\nend.\n");
+  TRecordingServer server;
+  auto client = server.ClientDescriptors();
+  TTavikRunOptions options;
+  options.Inherit = {client[0], client[1]};
+  options.FeedInput = [&server](int, int, std::string&) { server.ReleaseClientDescriptors(); };
+  TTavikRun run = RunTavik({"--tavikcommunication=" + server.ClientID(), "--run", script}, options);
+  server.Stop();
+  EXPECT_EQ(run.ExitCode, 0) << run.Out;
+  EXPECT_NE(run.Out.find("The debug image of 8193 x 8193 pixels is larger than the limit of 256 MiB\n"
+                         "The debug matrix of 8193 x 8193 values is larger than the limit of 256 MiB\nshown\n"),
+            std::string::npos)
+      << run.Out;
+  ASSERT_EQ(server.Images.size(), 1u);
+  EXPECT_EQ(server.Images[0].Width, 2);
+  EXPECT_EQ(server.Images[0].Height, 3);
+  ASSERT_EQ(server.Matrices.size(), 1u);
+  EXPECT_EQ(server.Matrices[0].Width, 2);
 }

@@ -69,7 +69,9 @@ TEST_F(DumpTest, FailingChildrenLeaveNoCache) {
       {{"-c", "printf oops; exit 1"}, "Dump failed (exit code 1): oops"},
       {{"-c", "exit 3"}, "Dump failed (exit code 3)"},
       {{"-c", "exit 0"}, "Unable to open file"},  // succeeded but wrote nothing
-      {{"-c", "printf 'x\\0' > \"$0\"; printf late; exec sleep 20"}, "Timed out: late"},
+      // Far past the dump's time limit in every build, however busy the
+      // machine: the limit, not the child, ends it.
+      {{"-c", "printf 'x\\0' > \"$0\"; printf late; exec sleep 600"}, "Timed out: late"},
   };
   for (const TCase& c : cases) {
     EXPECT_EQ(Error(c.Args).rfind(c.Expected, 0), 0u) << Error(c.Args);

@@ -15,6 +15,8 @@
 #include "ide/controls/component_button.h"
 #include "ide/controls/component_theme.h"
 #include "ide/controls/component_treeview.h"
+#include "ide/controls/dialog.h"
+#include "ide/shell/dockinghelpers.h"
 #include "target/platform/nativeinterface.h"
 
 namespace {
@@ -88,9 +90,7 @@ TTavikDownloadTavikForm::TTavikDownloadTavikForm(QWidget* Parent, std::string Ru
   TreeView->OnGetNodeColor = [this](TTavikTreeView*, TTavikTreeNode* Item, TColor& Color) {
     if (const TDownloaderFormNode* node = Node(Item); node && IsTinted(*node)) Color = Tinted(Color, Purple);
   };
-  TreeView->SetOnDoubleClick([this](TTavikTreeView* Tree) {
-    if (const TDownloaderFormNode* node = Node(Tree->GetSelected()); node && !node->URL.empty()) Download(*node);
-  });
+  TreeView->SetOnDoubleClick([this](TTavikTreeView*) { DownloadSelected(); });
 
   auto* links = new TLinkFilter(this);
   Label6 = LinkLabel(TavikSettings().General.ReleasesPageURL->AsString());
@@ -128,6 +128,8 @@ TTavikDownloadTavikForm::TTavikDownloadTavikForm(QWidget* Parent, std::string Ru
   layout->addWidget(ShowAllBranchesCheck);
   layout->addWidget(Notebook1, 1);
   layout->addWidget(StatusLabel);
+  AnswerDialogKeys(this, [this] { DownloadSelected(); });
+  CentreOnFirstShow(this, Parent, false);
 }
 
 void TTavikDownloadTavikForm::showEvent(QShowEvent* Event) {
@@ -178,6 +180,10 @@ void TTavikDownloadTavikForm::ShowAllBranches(bool All) {
     TTavikTreeNode* item = TreeView->Tree->topLevelItem(i);
     if (const TDownloaderFormNode* node = Node(item)) item->setHidden(!All && node->Branch != FCurrentBranch);
   }
+}
+
+void TTavikDownloadTavikForm::DownloadSelected() {
+  if (const TDownloaderFormNode* node = Node(TreeView->GetSelected()); node && !node->URL.empty()) Download(*node);
 }
 
 void TTavikDownloadTavikForm::Download(const TDownloaderFormNode& Node) {

@@ -31,6 +31,9 @@ public:
   void ShowAllBranches(bool All);
   // Starts the download of a file node's URL; the status label follows it.
   void Download(const TDownloaderFormNode& Node);
+  // The selected node's download (a double click, Return); nothing unless
+  // a file node is selected.
+  void DownloadSelected();
   bool IsTinted(const TDownloaderFormNode& Node) const;
 
   QStackedWidget* Notebook1;

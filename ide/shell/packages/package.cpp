@@ -1,5 +1,6 @@
 #include "ide/shell/packages/package.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <typeinfo>
@@ -31,12 +32,28 @@ std::unique_ptr<TTavikHTTPClient> NewPackageHTTPClient() {
   return client;
 }
 
+void ApplyPackageDownloadLimits(TTavikHTTPClient& Client) {
+  const TPackageDownloadLimits& limits = PackageDownloadLimits;
+  Client.ReadWriteTimeout = limits.StallTime;
+  Client.MinBytesPerSecond = static_cast<int32_t>(int64_t{limits.StallBytes} * 1000 / std::max(limits.StallTime, 1));
+  Client.TotalTimeout = limits.TotalTime;
+}
+
+std::atomic<bool> PackageRequestsAborted{false};
+
+std::unique_ptr<TTavikHTTPClient> NewPackageRequestClient() {
+  std::unique_ptr<TTavikHTTPClient> client = NewPackageHTTPClient();
+  ApplyPackageDownloadLimits(*client);
+  client->AbortFlag = &PackageRequestsAborted;
+  return client;
+}
+
 std::string PackagesConfigFile() { return TavikEnv::PackagesPath + "packages.ini"; }
 
 // ---- TTavikPackageEndpoint ----
 
 std::string TTavikPackageEndpoint::DoGet(const std::string& URL) {
-  std::unique_ptr<TTavikHTTPClient> client = NewPackageHTTPClient();
+  std::unique_ptr<TTavikHTTPClient> client = NewPackageRequestClient();
   std::string body = client->Get(URL);
   HTTPStatus = HTTPStatusAsInteger(client->ResponseStatus());
   return HTTPStatus == 200 ? body : std::string();
@@ -132,7 +149,7 @@ int64_t Seconds(TDateTime Value) { return std::llround(Value * 86400.0); }
 
 TStringArray GetRemotePackageURLs() {
   try {
-    std::unique_ptr<TTavikHTTPClient> client = NewPackageHTTPClient();
+    std::unique_ptr<TTavikHTTPClient> client = NewPackageRequestClient();
     const std::string body = client->Get(TavikSettings().General.PackageListURL->AsString());
     if (client->ResponseStatus() != EHTTPStatus::OK) return {};
     TStringArray result;

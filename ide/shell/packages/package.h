@@ -53,6 +53,16 @@ struct TPackageDownloadLimits {
   int64_t MaxRatio = 100;
 };
 extern TPackageDownloadLimits PackageDownloadLimits;
+// The pace and whole-time bounds of PackageDownloadLimits, on any client.
+void ApplyPackageDownloadLimits(TTavikHTTPClient& Client);
+// Raised when the IDE quits: every package request (below) stops at its
+// next progress check, so that quitting never waits for a slow source.
+extern std::atomic<bool> PackageRequestsAborted;
+// The client of the requests a package source answers (the package list,
+// versions, releases, branches, options): NewPackageHTTPClient under the
+// download limits, which a source that trickles its answer must not escape,
+// and ended by PackageRequestsAborted.
+std::unique_ptr<TTavikHTTPClient> NewPackageRequestClient();
 
 class TTavikPackageEndpoint {
 public:

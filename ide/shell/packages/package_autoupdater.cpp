@@ -123,9 +123,14 @@ void TPackageUpdater::Run() {
 TPackageAutoUpdater::TPackageAutoUpdater(TPackageUpdaterHooks Hooks, int32_t StartDelay, int32_t Interval)
     : FHooks(std::move(Hooks)) {
   TTavikPackageInstaller::RestoreMovedPackages();
-  // The IDE ends once the main loop returns, which an install on the main
-  // thread holds: closing the last window stops every install at once.
-  if (qApp) FQuit = QObject::connect(qApp, &QGuiApplication::lastWindowClosed, [] { TTavikPackageInstaller::CancelAll(); });
+  // The IDE ends once the main loop returns, which an install or the package
+  // window's loading holds, and the updater's end waits for its run: closing
+  // the last window stops every install and every package request at once.
+  if (qApp)
+    FQuit = QObject::connect(qApp, &QGuiApplication::lastWindowClosed, [] {
+      TTavikPackageInstaller::CancelAll();
+      PackageRequestsAborted = true;
+    });
   std::shared_ptr<bool> alive = FAlive;
   FTimer = std::thread([this, alive, Interval] {
     std::unique_lock<std::mutex> lock(FTimerLock);

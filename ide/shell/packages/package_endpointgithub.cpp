@@ -145,7 +145,7 @@ TTavikPackageVersions TTavikPackageEndpoint_Github::ParseBranches(const std::str
 void TTavikPackageEndpoint_Github::RefreshBranches() {
   std::string text;
   try {
-    std::unique_ptr<TTavikHTTPClient> client = NewPackageHTTPClient();
+    std::unique_ptr<TTavikHTTPClient> client = NewPackageRequestClient();
     const std::string reply = client->Get(BranchesURL);
     if (client->ResponseStatus() == EHTTPStatus::OK) text = Reformatted(reply);
   } catch (const std::exception&) {

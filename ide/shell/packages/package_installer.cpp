@@ -126,7 +126,7 @@ void TTavikPackageInstaller::SetVersion(const TTavikPackageVersion& NewVersion) 
   if (Version.OptionsURL.empty()) return;
   TStringArray lines;
   TApplicationHelper::RunInThread([&] {
-    std::unique_ptr<TTavikHTTPClient> client = NewPackageHTTPClient();
+    std::unique_ptr<TTavikHTTPClient> client = NewPackageRequestClient();
     const std::string body = client->Get(Version.OptionsURL);
     if (client->ResponseStatus() == EHTTPStatus::OK) lines = StringSplitLines(body);
   });
@@ -192,9 +192,7 @@ void TTavikPackageInstaller::Download(const std::string& URL, const std::string&
   const TPackageDownloadLimits& limits = PackageDownloadLimits;
   client->AbortFlag = &FCancel;
   client->MaxDownloadSize = limits.MaxBytes;
-  client->ReadWriteTimeout = limits.StallTime;
-  client->MinBytesPerSecond = static_cast<int32_t>(int64_t{limits.StallBytes} * 1000 / std::max(limits.StallTime, 1));
-  client->TotalTimeout = limits.TotalTime;
+  ApplyPackageDownloadLimits(*client);
   client->OnConnecting = [this](TTavikHTTPClient*, const std::string& Address) {
     Log(Format("Connecting to %s", Address));
   };

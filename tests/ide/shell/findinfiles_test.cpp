@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -80,6 +81,9 @@ protected:
     Form->LocationEdit->Edit->SetText(Root);
     Form->OptionsGroup->SetChecked(0, SubDirs);
     Form->FindButton->Click();
+    WaitForSearch();
+  }
+  void WaitForSearch() {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (Form->Searching() && std::chrono::steady_clock::now() < end) {
       DrainMainThreadQueue();
@@ -180,6 +184,31 @@ TEST_F(Fixture, TheWindowsSizeIsKeptAt96PixelsPerInch) {
   EXPECT_EQ(TTavikFindInFilesForm().size(), QSize(1000, 600));
   gui::SetScreenPixelsPerInch(0);
   FreeTavikSettings();
+}
+
+// Return in either field starts the search as Find does; Escape closes the
+// window, which keeps what was typed.
+TEST_F(FindWindow, ReturnSearchesAndEscapeCloses) {
+  const auto press = [](QWidget* At, Qt::Key Key) {
+    QKeyEvent event(QEvent::KeyPress, Key, Qt::NoModifier, Key == Qt::Key_Escape ? "\x1b" : "\r");
+    QApplication::sendEvent(At, &event);
+  };
+  Form->LocationEdit->Edit->SetText(Root);
+  for (TTavikEdit* edit : {Form->SearchEdit->Edit, Form->LocationEdit->Edit}) {
+    Form->SearchEdit->Edit->SetText("needle");
+    Form->MatchesLabel->clear();
+    press(edit, Qt::Key_Return);
+    EXPECT_TRUE(Form->Searching());
+    WaitForSearch();
+    EXPECT_EQ(Form->MatchesLabel->text().toStdString(), "Matches: 3 in 1 files");
+    // The key is taken: no line break or other text went into the field.
+    EXPECT_EQ(Form->SearchEdit->Edit->Text(), "needle");
+  }
+  Form->show();
+  Form->SearchEdit->Edit->SetText("typed");
+  press(Form->SearchEdit->Edit, Qt::Key_Escape);
+  EXPECT_TRUE(Form->isHidden());
+  EXPECT_EQ(TavikSettings().General.FindInFilesSearch->AsString(), "typed");
 }
 
 }  // namespace

@@ -1,13 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QTemporaryDir>
 
 #include "core/digest.h"
+#include "core/encoding.h"
+#include "core/env.h"
+#include "core/ini.h"
 #include "core/fs.h"
 #include "core/settings.h"
 #include "ide/shell/form_about.h"
 #include "ide/editor/memo.h"
 #include "ide/shell/form_notes.h"
+#include "ide/shell/settings_writer.h"
 
 namespace {
 
@@ -22,6 +29,34 @@ TEST(Notes, TextIsReadAtCreationAndWrittenAtDestruction) {
   }
   EXPECT_EQ(TavikSettings().General.Notes->AsString(), "changed");
   FreeTavikSettings();
+}
+
+// Typed notes reach the settings file a few seconds later, while the IDE
+// runs; notes another IDE stored meanwhile are merged in and shown.
+TEST(Notes, TypedTextIsWrittenSoonAndAnotherIDEsNotesAreMergedIn) {
+  QTemporaryDir data;
+  const std::string savedData = TavikEnv::DataPath;
+  TavikEnv::DataPath = data.path().toStdString() + "/";
+  CreateTavikSettings();
+  const std::string file = TTavikSettings::FileName();
+  const auto stored = [&] { return BaseDecode(EBaseEncoding::b64, INIFileRead(file, "General", "Notes", "")); };
+  {
+    TTavikNotesForm notes;
+    notes.Memo->SetText("typed");
+    QElapsedTimer clock;
+    clock.start();
+    while (stored() != "typed" && clock.elapsed() < 30000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(stored(), "typed");
+
+    INIFileWrite(file, "General", "Notes", BaseEncode(EBaseEncoding::b64, "other's"));
+    notes.Memo->SetText("typed more");
+    ASSERT_TRUE(WriteTavikSettings());
+    EXPECT_TRUE(notes.Memo->Text().starts_with("other's\n--- Notes of another Tavik, saved ")) << notes.Memo->Text();
+    EXPECT_TRUE(notes.Memo->Text().ends_with(" ---\ntyped more")) << notes.Memo->Text();
+    EXPECT_EQ(stored(), notes.Memo->Text());
+  }
+  FreeTavikSettings();
+  TavikEnv::DataPath = savedData;
 }
 
 TEST(About, ShowsTheVersionAndTheRunningExecutablesDigest) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -8,6 +9,7 @@
 #include "core/fs.h"
 #include "core/settings.h"
 #include "ide/controls/component_buttonpanel.h"
+#include "ide/controls/component_edit.h"
 #include "ide/controls/component_treeview.h"
 #include "ide/editor/editor.h"
 #include "ide/shell/form_openexample.h"
@@ -188,6 +190,42 @@ TEST_F(OpenExample, OpenPutsThePreviewIntoANewUntitledTab) {
   EXPECT_EQ(tab->Editor()->Text(), "begin end.");
   EXPECT_TRUE(tab->FileName().empty());  // even a package's example opens untitled
   EXPECT_TRUE(form.isHidden());          // Ok closes the window
+}
+
+// A dialog's keys wherever the focus is in the window: Return opens the
+// previewed example and closes the window, Escape closes it alone.
+TEST_F(OpenExample, ReturnOpensTheSelectedExampleAndEscapeCloses) {
+  QWidget main;
+  auto* tabs = new TTavikTabsForm(&main);
+  TTavikOpenExampleForm form(&main);
+  const auto press = [](QWidget* At, Qt::Key Key) {
+    QKeyEvent event(QEvent::KeyPress, Key, Qt::NoModifier, Key == Qt::Key_Escape ? "\x1b" : "\r");
+    QApplication::sendEvent(At, &event);
+  };
+  const auto showWithTheFirstExample = [&] {
+    form.show();
+    form.TreeView->SetSelected(form.TavikNode->child(0));
+  };
+  for (QWidget* at : {static_cast<QWidget*>(form.TreeView->Tree), static_cast<QWidget*>(form.TreeView->FilterEdit),
+                      static_cast<QWidget*>(form.Editor)}) {
+    const int before = tabs->GetTabCount();
+    showWithTheFirstExample();
+    press(at, Qt::Key_Escape);
+    EXPECT_TRUE(form.isHidden());
+    EXPECT_EQ(tabs->GetTabCount(), before);
+
+    showWithTheFirstExample();
+    press(at, Qt::Key_Return);
+    ASSERT_EQ(tabs->GetTabCount(), before + 1);
+    EXPECT_EQ(tabs->GetCurrentTab()->Editor()->Text(), std::string(ExampleResources()[0].Script));
+    EXPECT_TRUE(form.isHidden());
+  }
+  // Nothing previewed: Return opens nothing and the window stays.
+  form.show();
+  const int before = tabs->GetTabCount();
+  press(form.TreeView->Tree, Qt::Key_Return);
+  EXPECT_EQ(tabs->GetTabCount(), before);
+  EXPECT_FALSE(form.isHidden());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -178,6 +179,37 @@ TEST_F(Backups, BackToBackTicksKeepTheArchiveValid) {
   }
   TavikEnv::BackupsPath = saved;
   FreeTavikSettings();
+}
+
+// Two IDEs on one data folder back up the same title at the same moments:
+// every copy of both lands in the archive, none replaces another's.
+TEST_F(Backups, TwoProcessesAppendingToOneArchiveKeepEveryCopy) {
+  constexpr int COPIES = 15;
+  const std::string archive = Archive("shared");
+  const auto append = [&](const std::string& Who) {
+    for (int i = 0; i < COPIES; i++) TTavikScriptBackup::BackupScript(archive, Who + " " + std::to_string(i));
+  };
+  const pid_t child = fork();
+  if (child == 0) {
+    try {
+      append("child");
+    } catch (...) {
+      _exit(1);
+    }
+    _exit(0);
+  }
+  append("parent");
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  std::vector<std::string> texts;
+  for (const std::string& name : ZipReadEntries(archive)) texts.push_back(EntryText(archive, name));
+  std::sort(texts.begin(), texts.end());
+  std::vector<std::string> expected;
+  for (const char* who : {"child", "parent"})
+    for (int i = 0; i < COPIES; i++) expected.push_back(std::string(who) + " " + std::to_string(i));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(texts, expected);
 }
 
 TEST_F(Backups, TheTimerFollowsTheSettings) {

@@ -167,6 +167,19 @@ TEST_F(ScriptTabFiles, AFailedSaveChangesNothingAndGivesTheReason) {
   EXPECT_EQ(Tab->FileName(), file);
 }
 
+// A file made read-only after it was opened is not replaced unasked.
+TEST_F(ScriptTabFiles, SavingAFileMadeReadOnlyAsks) {
+  const std::string file = LoadNew("locked.tavik", "old");
+  ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+  Tab->Editor()->SetText("new");
+  auto message = AnswerNextDialog("No");
+  EXPECT_FALSE(Tab->Save(file));
+  EXPECT_EQ(*message, "File \"" + file + "\" is read-only.\nSave the script under another name?");
+  EXPECT_EQ(TTavikFile::FileRead(file), "old");
+  EXPECT_TRUE(Tab->IsModified());
+  chmod(file.c_str(), 0644);
+}
+
 // Saving over a file another program changed asks first.
 TEST_F(ScriptTabFiles, SaveAsksBeforeOverwritingAFileChangedOnDisk) {
   const std::string file = LoadNew("shared.tavik", "mine");

@@ -15,6 +15,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <sys/stat.h>
 
 #include "core/env.h"
 #include "core/fs.h"
@@ -159,6 +160,30 @@ TEST_F(SettingsDialog, OKWithoutChangesNotifiesOnlyTheFilePages) {
   }
   Dialog->OKButtonClick();
   EXPECT_EQ(notified, (std::vector<std::string>{"Editor.CustomColors", "Editor.Keystrokes"}));
+}
+
+// What OK sets is in the settings file at once, not only when the IDE
+// ends; a file that cannot be written is reported, once per reason.
+TEST_F(SettingsDialog, OKWritesTheSettingsFileAtOnce) {
+  const std::string file = TTavikSettings::FileName();
+  Dialog->show();
+  Dialog->BackupFrame->BackupIntervalEdit->setValue(7);
+  Dialog->OKButtonClick();
+  EXPECT_EQ(INIFileRead(file, "ScriptBackup", "Interval", ""), "7");
+
+  std::vector<std::string> lines;
+  OutputLineHook = [&lines](const std::string& Line) { lines.push_back(Line); };
+  chmod(file.c_str(), 0444);
+  for (int interval : {9, 11}) {
+    Dialog->show();
+    Dialog->BackupFrame->BackupIntervalEdit->setValue(interval);
+    Dialog->OKButtonClick();
+  }
+  OutputLineHook = nullptr;
+  EXPECT_EQ(lines, std::vector<std::string>{"Settings: Cannot write \"" + file +
+                                            "\": Permission denied. Notes and settings are not saved."});
+  EXPECT_EQ(INIFileRead(file, "ScriptBackup", "Interval", ""), "7");
+  chmod(file.c_str(), 0644);
 }
 
 // Token colours.

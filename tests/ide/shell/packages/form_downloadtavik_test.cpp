@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QStackedWidget>
+#include <chrono>
+#include <functional>
+#include <thread>
 
+#include "core/threading.h"
 #include "ide/controls/component_treeview.h"
 #include "package_fixture.h"
 
@@ -17,6 +24,31 @@ TDownloadBuildList TwoBranches() {
 
 TDownloaderFormNode* At(TTavikTreeView& Tree, int Index) {
   return dynamic_cast<TDownloaderFormNode*>(Tree.Tree->topLevelItem(Index));
+}
+
+void Press(QWidget* Widget, Qt::Key Key) {
+  QKeyEvent press(QEvent::KeyPress, Key, Qt::NoModifier, Key == Qt::Key_Escape ? "\x1b" : "\r");
+  QApplication::sendEvent(Widget, &press);
+}
+
+// Lets the window work until done() holds, at most TimeoutMs.
+bool Pump(const std::function<bool()>& done, int TimeoutMs = 20000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    DrainMainThreadQueue();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// Shows the window and waits for the list it reads on showing: the fixture
+// serves no README, so the error page ends the read. No reader may outlive
+// the test.
+void ShowAndLoad(TTavikDownloadTavikForm& Form) {
+  Form.show();
+  ASSERT_TRUE(Pump([&] { return Form.isVisible() && Form.Notebook1->currentWidget() == Form.ErrorPage; }));
 }
 
 }  // namespace
@@ -62,4 +94,42 @@ TEST_F(DownloadFormTest, WithoutACurrentBranchEveryBuildShows) {
 
   form.FillTree({});
   EXPECT_EQ(form.Notebook1->currentWidget(), form.ErrorPage);
+}
+
+// Return does what a double click does: the selected file downloads, a
+// build's own node starts nothing. Escape closes the window.
+TEST_F(DownloadFormTest, ReturnDownloadsTheSelectedFileAndEscapeCloses) {
+  ServeZip("/build.zip", {{"tavik", "new binary"}}, Root);
+  TavikSettings().General.BuildArchiveFilesURL->SetValue(URL("/"));
+  TavikSettings().General.BuildArchiveReadmeURL->SetValue(URL("/readme"));
+  TTavikDownloadTavikForm form(nullptr, "");
+  form.FillTree({"", {{"Build", "main", "0badc0de", {"build.zip"}}}});
+  TTavikTreeNode* build = form.TreeView->Tree->topLevelItem(0);
+  const std::string idle = form.StatusLabel->text().toStdString();
+
+  form.TreeView->SetSelected(build);
+  Press(form.TreeView->Tree, Qt::Key_Return);
+  Pump([] { return false; }, 200);
+  EXPECT_EQ(form.StatusLabel->text().toStdString(), idle);
+
+  form.TreeView->SetSelected(build->child(0));
+  Press(form.TreeView->Tree, Qt::Key_Return);
+  EXPECT_TRUE(Pump([&] { return form.StatusLabel->text() == "Downloaded: tavik_0badc0de"; }))
+      << form.StatusLabel->text().toStdString();
+  EXPECT_EQ(TTavikFile::FileRead(Program + "tavik_0badc0de"), "new binary");
+
+  ShowAndLoad(form);
+  Press(form.TreeView->Tree, Qt::Key_Escape);
+  EXPECT_TRUE(form.isHidden());
+}
+
+// It opens centred on the main window, not at the screen's corner.
+TEST_F(DownloadFormTest, OpensCentredOnTheMainWindow) {
+  TavikSettings().General.BuildArchiveReadmeURL->SetValue(URL("/readme"));
+  QWidget main;
+  main.setGeometry(200, 150, 1000, 700);
+  main.show();
+  TTavikDownloadTavikForm form(&main, "");
+  ShowAndLoad(form);
+  EXPECT_EQ(form.frameGeometry().center(), main.frameGeometry().center());
 }

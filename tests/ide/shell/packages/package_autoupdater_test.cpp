@@ -203,3 +203,19 @@ TEST_F(AutoUpdaterTest, ClosingTheLastWindowCancelsAnInstallOnTheMainThread) {
   EXPECT_TRUE(quit.Done);
   EXPECT_TRUE(logged("Installing failed: Cancelled"));
 }
+
+// The package window loads versions on a thread while the main loop turns;
+// a source that trickles them (here for some seconds, within the default
+// limits) would hold the IDE's quitting. Closing the last window ends such a
+// request at once.
+TEST_F(AutoUpdaterTest, ClosingTheLastWindowEndsAVersionsRequest) {
+  TPackageAutoUpdater updater(Hooks(), Never, Never);
+  ServeTrickled("/custom/slow_versions",
+                R"([{"name":"v1","notes":"n","download_url":"https://h/v1.zip","options_url":"o","time":"1"}])", 100);
+  TTavikPackage package(URL("/custom/slow"));
+  TWhen quit([] { return HitsOf("/custom/slow_versions") > 0; }, [] { emit qApp->lastWindowClosed(); });
+  const std::string error = TApplicationHelper::RunInThread([&] { package.LoadVersions(); });
+  EXPECT_TRUE(quit.Done);
+  EXPECT_NE(error, "");
+  EXPECT_FALSE(package.HasVersions());
+}

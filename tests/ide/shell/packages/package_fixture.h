@@ -94,6 +94,7 @@ protected:
     OutputLineHook = nullptr;
     Gate = true;  // a held body still being served ends
     PackageDownloadLimits = {};
+    PackageRequestsAborted = false;
     TavikPackageCAFile.clear();
     std::string* folders[] = {&TavikEnv::TavikPath,   &TavikEnv::IncludesPath, &TavikEnv::PluginsPath,
                               &TavikEnv::ScriptsPath, &TavikEnv::ScreenshotsPath, &TavikEnv::DataPath,
@@ -138,6 +139,19 @@ protected:
     TTestResponse r = RawResponse("HTTP/1.1 200 OK\r\nContent-Type: application/zip\r\nConnection: close\r\n\r\n");
     r.Trickle = [Chunk](std::string& Next) {
       Next.assign(Chunk, 'z');
+      return true;
+    };
+    r.TrickleMs = Ms;
+    Serve(Path, std::move(r));
+  }
+  // A 200 reply whose Body comes one byte every Ms milliseconds: a source
+  // that barely moves, though it would end.
+  static void ServeTrickled(const std::string& Path, const std::string& Body, int Ms) {
+    TTestResponse r = RawResponse("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: " +
+                                  std::to_string(Body.size()) + "\r\n\r\n");
+    r.Trickle = [Body, at = size_t{0}](std::string& Next) mutable {
+      if (at == Body.size()) return false;
+      Next = Body.substr(at++, 1);
       return true;
     };
     r.TrickleMs = Ms;

@@ -192,6 +192,14 @@ TEST_F(InstallerTest, TheOptionsFileChoosesPathFlatAndIgnores) {
   EXPECT_FALSE(Installer->HasOptions);
   Installer->SetVersion({"main", "", "(branch)", 0, URL("/zip"), "", true});
   EXPECT_FALSE(Installer->HasOptions);
+
+  // An options file that trickles in ends on the downloads' slowest pace
+  // (shortened here): the version has no options.
+  PackageDownloadLimits.StallBytes = 1024;
+  PackageDownloadLimits.StallTime = 1000;
+  ServeTrickled("/raw/slow", "path=Includes/Mine\r\n", 200);
+  Installer->SetVersion({"v1", "", "", 0, URL("/zip"), URL("/raw/slow"), false});
+  EXPECT_FALSE(Installer->HasOptions);
 }
 
 TEST_F(InstallerTest, SkippedEntriesAreListedInTheLogAndCounted) {

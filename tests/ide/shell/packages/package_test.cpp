@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/datetime.h"
 #include "core/ini.h"
 #include "core/vartype_string.h"
@@ -189,6 +191,44 @@ TEST_F(PackageTest, TheDefaultListKeepsHttpsEntriesOfAnOkReply) {
   EXPECT_EQ(GetRemotePackageURLs(), (TStringArray{"https://a.example/o/a", "https://c.example/o/c"}));
   Serve("/list", 500, "https://a.example/o/a\n");
   EXPECT_EQ(GetRemotePackageURLs(), TStringArray{});
+}
+
+// A source that trickles its answer (here 5 bytes a second, which would end
+// in some seconds) fails on the downloads' slowest pace, shortened here to
+// 1 KiB a second, instead of holding the package window for as long as it
+// likes.
+TEST_F(PackageTest, RequestsOfASourceThatTricklesEndOnTheDownloadPace) {
+  PackageDownloadLimits.StallBytes = 1024;
+  PackageDownloadLimits.StallTime = 1000;
+  const std::string feed = "/www/owner/repo/releases.atom", api = "/api/repos/owner/repo/releases?per_page=100";
+  const std::string releases = R"([{"tag_name":"v1","body":"one","published_at":"2024-01-01T00:00:00Z"}])";
+  const auto slowError = [](const std::function<void()>& Request) {
+    try {
+      Request();
+    } catch (const std::exception& e) {
+      return StringContains(e.what(), "too slow");
+    }
+    return false;
+  };
+
+  ServeTrickled("/list", "https://a.example/o/a\n", 200);
+  EXPECT_EQ(GetRemotePackageURLs(), TStringArray{});
+
+  ServeTrickled("/custom/pkg_versions",
+                R"([{"name":"v1","notes":"n","download_url":"https://h/v1.zip","options_url":"o","time":"1"}])", 200);
+  TTavikPackage custom(URL("/custom/pkg"));
+  EXPECT_TRUE(slowError([&] { custom.LoadVersions(); }));
+
+  TTavikPackage github(RepoURL("owner/repo"));
+  ServeTrickled(feed, Feed("2024-01-01T00:00:00Z", true), 200);
+  Serve(api, 200, releases);
+  EXPECT_TRUE(slowError([&] { github.LoadVersions(); }));
+  Serve(feed, 200, Feed("2024-01-01T00:00:00Z", true));
+  ServeTrickled(api, releases, 200);
+  EXPECT_TRUE(slowError([&] { github.LoadVersions(); }));
+  ServeTrickled("/api/repos/owner/repo/branches?per_page=100", R"([{"name":"main"}])", 200);
+  Github(github).RefreshBranches();
+  EXPECT_EQ(TTavikFile::FileRead(Github(github).BranchesCacheFile), "");
 }
 
 TEST_F(PackageTest, ReleasesAreCachedUntilTheFeedChanges) {

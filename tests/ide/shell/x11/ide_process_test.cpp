@@ -7,11 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <fstream>
 #include <sstream>
 
+#include "core/encoding.h"
+#include "core/ini.h"
 #include "tests/target/x11_fixture.h"
 
 // Last: Xlib's macros would clash with the names above.
@@ -497,6 +500,171 @@ TEST_F(IDEProcess, AHugeTitleLeavesItRunning) {
   WaitUntil([&] { return (title = RunTool("xdotool getwindowname " + Window)).starts_with("TTT"); }, 10000);
   EXPECT_EQ(title, std::string(500, 'T') + "\u2026\n");
   EXPECT_TRUE(ProcessAlive(Pid));
+}
+
+
+// --- The tool windows' keys and the View menu's ticks
+
+// The managed windows' ids from bottom to top, as the window manager
+// stacks them.
+std::vector<unsigned long> Stacking() {
+  const std::string text = RunTool("xprop -root _NET_CLIENT_LIST_STACKING");
+  std::vector<unsigned long> ids;
+  for (size_t at = text.find("0x"); at != std::string::npos; at = text.find("0x", at + 2))
+    ids.push_back(std::stoul(text.substr(at), nullptr, 16));
+  return ids;
+}
+
+// Whether the window Id lies above the window Other.
+bool StackedAbove(const std::string& Id, const std::string& Other) {
+  const std::vector<unsigned long> ids = Stacking();
+  const auto top = std::find(ids.begin(), ids.end(), std::stoul(Id));
+  const auto under = std::find(ids.begin(), ids.end(), std::stoul(Other));
+  return top != ids.end() && under != ids.end() && top > under;
+}
+
+// View's items from the top: 2 the colour-pick history, 4 Debug Matrix,
+// 6 Notes, 9 Backups.
+constexpr const char* ViewMenu = "alt Right Right Right Right Right Return";
+std::string Downs(int N) {
+  std::string keys;
+  for (int i = 0; i < N; i++) keys += "Down ";
+  return keys + "Return";
+}
+
+// Escape closes each of the four tool windows and the IDE goes on; Return
+// in Find in Files' search field searches, and in Open Example it opens the
+// selected example in a new tab and closes the window.
+TEST_F(IDEProcess, EscapeClosesTheToolWindowsAndReturnDoesTheirAction) {
+  fs::create_directories(Folder / "Data");
+  // No build archive to reach: Download Tavik shows its error page at once.
+  std::ofstream(Folder / "Data" / "settings.ini") << "[General]\nBuildArchiveReadmeURL=http://127.0.0.1:9/README.md\n";
+  const fs::path hay = Folder / "hay";
+  fs::create_directories(hay);
+  std::ofstream(hay / "a.txt") << "one\nthe needle is here\n";
+  Start();
+  const struct {
+    const char* Caption;
+    const char* Menu;  // "" for the shortcut in Open
+    std::string Open;
+  } windows[] = {{"Open Example", "alt Return", Downs(4)},
+                 {"Backups", ViewMenu, Downs(9)},
+                 {"Find In Files", "", "ctrl+shift+f"},
+                 {"Download Tavik", "alt Right Right Right Right Return", "Up Return"}};
+  const auto open = [&](const auto& W) {
+    if (*W.Menu != '\0') Keys(W.Menu);
+    Keys(W.Open);
+    std::string id;
+    EXPECT_TRUE(WaitUntil([&] { return !(id = WindowNamed(W.Caption)).empty(); }, 10000)) << W.Caption;
+    return id;
+  };
+  for (const auto& w : windows) {
+    const std::string id = open(w);
+    if (id.empty()) continue;
+    RunTool("xdotool windowactivate --sync " + id + " key Escape");
+    EXPECT_TRUE(WaitUntil([&] { return WindowNamed(w.Caption).empty(); }, 10000)) << w.Caption;
+    EXPECT_TRUE(Alive()) << w.Caption;
+  }
+
+  // Find in Files: the folder into Location, the text into Search, then
+  // Return; the results list the file and its match.
+  const std::string find = open(windows[2]);
+  ASSERT_FALSE(find.empty());
+  const TPlaced at = Placed(find);
+  const auto clickAt = [&](int X, int Y) {
+    RunTool("xdotool mousemove " + std::to_string(at.X + X) + " " + std::to_string(at.Y + Y) + " click 1");
+  };
+  const auto results = [&] { return InkLines(TScreen(), at.X + 10, at.Y + 255, at.W - 40, 90); };
+  clickAt(at.W / 2, 55);
+  RunTool("xdotool type --delay 20 \"" + hay.string() + "\"");
+  clickAt(at.W / 2, 30);
+  RunTool("xdotool type --delay 20 needle");
+  EXPECT_TRUE(results().empty());
+  RunTool("xdotool key Return");
+  EXPECT_TRUE(WaitUntil([&] { return results().size() == 2; }, 10000)) << results().size();
+  RunTool("xdotool key Escape");
+  ASSERT_TRUE(WaitUntil([&] { return WindowNamed("Find In Files").empty(); }, 10000));
+
+  // Open Example: a click on "Form" (the fourth example under "Tavik")
+  // previews it, Return opens it; its many lines fill the editor.
+  int x, y, w, h;
+  Geometry(x, y, w, h);
+  const auto editorLines = [&] { return InkLines(TScreen(), x + 400, y + 80, 510, 400).size(); };
+  const size_t before = editorLines();
+  const std::string examples = open(windows[0]);
+  ASSERT_FALSE(examples.empty());
+  const TPlaced list = Placed(examples);
+  RunTool("xdotool mousemove " + std::to_string(list.X + 64) + " " + std::to_string(list.Y + 80) + " click 1");
+  RunTool("xdotool key Return");
+  EXPECT_TRUE(WaitUntil([&] { return WindowNamed("Open Example").empty(); }, 10000));
+  EXPECT_TRUE(WaitUntil([&] { return editorLines() > before + 5; }, 10000)) << before << " " << editorLines();
+  EXPECT_TRUE(Alive());
+}
+
+// A restart shows the windows that were open at quit in front of the main
+// window, each View item ticked as its window shows: one click on the item
+// closes the window, the next shows it again. A window that was closed is
+// unticked: one click shows it.
+TEST_F(IDEProcess, WindowsOpenAtQuitShowInFrontAtTheNextStart) {
+  Start();
+  Keys("ctrl+shift+f");
+  Keys(ViewMenu);
+  Keys(Downs(6));
+  Keys(ViewMenu);
+  Keys(Downs(9));
+  for (const char* caption : {"Find In Files", "Notes", "Backups"})
+    ASSERT_TRUE(WaitUntil([&] { return !WindowNamed(caption).empty(); }, 10000)) << caption;
+  Keys("ctrl+q");
+  ASSERT_EQ(WaitExit(), 0);
+
+  Start();
+  for (const char* caption : {"Find In Files", "Notes", "Backups"}) {
+    std::string id;
+    ASSERT_TRUE(WaitUntil([&] { return !(id = WindowNamed(caption)).empty(); }, 10000)) << caption;
+    EXPECT_TRUE(WaitUntil([&] { return StackedAbove(id, Window); }, 10000)) << caption;
+  }
+  Keys(ViewMenu);
+  Keys(Downs(6));
+  EXPECT_TRUE(WaitUntil([&] { return WindowNamed("Notes").empty(); }, 10000));
+  Keys(ViewMenu);
+  Keys(Downs(6));
+  EXPECT_TRUE(WaitUntil([&] { return !WindowNamed("Notes").empty(); }, 10000));
+  EXPECT_TRUE(WindowNamed("Debug Matrix").empty());
+  Keys(ViewMenu);
+  Keys(Downs(4));
+  EXPECT_TRUE(WaitUntil([&] { return !WindowNamed("Debug Matrix").empty(); }, 10000));
+  Keys("ctrl+q");
+  EXPECT_EQ(WaitExit(), 0);
+}
+
+// ---- What a killed IDE keeps ----
+
+// Killed, the IDE has already written what the session changed a few
+// seconds earlier: the notes typed and the recent files.
+TEST_F(IDEProcess, KilledItKeepsTheNotesAndRecentFilesOfTheSession) {
+  const fs::path script = Folder / "recent.tavik";
+  std::ofstream(script) << "begin\nend.\n";
+  Start({script.string()});
+  const fs::path file = Folder / "Data" / "settings.ini";
+  const auto stored = [&](const char* Key) {
+    return BaseDecode(EBaseEncoding::b64, INIFileRead(file.string(), "General", Key, ""));
+  };
+  // The file opens after the window shows; once it is listed the IDE has
+  // settled and the menus take the keys.
+  EXPECT_TRUE(WaitUntil([&] { return stored("RecentFiles") == script.string() + "\n"; }, 20000))
+      << stored("RecentFiles");
+  // View, then its sixth item: Notes.
+  Keys("alt Right Right Right Right Right Return");
+  Keys("Down Down Down Down Down Down Return");
+  std::string notes;
+  ASSERT_TRUE(WaitUntil([&] { return !(notes = WindowNamed("Notes")).empty(); }, 10000));
+  const TPlaced at = Placed(notes);
+  RunTool("xdotool mousemove " + std::to_string(at.X + at.W / 2) + " " + std::to_string(at.Y + at.H / 2) + " click 1");
+  RunTool("xdotool windowactivate --sync " + notes + " type --delay 20 \"kept notes\"");
+  EXPECT_TRUE(WaitUntil([&] { return stored("Notes") == "kept notes"; }, 20000)) << stored("Notes");
+  Stop();
+  EXPECT_EQ(stored("Notes"), "kept notes");
+  EXPECT_EQ(stored("RecentFiles"), script.string() + "\n");
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include "ide/editor/editor.h"
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
@@ -22,6 +24,7 @@
 #include <thread>
 
 #include "core/env.h"
+#include "core/fs.h"
 #include "core/initializations.h"
 #include "core/settings.h"
 #include "core/threading.h"
@@ -1037,6 +1040,25 @@ TEST_F(IDESession, TheFindPanelIsARowWithAThirdForTheEdit) {
 
 // Image To String opens centred on the main window and Shape Box on the
 // screen, each in the theme's colours; so does the Replace dialog.
+// Settings that cannot be written stop the close with a question: the
+// reason, and that the notes and settings were not saved. Cancel keeps
+// the IDE open as it was.
+TEST_F(IDESession, ClosingWithAnUnwritableSettingsFileAsksFirst) {
+  const std::string file = TavikEnv::DataPath + "settings.ini";
+  ASSERT_TRUE(TTavikFile::FileWrite(file, "[General]\n"));
+  ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+  const int tabs = TavikScriptTabsForm->GetTabCount();
+  std::string question;
+  AnswerNextDialog("Cancel", &question);
+  TavikMainForm->close();
+  chmod(file.c_str(), 0644);
+  EXPECT_EQ(question, "Tavik cannot save its settings: Cannot write \"" + file +
+                          "\": Permission denied\n\nThe notes and settings of this session were not saved.\n"
+                          "Close Tavik anyway?");
+  EXPECT_TRUE(TavikMainForm->isVisible());
+  EXPECT_EQ(TavikScriptTabsForm->GetTabCount(), tabs);
+}
+
 TEST_F(IDESession, ToolWindowsOpenCentredInTheTheme) {
   const QColor field = ToQColor(TavikComponentTheme->ColorBackground);
   const struct {
@@ -1188,6 +1210,34 @@ TEST_F(IDESession, ABackupTooLongToPreviewOpensInATab) {
     tab->MarkSaved();
     ASSERT_TRUE(TavikScriptTabsForm->CloseTab(tab, true));
   }
+}
+
+// --- The tool windows' keys and the View menu's ticks
+
+// The backups window answers the keys of a dialog: Return opens the
+// selected copy in a new tab and the window stays; Escape closes it.
+TEST_F(IDESession, BackupsReturnOpensTheSelectedCopyAndEscapeCloses) {
+  const fs::path folder = Folder / "KeyedBackups";
+  fs::create_directories(folder);
+  ASSERT_TRUE(ZipAppend((folder / "keyed.zip").string(), "", "begin WriteLn('kept'); end."));
+  const std::string saved = std::exchange(TavikEnv::BackupsPath, folder.string() + "/");
+  TTavikBackupsForm form(TavikMainForm);
+  form.show();
+  ASSERT_TRUE(Pump([&] { return !form.Loading() && form.TreeView->Tree->topLevelItemCount() == 1; }));
+  TavikEnv::BackupsPath = saved;
+  QTreeWidgetItem* copy = form.TreeView->Tree->topLevelItem(0)->child(0);
+  ASSERT_NE(copy, nullptr);
+  form.TreeView->SetSelected(copy);
+  ASSERT_TRUE(Pump([&] { return !form.Editor->isHidden(); }));
+  const int tabs = TavikScriptTabsForm->GetTabCount();
+  QTest::keyClick(form.TreeView->Tree, Qt::Key_Return);
+  ASSERT_EQ(TavikScriptTabsForm->GetTabCount(), tabs + 1);
+  EXPECT_EQ(TavikScriptTabsForm->GetCurrentTab()->Editor()->Text(), "begin WriteLn('kept'); end.");
+  EXPECT_TRUE(form.isVisible());
+  QTest::keyClick(form.TreeView->Tree, Qt::Key_Escape);
+  EXPECT_TRUE(form.isHidden());
+  EXPECT_TRUE(TavikMainForm->isVisible());
+  TavikScriptTabsForm->GetCurrentTab()->MarkSaved();
 }
 
 }  // namespace
