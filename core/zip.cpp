@@ -420,15 +420,12 @@ int32_t ZipExtract(const std::string& ZipFile, const std::string& DestDir, const
   return ExtractEntries(archive, wanted, root, AsNamed, nullptr);
 }
 
-std::vector<TZipEntry> ZipReadAll(const std::string& ZipFile) {
+std::vector<TZipEntryInfo> ZipListEntries(const std::string& ZipFile) {
   if (!Exists(ZipFile)) RaiseTavikException("Zip \"%s\" not found", ZipFile);
   TArchive archive(ZipFile, ZIP_RDONLY);
-  std::vector<TZipEntry> entries;
-  for (int64_t i = 0; i < archive.Count(); ++i) {
-    TZipEntry entry{archive.Name(i), "", int64_t(archive.Stat(i).mtime)};
-    archive.Read(i, [&](const char* chunk, int64_t n) { entry.Data.append(chunk, size_t(n)); });
-    entries.push_back(std::move(entry));
-  }
+  std::vector<TZipEntryInfo> entries;
+  for (int64_t i = 0; i < archive.Count(); ++i)
+    entries.push_back({archive.Name(i), archive.DeclaredSize(i), int64_t(archive.Stat(i).mtime)});
   return entries;
 }
 

@@ -43,12 +43,14 @@ constexpr int64_t ZIP_ENTRY_MEMORY_LIMIT = int64_t{1} << 30;
 // the archive itself (cut, damaged) are libzip's.
 TByteArray ZipExtractEntry(const std::string& ZipFile, const std::string& EntryName,
                            int64_t MaxSize = ZIP_ENTRY_MEMORY_LIMIT);
-struct TZipEntry {
-  std::string Name, Data;
+struct TZipEntryInfo {
+  std::string Name;
+  int64_t Size;     // declared, unpacked
   int64_t ModTime;  // Unix seconds
 };
-// Every entry in archive order; raises as ZipExtractEntry.
-std::vector<TZipEntry> ZipReadAll(const std::string& ZipFile);
+// Every entry in archive order as the archive's directory describes it:
+// nothing is unpacked. Raises as ZipExtractEntry.
+std::vector<TZipEntryInfo> ZipListEntries(const std::string& ZipFile);
 // Adds or replaces EntryName (empty: the count of entries) in ZipFile,
 // creating it when missing; the archive is written aside and replaces the
 // old one as FileWriteAtomic does, so a failure or a kill leaves the old

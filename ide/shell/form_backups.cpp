@@ -31,7 +31,13 @@
 namespace {
 
 constexpr int FolderImage = 42, FileImage = 41;
-constexpr int ScriptRole = Qt::UserRole + 1;
+constexpr int ArchiveRole = Qt::UserRole + 1, EntryRole = Qt::UserRole + 2, SizeRole = Qt::UserRole + 3;
+constexpr const char* NoFileCaption = "(no file selected)";
+
+std::string EntryText(const std::string& Archive, const std::string& Entry, int64_t MaxSize) {
+  const TByteArray data = ZipExtractEntry(Archive, Entry, MaxSize);
+  return std::string(data.begin(), data.end());
+}
 
 std::string WithoutZip(std::string Name) {
   for (size_t at; (at = Name.find(".zip")) != std::string::npos;) Name.erase(at, 4);
@@ -45,12 +51,15 @@ std::vector<TBackupFile> LoadBackups(const std::string& Folder) {
   for (const std::string& file : TTavikDir::DirSearch(Folder, "*.zip", false)) {
     TBackupFile& backup = backups.emplace_back();
     backup.Name = WithoutZip(TTavikPath::PathExtractName(file));
+    backup.Path = file;
     try {
-      for (TZipEntry& entry : ZipReadAll(file))
+      // The directory only: a copy's text is read when it is chosen, so the
+      // list costs the same for copies of any length.
+      for (const TZipEntryInfo& entry : ZipListEntries(file))
         backup.Entries.push_back(
-            {DateTimeToString(UniversalToLocal(UnixToDateTime(entry.ModTime)), "ddddd tt"), std::move(entry.Data)});
+            {DateTimeToString(UniversalToLocal(UnixToDateTime(entry.ModTime)), "ddddd tt"), entry.Name, entry.Size});
     } catch (const std::exception&) {
-      // A damaged archive keeps what was read; the others follow.
+      // A damaged archive lists nothing; the others follow.
     }
   }
   return backups;
@@ -70,7 +79,7 @@ TTavikBackupsForm::TTavikBackupsForm(QWidget* Parent) : QWidget(Parent, Qt::Wind
 
   auto* right = new QWidget(this);
   auto* stack = FPreviewStack = new QStackedLayout(right);
-  RightPanel = new QLabel("(no file selected)", right);
+  RightPanel = new QLabel(NoFileCaption, right);
   RightPanel->setAlignment(Qt::AlignCenter);
   RightPanel->installEventFilter(this);  // a click on it reloads as activating the window does
   EnsureTavikComponentTheme();
@@ -168,28 +177,65 @@ void TTavikBackupsForm::FillTree(const std::vector<TBackupFile>& Backups) {
   TreeView->Clear();
   for (const TBackupFile& file : Backups) {
     TTavikTreeNode* archive = TreeView->AddNode(file.Name, FolderImage);
-    for (const TBackupEntry& entry : file.Entries)
-      TreeView->AddChildNode(archive, entry.Name, FileImage)->setData(0, ScriptRole, QString::fromStdString(entry.Script));
+    for (const TBackupEntry& entry : file.Entries) {
+      TTavikTreeNode* node = TreeView->AddChildNode(archive, entry.Name, FileImage);
+      node->setData(0, ArchiveRole, QString::fromStdString(file.Path));
+      node->setData(0, EntryRole, QString::fromStdString(entry.Entry));
+      node->setData(0, SizeRole, qlonglong(entry.Size));
+    }
   }
   TreeView->EndUpdate();
 }
 
-void TTavikBackupsForm::SelectionChanged() {
+bool TTavikBackupsForm::SelectedEntry(std::string& Archive, std::string& Entry, int64_t& Size) const {
   TTavikTreeNode* node = TreeView->GetSelected();
-  const QString script = node != nullptr && node->parent() != nullptr ? node->data(0, ScriptRole).toString() : QString();
+  if (node == nullptr || node->parent() == nullptr) return false;
+  Archive = node->data(0, ArchiveRole).toString().toStdString();
+  Entry = node->data(0, EntryRole).toString().toStdString();
+  Size = node->data(0, SizeRole).toLongLong();
+  return true;
+}
+
+void TTavikBackupsForm::ShowPanel(const std::string& Caption) {
+  RightPanel->setText(QString::fromStdString(Caption));
   // The stack sizes only the page it shows: showing and hiding its pages
   // directly would leave the preview at the size it was made with.
-  if (script.isEmpty()) {
-    FPreviewStack->setCurrentWidget(RightPanel);
-    return;
+  FPreviewStack->setCurrentWidget(RightPanel);
+}
+
+void TTavikBackupsForm::SelectionChanged() {
+  std::string archive, entry;
+  int64_t size = 0;
+  if (!SelectedEntry(archive, entry, size) || size == 0) return ShowPanel(NoFileCaption);
+  if (size > PreviewLimit) return ShowPanel(Format("(too long to preview: %d bytes; Open opens it in a tab)", size));
+  std::string script;
+  try {
+    script = EntryText(archive, entry, PreviewLimit);
+  } catch (const std::exception& e) {
+    // Changed or damaged since the list was read.
+    return ShowPanel(e.what());
   }
-  Editor->SetText(script.toStdString());
+  Editor->SetText(script);
   // A stored copy shown is no edit: no line is marked as changed.
   Editor->ResetChangedLines();
   FPreviewStack->setCurrentWidget(Editor);
 }
 
 void TTavikBackupsForm::OpenPreview() {
-  if (Editor->isHidden() || TavikScriptTabsForm == nullptr) return;
-  if (TTavikScriptTab* tab = TavikScriptTabsForm->AddTab()) tab->Editor()->SetText(Editor->Text());
+  if (TavikScriptTabsForm == nullptr) return;
+  std::string script;
+  if (!Editor->isHidden()) {
+    script = Editor->Text();
+  } else {
+    std::string archive, entry;
+    int64_t size = 0;
+    if (!SelectedEntry(archive, entry, size) || size <= PreviewLimit) return;
+    try {
+      script = EntryText(archive, entry, ZIP_ENTRY_MEMORY_LIMIT);
+    } catch (const std::exception& e) {
+      TavikMessageDlg("Tavik", std::string("Exception while opening backup: ") + e.what());
+      return;
+    }
+  }
+  if (TTavikScriptTab* tab = TavikScriptTabsForm->AddTab()) tab->Editor()->SetText(script);
 }

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,21 +17,28 @@ class TTavikButtonPanel;
 class TTavikSplitter;
 class TTavikTreeView;
 
+// A copy as the archive's directory describes it: its text is read only
+// when it is previewed or opened.
 struct TBackupEntry {
-  std::string Name;  // the copy's time as text
-  std::string Script;
+  std::string Name;   // the copy's time as text
+  std::string Entry;  // its name in the archive
+  int64_t Size = 0;   // of its text in bytes
 };
 struct TBackupFile {
   std::string Name;  // the archive's name without ".zip"
+  std::string Path;
   std::vector<TBackupEntry> Entries;
 };
 
-// The archives directly in Folder; a damaged one keeps what was read of it.
+// The archives directly in Folder; a damaged one lists nothing.
 std::vector<TBackupFile> LoadBackups(const std::string& Folder);
 
 class TTavikBackupsForm : public QWidget {
 public:
   static constexpr std::chrono::milliseconds ReloadInterval{60000};
+  // A longer copy is not previewed (it would stall the window); Open still
+  // opens it in a tab.
+  static constexpr int64_t PreviewLimit = int64_t{64} << 20;
 
   explicit TTavikBackupsForm(QWidget* Parent = nullptr);
   ~TTavikBackupsForm() override;
@@ -38,7 +46,8 @@ public:
   // Reloads the list on a worker unless it was loaded within the last minute.
   void Refresh();
   void FillTree(const std::vector<TBackupFile>& Backups);
-  // Opens the previewed copy in a new untitled tab.
+  // Opens the chosen copy in a new untitled tab: the previewed text, or one
+  // too long to preview read from its archive now.
   void OpenPreview();
   bool Loading() const { return FLoading; }
   // A dock event: Site is the dock site that moved.
@@ -58,6 +67,9 @@ protected:
 
 private:
   void SelectionChanged();
+  // The copy of the selected node; false for an archive or no node.
+  bool SelectedEntry(std::string& Archive, std::string& Entry, int64_t& Size) const;
+  void ShowPanel(const std::string& Caption);
   std::chrono::steady_clock::time_point FLastRefresh{};
   bool FRefreshed = false, FLoading = false, FSplitterPlaced = false;
   class QStackedLayout* FPreviewStack;

@@ -3,13 +3,17 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <malloc.h>
+
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "core/fs.h"
 #include "core/settings.h"
@@ -70,16 +74,35 @@ std::string QuotedAfterFile(const std::string& Line) {
 
 bool Contains(const std::string& Text, const char* Part) { return Text.find(Part) != std::string::npos; }
 
-// The longest line of Text in bytes.
-int LongestLineOf(const QByteArray& Text) {
-  int longest = 0;
-  for (qsizetype start = 0; start <= Text.size();) {
-    qsizetype end = Text.indexOf('\n', start);
-    if (end < 0) end = Text.size();
-    longest = std::max(longest, int(end - start));
-    start = end + 1;
+// After the box let go of a large text: the allocator keeps the many small
+// blocks of its lines for itself unless told to give them back, and a
+// cleared or closed box would hold its history after the run.
+void ReleaseFreedMemory(size_t Bytes) {
+  if (Bytes >= (size_t(16) << 20)) malloc_trim(0);
+}
+
+// Text as valid UTF-8: what starts no character becomes U+FFFD, as the
+// component would draw it, so that the text kept and the text shown agree
+// byte for byte.
+std::string ValidUtf8(std::string Text) {
+  if (QUtf8StringView(Text).isValidUtf8()) return Text;
+  return QString::fromUtf8(Text.data(), qsizetype(Text.size())).toStdString();
+}
+
+// Text (valid UTF-8) as display lines of at most Limit bytes, each cut
+// before the first byte of a character.
+void AppendPieces(std::vector<TOutputLine>& Lines, std::string&& Text, EOutputLineFlags Flags, size_t Limit) {
+  if (Text.size() <= Limit) {
+    Lines.push_back({std::move(Text), Flags, false});
+    return;
   }
-  return longest;
+  for (size_t at = 0; at < Text.size();) {
+    size_t length = std::min(Limit, Text.size() - at);
+    if (at + length < Text.size())
+      while (length > 1 && (static_cast<unsigned char>(Text[at + length]) & 0xC0) == 0x80) length--;
+    Lines.push_back({Text.substr(at, length), Flags, at > 0});
+    at += length;
+  }
 }
 
 }  // namespace
@@ -129,6 +152,10 @@ TTavikOutputBox::TTavikOutputBox(QWidget* Parent) : TTavikMemo(Parent, false) {
   setMarginWidth(1, 0);
   setFocusPolicy(Qt::ClickFocus);
   setBraceMatching(NoBraceMatch);
+  // Output is never undone: a history would keep every line that ever
+  // passed through the box, the dropped ones too.
+  SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
+  SendScintilla(SCI_EMPTYUNDOBUFFER);
   EnsureTavikComponentTheme();
   const uint32_t background = TavikComponentTheme->ColorBackground;
   setPaper(ToQColor(background));
@@ -151,6 +178,13 @@ TTavikOutputBox::TTavikOutputBox(QWidget* Parent) : TTavikMemo(Parent, false) {
   SendScintilla(SCI_INDICSETFORE, LINK_INDICATOR, ToQColor(TavikComponentTheme->ColorFont));
   setMouseTracking(true);
   viewport()->setMouseTracking(true);
+  // The component has just put the new selection on the X11 selection as
+  // it shows it: one across a cut line's pieces goes there joined.
+  connect(this, &QsciScintilla::selectionChanged, this, [this] {
+    QClipboard* clipboard = QApplication::clipboard();
+    if (clipboard->supportsSelection() && SelectionJoinsPieces())
+      clipboard->setText(QString::fromStdString(JoinedSelection()), QClipboard::Selection);
+  });
 
   // The font follows its settings (a family only when the screen has it).
   {
@@ -167,7 +201,12 @@ TTavikOutputBox::TTavikOutputBox(QWidget* Parent) : TTavikMemo(Parent, false) {
   }
 }
 
-TTavikOutputBox::~TTavikOutputBox() { gui::RemoveAsyncCalls(this); }
+TTavikOutputBox::~TTavikOutputBox() {
+  gui::RemoveAsyncCalls(this);
+  // The component's text goes with it; the lines' blocks go here.
+  FLines = {};
+  ReleaseFreedMemory(FBytes);
+}
 
 uint32_t TTavikOutputBox::LineColor(EOutputLineFlags Flags, uint32_t Background) {
   uint32_t colour;
@@ -192,36 +231,66 @@ std::string TTavikOutputBox::Add(const std::string& Text) {
   std::vector<TOutputLine> lines;
   size_t start = 0;
   for (size_t end; (end = Text.find('\n', start)) != std::string::npos; start = end + 1) {
-    TOutputLine line{Text.substr(start, end - start), 0};
-    line.Flags = DecodeOutputLineFlags(line.Text);
-    lines.push_back(std::move(line));
+    std::string line = Text.substr(start, end - start);
+    const EOutputLineFlags flags = DecodeOutputLineFlags(line);
+    AppendPieces(lines, ValidUtf8(std::move(line)), flags, DisplayLineLimit);
   }
   std::lock_guard<std::mutex> guard(FLock);
-  for (auto& line : lines) FBuffer.push_back(std::move(line));
+  for (auto& line : lines) {
+    FBufferBytes += line.Text.size() + 1;
+    FPassedBytes += line.Text.size() + 1;
+    FBuffer.push_back(std::move(line));
+  }
+  BoundBuffer();
   return Text.substr(start);
+}
+
+void TTavikOutputBox::BoundBuffer() {
+  // Lines past the history's bounds would be dropped as soon as they were
+  // shown: they go now, so a producer faster than the flush piles up no
+  // more than the box keeps. What they asked for (a clear, the front) stays.
+  bool dropped = false;
+  while ((FBuffer.size() > HistoryLines || FBufferBytes > HistoryBytes) && FBuffer.size() > 1) {
+    const TOutputLine& line = FBuffer.front();
+    if (HasFlag(line.Flags, EOutputLineFlag::CLEAR)) {
+      FBufferCleared = true;
+      FBufferDropped = 0;
+    } else {
+      FBufferDropped++;
+    }
+    if (HasFlag(line.Flags, EOutputLineFlag::FOCUS)) FBufferShow = true;
+    FBufferBytes -= line.Text.size() + 1;
+    FBuffer.pop_front();
+    dropped = true;
+  }
+  // What is left of a line cut by the bound stands as a line of its own.
+  if (dropped) FBuffer.front().Continued = false;
 }
 
 void TTavikOutputBox::Clear() { Add(EncodeOutputLineFlags(uint32_t(EOutputLineFlag::CLEAR)) + "\n"); }
 
-void TTavikOutputBox::AppendVisible(const std::vector<TOutputLine>& Lines, size_t From) {
-  // One append for the whole batch: the component's per-change work runs
-  // once per flush, not once per line.
-  size_t size = 0;
-  for (size_t i = From; i < Lines.size(); i++) size += Lines[i].Text.size() + 1;
+void TTavikOutputBox::AppendVisible(std::deque<TOutputLine>& Lines, size_t From) {
+  // Appends of a megabyte: the component's per-change work runs a few
+  // times per flush, not once per line, and no copy of the whole batch is
+  // made on the way.
+  constexpr size_t APPEND_SIZE = size_t(1) << 20;
+  size_t longest = 0;
   std::string text;
-  text.reserve(size);
-  for (size_t i = From; i < Lines.size(); i++) {
-    // The first line of an empty box replaces its one empty line.
-    if (i > From || !FLines.empty()) text += '\n';
-    text += Lines[i].Text;
-  }
-  const QByteArray bytes = QString::fromStdString(text).toUtf8();
   const int first = int(FLines.size());
   {
     TQuietTextChanges quiet(this);
-    SendScintilla(SCI_APPENDTEXT, bytes.size(), bytes.constData());
+    for (size_t i = From; i < Lines.size(); i++) {
+      // The first line of an empty box replaces its one empty line.
+      if (i > From || !FLines.empty()) text += '\n';
+      text += Lines[i].Text;
+      longest = std::max(longest, Lines[i].Text.size());
+      if (text.size() >= APPEND_SIZE || i + 1 == Lines.size()) {
+        SendScintilla(SCI_APPENDTEXT, (unsigned long)text.size(), text.data());
+        text.clear();
+      }
+    }
   }
-  NoteLineLength(LongestLineOf(bytes));
+  NoteLineLength(int(longest));
   for (size_t i = From; i < Lines.size(); i++) {
     const int index = first + int(i - From);
     const EOutputLineFlags flags = Lines[i].Flags;
@@ -232,74 +301,103 @@ void TTavikOutputBox::AppendVisible(const std::vector<TOutputLine>& Lines, size_
     else if (HasFlag(flags, EOutputLineFlag::GREEN))
       markerAdd(index, MARK_GREEN);
     FBytes += Lines[i].Text.size() + 1;
-    FLines.push_back(Lines[i]);
+    FLines.push_back(std::move(Lines[i]));
   }
 }
 
-void TTavikOutputBox::TrimHistory() {
-  // The oldest lines go first; a first line (outside the count) says how
-  // many went, and the newest line always stays.
+void TTavikOutputBox::TrimHistory(size_t IncomingLines, size_t IncomingBytes, size_t Dropped) {
+  // The oldest lines go first, before the new ones come, so that the
+  // component never holds more than the bounds; a first line (outside the
+  // count) says how many went, and the newest line always stays.
   const size_t head = FDropped > 0 ? 1 : 0;
+  const size_t stays = IncomingLines > 0 ? 0 : 1;
   size_t count = 0, bytes = FBytes;
-  while ((FLines.size() - head - count > HistoryLines || bytes > HistoryBytes) && head + count + 1 < FLines.size())
+  while ((FLines.size() - head - count + IncomingLines > HistoryLines || bytes + IncomingBytes > HistoryBytes) &&
+         head + count + stays < FLines.size())
     bytes -= FLines[head + count++].Text.size() + 1;
-  if (count == 0) return;
+  if (count == 0 && Dropped == 0) return;
   ClearHover();
-  // The component hands a deleted line's markers to its neighbour.
-  for (size_t i = head; i < head + count; i++)
-    if (FLines[i].Flags & COLOUR_FLAGS) markerDelete(int(i));
   TQuietTextChanges quiet(this);
-  const long from = SendScintilla(SCI_POSITIONFROMLINE, (unsigned long)head);
-  const long to = SendScintilla(SCI_POSITIONFROMLINE, (unsigned long)(head + count));
-  SendScintilla(SCI_DELETERANGE, (unsigned long)from, to - from);
-  FLines.erase(FLines.begin() + long(head), FLines.begin() + long(head + count));
-  FDropped += count;
+  if (count > 0) {
+    // The component hands a deleted line's markers to its neighbour.
+    for (size_t i = head; i < head + count; i++)
+      if (FLines[i].Flags & COLOUR_FLAGS) markerDelete(int(i));
+    // With every line after the notice gone, so is the line break before them.
+    const bool all = head + count == FLines.size();
+    const long from = !all ? SendScintilla(SCI_POSITIONFROMLINE, (unsigned long)head)
+                      : head == 0 ? 0
+                                  : SendScintilla(SCI_GETLINEENDPOSITION, (unsigned long)(head - 1));
+    const long to = all ? SendScintilla(SCI_GETLENGTH) : SendScintilla(SCI_POSITIONFROMLINE, (unsigned long)(head + count));
+    SendScintilla(SCI_DELETERANGE, (unsigned long)from, to - from);
+    FLines.erase(FLines.begin() + long(head), FLines.begin() + long(head + count));
+  }
+  // What is left of a line cut by the bound stands as a line of its own.
+  if (FLines.size() > head) FLines[head].Continued = false;
+  FDropped += count + Dropped;
   const std::string notice = Format("(%d older lines dropped)", int64_t(FDropped));
   NoteLineLength(int(notice.size()));
   if (head == 0) {
-    SendScintilla(SCI_INSERTTEXT, 0UL, (notice + "\n").c_str());
+    SendScintilla(SCI_INSERTTEXT, 0UL, (FLines.empty() ? notice : notice + "\n").c_str());
     FLines.push_front({notice, 0});
+    bytes += notice.size() + 1;
   } else {
     bytes -= FLines.front().Text.size();
     SendScintilla(SCI_SETTARGETRANGE, 0UL, SendScintilla(SCI_GETLINEENDPOSITION, 0UL));
     SendScintilla(SCI_REPLACETARGET, (unsigned long)notice.size(), notice.c_str());
     FLines.front().Text = notice;
+    bytes += notice.size();
   }
-  FBytes = bytes + (head == 0 ? notice.size() + 1 : notice.size());
+  FBytes = bytes;
 }
 
 void TTavikOutputBox::Flush() {
   // The lock is held only to take the batch: producers never wait for the
   // box to draw.
-  std::vector<TOutputLine> batch;
+  std::deque<TOutputLine> batch;
+  size_t dropped = 0, passed = 0;
+  bool clearedBefore = false, show = false;
   {
     std::lock_guard<std::mutex> guard(FLock);
+    if (FBuffer.empty()) passed = std::exchange(FPassedBytes, 0);
     batch.swap(FBuffer);
+    FBufferBytes = 0;
+    dropped = std::exchange(FBufferDropped, 0);
+    clearedBefore = std::exchange(FBufferCleared, false);
+    show = std::exchange(FBufferShow, false);
   }
-  if (batch.empty()) return;
+  if (batch.empty()) {
+    // Quiet after a burst: the blocks its lines took on their way go back.
+    ReleaseFreedMemory(passed);
+    return;
+  }
   size_t start = 0;
-  bool show = false;
   for (size_t i = 0; i < batch.size(); i++) {
     if (HasFlag(batch[i].Flags, EOutputLineFlag::CLEAR)) start = i + 1;
     if (HasFlag(batch[i].Flags, EOutputLineFlag::FOCUS)) show = true;
   }
-  const bool cleared = start > 0;
+  // The lines the buffer dropped came before a clear line in the batch.
+  if (start > 0) dropped = 0;
+  const bool cleared = start > 0 || clearedBefore;
   setUpdatesEnabled(false);
   setReadOnly(false);
   if (cleared) {
     ClearHover();
     SendScintilla(SCI_CLEARALL);
     markerDeleteAll();
-    FLines.clear();
-    FBytes = 0;
+    FLines = {};
+    ReleaseFreedMemory(std::exchange(FBytes, 0));
     FDropped = 0;
   }
   const int visible = int(SendScintilla(SCI_LINESONSCREEN));
   const int top = firstVisibleLine();
   const bool atEnd = int(FLines.size()) < visible || int(FLines.size()) + 1 == top + visible ||
                      top + visible >= int(FLines.size());
+  size_t incomingBytes = 0;
+  for (size_t i = start; i < batch.size(); i++) incomingBytes += batch[i].Text.size() + 1;
+  TrimHistory(batch.size() - start, incomingBytes, dropped);
   if (start < batch.size()) AppendVisible(batch, start);
-  TrimHistory();
+  // Bounds changed since the lines were buffered.
+  TrimHistory(0, 0, 0);
   UpdateScrollBars();
   setReadOnly(true);
   if (show || atEnd) {
@@ -322,6 +420,74 @@ void TTavikOutputBox::SetTabCaption(const std::string& Caption) {
 
 void TTavikOutputBox::SetTabImage(int Index) {
   if (TTavikOutputTab* tab = Tab()) tab->SetImageIndex(Index);
+}
+
+std::string TTavikOutputBox::JoinedLine(int Index) const {
+  int first = Index, last = Index;
+  while (first > 0 && FLines[size_t(first)].Continued) first--;
+  while (last + 1 < int(FLines.size()) && FLines[size_t(last) + 1].Continued) last++;
+  std::string line;
+  for (int i = first; i <= last; i++) line += FLines[size_t(i)].Text;
+  return line;
+}
+
+std::string TTavikOutputBox::JoinedText() const {
+  std::string text;
+  text.reserve(FBytes);
+  for (size_t i = 0; i < FLines.size(); i++) {
+    if (i > 0 && !FLines[i].Continued) text += '\n';
+    text += FLines[i].Text;
+  }
+  return text;
+}
+
+std::string TTavikOutputBox::JoinedRange(long From, long To) const {
+  const long firstLine = SendScintilla(SCI_LINEFROMPOSITION, (unsigned long)From);
+  const long lastLine = std::min(SendScintilla(SCI_LINEFROMPOSITION, (unsigned long)To), long(FLines.size()) - 1);
+  std::string text;
+  for (long line = firstLine; line <= lastLine; line++) {
+    const long lineStart = SendScintilla(SCI_POSITIONFROMLINE, (unsigned long)line);
+    const std::string& whole = FLines[size_t(line)].Text;
+    const long start = std::max(From, lineStart) - lineStart;
+    const long end = std::min<long>(To - lineStart, long(whole.size()));
+    if (line > firstLine && !FLines[size_t(line)].Continued) text += '\n';
+    if (end > start) text.append(whole, size_t(start), size_t(end - start));
+  }
+  return text;
+}
+
+bool TTavikOutputBox::SelectionJoinsPieces() const {
+  if (SendScintilla(SCI_GETSELECTIONS) != 1 || SendScintilla(SCI_GETSELECTIONMODE) != SC_SEL_STREAM) return false;
+  const long firstLine = SendScintilla(SCI_LINEFROMPOSITION, (unsigned long)SendScintilla(SCI_GETSELECTIONSTART));
+  const long lastLine = std::min(SendScintilla(SCI_LINEFROMPOSITION, (unsigned long)SendScintilla(SCI_GETSELECTIONEND)),
+                                 long(FLines.size()) - 1);
+  for (long line = firstLine + 1; line <= lastLine; line++)
+    if (FLines[size_t(line)].Continued) return true;
+  return false;
+}
+
+std::string TTavikOutputBox::JoinedSelection() const {
+  return JoinedRange(SendScintilla(SCI_GETSELECTIONSTART), SendScintilla(SCI_GETSELECTIONEND));
+}
+
+void TTavikOutputBox::copy() {
+  // Only a selection across the pieces of a cut line needs them joined;
+  // any other goes to the clipboard as the component puts it there.
+  if (!SelectionJoinsPieces()) {
+    TTavikMemo::copy();
+    return;
+  }
+  QApplication::clipboard()->setText(QString::fromStdString(JoinedSelection()));
+}
+
+void TTavikOutputBox::keyPressEvent(QKeyEvent* Event) {
+  // The component's own key would copy the pieces with a break between.
+  if (Event->matches(QKeySequence::Copy)) {
+    copy();
+    Event->accept();
+    return;
+  }
+  TTavikMemo::keyPressEvent(Event);
 }
 
 void TTavikOutputBox::wheelEvent(QWheelEvent* Event) {
@@ -444,13 +610,13 @@ TTavikOutputForm::TTavikOutputForm(QWidget* Parent) : QWidget(Parent) {
   ContextMenu->addAction("Copy Line", [this, box] {
     const int line = ContextMenu->property("line").toInt();
     if (box() != nullptr && line >= 0 && line < box()->LineCount())
-      QApplication::clipboard()->setText(QString::fromStdString(box()->Line(line).Text));
+      QApplication::clipboard()->setText(QString::fromStdString(box()->JoinedLine(line)));
   });
   ContextMenu->addAction("Copy Selection", [box] {
     if (box() != nullptr) box()->copy();
   });
   ContextMenu->addAction("Copy All", [box] {
-    if (box() != nullptr) QApplication::clipboard()->setText(box()->text());
+    if (box() != nullptr) QApplication::clipboard()->setText(QString::fromStdString(box()->JoinedText()));
   });
   ContextMenu->addSeparator();
   ContextMenu->addAction("Select All", [box] {

@@ -36,9 +36,14 @@ TOutputLink FindOutputLink(const std::string& Line, int Column);
 // file, a web address, or an existing file.
 bool IsUsableLink(const TOutputLink& Link);
 
+// A line as the box shows it. A line longer than the box lays out at
+// once comes as pieces, each on a display line of its own; the pieces
+// after the first continue the line before them, and every text the box
+// gives back joins them again.
 struct TOutputLine {
   std::string Text;
   EOutputLineFlags Flags = 0;
+  bool Continued = false;
 };
 
 class TTavikOutputBox : public TTavikMemo {
@@ -58,8 +63,15 @@ public:
   void SetTabImage(int Index);
   TTavikOutputTab* Tab() const;
 
+  // Display lines.
   int LineCount() const { return int(FLines.size()); }
   const TOutputLine& Line(int Index) const { return FLines[Index]; }
+  // The whole line the display line Index is a piece of.
+  std::string JoinedLine(int Index) const;
+  // Every line, a line break between two, as the output came.
+  std::string JoinedText() const;
+  // The selection as the output came (for the clipboard).
+  void copy() override;
   // The background a line's flags give, blended over Background ($00BBGGRR);
   // Background itself for lines without a colour flag.
   static uint32_t LineColor(EOutputLineFlags Flags, uint32_t Background);
@@ -69,23 +81,41 @@ public:
   // dropped, so an endless printer cannot grow the IDE without end.
   size_t HistoryLines = 1000000;
   size_t HistoryBytes = size_t(256) << 20;
+  // The longest display line in bytes: the component lays out a whole line
+  // whenever it draws any of it.
+  static constexpr size_t DisplayLineLimit = size_t(64) << 10;
 
 protected:
   void wheelEvent(QWheelEvent* Event) override;
   void mouseMoveEvent(QMouseEvent* Event) override;
   void mouseReleaseEvent(QMouseEvent* Event) override;
   void leaveEvent(QEvent* Event) override;
+  void keyPressEvent(QKeyEvent* Event) override;
   void contextMenuEvent(QContextMenuEvent* Event) override;
 
 private:
   void UpdateHover(const QPoint& Pos);
   void ClearHover();
   void ClickLink(const TOutputLink& Link);
-  void AppendVisible(const std::vector<TOutputLine>& Lines, size_t From);
-  void TrimHistory();
+  void AppendVisible(std::deque<TOutputLine>& Lines, size_t From);
+  // Past the bounds, with the incoming lines counted, the oldest lines go;
+  // Dropped went before they were shown.
+  void TrimHistory(size_t IncomingLines, size_t IncomingBytes, size_t Dropped);
+  void BoundBuffer();
+  // The text of the positions From..To, the pieces of a line joined.
+  std::string JoinedRange(long From, long To) const;
+  std::string JoinedSelection() const;
+  // A plain selection that crosses from a piece into the next.
+  bool SelectionJoinsPieces() const;
 
   std::mutex FLock;
-  std::vector<TOutputLine> FBuffer;
+  // Under FLock: the lines to show and what the buffer's own bounds took
+  // from its front before they were shown.
+  std::deque<TOutputLine> FBuffer;
+  size_t FBufferBytes = 0;
+  size_t FBufferDropped = 0;  // since the last clear line dropped
+  size_t FPassedBytes = 0;    // added since the last quiet flush
+  bool FBufferCleared = false, FBufferShow = false;
   std::deque<TOutputLine> FLines;
   size_t FBytes = 0;    // of FLines, a line break each
   size_t FDropped = 0;  // lines dropped since the last clear

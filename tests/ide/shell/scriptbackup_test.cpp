@@ -31,6 +31,7 @@
 #include "ide/editor/editor.h"
 #include "ide/editor/editor_modifiedlines.h"
 #include "ide/shell/form_backups.h"
+#include "tests/ide/resident_memory.h"
 
 namespace {
 
@@ -238,7 +239,8 @@ TEST_F(Backups, TheWindowListsArchivesAndPreviewsCopies) {
   EXPECT_TRUE(backups[0].Entries.empty());
   EXPECT_EQ(backups[1].Name, "first");
   ASSERT_EQ(backups[1].Entries.size(), 2u);
-  EXPECT_EQ(backups[1].Entries[1].Script, "two");
+  EXPECT_EQ(backups[1].Entries[1].Entry, "1");
+  EXPECT_EQ(backups[1].Entries[1].Size, 3);
   // "Short date, long time": 2026-12-27 18:30:00 under the program's format.
   EXPECT_EQ(std::count(backups[1].Entries[0].Name.begin(), backups[1].Entries[0].Name.end(), ':'), 2);
   EXPECT_EQ(backups[2].Name, "second.old");
@@ -330,6 +332,52 @@ TEST(BackupsWindow, ShownDockedByALayoutItLoadsAndPreviewsAtFullSize) {
   EXPECT_EQ(form->Editor->ModifiedLinesGutter()->LineState(1), TTavikEditorModifiedLinesGutter::ELineState::Unchanged);
   EXPECT_EQ(form->Editor->size(), form->Editor->parentWidget()->size());
   EXPECT_GT(form->Editor->width(), form->width() / 2);
+}
+
+// The list is read from the archives' directories: no copy is unpacked
+// until it is chosen, and one too long to preview is not unpacked for it.
+TEST(BackupsWindow, ACopyIsReadOnlyWhenChosenAndALongOneIsNotPreviewed) {
+  QTemporaryDir folder;
+  const std::string archive = folder.filePath("big.zip").toStdString();
+  const int64_t mib = int64_t{1} << 20;
+  const size_t longSize = size_t(TTavikBackupsForm::PreviewLimit + 1), shownSize = size_t(48 * mib);
+  ZipAppend(archive, "", "begin end.");
+  ZipAppend(archive, "", std::string(longSize, 'x'));
+  ZipAppend(archive, "", std::string(shownSize, 'y'));
+  const std::string saved = TavikEnv::BackupsPath;
+  TavikEnv::BackupsPath = folder.path().toStdString() + "/";
+  TTavikBackupsForm form;
+  ResetPeakResident();
+  const int64_t before = ResidentBytes();
+  form.Refresh();
+  while (form.Loading()) {
+    DrainMainThreadQueue();
+    QApplication::processEvents();
+  }
+  TavikEnv::BackupsPath = saved;
+  QTreeWidget* tree = form.TreeView->Tree;
+  ASSERT_EQ(tree->topLevelItemCount(), 1);
+  ASSERT_EQ(tree->topLevelItem(0)->childCount(), 3);
+  // 112 MiB of copies, read neither by the loader nor by the tree.
+  EXPECT_LT(PeakResidentBytes() - before, 24 * mib);
+
+  QTreeWidgetItem* copies = tree->topLevelItem(0);
+  ResetPeakResident();
+  const int64_t listed = ResidentBytes();
+  form.TreeView->SetSelected(copies->child(1));
+  EXPECT_TRUE(form.Editor->isHidden());
+  EXPECT_NE(form.RightPanel->text().toStdString().find("too long to preview"), std::string::npos)
+      << form.RightPanel->text().toStdString();
+  EXPECT_LT(PeakResidentBytes() - listed, 24 * mib);
+
+  form.TreeView->SetSelected(copies->child(2));
+  ASSERT_FALSE(form.Editor->isHidden());
+  EXPECT_TRUE(form.Editor->Text() == std::string(shownSize, 'y'));
+  form.TreeView->SetSelected(copies->child(0));
+  EXPECT_EQ(form.Editor->Text(), "begin end.");
+  form.TreeView->SetSelected(copies);
+  EXPECT_TRUE(form.Editor->isHidden());
+  EXPECT_EQ(form.RightPanel->text().toStdString(), "(no file selected)");
 }
 
 // The splitter is flat in the panel colour; under the pointer an inset of

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QMenu>
 #include <filesystem>
 #include <fstream>
 
@@ -16,6 +19,7 @@
 #include "ide/shell/form_main.h"
 #include "ide/shell/form_output.h"
 #include "ide/shell/ide_mainmenubar.h"
+#include "tests/ide/resident_memory.h"
 
 namespace {
 
@@ -145,6 +149,130 @@ TEST(OutputBox, HistoryKeepsTheNewestLinesAndSaysHowManyWent) {
   box.Add("h\n");
   box.Flush();
   EXPECT_EQ(Shown(box), (std::vector<std::string>{"h"}));
+}
+
+// Memory follows the text the box keeps, not the text that passed through
+// it: no undo history, lines that arrive faster than the flushes take them
+// bounded as well, and the memory a burst or a clear took goes back. The
+// component keeps two bytes a character (text and style) and the box a
+// copy of each line.
+TEST(OutputBox, AFloodKeepsNoMoreMemoryThanTheHistory) {
+  const int64_t mib = int64_t{1} << 20;
+  const size_t cap = size_t(32 * mib);
+  const int64_t bound = int64_t(6 * cap);
+  std::string chunk;
+  for (int i = 0; chunk.size() < size_t(4 * mib); i++) chunk += std::string(500, char('a' + i % 26)) + "\n";
+  const int64_t before = ResidentBytes();
+  TTavikOutputBox box(nullptr);
+  box.HistoryBytes = cap;
+  ResetPeakResident();
+  // 512 MiB through the flushes, 16 times what the box keeps.
+  for (int i = 0; i < 128; i++) {
+    box.Add(chunk);
+    box.Flush();
+  }
+  if (FreedMemoryIsReused) {
+    EXPECT_LT(PeakResidentBytes() - before, bound);
+  }
+  EXPECT_LE(box.JoinedText().size(), cap);
+  EXPECT_EQ(box.SendScintilla(QsciScintilla::SCI_GETUNDOCOLLECTION), 0);
+  EXPECT_EQ(box.SendScintilla(QsciScintilla::SCI_CANUNDO), 0);
+  // 512 MiB added before one flush: the buffer keeps no more than the box.
+  for (int i = 0; i < 128; i++) box.Add(chunk);
+  if (FreedMemoryIsReused) {
+    EXPECT_LT(PeakResidentBytes() - before, bound);
+  }
+  box.Flush();
+  EXPECT_LE(box.JoinedText().size(), cap);
+  EXPECT_EQ(box.Line(box.LineCount() - 1).Text, chunk.substr(chunk.size() - 501, 500));
+  // Quiet again, the box holds what it keeps and little more.
+  box.Flush();
+  if (FreedMemoryIsReused) {
+    EXPECT_LT(ResidentBytes() - before, int64_t(4 * cap));
+  }
+  box.Clear();
+  box.Flush();
+  if (FreedMemoryIsReused) {
+    EXPECT_LT(ResidentBytes() - before, int64_t(cap / 2));
+  }
+}
+
+// What the buffer's own bound drops before a flush is dropped as the flush
+// would have: a clear among it clears, the front flag brings the tab, and
+// the count says how many went since the clear.
+TEST(OutputBox, TheBufferDropsAsTheHistoryWould) {
+  TTavikOutputBox box(nullptr);
+  box.Add("old\n");
+  box.Flush();
+  box.HistoryLines = 3;
+  box.Add("a\n" + Flagged(uint32_t(EOutputLineFlag::CLEAR), "") + "\nb\n" + Flagged(uint32_t(EOutputLineFlag::RED), "c") +
+          "\nd\ne\n");
+  box.Flush();
+  EXPECT_EQ(Shown(box), (std::vector<std::string>{"(1 older lines dropped)", "c|4", "d", "e"}));
+  box.Add("f\ng\nh\ni\n");
+  box.Flush();
+  EXPECT_EQ(Shown(box), (std::vector<std::string>{"(5 older lines dropped)", "g", "h", "i"}));
+  // Lines that fill the bounds alone take the place of all that was shown.
+  TTavikOutputBox fresh(nullptr);
+  fresh.HistoryLines = 2;
+  fresh.Add("a\n");
+  fresh.Flush();
+  fresh.Add("b\nc\n");
+  fresh.Flush();
+  EXPECT_EQ(Shown(fresh), (std::vector<std::string>{"(1 older lines dropped)", "b", "c"}));
+}
+
+// A line longer than the component lays out quickly shows as pieces of at
+// most 64 KiB, cut between characters and coloured as the line; the texts
+// the box gives back join them again byte for byte.
+TEST(OutputBox, ALongLineShowsInPiecesAndCopiesWhole) {
+  // Characters of one to four bytes: the cuts fall inside some of them.
+  std::string line;
+  while (line.size() < 50000000) line += "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";
+  const size_t longest = 64 * 1024;
+  TTavikOutputForm form(nullptr);
+  TTavikOutputBox* box = form.TavikOutputBox;
+  box->resize(400, 200);
+  box->Add("before\n" + Flagged(uint32_t(EOutputLineFlag::RED), line) + "\nafter\n");
+  box->Flush();
+  box->show();
+  box->repaint();
+  const int count = box->LineCount();
+  ASSERT_GE(count, 2 + int(line.size() / longest));
+  EXPECT_EQ(int(box->SendScintilla(QsciScintilla::SCI_GETLINECOUNT)), count);
+  size_t joined = 0;
+  for (int i = 1; i + 1 < count; i++) {
+    SCOPED_TRACE(i);
+    const TOutputLine& piece = box->Line(i);
+    EXPECT_LE(piece.Text.size(), longest);
+    EXPECT_LE(size_t(box->SendScintilla(QsciScintilla::SCI_LINELENGTH, (unsigned long)i)),
+              longest + 1);
+    EXPECT_TRUE(QUtf8StringView(piece.Text).isValidUtf8());
+    EXPECT_EQ(piece.Continued, i > 1);
+    EXPECT_EQ(box->SendScintilla(QsciScintilla::SCI_MARKERGET, (unsigned long)i), 4);
+    joined += piece.Text.size();
+    if (HasFailure()) break;
+  }
+  EXPECT_EQ(joined, line.size());
+  EXPECT_TRUE(box->JoinedLine(count / 2) == line);
+  EXPECT_EQ(box->JoinedLine(count - 1), "after");
+
+  // Copy All from the menu, Copy Line on a piece, and a selection copied
+  // with the keys, across the pieces.
+  QClipboard* clipboard = QApplication::clipboard();
+  auto menuItem = [&](const QString& Caption, int Line) {
+    form.ContextMenu->setProperty("box", QVariant::fromValue(static_cast<void*>(box)));
+    form.ContextMenu->setProperty("line", Line);
+    for (QAction* action : form.ContextMenu->actions())
+      if (action->text() == Caption) action->trigger();
+    return clipboard->text().toStdString();
+  };
+  EXPECT_TRUE(menuItem("Copy All", 0) == "before\n" + line + "\nafter");
+  EXPECT_TRUE(menuItem("Copy Line", count / 2) == line);
+  box->SendScintilla(QsciScintilla::SCI_SETSEL, 3UL, long(box->SendScintilla(QsciScintilla::SCI_GETLENGTH)) - 2);
+  QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+  QApplication::sendEvent(box, &copy);
+  EXPECT_TRUE(clipboard->text().toStdString() == "ore\n" + line + "\naft");
 }
 
 TEST(OutputBox, LinksFollowTheirRulesInOrder) {

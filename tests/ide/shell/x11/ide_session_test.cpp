@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMenu>
 #include <QLineEdit>
 #include <QMenu>
 #include <QLabel>
@@ -1173,6 +1175,69 @@ TEST_F(IDESession, TheOutputsStripDragsItsDock) {
   site->SetHeaderVisible(false);
 }
 
+// --- Output and backups longer than the windows take at once.
+
+// A script's line of 50 MB shows as pieces of 64 KiB; Copy All gives the
+// line back whole.
+TEST_F(IDESession, AScriptsLongLineShowsInPiecesAndCopiesWhole) {
+  const std::string line(50000000, 'x');
+  RunToEnd("begin WriteLn('before'); WriteLn(StringOfChar('x', 50000000)); WriteLn('after'); end.");
+  TTavikOutputBox* box = Tab->OutputBox();
+  int first = -1;
+  for (int i = 0; i < box->LineCount(); i++) {
+    EXPECT_LE(box->Line(i).Text.size(), size_t(64 * 1024)) << i;
+    if (first < 0 && box->Line(i).Text.starts_with("xxx")) first = i;
+  }
+  ASSERT_GT(first, 0);
+  EXPECT_EQ(box->Line(first - 1).Text, "before");
+  EXPECT_TRUE(box->JoinedLine(first) == line);
+  box->repaint();
+  QMenu* menu = TavikOutputForm->ContextMenu;
+  menu->setProperty("box", QVariant::fromValue(static_cast<void*>(box)));
+  for (QAction* action : menu->actions())
+    if (action->text() == "Copy All") action->trigger();
+  const std::string copied = QApplication::clipboard()->text().toStdString();
+  EXPECT_NE(copied.find("before\n" + line + "\nafter\n"), std::string::npos);
+  // A selection across the pieces reaches the X11 selection joined.
+  const long start = box->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, (unsigned long)(first - 1));
+  box->SendScintilla(QsciScintilla::SCI_SETSEL, (unsigned long)start,
+                     box->SendScintilla(QsciScintilla::SCI_GETLINEENDPOSITION, (unsigned long)(first + 2)));
+  ASSERT_TRUE(QApplication::clipboard()->supportsSelection());
+  EXPECT_TRUE(QApplication::clipboard()->text(QClipboard::Selection).toStdString() ==
+              "before\n" + box->Line(first).Text + box->Line(first + 1).Text + box->Line(first + 2).Text);
+  Tab->MarkSaved();
+  ASSERT_TRUE(TavikScriptTabsForm->CloseTab(Tab, true));
+}
+
+// A backup too long to preview is not previewed; Open puts it whole in a
+// new tab.
+TEST_F(IDESession, ABackupTooLongToPreviewOpensInATab) {
+  const fs::path folder = Folder / "LongBackups";
+  fs::create_directories(folder);
+  const std::string script = "begin end." + std::string(size_t(TTavikBackupsForm::PreviewLimit), ' ');
+  ZipAppend((folder / "long.zip").string(), "", script);
+  const std::string saved = TavikEnv::BackupsPath;
+  TavikEnv::BackupsPath = folder.string() + "/";
+  TTavikBackupsForm form;
+  form.Refresh();
+  ASSERT_TRUE(Pump([&] { return !form.Loading(); }));
+  TavikEnv::BackupsPath = saved;
+  QTreeWidget* tree = form.TreeView->Tree;
+  ASSERT_EQ(tree->topLevelItemCount(), 1);
+  ASSERT_EQ(tree->topLevelItem(0)->childCount(), 1);
+  form.TreeView->SetSelected(tree->topLevelItem(0)->child(0));
+  EXPECT_TRUE(form.Editor->isHidden());
+  const int tabs = TavikScriptTabsForm->GetTabCount();
+  form.ButtonPanel->ButtonOk->Click();
+  ASSERT_EQ(TavikScriptTabsForm->GetTabCount(), tabs + 1);
+  TTavikScriptTab* opened = TavikScriptTabsForm->GetCurrentTab();
+  ASSERT_NE(opened, Tab);
+  EXPECT_TRUE(opened->Editor()->Text() == script);
+  for (TTavikScriptTab* tab : {opened, Tab}) {
+    tab->MarkSaved();
+    ASSERT_TRUE(TavikScriptTabsForm->CloseTab(tab, true));
+  }
+}
 
 // --- The tool windows' keys and the View menu's ticks
 
