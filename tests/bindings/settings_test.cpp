@@ -10,20 +10,12 @@
 #include <fstream>
 
 #include "tests/host/tavikprocess.h"
+#include "tests/temp_dir.h"
 
 namespace {
 
-struct TTempDir {
-  std::filesystem::path Path;
-  TTempDir() {
-    char name[] = "/tmp/tavik_scriptsettings_XXXXXX";
-    Path = ::mkdtemp(name);
-  }
-  ~TTempDir() { std::filesystem::remove_all(Path); }
-};
-
 TEST(ScriptSettings, SetSettingOnAnUnwritableFileRaisesTheReason) {
-  TTempDir dir;
+  TTempDir dir("tavik_scriptsettings");
   const std::filesystem::path copy = dir.Path / "tavik";
   std::filesystem::copy_file(TAVIK_EXECUTABLE, copy);
   const std::filesystem::path data = dir.Path / "Data", file = data / "settings.ini";

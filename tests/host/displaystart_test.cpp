@@ -11,18 +11,10 @@
 #include <vector>
 
 #include "tests/host/tavikprocess.h"
+#include "tests/temp_dir.h"
 #include "tests/target/bare_xserver.h"
 
 namespace {
-
-struct TTempDir {
-  std::filesystem::path Path;
-  TTempDir() {
-    char name[] = "/tmp/tavik_display_XXXXXX";
-    Path = ::mkdtemp(name);
-  }
-  ~TTempDir() { std::filesystem::remove_all(Path); }
-};
 
 constexpr const char* FormScript =
     "var Form: TLazForm;\n"
@@ -44,7 +36,7 @@ constexpr const char* FormScript =
 // one's connection is being set up: no client can avoid that one.)
 TEST(DisplayStart, FormScriptsRunOnABareServer) {
   if (!HaveXvfb()) GTEST_SKIP() << "no Xvfb";
-  TTempDir dir;
+  TTempDir dir("tavik_display");
   const std::string script = (dir.Path / "form.tavik").string();
   std::ofstream(script) << FormScript;
   ::unsetenv("QT_QPA_PLATFORM");
@@ -77,7 +69,7 @@ TEST(DisplayStart, ADisplayThatRefusesIsAnErrorNotAnAbort) {
   if (!HaveXvfb()) GTEST_SKIP() << "no Xvfb";
   TBareXServer server(true);
   ASSERT_FALSE(server.Display.empty()) << "Xvfb did not start";
-  TTempDir dir;
+  TTempDir dir("tavik_display");
   const std::string script = (dir.Path / "form.tavik").string();
   std::ofstream(script) << FormScript;
   ::unsetenv("QT_QPA_PLATFORM");

@@ -15,19 +15,7 @@
 #include <sstream>
 
 #include "tests/host/tavikprocess.h"
-
-namespace {
-
-struct TTempDir {
-  std::filesystem::path Path;
-  TTempDir() {
-    char name[] = "/tmp/tavik_entry_XXXXXX";
-    Path = ::mkdtemp(name);
-  }
-  ~TTempDir() { std::filesystem::remove_all(Path); }
-};
-
-}  // namespace
+#include "tests/temp_dir.h"
 
 // The examples name the program by its own file name, whatever it is called.
 std::string ExpectedUsage(const std::string& program) {
@@ -66,7 +54,7 @@ TEST(Entry, HelpPrintsTheUsageLines) {
 }
 
 TEST(Entry, HelpNamesTheProgramByItsFileName) {
-  TTempDir dir;
+  TTempDir dir("tavik_entry");
   const std::filesystem::path copy = dir.Path / "my-automation";
   std::filesystem::copy_file(TAVIK_EXECUTABLE, copy);
   TTavikRunOptions options;
@@ -79,7 +67,7 @@ TEST(Entry, HelpNamesTheProgramByItsFileName) {
 // A dump never lands on a script or on a file named like an option: without
 // a file of its own it prints its usage line and writes nothing.
 TEST(Entry, DumpsWriteOnlyToAnOutputFileOfTheirOwn) {
-  TTempDir dir;
+  TTempDir dir("tavik_entry");
   const std::string script = (dir.Path / "a.tavik").string();
   const std::string text = "begin end.";
   std::ofstream(script) << text;
@@ -115,7 +103,7 @@ TEST(Entry, DumpsWriteOnlyToAnOutputFileOfTheirOwn) {
 }
 
 TEST(Entry, MissingScriptFileFails) {
-  TTempDir dir;
+  TTempDir dir("tavik_entry");
   std::filesystem::create_symlink(dir.Path / "gone.tavik", dir.Path / "dangling.tavik");
   const std::string dangling = (dir.Path / "dangling.tavik").string();
   struct Case {
@@ -140,7 +128,7 @@ TEST(Entry, MissingScriptFileFails) {
 // A folder given as the script is refused by name, not compiled as an
 // empty text.
 TEST(Entry, AFolderIsNotAScript) {
-  TTempDir dir;
+  TTempDir dir("tavik_entry");
   std::filesystem::create_directory(dir.Path / "lib");
   std::filesystem::create_directory_symlink(dir.Path / "lib", dir.Path / "link.tavik");
   const std::string lib = (dir.Path / "lib").string(), link = (dir.Path / "link.tavik").string();
@@ -173,7 +161,7 @@ TEST(Entry, RunWithoutFileNeedsAUsableChannel) {
 // Without a display the IDE cannot start: one line says why, and the exit
 // code is a failure (with or without a file to open).
 TEST(Entry, TheIDEWithoutADisplayFailsWithExitCode1) {
-  TTempDir dir;
+  TTempDir dir("tavik_entry");
   const std::string script = (dir.Path / "a.tavik").string();
   std::ofstream(script) << "begin end.";
   // The user's platform choice would start the IDE without a display.
@@ -216,7 +204,7 @@ static int CheckPointUnderCommaLocale(bool cppLocaleToo) {
 }
 
 TEST(FormatSettings, PointAsDecimalSeparatorUnderACommaLocale) {
-  TTempDir dir;
+  TTempDir dir("tavik_entry");
   std::string command = "localedef -i de_DE -f UTF-8 " + (dir.Path / "de_DE.UTF-8").string() + " >/dev/null 2>&1";
   if (std::system(command.c_str()) != 0 && !std::filesystem::exists(dir.Path / "de_DE.UTF-8"))
     GTEST_SKIP() << "cannot build a de_DE locale";
