@@ -90,8 +90,14 @@ public:
       XLookupString(&e.xkey, buf, sizeof buf, &sym, nullptr);
       const std::string text = KeysymText(sym);
       Text += text;
+      if (!text.empty()) {
+        Keys += text;
+        continue;
+      }
+      // Named only when it types nothing: for a Unicode keysym the name is
+      // made on the heap and never freed.
       const char* name = XKeysymToString(sym);
-      Keys += text.empty() ? "<" + std::string(name ? name : "?") + ">" : text;
+      Keys += "<" + std::string(name ? name : "?") + ">";
     }
   }
 
