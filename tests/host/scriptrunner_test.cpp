@@ -17,6 +17,7 @@
 #include <fstream>
 #include <mutex>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "tests/host/recordingserver.h"
@@ -459,6 +460,30 @@ private:
   std::thread FThread;
 };
 
+// Waits until a process other than its leader is in the group: the program
+// a script started. A stop or a kill sent before that would find the script
+// still on its way to the call, with nothing started to wait for.
+bool WaitForAnotherInGroup(pid_t group) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  do {
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+      const std::string name = entry.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos || std::stoi(name) == group) continue;
+      std::ifstream in(entry.path() / "stat");
+      std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      // pid (name) state ppid pgrp ...: the name may hold blanks and parentheses.
+      const size_t close = stat.rfind(')');
+      if (close == std::string::npos) continue;
+      std::istringstream fields(stat.substr(close + 1));
+      std::string state;
+      pid_t parent = 0, pgrp = 0;
+      if (fields >> state >> parent >> pgrp && pgrp == group) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  } while (std::chrono::steady_clock::now() < end);
+  return false;
+}
+
 const char* ForeverScript =
     "procedure Stopped; begin WriteLn('user terminated'); end;\n"
     "begin\n  AddOnUserTerminate(@Stopped);\n  WriteLn('looping');\n  while True do Sleep(1);\nend.\n";
@@ -590,6 +615,7 @@ TEST(ScriptRunner, AScriptWhoseIDEDiedEndsWithWhatItStarted) {
       // Ends the group when something of it outlives the script's end.
       THangGuard guard(-started.Script);
       EXPECT_TRUE(WaitForOutput(started.Out, soFar, "waiting\n")) << soFar;
+      EXPECT_TRUE(WaitForAnotherInGroup(started.Script)) << script;
       ::kill(started.Starter, SIGKILL);
       ::waitpid(started.Starter, nullptr, 0);
       // The output ends when the last of the group that holds it has gone.
@@ -621,6 +647,7 @@ TEST(ScriptRunner, AStopEndsAWaitInRunProcess) {
     THangGuard guard(-started.Script);
     std::string soFar;
     EXPECT_TRUE(WaitForOutput(started.Out, soFar, "waiting\n")) << soFar;
+    EXPECT_TRUE(WaitForAnotherInGroup(started.Script)) << wait;
     ASSERT_EQ(::write(started.In, Int32Bytes(1).data(), 4), 4);
     EXPECT_TRUE(WaitForOutput(started.Out, soFar, "Succesfully executed")) << soFar;
     int status = 0;
