@@ -193,7 +193,7 @@ bool INIFileWrite(const std::string& fileName, const std::string& section, const
   CheckedIniText(EIniText::NAME, key);
   CheckedIniText(EIniText::VALUE, value);
   try {
-    const TTavikIniFileLock lock(fileName);
+    const TTavikFileUpdateLock lock(fileName);
     TTavikIniFile ini(fileName);
     return ini.WriteString(section, key, value);
   } catch (...) {
@@ -213,7 +213,7 @@ std::string INIFileRead(const std::string& fileName, const std::string& section,
 
 bool INIFileDelete(const std::string& fileName, const std::string& section, const std::string& key) {
   try {
-    const TTavikIniFileLock lock(fileName);
+    const TTavikFileUpdateLock lock(fileName);
     TTavikIniFile ini(fileName);
     return key.empty() ? ini.EraseSection(section) : ini.DeleteKey(section, key);
   } catch (...) {

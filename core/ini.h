@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "core/base.h"
-#include "core/fs.h"
 
 class TTavikIniFile {
 public:
@@ -73,10 +72,6 @@ private:
   bool Dirty = false;
   std::vector<TSection> Sections;
 };
-
-// Held around a read, change and write back of an INI file, so two script
-// processes (or threads) updating the same file do not lose each other's keys.
-using TTavikIniFileLock = TTavikFileUpdateLock;
 
 // What one line of an INI file holds: a section name, a key or a value.
 enum class EIniText : uint8_t { SECTION, NAME, VALUE };

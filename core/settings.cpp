@@ -308,7 +308,7 @@ bool TTavikSettings::Save(std::string& Error) {
     return false;
   }
   try {
-    const TTavikIniFileLock lock(FileName());
+    const TTavikFileUpdateLock lock(FileName());
     TTavikIniFile ini(FileName(), true);
     if (!ini.Readable()) RaiseTavikException("Cannot read \"%s\"", FileName());
     MergeNotes(ini);
@@ -367,7 +367,7 @@ std::string TTavikSettings::GetSetting(const std::string& section, const std::st
 }
 
 void TTavikSettings::SetSetting(const std::string& section, const std::string& name, const std::string& value) {
-  const TTavikIniFileLock lock(FileName());
+  const TTavikFileUpdateLock lock(FileName());
   TTavikIniFile ini(FileName(), true);
   if (!ini.Readable()) RaiseTavikException("Cannot read \"%s\"", FileName());
   ini.WriteString(section, name, value);
@@ -377,7 +377,7 @@ void TTavikSettings::SetSetting(const std::string& section, const std::string& n
 
 void TTavikSettings::RemoveSetting(const std::string& section, const std::string& name) {
   try {
-    const TTavikIniFileLock lock(FileName());
+    const TTavikFileUpdateLock lock(FileName());
     TTavikIniFile ini(FileName(), true);
     if (name.empty()) ini.EraseSection(section);
     else ini.DeleteKey(section, name);

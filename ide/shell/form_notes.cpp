@@ -8,8 +8,8 @@
 #include "ide/shell/settings_writer.h"
 
 namespace {
-// Typing goes on in bursts: store once it pauses.
-constexpr int STORE_DELAY_MS = 2000;
+// Typing goes on in bursts: write once it pauses.
+constexpr int WRITE_DELAY_MS = 2000;
 }  // namespace
 
 TTavikNotesForm::TTavikNotesForm(QWidget* Parent) : QWidget(Parent, Qt::Window) {
@@ -20,14 +20,12 @@ TTavikNotesForm::TTavikNotesForm(QWidget* Parent) : QWidget(Parent, Qt::Window) 
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(Memo);
   Memo->SetText(TavikSettings().General.Notes->AsString());
-  FStoreTimer = new QTimer(this);
-  FStoreTimer->setSingleShot(true);
-  FStoreTimer->setInterval(STORE_DELAY_MS);
-  QObject::connect(FStoreTimer, &QTimer::timeout, this, [this] {
-    Store();
-    WriteTavikSettingsSoon();
-  });
-  QObject::connect(Memo, &QsciScintilla::textChanged, FStoreTimer, qOverload<>(&QTimer::start));
+  FWriteTimer = new QTimer(this);
+  FWriteTimer->setSingleShot(true);
+  FWriteTimer->setInterval(WRITE_DELAY_MS);
+  // The write takes the text through the collector below.
+  QObject::connect(FWriteTimer, &QTimer::timeout, this, [] { WriteTavikSettings(); });
+  QObject::connect(Memo, &QsciScintilla::textChanged, FWriteTimer, qOverload<>(&QTimer::start));
   // Another IDE on the same data folder may have stored notes of its own;
   // the settings write merges them in, and the pad shows the result.
   FNotesHandler = TTavikSettings::RegisterChangeHandler(

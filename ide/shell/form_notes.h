@@ -20,6 +20,6 @@ public:
   void Store();
 
 private:
-  QTimer* FStoreTimer;
+  QTimer* FWriteTimer;
   std::unique_ptr<TManagedTavikSetting> FNotesHandler;
 };

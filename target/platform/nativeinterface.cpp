@@ -208,7 +208,7 @@ TModifiers ModifiersFor(const TTavikXLib& x, KeySym sym, uint8_t code) {
 
 // One character of a text to type and the keysym that types it.
 struct TTypedChar {
-  std::u16string Units;  // the character, for messages
+  std::string Text;  // the character in UTF-8, for messages
   KeySym Sym = 0;
 };
 
@@ -225,7 +225,8 @@ std::vector<TTypedChar> TypedChars(const char* text, int32_t length) {
       c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
       count = 2;
     }
-    chars.push_back({units.substr(i, count), c < 0x80 ? CharToKeysym(static_cast<char>(c)) : CodePointToKeysym(c)});
+    chars.push_back({UTF16ToUTF8(std::u16string_view(units).substr(i, count)),
+                     c < 0x80 ? CharToKeysym(static_cast<char>(c)) : CodePointToKeysym(c)});
     i += count - 1;
   }
   return chars;
@@ -564,7 +565,7 @@ void TTavikNativeInterface_Linux::KeySend(const char* Text, int32_t TextLength, 
   auto needsSpare = [&](const TTypedChar& c) {
     if (c.Sym == 0 || x.KeysymToKeycode(c.Sym) != 0) return false;
     if (!spare) spare.emplace(x);
-    if (spare->Code == 0) RaiseTavikException("KeySend: no key can type \"%s\"", UTF16ToUTF8(c.Units));
+    if (spare->Code == 0) RaiseTavikException("KeySend: no key can type \"%s\"", c.Text);
     return true;
   };
   for (const TTypedChar& c : chars) needsSpare(c);
@@ -588,7 +589,7 @@ void TTavikNativeInterface_Linux::KeySend(const char* Text, int32_t TextLength, 
   try {
     for (const TTypedChar& c : chars) {
       const bool lent = needsSpare(c);
-      const uint8_t code = lent ? spare->Bind(c.Sym, UTF16ToUTF8(c.Units)) : x.KeysymToKeycode(c.Sym);
+      const uint8_t code = lent ? spare->Bind(c.Sym, c.Text) : x.KeysymToKeycode(c.Sym);
       const TModifiers wanted = ModifiersFor(x, c.Sym, code);
       for (int m = 0; m < 3; ++m) {
         if (wanted.Held[m] == held.Held[m]) continue;

@@ -117,7 +117,7 @@ template <class F>
 auto WithConfig(const char* Operation, F&& Work) -> decltype(Work(std::declval<TTavikIniFile&>())) {
   using TResult = decltype(Work(std::declval<TTavikIniFile&>()));
   try {
-    TTavikIniFileLock lock(PackagesConfigFile());
+    TTavikFileUpdateLock lock(PackagesConfigFile());
     TTavikIniFile ini(PackagesConfigFile());
     if (!ini.Readable()) RaiseTavikException("Unable to read \"%s\"", PackagesConfigFile());
     return Work(ini);
