@@ -463,7 +463,9 @@ void TTavikScriptTab::UpdateFileAge() {
 }
 
 bool TTavikScriptTab::CanClose() {
-  if (FScriptRunner) {
+  // A script whose process has ended, its end not yet taken in, runs no
+  // more: there is nothing to stop and nothing to ask.
+  if (FScriptRunner && FScriptRunner->Process() != nullptr && FScriptRunner->Process()->Running()) {
     if (TavikScriptTabsForm != nullptr) TavikScriptTabsForm->SetCurrentTab(this);
     if (TavikDialog(ETavikDialogIcon::WARNING,
                     DialogButton(ETavikDialogButton::YES) | DialogButton(ETavikDialogButton::NO), "Tavik",

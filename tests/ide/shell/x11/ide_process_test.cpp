@@ -431,6 +431,10 @@ TEST_F(IDEProcess, OutputTabsHaveNoCloseButtons) {
   Keys("alt+r");
   EXPECT_TRUE(WaitUntil([&] { return ReadFile(marker) == "ran"; }, 20000));
   EXPECT_TRUE(Alive());
+  // The script's process ends a moment after its last line: quitting
+  // before that would rightly ask whether to stop it.
+  const std::string children = "pgrep -P " + std::to_string(Pid);
+  EXPECT_TRUE(WaitUntil([&] { return RunTool(children).empty(); }, 20000)) << RunTool(children);
   Keys("ctrl+q");
   EXPECT_EQ(WaitExit(), 0);
 }

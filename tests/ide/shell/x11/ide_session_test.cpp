@@ -1268,3 +1268,37 @@ TEST_F(IDESession, BackupsReturnOpensTheSelectedCopyAndEscapeCloses) {
 }
 
 }  // namespace
+
+namespace {
+
+// A tab whose script has ended closes without asking whether to stop it,
+// also in the moment before the IDE has taken in the end (its output thread
+// reports it through the main loop, which has not run yet here).
+TEST_F(IDESession, ATabWhoseScriptEndedClosesWithoutAsking) {
+  Tab->Editor()->setText("begin end.");
+  Tab->MarkSaved();
+  TavikMainToolBar->Run->Click();
+  TTavikScriptTabRunner* runner = Tab->ScriptRunner();
+  ASSERT_NE(runner, nullptr);
+  ASSERT_NE(runner->Process(), nullptr);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (runner->Process()->Running() && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_FALSE(runner->Process()->Running());
+  ASSERT_EQ(Tab->ScriptRunner(), runner);
+  // Answers a question, should one come: it would hold the close. The timer
+  // may fire after the test when none comes.
+  auto asked = std::make_shared<std::string>();
+  QTimer::singleShot(200, [asked] {
+    if (auto* dialog = dynamic_cast<TTavikDialog*>(QApplication::activeModalWidget())) {
+      for (QLabel* label : dialog->findChildren<QLabel*>())
+        if (!label->text().isEmpty()) *asked = label->text().toStdString();
+      dialog->reject();
+    }
+  });
+  EXPECT_TRUE(Tab->CanClose());
+  EXPECT_EQ(*asked, "");
+  ASSERT_TRUE(Pump([&] { return Tab->ScriptRunner() == nullptr; }));
+}
+
+}  // namespace
