@@ -9,26 +9,30 @@
 
 namespace {
 
-// Every primitive needs the channel, under one message for all of them.
-TTavikScriptCommunication& Channel(TTavikScript& script) {
-  RequireCommunication(script, "DebugImage");
+// Every primitive needs the channel; without it the routine the script
+// called names itself.
+TTavikScriptCommunication& Channel(TTavikScript& script, const char* name) {
+  RequireCommunication(script, name);
   return *script.Communication();
 }
 
 // The channel is checked before the image: a script without the IDE hears
 // that first. A nil image sends nothing, as an empty one does.
-void DrawImage(TTavikScript& script, TScriptObjectValue image, bool show, bool ensureVisible, const char* header) {
-  TTavikScriptCommunication& channel = Channel(script);
+void DrawImage(TTavikScript& script, const char* name, TScriptObjectValue image, bool show, bool ensureVisible,
+               const char* header) {
+  TTavikScriptCommunication& channel = Channel(script, name);
   channel.DebugImageDraw(ScriptObjectInstanceOrNil<TTavikImage>(image, header), show, ensureVisible);
 }
 
 // The body of a Show routine over shapes: an image reaching from (0, 0) to
 // the shapes' far corner, so image and shape coordinates agree, or the
 // target's picture for ShowOnTarget.
-std::string ShowBody(const char* bounds, const char* draw, bool onTarget) {
+std::string ShowBody(const char* routine, const char* bounds, const char* draw, bool onTarget) {
   std::string body = "var\n  Image: TImage;\n";
   if (!onTarget) body += "  B: TBox;\n";
-  body += "begin\n";
+  // The channel first, under the routine's own name rather than that of
+  // the primitive it ends in.
+  body += std::string("begin\n  _RequireTavikCommunication('") + routine + "');\n";
   if (onTarget) {
     body += "  Image := Target.GetImage();\n";
   } else {
@@ -62,40 +66,43 @@ const TShowKind SHOW_KINDS[] = {
 void ImportDebugImage(TTavikScript& script) {
   static constexpr TDeclaration primitives[] = {
       Method<"procedure DebugImageSetMaxSize(MaxWidth, MaxHeight: Integer);",
-             [](TTavikScript& s, int32_t w, int32_t h) { Channel(s).DebugImageSetMaxSize(w, h); }>(),
+             [](TTavikScript& s, int32_t w, int32_t h) { Channel(s, "DebugImageSetMaxSize").DebugImageSetMaxSize(w, h); }>(),
       Method<"procedure DebugImageDisplay(Width, Height: Integer); overload",
-             [](TTavikScript& s, int32_t w, int32_t h) { Channel(s).DebugImageDisplay(w, h); }>(),
+             [](TTavikScript& s, int32_t w, int32_t h) { Channel(s, "DebugImageDisplay").DebugImageDisplay(w, h); }>(),
       Method<"procedure DebugImageDisplay(X, Y, Width, Height: Integer); overload",
              [](TTavikScript& s, int32_t x, int32_t y, int32_t w, int32_t h) {
-               Channel(s).DebugImageDisplayXY(x, y, w, h);
+               Channel(s, "DebugImageDisplay").DebugImageDisplayXY(x, y, w, h);
              }>(),
-      Method<"procedure DebugImageClose", [](TTavikScript& s) { Channel(s).DebugImageClose(); }>(),
+      Method<"procedure DebugImageClose", [](TTavikScript& s) { Channel(s, "DebugImageClose").DebugImageClose(); }>(),
       Method<"procedure DebugImageUpdate(Image: TImage)", [](TTavikScript& s, TScriptObjectValue image) {
-        DrawImage(s, image, false, false, "procedure DebugImageUpdate(Image: TImage)");
+        DrawImage(s, "DebugImageUpdate", image, false, false, "procedure DebugImageUpdate(Image: TImage)");
       }>(),
       Method<"procedure DebugImageShow(Image: TImage; EnsureVisible: Boolean = True)",
              [](TTavikScript& s, TScriptObjectValue image, bool ensureVisible) {
-               DrawImage(s, image, true, ensureVisible, "procedure DebugImageShow(Image: TImage)");
+               DrawImage(s, "DebugImageShow", image, true, ensureVisible, "procedure DebugImageShow(Image: TImage)");
              }>(),
       Method<"procedure DebugMatrixUpdate(Matrix: TSingleMatrix; ColorMapType: Integer = 0)",
              [](TTavikScript& s, const TSingleMatrix& m, int32_t colorMap) {
-               Channel(s).DebugMatrixDraw(m, colorMap, false, false);
+               Channel(s, "DebugMatrixUpdate").DebugMatrixDraw(m, colorMap, false, false);
              }>(),
       Method<"procedure DebugMatrixShow(Matrix: TSingleMatrix; ColorMapType: Integer = 0; EnsureVisible: Boolean = "
              "True)",
              [](TTavikScript& s, const TSingleMatrix& m, int32_t colorMap, bool ensureVisible) {
-               Channel(s).DebugMatrixDraw(m, colorMap, true, ensureVisible);
+               Channel(s, "DebugMatrixShow").DebugMatrixDraw(m, colorMap, true, ensureVisible);
              }>(),
+      Method<"procedure _RequireTavikCommunication(Routine: String);",
+             [](TTavikScript& s, const std::string& routine) { RequireCommunication(s, routine.c_str()); }>(),
       Section("Image"),
       Source("procedure TImage.Show(EnsureVisible: Boolean = True);",
-             "begin\n  DebugImageShow(Self, EnsureVisible);\nend;"),
+             "begin\n  _RequireTavikCommunication('TImage.Show');\n  DebugImageShow(Self, EnsureVisible);\nend;"),
       Section("Debug Image"),
       Source("procedure Show(Matrix: TIntegerMatrix); overload;",
-             "var\n  Image: TImage;\nbegin\n  Image := new TImage();\n  Image.FromMatrix(Matrix);\n"
+             "var\n  Image: TImage;\nbegin\n  _RequireTavikCommunication('Show');\n  Image := new TImage();\n"
+             "  Image.FromMatrix(Matrix);\n"
              "  Image.Show();\nend;"),
       Source("procedure Show(Matrix: TSingleMatrix; ColorMapType: Integer = 0; EnsureVisible: Boolean = True); "
              "overload;",
-             "begin\n  DebugMatrixShow(Matrix, ColorMapType, EnsureVisible);\nend;"),
+             "begin\n  _RequireTavikCommunication('Show');\n  DebugMatrixShow(Matrix, ColorMapType, EnsureVisible);\nend;"),
   };
   Declare(script, primitives);
 
@@ -109,7 +116,7 @@ void ImportDebugImage(TTavikScript& script) {
     for (const TShowKind& kind : SHOW_KINDS) {
       const std::string& header = texts.emplace_back(Format("procedure %s%s; overload;", routine, kind.Params));
       const std::string& body =
-          texts.emplace_back(kind.Single == nullptr ? ShowBody(kind.Bounds, kind.Draw, onTarget)
+          texts.emplace_back(kind.Single == nullptr ? ShowBody(routine, kind.Bounds, kind.Draw, onTarget)
                                                     : Format("begin\n  %s([%s], Filled);\nend;", routine, kind.Single));
       shapes.push_back(Source(header.c_str(), body.c_str()));
     }

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <unordered_map>
+#include <vector>
 
 #include "core/base.h"
 #include "core/fs.h"
@@ -152,6 +153,75 @@ int32_t GlyphScore(const TTavikImage& Image, const TPixelFontGlyph& Glyph, int32
   return Glyph.BestMatch - Count;
 }
 
+// The best glyph at one column of a line, and its score.
+struct TColumnMatch {
+  const TPixelFontGlyph* Glyph = nullptr;
+  int32_t Score = 0;
+};
+
+// The columns of one row of an image read as a line: the best glyph at
+// each column is looked for once, as the scan and its neighbours ask.
+class TLineColumns {
+public:
+  TLineColumns(const TTavikImage& Image, const TPixelFont& Font, int32_t Y, bool IsBinary, float ShadowTolerance,
+               const TLikeness& Like)
+      : FImage(Image), FFont(Font), FY(Y), FIsBinary(IsBinary), FShadowTolerance(ShadowTolerance), FLike(Like),
+        FColumns(size_t(Image.Width())), FDone(size_t(Image.Width()), false) {}
+
+  // Every glyph in font order, the greatest score above 0 kept, the
+  // earlier glyph on a tie.
+  const TColumnMatch& At(int32_t X) {
+    if (FDone[size_t(X)]) return FColumns[size_t(X)];
+    FDone[size_t(X)] = true;
+    TColumnMatch& Best = FColumns[size_t(X)];
+    const TBox ImageBox = FImage.Bounds();
+    for (const TPixelFontGlyph& G : FFont.Glyphs) {
+      if (G.Points.empty()) continue;
+      // The glyph's pixels, and for a glyph without shadow its surroundings,
+      // must all lie in the image.
+      const TBox Box = G.BackgroundBounds.Expand(G.Shadow.empty() ? 1 : 0).Offset({X, FY});
+      if (Box.X1 < ImageBox.X1 || Box.Y1 < ImageBox.Y1 || Box.X2 > ImageBox.X2 || Box.Y2 > ImageBox.Y2) continue;
+      const int32_t Score = GlyphScore(FImage, G, X, FY, FIsBinary, FShadowTolerance, FLike);
+      if (Score > Best.Score) Best = {&G, Score};
+    }
+    return Best;
+  }
+
+  // Small at column X claims, as its text, a pixel that Big at column BigX
+  // reads as its background or its shadow. In colour a glyph matches
+  // wherever its points share any colour, so a small glyph also fits on the
+  // ground beside a letter, or on its shadow, with the letter for its
+  // surroundings: the two cannot both be right.
+  bool Contradicts(const TColumnMatch& Small, int32_t X, const TColumnMatch& Big, int32_t BigX) const {
+    const TPixelFontGlyph& G = *Big.Glyph;
+    const TBox Around = G.BackgroundBounds.Expand(1).Offset({BigX, FY});
+    const TColorBGRA BigColor = Pixel(G.Points[0], BigX);
+    return std::any_of(Small.Glyph->Points.begin(), Small.Glyph->Points.end(), [&](const TPoint& P) {
+      const TPoint At{X + P.X, FY + P.Y};
+      if (!G.Shadow.empty())
+        return std::any_of(G.Shadow.begin(), G.Shadow.end(),
+                           [&](const TPoint& S) { return TPoint{BigX + S.X, FY + S.Y} == At; });
+      // Big's own points are like its colour: what is not, inside its box
+      // grown by one, is its background.
+      if (!Around.Contains(At)) return false;
+      const TColorBGRA C = FImage.Row(At.Y)[At.X];
+      return FIsBinary ? IsBlack(C) : !FLike(C, BigColor);
+    });
+  }
+
+private:
+  TColorBGRA Pixel(const TPoint& P, int32_t X) const { return FImage.Row(FY + P.Y)[X + P.X]; }
+
+  const TTavikImage& FImage;
+  const TPixelFont& FFont;
+  const int32_t FY;
+  const bool FIsBinary;
+  const float FShadowTolerance;
+  const TLikeness& FLike;
+  std::vector<TColumnMatch> FColumns;
+  std::vector<bool> FDone;
+};
+
 }  // namespace
 
 bool TCharSet::Empty() const {
@@ -208,29 +278,30 @@ TPixelOCRMatch TPixelOCR::RecognizeLine(const TTavikImage& Image, const TPixelFo
                                         bool IsBinary) const {
   TPixelOCRMatch Match = EmptyLine();
   const TLikeness Like(Tolerance);
+  TLineColumns Columns(Image, Font, Y, IsBinary, ShadowTolerance, Like);
+  // The glyph that explains the most pixels wins over a smaller one that
+  // lies in its place: the glyph taken last, or the best one starting
+  // within the candidate's width, the earlier glyph on a tie.
+  TColumnMatch Last;
+  int32_t LastX = 0;
+  auto Overruled = [&](const TColumnMatch& M, int32_t Col) {
+    if (Last.Glyph && Last.Score >= M.Score && Columns.Contradicts(M, Col, Last, LastX)) return true;
+    for (int32_t Next = Col + 1; Next <= Col + M.Glyph->PointsShadowWidth && Next < Image.Width(); ++Next) {
+      const TColumnMatch& N = Columns.At(Next);
+      if (N.Glyph && N.Score > M.Score && Columns.Contradicts(M, Col, N, Next)) return true;
+    }
+    return false;
+  };
   std::string Text;
-  const TBox ImageBox = Image.Bounds();
   int32_t Walk = 0;
   for (int32_t Col = X; Col < Image.Width() && (MaxWalk == 0 || Walk < MaxWalk);) {
-    const TPixelFontGlyph* Best = nullptr;
-    int32_t BestScore = 0;
-    for (const TPixelFontGlyph& G : Font.Glyphs) {
-      if (G.Points.empty()) continue;
-      // The glyph's pixels, and for a glyph without shadow its surroundings,
-      // must all lie in the image.
-      const TBox Box = G.BackgroundBounds.Expand(G.Shadow.empty() ? 1 : 0).Offset({Col, Y});
-      if (Box.X1 < ImageBox.X1 || Box.Y1 < ImageBox.Y1 || Box.X2 > ImageBox.X2 || Box.Y2 > ImageBox.Y2) continue;
-      const int32_t Score = GlyphScore(Image, G, Col, Y, IsBinary, ShadowTolerance, Like);
-      if (Score > BestScore) {
-        BestScore = Score;
-        Best = &G;
-      }
-    }
-    if (!Best) {
+    const TColumnMatch& M = Columns.At(Col);
+    if (!M.Glyph || Overruled(M, Col)) {
       ++Walk;
       ++Col;
       continue;
     }
+    const TPixelFontGlyph* Best = M.Glyph;
     if (Whitelist.Empty() || Whitelist.Contains(Best->Value)) {
       if (!Text.empty() && Walk >= Font.SpaceWidth) Text += ' ';
       Match.Bounds.X1 = std::min(Match.Bounds.X1, Col);
@@ -238,9 +309,11 @@ TPixelOCRMatch TPixelOCR::RecognizeLine(const TTavikImage& Image, const TPixelFo
       Match.Bounds.X2 = std::max(Match.Bounds.X2, Col + Best->PointsShadowWidth);
       Match.Bounds.Y2 = std::max(Match.Bounds.Y2, Y + Best->ForegroundBounds.Y2);
       Text += Best->Value;
-      Match.Hits += BestScore;
+      Match.Hits += M.Score;
       if (MaxLen > 0 && static_cast<int32_t>(Text.size()) >= MaxLen) break;
     }
+    Last = M;
+    LastX = Col;
     Walk = 0;
     Col += Best->Width;
   }

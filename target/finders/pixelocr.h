@@ -2,7 +2,8 @@
 // A font is a folder of glyph images named by character code, white marking
 // the character's pixels and red its drop shadow. Recognition walks a line
 // column by column, tries every glyph, keeps the one that explains the most
-// pixels and inserts spaces at gaps. Colours compare directly in RGB.
+// pixels (also over a smaller glyph that a neighbouring column offers in its
+// place) and inserts spaces at gaps. Colours compare directly in RGB.
 //
 // The four records are the scripts' own values, field for field (the script
 // registration compares their sizes), so arrays and strings are the engine's

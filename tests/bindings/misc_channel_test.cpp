@@ -147,9 +147,9 @@ end.)");
   EXPECT_FALSE(server.Matrices[1].Show || server.Matrices[1].EnsureVisible);
 }
 
-// Without the IDE: every channel routine names itself, every debug-image
-// routine says DebugImage, and PauseScript pauses (the pause handlers run)
-// until the resume code arrives on standard input.
+// Without the IDE: every channel routine names itself, and PauseScript
+// pauses (the pause handlers run) until the resume code arrives on standard
+// input.
 TEST(MiscChannel, WithoutTheChannelRoutinesRaiseAndPauseScriptStillPauses) {
   char dir[] = "/tmp/tavik_misc_XXXXXX";
   ASSERT_NE(::mkdtemp(dir), nullptr);
@@ -197,7 +197,7 @@ end.
   EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
   std::string expected;
   for (const char* name : {"GetTavikPID", "GetTavikTargetPID", "GetTavikTargetWindow", "SetTavikTitle",
-                           "ShowTrayNotification", "DebugImage", "DebugImage", "DebugImage"})
+                           "ShowTrayNotification", "DebugImageClose", "DebugMatrixShow", "Show"})
     expected += std::string(name) + " requires Tavik communication\n";
   // A terminal cannot be cleared: nothing is printed for it.
   expected += "paused\nresumed\nafter\n";

@@ -254,6 +254,58 @@ TEST(PixelOCR, EmptyFontRaises) {
   }
 }
 
+// A 5x7 font whose glyph images are cropped to their columns, with a colon
+// and a full stop that fit on the ground between letters and on shadows.
+const std::map<char, TRows> Font5x7 = {
+    {'T', {"WWWWW", "..W..", "..W..", "..W..", "..W..", "..W..", "..W.."}},
+    {'A', {".WWW.", "W...W", "W...W", "WWWWW", "W...W", "W...W", "W...W"}},
+    {'V', {"W...W", "W...W", "W...W", "W...W", "W...W", ".W.W.", "..W.."}},
+    {'I', {"WWW", ".W.", ".W.", ".W.", ".W.", ".W.", "WWW"}},
+    {'K', {"W...W", "W..W.", "W.W..", "WW...", "W.W..", "W..W.", "W...W"}},
+    {':', {"..", "WW", "WW", "..", "WW", "WW", ".."}},
+    {'.', {".", ".", ".", ".", ".", "W", "W"}},
+};
+
+// Text with Gap blank columns between the glyphs, optionally with a black
+// shadow one pixel down and right that takes a column of its own.
+std::unique_ptr<TTavikImage> Line5x7(const std::string& Text, int32_t Gap, bool Shadow, TColor Fg, TColor Bg) {
+  auto Image = std::make_unique<TTavikImage>(60, 13);
+  Image->Fill(Bg);
+  int32_t Pen = 2;
+  for (char C : Text) {
+    const TRows& Rows = Font5x7.at(C);
+    for (int32_t Pass = Shadow ? 0 : 1; Pass < 2; ++Pass)
+      for (int32_t V = 0; V < int32_t(Rows.size()); ++V)
+        for (int32_t U = 0; U < int32_t(Rows[V].size()); ++U)
+          if (Rows[V][U] == 'W') Image->SetPixel(Pen + U + 1 - Pass, 3 + V + 1 - Pass, Pass ? Fg : 0);
+    Pen += int32_t(Rows[0].size()) + Gap + (Shadow ? 1 : 0);
+  }
+  return Image;
+}
+
+// A small glyph that fits on the ground beside a letter, or on its shadow,
+// with the letter's pixels for its surroundings, loses to the letter.
+TEST(PixelOCR, TheGlyphThatExplainsMostPixelsWinsItsPlace) {
+  TempDir Dir("tavik_ocr_5x7");
+  for (const auto& [C, Rows] : Font5x7) ASSERT_TRUE(FromRows(Rows)->Save(Dir.File(std::to_string(int(C)) + ".png")));
+  const TPixelFont Font = TPixelOCR::LoadFont(Dir.Path.string(), 3);
+  const struct {
+    std::string Text;
+    int32_t Gap;
+    bool Shadow;
+  } Cases[] = {
+      {"TAVIK", 0, false}, {"TAVIK", 1, false}, {"TAVIK", 2, false}, {"I:", 1, false},
+      {"TA.VI:K", 1, false}, {"TAVIK", 0, true}, {"TAVIK", 1, true}, {"I:", 0, true},
+  };
+  TPixelOCR OCR;
+  OCR.Tolerance = 10;
+  OCR.ShadowTolerance = 10;
+  for (auto [Fg, Bg] : {std::pair{White, TColor(0)}, std::pair{TColor(0x28B4C8), TColor(0x5A3C1E)}})
+    for (const auto& C : Cases)
+      EXPECT_EQ(OCR.Recognize(*Line5x7(C.Text, C.Gap, C.Shadow, Fg, Bg), Font), C.Text)
+          << C.Text << " with " << C.Gap << " blank columns, shadow " << C.Shadow << ", colour " << Fg;
+}
+
 // DejaVu Sans Mono without anti-aliasing, one tight glyph image per
 // character (one blank column after the ink), optionally with a red shadow
 // one pixel down and right.
