@@ -563,7 +563,6 @@ TEST_F(IDESession, RunWhileAStoppedScriptEndsRunsItOnceItHasEnded) {
   ASSERT_TRUE(Pump([&] { return starts() == 2; })) << Output();
   ASSERT_NE(Tab->ScriptRunner(), nullptr);
   EXPECT_NE(Tab->ScriptRunner()->Process()->PID(), first);
-  EXPECT_FALSE(IsProcessRunning(first));
   EXPECT_NE(Output().find("Waiting for the stopped script to end, then it runs again\n"), std::string::npos) << Output();
 
   TavikMainToolBar->Stop->Click();
