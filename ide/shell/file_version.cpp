@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/digest.h"
+#include "core/fs.h"
 
 namespace {
 
@@ -44,13 +45,15 @@ bool StampedThisTick(const TFileStamp& Stamp) {
 
 TFileStamp TFileStamp::Of(const std::string& FileName) {
   TFileStamp stamp;
+  // Separators as the program's file routines take them.
+  const std::string name = TTavikPath::PathSetSeperators(FileName);
   struct stat st {};
-  if (lstat(FileName.c_str(), &st) != 0) return stamp;
+  if (lstat(name.c_str(), &st) != 0) return stamp;
   stamp.Present = true;
   stamp.Link = S_ISLNK(st.st_mode);
-  const std::unique_ptr<char, decltype(&std::free)> leads(realpath(FileName.c_str(), nullptr), &std::free);
+  const std::unique_ptr<char, decltype(&std::free)> leads(realpath(name.c_str(), nullptr), &std::free);
   if (leads != nullptr) stamp.Leads = leads.get();
-  if (stamp.Link && stat(FileName.c_str(), &st) != 0) return stamp;
+  if (stamp.Link && stat(name.c_str(), &st) != 0) return stamp;
   stamp.Regular = S_ISREG(st.st_mode);
   stamp.Device = st.st_dev;
   stamp.Inode = st.st_ino;

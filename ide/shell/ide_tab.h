@@ -116,9 +116,13 @@ public:
   enum class EChangedFileAnswer { RELOADED, OVERWRITE, CANCELLED };
   EChangedFileAnswer AskAboutChangedFile();
   bool CanClose();
+  // Starts a run, or resumes a paused one; while the last run stops, the
+  // new one waits for its end. Neither Run nor Compile runs anything when
+  // the save it makes first fails.
   void Run(uint64_t Window);
   void Compile();
   void Pause();
+  // Also drops a run waiting for the last one's end.
   void Stop();
   ETavikScriptState GetState() const;
   std::string GetStateText() const;
