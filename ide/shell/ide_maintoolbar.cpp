@@ -151,7 +151,8 @@ void TTavikMainToolBar::ScriptAction(int Action) {
 
 void TTavikMainToolBar::UpdateScriptButtons(ETavikScriptState State) {
   using S = ETavikScriptState;
-  Run->setEnabled(State == S::STATE_PAUSED || State == S::STATE_NONE);
+  // While a script stops, Run waits for its end and then runs it again.
+  Run->setEnabled(State == S::STATE_PAUSED || State == S::STATE_NONE || State == S::STATE_STOP);
   Compile->setEnabled(State == S::STATE_PAUSED || State == S::STATE_NONE);
   Pause->setEnabled(State == S::STATE_RUNNING);
   Stop->setEnabled(State != S::STATE_NONE);

@@ -10,6 +10,7 @@
 #include <list>
 #include <map>
 
+#include "core/datetime.h"
 #include "core/env.h"
 #include "core/fs.h"
 #include "core/settings.h"
@@ -202,6 +203,13 @@ void TTavikScriptTabRunner::Stop() {
   }
   FState = ETavikScriptState::STATE_STOP;
   WriteState();
+  // Shown at once, not when the child answers: the buttons offer what a
+  // stopping script allows (a Run then waits for its end).
+  SetState(ETavikScriptState::STATE_STOP);
+}
+
+bool TTavikScriptTabRunner::Ending() const {
+  return FState == ETavikScriptState::STATE_STOP || FProcess == nullptr || !FProcess->Running();
 }
 
 void TTavikScriptTabRunner::Kill() {
@@ -342,7 +350,6 @@ void TTavikScriptTab::SetFile(const std::string& FileName) {
   FScriptTitle = TitleOf(FileName);
   FCaption.clear();
   UpdateCaption();
-  UpdateFileAge();
 }
 
 bool TTavikScriptTab::Save(std::string FileName) {
@@ -358,8 +365,9 @@ bool TTavikScriptTab::Save(std::string FileName) {
       return false;
     return Save("");
   }
+  const std::string text = GetScript();
   std::string error;
-  if (!TTavikFile::FileWriteAtomic(FileName, GetScript(), error)) {
+  if (!TTavikFile::FileWriteAtomic(FileName, text, error)) {
     TavikDialog(ETavikDialogIcon::ERROR, DialogButton(ETavikDialogButton::OK), "Tavik",
                 "Unable to save script: " + error);
     return false;
@@ -368,12 +376,12 @@ bool TTavikScriptTab::Save(std::string FileName) {
   FEditor->MarkTextSaved();
   FEditor->SendScintilla(QsciScintillaBase::SCI_SETSAVEPOINT);
   SetFile(FileName);
+  FFileVersion.Remember(TFileStamp::Of(FileName), text);
   return true;
 }
 
-bool TTavikScriptTab::ChangedOnDisk() const {
-  return !FFileName.empty() && TTavikFile::FileIsRegular(FFileName) &&
-         TTavikFile::FileLastWriteTime(FFileName) > FFileAge;
+bool TTavikScriptTab::ChangedOnDisk() {
+  return !FFileName.empty() && FFileVersion.Compare(FFileName) != TFileVersion::EChange::NONE;
 }
 
 bool TTavikScriptTab::ConfirmOverwriteChangedFile() {
@@ -438,6 +446,8 @@ bool TTavikScriptTab::ReadFile(const std::string& FileName, bool AsEdit) {
   if (!TTavikFile::FileExists(FileName)) return fail("\"" + FileName + "\" does not exist");
   // A pipe or a device would block the IDE in its read, or never end.
   if (!TTavikFile::FileIsRegular(FileName)) return fail("\"" + FileName + "\" is not a regular file");
+  // Before the read: a change while it reads shows at the next look.
+  const TFileStamp stamp = TFileStamp::Of(FileName);
   const std::string bytes = TTavikFile::FileRead(FileName);
   if (bytes.empty() && TTavikFile::FileSize(FileName) != 0) return fail("cannot read \"" + FileName + "\"");
   if (AsEdit) {
@@ -453,13 +463,17 @@ bool TTavikScriptTab::ReadFile(const std::string& FileName, bool AsEdit) {
   const bool text = IsEditableText(FileName, bytes);
   FEditor->setReadOnly(!text || ::access(FileName.c_str(), W_OK) != 0);
   SetFile(FileName);
+  FFileVersion.Remember(stamp, bytes);
   if (!text) FEditor->ShowReadOnlyNotice();
   NotifyIDE(ETavikIDEEvent::TAB_LOADED, TabEventSender(this));
   return true;
 }
 
 void TTavikScriptTab::UpdateFileAge() {
-  FFileAge = !FFileName.empty() && TTavikFile::FileIsRegular(FFileName) ? TTavikFile::FileLastWriteTime(FFileName) : 0;
+  if (FFileName.empty())
+    FFileVersion.Forget();
+  else
+    FFileVersion.RememberDisk(FFileName);
 }
 
 bool TTavikScriptTab::CanClose() {
@@ -488,13 +502,22 @@ bool TTavikScriptTab::CanClose() {
   }
 }
 
-void TTavikScriptTab::SaveBeforeRun() {
-  // A failed save still runs the file as it is on disk.
-  if (!FEditor->isReadOnly() && !FFileName.empty()) Save(FFileName);
+bool TTavikScriptTab::SaveBeforeRun() {
+  // The file on disk is not what the editor shows when its save failed:
+  // running it would run a version the user does not see.
+  if (FEditor->isReadOnly() || FFileName.empty() || Save(FFileName)) return true;
+  Say("Not run: the script could not be saved", true);
+  return false;
+}
+
+void TTavikScriptTab::Say(const std::string& Line, bool Error) {
+  if (FOutputBox == nullptr) return;
+  const EOutputLineFlags flags = Error ? static_cast<EOutputLineFlags>(EOutputLineFlag::RED) : 0;
+  FOutputBox->Add(EncodeOutputLineFlags(flags) + Line + "\n");
 }
 
 void TTavikScriptTab::StartRunner(const std::function<void(TTavikScriptTabRunner&)>& Start) {
-  SaveBeforeRun();
+  if (!SaveBeforeRun()) return;
   FEditor->ClearFocusedLines();
   FScriptRunner = std::make_unique<TTavikScriptTabRunner>(this);
   try {
@@ -508,13 +531,33 @@ void TTavikScriptTab::StartRunner(const std::function<void(TTavikScriptTabRunner
 
 void TTavikScriptTab::Run(uint64_t Window) {
   if (TavikScriptTabsForm != nullptr && TavikScriptTabsForm->CheckFileChanged()) return;
+  TStringArray args;
+  if (Window != 0) args.push_back("--target=" + std::to_string(Window));
+  if (FScriptRunner && FScriptRunner->Ending()) {
+    // A Run right after a Stop means a new run: it waits for the old
+    // process's end. Saved now, while the user is there for its questions.
+    if (FWaitingRun || !SaveBeforeRun()) return;
+    FWaitingRun = args;
+    Say("Waiting for the stopped script to end, then it runs again", false);
+    return;
+  }
   if (FScriptRunner) {
     FScriptRunner->Resume();
     return;
   }
-  TStringArray args;
-  if (Window != 0) args.push_back("--target=" + std::to_string(Window));
   StartRunner([&args](TTavikScriptTabRunner& runner) { runner.Run(args); });
+}
+
+void TTavikScriptTab::StartWaitingRun() {
+  if (!FWaitingRun || FScriptRunner) return;
+  const TStringArray args = *std::exchange(FWaitingRun, std::nullopt);
+  try {
+    StartRunner([&args](TTavikScriptTabRunner& runner) { runner.Run(args); });
+  } catch (const std::exception& e) {
+    // No button press to report to: the start's failure goes where the
+    // user looks for the run.
+    Say(std::string("Not run: ") + e.what(), true);
+  }
 }
 
 void TTavikScriptTab::Compile() {
@@ -528,6 +571,11 @@ void TTavikScriptTab::Pause() {
 }
 
 void TTavikScriptTab::Stop() {
+  if (FWaitingRun) {
+    // Stop means that nothing runs: the waiting run goes too.
+    FWaitingRun.reset();
+    Say("Not run: stopped while waiting for the last run to end", true);
+  }
   if (FScriptRunner) FScriptRunner->Stop();
 }
 
@@ -558,5 +606,10 @@ void TTavikScriptTab::FocusLine(int Line, int Column) {
 
 
 void TTavikScriptTab::RunnerEnded(TTavikScriptTabRunner* Runner) {
-  if (FScriptRunner.get() == Runner) FScriptRunner.reset();
+  if (FScriptRunner.get() != Runner) return;
+  FScriptRunner.reset();
+  // Not from within the ended runner's own call: the start may ask the
+  // user (the save's questions). Dropped with the tab.
+  if (FWaitingRun)
+    gui::QueueAsyncCall([](void* tab) { static_cast<TTavikScriptTab*>(tab)->StartWaitingRun(); }, this, this);
 }

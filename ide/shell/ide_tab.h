@@ -7,12 +7,13 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
-#include "core/datetime.h"
 #include "host/scriptcommunication.h"
 #include "ide/controls/component_tabcontrol.h"
 #include "ide/editor/editor_tab.h"
+#include "ide/shell/file_version.h"
 
 class TRunningProcessPiped;
 class TThreaded;
@@ -43,6 +44,8 @@ public:
   void SetError(const std::string& Message, const std::string& File, int32_t Line, int32_t Column);
   int64_t TimeRunning() const;
   ETavikScriptState State() const { return FState; }
+  // Stopping, or its child has gone: it ends without the user's help.
+  bool Ending() const;
   // The child's arguments as Start built them.
   const TStringArray& Arguments() const { return FArguments; }
   TRunningProcessPiped* Process() const { return FProcess.get(); }
@@ -93,7 +96,6 @@ public:
   const std::string& ScriptTitle() const { return FScriptTitle; }
   // The strip's caption: the title, "*" in front while modified.
   const std::string& Caption() const { return FCaption; }
-  TDateTime FileAge() const { return FFileAge; }
   TTavikScriptTabRunner* ScriptRunner() const { return FScriptRunner.get(); }
 
   std::string GetScript() const;
@@ -103,17 +105,24 @@ public:
   // The tab's file read again, as one edit that undo takes back.
   bool Reload();
   std::string AskFileName();
+  // The file as it is on disk now counts as the tab's: no question about
+  // it until it changes again.
   void UpdateFileAge();
-  // The tab's file was written by someone else since it was loaded or saved.
-  bool ChangedOnDisk() const;
+  // Since the tab loaded or saved its file, another program changed its
+  // bytes, or its name now leads to another file.
+  bool ChangedOnDisk();
   // Asks what to do about such a file: reload it (done here), overwrite it
   // with the tab's text, or leave both alone.
   enum class EChangedFileAnswer { RELOADED, OVERWRITE, CANCELLED };
   EChangedFileAnswer AskAboutChangedFile();
   bool CanClose();
+  // Starts a run, or resumes a paused one; while the last run stops, the
+  // new one waits for its end. Neither Run nor Compile runs anything when
+  // the save it makes first fails.
   void Run(uint64_t Window);
   void Compile();
   void Pause();
+  // Also drops a run waiting for the last one's end.
   void Stop();
   ETavikScriptState GetState() const;
   std::string GetStateText() const;
@@ -134,7 +143,13 @@ public:
 
 private:
   void StartRunner(const std::function<void(TTavikScriptTabRunner&)>& Start);
-  void SaveBeforeRun();
+  // The save Run and Compile make first; false (and said in the output tab)
+  // when it failed, so that nothing runs.
+  bool SaveBeforeRun();
+  // A line of the IDE's own in the tab's output tab.
+  void Say(const std::string& Line, bool Error);
+  // The run asked for while the last one was ending starts once it ended.
+  void StartWaitingRun();
   void SetFile(const std::string& FileName);
   // Load (AsEdit false: the text counts as never edited) or Reload.
   bool ReadFile(const std::string& FileName, bool AsEdit);
@@ -148,8 +163,10 @@ private:
   TTavikOutputBox* FOutputBox = nullptr;
   std::string FFileName;
   std::string FScriptTitle = "Untitled";
-  TDateTime FFileAge = 0;
+  TFileVersion FFileVersion;
   std::unique_ptr<TTavikScriptTabRunner> FScriptRunner;
+  // The arguments of a Run pressed while the last run was ending.
+  std::optional<TStringArray> FWaitingRun;
   std::string FCaption;
 };
 

@@ -2,6 +2,8 @@
 // the file whole or not at all, and nothing the tab reads can block it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <QApplication>
@@ -10,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cerrno>
+#include <functional>
 
 #include "core/fs.h"
 #include "core/settings.h"
@@ -271,11 +274,93 @@ TEST_F(ScriptTabFiles, RunAsksAboutAFileChangedOnDiskAsSaveDoes) {
 
   // Without edits nothing is lost: Return reloads.
   Tab->MarkSaved();
-  TouchLater(file, 30);
+  ASSERT_TRUE(TTavikFile::FileWrite(file, "theirs, third"));
   focused = PressOnNextDialog(Qt::Key_Return);
   EXPECT_TRUE(Tabs->CheckFileChanged());
   EXPECT_EQ(*focused, "Yes");
-  EXPECT_EQ(Tab->GetScript(), "theirs again");
+  EXPECT_EQ(Tab->GetScript(), "theirs, third");
+}
+
+// The file's times as they were, to the nanosecond, as cp -p, tar x and
+// rsync -t leave them on the bytes they write.
+void SetTimes(const std::string& File, const struct stat& Times) {
+  const struct timespec times[2] = {Times.st_atim, Times.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, File.c_str(), times, 0), 0);
+}
+
+// Another program's change is asked about before a save whatever it did
+// to the time stamp, and so is a name that now leads to another file; a
+// file only touched, or written again with the same bytes, asks nothing.
+TEST_F(ScriptTabFiles, SaveAsksAboutEveryOutsideChangeAndOnlyAboutThose) {
+  const std::string mine = "mine!!";
+  const std::string older = Dir + "older.tavik";
+  const struct {
+    const char* Change;
+    std::function<void(const std::string& File, const struct stat& Loaded)> Make;
+    bool Asks;
+  } cases[] = {
+      {"same size and time (cp -p)",
+       [](const std::string& File, const struct stat& Loaded) {
+         ASSERT_TRUE(TTavikFile::FileWrite(File, "THEIRS"));
+         SetTimes(File, Loaded);
+       },
+       true},
+      {"an older time",
+       [](const std::string& File, const struct stat& Loaded) {
+         ASSERT_TRUE(TTavikFile::FileWrite(File, "theirs, longer"));
+         struct stat earlier = Loaded;
+         earlier.st_mtim.tv_sec -= 3600;
+         SetTimes(File, earlier);
+       },
+       true},
+      {"a link to an older file",
+       [&](const std::string& File, const struct stat& Loaded) {
+         ASSERT_TRUE(TTavikFile::FileWrite(older, "an older file"));
+         struct stat earlier = Loaded;
+         earlier.st_mtim.tv_sec -= 3600;
+         SetTimes(older, earlier);
+         ASSERT_EQ(unlink(File.c_str()), 0);
+         ASSERT_EQ(symlink(older.c_str(), File.c_str()), 0);
+       },
+       true},
+      {"touched, the same bytes",
+       [](const std::string& File, const struct stat& Loaded) {
+         struct stat later = Loaded;
+         later.st_mtim.tv_sec += 10;
+         SetTimes(File, later);
+       },
+       false},
+      {"the same bytes written anew under the old time",
+       [&](const std::string& File, const struct stat& Loaded) {
+         ASSERT_TRUE(TTavikFile::FileWrite(File + ".new", mine));
+         SetTimes(File + ".new", Loaded);
+         ASSERT_EQ(rename((File + ".new").c_str(), File.c_str()), 0);
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Change);
+    unlink(older.c_str());
+    const std::string file = LoadNew("shared.tavik", mine);
+    struct stat loaded {};
+    ASSERT_EQ(lstat(file.c_str(), &loaded), 0);
+    Tab->Editor()->SetText("edited");
+    c.Make(file, loaded);
+    const std::string before = TTavikFile::FileRead(file);
+
+    auto message = AnswerNextDialog("Cancel");
+    EXPECT_EQ(Tab->Save(file), !c.Asks);
+    QCoreApplication::processEvents();  // an unused answer goes now
+    EXPECT_EQ(message->find("has changed on disk") != std::string::npos, c.Asks) << *message;
+    EXPECT_EQ(TTavikFile::FileRead(file), c.Asks ? before : "edited");
+    struct stat now {};
+    ASSERT_EQ(lstat(file.c_str(), &now), 0);
+    EXPECT_EQ(S_ISLNK(now.st_mode), S_ISLNK(loaded.st_mode) || std::string(c.Change).find("link") != std::string::npos);
+    if (S_ISLNK(now.st_mode)) {
+      EXPECT_EQ(TTavikFile::FileRead(older), "an older file");
+    }
+    unlink(file.c_str());
+  }
 }
 
 // A pipe, a device or a folder is never opened: a clear message instead

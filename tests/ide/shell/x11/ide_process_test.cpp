@@ -741,6 +741,93 @@ TEST_F(IDEEditing, RunAfterAnOutsideChangeKeepsBothVersionsUntilTheUserChooses) 
   Stop();
 }
 
+// Ctrl+S and Run ask before they write over another program's version
+// whatever that program did to the time stamp: cp -p of other bytes under
+// the same time and size, and the name replaced by a link to an older
+// file. Escape writes nothing and runs nothing.
+TEST_F(IDEEditing, AnOutsideChangeUnderAnOldTimeIsAskedAbout) {
+  const fs::path script = Folder / "shared.tavik";
+  std::ofstream(script) << Writer("disk") << "\n";
+  Start({script.string()});
+  Keys("ctrl+a");
+  Type(Writer("typed"));
+  const auto escapeTheQuestion = [&] {
+    const std::string question = AwaitWindow("Tavik");
+    ASSERT_FALSE(question.empty());
+    KeysTo(question, "Escape");
+    ASSERT_TRUE(WaitUntil([&] { return WindowNamed("Tavik").empty(); }, 20000));
+  };
+
+  const fs::path other = Folder / "other.tavik";
+  const std::string theirs = Writer("DISK") + "\n";
+  std::ofstream(other) << theirs;
+  RunTool("touch -r " + script.string() + " " + other.string() + " && cp -p " + other.string() + " " +
+          script.string());
+  Keys("ctrl+s");
+  escapeTheQuestion();
+  EXPECT_EQ(ReadFile(script), theirs);
+
+  const fs::path older = Folder / "older.tavik";
+  const std::string old = Writer("older") + "\n";
+  std::ofstream(older) << old;
+  RunTool("touch -d 2020-01-01 " + older.string() + " && ln -sf " + older.string() + " " + script.string());
+  for (const char* keys : {"ctrl+s", "alt+r"}) {
+    SCOPED_TRACE(keys);
+    Keys(keys);
+    escapeTheQuestion();
+    EXPECT_EQ(ReadFile(older), old);
+    EXPECT_TRUE(fs::is_symlink(script));
+  }
+  EXPECT_FALSE(fs::exists(Folder / "ran.txt"));
+  Stop();
+}
+
+// A Run whose save failed (a read-only file, and no other name wanted)
+// runs nothing: the file on disk is not what the editor shows. The next
+// Run, with the save possible again, runs the typed script.
+TEST_F(IDEEditing, NothingRunsAfterAFailedSave) {
+  const fs::path script = Folder / "locked.tavik";
+  const fs::path marker = Folder / "runs.txt";
+  const auto appender = [&](const std::string& Tag) {
+    return "begin FileAppend('" + marker.string() + "', '" + Tag + " '); end.";
+  };
+  std::ofstream(script) << appender("disk") << "\n";
+  Start({script.string()});
+  Keys("ctrl+a");
+  Type(appender("typed"));
+  fs::permissions(script, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  Keys("alt+r");
+  const std::string question = AwaitWindow("Tavik");  // "... is read-only. Save the script under another name?"
+  ASSERT_FALSE(question.empty());
+  KeysTo(question, "Escape");
+  ASSERT_TRUE(WaitUntil([&] { return WindowNamed("Tavik").empty(); }, 20000));
+  fs::permissions(script, fs::perms::owner_write, fs::perm_options::add);
+  Keys("alt+r");
+  EXPECT_TRUE(WaitUntil([&] { return ReadFile(marker).find("typed") != std::string::npos; }, 20000)) << ReadFile(marker);
+  EXPECT_EQ(ReadFile(marker), "typed ");
+  Stop();
+}
+
+// Run pressed within a few milliseconds of Stop, while the stopped script
+// still ends (its terminate procedure takes a moment), runs it again once
+// it has ended; every time.
+TEST_F(IDEProcess, RunRightAfterStopRunsAgain) {
+  const fs::path script = Folder / "again.tavik";
+  const fs::path marker = Folder / "runs.txt";
+  std::ofstream(script) << "procedure Ending; begin Sleep(300); end;\nbegin\n  AddOnUserTerminate(@Ending);\n"
+                        << "  FileAppend('" + marker.string() + "', 'run ');\n  while True do Sleep(10);\nend.\n";
+  Start({"--open", "--run", script.string()});
+  std::string runs = "run ";
+  ASSERT_TRUE(WaitUntil([&] { return ReadFile(marker) == runs; }, 20000)) << ReadFile(marker);
+  for (int round = 1; round <= 3; round++) {
+    SCOPED_TRACE(round);
+    Keys("alt+s alt+r");
+    runs += "run ";
+    ASSERT_TRUE(WaitUntil([&] { return ReadFile(marker) == runs; }, 20000)) << ReadFile(marker);
+  }
+  Stop();
+}
+
 // The editing keys in a one-line field act on the field, never on the
 // script: in the find panel, the function list's and the file browser's
 // search boxes and both Find in Files fields. Each field gets a text,

@@ -433,7 +433,9 @@ void RecordButtons(void*, void* Sender) {
                            TavikMainToolBar->Stop->ImageIndex()});
 }
 
-TEST_F(IDESession, StopLeavesOnlyStopWithTheKillImage) {
+// While a script stops, Stop shows that a second press kills it, and Run
+// stays (it waits for the end, then runs again).
+TEST_F(IDESession, StopLeavesStopWithTheKillImageAndRun) {
   ButtonsSeen.clear();
   TavikIDEEvents->Register(ETavikIDEEvent::SCRIPTSTATE_CHANGE, {&RecordButtons, nullptr}, true);
   Tab->Editor()->SetText("begin\n  WriteLn('looping');\n  while True do Sleep(5);\nend.\n");
@@ -445,7 +447,7 @@ TEST_F(IDESession, StopLeavesOnlyStopWithTheKillImage) {
   const auto stop = std::find_if(ButtonsSeen.begin(), ButtonsSeen.end(),
                                  [](const TButtonsAtState& s) { return s.State == ETavikScriptState::STATE_STOP; });
   ASSERT_NE(stop, ButtonsSeen.end());
-  EXPECT_FALSE(stop->Run);
+  EXPECT_TRUE(stop->Run);
   EXPECT_FALSE(stop->Pause);
   EXPECT_FALSE(stop->Compile);
   EXPECT_TRUE(stop->Stop);
@@ -535,6 +537,77 @@ TEST_F(IDESession, ASecondStopsKillEndsWhatTheScriptStarted) {
   EXPECT_TRUE(WaitUntil([&] { return !ProcessAlive(sleeper); }, 10000));
   if (ProcessAlive(sleeper)) ::kill(sleeper, SIGKILL);
   ASSERT_TRUE(Pump([&] { return Tab->ScriptRunner() == nullptr; }));
+}
+
+// Run pressed while a stopped script is still ending (here its terminate
+// procedure takes half a second) waits for that end and then runs: the
+// user asked for a new run. A Stop meanwhile means that nothing runs.
+TEST_F(IDESession, RunWhileAStoppedScriptEndsRunsItOnceItHasEnded) {
+  Tab->Editor()->SetText("procedure Ending; begin Sleep(500); end;\n"
+                         "begin\n  AddOnUserTerminate(@Ending);\n  WriteLn('started ', GetProcessID);\n"
+                         "  while True do Sleep(5);\nend.\n");
+  const auto starts = [&] {
+    TavikOutputForm->FlushAll();
+    size_t n = 0;
+    for (const std::string& line : OutputLines()) n += line.starts_with("started ");
+    return n;
+  };
+  TavikMainToolBar->Run->Click();
+  ASSERT_TRUE(Pump([&] { return starts() == 1; }));
+  const TProcessID first = Tab->ScriptRunner()->Process()->PID();
+  TavikMainToolBar->Stop->Click();
+  EXPECT_TRUE(TavikMainToolBar->Run->isEnabled());
+  TavikMainToolBar->Run->Click();
+  ASSERT_NE(Tab->ScriptRunner(), nullptr);
+  EXPECT_EQ(Tab->ScriptRunner()->Process()->PID(), first);
+  ASSERT_TRUE(Pump([&] { return starts() == 2; })) << Output();
+  ASSERT_NE(Tab->ScriptRunner(), nullptr);
+  EXPECT_NE(Tab->ScriptRunner()->Process()->PID(), first);
+  EXPECT_NE(Output().find("Waiting for the stopped script to end, then it runs again\n"), std::string::npos) << Output();
+
+  TavikMainToolBar->Stop->Click();
+  TavikMainToolBar->Run->Click();
+  TavikMainToolBar->Stop->Click();
+  ASSERT_TRUE(Pump([&] { return Tab->ScriptRunner() == nullptr; }));
+  // The ended runner's queued calls have run: no run was waiting.
+  Pump([] { return false; }, 200);
+  EXPECT_EQ(Tab->ScriptRunner(), nullptr);
+  EXPECT_EQ(starts(), 2u);
+  EXPECT_NE(Output().find("Not run: stopped while waiting for the last run to end\n"), std::string::npos) << Output();
+}
+
+// A Run or Compile whose save fails runs nothing: the file on disk is not
+// what the editor shows. The output tab says so.
+TEST_F(IDESession, NothingRunsWhenTheSaveBeforeItFails) {
+  const fs::path script = Folder / "unsaved.tavik";
+  const fs::path marker = Folder / "unsaved.txt";
+  const std::string writer = "begin FileWrite('" + marker.string() + "', '";
+  std::ofstream(script) << writer << "disk'); end.\n";
+  ASSERT_TRUE(Tab->Load(script.string()));
+  Tab->Editor()->SetText(writer + "typed'); end.\n");
+  const std::string notRun = "Not run: the script could not be saved\n";
+
+  // A full disk.
+  TTavikFile::AtomicWriteHook = [](TTavikFile::EAtomicWriteStep Step) {
+    return Step == TTavikFile::EAtomicWriteStep::WRITE ? ENOSPC : 0;
+  };
+  AnswerNextDialog("Ok");  // "Unable to save script: No space left on device"
+  TavikMainToolBar->Run->Click();
+  TTavikFile::AtomicWriteHook = nullptr;
+  EXPECT_EQ(Tab->ScriptRunner(), nullptr);
+  TavikOutputForm->FlushAll();
+  EXPECT_NE(Output().find(notRun), std::string::npos) << Output();
+
+  // Read-only, and no other name wanted.
+  ASSERT_EQ(chmod(script.c_str(), 0444), 0);
+  AnswerNextDialog("No");  // "... is read-only. Save the script under another name?"
+  TavikMainToolBar->Compile->Click();
+  EXPECT_EQ(Tab->ScriptRunner(), nullptr);
+  TavikOutputForm->FlushAll();
+  EXPECT_NE(Output().find(notRun), std::string::npos) << Output();
+  chmod(script.c_str(), 0644);
+  Tab->MarkSaved();
+  EXPECT_FALSE(fs::exists(marker));
 }
 
 TEST_F(IDESession, TheSelectedWindowReachesTheScriptAsItsTarget) {
