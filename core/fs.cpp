@@ -554,14 +554,13 @@ TStringArray TTavikFile::KeptOldContents() {
     struct stat st {};
     const bool whole = stat(copy.c_str(), &st) == 0 && st.st_size >= source.Size;
     if (source.Size >= 0 && (!whole || SameBytes(copy, source.File))) return RemoveKeptCopy(copy);
+    // Two lines, so that both paths show in a narrow output box.
     if (!source.File.empty())
-      notices.push_back(Format("Tavik was stopped while it saved \"%s\": the file may be incomplete. Its content from "
-                               "before that save is kept in \"%s\".",
-                               source.File, copy));
+      notices.push_back(Format("Tavik was stopped while it saved \"%s\": the file may be incomplete.", source.File));
     else
-      notices.push_back(Format("A save of a file named \"%s\" was stopped; the file's content from before that save "
-                               "is kept in \"%s\".",
-                               source.Name, copy));
+      notices.push_back(
+          Format("A save of a file named \"%s\" was stopped: the file may be incomplete.", source.Name));
+    notices.push_back(Format("Its content from before that save is kept in \"%s\".", copy));
   });
   return notices;
 }

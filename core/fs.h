@@ -73,8 +73,9 @@ public:
   // What in-place writes that were killed left in TavikEnv::TempPath, for
   // the IDE to tell at its start: a copy whose file holds its bytes again
   // (or that was never whole, so the file was not touched yet) is removed;
-  // each other one, whose writer is gone, gets a notice naming the copy and
-  // its file. A copy also goes after the next good write of its file.
+  // each other one, whose writer is gone, gets two lines: its file, and
+  // where the copy is. A copy also goes after the next good write of its
+  // file.
   static TStringArray KeptOldContents();
 
   // An existing regular file the user may change; root too is refused a

@@ -507,12 +507,13 @@ TEST_F(FsTest, TheOldBytesAKilledInPlaceWriteKeptAreNamedOrRemoved) {
     const std::vector<std::string> copies = KeptCopies(folder);
     if (c.Named) {
       ASSERT_EQ(copies.size(), 1u);
-      const std::string notice = "Tavik was stopped while it saved \"" + f +
-                                 "\": the file may be incomplete. Its content from before that save is kept in \"" +
-                                 folder + copies[0] + "\".";
-      EXPECT_EQ(notices, TStringArray{notice});
+      const TStringArray notice = {
+          "Tavik was stopped while it saved \"" + f + "\": the file may be incomplete.",
+          "Its content from before that save is kept in \"" + folder + copies[0] + "\".",
+      };
+      EXPECT_EQ(notices, notice);
       EXPECT_TRUE(TTavikFile::FileRead(folder + copies[0]) == old);
-      EXPECT_EQ(TTavikFile::KeptOldContents(), TStringArray{notice});  // told again until it is dealt with
+      EXPECT_EQ(TTavikFile::KeptOldContents(), notice);  // told again until it is dealt with
     } else {
       EXPECT_TRUE(notices.empty()) << int(c.At) << " " << StringJoin(" ", notices);
       EXPECT_TRUE(copies.empty()) << int(c.At);
@@ -530,8 +531,8 @@ TEST_F(FsTest, TheOldBytesAKilledInPlaceWriteKeptAreNamedOrRemoved) {
   for (const std::string& name : {legacy, orphan, running[0], running[1]})
     ASSERT_TRUE(TTavikFile::FileWrite(folder + name, "3\n" + Root + "run.tavik"));
   EXPECT_EQ(TTavikFile::KeptOldContents(),
-            TStringArray{"A save of a file named \"old.tavik\" was stopped; the file's content from before that save "
-                         "is kept in \"" + folder + legacy + "\"."});
+            (TStringArray{"A save of a file named \"old.tavik\" was stopped: the file may be incomplete.",
+                          "Its content from before that save is kept in \"" + folder + legacy + "\"."}));
   EXPECT_EQ(Entries(folder), (std::vector<std::string>{legacy, running[0], running[1]}));
 }
 

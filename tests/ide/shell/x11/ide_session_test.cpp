@@ -241,16 +241,15 @@ TEST_F(IDESession, ADamagedSettingsFileIsReportedOnceInTheOutputTab) {
 TEST_F(IDESession, TheOldContentAStoppedSaveKeptIsNamedAtTheStart) {
   TavikOutputForm->FlushAll();
   const std::string notice = "Tavik was stopped while it saved \"" + (Folder / "cut.tavik").string() +
-                             "\": the file may be incomplete. Its content from before that save is kept in \"" +
-                             KeptCopies[0] + "\".";
+                             "\": the file may be incomplete.\nIts content from before that save is kept in \"" +
+                             KeptCopies[0] + "\".\n";
   TTavikOutputBox* box = TavikOutputForm->TavikOutputBox;
-  int shown = 0, others = 0;
-  for (int i = 0; i < box->LineCount(); i++) {
-    shown += box->Line(i).Text == notice;
-    others += box->Line(i).Text.find("whole.tavik") != std::string::npos;
-  }
-  EXPECT_EQ(shown, 1);
-  EXPECT_EQ(others, 0);
+  std::string text;
+  for (int i = 0; i < box->LineCount(); i++) text += box->Line(i).Text + "\n";
+  const size_t at = text.find(notice);
+  EXPECT_NE(at, std::string::npos) << text;
+  EXPECT_EQ(text.find(notice, at + 1), std::string::npos) << text;  // once
+  EXPECT_EQ(text.find("whole.tavik"), std::string::npos) << text;
   EXPECT_TRUE(fs::exists(KeptCopies[0]));
   EXPECT_FALSE(fs::exists(KeptCopies[1]));
   EXPECT_FALSE(fs::exists(KeptCopies[1] + ".file"));
