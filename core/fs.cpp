@@ -17,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <set>
 #include <thread>
 #include <vector>
 #include <utility>
@@ -297,8 +298,27 @@ bool SameBytes(const std::string& a, const std::string& b) {
   }
 }
 
-// Calls visit(copy, source) for each copy in the temporary folder whose
-// writer is gone, after removing the side files that lost their copy.
+// The copies this process is making or may still put back: a copy of its
+// own that is not among them was left by a failed restore.
+std::mutex CopiesInUseLock;
+std::set<std::string> CopiesInUse;
+
+void UseCopy(const std::string& copy, bool inUse) {
+  const std::lock_guard lock(CopiesInUseLock);
+  if (inUse) CopiesInUse.insert(copy);
+  else CopiesInUse.erase(copy);
+}
+
+// Whether a copy or side file of that writer may be dealt with: its writer
+// is gone, or it is this process's own and no write uses it any more.
+bool LeftOver(const std::string& copy, pid_t writer) {
+  if (writer != getpid()) return WriterGone(writer);
+  const std::lock_guard lock(CopiesInUseLock);
+  return CopiesInUse.count(copy) == 0;
+}
+
+// Calls visit(copy, source) for each copy in the temporary folder that is
+// left over, after removing the side files that lost their copy.
 template <class F>
 void ForEachKeptCopy(F&& visit) {
   const std::string folder = TTavikPath::PathExcludeTrailingSep(TavikEnv::TempPath);
@@ -308,9 +328,11 @@ void ForEachKeptCopy(F&& visit) {
   if (DIR* dir = opendir(folder.c_str())) {
     while (dirent* e = readdir(dir)) {
       TKeptName name;
-      if (!ParseKeptName(e->d_name, name) || !WriterGone(name.Writer)) continue;
-      if (name.Side) sides.push_back(folder + "/" + e->d_name);
-      else copies[folder + "/" + e->d_name] = name.FileName;
+      if (!ParseKeptName(e->d_name, name)) continue;
+      std::string path = folder + "/" + e->d_name;
+      if (!LeftOver(name.Side ? path.substr(0, path.size() - SIDE_SUFFIX.size()) : path, name.Writer)) continue;
+      if (name.Side) sides.push_back(std::move(path));
+      else copies[std::move(path)] = name.FileName;
     }
     closedir(dir);
   }
@@ -663,6 +685,12 @@ bool TTavikAtomicReplace::CommitInPlace(std::string& Error) {
   std::string folder, copy;
   int e = PrivateTempFolder(folder);
   if (e == 0) e = KeepOldBytes(target.Get(), folder, copy);
+  // Once this write ends, a copy it could not remove is left over, as a
+  // killed writer's is: the next good write of the file removes it.
+  const struct TDone {
+    const std::string& Copy;
+    ~TDone() { UseCopy(Copy, false); }
+  } done{copy};
   if (e != 0) {
     if (!copy.empty()) RemoveKeptCopy(copy);
     Fail(e, Error);
@@ -694,12 +722,14 @@ int TTavikAtomicReplace::KeepOldBytes(int target, const std::string& folder, std
   const std::string prefix = "." + fs::path(FTarget).filename().string() + std::string(OLD_MARKER);
   TFd side(CreateTempIn(folder, prefix, EFileMode::PRIVATE, copy));
   if (side.Get() < 0) return errno;
+  UseCopy(copy, true);
   // The side file's name is the copy's with a suffix: the name just made
   // becomes the side file, and the copy takes the name without it.
   const std::string sideName = copy + std::string(SIDE_SUFFIX);
   if (rename(copy.c_str(), sideName.c_str()) != 0) {
     const int e = errno;
     unlink(copy.c_str());
+    UseCopy(copy, false);
     copy.clear();
     return e;
   }

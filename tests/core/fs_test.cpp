@@ -524,12 +524,16 @@ TEST_F(FsTest, TheOldBytesAKilledInPlaceWriteKeptAreNamedOrRemoved) {
 
   // What other writers left: a copy without its side file (of an older
   // Tavik) is named by the file's name, a side file without its copy goes,
-  // and what a running writer has is not touched.
-  const std::string gone = std::to_string(GonePid());
+  // and what a running writer has is not touched, also by a good write of
+  // its file. This process's own copy that a failed write could not put
+  // back goes with the next good write.
+  const std::string gone = std::to_string(GonePid()), self = std::to_string(getpid());
   const std::string legacy = ".old.tavik.tavik-old-" + gone + "-4", orphan = ".x.tavik.tavik-old-" + gone + "-6.file";
-  const std::string running[] = {".run.tavik.tavik-old-1-5", ".run.tavik.tavik-old-1-5.file"};
-  for (const std::string& name : {legacy, orphan, running[0], running[1]})
-    ASSERT_TRUE(TTavikFile::FileWrite(folder + name, "3\n" + Root + "run.tavik"));
+  const std::string running[] = {".work.tavik.tavik-old-1-5", ".work.tavik.tavik-old-1-5.file"};
+  const std::string own[] = {".work.tavik.tavik-old-" + self + "-7", ".work.tavik.tavik-old-" + self + "-7.file"};
+  for (const std::string& name : {legacy, orphan, running[0], running[1], own[0], own[1]})
+    ASSERT_TRUE(TTavikFile::FileWrite(folder + name, "3\n" + f));
+  EXPECT_TRUE(TTavikFile::FileWriteAtomic(f, "saved again"));
   EXPECT_EQ(TTavikFile::KeptOldContents(),
             (TStringArray{"A save of a file named \"old.tavik\" was stopped: the file may be incomplete.",
                           "Its content from before that save is kept in \"" + folder + legacy + "\"."}));
