@@ -584,13 +584,14 @@ bool AnotherProcessMayLock(const std::string& Folder) {
 // that holds a folder may take it again, for the same file, another file
 // there or another name of the folder.
 TEST_F(FsTest, FileUpdateLocksHoldTheirFolderOnly) {
-  std::filesystem::create_directories(Root + "a");
-  std::filesystem::create_directories(Root + "b");
-  std::filesystem::create_directory_symlink(Root + "a", Root + "also-a");
+  // The IDE's settings and a backup archive.
+  const std::string data = Root + "Data";
+  std::filesystem::create_directories(data + "/Backups");
+  std::filesystem::create_directory_symlink(data, Root + "also-data");
   {
-    std::optional<TTavikFileUpdateLock> held(std::in_place, Root + "a/settings.ini");
+    std::optional<TTavikFileUpdateLock> held(std::in_place, data + "/Backups/Untitled.zip");
     std::future<bool> other = std::async(std::launch::async, [&] {
-      const TTavikFileUpdateLock lock(Root + "b/backup.zip");
+      const TTavikFileUpdateLock lock(data + "/settings.ini");
       return true;
     });
     const bool free = other.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
@@ -603,11 +604,11 @@ TEST_F(FsTest, FileUpdateLocksHoldTheirFolderOnly) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    const TTavikFileUpdateLock outer(Root + "a/settings.ini");
-    const TTavikFileUpdateLock same(Root + "a/settings.ini");
-    const TTavikFileUpdateLock sibling(Root + "a/other.ini");
-    const TTavikFileUpdateLock alias(Root + "also-a/settings.ini");
-    _exit(AnotherProcessMayLock(Root + "a") ? 3 : 0);
+    const TTavikFileUpdateLock outer(data + "/settings.ini");
+    const TTavikFileUpdateLock same(data + "/settings.ini");
+    const TTavikFileUpdateLock sibling(data + "/other.ini");
+    const TTavikFileUpdateLock alias(Root + "also-data/settings.ini");
+    _exit(AnotherProcessMayLock(data) ? 3 : 0);
   }
   int status = -1;
   for (int i = 0; i < 3000 && waitpid(child, &status, WNOHANG) == 0; i++) usleep(10000);
@@ -616,10 +617,10 @@ TEST_F(FsTest, FileUpdateLocksHoldTheirFolderOnly) {
     waitpid(child, &status, 0);
   }
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "nested holders deadlocked or let another in";
-  EXPECT_TRUE(AnotherProcessMayLock(Root + "a"));
+  EXPECT_TRUE(AnotherProcessMayLock(data));
 
   // Read, change and write back: no increment is lost.
-  const std::string counter = Root + "a/counter";
+  const std::string counter = data + "/counter";
   ASSERT_TRUE(TTavikFile::FileWrite(counter, "0"));
   const auto count = [&] {
     for (int i = 0; i < 50; i++) {
