@@ -11,10 +11,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <condition_variable>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <random>
+#include <set>
+#include <thread>
 #include <vector>
 #include <utility>
 
@@ -104,17 +108,17 @@ bool WriteAll(int fd, std::string_view data) {
 }
 
 // Writing nothing from the start still leaves an empty file (made when
-// missing); appending nothing changes nothing and reports that.
-bool WriteFileBytes(const std::string& fileName, std::string_view data, EWriteOrigin origin, int64_t offset) {
+// missing); appending nothing changes nothing and reports that. An append
+// goes to the end the system finds at the moment of the write, in one write
+// call: two writers appending to one file (threads or processes) then never
+// write over each other's text, and each call's text stays in one piece.
+bool WriteFileBytes(const std::string& fileName, std::string_view data, EWriteOrigin origin) {
   CheckedPath(fileName);
   if (data.empty() && origin == EWriteOrigin::END) return false;
-  TFd fd(open(Native(fileName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+  const int flags = origin == EWriteOrigin::END ? O_WRONLY | O_APPEND : O_RDWR;
+  TFd fd(open(Native(fileName).c_str(), flags | O_CREAT | O_CLOEXEC, 0666));
   if (fd.Get() < 0) return false;
-  if (origin == EWriteOrigin::START) {
-    if (ftruncate(fd.Get(), 0) != 0 || lseek(fd.Get(), offset, SEEK_SET) < 0) return false;
-  } else if (lseek(fd.Get(), offset, SEEK_END) < 0) {
-    return false;
-  }
+  if (origin == EWriteOrigin::START && ftruncate(fd.Get(), 0) != 0) return false;
   return WriteAll(fd.Get(), data);
 }
 
@@ -146,14 +150,20 @@ std::string FolderOf(const std::string& path) {
   return folder.empty() ? "." : folder;
 }
 
+enum class EFileMode { NEW_FILE, PRIVATE };
+
 // A new file in the folder, named prefix, the writer's pid, "-" and a
-// number; -1 with errno set on failure.
-int CreateTempIn(const std::string& folder, const std::string& namePrefix, std::string& temp) {
+// number; -1 with errno set on failure. A private one (a copy of a file's
+// bytes that others may not be allowed to read) is 0600 whatever the
+// umask; a new file gets the mode any new file gets.
+int CreateTempIn(const std::string& folder, const std::string& namePrefix, EFileMode mode, std::string& temp) {
   std::random_device rd;
   const std::string prefix = folder + "/" + namePrefix + std::to_string(getpid()) + "-";
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp = prefix + std::to_string(rd() % 1000000);
-    const int fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd =
+        open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode == EFileMode::PRIVATE ? 0600 : 0666);
+    if (fd >= 0 && mode == EFileMode::PRIVATE) fchmod(fd, 0600);
     if (fd >= 0 || errno != EEXIST) {
       if (fd < 0) temp.clear();
       return fd;
@@ -191,6 +201,161 @@ void RemoveStaleTempsIn(const std::string& folder, const std::string& name) {
       unlinkat(dirfd(dir), e->d_name, 0);
   }
   closedir(dir);
+}
+
+// The program's temporary folder (the data folder's Temp), where the
+// in-place road keeps copies of a file's bytes: made again when it was
+// removed, and private to the user. 0, or the reason it cannot be had.
+int PrivateTempFolder(std::string& folder) {
+  folder = TTavikPath::PathExcludeTrailingSep(TavikEnv::TempPath);
+  if (folder.empty()) return ENOENT;
+  std::error_code ec;
+  fs::create_directories(fs::path(folder).parent_path(), ec);
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+  struct stat st {};
+  if (lstat(folder.c_str(), &st) != 0) return errno;
+  if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+  if (st.st_uid == geteuid() && (st.st_mode & 07777) != 0700 && chmod(folder.c_str(), 0700) != 0) return errno;
+  return 0;
+}
+
+std::string InTempFolder(const std::string& folder, int error) {
+  return Format("cannot write in the temporary folder \"%s\": %s", folder, std::strerror(error));
+}
+
+// The old bytes of a file written in place stay in the temporary folder
+// until the new ones are on the disk, with a side file that names the file
+// and the number of bytes, so that a later start can tell, when the writer
+// was killed, whose bytes they are and whether the copy is whole:
+//   .<name>.tavik-old-<pid>-<n>        the bytes
+//   .<name>.tavik-old-<pid>-<n>.file   "<byte count>\n<the file's path>"
+constexpr std::string_view OLD_MARKER = ".tavik-old-";
+constexpr std::string_view SIDE_SUFFIX = ".file";
+
+// A name of a kept copy or its side file: the file's name and the writer.
+struct TKeptName {
+  std::string FileName;
+  pid_t Writer = 0;
+  bool Side = false;
+};
+
+bool ParseKeptName(std::string_view entry, TKeptName& out) {
+  const size_t at = entry.rfind(OLD_MARKER);
+  if (at == std::string_view::npos || at < 2 || entry[0] != '.') return false;
+  out.FileName = std::string(entry.substr(1, at - 1));
+  std::string_view rest = entry.substr(at + OLD_MARKER.size());
+  const auto number = [&rest](pid_t& value) {
+    size_t digits = 0;
+    for (value = 0; digits < rest.size() && digits < 9 && rest[digits] >= '0' && rest[digits] <= '9'; ++digits)
+      value = value * 10 + (rest[digits] - '0');
+    rest.remove_prefix(digits);
+    return digits > 0;
+  };
+  pid_t serial = 0;
+  if (!number(out.Writer) || !rest.starts_with('-')) return false;
+  rest.remove_prefix(1);
+  if (!number(serial)) return false;
+  out.Side = rest == SIDE_SUFFIX;
+  return rest.empty() || out.Side;
+}
+
+// What a side file says: the byte count (-1 when unreadable) and the file;
+// and the file's name from the copy's own name.
+struct TKeptSource {
+  int64_t Size = -1;
+  std::string File, Name;
+};
+
+TKeptSource ReadSide(const std::string& side) {
+  std::string text;
+  ReadFileBytes(side, -1, 0, text);
+  TKeptSource source;
+  const size_t line = text.find('\n');
+  if (line == std::string::npos || line == 0 || line + 1 >= text.size()) return source;
+  errno = 0;
+  char* end = nullptr;
+  const long long size = std::strtoll(text.c_str(), &end, 10);
+  if (errno != 0 || end != text.c_str() + line || size < 0) return source;
+  source.Size = size;
+  source.File = text.substr(line + 1);
+  return source;
+}
+
+// Whether two files hold the same bytes.
+bool SameBytes(const std::string& a, const std::string& b) {
+  TFd fa(open(a.c_str(), O_RDONLY | O_CLOEXEC)), fb(open(b.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat sa {}, sb {};
+  if (fa.Get() < 0 || fb.Get() < 0 || fstat(fa.Get(), &sa) != 0 || fstat(fb.Get(), &sb) != 0 ||
+      !S_ISREG(sa.st_mode) || !S_ISREG(sb.st_mode) || sa.st_size != sb.st_size)
+    return false;
+  std::vector<char> ba(65536), bb(65536);
+  for (off_t at = 0;;) {
+    const ssize_t na = pread(fa.Get(), ba.data(), ba.size(), at), nb = pread(fb.Get(), bb.data(), bb.size(), at);
+    if (na < 0 || nb != na) return false;
+    if (na == 0) return true;
+    if (std::memcmp(ba.data(), bb.data(), size_t(na)) != 0) return false;
+    at += na;
+  }
+}
+
+// The copies this process is making or may still put back: a copy of its
+// own that is not among them was left by a failed restore.
+std::mutex CopiesInUseLock;
+std::set<std::string> CopiesInUse;
+
+void UseCopy(const std::string& copy, bool inUse) {
+  const std::lock_guard lock(CopiesInUseLock);
+  if (inUse) CopiesInUse.insert(copy);
+  else CopiesInUse.erase(copy);
+}
+
+// Whether a copy or side file of that writer may be dealt with: its writer
+// is gone, or it is this process's own and no write uses it any more.
+bool LeftOver(const std::string& copy, pid_t writer) {
+  if (writer != getpid()) return WriterGone(writer);
+  const std::lock_guard lock(CopiesInUseLock);
+  return CopiesInUse.count(copy) == 0;
+}
+
+// Calls visit(copy, source) for each copy in the temporary folder that is
+// left over, after removing the side files that lost their copy.
+template <class F>
+void ForEachKeptCopy(F&& visit) {
+  const std::string folder = TTavikPath::PathExcludeTrailingSep(TavikEnv::TempPath);
+  if (folder.empty()) return;
+  std::map<std::string, std::string> copies;  // path -> the file's name
+  std::vector<std::string> sides;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (dirent* e = readdir(dir)) {
+      TKeptName name;
+      if (!ParseKeptName(e->d_name, name)) continue;
+      std::string path = folder + "/" + e->d_name;
+      if (!LeftOver(name.Side ? path.substr(0, path.size() - SIDE_SUFFIX.size()) : path, name.Writer)) continue;
+      if (name.Side) sides.push_back(std::move(path));
+      else copies[std::move(path)] = name.FileName;
+    }
+    closedir(dir);
+  }
+  for (const std::string& side : sides)
+    if (copies.count(side.substr(0, side.size() - SIDE_SUFFIX.size())) == 0) unlink(side.c_str());
+  for (const auto& [copy, name] : copies) {
+    TKeptSource source = ReadSide(copy + std::string(SIDE_SUFFIX));
+    source.Name = name;
+    visit(copy, source);
+  }
+}
+
+void RemoveKeptCopy(const std::string& copy) {
+  unlink(copy.c_str());
+  unlink((copy + std::string(SIDE_SUFFIX)).c_str());
+}
+
+// After a good write of the file its old bytes that killed writes kept are
+// of no more use.
+void RemoveKeptCopiesOf(const std::string& target) {
+  ForEachKeptCopy([&](const std::string& copy, const TKeptSource& source) {
+    if (source.File == target) RemoveKeptCopy(copy);
+  });
 }
 
 // Whether this process (its effective user and groups) may write the path.
@@ -362,11 +527,11 @@ std::string TTavikFile::FileReadEx(const std::string& fileName, int64_t start, i
 TStringArray TTavikFile::FileReadLines(const std::string& fileName) { return StringSplitLines(FileRead(fileName)); }
 
 bool TTavikFile::FileWrite(const std::string& fileName, std::string_view text) {
-  return WriteFileBytes(fileName, text, EWriteOrigin::START, 0);
+  return WriteFileBytes(fileName, text, EWriteOrigin::START);
 }
 
 bool TTavikFile::FileAppend(const std::string& fileName, std::string_view text) {
-  return WriteFileBytes(fileName, text, EWriteOrigin::END, 0);
+  return WriteFileBytes(fileName, text, EWriteOrigin::END);
 }
 
 TByteArray TTavikFile::FileReadBytes(const std::string& fileName) { return Bytes(FileRead(fileName)); }
@@ -390,12 +555,7 @@ bool TTavikFile::FileWriteAtomic(const std::string& fileName, std::string_view t
 
 bool TTavikFile::FileWriteAtomic(const std::string& fileName, std::string_view text, std::string& Error) {
   TTavikAtomicReplace replace;
-  if (!replace.Begin(fileName, Error)) return false;
-  if (int e = AtomicStep(EAtomicWriteStep::WRITE, [&] { return WriteAll(replace.Fd(), text); })) {
-    Error = std::strerror(e);
-    return false;
-  }
-  return replace.Commit(Error);
+  return replace.Begin(fileName, Error) && replace.Write(text, Error) && replace.Commit(Error);
 }
 
 bool TTavikFile::FileIsWritable(const std::string& fileName) {
@@ -408,6 +568,23 @@ void TTavikFile::RemoveStaleTemporaries(const std::string& fileName) {
   const std::string name = fs::path(target).filename().string();
   RemoveStaleTempsIn(FolderOf(target), name);
   if (!TavikEnv::TempPath.empty()) RemoveStaleTempsIn(TavikEnv::TempPath, name);
+}
+
+TStringArray TTavikFile::KeptOldContents() {
+  TStringArray notices;
+  ForEachKeptCopy([&](const std::string& copy, const TKeptSource& source) {
+    struct stat st {};
+    const bool whole = stat(copy.c_str(), &st) == 0 && st.st_size >= source.Size;
+    if (source.Size >= 0 && (!whole || SameBytes(copy, source.File))) return RemoveKeptCopy(copy);
+    // Two lines, so that both paths show in a narrow output box.
+    if (!source.File.empty())
+      notices.push_back(Format("Tavik was stopped while it saved \"%s\": the file may be incomplete.", source.File));
+    else
+      notices.push_back(
+          Format("A save of a file named \"%s\" was stopped: the file may be incomplete.", source.Name));
+    notices.push_back(Format("Its content from before that save is kept in \"%s\".", copy));
+  });
+  return notices;
 }
 
 // ---- TTavikAtomicReplace ----
@@ -432,11 +609,30 @@ bool TTavikAtomicReplace::Begin(const std::string& fileName, std::string& Error)
   FUid = st.st_uid;
   FGid = st.st_gid;
   FInPlace = FReplacing && !ReplacingKeepsFile(FTarget, st);
-  if (FInPlace && TavikEnv::TempPath.empty()) return Fail(ENOENT, Error);
   const std::string name = fs::path(FTarget).filename().string();
-  FFd = CreateTempIn(FInPlace ? TTavikPath::PathExcludeTrailingSep(TavikEnv::TempPath) : FolderOf(FTarget),
-                     TempPrefix(name), FTemp);
-  return FFd >= 0 || Fail(errno, Error);
+  if (!FInPlace) {
+    // Until the commit gives it the old file's mode, the new content of a
+    // replaced file is for the user's eyes only.
+    FFd = CreateTempIn(FolderOf(FTarget), TempPrefix(name), FReplacing ? EFileMode::PRIVATE : EFileMode::NEW_FILE,
+                       FTemp);
+    return FFd >= 0 || Fail(errno, Error);
+  }
+  std::string folder;
+  int e = PrivateTempFolder(folder);
+  if (e == 0 && (FFd = CreateTempIn(folder, TempPrefix(name), EFileMode::PRIVATE, FTemp)) < 0) e = errno;
+  if (e == 0) return true;
+  Fail(e, Error);
+  Error = InTempFolder(folder, e);
+  return false;
+}
+
+bool TTavikAtomicReplace::Write(std::string_view text, std::string& Error) {
+  if (int e = AtomicStep(TTavikFile::EAtomicWriteStep::WRITE, [&] { return WriteAll(FFd, text); })) {
+    Fail(e, Error);
+    if (FInPlace) Error = InTempFolder(TTavikPath::PathExcludeTrailingSep(TavikEnv::TempPath), e);
+    return false;
+  }
+  return true;
 }
 
 void TTavikAtomicReplace::CloseFd() {
@@ -469,62 +665,135 @@ bool TTavikAtomicReplace::Commit(std::string& Error) {
   FTemp.clear();
   // The new content is in place; a failing folder sync cannot undo that.
   AtomicStep(EStep::SYNC_FOLDER, [&] { return SyncFolderOf(FTarget), true; });
+  RemoveKeptCopiesOf(FTarget);
   return true;
 }
 
 // The file keeps its inode, links, owner and group: its old bytes go aside
-// into the temporary folder first, then the new ones are written over it.
-// A failed write puts the old bytes back; only when that fails too the
-// aside copy stays, and the reason names it.
+// into the temporary folder first (on the disk before the file is
+// touched), then the new ones are written over it. This is no atomic
+// replace: a failed write puts the old bytes back, and only when that fails
+// too, or the writer is killed mid-way, the copy stays (KeptOldContents
+// tells of it later).
 bool TTavikAtomicReplace::CommitInPlace(std::string& Error) {
+  using EStep = TTavikFile::EAtomicWriteStep;
   CloseFd();
   TFd content(open(FTemp.c_str(), O_RDONLY | O_CLOEXEC));
+  if (content.Get() < 0) return Fail(errno, Error);
   TFd target(open(FTarget.c_str(), O_RDWR | O_CLOEXEC));
-  if (content.Get() < 0 || target.Get() < 0) return Fail(errno, Error);
-  std::string aside;
-  // Not a temporary: a kill mid-write leaves it as the only old content.
-  const std::string prefix = "." + fs::path(FTarget).filename().string() + ".tavik-old-";
-  TFd old(CreateTempIn(TTavikPath::PathExcludeTrailingSep(TavikEnv::TempPath), prefix, aside));
-  if (old.Get() < 0) return Fail(errno, Error);
-  if (!CopyOver(target.Get(), old.Get())) {
-    const int e = errno;
-    unlink(aside.c_str());
-    return Fail(e, Error);
-  }
-  if (!CopyOver(content.Get(), target.Get())) {
-    const int e = errno;
-    const bool restored = CopyOver(old.Get(), target.Get());
+  if (target.Get() < 0) return Fail(errno, Error);
+  std::string folder, copy;
+  int e = PrivateTempFolder(folder);
+  if (e == 0) e = KeepOldBytes(target.Get(), folder, copy);
+  // Once this write ends, a copy it could not remove is left over, as a
+  // killed writer's is: the next good write of the file removes it.
+  const struct TDone {
+    const std::string& Copy;
+    ~TDone() { UseCopy(Copy, false); }
+  } done{copy};
+  if (e != 0) {
+    if (!copy.empty()) RemoveKeptCopy(copy);
     Fail(e, Error);
-    if (restored) unlink(aside.c_str());
-    else Error += Format("; the old content is kept in \"%s\"", aside);
+    Error = Format("cannot keep the old content in \"%s\": %s", folder, std::strerror(e));
     return false;
   }
-  unlink(aside.c_str());
+  e = AtomicStep(EStep::OVERWRITE, [&] { return CopyOver(content.Get(), target.Get()); });
+  if (e != 0) {
+    TFd old(open(copy.c_str(), O_RDONLY | O_CLOEXEC));
+    const bool restored = old.Get() >= 0 && CopyOver(old.Get(), target.Get());
+    Fail(e, Error);
+    if (restored) RemoveKeptCopy(copy);
+    else Error += Format("; the old content is kept in \"%s\"", copy);
+    return false;
+  }
+  RemoveKeptCopy(copy);
   unlink(FTemp.c_str());
   FTemp.clear();
+  RemoveKeptCopiesOf(FTarget);
   return true;
 }
 
-// Folder locks belong to open files, not threads: threads of this process
-// take turns here first.
-static std::mutex& UpdateLock() {
-  static std::mutex lock;
-  return lock;
+// Writes the side file, then the copy of the file's bytes, and makes both
+// durable with their folder entries. copy is set as soon as it names
+// something to remove.
+int TTavikAtomicReplace::KeepOldBytes(int target, const std::string& folder, std::string& copy) {
+  struct stat st {};
+  if (fstat(target, &st) != 0) return errno;
+  const std::string prefix = "." + fs::path(FTarget).filename().string() + std::string(OLD_MARKER);
+  TFd side(CreateTempIn(folder, prefix, EFileMode::PRIVATE, copy));
+  if (side.Get() < 0) return errno;
+  UseCopy(copy, true);
+  // The side file's name is the copy's with a suffix: the name just made
+  // becomes the side file, and the copy takes the name without it.
+  const std::string sideName = copy + std::string(SIDE_SUFFIX);
+  if (rename(copy.c_str(), sideName.c_str()) != 0) {
+    const int e = errno;
+    unlink(copy.c_str());
+    UseCopy(copy, false);
+    copy.clear();
+    return e;
+  }
+  errno = 0;
+  if (!WriteAll(side.Get(), std::to_string(st.st_size) + "\n" + FTarget) || fsync(side.Get()) != 0)
+    return errno != 0 ? errno : EIO;
+  TFd old(open(copy.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  if (old.Get() < 0) return errno;
+  fchmod(old.Get(), 0600);
+  if (int e = AtomicStep(TTavikFile::EAtomicWriteStep::KEEP_OLD, [&] { return CopyOver(target, old.Get()); }))
+    return e;
+  SyncFolderOf(copy);
+  return 0;
 }
 
+namespace {
+
+// The folder locks this process holds, by folder (device and inode, so two
+// names of one folder are one lock). A folder's flock belongs to the open
+// file that took it, and a second open of the folder in this process would
+// wait for the first: so each folder is opened and locked once, by the
+// thread that holds it, and further holders on that thread only count.
+struct THeldFolder {
+  std::thread::id Owner;
+  int Depth = 0;
+  int Fd = -1;
+};
+std::mutex HeldFoldersLock;
+std::condition_variable FolderFreed;
+std::map<std::pair<dev_t, ino_t>, THeldFolder> HeldFolders;
+
+}  // namespace
+
 TTavikFileUpdateLock::TTavikFileUpdateLock(const std::string& fileName) {
-  UpdateLock().lock();
   const std::string folder = TTavikPath::PathExtractDir(TTavikPath::PathNormalize(fileName));
-  Folder = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  TFd fd(open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  struct stat st {};
   // Without the folder there is nothing to write into; the update fails on its own.
-  if (Folder >= 0)
-    while (flock(Folder, LOCK_EX) != 0 && errno == EINTR) {
-    }
+  if (fd.Get() < 0 || fstat(fd.Get(), &st) != 0) return;
+  FFolder = {st.st_dev, st.st_ino};
+  FHolds = true;
+  std::unique_lock lock(HeldFoldersLock);
+  const std::thread::id self = std::this_thread::get_id();
+  if (auto held = HeldFolders.find(FFolder); held != HeldFolders.end() && held->second.Owner == self) {
+    held->second.Depth++;
+    return;
+  }
+  FolderFreed.wait(lock, [&] { return HeldFolders.count(FFolder) == 0; });
+  HeldFolders[FFolder] = {self, 1, fd.Get()};
+  lock.unlock();
+  // Other processes: only the first holder here waits for them.
+  while (flock(fd.Get(), LOCK_EX) != 0 && errno == EINTR) {
+  }
+  fd.Release();
 }
 
 TTavikFileUpdateLock::~TTavikFileUpdateLock() {
-  if (Folder >= 0) close(Folder);
-  UpdateLock().unlock();
+  if (!FHolds) return;
+  const std::lock_guard lock(HeldFoldersLock);
+  auto held = HeldFolders.find(FFolder);
+  if (--held->second.Depth > 0) return;
+  close(held->second.Fd);
+  HeldFolders.erase(held);
+  FolderFreed.notify_all();
 }
 
 bool TTavikFile::FileCopy(const std::string& source, const std::string& dest, bool overwriteIfExists) {

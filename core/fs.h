@@ -9,9 +9,12 @@
 // for a missing file.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/base.h"
 #include "core/datetime.h"
@@ -43,21 +46,37 @@ public:
   // written too. The file keeps its permissions and owner; a symbolic link
   // is written at its final target and stays a link. Only a regular file
   // (or a new one) that the user may write is replaced: a read-only one
-  // fails with "Permission denied". Where a new file could not be the same
-  // file (other hard links to it, an owner or group the user cannot give,
-  // a folder the user cannot write) the old bytes are copied into
-  // TavikEnv::TempPath and the new ones written over the file and flushed;
-  // a failure puts the old bytes back. Stale temporaries of the file are
+  // fails with "Permission denied". Stale temporaries of the file are
   // removed first. Error gets the system's reason on failure.
+  //
+  // Where a new file could not be the same file (other hard links to it, an
+  // owner or group the user cannot give, a folder the user cannot write)
+  // the write is not atomic: the new bytes go to a temporary file in
+  // TavikEnv::TempPath, the old ones are copied there too and flushed, then
+  // the new ones are written over the file itself and flushed. A failure
+  // puts the old bytes back; a kill mid-way can leave a mix in the file and
+  // the copy in the temporary folder, which KeptOldContents reports.
+  // These copies are readable by the user alone (files 0600 in a folder
+  // made 0700, and made again when it was removed); a failure in that
+  // folder names it.
   static bool FileWriteAtomic(const std::string& fileName, std::string_view text);
   static bool FileWriteAtomic(const std::string& fileName, std::string_view text, std::string& Error);
   // The steps of an atomic write after the temporary file is made, in
-  // order (a TTavikAtomicReplace's writer fills the file itself, so its
-  // commit starts at SYNC). For tests only: when set, the hook runs before
-  // each step, and a non-zero result fails that step with the result as its
-  // error number.
-  enum class EAtomicWriteStep : uint8_t { WRITE, SYNC, CLOSE, RENAME, SYNC_FOLDER };
+  // order: WRITE then, when replaced by a rename, SYNC to SYNC_FOLDER, or,
+  // when written in place, KEEP_OLD (the copy of the old bytes) and
+  // OVERWRITE (the new bytes over the file). A TTavikAtomicReplace's writer
+  // fills the file itself, so its commit starts after WRITE. For tests
+  // only: when set, the hook runs before each step, and a non-zero result
+  // fails that step with the result as its error number.
+  enum class EAtomicWriteStep : uint8_t { WRITE, SYNC, CLOSE, RENAME, SYNC_FOLDER, KEEP_OLD, OVERWRITE };
   static inline int (*AtomicWriteHook)(EAtomicWriteStep) = nullptr;
+  // What in-place writes that were killed left in TavikEnv::TempPath, for
+  // the IDE to tell at its start: a copy whose file holds its bytes again
+  // (or that was never whole, so the file was not touched yet) is removed;
+  // each other one, whose writer is gone, gets two lines: its file, and
+  // where the copy is. A copy also goes after the next good write of its
+  // file.
+  static TStringArray KeptOldContents();
 
   // An existing regular file the user may change; root too is refused a
   // file without any write permission bit.
@@ -114,6 +133,8 @@ public:
   // reopens it by name then.
   int Fd() const { return FFd; }
   void CloseFd();
+  // Writes the whole text into the temporary file (FileWriteAtomic's way).
+  bool Write(std::string_view text, std::string& Error);
   // False with the system's reason when a step fails; the file is then
   // unchanged.
   bool Commit(std::string& Error);
@@ -121,6 +142,7 @@ public:
 private:
   bool Fail(int error, std::string& Error);
   bool CommitInPlace(std::string& Error);
+  int KeepOldBytes(int target, const std::string& folder, std::string& copy);
 
   std::string FTarget, FTemp;
   bool FReplacing = false;
@@ -132,7 +154,10 @@ private:
 // Held around a read, change and replace of a file, so two processes (or
 // threads) updating it do not lose each other's changes. It locks the
 // file's folder, not the file: the file is replaced by a rename, and a lock
-// on the old file would not cover the new one. Holders never nest.
+// on the old file would not cover the new one. Files of other folders are
+// not held up. A thread may take it again, for any file of a folder it
+// holds, while it holds it (the inner holders only count); holders on one
+// thread end in the reverse order they began.
 class TTavikFileUpdateLock {
 public:
   explicit TTavikFileUpdateLock(const std::string& fileName);
@@ -141,7 +166,8 @@ public:
   TTavikFileUpdateLock& operator=(const TTavikFileUpdateLock&) = delete;
 
 private:
-  int Folder = -1;
+  std::pair<dev_t, ino_t> FFolder{};
+  bool FHolds = false;
 };
 
 // Raises "Invalid path" for a path that is empty or holds a NUL; returns it

@@ -8,8 +8,11 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <string>
+
+#include "tests/temp_dir.h"
 
 namespace {
 
@@ -34,12 +37,8 @@ TOutcome RunShell(const std::string& command) {
 
 class GuiModule : public ::testing::Test {
 protected:
-  void SetUp() override {
-    char name[] = "/tmp/tavik_guimodule_XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    Folder = name;
-  }
-  void TearDown() override { fs::remove_all(Folder); }
+  void SetUp() override { Folder = Dir.emplace("tavik_guimodule").Path; }
+  void TearDown() override { Dir.reset(); }
 
   // The executable alone in the test's folder: a hard link where the
   // folders share a file system (the process sees the link's path as its
@@ -58,6 +57,7 @@ protected:
     return file.string();
   }
 
+  std::optional<TTempDir> Dir;
   fs::path Folder;
 };
 

@@ -12,6 +12,7 @@
 #include "core/fs.h"
 #include "tests/host/recordingserver.h"
 #include "tests/host/tavikprocess.h"
+#include "tests/temp_dir.h"
 
 namespace {
 
@@ -151,9 +152,8 @@ end.)");
 // pauses (the pause handlers run) until the resume code arrives on standard
 // input.
 TEST(MiscChannel, WithoutTheChannelRoutinesRaiseAndPauseScriptStillPauses) {
-  char dir[] = "/tmp/tavik_misc_XXXXXX";
-  ASSERT_NE(::mkdtemp(dir), nullptr);
-  const std::string file = std::string(dir) + "/pause.tavik";
+  const TTempDir dir("tavik_misc");
+  const std::string file = (dir.Path / "pause.tavik").string();
   TTavikFile::FileWrite(file, R"(procedure Paused; begin WriteLn('paused'); end;
 procedure Resumed; begin WriteLn('resumed'); end;
 procedure Check(Name: String);
@@ -192,8 +192,6 @@ end.
     ASSERT_EQ(::write(in, Int32Bytes(int32_t(ETavikScriptState::STATE_RUNNING)).data(), 4), 4);
   };
   const TTavikRun run = RunTavik({"--run", file}, options);
-  TTavikFile::FileDelete(file);
-  ::rmdir(dir);
   EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
   std::string expected;
   for (const char* name : {"GetTavikPID", "GetTavikTargetPID", "GetTavikTargetWindow", "SetTavikTitle",

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "tests/core/temp_folder.h"
+#include "tests/temp_dir.h"
 #include "tests/host/tavikprocess.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "tests/core/http_test_server.h"
-#include "tests/core/temp_folder.h"
+#include "tests/temp_dir.h"
 #include "tests/core/tls_test_server.h"
 #include "tests/host/tavikprocess.h"
 

@@ -2,21 +2,30 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <grp.h>
-#include <sys/mount.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <future>
+#include <optional>
+#include <set>
+#include <thread>
 
 #include "core/digest.h"
 #include "core/env.h"
-#include "temp_folder.h"
+#include "core/vartype_string.h"
+#include "tests/temp_dir.h"
+#include "tests/small_disk.h"
 
 using FsTest = TempFolderTest;
 
@@ -37,6 +46,59 @@ TEST_F(FsTest, WriteReadAppend) {
   EXPECT_EQ(TTavikFile::FileReadEx(Root + "missing", 0, 3), "");
   EXPECT_FALSE(TTavikFile::FileWrite(Root + "no/such/folder/x", "x"));
   EXPECT_EQ(TTavikFile::FileRead(Root), "");  // a folder is not a file
+}
+
+// Writers appending to one file at once, threads of one process or
+// processes side by side, lose no line and cut none: each call's text lands
+// whole at the end, through FileAppend and FileAppendBytes alike.
+TEST_F(FsTest, WritersAppendingAtOnceKeepEveryLineWhole) {
+  constexpr int WRITERS = 8, LINES = 500;
+  const std::string f = Root + "log.txt";
+  const auto line = [](int writer, int i) {
+    return "writer " + std::to_string(writer) + " line " + std::to_string(i) + " " + std::string(120, 'a' + writer) +
+           "\n";
+  };
+  const auto append = [&](int writer) {
+    for (int i = 0; i < LINES; i++) {
+      const std::string text = line(writer, i);
+      const bool ok = writer % 2 == 0 ? TTavikFile::FileAppend(f, text)
+                                      : TTavikFile::FileAppendBytes(f, TByteArray(text.begin(), text.end()));
+      if (!ok) return false;
+    }
+    return true;
+  };
+  const auto expectEveryLine = [&](const char* writers) {
+    std::multiset<std::string> kept;
+    for (const std::string& l : TTavikFile::FileReadLines(f)) kept.insert(l + "\n");
+    EXPECT_EQ(kept.size(), size_t(WRITERS * LINES)) << writers;
+    int missing = 0;
+    for (int writer = 0; writer < WRITERS; writer++)
+      for (int i = 0; i < LINES; i++) missing += kept.count(line(writer, i)) != 1;
+    EXPECT_EQ(missing, 0) << writers;
+    std::filesystem::remove(f);
+  };
+
+  std::vector<std::thread> threads;
+  std::atomic<int> failed{0};
+  for (int writer = 0; writer < WRITERS; writer++)
+    threads.emplace_back([&, writer] { failed += !append(writer); });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(failed, 0);
+  expectEveryLine("threads");
+
+  std::vector<pid_t> children;
+  for (int writer = 0; writer < WRITERS; writer++) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(append(writer) ? 0 : 1);
+    children.push_back(child);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+  expectEveryLine("processes");
 }
 
 TEST_F(FsTest, PartialReads) {
@@ -141,15 +203,11 @@ TEST_F(FsTest, AFailedAtomicWriteLeavesTheOldFileAndGivesTheReason) {
 // The same on a real full disk, where the system allows mounting a small
 // one.
 TEST_F(FsTest, AnAtomicWriteOnAFullDiskLeavesTheOldFile) {
-  if (mount("tmpfs", Root.c_str(), "tmpfs", 0, "size=64k") != 0)
-    GTEST_SKIP() << "no small disk to fill: " << std::strerror(errno);
-  struct TUnmount {
-    std::string At;
-    ~TUnmount() { umount2(At.c_str(), MNT_DETACH); }
-  } unmount{Root};
+  const TSmallDisk disk(Root);
+  TAVIK_REQUIRE_SMALL_DISK(disk);
   const std::string f = Root + "script.tavik", old(3000, 'o');
   ASSERT_TRUE(TTavikFile::FileWrite(f, old));
-  TTavikFile::FileWrite(Root + "filler", std::string(128 * 1024, 'f'));  // fills the disk, then fails
+  disk.Fill();
   std::string error;
   EXPECT_FALSE(TTavikFile::FileWriteAtomic(f, std::string(16 * 1024, 'n'), error));
   EXPECT_EQ(error, "No space left on device");
@@ -280,16 +338,12 @@ TEST_F(FsTest, AnInPlaceWriteOnAFullDiskPutsTheOldBytesBack) {
   const TTempFolder temp(Root + "Temp/");
   const std::string disk = Root + "disk/";
   std::filesystem::create_directories(disk);
-  if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
-    GTEST_SKIP() << "no small disk to fill: " << std::strerror(errno);
-  struct TUnmount {
-    std::string At;
-    ~TUnmount() { umount2(At.c_str(), MNT_DETACH); }
-  } unmount{disk};
+  const TSmallDisk small(disk);
+  TAVIK_REQUIRE_SMALL_DISK(small);
   const std::string f = disk + "script.tavik", old(3000, 'o');
   ASSERT_TRUE(TTavikFile::FileWrite(f, old));
   ASSERT_EQ(link(f.c_str(), (disk + "again.tavik").c_str()), 0);
-  TTavikFile::FileWrite(disk + "filler", std::string(128 * 1024, 'f'));  // fills the disk, then fails
+  small.Fill();
   std::string error;
   EXPECT_FALSE(TTavikFile::FileWriteAtomic(f, std::string(16 * 1024, 'n'), error));
   EXPECT_EQ(error, "No space left on device");
@@ -299,12 +353,191 @@ TEST_F(FsTest, AnInPlaceWriteOnAFullDiskPutsTheOldBytesBack) {
   EXPECT_TRUE(Entries(Root + "Temp").empty());
 }
 
+// The permission bits of a path, without following a link.
+unsigned ModeOf(const std::string& Path) {
+  struct stat st {};
+  return lstat(Path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// What the steps of a write saw of the modes: of each temporary and copy
+// made so far (by the kind in its name), of the temporary folder, and of a
+// temporary beside the file.
+std::set<std::string> SeenModes;
+std::string SeenFolder;
+int RecordModes(EStep) {
+  if (std::filesystem::exists(TavikEnv::TempPath)) {
+    SeenModes.insert("folder " + std::to_string(ModeOf(TavikEnv::TempPath)));
+    for (const std::string& name : Entries(TavikEnv::TempPath))
+      SeenModes.insert(name.substr(name.find(".tavik-") + 7, 3) + " " + std::to_string(ModeOf(TavikEnv::TempPath + name)));
+  }
+  for (const std::string& name : Entries(SeenFolder))
+    if (name.find(".tavik-tmp-") != std::string::npos)
+      SeenModes.insert("beside " + std::to_string(ModeOf(SeenFolder + name)));
+  return 0;
+}
+
+// A private file's bytes are never readable by others on their way, also
+// under a umask that lets everyone read: the temporaries and the copy of
+// the old bytes are 0600 (384), the temporary folder 0700 (448), made again
+// when it was removed, and a rename's temporary beside the file is 0600
+// until it takes the file's mode.
+TEST_F(FsTest, CopiesOfAFileOnTheirWayAreTheUsersAlone) {
+  const TTempFolder temp(Root + "Data/Temp/");
+  const std::string f = Root + "work.tavik", other = Root + "other.tavik", single = Root + "single.tavik";
+  const mode_t saved = umask(0);
+  SeenFolder = Root;
+  for (const mode_t mask : {mode_t(0), mode_t(022), mode_t(0777)})
+    for (const bool removed : {false, true}) {
+      if (removed) std::filesystem::remove_all(Root + "Data");
+      umask(0);
+      for (const std::string& file : {f, single}) {
+        ASSERT_TRUE(TTavikFile::FileWrite(file, "old private text"));
+        chmod(file.c_str(), 0600);
+      }
+      if (!std::filesystem::exists(other)) {
+        ASSERT_EQ(link(f.c_str(), other.c_str()), 0);
+      }
+      umask(mask);
+      SeenModes.clear();
+      TTavikFile::AtomicWriteHook = RecordModes;
+      EXPECT_TRUE(TTavikFile::FileWriteAtomic(f, "new private text"));
+      EXPECT_TRUE(TTavikFile::FileWriteAtomic(single, "new private text"));
+      TTavikFile::AtomicWriteHook = nullptr;
+      EXPECT_EQ(SeenModes, (std::set<std::string>{"beside 384", "folder 448", "old 384", "tmp 384"}))
+          << "umask " << mask << (removed ? ", folder removed" : "");
+      EXPECT_EQ(ModeOf(single), 0600u);
+      EXPECT_EQ(TTavikFile::FileRead(other), "new private text");
+      EXPECT_TRUE(Entries(Root + "Data/Temp").empty());
+    }
+  umask(saved);
+}
+
+// The temporary folder full: the save fails with a reason that names that
+// folder, not the script's disk, and leaves the file and the folder as they
+// were. A failure over the file itself puts the old bytes back.
+TEST_F(FsTest, AnInPlaceWriteThatCannotKeepTheOldBytesNamesTheTemporaryFolder) {
+  const TTempFolder temp(Root + "Data/Temp/");
+  const std::string folder = Root + "Data/Temp";
+  const std::string f = Root + "work.tavik", old(3000, 'o'), fresh(16 * 1024, 'n');
+  ASSERT_TRUE(TTavikFile::FileWrite(f, old));
+  ASSERT_EQ(link(f.c_str(), (Root + "other.tavik").c_str()), 0);
+  const std::string full = "No space left on device";
+  const std::pair<EStep, std::string> cases[] = {
+      {EStep::WRITE, "cannot write in the temporary folder \"" + folder + "\": " + full},
+      {EStep::KEEP_OLD, "cannot keep the old content in \"" + folder + "\": " + full},
+      {EStep::OVERWRITE, full},
+  };
+  for (const auto& [step, reason] : cases) {
+    StopAt = step;
+    TTavikFile::AtomicWriteHook = [](EStep s) { return s == StopAt ? ENOSPC : 0; };
+    std::string error;
+    EXPECT_FALSE(TTavikFile::FileWriteAtomic(f, fresh, error));
+    TTavikFile::AtomicWriteHook = nullptr;
+    EXPECT_EQ(error, reason);
+    EXPECT_TRUE(TTavikFile::FileRead(f) == old) << int(step);
+    EXPECT_TRUE(Entries(folder).empty()) << int(step);
+  }
+
+  const TSmallDisk disk(folder);
+  TAVIK_REQUIRE_SMALL_DISK(disk);
+  disk.Fill();
+  std::string error;
+  EXPECT_FALSE(TTavikFile::FileWriteAtomic(f, fresh, error));
+  EXPECT_EQ(error, "cannot write in the temporary folder \"" + folder + "\": " + full);
+  EXPECT_TRUE(TTavikFile::FileRead(f) == old);
+  EXPECT_EQ(Entries(folder), std::vector<std::string>{"filler"});
+  // Room for the new bytes (one page) but not for the old ones as well.
+  std::filesystem::resize_file(folder + "/filler", 60 * 1024);
+  EXPECT_FALSE(TTavikFile::FileWriteAtomic(f, std::string(3000, 'n'), error));
+  EXPECT_EQ(error, "cannot keep the old content in \"" + folder + "\": " + full);
+}
+
 // A process id that no process has any more.
 pid_t GonePid() {
   const pid_t child = fork();
   if (child == 0) _exit(0);
   waitpid(child, nullptr, 0);
   return child;
+}
+
+// The copies of old bytes in the temporary folder, without their side files.
+std::vector<std::string> KeptCopies(const std::string& Folder) {
+  std::vector<std::string> copies;
+  for (const std::string& name : Entries(Folder))
+    if (name.find(".tavik-old-") != std::string::npos && !name.ends_with(".file")) copies.push_back(name);
+  return copies;
+}
+
+std::string TouchedFile;
+
+// A writer killed while it writes a file in place: the copy of the old
+// bytes is named with its file, and stays, while the file lacks them; it is
+// removed when the file still holds them (the kill came while the copy was
+// made, or before the file was touched), and after the next good write.
+TEST_F(FsTest, TheOldBytesAKilledInPlaceWriteKeptAreNamedOrRemoved) {
+  const TTempFolder temp(Root + "Data/Temp/");
+  const std::string folder = Root + "Data/Temp/";
+  const std::string f = Root + "work.tavik", old(200000, 'o');
+  ASSERT_TRUE(TTavikFile::FileWrite(f, old));
+  ASSERT_EQ(link(f.c_str(), (Root + "other.tavik").c_str()), 0);
+  const struct {
+    EStep At;
+    bool Touched, Named;
+  } cases[] = {{EStep::KEEP_OLD, false, false}, {EStep::OVERWRITE, false, false}, {EStep::OVERWRITE, true, true}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(TTavikFile::FileWrite(f, old));
+    StopAt = c.At;
+    TouchedFile = c.Touched ? f : "";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      TTavikFile::AtomicWriteHook = [](EStep s) {
+        if (s != StopAt) return 0;
+        if (!TouchedFile.empty()) TTavikFile::FileWrite(TouchedFile, "the first new bytes");
+        raise(SIGKILL);
+        return 0;
+      };
+      TTavikFile::FileWriteAtomic(f, std::string(100000, 'n'));
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << int(c.At);
+    const TStringArray notices = TTavikFile::KeptOldContents();
+    const std::vector<std::string> copies = KeptCopies(folder);
+    if (c.Named) {
+      ASSERT_EQ(copies.size(), 1u);
+      const TStringArray notice = {
+          "Tavik was stopped while it saved \"" + f + "\": the file may be incomplete.",
+          "Its content from before that save is kept in \"" + folder + copies[0] + "\".",
+      };
+      EXPECT_EQ(notices, notice);
+      EXPECT_TRUE(TTavikFile::FileRead(folder + copies[0]) == old);
+      EXPECT_EQ(TTavikFile::KeptOldContents(), notice);  // told again until it is dealt with
+    } else {
+      EXPECT_TRUE(notices.empty()) << int(c.At) << " " << StringJoin(" ", notices);
+      EXPECT_TRUE(copies.empty()) << int(c.At);
+    }
+    EXPECT_TRUE(TTavikFile::FileWriteAtomic(f, "saved"));
+    EXPECT_TRUE(Entries(folder).empty()) << int(c.At);  // the killed writer's temporary went too
+  }
+
+  // What other writers left: a copy without its side file (of an older
+  // Tavik) is named by the file's name, a side file without its copy goes,
+  // and what a running writer has is not touched, also by a good write of
+  // its file. This process's own copy that a failed write could not put
+  // back goes with the next good write.
+  const std::string gone = std::to_string(GonePid()), self = std::to_string(getpid());
+  const std::string legacy = ".old.tavik.tavik-old-" + gone + "-4", orphan = ".x.tavik.tavik-old-" + gone + "-6.file";
+  const std::string running[] = {".work.tavik.tavik-old-1-5", ".work.tavik.tavik-old-1-5.file"};
+  const std::string own[] = {".work.tavik.tavik-old-" + self + "-7", ".work.tavik.tavik-old-" + self + "-7.file"};
+  for (const std::string& name : {legacy, orphan, running[0], running[1], own[0], own[1]})
+    ASSERT_TRUE(TTavikFile::FileWrite(folder + name, "3\n" + f));
+  EXPECT_TRUE(TTavikFile::FileWriteAtomic(f, "saved again"));
+  EXPECT_EQ(TTavikFile::KeptOldContents(),
+            (TStringArray{"A save of a file named \"old.tavik\" was stopped: the file may be incomplete.",
+                          "Its content from before that save is kept in \"" + folder + legacy + "\"."}));
+  EXPECT_EQ(Entries(folder), (std::vector<std::string>{legacy, running[0], running[1]}));
 }
 
 // A save removes what killed saves of that file left, beside it and in the
@@ -332,6 +565,73 @@ TEST_F(FsTest, ASaveRemovesOnlyTheStaleTemporariesOfItsFile) {
   for (const std::string& name : stale) EXPECT_FALSE(TTavikPath::PathExists(Root + name)) << name;
   for (const std::string& name : kept) EXPECT_TRUE(TTavikPath::PathExists(Root + name)) << name;
   EXPECT_EQ(TTavikFile::FileRead(Root + "work.tavik"), "saved");
+}
+
+// Whether another process may take the folder's update lock right now.
+bool AnotherProcessMayLock(const std::string& Folder) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const int fd = open(Folder.c_str(), O_RDONLY | O_DIRECTORY);
+    _exit(fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Updates of files in one folder take turns, across threads and processes;
+// a holder in one folder does not hold up a file of another, and a thread
+// that holds a folder may take it again, for the same file, another file
+// there or another name of the folder.
+TEST_F(FsTest, FileUpdateLocksHoldTheirFolderOnly) {
+  // The IDE's settings and a backup archive.
+  const std::string data = Root + "Data";
+  std::filesystem::create_directories(data + "/Backups");
+  std::filesystem::create_directory_symlink(data, Root + "also-data");
+  {
+    std::optional<TTavikFileUpdateLock> held(std::in_place, data + "/Backups/Untitled.zip");
+    std::future<bool> other = std::async(std::launch::async, [&] {
+      const TTavikFileUpdateLock lock(data + "/settings.ini");
+      return true;
+    });
+    const bool free = other.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    held.reset();  // lets a lock that waited go on
+    EXPECT_TRUE(free) << "a lock of another folder waited";
+    other.get();
+  }
+
+  // Nested on one thread; in a child, so that a deadlock fails the test.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const TTavikFileUpdateLock outer(data + "/settings.ini");
+    const TTavikFileUpdateLock same(data + "/settings.ini");
+    const TTavikFileUpdateLock sibling(data + "/other.ini");
+    const TTavikFileUpdateLock alias(Root + "also-data/settings.ini");
+    _exit(AnotherProcessMayLock(data) ? 3 : 0);
+  }
+  int status = -1;
+  for (int i = 0; i < 3000 && waitpid(child, &status, WNOHANG) == 0; i++) usleep(10000);
+  if (status == -1) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "nested holders deadlocked or let another in";
+  EXPECT_TRUE(AnotherProcessMayLock(data));
+
+  // Read, change and write back: no increment is lost.
+  const std::string counter = data + "/counter";
+  ASSERT_TRUE(TTavikFile::FileWrite(counter, "0"));
+  const auto count = [&] {
+    for (int i = 0; i < 50; i++) {
+      const TTavikFileUpdateLock lock(counter);
+      TTavikFile::FileWriteAtomic(counter, std::to_string(std::stoi(TTavikFile::FileRead(counter)) + 1));
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; t++) threads.emplace_back(count);
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(TTavikFile::FileRead(counter), "200");
 }
 
 TEST_F(FsTest, CopyRenameDeleteCreate) {

@@ -12,7 +12,7 @@
 #include "core/zip.h"
 #include "http_test_server.h"
 #include "bounded_wait.h"
-#include "temp_folder.h"
+#include "tests/temp_dir.h"
 #include "tests/raised_by.h"
 #include "tls_test_server.h"
 

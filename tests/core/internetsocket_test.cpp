@@ -11,7 +11,7 @@
 
 #include "bounded_wait.h"
 #include "http_test_server.h"
-#include "temp_folder.h"
+#include "tests/temp_dir.h"
 #include "tests/raised_by.h"
 #include "tls_test_server.h"
 

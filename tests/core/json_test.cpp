@@ -4,7 +4,7 @@
 
 #include "core/fs.h"
 #include "core/jsonparser.h"
-#include "temp_folder.h"
+#include "tests/temp_dir.h"
 #include "tests/raised_by.h"
 
 namespace {

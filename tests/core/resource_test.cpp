@@ -8,7 +8,7 @@
 #include "core/digest.h"
 #include "core/fs.h"
 #include "core/synlz.h"
-#include "temp_folder.h"
+#include "tests/temp_dir.h"
 #include "tests/raised_by.h"
 
 namespace {

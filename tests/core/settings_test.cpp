@@ -1,7 +1,6 @@
 #include "core/settings.h"
 
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +17,7 @@
 #include "core/fs.h"
 #include "core/ini.h"
 #include "core/initializations.h"
+#include "tests/small_disk.h"
 
 namespace {
 
@@ -252,14 +252,10 @@ TEST_F(SettingsTest, AnUnwritableFileGivesTheReason) {
   std::filesystem::remove(File);
 
   // A full disk, where the system allows mounting a small one.
-  if (mount("tmpfs", TavikEnv::DataPath.c_str(), "tmpfs", 0, "size=64k") != 0)
-    GTEST_SKIP() << "no small disk to fill: " << std::strerror(errno);
-  struct TUnmount {
-    std::string At;
-    ~TUnmount() { umount2(At.c_str(), MNT_DETACH); }
-  } unmount{TavikEnv::DataPath};
+  const TSmallDisk disk(TavikEnv::DataPath);
+  TAVIK_REQUIRE_SMALL_DISK(disk);
   ASSERT_TRUE(TTavikFile::FileWrite(File, "[General]\nToolbarSize=30\n"));
-  TTavikFile::FileWrite(TavikEnv::DataPath + "filler", std::string(128 * 1024, 'f'));
+  disk.Fill();
   expectRefused("No space left on device");
 }
 

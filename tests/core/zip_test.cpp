@@ -14,7 +14,7 @@
 #include "core/fs.h"
 #include "core/fs_async.h"
 #include "bounded_wait.h"
-#include "temp_folder.h"
+#include "tests/temp_dir.h"
 #include "zip_writer.h"
 #include "tests/raised_by.h"
 

@@ -14,6 +14,7 @@
 #include "host/entry.h"
 #include "engine/foundation/nlffiwrappers.h"
 #include "host/scriptrunner.h"
+#include "tests/temp_dir.h"
 
 namespace {
 
@@ -121,8 +122,8 @@ struct TLeftBehind : TTavikBaseClass {};
 // What a script left behind is listed, and freed, after a run (also a failed
 // one) but not after a compile error.
 TEST(TavikScriptRunner, LeakReportFollowsARunButNotACompileError) {
-  char folder[] = "/tmp/tavik_leaks_XXXXXX";
-  const std::filesystem::path dir = ::mkdtemp(folder);
+  const TTempDir folder("tavik_leaks");
+  const std::filesystem::path& dir = folder.Path;
   const std::string heading = "The following objects were not freed:";
   struct Case {
     std::string Text;
@@ -150,5 +151,4 @@ TEST(TavikScriptRunner, LeakReportFollowsARunButNotACompileError) {
     }
     EXPECT_TRUE(GetTrackedObjects<TLeftBehind>().empty());
   }
-  std::filesystem::remove_all(dir);
 }

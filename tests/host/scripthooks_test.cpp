@@ -1,6 +1,7 @@
 // The program's preprocessor hooks on the engine's preprocessor: what a
 // script sees of the process (headless or not), of plugins and of includes.
 #include "host/scripthooks.h"
+#include "tests/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -32,15 +33,11 @@ public:
   }
 };
 
-struct TScriptFolder {
-  fs::path Path;
-  TScriptFolder() {
-    char name[] = "/tmp/tavik_hooks_XXXXXX";
-    Path = ::mkdtemp(name);
+struct TScriptFolder : TTempDir {
+  TScriptFolder() : TTempDir("tavik_hooks") {
     std::ofstream(Path / "mylib.so") << "";
     std::ofstream(Path / "part.inc") << "included";
   }
-  ~TScriptFolder() { fs::remove_all(Path); }
   std::string Main() const { return (Path / "main.tavik").string(); }
 };
 

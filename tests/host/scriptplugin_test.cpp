@@ -8,20 +8,17 @@
 
 #include "core/base.h"
 #include "tests/host/tavikprocess.h"
+#include "tests/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct TPluginDir {
-  fs::path Path;
-  TPluginDir() {
-    char name[] = "/tmp/tavik_plugin_XXXXXX";
-    Path = ::mkdtemp(name);
+struct TPluginDir : TTempDir {
+  TPluginDir() : TTempDir("tavik_plugin") {
     // Found beside the script under its bare name.
     fs::copy_file(TEST_PLUGIN, Path / "testplugin.so");
   }
-  ~TPluginDir() { fs::remove_all(Path); }
   std::string Add(const std::string& name, const std::string& text) {
     std::ofstream(Path / name) << text;
     return (Path / name).string();

@@ -22,18 +22,14 @@
 
 #include "tests/host/recordingserver.h"
 #include "tests/host/tavikprocess.h"
+#include "tests/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct TScriptDir {
-  fs::path Path;
-  TScriptDir() {
-    char name[] = "/tmp/tavik_runner_XXXXXX";
-    Path = ::mkdtemp(name);
-  }
-  ~TScriptDir() { fs::remove_all(Path); }
+struct TScriptDir : TTempDir {
+  TScriptDir() : TTempDir("tavik_runner") {}
   std::string Add(const std::string& name, const std::string& text) {
     std::ofstream(Path / name) << text;
     return (Path / name).string();

@@ -5,10 +5,12 @@
 
 #include <atomic>
 #include <filesystem>
+#include <optional>
 
 #include "core/env.h"
 #include "core/fs.h"
 #include "target/platform/process.h"
+#include "tests/temp_dir.h"
 
 namespace {
 
@@ -19,9 +21,7 @@ protected:
   void SetUp() override {
     FSavedDumps = TavikEnv::DumpsPath;
     FSavedExecutable = TavikExecutable();
-    FFolder = fs::temp_directory_path() / ("tavik_dumps_" + std::to_string(getpid()));
-    fs::remove_all(FFolder);
-    fs::create_directories(FFolder);
+    FFolder = FDir.emplace("tavik_dumps").Path;
     TavikEnv::DumpsPath = FFolder.string() + "/";
     // A file of its own, so no earlier cache can answer.
     FDescribed = (FFolder / "described.bin").string();
@@ -30,7 +30,7 @@ protected:
   void TearDown() override {
     TavikEnv::DumpsPath = FSavedDumps;
     TavikExecutable() = FSavedExecutable;
-    fs::remove_all(FFolder);
+    FDir.reset();
   }
   // Every file of the Dumps folder except the described one.
   size_t CacheFiles() const {
@@ -47,6 +47,7 @@ protected:
     return "(no error)";
   }
 
+  std::optional<TTempDir> FDir;
   fs::path FFolder;
   std::string FDescribed, FSavedDumps, FSavedExecutable;
 };

@@ -3,6 +3,7 @@
 #include "tests/image/raised_by.h"
 
 #include <filesystem>
+#include <optional>
 #include <fstream>
 
 #include "core/base.h"
@@ -12,6 +13,7 @@
 #include "image/codeclibraries.h"
 #include "image/image.h"
 #include "image/image_codecs.h"
+#include "tests/temp_dir.h"
 
 namespace {
 
@@ -19,11 +21,8 @@ namespace fs = std::filesystem;
 
 class ImageFile : public ::testing::Test {
 protected:
-  void SetUp() override {
-    Dir = fs::temp_directory_path() / ("tavik_image_file_" + std::to_string(::getpid()));
-    fs::create_directories(Dir);
-  }
-  void TearDown() override { fs::remove_all(Dir); }
+  void SetUp() override { Dir = Folder.emplace("tavik_image_file").Path; }
+  void TearDown() override { Folder.reset(); }
   std::string Path(const std::string& name) const { return (Dir / name).string(); }
 
   // Colourful, with alpha varying, 7 x 5 (odd width: BMP rows get padding).
@@ -36,6 +35,7 @@ protected:
       }
     return img;
   }
+  std::optional<TTempDir> Folder;
   fs::path Dir;
 };
 

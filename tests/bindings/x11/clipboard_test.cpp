@@ -7,14 +7,14 @@
 
 #include "core/fs.h"
 #include "tests/host/tavikprocess.h"
+#include "tests/temp_dir.h"
 
 namespace {
 
 TEST(ScriptClipboard, AnotherProcessReadsWhatAScriptSet) {
-  char dir[] = "/tmp/tavik_clip_XXXXXX";
-  ASSERT_NE(::mkdtemp(dir), nullptr);
-  const std::string owner = std::string(dir) + "/owner.tavik", reader = std::string(dir) + "/reader.tavik";
-  const std::string done = std::string(dir) + "/done";
+  const TTempDir dir("tavik_clip");
+  const std::string owner = (dir.Path / "owner.tavik").string(), reader = (dir.Path / "reader.tavik").string();
+  const std::string done = (dir.Path / "done").string();
   // The owner keeps the selection until the reader has run.
   TTavikFile::FileWrite(owner, "begin\n  SetClipBoard('shared ünïcode text');\n  WriteLn('set');\n"
                                "  while not FileExists('" + done + "') do\n    Sleep(10);\nend.\n");
@@ -32,8 +32,6 @@ TEST(ScriptClipboard, AnotherProcessReadsWhatAScriptSet) {
   EXPECT_EQ(own.ExitCode, 0) << own.Out << own.Err;
   EXPECT_EQ(read.ExitCode, 0) << read.Out << read.Err;
   EXPECT_NE(read.Out.find("[shared ünïcode text]\n"), std::string::npos) << read.Out << read.Err;
-  for (const std::string& file : {owner, reader, done}) TTavikFile::FileDelete(file);
-  ::rmdir(dir);
 }
 
 }  // namespace

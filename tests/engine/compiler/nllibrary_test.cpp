@@ -10,6 +10,7 @@
 #include "engine/foundation/nleval_library.h"
 #include "engine/types/nlvartypes_method.h"
 #include "tests/engine/compiler/nlscript_driver.h"
+#include "tests/temp_dir.h"
 
 namespace {
 
@@ -20,21 +21,16 @@ fs::path ScriptDir() { return fs::path(TAVIK_TEST_SOURCE_DIR) / "library"; }
 // outside/sentinel.txt; tree/a.txt, tree/sub/b.txt, tree/sub/c.TXT,
 // tree/noext, tree/.txt; tree/out -> ../outside; tree/sub/loop -> .. (a
 // cycle).
-class TTempTree {
-public:
-  TTempTree() {
-    char pattern[] = "/tmp/tavik-library-XXXXXX";
-    Root = mkdtemp(pattern);
-    fs::create_directories(Root / "outside");
-    fs::create_directories(Root / "tree" / "sub");
+struct TTempTree : TTempDir {
+  TTempTree() : TTempDir("tavik-library") {
+    fs::create_directories(Path / "outside");
+    fs::create_directories(Path / "tree" / "sub");
     for (const char* file : {"outside/sentinel.txt", "tree/a.txt", "tree/sub/b.txt", "tree/sub/c.TXT", "tree/noext",
                              "tree/.txt"})
-      std::ofstream(Root / file) << "x";
-    fs::create_directory_symlink("../outside", Root / "tree" / "out");
-    fs::create_directory_symlink("..", Root / "tree" / "sub" / "loop");
+      std::ofstream(Path / file) << "x";
+    fs::create_directory_symlink("../outside", Path / "tree" / "out");
+    fs::create_directory_symlink("..", Path / "tree" / "sub" / "loop");
   }
-  ~TTempTree() { fs::remove_all(Root); }
-  fs::path Root;
 };
 
 class LibraryScript : public testing::TestWithParam<std::string> {
@@ -54,10 +50,10 @@ TEST_P(LibraryScript, OutputMatches) {
   tzset();
   TTempTree tree;
   const fs::path previous = fs::current_path();
-  fs::current_path(tree.Root);
+  fs::current_path(tree.Path);
   const std::string output = RunScript(text, script.filename().string(), [](TNoltCompiler&) {});
   fs::current_path(previous);
-  EXPECT_TRUE(fs::exists(tree.Root / "outside" / "sentinel.txt")) << "a link led a deletion out of the tree";
+  EXPECT_TRUE(fs::exists(tree.Path / "outside" / "sentinel.txt")) << "a link led a deletion out of the tree";
   EXPECT_EQ(output, ReadFile(ScriptDir() / (GetParam() + ".expected")));
 }
 

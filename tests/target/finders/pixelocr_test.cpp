@@ -8,20 +8,15 @@
 #include <map>
 
 #include "image/image.h"
+#include "tests/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// A folder that removes itself.
-struct TempDir {
-  explicit TempDir(const std::string& Name) : Path(fs::temp_directory_path() / (Name + std::to_string(::getpid()))) {
-    fs::remove_all(Path);
-    fs::create_directories(Path);
-  }
-  ~TempDir() { fs::remove_all(Path); }
+struct TempDir : TTempDir {
+  using TTempDir::TTempDir;
   std::string File(const std::string& Name) const { return (Path / Name).string(); }
-  fs::path Path;
 };
 
 constexpr TColor White = 0xFFFFFF, Red = 0x0000FF;

@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
 #include <fstream>
 
 #include "tests/ide/editor/codeinsight/codeinsight_test_util.h"
+#include "tests/temp_dir.h"
 
 namespace {
 
@@ -203,15 +205,15 @@ public:
 class IncludeTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    FFolder = std::filesystem::temp_directory_path() / ("ci_parser_" + std::to_string(getpid()));
-    std::filesystem::create_directories(FFolder);
+    FFolder = FDir.emplace("ci_parser").Path;
   }
-  void TearDown() override { std::filesystem::remove_all(FFolder); }
+  void TearDown() override { FDir.reset(); }
   std::string Write(const std::string& name, const std::string& text) {
     const std::string path = (FFolder / name).string();
     std::ofstream(path) << text;
     return path;
   }
+  std::optional<TTempDir> FDir;
   std::filesystem::path FFolder;
 };
 

@@ -10,6 +10,7 @@
 #include "ide/ide_events.h"
 #include "target/platform/process.h"
 #include "tests/ide/editor/codeinsight/codeinsight_test_util.h"
+#include "tests/temp_dir.h"
 
 namespace {
 
@@ -27,8 +28,8 @@ struct TListener {
 
 // One sequence: the flag goes up only once per process.
 TEST(CodetoolsSetup, FailedDumpStillFinishesThenTheRealDumpLoads) {
-  const fs::path folder = fs::temp_directory_path() / ("ci_setup_" + std::to_string(getpid()));
-  fs::create_directories(folder);
+  const TTempDir dir("ci_setup");
+  const fs::path& folder = dir.Path;
   const std::string savedDumps = TavikEnv::DumpsPath, savedExecutable = TavikExecutable();
   TavikEnv::DumpsPath = folder.string() + "/";
   TTavikIDEEvents events;
@@ -76,7 +77,6 @@ TEST(CodetoolsSetup, FailedDumpStillFinishesThenTheRealDumpLoads) {
   TavikIDEEvents = nullptr;
   TavikEnv::DumpsPath = savedDumps;
   TavikExecutable() = savedExecutable;
-  fs::remove_all(folder);
 }
 
 }  // namespace

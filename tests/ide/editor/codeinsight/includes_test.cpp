@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <fstream>
 
 #include "core/env.h"
 #include "target/platform/process.h"
 #include "ide/editor/codeinsight/codeinsight.h"
 #include "tests/ide/editor/codeinsight/codeinsight_test_util.h"
+#include "tests/temp_dir.h"
 
 namespace {
 
@@ -21,12 +23,11 @@ class IncludeCacheTest : public ::testing::Test {
 protected:
   void SetUp() override {
     CreateCodetoolsIncludes();
-    FFolder = fs::temp_directory_path() / ("ci_includes_" + std::to_string(getpid()));
-    fs::create_directories(FFolder);
+    FFolder = FDir.emplace("ci_includes").Path;
   }
   void TearDown() override {
     FreeCodetoolsIncludes();
-    fs::remove_all(FFolder);
+    FDir.reset();
   }
   std::string Write(const std::string& name, const std::string& text) {
     const std::string path = (FFolder / name).string();
@@ -38,6 +39,7 @@ protected:
       if (e->FileName() == path) return e.get();
     return nullptr;
   }
+  std::optional<TTempDir> FDir;
   fs::path FFolder;
 };
 

@@ -22,7 +22,7 @@
 #include "core/settings.h"
 #include "ide/shell/packages/package.h"
 #include "tests/core/https_test_server.h"
-#include "tests/core/temp_folder.h"
+#include "tests/temp_dir.h"
 #include "tests/core/zip_writer.h"
 
 class PackageTest : public TempFolderTest {

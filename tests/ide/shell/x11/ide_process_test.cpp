@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <functional>
 #include <map>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include "core/encoding.h"
 #include "core/ini.h"
 #include "tests/target/x11_fixture.h"
+#include "tests/temp_dir.h"
 
 // Last: Xlib's macros would clash with the names above.
 #include <X11/Xlib.h>
@@ -131,9 +133,7 @@ class IDEProcess : public ::testing::Test {
 protected:
   void SetUp() override {
     TAVIK_REQUIRE_DISPLAY();
-    char name[] = "/tmp/tavik_ideprocess_XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    Folder = name;
+    Folder = Dir.emplace("tavik_ideprocess").Path;
     for (const char* file : {TAVIK_EXECUTABLE, TAVIK_GUI_MODULE}) {
       const fs::path to = Folder / fs::path(file).filename();
       std::error_code linked;
@@ -144,7 +144,7 @@ protected:
 
   void TearDown() override {
     Stop();
-    if (!Folder.empty()) fs::remove_all(Folder);
+    Dir.reset();
   }
 
   void Start(std::vector<std::string> Args = {}) {
@@ -249,6 +249,7 @@ protected:
 
   bool Alive() { return Pid > 0 && waitpid(Pid, nullptr, WNOHANG) == 0; }
 
+  std::optional<TTempDir> Dir;
   fs::path Folder;
   pid_t Pid = 0;
   std::string Window;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QClipboard>
@@ -18,6 +20,7 @@
 #include <QtTest/QTest>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -65,6 +68,7 @@
 #include "target/platform/windowhandle.h"
 #include "target/platform/process.h"
 #include "tests/target/x11_fixture.h"
+#include "tests/temp_dir.h"
 
 namespace {
 
@@ -117,9 +121,7 @@ class IDESession : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
     if (!std::getenv("DISPLAY")) return;
-    char name[] = "/tmp/tavik_idesession_XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    Folder = name;
+    Folder = Dir.emplace("tavik_idesession").Path;
     // Settings and scripts of this run stay in its own folder.
     TavikEnv::DataPath = (Folder / "Data").string() + "/";
     TavikEnv::ScriptsPath = (Folder / "Scripts").string() + "/";
@@ -127,6 +129,7 @@ protected:
     fs::create_directories(TavikEnv::ScriptsPath);
     // Random bytes for settings: the IDE starts with the defaults anyway.
     std::ofstream(TavikEnv::DataPath + "settings.ini") << std::string("\x01\x02 no settings\n[Gen", 19);
+    PlantKeptCopies();
     TavikExecutable() = TAVIK_EXECUTABLE;
     Session = new TTavikIDESession();
     ASSERT_TRUE(Pump([] { return TavikMainForm != nullptr && TavikMainForm->isVisible(); }));
@@ -142,7 +145,7 @@ protected:
     TavikMainForm->close();
     delete Session;
     Session = nullptr;
-    fs::remove_all(Folder);
+    Dir.reset();
   }
 
   void SetUp() override {
@@ -172,7 +175,28 @@ protected:
     return text;
   }
 
+  // What two saves stopped mid-way left in the temporary folder: the copy of
+  // a file that lost its old bytes, and one of a file that still holds them.
+  static void PlantKeptCopies() {
+    TavikEnv::TempPath = TavikEnv::DataPath + "Temp/";
+    fs::create_directories(TavikEnv::TempPath);
+    const pid_t writer = fork();
+    if (writer == 0) _exit(0);
+    waitpid(writer, nullptr, 0);
+    const std::string gone = std::to_string(writer);
+    for (const auto& [file, now] : {std::pair{"cut.tavik", "the first new"}, std::pair{"whole.tavik", "old"}}) {
+      const std::string path = (Folder / file).string();
+      std::ofstream(path) << now;
+      const std::string copy = TavikEnv::TempPath + "." + file + ".tavik-old-" + gone + "-1";
+      std::ofstream(copy) << "old";
+      std::ofstream(copy + ".file") << "3\n" << path;
+      KeptCopies.push_back(copy);
+    }
+  }
+
+  static inline std::optional<TTempDir> Dir;
   static inline fs::path Folder;
+  static inline std::vector<std::string> KeptCopies;
   static inline TTavikIDESession* Session = nullptr;
   TTavikScriptTab* Tab = nullptr;
 };
@@ -209,6 +233,26 @@ TEST_F(IDESession, ADamagedSettingsFileIsReportedOnceInTheOutputTab) {
   EXPECT_EQ(shown, 1);
   EXPECT_EQ(fs::file_size(file + ".bad"), 19u);
   EXPECT_TRUE(TavikSettings().Notices.empty());
+}
+
+// The old content that a save stopped mid-way kept aside is named at the
+// start, with its file, in the IDE's own output tab; a copy whose file
+// holds its bytes again is removed without a word.
+TEST_F(IDESession, TheOldContentAStoppedSaveKeptIsNamedAtTheStart) {
+  TavikOutputForm->FlushAll();
+  const std::string notice = "Tavik was stopped while it saved \"" + (Folder / "cut.tavik").string() +
+                             "\": the file may be incomplete.\nIts content from before that save is kept in \"" +
+                             KeptCopies[0] + "\".\n";
+  TTavikOutputBox* box = TavikOutputForm->TavikOutputBox;
+  std::string text;
+  for (int i = 0; i < box->LineCount(); i++) text += box->Line(i).Text + "\n";
+  const size_t at = text.find(notice);
+  EXPECT_NE(at, std::string::npos) << text;
+  EXPECT_EQ(text.find(notice, at + 1), std::string::npos) << text;  // once
+  EXPECT_EQ(text.find("whole.tavik"), std::string::npos) << text;
+  EXPECT_TRUE(fs::exists(KeptCopies[0]));
+  EXPECT_FALSE(fs::exists(KeptCopies[1]));
+  EXPECT_FALSE(fs::exists(KeptCopies[1] + ".file"));
 }
 
 TEST_F(IDESession, RunShowsTheScriptsLinesAndTheTimings) {
