@@ -149,10 +149,9 @@ void TTavikScript::Run() {
   // Stored before the run starts, so that the state-code reader can reach
   // it while the script runs.
   auto* runner = new TNoltCodeRunner(FCompiler->Emitter);
-  // A stop that came after an earlier run ended is no stop of this one. The
-  // waits of the core library (transfers, socket reads) ask the same signal.
+  // A stop that came after an earlier run ended is no stop of this one.
   NoltClearWakeUp();
-  SetScriptStopQuery(&NoltWaitsWoken);
+  InstallScriptStopQuery();
   delete FRunner.exchange(runner);
   // After the runner is there: a request that found none is applied here.
   if (FStopRequested) SetState(static_cast<int32_t>(ETavikScriptState::STATE_STOP));

@@ -493,6 +493,30 @@ TEST_F(IDEProcess, KilledItLeavesNoScriptRunning) {
   EXPECT_EQ(ReadFile(stopped), "stopped");
 }
 
+// The first Stop of a script that waits in RunProcess ends the program it
+// waits for too, as Ctrl+C in a terminal would: nothing of the run is left
+// behind, and the IDE runs on.
+TEST_F(IDEProcess, StopEndsTheProgramAScriptWaitsFor) {
+  const fs::path script = Folder / "waits.tavik";
+  const fs::path waiting = Folder / "waiting.txt", finished = Folder / "finished.txt";
+  std::ofstream(script) << "begin\n  FileWrite('" + waiting.string() + "', 'waiting');\n"
+                        << "  RunProcess('/bin/sleep', ['600']);\n"
+                        << "  FileWrite('" + finished.string() + "', 'finished');\nend.\n";
+  Start({"--open", "--run", script.string()});
+  ASSERT_TRUE(WaitUntil([&] { return ReadFile(waiting) == "waiting"; }, 20000));
+  const std::string children = RunTool("pgrep -P " + std::to_string(Pid));
+  ASSERT_FALSE(children.empty());
+  const pid_t child = std::stoi(children);
+  const std::string sleeping = "pgrep -P " + std::to_string(child);
+  ASSERT_TRUE(WaitUntil([&] { return !RunTool(sleeping).empty(); }, 20000));
+  const std::string group = "pgrep -g " + std::to_string(child);
+  Keys("alt+s");
+  EXPECT_TRUE(WaitUntil([&] { return RunTool(group).empty(); }, 20000)) << RunTool(group);
+  EXPECT_TRUE(Alive());
+  EXPECT_FALSE(fs::exists(finished));
+  ::kill(-child, SIGKILL);
+}
+
 // A script's title of 20 MB leaves the IDE running, its caption cut.
 TEST_F(IDEProcess, AHugeTitleLeavesItRunning) {
   const fs::path script = Folder / "title.tavik";
