@@ -107,6 +107,38 @@ TEST(ScriptRunner, RunsCompilesAndFailsWithTheirLines) {
   }
 }
 
+// An included file named by its absolute path keeps that name in compile
+// and run-time errors when the script runs from the root folder, where the
+// relative form would be the path without its "/"; below the working folder
+// the name is relative to it.
+TEST(ScriptRunner, AnIncludedFileIsNamedSoThatItCanBeFound) {
+  TScriptDir dir;
+  fs::create_directory(dir.Path / "inc");
+  const std::string broken = dir.Add("inc/broken.inc", "procedure Broken;\nbegin\n  WriteLn(1 +);\nend;\n");
+  const std::string fails =
+      dir.Add("inc/fails.inc", "procedure Fails;\nvar a: Int32;\nbegin\n  a := 0;\n  WriteLn(10 div a);\nend;\n");
+  const std::string compiling = dir.Add("compiling.tavik", "{$I " + broken + "}\nbegin\nend.\n");
+  const std::string running = dir.Add("running.tavik", "{$I " + fails + "}\nbegin\n  Fails;\nend.\n");
+  const std::string folders[] = {"/", dir.Path.string()};
+  for (const std::string& folder : folders) {
+    const bool fromRoot = folder == "/";
+    const std::string brokenName = fromRoot ? broken : "inc/broken.inc";
+    const std::string failsName = fromRoot ? fails : "inc/fails.inc";
+    TTavikRunOptions options;
+    options.WorkingFolder = folder;
+    TTavikRun run = RunTavik({"--run", compiling}, options);
+    EXPECT_EQ(run.ExitCode, 1) << folder;
+    EXPECT_EQ(run.Out, ErrorAt("Invalid evaluation", 3, 13, brokenName) + "\n") << folder;
+    run = RunTavik({"--run", running}, options);
+    EXPECT_EQ(run.ExitCode, 1) << folder;
+    EXPECT_EQ(MaskTimes(run.Out), "Succesfully compiled in T milliseconds.\n" +
+                                      ErrorAt("Runtime error: \"Division by zero\"", 5, 14, failsName) +
+                                      "\nStack Trace:\n  0) Line 5 in function \"Fails\" in file \"" + failsName +
+                                      "\"\n  1) Line 3 in \"main\" in file \"" + running + "\"\n")
+        << folder;
+  }
+}
+
 TEST(ScriptRunner, TimesUseAPointUnderACommaLocale) {
   TScriptDir dir;
   const std::string good = dir.Add("good.tavik", GoodScript);
