@@ -700,8 +700,9 @@ TEST(ScriptRunner, AStopEndsAWaitInRunProcessAndItsProgram) {
       // A program that does not end when asked is killed.
       stopped + waiting + "RunProcess('/bin/sh', ['-c', 'trap \"\" TERM; exec /bin/sleep 600']);\n"
                           "  WriteLn('finished');\nend.\n",
-      stopped + "var T: TThread;\n"
-                "procedure Waits; begin WriteLn('thread got ', RunProcess('/bin/sleep', ['600'])); end;\n" +
+      stopped + "var T: TThread; Code: Int32;\n"
+                "procedure Waits;\nbegin\n  Code := RunProcess('/bin/sleep', ['600']);\n  WriteLn('thread got ', Code);\n"
+                "end;\n" +
           waiting + "T := TThread.Create(@Waits);\n  T.WaitForTerminate();\n  WriteLn('finished');\nend.\n",
   };
   for (const std::string& body : bodies) {
