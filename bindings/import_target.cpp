@@ -1,4 +1,3 @@
-#include <charconv>
 #include <cstddef>
 #include <exception>
 #include <string>
@@ -72,30 +71,6 @@ std::string EnumText(const char* const (&names)[N], bool withValues) {
   return EnumText(int(N) - 1, withValues, [&](int i) { return std::string_view(names[i]); });
 }
 
-// The "--target" text as a window, when the whole text (blanks around it
-// aside) is a decimal 64-bit integer, signed or unsigned. Only the parsed
-// number is ever written into the set-up source, as the window handle's
-// unsigned value (a negative number as its 64-bit pattern).
-bool ParseTargetWindow(const std::string& text, std::string& canonical) {
-  const std::string trimmed = StringTrim(text);
-  const char* first = trimmed.data();
-  const char* last = first + trimmed.size();
-  if (first == last) return false;
-  if (*first == '-') {
-    int64_t value = 0;
-    auto [end, error] = std::from_chars(first, last, value);
-    if (error != std::errc() || end != last) return false;
-    canonical = std::to_string(static_cast<uint64_t>(value));
-    return true;
-  }
-  if (*first == '+') ++first;
-  uint64_t value = 0;
-  auto [end, error] = std::from_chars(first, last, value);
-  if (first == last || error != std::errc() || end != last) return false;
-  canonical = std::to_string(value);
-  return true;
-}
-
 const char* const TargetEventNames[] = {"TARGET_CHANGE", "TARGET_INVALID", "TARGET_RESIZE", "MOUSE_TELEPORT",
                                         "MOUSE_BUTTON"};
 const char* const MouseButtonNames[] = {"LEFT", "RIGHT", "MIDDLE", "SCROLL_UP", "SCROLL_DOWN"};
@@ -138,9 +113,9 @@ void ImportTarget(TTavikScript& script) {
   // The window of "--target" reaches the source only as the number parsed
   // from it, so no text of the caller can change what the set-up does.
   std::string setup = "begin  Target := new TTarget();";
-  std::string window;
+  uint64_t window = 0;
   const bool targetWindow = ParseTargetWindow(script.TargetWindow, window);
-  if (targetWindow) setup += "Target.SetWindow(" + window + ");";
+  if (targetWindow) setup += "Target.SetWindow(" + std::to_string(window) + ");";
   setup += "end;";
   // Without a window to set, a script that never names Target needs none:
   // the target is declared and made at the name's first use.

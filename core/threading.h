@@ -221,8 +221,11 @@ const TCPUInfo& CPUInfo();
 // "/proc/cpuinfo" text.
 int32_t CountPhysicalCores(const std::string& cpuinfo);
 
-// Whether the running script has been asked to stop, for the waits in here
-// that must then end early (a transfer, a socket read): the script host
-// installs the question once; until then nothing is ever asked to stop.
+// Whether the calling thread's own script code is being stopped: the main
+// code from the stop request on, a script thread once it is itself stopped
+// (a stop of the main code alone leaves it running, and its waits wait on).
+// Waits a stop must end early (a transfer, a socket read, a program run to
+// its end, typing) ask this, and only this. The script host installs the
+// question once; until then nothing is ever asked to stop.
 void SetScriptStopQuery(bool (*query)());
 bool ScriptStopRequested();

@@ -11,6 +11,7 @@
 #include "bindings/imports.h"
 #include "core/http_async.h"
 #include "core/initializations.h"
+#include "core/vartype_string.h"
 #include "engine/foundation/nlfaultguard.h"
 #include "host/analytics.h"
 #include "host/commandline.h"
@@ -113,10 +114,17 @@ int RunHeadlessScript(const TCommandLine& commandLine) {
     }
   }
 
+  // A window id mistyped must not leave the script driving the desktop.
+  const std::string target = commandLine.Value("target");
+  uint64_t window = 0;
+  if (!StringTrim(target).empty() && !ParseTargetWindow(target, window)) {
+    OutputLine(Format("Invalid target \"%s\"", target));
+    return 1;
+  }
+
   // Before the runner exists, so that no signal finds the default action.
   InstallStopSignals();
   if (ProcessKind() == EProcessKind::SCRIPT_WITH_IDE) StopWhenParentDies();
-  const std::string target = commandLine.Value("target");
   const bool compileOnly = commandLine.Has("compile");
   const bool hints = commandLine.Has("hints");
   std::unique_ptr<TTavikScriptRunner> runner;

@@ -1,5 +1,7 @@
 #include "host/script.h"
 
+#include <charconv>
+
 #include "core/datetime.h"
 #include "core/env.h"
 #include "core/fs.h"
@@ -30,6 +32,28 @@ TScriptImports ScriptImports = nullptr;
 }  // namespace
 
 void SetScriptImports(TScriptImports imports) { ScriptImports = imports; }
+
+bool ParseTargetWindow(const std::string& text, uint64_t& window) {
+  const std::string trimmed = StringTrim(text);
+  const char* first = trimmed.data();
+  const char* last = first + trimmed.size();
+  int base = 10;
+  if (last - first > 2 && first[0] == '0' && (first[1] == 'x' || first[1] == 'X')) {
+    first += 2;
+    base = 16;
+  } else if (first != last && *first == '-') {
+    int64_t value = 0;
+    auto [end, error] = std::from_chars(first, last, value);
+    window = static_cast<uint64_t>(value);
+    return error == std::errc() && end == last;
+  } else if (first != last && *first == '+') {
+    ++first;
+  }
+  // An unsigned parse refuses any further sign ("0x-1", "++1").
+  if (first == last) return false;
+  auto [end, error] = std::from_chars(first, last, window, base);
+  return error == std::errc() && end == last;
+}
 
 TTavikScript::TTavikScript() = default;
 
@@ -149,10 +173,9 @@ void TTavikScript::Run() {
   // Stored before the run starts, so that the state-code reader can reach
   // it while the script runs.
   auto* runner = new TNoltCodeRunner(FCompiler->Emitter);
-  // A stop that came after an earlier run ended is no stop of this one. The
-  // waits of the core library (transfers, socket reads) ask the same signal.
+  // A stop that came after an earlier run ended is no stop of this one.
   NoltClearWakeUp();
-  SetScriptStopQuery(&NoltWaitsWoken);
+  InstallScriptStopQuery();
   delete FRunner.exchange(runner);
   // After the runner is there: a request that found none is applied here.
   if (FStopRequested) SetState(static_cast<int32_t>(ETavikScriptState::STATE_STOP));

@@ -21,6 +21,12 @@ inline constexpr const char* ReleaseGlobalsProc = "_ReleaseGlobals";
 
 class TTavikScript;
 
+// The window a "--target" text names, blanks around it aside: a 64-bit
+// integer in decimal (signed or unsigned; a negative one as its 64-bit
+// pattern) or in hexadecimal after "0x", as window tools print ids. False
+// for any other text, also an empty one (which names the desktop).
+bool ParseTargetWindow(const std::string& text, uint64_t& window);
+
 // Declares the program's script library on a script's compiler. The script
 // object knows nothing of the import units that make it: the program entry
 // (or a program that makes scripts itself, such as a test) hands the

@@ -98,15 +98,6 @@ void TTavikThread::SetName(const std::string& name) {
 
 namespace {
 
-// Whether the calling thread's code is being stopped: the main code's from
-// the stop request on, a script thread's once the end of the run stops it
-// (until then it runs on, and its waits must go on too).
-bool CallerStopping() {
-  if (!NoltWaitsWoken()) return false;
-  const TTavikThread* thread = TTavikThread::Current();
-  return thread == nullptr || thread->Terminated();
-}
-
 // Waits for the lock in slices, so that a stop request ends the wait; a
 // negative time-out waits for as long as it takes. True when it was unlocked.
 bool WaitUnlessStopped(TWaitableLock& lock, int64_t timeoutMs) {
@@ -116,7 +107,7 @@ bool WaitUnlessStopped(TWaitableLock& lock, int64_t timeoutMs) {
     milliseconds slice = NoltWakeUpPoll;
     if (timeoutMs >= 0) slice = std::min(slice, duration_cast<milliseconds>(end - steady_clock::now()));
     if (lock.WaitLocked(int32_t(std::max<int64_t>(slice.count(), 0)))) return true;
-    if (CallerStopping() || (timeoutMs >= 0 && steady_clock::now() >= end)) return false;
+    if (ScriptStopRequested() || (timeoutMs >= 0 && steady_clock::now() >= end)) return false;
   }
 }
 
@@ -129,6 +120,12 @@ bool TTavikThread::WaitForTerminate(int32_t timeoutMs) {
 
 void TTavikThread::WaitForTerminate() {
   if (FThreadID.load() != std::this_thread::get_id()) WaitUnlessStopped(FEnded, -1);
+}
+
+void TTavikThread::Stop() {
+  FStopping = true;
+  Terminate();
+  FRunner->Stop();
 }
 
 uint64_t TTavikThread::ThreadID() {
@@ -274,7 +271,7 @@ bool TTavikLock::TryEnter() {
 
 void TTavikLock::Enter() {
   while (!FMutex.try_lock_for(NoltWakeUpPoll))
-    if (CallerStopping()) return;
+    if (ScriptStopRequested()) return;
   if (FDepth++ == 0) FOwner = std::this_thread::get_id();
 }
 
@@ -283,8 +280,6 @@ void TTavikLock::Leave() {
   if (--FDepth == 0) FOwner = std::thread::id{};
   FMutex.unlock();
 }
-
-// --- Stopping.
 
 // --- Callback gates.
 
@@ -341,6 +336,20 @@ std::shared_ptr<TScriptCallbackGate> ScriptCallbackGate(TNoltCodeEmitterBase* co
 
 // --- Stopping.
 
+namespace {
+
+// A script thread runs on until it is stopped itself, when the run ends: a
+// stop of the main code alone must not end its waits, or it would go on
+// with what a wait cut short.
+bool CallerStopping() {
+  const TTavikThread* thread = TTavikThread::Current();
+  return thread != nullptr ? thread->Stopping() : NoltWaitsWoken();
+}
+
+}  // namespace
+
+void InstallScriptStopQuery() { SetScriptStopQuery(&CallerStopping); }
+
 void StopScriptThreads(TNoltCodeEmitterBase* code) {
   {
     TRunningThreads& running = RunningThreads();
@@ -356,11 +365,8 @@ void StopScriptThreads(TNoltCodeEmitterBase* code) {
     LiveThreads().ForEach([&](TTavikThread* thread) {
       if (thread->Code() == code && !thread->Suspended() && !thread->Finished()) thread->FreeOnTerminate = true;
     });
-    for (TTavikThread* thread : running.Running) {
-      if (thread->Code() != code) continue;
-      thread->Terminate();
-      thread->Runner().Stop();
-    }
+    for (TTavikThread* thread : running.Running)
+      if (thread->Code() == code) thread->Stop();
     // Callbacks under way end at their next instruction, and threads that
     // wait in a native routine return from it.
     StopFFICallbacks(code);

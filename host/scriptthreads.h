@@ -55,6 +55,11 @@ public:
   bool Running() { return FEnded.IsLocked(); }
   // The system's id of the thread, 0 before it started.
   uint64_t ThreadID();
+  // Ends the thread's code at its next instruction; a Terminate alone only
+  // asks the script's own code to end.
+  void Stop();
+  // True once Stop was called: what the thread's waits ask.
+  bool Stopping() const { return FStopping.load(); }
   // The bare text of the error that ended the thread, "" while it runs or
   // when it ended normally; a run-time error's text is given without the
   // "Runtime error" frame the runner put around it.
@@ -73,6 +78,7 @@ private:
   TWaitableLock FEnded;
   std::atomic<std::thread::id> FThreadID{};
   std::atomic<uint64_t> FSystemID{0};
+  std::atomic<bool> FStopping{false};
   // The error that ended the methods, stored before the end is signalled.
   std::exception_ptr FFatal;
 };
@@ -171,6 +177,11 @@ private:
 
 // The open gate of code, made on first use.
 std::shared_ptr<TScriptCallbackGate> ScriptCallbackGate(TNoltCodeEmitterBase* code);
+
+// Makes ScriptStopRequested answer for the calling thread: a script thread
+// is stopping once it was stopped, any other thread (the main code, a
+// callback of native code) from the script's stop request on.
+void InstallScriptStopQuery();
 
 // Called before code is freed: stops every script thread still running on
 // it (free-on-terminate ones too) through its runner and waits until none

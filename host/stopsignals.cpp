@@ -1,8 +1,10 @@
 #include "host/stopsignals.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,27 +15,117 @@
 #include <thread>
 
 #include "core/threading.h"
+#include "engine/foundation/nlfaultguard.h"
 
 namespace {
 
 std::atomic<int> FirstSignal{0};
-// The handler's only way out: one byte to the watching thread.
+// Set by the parent-death signal, also after a stop signal came first.
+std::atomic<bool> ParentDied{false};
+// The handlers' only way out: one byte to the watching thread per signal
+// that counts.
 int SignalPipe[2] = {-1, -1};
 
-void OnStopSignal(int signal) {
-  int none = 0;
-  if (!FirstSignal.compare_exchange_strong(none, signal)) _exit(128 + signal);
+void TellWatcher() {
   const char byte = 1;
   [[maybe_unused]] const ssize_t written = ::write(SignalPipe[1], &byte, 1);
 }
 
-// The kernel sends the parent-death signal again each time one of the
-// dying parent's threads hands this process on: only the first counts.
-void OnParentDeath(int) {
+bool LeadsProcessGroup() { return ::getpgrp() == ::getpid(); }
+
+// The number a /proc entry names, 0 for the others.
+pid_t PidOfEntry(const char* name) {
+  pid_t pid = 0;
+  for (; *name != '\0'; ++name) {
+    if (*name < '0' || *name > '9') return 0;
+    pid = pid * 10 + (*name - '0');
+  }
+  return pid;
+}
+
+// The process group in a /proc/N/stat text: "pid (name) state ppid pgrp
+// ...", where the name may hold blanks and parentheses.
+pid_t GroupOfStat(const char* text, ssize_t length) {
+  ssize_t at = length - 1;
+  while (at >= 0 && text[at] != ')') --at;
+  if (at < 0) return 0;
+  int field = 0;  // 1 state, 2 ppid, 3 pgrp
+  pid_t group = 0;
+  for (++at; at < length && field <= 3; ++at) {
+    if (text[at] == ' ') {
+      ++field;
+    } else if (field == 3) {
+      if (text[at] < '0' || text[at] > '9') return 0;
+      group = group * 10 + (text[at] - '0');
+    }
+  }
+  return group;
+}
+
+// Kills process pid when it is in group. Through a descriptor of the process
+// itself, so that an id used again meanwhile is never another's process.
+void KillIfInGroup(int proc, const char* name, pid_t pid, pid_t group) {
+  const int process = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (process < 0) return;
+  char path[32] = {};
+  size_t length = 0;
+  for (; name[length] != '\0' && length < 20; ++length) path[length] = name[length];
+  for (const char* tail = "/stat"; *tail != '\0'; ++tail) path[length++] = *tail;
+  const int stat = ::openat(proc, path, O_RDONLY | O_CLOEXEC);
+  if (stat >= 0) {
+    char text[512];
+    const ssize_t n = ::read(stat, text, sizeof text);
+    ::close(stat);
+    if (n > 0 && GroupOfStat(text, n) == group) ::syscall(SYS_pidfd_send_signal, process, SIGKILL, nullptr, 0);
+  }
+  ::close(process);
+}
+
+// Every other process of this process's group, found in /proc, is killed.
+// System calls only, without allocating: a signal handler and a fatal
+// fault's way out call it.
+void KillRestOfGroup() {
+  const pid_t self = ::getpid(), group = ::getpgrp();
+  const int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (proc < 0) return;
+  alignas(dirent64) char entries[4096];
+  for (ssize_t n; (n = ::getdents64(proc, entries, sizeof entries)) > 0;) {
+    for (ssize_t at = 0; at < n;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
+      at += entry->d_reclen;
+      const pid_t pid = PidOfEntry(entry->d_name);
+      if (pid > 0 && pid != self) KillIfInGroup(proc, entry->d_name, pid, group);
+    }
+  }
+  ::close(proc);
+}
+
+// The IDE starts a script as a process group of its own, which also holds
+// every program the script started: with no IDE left to end them, they end
+// before the script does, on each of its ways out (its own end, a second
+// stop signal, a fatal fault). A process that does not lead its group
+// leaves its starter's group alone.
+void EndOrphanedGroup() {
+  if (ParentDied.load() && LeadsProcessGroup()) KillRestOfGroup();
+}
+
+void OnStopSignal(int signal) {
   int none = 0;
-  if (!FirstSignal.compare_exchange_strong(none, SIGHUP)) return;
-  const char byte = 1;
-  [[maybe_unused]] const ssize_t written = ::write(SignalPipe[1], &byte, 1);
+  if (!FirstSignal.compare_exchange_strong(none, signal)) {
+    EndOrphanedGroup();
+    _exit(128 + signal);
+  }
+  TellWatcher();
+}
+
+// The kernel sends the parent-death signal again each time one of the
+// dying parent's threads hands this process on: only the first counts. It
+// is the stop when no stop signal came before it.
+void OnParentDeath(int) {
+  if (ParentDied.exchange(true)) return;
+  int none = 0;
+  FirstSignal.compare_exchange_strong(none, SIGHUP);
+  TellWatcher();
 }
 
 // How long a script whose starter died may take to serve its stop. A stop
@@ -41,24 +133,14 @@ void OnParentDeath(int) {
 // returns would keep it driving the desktop with no IDE to end it.
 constexpr std::chrono::seconds ParentDeathGrace{4};
 
-bool LeadsProcessGroup() { return ::getpgrp() == ::getpid(); }
-
-// The IDE starts a script as a process group of its own, which also holds
-// every program the script started: with no IDE left to end them, they end
-// with the script. A process that does not lead its group takes only
-// itself, never its starter's group.
 void EndProcessGroupAfterGrace() {
   RunInThread(
       [] {
         std::this_thread::sleep_for(ParentDeathGrace);
-        ::kill(LeadsProcessGroup() ? 0 : ::getpid(), SIGKILL);
+        EndOrphanedGroup();
+        ::kill(::getpid(), SIGKILL);
       },
       true);
-}
-
-// At the process's end, also one within the grace.
-void EndOrphanedGroup() {
-  if (FirstSignal.load() == SIGHUP && LeadsProcessGroup()) ::kill(0, SIGKILL);
 }
 
 struct TWatchState {
@@ -80,15 +162,24 @@ void InstallStopSignals() {
   if (::pipe2(SignalPipe, O_CLOEXEC) != 0) return;
   RunInThread(
       [] {
-        char byte;
-        while (::read(SignalPipe[0], &byte, 1) < 0 && errno == EINTR) {
+        bool stopAsked = false, graceArmed = false;
+        while (!graceArmed) {
+          char byte;
+          const ssize_t n = ::read(SignalPipe[0], &byte, 1);
+          if (n < 0 && errno == EINTR) continue;
+          if (n <= 0) return;
+          // Armed before the stop is asked for, which may itself not return.
+          if (ParentDied.load()) {
+            graceArmed = true;
+            EndProcessGroupAfterGrace();
+          }
+          if (stopAsked) continue;
+          stopAsked = true;
+          TWatchState& state = WatchState();
+          std::lock_guard guard(state.Lock);
+          state.Came = true;
+          if (state.OnStop) state.OnStop();
         }
-        // Armed before the stop is asked for, which may itself not return.
-        if (FirstSignal.load() == SIGHUP) EndProcessGroupAfterGrace();
-        TWatchState& state = WatchState();
-        std::lock_guard guard(state.Lock);
-        state.Came = true;
-        if (state.OnStop) state.OnStop();
       },
       true);
   struct sigaction action = {};
@@ -109,6 +200,7 @@ void StopWhenParentDies() {
   const pid_t parent = ::getppid();
   ::prctl(PR_SET_PDEATHSIG, SIGHUP);
   std::atexit(EndOrphanedGroup);
+  NoltSetFatalEndHook(EndOrphanedGroup);
   // A parent that died before the request above sends nothing.
   if (::getppid() != parent) ::raise(SIGHUP);
   // Programs it starts get the signal's default back.

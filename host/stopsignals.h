@@ -13,8 +13,9 @@ void InstallStopSignals();
 // input: the death of the process that started it is a stop (SIGHUP, which
 // may come once for each of the dead parent's threads and never ends the
 // process at once), and output to the gone IDE fails instead of ending the
-// process before its terminate procedures. After that death the process
-// ends with its process group, which holds what it started: when it ends,
+// process before its terminate procedures. After that death the rest of its
+// process group, which holds what it started, ends before the process on
+// each of its ways out: its own end, a second stop signal, a fatal fault,
 // or a few seconds after the death when it has not served the stop by then
 // (a terminate procedure that never returns). After InstallStopSignals.
 void StopWhenParentDies();

@@ -124,14 +124,17 @@ EParserToken KeywordToken(std::string_view word) { return KeywordDictionary().Ge
 TNoltTokenizerBase::TNoltTokenizerBase(const std::string& fileName) : FileName(fileName) {
   // A relative name is its own proximate form, so only an absolute one asks
   // for the working directory (host documents, made by the thousand while
-  // the bindings declare, have relative "!" names).
+  // the bindings declare, have relative "!" names). From the root folder the
+  // relative form would be the path without its leading "/", which reads as
+  // another file anywhere else: the name stays absolute there.
   if (fileName.empty() || fileName.front() != '/') {
     RelativeFileName = fileName;
   } else {
     std::error_code ec;
     std::filesystem::path base = std::filesystem::current_path(ec);
-    RelativeFileName = ec ? fileName
-                          : std::filesystem::path(fileName).lexically_proximate(base).string();
+    RelativeFileName = ec || base == base.root_path()
+                           ? fileName
+                           : std::filesystem::path(fileName).lexically_proximate(base).string();
   }
   StartPos.Line = 1;
   StartPos.Col = 1;

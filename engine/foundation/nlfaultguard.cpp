@@ -57,6 +57,14 @@ NoltProbeByteFailed:
 namespace {
 
 thread_local TNoltFaultGuard* Innermost = nullptr;
+
+std::atomic<void (*)()> FatalEndHook{nullptr};
+
+// The one way a fatal fault ends the process.
+[[noreturn]] void EndFatally() {
+  if (void (*Hook)() = FatalEndHook.load()) Hook();
+  _exit(1);
+}
 // Set from the fault until the error reaches the runner: a fault on the way
 // there means the thread cannot go on.
 thread_local bool Raising = false;
@@ -295,7 +303,7 @@ void PassOn(int Sig, siginfo_t* Info, void* Context) {
     return;
   }
   Write(NearStack(Info, Context) ? "Stack overflow\n" : "Access violation\n");
-  _exit(1);
+  EndFatally();
 }
 
 void OnFault(int Sig, siginfo_t* Info, void* Context) {
@@ -360,5 +368,7 @@ void NoltEndByFatalFault(const nlException& Error) {
   std::string Text = Error.Message() + "\n";
   if (!Error.StackTrace().empty()) Text += Error.StackTrace() + "\n";
   Write(Text);
-  _exit(1);
+  EndFatally();
 }
+
+void NoltSetFatalEndHook(void (*Hook)()) { FatalEndHook = Hook; }

@@ -63,3 +63,8 @@ public:
 // Writes the run-time error of a fatal fault and ends the process with exit
 // code 1.
 [[noreturn]] void NoltEndByFatalFault(const nlException& Error);
+
+// Called on a fatal fault's way out, right before the process ends, so that
+// a host can take along what must not outlive it. It may run in a signal
+// handler after a fault: system calls only, no allocation, no locks.
+void NoltSetFatalEndHook(void (*Hook)());

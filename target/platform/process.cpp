@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "core/fs.h"
+#include "core/threading.h"
 #include "engine/foundation/nlwakeup.h"
 #include "target/platform/nativeinterface.h"
 
@@ -31,6 +32,9 @@ using TClock = std::chrono::steady_clock;
 
 // How often a wait that a stop of the script must end looks at the stop.
 constexpr int32_t StopPollMs = static_cast<int32_t>(NoltWakeUpPoll.count());
+// How long a program a stopped wait ends may take over its own end before
+// it is killed.
+constexpr std::chrono::milliseconds EndGrace{2000};
 
 // What the reaper learns about a child; shared with it, so that a child may
 // outlive its process object.
@@ -131,16 +135,28 @@ public:
     return State->Exited;
   }
 
+  // False when the child had already ended.
+  bool Signal(int Number) {
+    std::lock_guard<std::mutex> guard(State->Lock);
+    if (State->Exited) return false;
+    ::kill(Pid, Number);
+    return true;
+  }
+
   bool Kill(int32_t ExitCode) {
-    {
-      std::lock_guard<std::mutex> guard(State->Lock);
-      if (State->Exited) return false;
-      ::kill(Pid, SIGKILL);
-    }
+    if (!Signal(SIGKILL)) return false;
     Wait(-1);
     std::lock_guard<std::mutex> guard(State->Lock);
     State->ExitCode = ExitCode;
     return true;
+  }
+
+  // As Ctrl+C in a terminal ends what runs there: the child is asked to end
+  // and gets Grace to do so, then it is killed. Its exit status is kept.
+  void End(std::chrono::milliseconds Grace) {
+    if (!Signal(SIGTERM) || Wait(static_cast<int32_t>(Grace.count()))) return;
+    Signal(SIGKILL);
+    Wait(-1);
   }
 
   int32_t ExitCode() {
@@ -242,6 +258,16 @@ bool TRunningProcess::WaitOnExit() { return FProcess->Wait(-1); }
 bool TRunningProcess::WaitOnExit(int32_t Timeout) { return FProcess->Wait(std::max(Timeout, 0)); }
 bool TRunningProcess::Terminate(int32_t AExitCode) { return FProcess->Kill(AExitCode); }
 
+TProcessExitCode TRunningProcess::Finish() {
+  while (!WaitOnExit(StopPollMs)) {
+    if (ScriptStopRequested()) {
+      FProcess->End(EndGrace);
+      break;
+    }
+  }
+  return ExitCode();
+}
+
 int32_t TRunningProcess::ReadBytesAvailable() {
   int available = 0;
   if (FProcess->Out >= 0 && ioctl(FProcess->Out, FIONREAD, &available) != 0) available = 0;
@@ -327,9 +353,9 @@ std::string TRunningProcess::ReadUntilExit(int32_t Timeout) {
   };
   std::string output;
   // Output is read while it comes, so a child with more to say than a pipe
-  // holds is never left waiting for its reader. A stop of the script ends
-  // the wait too, the child running on.
-  while (!WaitOnExit(0) && !NoltWaitsWoken()) {
+  // holds is never left waiting for its reader. A stop of the calling code
+  // ends the wait too, the child running on.
+  while (!WaitOnExit(0) && !ScriptStopRequested()) {
     if (Timeout > 0 && remaining() == 0) break;
     const int32_t wait = Timeout > 0 ? std::min(remaining(), StopPollMs) : StopPollMs;
     // Once the output has ended only the end of the child is left to wait for.
@@ -353,24 +379,15 @@ std::unique_ptr<TRunningProcessPiped> StartProcessPiped(const std::string& Execu
 
 namespace {
 
-// Waits for the child's end, or until the script is asked to stop: a stop
-// must not wait for the program (which may run for ever), only for the code
-// runner to serve it. The child then runs on; 0 is returned for it.
-TProcessExitCode Finish(TRunningProcess& Process) {
-  while (!Process.WaitOnExit(StopPollMs) && !NoltWaitsWoken()) {
-  }
-  return Process.ExitCode();
-}
-
 TProcessExitCode FinishCollecting(TRunningProcess& Process, std::string& Output) {
   Output = Process.ReadUntilExit(0);
-  return Finish(Process);
+  return Process.Finish();
 }
 
 }  // namespace
 
 TProcessExitCode RunProcess(const std::string& Executable, const TStringArray& Params) {
-  return Finish(*StartProcess(Executable, Params));
+  return StartProcess(Executable, Params)->Finish();
 }
 
 TProcessExitCode RunProcess(const std::string& Executable, const TStringArray& Params, std::string& Output) {
@@ -438,7 +455,7 @@ TStringArray OptionParams(const TStringArray& Params) {
 }  // namespace
 
 bool RunTavikScript(const std::string& Script, const TStringArray& Params) {
-  return Finish(*StartProcess(TavikExecutable(), ScriptArguments(OptionParams(Params), Script), TavikFolder())) == 0;
+  return StartProcess(TavikExecutable(), ScriptArguments(OptionParams(Params), Script), TavikFolder())->Finish() == 0;
 }
 
 bool RunTavikScript(const std::string& Script, const TStringArray& Params, std::string& Output) {

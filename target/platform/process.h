@@ -47,6 +47,12 @@ public:
   bool WaitOnExit(int32_t Timeout);
   // Kills the child and reaps it; False when it had already ended.
   bool Terminate(int32_t AExitCode);
+  // Waits for the child's end and gives its exit code. A stop of the calling
+  // script code (ScriptStopRequested) must not wait for a program that may
+  // run for ever, nor leave it running: it ends the child as a terminal's
+  // Ctrl+C would (SIGTERM, SIGKILL after 2 s) and the wait with it, and the
+  // stop is served next, so no code goes on with that exit code.
+  TProcessExitCode Finish();
 
   // Reading and writing need the pipes of a piped start; without them reads
   // give nothing and writes 0. A write to a child that has gone returns 0.
@@ -64,7 +70,7 @@ public:
   int32_t WriteString(const std::string& Str);
   // Everything the child writes until it ends or Timeout milliseconds pass
   // (0: no limit), read as it comes; in a script process also until the
-  // script is asked to stop.
+  // calling code is being stopped (the child then runs on).
   std::string ReadUntilExit(int32_t Timeout);
 
   // Waits up to Timeout milliseconds for output; False when none can come
@@ -103,9 +109,8 @@ std::unique_ptr<TRunningProcess> StartProcess(const std::string& Executable, con
 std::unique_ptr<TRunningProcessPiped> StartProcessPiped(const std::string& Executable, const TStringArray& Params,
                                                         const std::string& Cwd = "", const TStringArray& Env = {},
                                                         const TPipedStartOptions& Options = {});
-// The child writes to this process's own standard output. In a script
-// process a stop of the script ends the wait (and the run, with the child
-// left running) instead of waiting for the child's end.
+// The child writes to this process's own standard output. Both wait as
+// Finish does: a stop of the calling script code ends the child and the wait.
 TProcessExitCode RunProcess(const std::string& Executable, const TStringArray& Params);
 TProcessExitCode RunProcess(const std::string& Executable, const TStringArray& Params, std::string& Output);
 // How a run with a time limit ended: a child still running at the limit is

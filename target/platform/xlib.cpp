@@ -34,7 +34,9 @@ int TavikXErrorHandler(Display*, XErrorEvent* event) {
     ++ActiveTrap->ErrorCount;
     return 0;
   }
-  OutputLine("Xlib error suppressed: %s", XErrorCodeName(event->error_code));
+  // The program's own line: a script's Write still waiting for its line end
+  // goes out first, whole, and this line starts one of its own.
+  OutputProgramLine(Format("Xlib error suppressed: %s", XErrorCodeName(event->error_code)));
   return 0;
 }
 

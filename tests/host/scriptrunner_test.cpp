@@ -103,6 +103,38 @@ TEST(ScriptRunner, RunsCompilesAndFailsWithTheirLines) {
   }
 }
 
+// An included file named by its absolute path keeps that name in compile
+// and run-time errors when the script runs from the root folder, where the
+// relative form would be the path without its "/"; below the working folder
+// the name is relative to it.
+TEST(ScriptRunner, AnIncludedFileIsNamedSoThatItCanBeFound) {
+  TScriptDir dir;
+  fs::create_directory(dir.Path / "inc");
+  const std::string broken = dir.Add("inc/broken.inc", "procedure Broken;\nbegin\n  WriteLn(1 +);\nend;\n");
+  const std::string fails =
+      dir.Add("inc/fails.inc", "procedure Fails;\nvar a: Int32;\nbegin\n  a := 0;\n  WriteLn(10 div a);\nend;\n");
+  const std::string compiling = dir.Add("compiling.tavik", "{$I " + broken + "}\nbegin\nend.\n");
+  const std::string running = dir.Add("running.tavik", "{$I " + fails + "}\nbegin\n  Fails;\nend.\n");
+  const std::string folders[] = {"/", dir.Path.string()};
+  for (const std::string& folder : folders) {
+    const bool fromRoot = folder == "/";
+    const std::string brokenName = fromRoot ? broken : "inc/broken.inc";
+    const std::string failsName = fromRoot ? fails : "inc/fails.inc";
+    TTavikRunOptions options;
+    options.WorkingFolder = folder;
+    TTavikRun run = RunTavik({"--run", compiling}, options);
+    EXPECT_EQ(run.ExitCode, 1) << folder;
+    EXPECT_EQ(run.Out, ErrorAt("Invalid evaluation", 3, 13, brokenName) + "\n") << folder;
+    run = RunTavik({"--run", running}, options);
+    EXPECT_EQ(run.ExitCode, 1) << folder;
+    EXPECT_EQ(MaskTimes(run.Out), "Succesfully compiled in T milliseconds.\n" +
+                                      ErrorAt("Runtime error: \"Division by zero\"", 5, 14, failsName) +
+                                      "\nStack Trace:\n  0) Line 5 in function \"Fails\" in file \"" + failsName +
+                                      "\"\n  1) Line 3 in \"main\" in file \"" + running + "\"\n")
+        << folder;
+  }
+}
+
 TEST(ScriptRunner, TimesUseAPointUnderACommaLocale) {
   TScriptDir dir;
   const std::string good = dir.Add("good.tavik", GoodScript);
@@ -585,75 +617,111 @@ TEST(ScriptRunner, AScriptWithAChannelStopsWhenTheIDEGoes) {
   }
 }
 
-// With its IDE gone, a script ends with the programs it started: at its own
-// end when the stop wakes the wait it is in, or a few seconds after the death
-// when it does not serve the stop (a terminate procedure that loops).
+// With its IDE gone, a script ends with the programs it started, whichever
+// way it ends: at its own end when the stop wakes the wait it is in, a few
+// seconds after the death when it does not serve the stop (a terminate
+// procedure that loops), at once on a second stop signal, or by a fatal
+// fault.
 TEST(ScriptRunner, AScriptWhoseIDEDiedEndsWithWhatItStarted) {
   TScriptDir dir;
   const std::string stopped = "procedure Stopped; begin WriteLn('user terminated'); end;\n";
-  const std::string scripts[] = {
-      dir.Add("waits.tavik", stopped + "begin\n  AddOnUserTerminate(@Stopped);\n  WriteLn('waiting');\n"
-                                       "  RunProcess('/bin/sleep', ['600']);\n  WriteLn('finished');\nend.\n"),
-      dir.Add("loops.tavik",
-              "var N: Int64; P: TRunningProcess;\n"
-              "procedure Stopped; begin WriteLn('user terminated'); while True do Inc(N); end;\n"
-              "begin\n  AddOnUserTerminate(@Stopped);\n  P := StartProcess('/bin/sleep', ['600']);\n"
-              "  WriteLn('waiting');\n  Sleep(600000);\nend.\n"),
+  const std::string loops =
+      "var N: Int64; P: TRunningProcess;\n"
+      "procedure Stopped; begin WriteLn('user terminated'); while True do Inc(N); end;\n"
+      "begin\n  AddOnUserTerminate(@Stopped);\n  P := StartProcess('/bin/sleep', ['600']);\n"
+      "  WriteLn('waiting');\n  Sleep(600000);\nend.\n";
+  struct Case {
+    std::string Script;
+    bool SecondStop;
+  };
+  const Case cases[] = {
+      {dir.Add("waits.tavik", stopped + "begin\n  AddOnUserTerminate(@Stopped);\n  WriteLn('waiting');\n"
+                                        "  RunProcess('/bin/sleep', ['600']);\n  WriteLn('finished');\nend.\n"),
+       false},
+      {dir.Add("loops.tavik", loops), false},
+      {dir.Add("loops.tavik", loops), true},
+      {dir.Add("faults.tavik",
+               "var P: TRunningProcess;\n"
+               "procedure Stopped; begin WriteLn('user terminated'); Hash32(Pointer(PtrUInt(1) shl 47), 16); end;\n"
+               "begin\n  AddOnUserTerminate(@Stopped);\n  P := StartProcess('/bin/sleep', ['600']);\n"
+               "  WriteLn('waiting');\n  Sleep(600000);\nend.\n"),
+       false},
   };
   // Orphans come back to this process: it sees the script and its sleep end.
   ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-  for (const std::string& script : scripts) {
+  for (const Case& c : cases) {
+    const std::string name = c.Script + (c.SecondStop ? " stopped twice" : "");
     TRecordingServer server;
-    const TStartedScript started = StartScript(server, script, true, true);
+    const TStartedScript started = StartScript(server, c.Script, true, true);
     ASSERT_GT(started.Script, 0);
     std::string soFar;
     {
       // Ends the group when something of it outlives the script's end.
       THangGuard guard(-started.Script);
       EXPECT_TRUE(WaitForOutput(started.Out, soFar, "waiting\n")) << soFar;
-      EXPECT_TRUE(WaitForAnotherInGroup(started.Script)) << script;
+      EXPECT_TRUE(WaitForAnotherInGroup(started.Script)) << name;
       ::kill(started.Starter, SIGKILL);
       ::waitpid(started.Starter, nullptr, 0);
+      if (c.SecondStop) {
+        EXPECT_TRUE(WaitForOutput(started.Out, soFar, "user terminated\n")) << soFar;
+        ::kill(started.Script, SIGTERM);
+      }
       // The output ends when the last of the group that holds it has gone.
       soFar += ReadToEnd(started.Out);
       while (::waitpid(-started.Script, nullptr, 0) > 0) {
       }
-      EXPECT_FALSE(guard.Fired) << script;
+      EXPECT_FALSE(guard.Fired) << name;
     }
     ::close(started.In);
-    EXPECT_TRUE(::kill(-started.Script, 0) == -1 && errno == ESRCH) << script;
+    EXPECT_TRUE(::kill(-started.Script, 0) == -1 && errno == ESRCH) << name;
     EXPECT_NE(soFar.find("waiting\nuser terminated\n"), std::string::npos) << soFar;
     EXPECT_EQ(soFar.find("finished"), std::string::npos) << soFar;
   }
   ::prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
-// The IDE's Stop ends a wait in RunProcess: the stop is served and the run
-// ends, while the program it waited for runs on (only a group kill ends it).
-TEST(ScriptRunner, AStopEndsAWaitInRunProcess) {
+// The IDE's Stop ends a wait in RunProcess as Ctrl+C ends a program in a
+// terminal: the program is asked to end (and killed when it does not within
+// two seconds), the stop is served and the run ends with nothing left of
+// it. A script thread waiting so is stopped with the script, and never goes
+// on with what the cut wait gave.
+TEST(ScriptRunner, AStopEndsAWaitInRunProcessAndItsProgram) {
   TScriptDir dir;
-  for (const std::string wait : {"RunProcess('/bin/sleep', ['600'])", "RunProcess('/bin/sleep', ['600'], Output)"}) {
-    const std::string script = dir.Add(
-        "waits.tavik", "procedure Stopped; begin WriteLn('user terminated'); end;\n"
-                       "var Output: String;\nbegin\n  AddOnUserTerminate(@Stopped);\n  WriteLn('waiting');\n  " +
-                           wait + ";\n  WriteLn('finished');\nend.\n");
+  const std::string stopped = "procedure Stopped; begin WriteLn('user terminated'); end;\n";
+  const std::string waiting = "begin\n  AddOnUserTerminate(@Stopped);\n  WriteLn('waiting');\n  ";
+  const std::string bodies[] = {
+      stopped + waiting + "RunProcess('/bin/sleep', ['600']);\n  WriteLn('finished');\nend.\n",
+      stopped + "var Output: String;\n" + waiting +
+          "RunProcess('/bin/sleep', ['600'], Output);\n  WriteLn('finished');\nend.\n",
+      // A program that does not end when asked is killed.
+      stopped + waiting + "RunProcess('/bin/sh', ['-c', 'trap \"\" TERM; exec /bin/sleep 600']);\n"
+                          "  WriteLn('finished');\nend.\n",
+      stopped + "var T: TThread; Code: Int32;\n"
+                "procedure Waits;\nbegin\n  Code := RunProcess('/bin/sleep', ['600']);\n  WriteLn('thread got ', Code);\n"
+                "end;\n" +
+          waiting + "T := TThread.Create(@Waits);\n  T.WaitForTerminate();\n  WriteLn('finished');\nend.\n",
+  };
+  for (const std::string& body : bodies) {
+    const std::string script = dir.Add("waits.tavik", body);
     TRecordingServer server;
     const TStartedScript started = StartScript(server, script, false, true);
     ASSERT_GT(started.Script, 0);
     THangGuard guard(-started.Script);
     std::string soFar;
     EXPECT_TRUE(WaitForOutput(started.Out, soFar, "waiting\n")) << soFar;
-    EXPECT_TRUE(WaitForAnotherInGroup(started.Script)) << wait;
+    EXPECT_TRUE(WaitForAnotherInGroup(started.Script)) << body;
     ASSERT_EQ(::write(started.In, Int32Bytes(1).data(), 4), 4);
     EXPECT_TRUE(WaitForOutput(started.Out, soFar, "Succesfully executed")) << soFar;
     int status = 0;
     EXPECT_EQ(::waitpid(started.Script, &status, 0), started.Script);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << wait << " " << status;
-    EXPECT_NE(soFar.find("waiting\nuser terminated\n"), std::string::npos) << wait << soFar;
-    EXPECT_EQ(soFar.find("finished"), std::string::npos) << wait << soFar;
-    EXPECT_FALSE(guard.Fired) << wait;
-    // The sleep, still in the script's group.
-    EXPECT_EQ(::kill(-started.Script, SIGKILL), 0) << wait;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << body << " " << status;
+    EXPECT_NE(soFar.find("waiting\nuser terminated\n"), std::string::npos) << body << soFar;
+    EXPECT_EQ(soFar.find("finished"), std::string::npos) << body << soFar;
+    EXPECT_EQ(soFar.find("thread got"), std::string::npos) << body << soFar;
+    EXPECT_FALSE(guard.Fired) << body;
+    // Nothing of the script's group is left.
+    EXPECT_TRUE(::kill(-started.Script, 0) == -1 && errno == ESRCH) << body;
+    ::kill(-started.Script, SIGKILL);
     ::close(started.In);
     ::close(started.Out);
   }

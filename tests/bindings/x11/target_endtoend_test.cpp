@@ -99,25 +99,39 @@ TEST(TargetEndToEnd, TargetOptionGivesTheWindow) {
   CheckClick(win, RunScript(source, "--target=" + std::to_string(win.Window)));
 }
 
-// Texts that are not a whole decimal number leave Target on the desktop, and
-// none of them reaches the set-up source (each compiles).
+// A window id in decimal or in hexadecimal (as window tools print it)
+// targets that window, an empty text the desktop, and any other text is
+// refused before the script runs: a mistyped id must not leave the script
+// driving the desktop.
 TEST(TargetEndToEnd, TargetOptionTexts) {
   TAVIK_REQUIRE_DISPLAY();
   TTestWindow win("Tavik E2E Texts");
   const std::string id = std::to_string(win.Window);
+  char hex[32];
+  std::snprintf(hex, sizeof hex, "0x%lx", static_cast<unsigned long>(win.Window));
+  char upperHex[32];
+  std::snprintf(upperHex, sizeof upperHex, "0X%lX", static_cast<unsigned long>(win.Window));
+  enum EOutcome { WINDOW, DESKTOP, REFUSED };
   struct Case {
-    std::string Option;
-    bool OnWindow;
+    std::string Text;
+    EOutcome Outcome;
   };
-  const Case cases[] = {{"--target=" + id, true},   {"--target= " + id + " ", true}, {"--target=", false},
-                        {"--target=abc", false}, {"--target=0x10", false},        {"--target=1);Halt;(", false}};
+  const Case cases[] = {{id, WINDOW},         {" " + id + " ", WINDOW}, {hex, WINDOW},        {upperHex, WINDOW},
+                        {"", DESKTOP},        {"  ", DESKTOP},          {"abc", REFUSED},     {"0x", REFUSED},
+                        {"0x10g", REFUSED},   {"0x-10", REFUSED},       {id + "abc", REFUSED}, {"1);Halt;(", REFUSED},
+                        {"99999999999999999999", REFUSED}};
   const std::string source =
       "begin\n  WriteLn('window ', Pos('Handle=" + id + ",', Target.ToString()) > 0);\nend.\n";
   for (const Case& c : cases) {
-    const TRun run = RunScript(source, c.Option);
-    EXPECT_EQ(run.Code, 0) << c.Option << "\n" << run.Output;
-    EXPECT_NE(run.Output.find(c.OnWindow ? "window True" : "window False"), std::string::npos)
-        << c.Option << "\n" << run.Output;
+    const TRun run = RunScript(source, "--target=" + c.Text);
+    if (c.Outcome == REFUSED) {
+      EXPECT_EQ(run.Code, 1) << c.Text << "\n" << run.Output;
+      EXPECT_EQ(run.Output, "Invalid target \"" + c.Text + "\"\n") << c.Text;
+      continue;
+    }
+    EXPECT_EQ(run.Code, 0) << c.Text << "\n" << run.Output;
+    EXPECT_NE(run.Output.find(c.Outcome == WINDOW ? "window True" : "window False"), std::string::npos)
+        << c.Text << "\n" << run.Output;
   }
 }
 

@@ -250,6 +250,16 @@ protected:
   bool Alive() { return Pid > 0 && waitpid(Pid, nullptr, WNOHANG) == 0; }
 
   std::optional<TTempDir> Dir;
+
+  // Opens and runs Script in a new IDE, and waits until the script has
+  // written Text into Marker: the id of the script's process, 0 when none.
+  pid_t RunScriptUntil(const fs::path& Script, const fs::path& Marker, const std::string& Text) {
+    Start({"--open", "--run", Script.string()});
+    if (!WaitUntil([&] { return ReadFile(Marker) == Text; }, 20000)) return 0;
+    const std::string children = RunTool("pgrep -P " + std::to_string(Pid));
+    return children.empty() ? 0 : std::stoi(children);
+  }
+
   fs::path Folder;
   pid_t Pid = 0;
   std::string Window;
@@ -483,15 +493,33 @@ TEST_F(IDEProcess, KilledItLeavesNoScriptRunning) {
   std::ofstream(script) << "procedure Stopped; begin FileWrite('" + stopped.string() + "', 'stopped'); end;\n"
                         << "var N: Int64;\nbegin\n  AddOnUserTerminate(@Stopped);\n"
                         << "  FileWrite('" + running.string() + "', 'running');\n  while True do N := N + 1;\nend.\n";
-  Start({"--open", "--run", script.string()});
-  ASSERT_TRUE(WaitUntil([&] { return ReadFile(running) == "running"; }, 20000));
-  const std::string children = RunTool("pgrep -P " + std::to_string(Pid));
-  ASSERT_FALSE(children.empty());
-  const pid_t child = std::stoi(children);
+  const pid_t child = RunScriptUntil(script, running, "running");
+  ASSERT_GT(child, 0);
   Stop();
   EXPECT_TRUE(WaitUntil([&] { return !ProcessAlive(child); }, 20000));
   if (ProcessAlive(child)) kill(child, SIGKILL);
   EXPECT_EQ(ReadFile(stopped), "stopped");
+}
+
+// The first Stop of a script that waits in RunProcess ends the program it
+// waits for too, as Ctrl+C in a terminal would: nothing of the run is left
+// behind, and the IDE runs on.
+TEST_F(IDEProcess, StopEndsTheProgramAScriptWaitsFor) {
+  const fs::path script = Folder / "waits.tavik";
+  const fs::path waiting = Folder / "waiting.txt", finished = Folder / "finished.txt";
+  std::ofstream(script) << "begin\n  FileWrite('" + waiting.string() + "', 'waiting');\n"
+                        << "  RunProcess('/bin/sleep', ['600']);\n"
+                        << "  FileWrite('" + finished.string() + "', 'finished');\nend.\n";
+  const pid_t child = RunScriptUntil(script, waiting, "waiting");
+  ASSERT_GT(child, 0);
+  const std::string sleeping = "pgrep -P " + std::to_string(child);
+  ASSERT_TRUE(WaitUntil([&] { return !RunTool(sleeping).empty(); }, 20000));
+  const std::string group = "pgrep -g " + std::to_string(child);
+  Keys("alt+s");
+  EXPECT_TRUE(WaitUntil([&] { return RunTool(group).empty(); }, 20000)) << RunTool(group);
+  EXPECT_TRUE(Alive());
+  EXPECT_FALSE(fs::exists(finished));
+  ::kill(-child, SIGKILL);
 }
 
 // A script's title of 20 MB leaves the IDE running, its caption cut.
