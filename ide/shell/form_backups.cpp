@@ -33,10 +33,31 @@ namespace {
 constexpr int FolderImage = 42, FileImage = 41;
 constexpr int ArchiveRole = Qt::UserRole + 1, EntryRole = Qt::UserRole + 2, SizeRole = Qt::UserRole + 3;
 constexpr const char* NoFileCaption = "(no file selected)";
+constexpr const char* ReadingCaption = "(reading)";
 
 std::string EntryText(const std::string& Archive, const std::string& Entry, int64_t MaxSize) {
   const TByteArray data = ZipExtractEntry(Archive, Entry, MaxSize);
   return std::string(data.begin(), data.end());
+}
+
+// A copy opened from a backup is text no file holds: its tab counts as
+// modified (the tool bar's Save, the question at close, and Open, which
+// reuses an untouched untitled tab, all go by that), yet no undo step keeps
+// a second copy of a text that may be 100 MB, so the tab costs what the
+// same file opened costs. Undo has nothing to take back.
+void SetUnsavedText(TTavikEditor* Editor, const std::string& Text) {
+  // Steps that change nothing, around a save point that the last one loses:
+  // the text stays modified whatever is undone, until it is saved. The
+  // undo comes while the editor still holds its short text, since undoing
+  // brings the caret into view, which lays out its whole line.
+  Editor->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+  Editor->SendScintilla(QsciScintillaBase::SCI_ADDUNDOACTION, 0UL, 0L);
+  Editor->SendScintilla(QsciScintillaBase::SCI_SETSAVEPOINT);
+  Editor->SendScintilla(QsciScintillaBase::SCI_UNDO);
+  Editor->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0UL);
+  Editor->SetText(Text);
+  Editor->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1UL);
+  Editor->SendScintilla(QsciScintillaBase::SCI_ADDUNDOACTION, 0UL, 0L);
 }
 
 std::string WithoutZip(std::string Name) {
@@ -203,39 +224,59 @@ void TTavikBackupsForm::ShowPanel(const std::string& Caption) {
   FPreviewStack->setCurrentWidget(RightPanel);
 }
 
+void TTavikBackupsForm::ReadEntry(const std::string& Archive, const std::string& Entry, int64_t MaxSize,
+                                  std::function<void(std::string& Text, const std::string& Error)> Done) {
+  RunInThread(
+      [alive = FAlive, Archive, Entry, MaxSize, Done = std::move(Done)] {
+        auto text = std::make_shared<std::string>();
+        std::string error;
+        try {
+          *text = EntryText(Archive, Entry, MaxSize);
+        } catch (const std::exception& e) {
+          // Changed or damaged since the list was read.
+          error = e.what();
+        }
+        QueueOnMainThread([alive, text, error, Done] {
+          if (*alive) Done(*text, error);
+        });
+      },
+      true);
+}
+
 void TTavikBackupsForm::SelectionChanged() {
+  const uint64_t request = ++FPreviewRequest;
   std::string archive, entry;
   int64_t size = 0;
   if (!SelectedEntry(archive, entry, size) || size == 0) return ShowPanel(NoFileCaption);
   if (size > PreviewLimit) return ShowPanel(Format("(too long to preview: %d bytes; Open opens it in a tab)", size));
-  std::string script;
-  try {
-    script = EntryText(archive, entry, PreviewLimit);
-  } catch (const std::exception& e) {
-    // Changed or damaged since the list was read.
-    return ShowPanel(e.what());
-  }
-  Editor->SetText(script);
-  // A stored copy shown is no edit: no line is marked as changed.
-  Editor->ResetChangedLines();
-  FPreviewStack->setCurrentWidget(Editor);
+  ShowPanel(ReadingCaption);
+  ReadEntry(archive, entry, PreviewLimit, [this, request](std::string& Script, const std::string& Error) {
+    // Another node was chosen meanwhile: the panel is its own.
+    if (request != FPreviewRequest) return;
+    if (!Error.empty()) return ShowPanel(Error);
+    Editor->SetText(Script);
+    // A stored copy shown is no edit: no line is marked as changed.
+    Editor->ResetChangedLines();
+    FPreviewStack->setCurrentWidget(Editor);
+  });
 }
 
 void TTavikBackupsForm::OpenPreview() {
   if (TavikScriptTabsForm == nullptr) return;
-  std::string script;
-  if (!Editor->isHidden()) {
-    script = Editor->Text();
-  } else {
-    std::string archive, entry;
-    int64_t size = 0;
-    if (!SelectedEntry(archive, entry, size) || size <= PreviewLimit) return;
-    try {
-      script = EntryText(archive, entry, ZIP_ENTRY_MEMORY_LIMIT);
-    } catch (const std::exception& e) {
-      TavikMessageDlg("Tavik", std::string("Exception while opening backup: ") + e.what());
-      return;
-    }
-  }
-  if (TTavikScriptTab* tab = TavikScriptTabsForm->AddTab()) tab->Editor()->SetText(script);
+  if (!Editor->isHidden()) return OpenInTab(Editor->Text());
+  // Not previewed (too long, or still being read): read for the tab.
+  std::string archive, entry;
+  int64_t size = 0;
+  if (FOpening || !SelectedEntry(archive, entry, size) || size == 0) return;
+  FOpening = true;
+  ReadEntry(archive, entry, ZIP_ENTRY_MEMORY_LIMIT, [this](std::string& Script, const std::string& Error) {
+    FOpening = false;
+    if (!Error.empty()) TavikMessageDlg("Tavik", "Exception while opening backup: " + Error);
+    else OpenInTab(Script);
+  });
+}
+
+void TTavikBackupsForm::OpenInTab(const std::string& Script) {
+  if (TavikScriptTabsForm == nullptr) return;
+  if (TTavikScriptTab* tab = TavikScriptTabsForm->AddTab()) SetUnsavedText(tab->Editor(), Script);
 }

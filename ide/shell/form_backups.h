@@ -1,11 +1,13 @@
 // The backups window: the archives of the Backups folder with their copies
 // by time, a read-only preview of the chosen copy and "Open" into a new
-// script tab. The list is reloaded on a worker at most once a minute.
+// script tab. The list is reloaded on a worker at most once a minute, and a
+// copy's text is read on a worker too, shown or opened once it is read.
 #pragma once
 
 #include <QWidget>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,10 +48,12 @@ public:
   // Reloads the list on a worker unless it was loaded within the last minute.
   void Refresh();
   void FillTree(const std::vector<TBackupFile>& Backups);
-  // Opens the chosen copy in a new untitled tab: the previewed text, or one
-  // too long to preview read from its archive now.
+  // Opens the chosen copy in a new untitled tab: the previewed text at once,
+  // or, when it is not previewed, the copy read from its archive, once read.
   void OpenPreview();
   bool Loading() const { return FLoading; }
+  // Whether a copy is being read for a tab.
+  bool Opening() const { return FOpening; }
   // A dock event: Site is the dock site that moved.
   void DockChanged(void* Site, bool Docked);
 
@@ -70,8 +74,14 @@ private:
   // The copy of the selected node; false for an archive or no node.
   bool SelectedEntry(std::string& Archive, std::string& Entry, int64_t& Size) const;
   void ShowPanel(const std::string& Caption);
+  // Reads the copy on a worker; Done gets its text, or why it could not be
+  // read, on the main thread, unless the window has gone by then.
+  void ReadEntry(const std::string& Archive, const std::string& Entry, int64_t MaxSize,
+                 std::function<void(std::string& Text, const std::string& Error)> Done);
+  void OpenInTab(const std::string& Script);
   std::chrono::steady_clock::time_point FLastRefresh{};
-  bool FRefreshed = false, FLoading = false, FSplitterPlaced = false;
+  bool FRefreshed = false, FLoading = false, FSplitterPlaced = false, FOpening = false;
+  uint64_t FPreviewRequest = 0;  // the selection whose read may show
   class QStackedLayout* FPreviewStack;
   std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
   std::vector<std::unique_ptr<TManagedEvent>> FEvents;

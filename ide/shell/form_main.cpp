@@ -389,6 +389,7 @@ void TTavikMainForm::BuildMenus() {
   m->addSeparator();
   QAction* hints = AddItem(m, "MenuItemShowCompilerHints", "Show Compiler Hints", "", [] {
     TavikSettings().Compiler.ShowHints->SetValue(!TavikSettings().Compiler.ShowHints->AsBoolean());
+    WriteTavikSettingsSoon();
   });
   hints->setCheckable(true);
 

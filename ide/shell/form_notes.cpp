@@ -1,6 +1,5 @@
 #include "ide/shell/form_notes.h"
 
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/settings.h"
@@ -8,8 +7,9 @@
 #include "ide/shell/settings_writer.h"
 
 namespace {
-// Typing goes on in bursts: write once it pauses.
-constexpr int WRITE_DELAY_MS = 2000;
+// Typing goes on in bursts with short breaks between words: a write waits
+// for a longer pause than other changes do.
+constexpr std::chrono::milliseconds TYPING_PAUSE{2000};
 }  // namespace
 
 TTavikNotesForm::TTavikNotesForm(QWidget* Parent) : QWidget(Parent, Qt::Window) {
@@ -20,12 +20,8 @@ TTavikNotesForm::TTavikNotesForm(QWidget* Parent) : QWidget(Parent, Qt::Window) 
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(Memo);
   Memo->SetText(TavikSettings().General.Notes->AsString());
-  FWriteTimer = new QTimer(this);
-  FWriteTimer->setSingleShot(true);
-  FWriteTimer->setInterval(WRITE_DELAY_MS);
   // The write takes the text through the collector below.
-  QObject::connect(FWriteTimer, &QTimer::timeout, this, [] { WriteTavikSettings(); });
-  QObject::connect(Memo, &QsciScintilla::textChanged, FWriteTimer, qOverload<>(&QTimer::start));
+  QObject::connect(Memo, &QsciScintilla::textChanged, this, [] { WriteTavikSettingsSoon(TYPING_PAUSE); });
   // Another IDE on the same data folder may have stored notes of its own;
   // the settings write merges them in, and the pad shows the result.
   FNotesHandler = TTavikSettings::RegisterChangeHandler(

@@ -6,7 +6,6 @@
 #include <QWidget>
 #include <memory>
 
-class QTimer;
 class TManagedTavikSetting;
 class TTavikMemo;
 
@@ -20,6 +19,5 @@ public:
   void Store();
 
 private:
-  QTimer* FWriteTimer;
   std::unique_ptr<TManagedTavikSetting> FNotesHandler;
 };

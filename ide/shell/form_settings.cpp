@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFontInfo>
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -304,6 +305,7 @@ TEditorFontFrame::TEditorFontFrame(QWidget* Parent) : QWidget(Parent) {
   QObject::connect(FontsNameComboBox, &QComboBox::currentTextChanged, this, [this](const QString& Name) {
     if (!Name.isEmpty()) Preview->SetEditorFontName(Name.toStdString());
   });
+  QObject::connect(FontsNameComboBox, &QComboBox::activated, this, [this] { FFontNameChosen = true; });
   QObject::connect(FontSizeSpinEdit, &QSpinBox::valueChanged, this,
                    [this](int Size) { Preview->SetEditorFontSize(Size); });
   QObject::connect(FontAntiAliasedCheckbox, &QCheckBox::toggled, this,
@@ -391,8 +393,22 @@ void TTavikSettingsForm::showEvent(QShowEvent* Event) {
   TTavikSettings& s = S();
   QComboBox* fonts = EditorFontFrame->FontsNameComboBox;
   if (fonts->count() == 0) {
+    // What the editors show, taken from the preview before the list moves it.
+    const QString family = QFontInfo(EditorFontFrame->Preview->EditorFont()).family();
     FillFonts(fonts);
-    fonts->setCurrentIndex(std::max(fonts->findText(QString::fromStdString(s.Editor.FontName->AsString())), 0));
+    int shown = fonts->findText(QString::fromStdString(s.Editor.FontName->AsString()));
+    if (shown < 0) {
+      // No font set, or one the screen lacks: the editors show the system's
+      // monospace font, which the list may not count as fixed-pitch. The
+      // list shows it all the same.
+      shown = fonts->findText(family);
+      if (shown < 0 && !family.isEmpty()) {
+        shown = 0;
+        while (shown < fonts->count() && fonts->itemText(shown).compare(family, Qt::CaseInsensitive) < 0) shown++;
+        fonts->insertItem(shown, family);
+      }
+    }
+    fonts->setCurrentIndex(std::max(shown, 0));
   }
   EditorFontFrame->FontSizeSpinEdit->setValue(int(s.Editor.FontSize->AsInteger()));
   EditorFontFrame->FontAntiAliasedCheckbox->setChecked(s.Editor.AntiAliased->AsBoolean());
@@ -416,7 +432,10 @@ void TTavikSettingsForm::showEvent(QShowEvent* Event) {
 
 void TTavikSettingsForm::OKButtonClick() {
   TTavikSettings& s = S();
-  if (!EditorFontFrame->FontsNameComboBox->currentText().isEmpty())
+  // The list shows the editors' font until the user chooses: taking it
+  // unchosen would pin an unset font to the list's entry, whose lines can
+  // stand at other heights than the font the editors show.
+  if (EditorFontFrame->FontNameChosen() && !EditorFontFrame->FontsNameComboBox->currentText().isEmpty())
     s.Editor.FontName->SetValue(EditorFontFrame->FontsNameComboBox->currentText().toStdString());
   s.Editor.FontSize->SetValue(int64_t(EditorFontFrame->FontSizeSpinEdit->value()));
   s.Editor.AntiAliased->SetValue(EditorFontFrame->FontAntiAliasedCheckbox->isChecked());

@@ -82,11 +82,17 @@ public:
 class TEditorFontFrame : public QWidget {
 public:
   explicit TEditorFontFrame(QWidget* Parent);
+  // Whether the user chose a name from the list: until then the list only
+  // shows the font the editors have, which may be no setting at all.
+  bool FontNameChosen() const { return FFontNameChosen; }
   QComboBox* FontsNameComboBox;
   QSpinBox* FontSizeSpinEdit;
   QCheckBox* FontAntiAliasedCheckbox;
   QWidget* EditorPanel;
   TTavikEditor* Preview;
+
+private:
+  bool FFontNameChosen = false;
 };
 
 class TTavikSettingsForm : public QDialog {

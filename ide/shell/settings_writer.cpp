@@ -1,6 +1,7 @@
 #include "ide/shell/settings_writer.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QTimer>
 #include <utility>
 #include <vector>
@@ -10,15 +11,18 @@
 
 namespace {
 
-constexpr int WRITE_DELAY_MS = 1000;
-
 std::vector<std::pair<const void*, std::function<void()>>>& Collectors() {
   static std::vector<std::pair<const void*, std::function<void()>>> collectors;
   return collectors;
 }
 
-bool WritePending = false;
 std::string LastReported;
+
+// The one timer of every delayed write; it goes with the application.
+QPointer<QTimer>& DelayedWrite() {
+  static QPointer<QTimer> timer;
+  return timer;
+}
 
 }  // namespace
 
@@ -32,6 +36,7 @@ void RemoveSettingsCollector(const void* Owner) {
 }
 
 bool WriteTavikSettings(std::string& Error) {
+  if (QTimer* delayed = DelayedWrite()) delayed->stop();
   for (const auto& collector : Collectors()) collector.second();
   if (TavikSettings().Save(Error)) {
     LastReported.clear();
@@ -47,10 +52,23 @@ bool WriteTavikSettings() {
   return WriteTavikSettings(error);
 }
 
-void WriteTavikSettingsSoon() {
-  if (std::exchange(WritePending, true)) return;
-  QTimer::singleShot(WRITE_DELAY_MS, qApp, [] {
-    WritePending = false;
-    WriteTavikSettings();
-  });
+void WriteTavikSettingsSoon(std::chrono::milliseconds Pause) {
+  QPointer<QTimer>& timer = DelayedWrite();
+  if (timer == nullptr) {
+    if (qApp == nullptr) {
+      WriteTavikSettings();  // no loop to wait in
+      return;
+    }
+    timer = new QTimer(qApp);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, [] {
+      // The store may have gone before the wait ended (it is made and freed
+      // around the IDE's forms): then there is nothing left to write.
+      try {
+        WriteTavikSettings();
+      } catch (const std::exception&) {
+      }
+    });
+  }
+  timer->start(Pause);
 }

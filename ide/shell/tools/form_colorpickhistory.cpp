@@ -16,6 +16,7 @@
 #include "ide/shell/form_main.h"
 #include "ide/shell/ide_maintoolbar.h"
 #include "ide/shell/colorswatch.h"
+#include "ide/shell/settings_writer.h"
 
 TTavikColorPickHistoryForm* TavikColorPickHistoryForm = nullptr;
 
@@ -123,6 +124,11 @@ TTavikColorPickHistoryForm::~TTavikColorPickHistoryForm() {
 }
 
 void TTavikColorPickHistoryForm::Add(TPoint Point, TColor Color, bool Select) {
+  AddNode(Point, Color, Select);
+  Changed();
+}
+
+void TTavikColorPickHistoryForm::AddNode(TPoint Point, TColor Color, bool Select) {
   auto* node = static_cast<TColorNode*>(Tree->AddNode(ColorToStr(Color)));
   const TColorPickTexts texts = ColorPickTexts(Point, Color);
   node->Color = Color;
@@ -151,12 +157,17 @@ std::vector<TColorPick> TTavikColorPickHistoryForm::Picks() const {
 void TTavikColorPickHistoryForm::Load() {
   Tree->BeginUpdate();
   for (const TColorPick& pick : DecodeColorPicks(TavikSettings().General.ColorPickerHistory->AsString()))
-    Add(pick.Point, pick.Color, false);
+    AddNode(pick.Point, pick.Color, false);
   Tree->EndUpdate();
 }
 
 void TTavikColorPickHistoryForm::Save() {
   TavikSettings().General.ColorPickerHistory->SetValue(EncodeColorPicks(Picks()));
+}
+
+void TTavikColorPickHistoryForm::Changed() {
+  Save();
+  WriteTavikSettingsSoon();
 }
 
 void TTavikColorPickHistoryForm::ShowDocked() {
@@ -184,11 +195,15 @@ void TTavikColorPickHistoryForm::CopyHSL() {
 
 void TTavikColorPickHistoryForm::DeleteSelected() {
   TColorNode* node = SelectedNode();
-  if (node != nullptr && node->parent() == nullptr) Tree->DeleteSelected();
+  if (node == nullptr || node->parent() != nullptr) return;
+  Tree->DeleteSelected();
+  Changed();
 }
 
 void TTavikColorPickHistoryForm::Clear() {
-  if (TavikQuestionDlg("Tavik", "Clear the entire list?") == ETavikDialogButton::YES) Tree->Clear();
+  if (TavikQuestionDlg("Tavik", "Clear the entire list?") != ETavikDialogButton::YES) return;
+  Tree->Clear();
+  Changed();
 }
 
 void TTavikColorPickHistoryForm::ContextMenuPopup() {

@@ -1,6 +1,7 @@
 // The pick history: one row per picked colour with its point, RGB and HSL
 // values below it; copied to the clipboard, deleted, cleared, and kept from
-// one IDE run to the next in General.ColorPickerHistory.
+// one IDE run to the next in General.ColorPickerHistory, which is written a
+// moment after each change.
 #pragma once
 
 #include <QTreeWidgetItem>
@@ -48,6 +49,7 @@ public:
   explicit TTavikColorPickHistoryForm(QWidget* Parent = nullptr);
   ~TTavikColorPickHistoryForm() override;
 
+  // A new pick at the end of the list.
   void Add(TPoint Point, TColor Color, bool Select);
   void Load();
   void Save();
@@ -68,6 +70,9 @@ public:
   QAction *MenuItemCopy, *MenuItemCopyPoint, *MenuItemCopyRGB, *MenuItemCopyHSL, *MenuItemDelete, *MenuItemClear;
 
 private:
+  void AddNode(TPoint Point, TColor Color, bool Select);
+  // Stores the list and has the settings file written soon.
+  void Changed();
   TColorNode* SelectedNode() const;
   void ContextMenuPopup();
 };

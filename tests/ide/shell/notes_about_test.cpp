@@ -59,6 +59,31 @@ TEST(Notes, TypedTextIsWrittenSoonAndAnotherIDEsNotesAreMergedIn) {
   TavikEnv::DataPath = savedData;
 }
 
+// One delayed write for every caller: each call starts the wait again with
+// its own pause.
+TEST(SettingsWriter, ADelayedWriteWaitsForTheLastCallsPause) {
+  QTemporaryDir data;
+  const std::string savedData = std::exchange(TavikEnv::DataPath, data.path().toStdString() + "/");
+  CreateTavikSettings();
+  int writes = 0;
+  const int owner = 0;
+  AddSettingsCollector(&owner, [&writes] { ++writes; });
+  WriteTavikSettingsSoon(std::chrono::milliseconds(50));
+  WriteTavikSettingsSoon(std::chrono::hours(1));  // the later call's pause is the one waited for
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 300) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(writes, 0);
+  ASSERT_TRUE(WriteTavikSettings());
+  EXPECT_EQ(writes, 1);
+  WriteTavikSettingsSoon(std::chrono::milliseconds(50));
+  while (writes < 2 && clock.elapsed() < 30000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(writes, 2);
+  RemoveSettingsCollector(&owner);
+  FreeTavikSettings();
+  TavikEnv::DataPath = savedData;
+}
+
 TEST(About, ShowsTheVersionAndTheRunningExecutablesDigest) {
   TTavikAboutForm about;
   about.show();

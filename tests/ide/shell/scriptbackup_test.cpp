@@ -31,6 +31,7 @@
 #include "ide/editor/editor.h"
 #include "ide/editor/editor_modifiedlines.h"
 #include "ide/shell/form_backups.h"
+#include "tests/ide/pump_events.h"
 #include "tests/ide/resident_memory.h"
 
 namespace {
@@ -266,7 +267,8 @@ TEST_F(Backups, TheWindowListsArchivesAndPreviewsCopies) {
     if (form.TreeView->Tree->topLevelItem(i)->text(0) == "first") first = form.TreeView->Tree->topLevelItem(i);
   ASSERT_NE(first, nullptr);
   form.TreeView->SetSelected(first->child(1));
-  EXPECT_FALSE(form.Editor->isHidden());
+  // Read on a worker, shown when read.
+  EXPECT_TRUE(Pump([&] { return !form.Editor->isHidden(); }));
   EXPECT_EQ(form.Editor->Text(), "two");
   EXPECT_TRUE(form.Editor->isReadOnly());
   form.TreeView->SetSelected(first);
@@ -326,8 +328,7 @@ TEST(BackupsWindow, ShownDockedByALayoutItLoadsAndPreviewsAtFullSize) {
   ASSERT_EQ(tree->topLevelItemCount(), 1);
   ASSERT_EQ(tree->topLevelItem(0)->childCount(), 1);
   form->TreeView->SetSelected(tree->topLevelItem(0)->child(0));
-  QApplication::processEvents();
-  ASSERT_FALSE(form->Editor->isHidden());
+  ASSERT_TRUE(Pump([&] { return !form->Editor->isHidden(); }));
   EXPECT_EQ(form->Editor->Text(), "begin end.");
   EXPECT_EQ(form->Editor->ModifiedLinesGutter()->LineState(1), TTavikEditorModifiedLinesGutter::ELineState::Unchanged);
   EXPECT_EQ(form->Editor->size(), form->Editor->parentWidget()->size());
@@ -371,10 +372,10 @@ TEST(BackupsWindow, ACopyIsReadOnlyWhenChosenAndALongOneIsNotPreviewed) {
   EXPECT_LT(PeakResidentBytes() - listed, 24 * mib);
 
   form.TreeView->SetSelected(copies->child(2));
-  ASSERT_FALSE(form.Editor->isHidden());
+  ASSERT_TRUE(Pump([&] { return !form.Editor->isHidden(); }));
   EXPECT_TRUE(form.Editor->Text() == std::string(shownSize, 'y'));
   form.TreeView->SetSelected(copies->child(0));
-  EXPECT_EQ(form.Editor->Text(), "begin end.");
+  EXPECT_TRUE(Pump([&] { return !form.Editor->isHidden() && form.Editor->Text() == "begin end."; }));
   form.TreeView->SetSelected(copies);
   EXPECT_TRUE(form.Editor->isHidden());
   EXPECT_EQ(form.RightPanel->text().toStdString(), "(no file selected)");

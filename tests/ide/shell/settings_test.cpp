@@ -5,6 +5,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -146,7 +147,7 @@ TEST_F(SettingsDialog, OKWithoutChangesNotifiesOnlyTheFilePages) {
   TavikSettings().Editor.CustomTokenAttris->SetValue(std::string("a=Comment,b=Number,"));
   TavikSettings().Editor.DefaultScript->SetValue(std::string("begin\r\n  x;\n\nend."));
   TavikSettings().Editor.DocumentationComment->SetValue(std::string("(*\r\n*)"));
-  // A font the list lacks shows (and saves) as the list's first one.
+  // A font of the list shows as itself; OK leaves it as it is.
   const TStringArray fonts = GetFixedPitchFonts();
   ASSERT_FALSE(fonts.empty());
   TavikSettings().Editor.FontName->SetValue(fonts.back());
@@ -160,6 +161,34 @@ TEST_F(SettingsDialog, OKWithoutChangesNotifiesOnlyTheFilePages) {
   }
   Dialog->OKButtonClick();
   EXPECT_EQ(notified, (std::vector<std::string>{"Editor.CustomColors", "Editor.Keystrokes"}));
+}
+
+// OK keeps the font the editors show: one never chosen, or one the screen
+// lacks, stays as it is (the list shows the font the editors have instead);
+// a name the user chooses from the list is taken.
+TEST_F(SettingsDialog, OKKeepsTheEditorsFontUntilANameIsChosen) {
+  const TStringArray fonts = GetFixedPitchFonts();
+  ASSERT_GE(fonts.size(), 2u);
+  for (const std::string stored : {"", "No Such Font"}) {
+    TavikSettings().Editor.FontName->SetValue(stored);
+    TTavikEditor editor;
+    const QString family = QFontInfo(editor.EditorFont()).family();
+    const long lineHeight = editor.SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0UL);
+    TTavikSettingsForm dialog;
+    dialog.show();
+    EXPECT_EQ(dialog.EditorFontFrame->FontsNameComboBox->currentText().toStdString(), family.toStdString());
+    dialog.OKButtonClick();
+    EXPECT_EQ(TavikSettings().Editor.FontName->AsString(), stored);
+    EXPECT_EQ(QFontInfo(editor.EditorFont()).family().toStdString(), family.toStdString()) << stored;
+    EXPECT_EQ(editor.SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0UL), lineHeight) << stored;
+  }
+  Dialog->show();
+  QComboBox* names = Dialog->EditorFontFrame->FontsNameComboBox;
+  const int other = names->currentIndex() == 0 ? 1 : 0;
+  names->setCurrentIndex(other);
+  Q_EMIT names->activated(other);  // as the user's choice
+  Dialog->OKButtonClick();
+  EXPECT_EQ(TavikSettings().Editor.FontName->AsString(), names->itemText(other).toStdString());
 }
 
 // What OK sets is in the settings file at once, not only when the IDE

@@ -3,10 +3,15 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
+#include <QTemporaryDir>
 
+#include "core/encoding.h"
+#include "core/env.h"
+#include "core/ini.h"
 #include "core/settings.h"
 #include "ide/controls/component_treeview.h"
 #include "ide/shell/tools/form_colorpickhistory.h"
+#include "tests/ide/pump_events.h"
 
 namespace {
 
@@ -40,8 +45,17 @@ TEST(ColorPickHistory, TextsAndCopyRules) {
 
 class HistoryForm : public ::testing::Test {
 protected:
-  void SetUp() override { CreateTavikSettings(); }
-  void TearDown() override { FreeTavikSettings(); }
+  // Changes are written to the settings file: a fresh data folder per test.
+  void SetUp() override {
+    SavedDataPath = std::exchange(TavikEnv::DataPath, DataDir.path().toStdString() + "/");
+    CreateTavikSettings();
+  }
+  void TearDown() override {
+    FreeTavikSettings();
+    TavikEnv::DataPath = SavedDataPath;
+  }
+  QTemporaryDir DataDir;
+  std::string SavedDataPath;
 };
 
 TEST_F(HistoryForm, PicksSurviveARestartInOrderUnselected) {
@@ -97,6 +111,23 @@ TEST_F(HistoryForm, CopyAndDeleteFollowTheSelection) {
   EXPECT_TRUE(form.MenuItemDelete->isEnabled());
   form.DeleteSelected();
   EXPECT_TRUE(TopLevel(form).empty());
+}
+
+// Each change of the list reaches the settings file a moment later, while
+// the IDE runs: a kill keeps the picks.
+TEST_F(HistoryForm, EachChangeIsWrittenToTheSettingsFileSoon) {
+  const std::string file = TTavikSettings::FileName();
+  const auto stored = [&] {
+    return DecodeColorPicks(BaseDecode(EBaseEncoding::b64, INIFileRead(file, "General", "ColorPickerHistory", "")));
+  };
+  TTavikColorPickHistoryForm form;
+  form.Add({1, 2}, 0x0000FF, false);
+  form.Add({3, 4}, 0x00FF00, true);
+  const std::vector<TColorPick> both = {{{1, 2}, 0x0000FF}, {{3, 4}, 0x00FF00}};
+  EXPECT_TRUE(Pump([&] { return stored() == both; })) << stored().size();
+  form.DeleteSelected();
+  const std::vector<TColorPick> first = {{{1, 2}, 0x0000FF}};
+  EXPECT_TRUE(Pump([&] { return stored() == first; })) << stored().size();
 }
 
 }  // namespace

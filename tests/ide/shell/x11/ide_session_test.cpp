@@ -29,6 +29,7 @@
 
 #include "core/env.h"
 #include "core/fs.h"
+#include "core/ini.h"
 #include "core/initializations.h"
 #include "core/settings.h"
 #include "core/threading.h"
@@ -1203,6 +1204,17 @@ TEST_F(IDESession, ClosingWithAnUnwritableSettingsFileAsksFirst) {
   EXPECT_EQ(TavikScriptTabsForm->GetTabCount(), tabs);
 }
 
+// Script > Show Compiler Hints is in the settings file a moment after each
+// toggle, not only when the IDE ends.
+TEST_F(IDESession, ShowCompilerHintsIsWrittenSoonAfterEachToggle) {
+  const std::string file = TavikEnv::DataPath + "settings.ini";
+  QAction* hints = TavikMainForm->Item("MenuItemShowCompilerHints");
+  for (const std::string expected : {"True", "False"}) {
+    hints->trigger();
+    EXPECT_TRUE(Pump([&] { return INIFileRead(file, "Compiler", "ShowHints", "") == expected; })) << expected;
+  }
+}
+
 TEST_F(IDESession, ToolWindowsOpenCentredInTheTheme) {
   const QColor field = ToQColor(TavikComponentTheme->ColorBackground);
   const struct {
@@ -1328,10 +1340,16 @@ TEST_F(IDESession, AScriptsLongLineShowsInPiecesAndCopiesWhole) {
 
 // A backup too long to preview is not previewed; Open puts it whole in a
 // new tab.
-TEST_F(IDESession, ABackupTooLongToPreviewOpensInATab) {
+// A copy too long to preview is read off the window's thread: Open returns
+// at once and the window goes on, and the whole copy shows in a new tab when
+// it is read. The tab is modified (the text is in no file), and undo keeps
+// no second copy of the text: there is nothing to take back.
+TEST_F(IDESession, ABackupTooLongToPreviewOpensInATabOnceRead) {
   const fs::path folder = Folder / "LongBackups";
   fs::create_directories(folder);
-  const std::string script = "begin end." + std::string(size_t(TTavikBackupsForm::PreviewLimit), ' ');
+  std::string script = "begin\n";
+  while (int64_t(script.size()) <= TTavikBackupsForm::PreviewLimit) script += "  WriteLn('one line of a long copy');\n";
+  script += "end.\n";
   ZipAppend((folder / "long.zip").string(), "", script);
   const std::string saved = TavikEnv::BackupsPath;
   TavikEnv::BackupsPath = folder.string() + "/";
@@ -1346,10 +1364,18 @@ TEST_F(IDESession, ABackupTooLongToPreviewOpensInATab) {
   EXPECT_TRUE(form.Editor->isHidden());
   const int tabs = TavikScriptTabsForm->GetTabCount();
   form.ButtonPanel->ButtonOk->Click();
+  EXPECT_EQ(TavikScriptTabsForm->GetTabCount(), tabs);
+  EXPECT_TRUE(form.Opening());
+  form.ButtonPanel->ButtonOk->Click();  // pressed again while it is read: still one tab
+  ASSERT_TRUE(Pump([&] { return !form.Opening(); }));
   ASSERT_EQ(TavikScriptTabsForm->GetTabCount(), tabs + 1);
   TTavikScriptTab* opened = TavikScriptTabsForm->GetCurrentTab();
   ASSERT_NE(opened, Tab);
   EXPECT_TRUE(opened->Editor()->Text() == script);
+  EXPECT_TRUE(opened->IsModified());
+  opened->Editor()->undo();
+  EXPECT_TRUE(opened->Editor()->Text() == script);
+  EXPECT_TRUE(opened->IsModified());
   for (TTavikScriptTab* tab : {opened, Tab}) {
     tab->MarkSaved();
     ASSERT_TRUE(TavikScriptTabsForm->CloseTab(tab, true));
