@@ -1,6 +1,7 @@
 // Replace All in a shown script editor, against the least it must cost:
 // the same matches replaced in a plain string and the result set as the
-// editor's text once, in the same run. "to_reference" is the ratio. The
+// editor's text once, in the same run. "to_reference" is the ratio;
+// "ctrl_z_ms" is the one Ctrl+Z that brings the old text back. The
 // arguments: the script's line count (one match in eight lines), and the
 // options: 0 whole words with matching case ("Count", with look-alikes
 // beside it that stay), 1 neither ("inc(" in any case).
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <algorithm>
 #include <chrono>
@@ -82,6 +84,13 @@ std::string ReplacedInString(const std::string& Text, const TReplaceCase& Case, 
   return out;
 }
 
+void Key(QWidget& View, int KeyCode, Qt::KeyboardModifiers Modifiers) {
+  QKeyEvent press(QEvent::KeyPress, KeyCode, Modifiers);
+  QKeyEvent release(QEvent::KeyRelease, KeyCode, Modifiers);
+  QApplication::sendEvent(&View, &press);
+  QApplication::sendEvent(&View, &release);
+}
+
 void Show(TTavikEditor& Editor, const std::string& Text) {
   Editor.resize(ViewWidth, ViewHeight);
   Editor.show();
@@ -93,7 +102,7 @@ void Show(TTavikEditor& Editor, const std::string& Text) {
 void BM_ReplaceAll(benchmark::State& state) {
   const std::string text = Script(int(state.range(0)));
   const TReplaceCase& c = Cases[state.range(1)];
-  double replaceAll = 1e9, reference = 1e9;
+  double replaceAll = 1e9, reference = 1e9, undo = 1e9;
   int matches = 0;
   for (auto _ : state) {
     TTavikEditor editor;
@@ -113,6 +122,12 @@ void BM_ReplaceAll(benchmark::State& state) {
     });
     state.SetIterationTime(replaced);
     replaceAll = std::min(replaceAll, replaced);
+    const std::string replacedText = editor.Text();
+    undo = std::min(undo, Seconds([&] {
+                      Key(editor, Qt::Key_Z, Qt::ControlModifier);
+                      Settle();
+                    }));
+    if (editor.Text() != text) state.SkipWithError("Ctrl+Z did not bring the text back");
 
     TTavikEditor plain;
     Show(plain, text);
@@ -122,12 +137,13 @@ void BM_ReplaceAll(benchmark::State& state) {
                            plain.SendScintilla(B::SCI_SETTEXT, result.c_str());
                            Settle();
                          }));
-    if (editor.Text() != result) state.SkipWithError("Replace All and the plain replacement differ");
+    if (replacedText != result) state.SkipWithError("Replace All and the plain replacement differ");
   }
   // The best of the runs of each, so that a busy machine weighs less.
   state.counters["matches"] = matches;
   state.counters["replace_all_ms"] = replaceAll * 1e3;
   state.counters["reference_ms"] = reference * 1e3;
+  state.counters["ctrl_z_ms"] = undo * 1e3;
   state.counters["to_reference"] = replaceAll / reference;
 }
 BENCHMARK(BM_ReplaceAll)
