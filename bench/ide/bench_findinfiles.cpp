@@ -4,24 +4,18 @@
 // (a timer that ticks every 10 ms, less its interval), against "plain_ms":
 // the same files read and searched and the same result lines made in a
 // plain loop, in the same run.
-#include <benchmark/benchmark.h>
-
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <string>
 
 #include "core/fs.h"
-#include "core/settings.h"
 #include "ide/controls/component_button.h"
 #include "ide/controls/component_edit.h"
-#include "ide/controls/component_theme.h"
 #include "ide/shell/form_findinfiles.h"
-#include "ide/widgets/gui_application.h"
+#include "ide_bench.h"
 
 namespace {
 
@@ -39,10 +33,6 @@ std::string FileText(int File) {
     text += line;
   }
   return text;
-}
-
-double Seconds(std::chrono::steady_clock::time_point Since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - Since).count();
 }
 
 void BM_FindInFiles(benchmark::State& state) {
@@ -73,25 +63,25 @@ void BM_FindInFiles(benchmark::State& state) {
     QObject::connect(&ping, &QTimer::timeout, [&] {
       longest = std::max(longest, sinceTick.restart());
     });
-    const auto start = std::chrono::steady_clock::now();
     sinceTick.start();
     ping.start();
-    form.Find();
-    while (form.Searching()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    list = Seconds(start);
+    list = Seconds([&] {
+      form.Find();
+      while (form.Searching()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    });
     ping.stop();
     gap = double(std::max<qint64>(0, std::max(longest, sinceTick.elapsed()) - PingMs)) / 1e3;
     state.SetIterationTime(list);
     matches = form.MatchCount;
     lines = form.Results->LineCount();
 
-    const auto plainStart = std::chrono::steady_clock::now();
-    size_t made = 0;
-    for (const std::string& file : TTavikDir::DirListFiles(root, false))
-      for (const TResultsMemo::TLine& line : TResultsMemo::LinesOf(SearchFileForText(file, options)))
-        made += line.Text.size();
-    benchmark::DoNotOptimize(made);
-    plain = std::min(plain, Seconds(plainStart));
+    plain = std::min(plain, Seconds([&] {
+                       size_t made = 0;
+                       for (const std::string& file : TTavikDir::DirListFiles(root, false))
+                         for (const TResultsMemo::TLine& line : TResultsMemo::LinesOf(SearchFileForText(file, options)))
+                           made += line.Text.size();
+                       benchmark::DoNotOptimize(made);
+                     }));
   }
   state.counters["files_MiB"] = double(bytes) / (1 << 20);
   state.counters["matches"] = matches;
@@ -105,15 +95,4 @@ BENCHMARK(BM_FindInFiles)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  gui::EnsureApplication();
-  TavikComponentTheme = new TTavikComponentTheme();
-  CreateTavikSettings();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  FreeTavikSettings();
-  delete TavikComponentTheme;
-  return 0;
-}
+int main(int argc, char** argv) { return RunIdeBenchmarks(argc, argv); }

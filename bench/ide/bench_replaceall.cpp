@@ -5,22 +5,15 @@
 // arguments: the script's line count (one match in eight lines), and the
 // options: 0 whole words with matching case ("Count", with look-alikes
 // beside it that stay), 1 neither ("inc(" in any case).
-#include <benchmark/benchmark.h>
-
-#include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <algorithm>
-#include <chrono>
-#include <functional>
 #include <string>
 
-#include "core/settings.h"
-#include "ide/controls/component_theme.h"
 #include "ide/editor/editor.h"
 #include "ide/editor/editor_findreplace.h"
-#include "ide/widgets/gui_application.h"
+#include "ide_bench.h"
 
 namespace {
 
@@ -32,14 +25,6 @@ struct TReplaceCase {
   bool MatchCase, WholeWord;
 };
 const TReplaceCase Cases[] = {{"Count", "Total", true, true}, {"inc(", "Dec(", false, false}};
-
-double Seconds(const std::function<void()>& Action) {
-  const auto start = std::chrono::steady_clock::now();
-  Action();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-void Settle() { QApplication::processEvents(); }
 
 // "Count" once in every eight lines; "Counter" and "count" beside it.
 std::string Script(int Lines) {
@@ -154,15 +139,4 @@ BENCHMARK(BM_ReplaceAll)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  gui::EnsureApplication();
-  TavikComponentTheme = new TTavikComponentTheme();
-  CreateTavikSettings();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  FreeTavikSettings();
-  delete TavikComponentTheme;
-  return 0;
-}
+int main(int argc, char** argv) { return RunIdeBenchmarks(argc, argv); }
