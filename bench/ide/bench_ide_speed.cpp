@@ -31,20 +31,12 @@
 #include "ide/shell/form_functionlist.h"
 #include "ide/shell/form_output.h"
 #include "ide/widgets/gui_application.h"
+#include "ide_bench.h"
 
 namespace {
 
 constexpr int ViewWidth = 1200, ViewHeight = 700;
 constexpr int KeysPerSample = 20;
-
-double Seconds(const std::function<void()>& Action) {
-  const auto start = std::chrono::steady_clock::now();
-  Action();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// Everything the view has to do before the user sees the result.
-void Settle() { QApplication::processEvents(); }
 
 // A script of routines; Lines lines in all.
 std::string Script(int Lines) {
@@ -293,18 +285,14 @@ BENCHMARK(BM_FunctionList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iter
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  gui::EnsureApplication();
-  TavikComponentTheme = new TTavikComponentTheme();
-  CreateTavikSettings();
-  codeinsight::CreateKeywordDictionary();
-  codeinsight::CreateCodetoolsIncludes();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  codeinsight::FreeCodetoolsIncludes();
-  codeinsight::FreeKeywordDictionary();
-  FreeTavikSettings();
-  delete TavikComponentTheme;
-  return 0;
+  return RunIdeBenchmarks(
+      argc, argv,
+      [] {
+        codeinsight::CreateKeywordDictionary();
+        codeinsight::CreateCodetoolsIncludes();
+      },
+      [] {
+        codeinsight::FreeCodetoolsIncludes();
+        codeinsight::FreeKeywordDictionary();
+      });
 }

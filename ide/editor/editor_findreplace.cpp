@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
+#include <string_view>
 
 #include "core/base.h"
 #include "ide/controls/component_theme.h"
@@ -26,10 +28,10 @@ int Flags(bool MatchCase, bool WholeWord) {
   return (MatchCase ? B::SCFIND_MATCHCASE : 0) | (WholeWord ? B::SCFIND_WHOLEWORD : 0);
 }
 
-// The next match in [From, To) (backwards: the last one that starts at or
-// after To and ends at or before From); -1 when none. End gets its end.
-long FindIn(TTavikEditor* E, const std::string& Text, int Flags, long From, long To, long& End) {
-  if (Text.empty()) return -1;
+// The editor component's own search: the next match in [From, To)
+// (backwards: the last one that starts at or after To and ends at or before
+// From); -1 when none. End gets its end.
+long SearchTarget(TTavikEditor* E, const std::string& Text, int Flags, long From, long To, long& End) {
   E->SendScintilla(B::SCI_SETSEARCHFLAGS, (unsigned long)Flags);
   E->SendScintilla(B::SCI_SETTARGETSTART, (unsigned long)From);
   E->SendScintilla(B::SCI_SETTARGETEND, (unsigned long)To);
@@ -39,13 +41,61 @@ long FindIn(TTavikEditor* E, const std::string& Text, int Flags, long From, long
   return at;
 }
 
+bool IsAscii(unsigned char C) { return C < 0x80; }
+unsigned char FoldAscii(unsigned char C) { return C >= 'A' && C <= 'Z' ? C + ('a' - 'A') : C; }
+
+// Whether a match of Text may start at Here (Left bytes before the range's
+// end) without match case: Text's bytes, ASCII letters in either case. A
+// character beyond ASCII among them may fold to one of Text's letters: that
+// start is the component's search to decide (a continuation byte starts no
+// character).
+bool MayStartAt(const char* Here, size_t Left, const std::string& Text) {
+  if (Text.size() > Left || (static_cast<unsigned char>(Here[0]) & 0xC0) == 0x80) return false;
+  for (size_t i = 0; i < Text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(Here[i]);
+    if (!IsAscii(c)) return true;
+    if (FoldAscii(c) != FoldAscii(static_cast<unsigned char>(Text[i]))) return false;
+  }
+  return true;
+}
+
+// The next match in [From, To) (backwards: the last one that starts at or
+// after To and ends at or before From), as the component's search finds
+// it; -1 when none. End gets its end. Forwards a byte scan finds where a
+// match may start and the component's search decides there, over no more
+// than a match can span (four bytes a character): that search walks the
+// text a character at a time, which cost more than a Replace All's
+// replacing.
+long FindIn(TTavikEditor* E, const std::string& Text, int Flags, long From, long To, long& End) {
+  if (Text.empty()) return -1;
+  const bool matchCase = Flags & B::SCFIND_MATCHCASE;
+  if (From > To || (!matchCase && !std::all_of(Text.begin(), Text.end(), [](char c) { return IsAscii(c); })))
+    return SearchTarget(E, Text, Flags, From, To, End);
+  const long span = long(Text.size()) * (matchCase ? 1 : 4);
+  const auto* text = reinterpret_cast<const char*>(
+      E->SendScintilla(B::SCI_GETRANGEPOINTER, (unsigned long)From, To - From));
+  for (long at = From; at < To; ++at) {
+    if (matchCase) {
+      const size_t next = std::string_view(text + (at - From), size_t(To - at)).find(Text);
+      if (next == std::string_view::npos) return -1;
+      at += long(next);
+    } else if (!MayStartAt(text + (at - From), size_t(To - at), Text)) {
+      continue;
+    }
+    if (SearchTarget(E, Text, Flags, at, std::min(To, at + span), End) == at) return at;
+  }
+  return -1;
+}
+
 }  // namespace
 
 int SearchReplace(TTavikEditor* E, const std::string& Find, const std::string& ReplaceWith,
                   const TSearchOptions& O, const std::function<EReplaceAction()>& Prompt) {
   const int flags = Flags(O.MatchCase, O.WholeWord);
   long scopeStart = 0, scopeEnd = E->SendScintilla(B::SCI_GETLENGTH);
-  if (O.SelectedOnly && E->HasSelection()) {
+  const bool inSelection = O.SelectedOnly && E->HasSelection();
+  const bool caretAtEnd = E->SendScintilla(B::SCI_GETANCHOR) < E->SendScintilla(B::SCI_GETCURRENTPOS);
+  if (inSelection) {
     scopeStart = E->SendScintilla(B::SCI_GETSELECTIONSTART);
     scopeEnd = E->SendScintilla(B::SCI_GETSELECTIONEND);
   }
@@ -56,38 +106,59 @@ int SearchReplace(TTavikEditor* E, const std::string& Find, const std::string& R
     pos = O.Backwards ? scopeEnd : scopeStart;
   pos = std::clamp(pos, scopeStart, scopeEnd);
 
+  const bool replace = O.Replace || O.ReplaceAll;
+  bool askEach = O.Prompt && replace && Prompt;
   int count = 0;
-  bool askEach = O.Prompt && (O.Replace || O.ReplaceAll);
-  while (true) {
+  // One match found, asked about and replaced or skipped; false when the
+  // search is over.
+  const auto step = [&] {
     long end = 0;
-    const long at = O.Backwards ? FindIn(E, Find, flags, pos, scopeStart, end) : FindIn(E, Find, flags, pos, scopeEnd, end);
-    if (at < 0) break;
-    if (!O.Replace && !O.ReplaceAll) {
+    const long at = FindIn(E, Find, flags, pos, O.Backwards ? scopeStart : scopeEnd, end);
+    if (at < 0) return false;
+    if (!replace) {
       E->SendScintilla(B::SCI_SETSEL, (unsigned long)at, end);
-      return 1;
+      count = 1;
+      return false;
     }
     EReplaceAction action = EReplaceAction::Replace;
-    if (askEach && Prompt) {
+    const bool asked = askEach;
+    if (asked) {
       E->SendScintilla(B::SCI_SETSEL, (unsigned long)at, end);
       action = Prompt();
     }
-    if (action == EReplaceAction::Cancel) break;
+    if (action == EReplaceAction::Cancel) return false;
     if (action == EReplaceAction::ReplaceAll) askEach = false;
-    long next;
     if (action == EReplaceAction::Skip) {
-      next = O.Backwards ? at : end;
+      pos = O.Backwards ? at : end;
     } else {
       E->SendScintilla(B::SCI_SETTARGETSTART, (unsigned long)at);
       E->SendScintilla(B::SCI_SETTARGETEND, (unsigned long)end);
       const long length = E->SendScintilla(B::SCI_REPLACETARGET, (unsigned long)ReplaceWith.size(), ReplaceWith.c_str());
       scopeEnd += length - (end - at);
-      next = O.Backwards ? at : at + length;
-      E->SendScintilla(B::SCI_SETSEL, (unsigned long)at, at + length);
+      pos = O.Backwards ? at : at + length;
+      // A replacement asked about or made alone is selected; without a
+      // question the caret and the selection stay where they were, moved
+      // with the text.
+      if (asked || !O.ReplaceAll) E->SendScintilla(B::SCI_SETSEL, (unsigned long)at, at + length);
       ++count;
     }
-    if (!O.ReplaceAll) break;
-    pos = next;
-  }
+    return O.ReplaceAll;
+  };
+  bool more = true;
+  while (more && askEach) more = step();
+  // What is replaced without a question is announced once it is all done:
+  // announced one by one, each change costs a count of the characters up
+  // to it, and thousands of matches took minutes.
+  if (more && O.ReplaceAll)
+    E->WithChangesAnnouncedAfter([&] {
+      while (step()) {
+      }
+    });
+  else if (more)
+    step();
+  // The scope stays selected, so that another Replace All works in it again.
+  if (inSelection && O.ReplaceAll)
+    E->SendScintilla(B::SCI_SETSEL, (unsigned long)(caretAtEnd ? scopeStart : scopeEnd), caretAtEnd ? scopeEnd : scopeStart);
   return count;
 }
 

@@ -31,9 +31,12 @@ struct TSearchOptions {
 // What to do with one match while replacing with a prompt.
 enum class EReplaceAction { Replace, Skip, ReplaceAll, Cancel };
 
-// Finds (and replaces) in the editor. Without ReplaceAll the found match is
-// selected. Returns the number of matches found (replaced ones with
-// Replace). Prompt is asked per match when the options say so.
+// Finds (and replaces) in the editor. The found match, a replacement made
+// alone and one asked about are selected; ReplaceAll otherwise leaves the
+// caret where it was, and a selection that was the scope stays over it.
+// All of it is one pass over the scope. Returns the number of matches found
+// (replaced ones with Replace). Prompt is asked per match when the options
+// say so.
 int SearchReplace(TTavikEditor* Editor, const std::string& Find, const std::string& ReplaceWith,
                   const TSearchOptions& Options, const std::function<EReplaceAction()>& Prompt = nullptr);
 

@@ -5,9 +5,13 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
+#include <iterator>
+#include <mutex>
 
 #include "core/base.h"
 #include "core/env.h"
@@ -30,6 +34,8 @@ namespace {
 
 constexpr TColor FileLineColour = 0x0050D8FB, LinkColour = 0x00CC6600;
 constexpr int FILE_INDICATOR = 8, LINK_INDICATOR = 9;
+// A batch of results the view takes in one go: a few milliseconds of work.
+constexpr size_t BatchLines = 4000, BatchBytes = 512 << 10;
 
 char Fold(char C, bool CaseSensitive) {
   return CaseSensitive ? C : char(std::tolower(static_cast<unsigned char>(C)));
@@ -77,6 +83,17 @@ std::string Trimmed(const std::string& Text) {
 
 }  // namespace
 
+// What a search's worker hands over: the lines it has found that the window
+// has not taken yet. Shared, so that the worker may outlive the window and
+// a stopped search.
+struct TFindInFilesSearch {
+  std::atomic<bool> Stopped{false};
+  std::mutex Lock;
+  std::vector<TResultsMemo::TLine> Lines;
+  bool Done = false;
+  bool Posted = false;  // a take is on its way to the main thread
+};
+
 TFileMatches SearchFileForText(const std::string& FileName, const TFindInFilesOptions& Options) {
   TFileMatches result{FileName, {}};
   if (Options.SearchText.empty() || !TTavikFile::FileIsText(FileName)) return result;
@@ -109,27 +126,49 @@ TResultsMemo::TResultsMemo(QWidget* Parent) : TTavikMemo(Parent, false) {
   viewport()->setCursor(Qt::ArrowCursor);
 }
 
-void TResultsMemo::AddLine(const std::string& Text, std::optional<TLineInfo> Info) {
-  // The first line of an empty view replaces its one empty line.
-  const std::string text = FInfos.empty() ? Text : "\n" + Text;
-  const long start = SendScintilla(SCI_GETLENGTH) + (FInfos.empty() ? 0 : 1);
-  setReadOnly(false);
-  SendScintilla(SCI_APPENDTEXT, text.size(), text.c_str());
-  setReadOnly(true);
-  if (Info && Info->IsFile) {
-    SendScintilla(SCI_SETINDICATORCURRENT, FILE_INDICATOR);
-    SendScintilla(SCI_INDICATORFILLRANGE, start, Text.size());
-  }
-  FInfos.push_back(std::move(Info));
+std::vector<TResultsMemo::TLine> TResultsMemo::LinesOf(const TFileMatches& Found) {
+  std::vector<TLine> lines;
+  lines.reserve(Found.Matches.size() + 2);
+  lines.push_back({Found.FileName, TLineInfo{true, false, Found.FileName, 0}});
+  for (const TFileMatches::TMatch& m : Found.Matches)
+    lines.push_back({MatchLineText(m.Line, m.Text), TLineInfo{false, true, Found.FileName, m.Line}});
+  lines.push_back({"", std::nullopt});
+  return lines;
 }
 
-void TResultsMemo::AddFile(const std::string& FileName) { AddLine(FileName, TLineInfo{true, false, FileName, 0}); }
+void TResultsMemo::AddLines(std::span<const TLine> Lines) {
+  if (Lines.empty()) return;
+  const long length = SendScintilla(SCI_GETLENGTH);
+  std::string text;
+  std::vector<std::pair<long, long>> fileLines;  // start, length
+  for (const TLine& line : Lines) {
+    // The first line of an empty view replaces its one empty line.
+    if (!FInfos.empty()) text += '\n';
+    if (line.Info && line.Info->IsFile) fileLines.emplace_back(length + long(text.size()), long(line.Text.size()));
+    text += line.Text;
+    FInfos.push_back(line.Info);
+  }
+  setReadOnly(false);
+  WithChangesAnnouncedAfter([&] { SendScintilla(SCI_APPENDTEXT, text.size(), text.c_str()); });
+  setReadOnly(true);
+  SendScintilla(SCI_SETINDICATORCURRENT, FILE_INDICATOR);
+  for (const auto& [start, size] : fileLines) SendScintilla(SCI_INDICATORFILLRANGE, start, size);
+}
+
+void TResultsMemo::AddFile(const std::string& FileName) {
+  const TLine line{FileName, TLineInfo{true, false, FileName, 0}};
+  AddLines({&line, 1});
+}
 
 void TResultsMemo::AddMatch(const std::string& FileName, int Line, const std::string& Text) {
-  AddLine(MatchLineText(Line, Text), TLineInfo{false, true, FileName, Line});
+  const TLine line{MatchLineText(Line, Text), TLineInfo{false, true, FileName, Line}};
+  AddLines({&line, 1});
 }
 
-void TResultsMemo::AddEmptyLine() { AddLine("", std::nullopt); }
+void TResultsMemo::AddEmptyLine() {
+  const TLine line{"", std::nullopt};
+  AddLines({&line, 1});
+}
 
 void TResultsMemo::ClearResults() {
   SetHover(-1);
@@ -260,11 +299,19 @@ TTavikFindInFilesForm::TTavikFindInFilesForm(QWidget* Parent) : QWidget(Parent, 
   OptionsGroup->SetChecked(1, settings.General.FindInFilesCaseSens->AsBoolean());
   OptionsGroup->SetChecked(2, settings.General.FindInFilesWholeWords->AsBoolean());
   AnswerDialogKeys(this, [this] { Find(); });
+  FBatchTimer = new QTimer(this);
+  FBatchTimer->setSingleShot(true);
+  FBatchTimer->setInterval(0);
+  connect(FBatchTimer, &QTimer::timeout, this, [this] { AddBatch(); });
 }
 
-TTavikFindInFilesForm::~TTavikFindInFilesForm() { *FAlive = false; }
+TTavikFindInFilesForm::~TTavikFindInFilesForm() {
+  *FAlive = false;
+  if (FSearch) FSearch->Stopped = true;
+}
 
 void TTavikFindInFilesForm::closeEvent(QCloseEvent* Event) {
+  StopSearch();
   TTavikSettings& settings = TavikSettings();
   settings.General.FindInFilesWidth->SetValue(ScaleScreenTo96(width()));
   settings.General.FindInFilesHeight->SetValue(ScaleScreenTo96(height()));
@@ -305,43 +352,78 @@ void TTavikFindInFilesForm::Find() {
   MatchesLabel->setText("Searching...");
   OpenAllLabel->clear();
   FindButton->setEnabled(false);
-  Results->hide();
   Results->ClearResults();
-  // The worker hands each file's lines over through the main-thread queue;
-  // the guard drops them once the window is gone.
+  FWaiting.clear();
+  FWorkerDone = false;
+  FSearch = std::make_shared<TFindInFilesSearch>();
+  // The worker hands its lines over as it finds them, with one take at a
+  // time queued to the main thread; the guard drops a take once the window
+  // is gone.
   RunInThread(
-      [this, options, alive = FAlive] {
-        const auto deliver = [alive](std::function<void()> Call) {
-          QueueOnMainThread([alive, Call = std::move(Call)] {
-            if (*alive) Call();
+      [this, options, search = FSearch, searchFile = SearchFile, alive = FAlive] {
+        const auto hand = [&](std::vector<TResultsMemo::TLine> Lines, bool Done) {
+          std::lock_guard<std::mutex> guard(search->Lock);
+          std::move(Lines.begin(), Lines.end(), std::back_inserter(search->Lines));
+          search->Done = Done;
+          if (search->Posted) return;
+          search->Posted = true;
+          QueueOnMainThread([this, search, alive] {
+            if (*alive) Take(search);
           });
         };
         try {
           if (!options.SearchText.empty())
             for (const std::string& file : TTavikDir::DirListFiles(options.Location, options.SubDirs)) {
-              TFileMatches found = SearchFileForText(file, options);
-              if (found.Matches.empty()) continue;
-              deliver([this, found = std::move(found)] {
-                FileCount++;
-                MatchCount += int(found.Matches.size());
-                Results->AddFile(found.FileName);
-                for (const TFileMatches::TMatch& m : found.Matches) Results->AddMatch(found.FileName, m.Line, m.Text);
-                Results->AddEmptyLine();
-              });
+              if (search->Stopped) break;
+              const TFileMatches found = searchFile(file, options);
+              if (!found.Matches.empty()) hand(TResultsMemo::LinesOf(found), false);
             }
         } catch (const std::exception& e) {
           OutputLine("Find in files: %s", e.what());
         }
         // A failure ends the search as well: the window goes back to idle.
-        deliver([this] { Finished(); });
+        hand({}, true);
       },
       true);
 }
 
+void TTavikFindInFilesForm::Take(const std::shared_ptr<TFindInFilesSearch>& Search) {
+  if (Search != FSearch) return;  // stopped
+  {
+    std::lock_guard<std::mutex> guard(Search->Lock);
+    std::move(Search->Lines.begin(), Search->Lines.end(), std::back_inserter(FWaiting));
+    Search->Lines.clear();
+    Search->Posted = false;
+    FWorkerDone = Search->Done;
+  }
+  if (!FBatchTimer->isActive()) AddBatch();
+}
+
+void TTavikFindInFilesForm::AddBatch() {
+  std::vector<TResultsMemo::TLine> batch;
+  for (size_t bytes = 0; !FWaiting.empty() && batch.size() < BatchLines && bytes < BatchBytes; FWaiting.pop_front()) {
+    const TResultsMemo::TLine& line = FWaiting.front();
+    bytes += line.Text.size();
+    if (line.Info) (line.Info->IsFile ? FileCount : MatchCount)++;
+    batch.push_back(std::move(FWaiting.front()));
+  }
+  Results->AddLines(batch);
+  if (!FWaiting.empty()) FBatchTimer->start();
+  else if (FWorkerDone) Finished();
+}
+
+void TTavikFindInFilesForm::StopSearch() {
+  if (!FSearching) return;
+  FSearch->Stopped = true;
+  FWaiting.clear();
+  FBatchTimer->stop();
+  Finished();
+}
+
 void TTavikFindInFilesForm::Finished() {
   FSearching = false;
+  FSearch.reset();
   FindButton->setEnabled(true);
-  Results->show();
   MatchesLabel->setText(QString::fromStdString(MatchesLabelText(MatchCount, FileCount)));
   OpenAllLabel->setText("(click to open all files)");
 }

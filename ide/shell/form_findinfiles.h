@@ -4,14 +4,18 @@
 #pragma once
 
 #include <QWidget>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "ide/editor/memo.h"
 
 class QLabel;
+class QTimer;
 class TTavikButton;
 class TTavikButtonPanel;
 class TTavikCheckButtonGroup;
@@ -46,10 +50,20 @@ public:
     std::string FileName;
     int Line = 0;
   };
+  // A line of the view as the search makes it: its text and what it stands for.
+  struct TLine {
+    std::string Text;
+    std::optional<TLineInfo> Info;
+  };
+  // A file's lines: its name, a line per match, an empty line.
+  static std::vector<TLine> LinesOf(const TFileMatches& Found);
+
   explicit TResultsMemo(QWidget* Parent = nullptr);
   void AddFile(const std::string& FileName);
   void AddMatch(const std::string& FileName, int Line, const std::string& Text);
   void AddEmptyLine();
+  // Appends the lines with one change of the text.
+  void AddLines(std::span<const TLine> Lines);
   void ClearResults();
   // Null for a negative index, one beyond the last line or a line without one.
   const TLineInfo* LineInfo(int Index) const;
@@ -66,12 +80,16 @@ protected:
   void mouseReleaseEvent(QMouseEvent* Event) override;
 
 private:
-  void AddLine(const std::string& Text, std::optional<TLineInfo> Info);
   void SetHover(int Line);
   std::vector<std::optional<TLineInfo>> FInfos;
   int FHoverLine = -1;
 };
 
+struct TFindInFilesSearch;
+
+// The results come in as the worker finds them and go into the view a batch
+// at a time, the window answering between batches. Closing the window ends
+// the search.
 class TTavikFindInFilesForm : public QWidget {
 public:
   explicit TTavikFindInFilesForm(QWidget* Parent = nullptr);
@@ -80,7 +98,13 @@ public:
   // Copies the options from the controls and starts the worker.
   void Find();
   bool Searching() const { return FSearching; }
+  // Ends the running search: no more of its results arrive.
+  void StopSearch();
   void OpenAllFiles();
+
+  // What the worker does with each file; replaceable (tests).
+  std::function<TFileMatches(const std::string& FileName, const TFindInFilesOptions& Options)> SearchFile =
+      SearchFileForText;
 
   TTavikLabeledEdit *SearchEdit, *LocationEdit;
   TTavikButton* LocationButton;
@@ -96,8 +120,17 @@ protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
+  // Main thread: the worker's lines so far join the ones waiting for the view.
+  void Take(const std::shared_ptr<TFindInFilesSearch>& Search);
+  // One batch of the waiting lines into the view; the next after the window
+  // has answered what came meanwhile.
+  void AddBatch();
   void Finished();
   bool FSearching = false;
+  std::shared_ptr<TFindInFilesSearch> FSearch;
+  std::deque<TResultsMemo::TLine> FWaiting;
+  bool FWorkerDone = false;
+  QTimer* FBatchTimer;
   // Cleared when the window goes, so the worker's queued results find no one.
   std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };

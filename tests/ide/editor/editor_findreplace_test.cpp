@@ -123,6 +123,80 @@ TEST(FindReplace, ReplaceAllIsOneUndoStep) {
   EXPECT_EQ(editor.Text(), "cat lion lion");
 }
 
+// Replace All without a question: the matches the search finds by its
+// options (letters beyond ASCII fold too), the caret left where it was and a
+// selection that was the scope kept over it; only the lines that changed are
+// marked, the tab hears of the change, and one undo brings the text back.
+TEST(FindReplace, ReplaceAllLeavesTheCaretAndMarksTheChangedLines) {
+  const auto replaceAll = [](TTavikEditor& Editor, const std::string& Find, const std::string& With, bool MatchCase,
+                             bool WholeWord, bool Selection) {
+    TTavikEditorReplace replace;
+    replace.Editor = &Editor;
+    TTavikFindDialog* d = replace.Dialog();
+    d->FindText->setText(QString::fromStdString(Find));
+    d->ReplaceText->setText(QString::fromStdString(With));
+    d->MatchCase->setChecked(MatchCase);
+    d->WholeWord->setChecked(WholeWord);
+    d->EntireScope->setChecked(!Selection);
+    d->PromptOnReplace->setChecked(false);
+    replace.DialogReplace(true);
+  };
+  const struct {
+    const char *Text, *Find, *With;
+    bool MatchCase, WholeWord;
+    const char* Result;
+  } cases[] = {
+      {"Count count COUNT Counter", "count", "n", false, false, "n n n ner"},
+      {"Count count COUNT Counter", "Count", "n", true, false, "n count COUNT ner"},
+      {"Count count COUNT Counter", "count", "n", false, true, "n n n Counter"},
+      {"Count count x_count Counter", "Count", "n", true, true, "n count x_count Counter"},
+      {"aaaa", "aa", "b", false, false, "bb"},
+      // Only ASCII letters fold: not the long s, the Kelvin sign or an umlaut.
+      {"\xC5\xBFum sum \xE2\x84\xAA k", "SUM", "x", false, false, "\xC5\xBFum x \xE2\x84\xAA k"},
+      {"\xC5\xBFum sum \xE2\x84\xAA k", "K", "x", false, false, "\xC5\xBFum sum \xE2\x84\xAA x"},
+      {"f\xC3\xA4hre F\xC3\xA4hre F\xC3\x84HRE", "f\xC3\xA4hre", "x", false, false, "x x F\xC3\x84HRE"},
+      {"a+b a++b", "+", "-", true, true, "a-b a++b"},  // a word of punctuation
+      {"end", "endless", "x", false, false, "end"},
+      {"\xC3\xA4" "a \xC3\xA4" "a", "a", "b", false, true, "\xC3\xA4" "a \xC3\xA4" "a"},  // an umlaut is a letter of the word
+  };
+  for (const auto& c : cases) {
+    TTavikEditor editor;
+    editor.SetText(c.Text);
+    replaceAll(editor, c.Find, c.With, c.MatchCase, c.WholeWord, false);
+    EXPECT_EQ(editor.Text(), c.Result) << c.Text << " / " << c.Find;
+  }
+
+  TTavikEditor editor;
+  const std::string text = "one cat\ntwo\ncat three cat\nfour\nfive cat\nsix";
+  editor.SetText(text);
+  editor.ResetChangedLines();
+  int told = 0;
+  editor.OnModified = [&] { ++told; };
+  editor.SetCaret(4, 3);  // in "four"
+  replaceAll(editor, "cat", "tiger", true, true, false);
+  EXPECT_EQ(editor.Text(), "one tiger\ntwo\ntiger three tiger\nfour\nfive tiger\nsix");
+  EXPECT_EQ(editor.CaretLine(), 4);
+  EXPECT_EQ(editor.CaretColumn(), 3);
+  EXPECT_FALSE(editor.HasSelection());
+  EXPECT_GT(told, 0);
+  using S = TTavikEditorModifiedLinesGutter::ELineState;
+  std::vector<S> states;
+  for (int line = 1; line <= 6; ++line) states.push_back(editor.ModifiedLinesGutter()->LineState(line));
+  EXPECT_EQ(states, (std::vector<S>{S::Modified, S::Unchanged, S::Modified, S::Unchanged, S::Modified, S::Unchanged}));
+  editor.SendScintilla(B::SCI_UNDO);
+  EXPECT_EQ(editor.Text(), text);
+
+  // In a selection: the replaced scope stays selected, so a second Replace
+  // All works in it again.
+  editor.SetText("cat cat\ncat cat\ncat");
+  editor.SendScintilla(B::SCI_SETSEL, 4UL, 11L);  // "cat\ncat"
+  replaceAll(editor, "cat", "dog", true, false, true);
+  EXPECT_EQ(Selected(editor), "dog\ndog");
+  replaceAll(editor, "dog", "emu", true, false, true);
+  EXPECT_EQ(editor.Text(), "cat emu\nemu cat\ncat");
+  EXPECT_EQ(Selected(editor), "emu\nemu");
+}
+
 TEST(FindReplace, DialogFindSaysWhenNothingIsFound) {
   TTavikEditor editor;
   editor.SetText("abc");

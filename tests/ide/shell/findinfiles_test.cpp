@@ -8,7 +8,9 @@
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "core/fs.h"
@@ -166,6 +168,126 @@ TEST_F(FindWindow, LinksCoverTheTrimmedMatchLine) {
   QApplication::sendEvent(view, &leave);
   EXPECT_EQ(view->HoveredLink(), -1);
   EXPECT_EQ(indicatorsAt(1, 5), 0);
+}
+
+// The expected view of the files, in their order: the lines of each file
+// with a match, and the label.
+struct TExpected {
+  std::string View, Label;
+};
+TExpected ExpectedOf(const std::vector<std::string>& Files, const std::string& Text) {
+  TFindInFilesOptions options;
+  options.SearchText = Text;
+  TExpected expected;
+  int matches = 0, files = 0;
+  bool first = true;
+  for (const std::string& file : Files) {
+    const TFileMatches found = SearchFileForText(file, options);
+    if (found.Matches.empty()) continue;
+    matches += int(found.Matches.size());
+    ++files;
+    for (const TResultsMemo::TLine& line : TResultsMemo::LinesOf(found)) {
+      if (!first) expected.View += '\n';
+      expected.View += line.Text;
+      first = false;
+    }
+  }
+  expected.Label = MatchesLabelText(matches, files);
+  return expected;
+}
+
+// Many matches go into the view a batch at a time (not a line at a time,
+// nor all at once), complete and in the listing's order.
+TEST_F(FindWindow, ManyResultsComeInBatchesCompleteAndInOrder) {
+  std::string text;
+  for (int i = 0; i < 500; ++i) text += "  needle " + std::to_string(i) + "\n";
+  for (int f = 0; f < 30; ++f) Write("f" + std::to_string(f) + ".txt", text);
+  int appends = 0;
+  QObject::connect(Form->Results, &QsciScintillaBase::SCN_MODIFIED,
+                   [&](int, int Type, const char*, int, int, int, int, int, int, int) {
+                     if (Type & QsciScintillaBase::SC_MOD_INSERTTEXT) ++appends;
+                   });
+  Search("needle", false);
+  const TExpected expected = ExpectedOf(TTavikDir::DirListFiles(Root, false), "needle");
+  EXPECT_EQ(Form->Results->Text(), expected.View);
+  EXPECT_EQ(expected.Label, "Matches: 15003 in 31 files");
+  EXPECT_EQ(Form->MatchesLabel->text().toStdString(), expected.Label);
+  const int lines = 15003 + 31 * 2;
+  EXPECT_GT(appends, 1);
+  EXPECT_LT(appends, lines / 100);
+}
+
+// While the worker is still searching, what it found is in the view; Escape
+// closes the window and ends the search: nothing more arrives, and the next
+// search starts afresh.
+TEST_F(FindWindow, ResultsShowWhileSearchingAndEscapeEndsTheSearch) {
+  for (int f = 0; f < 4; ++f) Write("f" + std::to_string(f) + ".txt", "needle " + std::to_string(f) + "\n");
+  // The worker waits at the third file with a match, in the listing's order.
+  const std::vector<std::string> files = TTavikDir::DirListFiles(Root, false);
+  std::vector<std::string> before;
+  for (int found = 0; before.size() < files.size(); before.push_back(files[before.size()]))
+    if (ExpectedOf({files[before.size()]}, "needle").Label != "Matches: 0" && ++found == 3) break;
+  ASSERT_LT(before.size(), files.size());
+  const std::string held = files[before.size()];
+  std::mutex lock;
+  std::condition_variable changed;
+  bool reached = false, released = false;
+  auto token = std::make_shared<int>();
+  const std::weak_ptr<int> worker = token;
+  Form->SearchFile = [&, token](const std::string& File, const TFindInFilesOptions& Options) {
+    if (File == held) {
+      std::unique_lock<std::mutex> guard(lock);
+      reached = true;
+      changed.notify_all();
+      changed.wait(guard, [&] { return released; });
+    }
+    return SearchFileForText(File, Options);
+  };
+  token.reset();
+  Form->show();
+  Form->SearchEdit->Edit->SetText("needle");
+  Form->LocationEdit->Edit->SetText(Root);
+  Form->OptionsGroup->SetChecked(0, false);
+  Form->FindButton->Click();
+  Form->SearchFile = SearchFileForText;  // only the worker holds the token now
+  {
+    std::unique_lock<std::mutex> guard(lock);
+    ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(20), [&] { return reached; }));
+  }
+  const TExpected listed = ExpectedOf(before, "needle");
+  const auto pumpUntil = [](const std::function<bool()>& Done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!Done() && std::chrono::steady_clock::now() < end) {
+      DrainMainThreadQueue();
+      QApplication::processEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return Done();
+  };
+  ASSERT_TRUE(pumpUntil([&] { return Form->Results->Text() == listed.View; })) << Form->Results->Text();
+  EXPECT_TRUE(Form->Searching());
+  EXPECT_FALSE(Form->FindButton->isEnabled());
+  EXPECT_TRUE(Form->Results->isVisible());
+
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, "\x1b");
+  QApplication::sendEvent(Form->SearchEdit->Edit, &escape);
+  EXPECT_TRUE(Form->isHidden());
+  EXPECT_FALSE(Form->Searching());
+  EXPECT_TRUE(Form->FindButton->isEnabled());
+  EXPECT_EQ(Form->MatchesLabel->text().toStdString(), listed.Label);
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    released = true;
+    changed.notify_all();
+  }
+  // Once the worker is gone, what it handed over is all queued.
+  ASSERT_TRUE(pumpUntil([&] { return worker.expired(); }));
+  DrainMainThreadQueue();
+  QApplication::processEvents();
+  EXPECT_EQ(Form->Results->Text(), listed.View);
+
+  Search("needle", false);
+  EXPECT_EQ(Form->Results->Text(), ExpectedOf(files, "needle").View);
 }
 
 // The size is kept at 96 pixels per inch: a closed and reopened window on

@@ -1,0 +1,98 @@
+// Find in Files over 100 files of some 22 MB with 27,800 matches, the window
+// shown offscreen: "list_ms" from Find until the last result is listed,
+// "longest_gap_ms" the longest the window went without answering meanwhile
+// (a timer that ticks every 10 ms, less its interval), against "plain_ms":
+// the same files read and searched and the same result lines made in a
+// plain loop, in the same run.
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "core/fs.h"
+#include "ide/controls/component_button.h"
+#include "ide/controls/component_edit.h"
+#include "ide/shell/form_findinfiles.h"
+#include "ide_bench.h"
+
+namespace {
+
+constexpr int Files = 100, LinesPerFile = 5560, MatchEvery = 20;  // 278 matches a file
+constexpr int PingMs = 10;
+
+// Lines of some 40 bytes; every MatchEvery-th holds "needle".
+std::string FileText(int File) {
+  std::string text;
+  char line[96];
+  for (int i = 0; i < LinesPerFile; ++i) {
+    std::snprintf(line, sizeof(line), i % MatchEvery == 0 ? "  WriteLn('needle %d of file %d');\n"
+                                                          : "  Inc(Count, Points[%d].X + Offsets[%d]);\n",
+                  i, File);
+    text += line;
+  }
+  return text;
+}
+
+void BM_FindInFiles(benchmark::State& state) {
+  QTemporaryDir dir;
+  const std::string root = dir.path().toStdString();
+  size_t bytes = 0;
+  for (int f = 0; f < Files; ++f) {
+    const std::string text = FileText(f);
+    bytes += text.size();
+    TTavikFile::FileWrite(root + "/file" + std::to_string(f) + ".txt", text);
+  }
+  TFindInFilesOptions options;
+  options.SearchText = "needle";
+  options.Location = root;
+
+  double list = 0, gap = 0, plain = 1e9;
+  int matches = 0, lines = 0;
+  for (auto _ : state) {
+    TTavikFindInFilesForm form;
+    form.show();
+    form.SearchEdit->Edit->SetText(options.SearchText);
+    form.LocationEdit->Edit->SetText(root);
+    QApplication::processEvents();
+    QElapsedTimer sinceTick;
+    qint64 longest = 0;
+    QTimer ping;
+    ping.setInterval(PingMs);
+    QObject::connect(&ping, &QTimer::timeout, [&] {
+      longest = std::max(longest, sinceTick.restart());
+    });
+    sinceTick.start();
+    ping.start();
+    list = Seconds([&] {
+      form.Find();
+      while (form.Searching()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    });
+    ping.stop();
+    gap = double(std::max<qint64>(0, std::max(longest, sinceTick.elapsed()) - PingMs)) / 1e3;
+    state.SetIterationTime(list);
+    matches = form.MatchCount;
+    lines = form.Results->LineCount();
+
+    plain = std::min(plain, Seconds([&] {
+                       size_t made = 0;
+                       for (const std::string& file : TTavikDir::DirListFiles(root, false))
+                         for (const TResultsMemo::TLine& line : TResultsMemo::LinesOf(SearchFileForText(file, options)))
+                           made += line.Text.size();
+                       benchmark::DoNotOptimize(made);
+                     }));
+  }
+  state.counters["files_MiB"] = double(bytes) / (1 << 20);
+  state.counters["matches"] = matches;
+  state.counters["lines"] = lines;
+  state.counters["list_ms"] = list * 1e3;
+  state.counters["longest_gap_ms"] = gap * 1e3;
+  state.counters["plain_ms"] = plain * 1e3;
+  state.counters["to_plain"] = list / plain;
+}
+BENCHMARK(BM_FindInFiles)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
+
+int main(int argc, char** argv) { return RunIdeBenchmarks(argc, argv); }

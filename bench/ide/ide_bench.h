@@ -1,0 +1,41 @@
+// What the IDE's benchmarks share: an offscreen application with the theme
+// and the settings, a stopwatch, and the wait for the view to have done
+// everything before the user sees the result.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <chrono>
+#include <functional>
+
+#include "core/settings.h"
+#include "ide/controls/component_theme.h"
+#include "ide/widgets/gui_application.h"
+
+inline double Seconds(const std::function<void()>& Action) {
+  const auto start = std::chrono::steady_clock::now();
+  Action();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+inline void Settle() { QApplication::processEvents(); }
+
+// Runs the registered benchmarks in the offscreen application; Setup and
+// Teardown wrap them with what a benchmark needs beyond the theme and the
+// settings.
+inline int RunIdeBenchmarks(int argc, char** argv, const std::function<void()>& Setup = {},
+                            const std::function<void()>& Teardown = {}) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  gui::EnsureApplication();
+  TavikComponentTheme = new TTavikComponentTheme();
+  CreateTavikSettings();
+  if (Setup) Setup();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (Teardown) Teardown();
+  FreeTavikSettings();
+  delete TavikComponentTheme;
+  return 0;
+}
