@@ -12,6 +12,7 @@
 #include <string>
 
 #include "ide/editor/editor.h"
+#include "ide/editor/editor_commands.h"
 #include "ide/editor/editor_findreplace.h"
 #include "ide_bench.h"
 
@@ -87,7 +88,7 @@ void Show(TTavikEditor& Editor, const std::string& Text) {
 void BM_ReplaceAll(benchmark::State& state) {
   const std::string text = Script(int(state.range(0)));
   const TReplaceCase& c = Cases[state.range(1)];
-  double replaceAll = 1e9, reference = 1e9, undo = 1e9;
+  double replaceAll = 1e9, reference = 1e9, undo = 1e9, menuRedo = 1e9;
   int matches = 0;
   for (auto _ : state) {
     TTavikEditor editor;
@@ -113,6 +114,12 @@ void BM_ReplaceAll(benchmark::State& state) {
                       Settle();
                     }));
     if (editor.Text() != text) state.SkipWithError("Ctrl+Z did not bring the text back");
+    // The Edit menu's Redo comes in as a command, not a key.
+    menuRedo = std::min(menuRedo, Seconds([&] {
+                          editor.ExecuteCommand(ecRedo);
+                          Settle();
+                        }));
+    if (editor.Text() != replacedText) state.SkipWithError("Redo did not bring the replacement back");
 
     TTavikEditor plain;
     Show(plain, text);
@@ -129,6 +136,7 @@ void BM_ReplaceAll(benchmark::State& state) {
   state.counters["replace_all_ms"] = replaceAll * 1e3;
   state.counters["reference_ms"] = reference * 1e3;
   state.counters["ctrl_z_ms"] = undo * 1e3;
+  state.counters["menu_redo_ms"] = menuRedo * 1e3;
   state.counters["to_reference"] = replaceAll / reference;
 }
 BENCHMARK(BM_ReplaceAll)

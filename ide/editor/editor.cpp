@@ -220,22 +220,33 @@ void TTavikEditor::AddStatusChangeHandler(const void* Key, std::function<void(in
 void TTavikEditor::RemoveStatusChangeHandler(const void* Key) { RemoveKeyed(FStatusHandlers, Key); }
 
 bool TTavikEditor::ExecuteCommand(int Command, const std::string& Char) {
-  int command = Command;
-  std::string text = Char;
-  bool handled = false;
-  // A copy: hooks may add or remove hooks.
-  const auto hooks = FCommandHooks;
-  for (const auto& h : hooks) {
-    h.Call(false, handled, command, text);
-    if (handled) return true;
-  }
-  const bool did = DoCommand(command, text);
-  if (isReadOnly() && IsEditingCommand(command)) ShowReadOnlyNotice();
-  for (const auto& h : hooks) {
-    h.Call(true, handled, command, text);
-    if (handled) return true;
-  }
-  return did;
+  // Menus come in here as keys do, and an undo of a large edit (a Replace
+  // All) is as many changes as that edit had: announce them once, after.
+  bool result = false;
+  WithChangesAnnouncedAfter([&] {
+    int command = Command;
+    std::string text = Char;
+    bool handled = false;
+    // A copy: hooks may add or remove hooks.
+    const auto hooks = FCommandHooks;
+    for (const auto& h : hooks) {
+      h.Call(false, handled, command, text);
+      if (handled) {
+        result = true;
+        return;
+      }
+    }
+    result = DoCommand(command, text);
+    if (isReadOnly() && IsEditingCommand(command)) ShowReadOnlyNotice();
+    for (const auto& h : hooks) {
+      h.Call(true, handled, command, text);
+      if (handled) {
+        result = true;
+        return;
+      }
+    }
+  });
+  return result;
 }
 
 bool TTavikEditor::DoCommand(int Command, const std::string& Char) {
