@@ -744,9 +744,10 @@ TEST_F(IDEEditing, RunAfterAnOutsideChangeKeepsBothVersionsUntilTheUserChooses) 
 // The editing keys in a one-line field act on the field, never on the
 // script: in the find panel, the function list's and the file browser's
 // search boxes and both Find in Files fields. Each field gets a text,
-// then Ctrl+A Ctrl+X Ctrl+V Ctrl+V Ctrl+Z Ctrl+A Ctrl+C: the field holds
-// the text twice, and so does the clipboard, which the editor then pastes
-// at the script's end and saves.
+// then Ctrl+A Ctrl+X, three pastes, two undos and a redo, Ctrl+A Ctrl+C:
+// the field holds the text twice, and so does the clipboard, which the
+// editor then pastes at the script's end and saves (an undo that reached
+// the script would take back its last paste).
 TEST_F(IDEEditing, EditingKeysInOneLineFieldsLeaveTheScript) {
   const fs::path script = Folder / "fields.tavik";
   std::string expected = "begin\n  WriteLn(1);\nend.\n";
@@ -786,7 +787,7 @@ TEST_F(IDEEditing, EditingKeysInOneLineFieldsLeaveTheScript) {
     const std::string id = field.Focus();
     ASSERT_FALSE(id.empty());
     TypeTo(id, text);
-    KeysTo(id, "ctrl+a ctrl+x ctrl+v ctrl+v ctrl+z ctrl+a ctrl+c");
+    KeysTo(id, "ctrl+a ctrl+x ctrl+v ctrl+v ctrl+v ctrl+z ctrl+z ctrl+shift+z ctrl+a ctrl+c");
     field.Leave();
     Keys("ctrl+End ctrl+v ctrl+s");
     expected += text + text;
