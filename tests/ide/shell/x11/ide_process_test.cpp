@@ -537,13 +537,15 @@ std::string Downs(int N) {
   return keys + "Return";
 }
 
-// Escape closes each of the four tool windows and the IDE goes on; Return
+// Escape closes each of the five tool windows and the IDE goes on; Return
 // in Find in Files' search field searches, and in Open Example it opens the
 // selected example in a new tab and closes the window.
 TEST_F(IDEProcess, EscapeClosesTheToolWindowsAndReturnDoesTheirAction) {
   fs::create_directories(Folder / "Data");
-  // No build archive to reach: Download Tavik shows its error page at once.
-  std::ofstream(Folder / "Data" / "settings.ini") << "[General]\nBuildArchiveReadmeURL=http://127.0.0.1:9/README.md\n";
+  // No build archive and no package list to reach: Download Tavik shows its
+  // error page at once, and Packages an empty list.
+  std::ofstream(Folder / "Data" / "settings.ini") << "[General]\nBuildArchiveReadmeURL=http://127.0.0.1:9/README.md\n"
+                                                  << "PackageListURL=http://127.0.0.1:9/packages\n";
   const fs::path hay = Folder / "hay";
   fs::create_directories(hay);
   std::ofstream(hay / "a.txt") << "one\nthe needle is here\n";
@@ -555,7 +557,8 @@ TEST_F(IDEProcess, EscapeClosesTheToolWindowsAndReturnDoesTheirAction) {
   } windows[] = {{"Open Example", "alt Return", Downs(4)},
                  {"Backups", ViewMenu, Downs(9)},
                  {"Find In Files", "", "ctrl+shift+f"},
-                 {"Download Tavik", "alt Right Right Right Right Return", "Up Return"}};
+                 {"Download Tavik", "alt Right Right Right Right Return", "Up Return"},
+                 {"Tavik Packages", "alt Right Right Right Right Return", "Down Down Return"}};
   const auto open = [&](const auto& W) {
     if (*W.Menu != '\0') Keys(W.Menu);
     Keys(W.Open);
@@ -673,7 +676,8 @@ TEST_F(IDEProcess, KilledItKeepsTheNotesAndRecentFilesOfTheSession) {
 }
 
 // --- editing: the changed-on-disk question, the search boxes' own keys,
-// Goto Line. Keys typed into one of the IDE's other windows go to it.
+// the declaration chooser, Goto Line. Keys typed into one of the IDE's
+// other windows go to it.
 
 class IDEEditing : public IDEProcess {
 protected:
@@ -794,6 +798,38 @@ TEST_F(IDEEditing, EditingKeysInOneLineFieldsLeaveTheScript) {
     EXPECT_TRUE(WaitUntil([&] { return ReadFile(script) == expected; }, 20000)) << ReadFile(script);
   }
   Stop();
+}
+
+// Find Declaration on an overloaded routine asks which overload is meant:
+// Down and Return in the chooser open the second, whose declaration is
+// then selected; the test overtypes it and saves, to read the result in the
+// file.
+TEST_F(IDEEditing, ReturnInTheDeclarationChooserOpensTheChosenOverload) {
+  const fs::path script = Folder / "overloads.tavik";
+  const std::string first = "procedure GreetEveryoneOnThisLineOfTheScript(A: Int32); overload;\nbegin\nend;\n";
+  const std::string second = "procedure GreetEveryoneOnThisLineOfTheScript(S: String); overload;\nbegin\nend;";
+  const std::string rest = "\nbegin\n  GreetEveryoneOnThisLineOfTheScript(1);\nend.\n\n\n\n";
+  std::ofstream(script) << first + second + rest;
+  Start({script.string()});
+  int x, y, w, h;
+  Geometry(x, y, w, h);
+  // The editor's long lines: the two declarations and the call (short
+  // lines end in its gutter, left of the rectangle).
+  Keys("ctrl+End");
+  std::vector<TInkLine> lines;
+  ASSERT_TRUE(WaitUntil([&] {
+    lines = InkLines(TScreen(), x + 400, y + 80, 510, 400);
+    return lines.size() == 3;
+  }, 10000)) << lines.size();
+  RunTool("xdotool mousemove " + std::to_string(lines[2].Right - 80) + " " + std::to_string(lines[2].Y) +
+          " keydown ctrl click 1 keyup ctrl");
+  const std::string chooser = AwaitWindow("Open Declaration");
+  ASSERT_FALSE(chooser.empty());
+  KeysTo(chooser, "Down Return");
+  ASSERT_TRUE(WaitUntil([&] { return WindowNamed("Open Declaration").empty(); }, 10000));
+  Type("X");
+  Keys("ctrl+s");
+  EXPECT_TRUE(WaitUntil([&] { return ReadFile(script) == first + "X" + rest; }, 10000)) << ReadFile(script);
 }
 
 // Goto Line takes the caret to the start of the line: what is typed next
