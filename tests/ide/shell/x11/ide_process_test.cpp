@@ -249,6 +249,22 @@ protected:
 
   bool Alive() { return Pid > 0 && waitpid(Pid, nullptr, WNOHANG) == 0; }
 
+  // The editor's long lines, with the caret moved away from the text first,
+  // once there are Count of them (none after the deadline). The editor lies
+  // between the dock separators, under its tab strip; short lines end in
+  // its gutter, left of the rectangle read.
+  std::vector<TInkLine> EditorLongLines(size_t Count) {
+    int x, y, w, h;
+    Geometry(x, y, w, h);
+    Keys("ctrl+End");
+    std::vector<TInkLine> lines;
+    const bool shown = WaitUntil([&] {
+      lines = InkLines(TScreen(), x + 400, y + 80, 510, 400);
+      return lines.size() == Count;
+    }, 10000);
+    return shown ? lines : std::vector<TInkLine>{};
+  }
+
   fs::path Folder;
   pid_t Pid = 0;
   std::string Window;
@@ -361,17 +377,9 @@ TEST_F(IDEProcess, CtrlClickAndThePopupGoToTheDeclaration) {
   const std::string rest = "\nbegin\n  GreetEveryoneOnThisLineOfTheScript;\nend.\n\n\n\n";
   std::ofstream(script) << "procedure GreetEveryoneOnThisLineOfTheScript;\nbegin\nend;" + rest;
   Start({script.string()});
-  int x, y, w, h;
-  Geometry(x, y, w, h);
-  // The caret away from the text, then the editor's long lines: the
-  // declaration and, under it, the call. The editor lies between the dock
-  // separators, under its tab strip; short lines end in its gutter.
-  Keys("ctrl+End");
-  std::vector<TInkLine> lines;
-  ASSERT_TRUE(WaitUntil([&] {
-    lines = InkLines(TScreen(), x + 400, y + 80, 510, 400);
-    return lines.size() == 2;
-  }, 10000)) << lines.size();
+  // The declaration and, under it, the call.
+  const std::vector<TInkLine> lines = EditorLongLines(2);
+  ASSERT_EQ(lines.size(), 2u);
   const std::string at = std::to_string(lines[1].Right - 60) + " " + std::to_string(lines[1].Y);
   const auto saved = [&](const std::string& First) {
     return WaitUntil([&] { return ReadFile(script) == First + rest; }, 10000);
@@ -811,16 +819,9 @@ TEST_F(IDEEditing, ReturnInTheDeclarationChooserOpensTheChosenOverload) {
   const std::string rest = "\nbegin\n  GreetEveryoneOnThisLineOfTheScript(1);\nend.\n\n\n\n";
   std::ofstream(script) << first + second + rest;
   Start({script.string()});
-  int x, y, w, h;
-  Geometry(x, y, w, h);
-  // The editor's long lines: the two declarations and the call (short
-  // lines end in its gutter, left of the rectangle).
-  Keys("ctrl+End");
-  std::vector<TInkLine> lines;
-  ASSERT_TRUE(WaitUntil([&] {
-    lines = InkLines(TScreen(), x + 400, y + 80, 510, 400);
-    return lines.size() == 3;
-  }, 10000)) << lines.size();
+  // The two declarations and the call.
+  const std::vector<TInkLine> lines = EditorLongLines(3);
+  ASSERT_EQ(lines.size(), 3u);
   RunTool("xdotool mousemove " + std::to_string(lines[2].Right - 80) + " " + std::to_string(lines[2].Y) +
           " keydown ctrl click 1 keyup ctrl");
   const std::string chooser = AwaitWindow("Open Declaration");
