@@ -1,7 +1,7 @@
 // A control that tells Qt it is opaque gets nothing painted behind it: it
 // must paint its whole box itself, or the screen keeps there what was shown
 // before (after docks move: pieces of a neighbour's filter box in a tree's
-// scroll-bar corner, a caption seen twice). Rendered over a colour no
+// scroll-bar corner, a caption seen twice; black around the tool buttons). Rendered over a colour no
 // control uses, the way the screen is painted, no pixel of it may remain.
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include "ide/controls/component_edit.h"
 #include "ide/controls/component_tabcontrol.h"
 #include "ide/controls/component_theme.h"
+#include "ide/controls/component_toolbar.h"
 #include "ide/controls/component_treeview.h"
 #include "ide/controls/controlhelpers.h"
 
@@ -46,10 +47,17 @@ TEST(OpaquePaint, ControlsPaintAllTheyCover) {
          return edit;
        }},
       {"tree view", [](QWidget* Host) { return new TTavikTreeView(Host); }},
-      {"tab page", [](QWidget* Host) {
+      {"tab page",
+       [](QWidget* Host) {
          auto* tabs = new TTavikTabControl(Host, nullptr, "Untitled");
          tabs->AddTab();
          return tabs;
+       }},
+      {"tool bar",
+       [](QWidget* Host) {
+         auto* bar = new TTavikToolbar(nullptr, Host);
+         bar->AddButton(0, "Run", nullptr);
+         return bar;
        }},
   };
   for (const auto& control : controls) {
