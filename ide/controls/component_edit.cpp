@@ -95,6 +95,12 @@ void TTavikEdit::SetText(const std::string& Text) {
   FRedo.clear();
   FRunKind = EEditKind::OTHER;
   ApplyText(Text);
+  // Set by a handler in the middle of a user edit: what the edit changes
+  // after it is undone back to this text.
+  if (FEditDepth > 0) {
+    FBeforeEdit = State();
+    FEditRecorded = false;
+  }
 }
 
 void TTavikEdit::ApplyText(const std::string& Text) {

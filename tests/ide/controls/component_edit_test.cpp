@@ -184,6 +184,20 @@ TEST(Edit, UndoAndRedoStepThroughTheUsersEdits) {
   edit.SetText("set");
   undo();
   EXPECT_EQ(edit.Text(), "set");
+
+  // A handler that sets the text in the middle of an edit starts the
+  // history there.
+  edit.OnUserChange = [](TTavikEdit* Edit) {
+    if (Edit->Text() == "seta") Edit->SetText("SETA");
+  };
+  edit.SetCaretPos(3);
+  type("a");
+  type("!");
+  EXPECT_EQ(edit.Text(), "SETA!");
+  undo();
+  EXPECT_EQ(edit.Text(), "SETA");
+  undo();
+  EXPECT_EQ(edit.Text(), "SETA");
 }
 
 TEST(Edit, CaretIsDrawnWithXorOnEveryOtherPaint) {
