@@ -37,9 +37,7 @@ int PrevChar(const std::string& S, int P) {
 QString ToQ(const std::string& S) { return QString::fromUtf8(S.data(), qsizetype(S.size())); }
 
 // The editing keys the edit answers itself, before any window's shortcut of
-// the same keys (the Edit menu's act on the script). Undo and redo are
-// among them although the edit keeps no history: they must not reach the
-// script from here.
+// the same keys (the Edit menu's act on the script, undo and redo too).
 QKeySequence::StandardKey EditingKey(const QKeyEvent* Event) {
   for (QKeySequence::StandardKey key : {QKeySequence::SelectAll, QKeySequence::Copy, QKeySequence::Cut,
                                         QKeySequence::Paste, QKeySequence::Undo, QKeySequence::Redo})
@@ -93,15 +91,76 @@ int TTavikEdit::CachedWidth(EPaintCache Entry, int Length) {
 }
 
 void TTavikEdit::SetText(const std::string& Text) {
+  FUndo.clear();
+  FRedo.clear();
+  FRunKind = EEditKind::OTHER;
+  ApplyText(Text);
+  // Set by a handler in the middle of a user edit: what the edit changes
+  // after it is undone back to this text.
+  if (FEditDepth > 0) {
+    FBeforeEdit = State();
+    FEditRecorded = false;
+  }
+}
+
+void TTavikEdit::ApplyText(const std::string& Text) {
   FText = Text;
   FCaretPos = std::min(FCaretPos, int(FText.size()));
   update();
   if (OnChange) OnChange(this);
 }
 
+TTavikEdit::TUserEdit::TUserEdit(TTavikEdit& Edit, EEditKind Kind) : FEdit(Edit) {
+  if (Edit.FEditDepth++ > 0) return;
+  Edit.FBeforeEdit = Edit.State();
+  Edit.FEditKind = Kind;
+  Edit.FEditRecorded = false;
+}
+
+TTavikEdit::TUserEdit::~TUserEdit() {
+  if (--FEdit.FEditDepth > 0 || !FEdit.FEditRecorded) return;
+  FEdit.FUndo.back().After = FEdit.State();
+  FEdit.FRunKind = FEdit.FEditKind;
+  FEdit.FRunCaret = FEdit.FCaretPos;
+}
+
 void TTavikEdit::UserChanged(const std::string& Text) {
-  SetText(Text);
+  // The first change of an edit opens its undo step, unless the edit goes
+  // on the run of the step before.
+  if (FEditDepth > 0 && !FEditRecorded) {
+    FEditRecorded = true;
+    const TState& before = FBeforeEdit;
+    const bool goesOn = FEditKind != EEditKind::OTHER && FEditKind == FRunKind && before.CaretPos == FRunCaret &&
+                        before.SelectionStart == before.SelectionEnd && !FUndo.empty();
+    if (!goesOn) FUndo.push_back({before, before});
+    FRedo.clear();
+  }
+  ApplyText(Text);
   if (OnUserChange) OnUserChange(this);
+}
+
+void TTavikEdit::Restore(TState State) {
+  FRunKind = EEditKind::OTHER;
+  FSelecting = false;
+  FSelectionStart = State.SelectionStart;
+  FSelectionEnd = State.SelectionEnd;
+  FCaretPos = State.CaretPos;
+  ApplyText(State.Text);
+  if (OnUserChange) OnUserChange(this);
+}
+
+void TTavikEdit::Undo() {
+  if (FUndo.empty()) return;
+  FRedo.push_back(std::move(FUndo.back()));
+  FUndo.pop_back();
+  Restore(FRedo.back().Before);
+}
+
+void TTavikEdit::Redo() {
+  if (FRedo.empty()) return;
+  FUndo.push_back(std::move(FRedo.back()));
+  FRedo.pop_back();
+  Restore(FUndo.back().After);
 }
 
 void TTavikEdit::SetHintText(const std::string& Text) {
@@ -111,6 +170,7 @@ void TTavikEdit::SetHintText(const std::string& Text) {
 }
 
 void TTavikEdit::SelectAll() {
+  FRunKind = EEditKind::OTHER;
   FSelecting = false;
   FSelectionStart = 0;
   FSelectionEnd = int(FText.size());
@@ -125,6 +185,7 @@ std::string TTavikEdit::GetSelectedText() const {
 }
 
 void TTavikEdit::SetCaretPos(int Pos) {
+  FRunKind = EEditKind::OTHER;
   FCaretPos = std::clamp(Pos, 0, int(FText.size()));
   update();
 }
@@ -141,6 +202,7 @@ int TTavikEdit::CharIndexAt(int X) const {
 
 void TTavikEdit::InsertChar(const std::string& Char) {
   if (Char.empty() || static_cast<unsigned char>(Char[0]) < 32) return;
+  TUserEdit edit(*this, EEditKind::TYPING);
   if (HasSelection()) DeleteSelection();
   std::string text = FText;
   text.insert(size_t(FCaretPos), Char);
@@ -149,6 +211,7 @@ void TTavikEdit::InsertChar(const std::string& Char) {
 }
 
 void TTavikEdit::InsertText(const std::string& Text, bool ReplaceSelection) {
+  TUserEdit edit(*this, EEditKind::OTHER);
   if (ReplaceSelection) DeleteSelection();
   std::string text = FText;
   text.insert(size_t(FCaretPos), Text);
@@ -158,6 +221,7 @@ void TTavikEdit::InsertText(const std::string& Text, bool ReplaceSelection) {
 
 void TTavikEdit::DeleteCharBeforeCaret() {
   if (FCaretPos <= 0 || int(FText.size()) < FCaretPos) return;
+  TUserEdit edit(*this, EEditKind::BACKSPACE);
   const int start = PrevChar(FText, FCaretPos);
   std::string text = FText;
   text.erase(size_t(start), size_t(FCaretPos - start));
@@ -167,6 +231,7 @@ void TTavikEdit::DeleteCharBeforeCaret() {
 
 void TTavikEdit::DeleteSelection() {
   if (!HasSelection()) return;
+  TUserEdit edit(*this, EEditKind::OTHER);
   const int a = std::min(FSelectionStart, FSelectionEnd), b = std::max(FSelectionStart, FSelectionEnd);
   std::string text = FText;
   text.erase(size_t(a), size_t(b - a));
@@ -222,8 +287,10 @@ void TTavikEdit::keyPressEvent(QKeyEvent* Event) {
     if (editing == QKeySequence::Cut) DeleteSelection();
   } else if (editing == QKeySequence::Paste) {
     InsertText(QApplication::clipboard()->text().toStdString(), true);
-  } else if (editing == QKeySequence::Undo || editing == QKeySequence::Redo) {
-    // No history to step through.
+  } else if (editing == QKeySequence::Undo) {
+    Undo();
+  } else if (editing == QKeySequence::Redo) {
+    Redo();
   } else if (key == Qt::Key_Backspace) {
     if (HasSelection())
       DeleteSelection();
@@ -394,8 +461,9 @@ private:
 }  // namespace
 
 TTavikLabeledEdit::TTavikLabeledEdit(QWidget* Parent) : QWidget(Parent) {
-  setAttribute(Qt::WA_OpaquePaintEvent);
-  setAutoFillBackground(true);
+  // Not opaque: nothing here paints behind the caption and the gaps, so the
+  // parent's background shows there (an opaque control that paints nothing
+  // shows what was on screen before: a caption seen twice after a move).
   FRow = new QHBoxLayout(this);
   FRow->setContentsMargins(0, 0, 0, 0);
   FRow->setSpacing(LabelGap);

@@ -1,8 +1,9 @@
 // The IDE's own single-line edit, painted in the theme: typing, a caret
 // moved with Left and Right, mouse and word selection, select all, copy,
-// cut, paste, a hint text while empty, and scrolling that keeps the caret in
-// view. Positions are byte offsets into the UTF-8 text; caret moves,
-// deletes and hit tests step over whole characters.
+// cut, paste, undo and redo of the user's edits, a hint text while empty,
+// and scrolling that keeps the caret in view. Positions are byte offsets
+// into the UTF-8 text; caret moves, deletes and hit tests step over whole
+// characters.
 #pragma once
 
 #include <QTimer>
@@ -22,7 +23,8 @@ public:
   static constexpr int BorderWidth = 2;
 
   const std::string& Text() const { return FText; }
-  // Fires OnChange, not OnUserChange.
+  // Fires OnChange, not OnUserChange. A text set by the program starts a
+  // new history: what the user did before it is no longer undone.
   void SetText(const std::string& Text);
   void Clear() { SetText(""); }
   void SelectAll();
@@ -37,6 +39,10 @@ public:
   int TextOffset() const { return FTextOffset; }
   int SelectionStart() const { return FSelectionStart; }
   int SelectionEnd() const { return FSelectionEnd; }
+  // Step back through the user's edits and forward again; each fires
+  // OnChange and OnUserChange. Nothing to step to does nothing.
+  void Undo();
+  void Redo();
 
   void SetHintText(const std::string& Text);
   std::string HintText() const { return FHintText; }
@@ -68,8 +74,44 @@ private:
   void DeleteSelection();
   void SelectWordAtCaret();
   void UserChanged(const std::string& Text);
+  void ApplyText(const std::string& Text);
+
+  // What undo brings back, and redo.
+  struct TState {
+    std::string Text;
+    int CaretPos = 0, SelectionStart = 0, SelectionEnd = 0;
+  };
+  struct TStep {
+    TState Before, After;
+  };
+  TState State() const { return {FText, FCaretPos, FSelectionStart, FSelectionEnd}; }
+  // By value: the handlers it fires may change the history.
+  void Restore(TState State);
+  // Typing, and deleting backwards, go on one undo step while each key
+  // continues where the last one left the caret, as in the script editor.
+  enum class EEditKind { OTHER, TYPING, BACKSPACE };
+  // One user edit: one undo step from the state before it to the state
+  // after it, however many changes of the text it makes (typing over a
+  // selection deletes it first).
+  class TUserEdit {
+  public:
+    TUserEdit(TTavikEdit& Edit, EEditKind Kind);
+    ~TUserEdit();
+
+  private:
+    TTavikEdit& FEdit;
+  };
 
   std::string FText, FHintText;
+  std::vector<TStep> FUndo, FRedo;
+  int FEditDepth = 0;
+  TState FBeforeEdit;
+  EEditKind FEditKind = EEditKind::OTHER;
+  bool FEditRecorded = false;
+  // The kind of the last recorded edit and where it left the caret; OTHER
+  // once the caret moves, so that the next edit starts a step of its own.
+  EEditKind FRunKind = EEditKind::OTHER;
+  int FRunCaret = 0;
   std::array<std::pair<std::string, int>, 4> FPaintCache{};
   int FCaretPos = 0;
   int FCaretFlashCount = 0;

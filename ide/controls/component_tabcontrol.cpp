@@ -14,7 +14,13 @@
 
 TTavikTab::TTavikTab(TTavikTabControl* TabControl) : QWidget(TabControl), FTabControl(TabControl) {
   setAttribute(Qt::WA_OpaquePaintEvent);
-  setAutoFillBackground(true);
+}
+
+void TTavikTab::paintEvent(QPaintEvent*) {
+  // Opaque: what the page's controls leave (the corner between an editor's
+  // scroll bars) is the page's to paint, or it would show whatever was on
+  // screen there before.
+  QPainter(this).fillRect(rect(), ToQColor(TavikComponentTheme->ColorFrame));
 }
 
 void TTavikTab::SetImageIndex(int Index) {

@@ -24,6 +24,9 @@ public:
   void SetImageIndex(int Index);
   void SetCaption(const std::string& Caption);
 
+protected:
+  void paintEvent(QPaintEvent* Event) override;
+
 private:
   TTavikTabControl* FTabControl;
 };

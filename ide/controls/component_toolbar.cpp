@@ -67,7 +67,9 @@ TTavikToolbarButtonGroup::TTavikToolbarButtonGroup(QWidget* Parent) : QWidget(Pa
 TTavikToolbar::TTavikToolbar(const TTavikImageList* MainImages, QWidget* Parent) : QWidget(Parent) {
   if (MainImages != nullptr) Images.Assign(*MainImages);
   Images.OnGetWidthForPPI = [this](int, int) { return FImageSize; };
-  setAttribute(Qt::WA_OpaquePaintEvent);
+  // Its background is filled in the frame colour; the buttons' flow panel
+  // over it is transparent. (Marked opaque, the bar got no fill and kept
+  // whatever the screen held around the buttons.)
   SetThemeColors(this, TavikComponentTheme->ColorFrame);
   FFlow = AddFlowPanel(this, QBoxLayout::LeftToRight, FlowPanel);
   FFlow->setSpacing(2 * ButtonSpacing);

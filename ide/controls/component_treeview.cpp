@@ -141,7 +141,6 @@ void TTavikInternalTreeView::dropEvent(QDropEvent* Event) {
 
 TTavikTreeView::TTavikTreeView(QWidget* Parent, TNodeClass NodeClass) : QWidget(Parent), FNodeClass(std::move(NodeClass)) {
   setAttribute(Qt::WA_OpaquePaintEvent);
-  setAutoFillBackground(true);
   auto* column = TightBox(QBoxLayout::TopToBottom, this);
 
   auto* content = new QWidget(this);
@@ -201,6 +200,13 @@ TTavikTreeView::TTavikTreeView(QWidget* Parent, TNodeClass NodeClass) : QWidget(
 
   FImageSizeHandler = WatchCustomImageSize(this, [this](int Value) { SetImageSize(Value); }, true);
   if (FImageSizeHandler == nullptr) SetImageSize(0);
+}
+
+void TTavikTreeView::paintEvent(QPaintEvent*) {
+  // Opaque: the corner between the scroll bars is the tree view's to paint,
+  // or it would show whatever was on screen there before (pieces of a
+  // neighbour's filter box after the docks moved).
+  QPainter(this).fillRect(rect(), ToQColor(TavikComponentTheme->ColorFrame));
 }
 
 TTavikTreeView::~TTavikTreeView() {

@@ -124,6 +124,9 @@ public:
   bool CollapseOnEmptyFilter = false;
   int ExpandSignSize() const { return FExpandSignSize; }
 
+protected:
+  void paintEvent(QPaintEvent* Event) override;
+
 private:
   friend class TTavikInternalTreeView;
   struct TKeyEventHandler {

@@ -45,9 +45,9 @@ protected:
       FWindow->close();
       return true;
     }
-    if (!IsEnterKey(key)) return false;
+    if (!IsEnterKey(key) || !FMainAction) return false;
     // Held down, Return would open one tab after another.
-    if (!key->isAutoRepeat() && FMainAction) FMainAction();
+    if (!key->isAutoRepeat()) FMainAction();
     return true;
   }
 

@@ -68,5 +68,6 @@ bool TavikInputQuery(const std::string& Title, const std::string& Prompt, std::s
 // Return or Enter (not a repeat) runs MainAction. They are taken before any
 // control of the window sees them, as the edits take every key; only the
 // controls the window has when this is called are watched, so windows it
-// opens later (a file dialog) keep their own keys.
+// opens later (a file dialog) keep their own keys. Without a MainAction
+// Return and Enter stay the controls'.
 void AnswerDialogKeys(QWidget* Window, std::function<void()> MainAction);

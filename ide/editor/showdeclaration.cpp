@@ -11,6 +11,7 @@
 #include "core/env.h"
 #include "core/fs.h"
 #include "ide/controls/component_buttonpanel.h"
+#include "ide/controls/dialog.h"
 #include "ide/controls/imagelist.h"
 #include "ide/editor/codeinsight/codeinsight.h"
 #include "ide/editor/editor.h"
@@ -159,6 +160,8 @@ TShowDeclarationForm::TShowDeclarationForm(const TDeclarationArray& Decls, QWidg
   buttons->ButtonOk->OnClick = [this](TTavikButton*) { OpenClick(false); };
   layout->addWidget(buttons);
   resize(gui::Scale96ToScreen(650), gui::Scale96ToScreen(350));
+  // Return opens the chosen row as Open does, Escape closes.
+  AnswerDialogKeys(this, [buttons] { buttons->ButtonOk->Click(); });
 }
 
 void TShowDeclarationForm::OpenClick(bool FromList) {

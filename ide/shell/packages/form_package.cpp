@@ -107,6 +107,9 @@ TTavikPackageForm::TTavikPackageForm(QWidget* Parent) : QWidget(Parent, Qt::Wind
   });
   connect(ButtonRefresh, &QPushButton::clicked, [this] { QTimer::singleShot(0, this, [this] { LoadPackages(); }); });
   connect(ButtonAddRepository, &QPushButton::clicked, [this] { ButtonAddRepositoryClick(); });
+  // Escape closes it as it closes the other tool windows; Return stays the
+  // focused control's.
+  AnswerDialogKeys(this, nullptr);
 }
 
 void TTavikPackageForm::showEvent(QShowEvent* Event) {

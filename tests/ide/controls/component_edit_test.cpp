@@ -86,9 +86,8 @@ TEST(Edit, SelectionsDeletePasteAndWords) {
 }
 
 // The editing keys belong to the edit, before any shortcut of its window
-// (the Edit menu's act on the script): select all, copy, cut, paste, and
-// undo and redo, which do nothing here. Other keys with Ctrl stay
-// shortcuts.
+// (the Edit menu's act on the script): select all, copy, cut, paste, undo
+// and redo. Other keys with Ctrl stay shortcuts.
 TEST(Edit, EditingKeysAreTheEditsOwn) {
   TTavikEdit edit;
   const struct {
@@ -119,8 +118,86 @@ TEST(Edit, EditingKeysAreTheEditsOwn) {
   Press(edit, Qt::Key_V, "", Qt::ControlModifier);
   Press(edit, Qt::Key_V, "", Qt::ControlModifier);
   Press(edit, Qt::Key_Z, "", Qt::ControlModifier);
+  EXPECT_EQ(edit.Text(), "one two");
   Press(edit, Qt::Key_Z, "", Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(edit.Text(), "one twoone two");
+}
+
+// Undo steps back through the user's edits, each with the caret and the
+// selection it had before, and redo forward again until a new edit. A run
+// of typing, or of Backspace, is one step; moving the caret ends a run. A
+// text the program sets starts a new history.
+TEST(Edit, UndoAndRedoStepThroughTheUsersEdits) {
+  TTavikEdit edit;
+  int userChanges = 0;
+  edit.OnUserChange = [&](TTavikEdit*) { ++userChanges; };
+  const auto type = [&](const char* Text) {
+    for (const char* c = Text; *c != '\0'; ++c) Press(edit, Qt::Key_A, QString(QChar(*c)));
+  };
+  const auto undo = [&] { Press(edit, Qt::Key_Z, "", Qt::ControlModifier); };
+  const auto redo = [&] { Press(edit, Qt::Key_Z, "", Qt::ControlModifier | Qt::ShiftModifier); };
+  edit.SetText("x");
+  edit.SetCaretPos(1);
+  undo();  // a text set by the program is not undone
+  EXPECT_EQ(edit.Text(), "x");
+  EXPECT_EQ(userChanges, 0);
+
+  type("one");
+  Press(edit, Qt::Key_Left);
+  type("T");  // the caret moved: a step of its own
+  edit.SelectAll();
+  QApplication::clipboard()->setText("pasted");
+  Press(edit, Qt::Key_V, "", Qt::ControlModifier);
+  Press(edit, Qt::Key_Backspace);
+  Press(edit, Qt::Key_Backspace);
+  EXPECT_EQ(edit.Text(), "past");
+  const struct {
+    bool Undo;
+    const char* Text;
+    int Caret, SelStart, SelEnd;
+  } steps[] = {{true, "pasted", 6, 0, 0},   {true, "xonTe", 4, 0, 5}, {true, "xone", 3, 0, 0},
+               {true, "x", 1, 0, 0},        {true, "x", 1, 0, 0},     {false, "xone", 4, 0, 0},
+               {false, "xonTe", 4, 0, 0},   {false, "pasted", 6, 0, 0}, {false, "past", 4, 0, 0},
+               {false, "past", 4, 0, 0}};
+  int n = 0;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(n++);
+    step.Undo ? undo() : redo();
+    EXPECT_EQ(edit.Text(), step.Text);
+    EXPECT_EQ(edit.CaretPos(), step.Caret);
+    EXPECT_EQ(edit.SelectionStart(), step.SelStart);
+    EXPECT_EQ(edit.SelectionEnd(), step.SelEnd);
+  }
+  // Eight changes by the edits (a paste over a selection deletes it first),
+  // eight by the steps that had something to bring back.
+  EXPECT_EQ(userChanges, 8 + 8);
+
+  // A new edit drops what could be redone.
+  undo();
+  type("!");
+  EXPECT_EQ(edit.Text(), "pasted!");
+  redo();
+  EXPECT_EQ(edit.Text(), "pasted!");
+  undo();
+  EXPECT_EQ(edit.Text(), "pasted");
+
+  edit.SetText("set");
+  undo();
+  EXPECT_EQ(edit.Text(), "set");
+
+  // A handler that sets the text in the middle of an edit starts the
+  // history there.
+  edit.OnUserChange = [](TTavikEdit* Edit) {
+    if (Edit->Text() == "seta") Edit->SetText("SETA");
+  };
+  edit.SetCaretPos(3);
+  type("a");
+  type("!");
+  EXPECT_EQ(edit.Text(), "SETA!");
+  undo();
+  EXPECT_EQ(edit.Text(), "SETA");
+  undo();
+  EXPECT_EQ(edit.Text(), "SETA");
 }
 
 TEST(Edit, CaretIsDrawnWithXorOnEveryOtherPaint) {

@@ -260,6 +260,22 @@ protected:
     return children.empty() ? 0 : std::stoi(children);
   }
 
+  // The editor's long lines, with the caret moved away from the text first,
+  // once there are Count of them (none after the deadline). The editor lies
+  // between the dock separators, under its tab strip; short lines end in
+  // its gutter, left of the rectangle read.
+  std::vector<TInkLine> EditorLongLines(size_t Count) {
+    int x, y, w, h;
+    Geometry(x, y, w, h);
+    Keys("ctrl+End");
+    std::vector<TInkLine> lines;
+    const bool shown = WaitUntil([&] {
+      lines = InkLines(TScreen(), x + 400, y + 80, 510, 400);
+      return lines.size() == Count;
+    }, 10000);
+    return shown ? lines : std::vector<TInkLine>{};
+  }
+
   fs::path Folder;
   pid_t Pid = 0;
   std::string Window;
@@ -372,17 +388,9 @@ TEST_F(IDEProcess, CtrlClickAndThePopupGoToTheDeclaration) {
   const std::string rest = "\nbegin\n  GreetEveryoneOnThisLineOfTheScript;\nend.\n\n\n\n";
   std::ofstream(script) << "procedure GreetEveryoneOnThisLineOfTheScript;\nbegin\nend;" + rest;
   Start({script.string()});
-  int x, y, w, h;
-  Geometry(x, y, w, h);
-  // The caret away from the text, then the editor's long lines: the
-  // declaration and, under it, the call. The editor lies between the dock
-  // separators, under its tab strip; short lines end in its gutter.
-  Keys("ctrl+End");
-  std::vector<TInkLine> lines;
-  ASSERT_TRUE(WaitUntil([&] {
-    lines = InkLines(TScreen(), x + 400, y + 80, 510, 400);
-    return lines.size() == 2;
-  }, 10000)) << lines.size();
+  // The declaration and, under it, the call.
+  const std::vector<TInkLine> lines = EditorLongLines(2);
+  ASSERT_EQ(lines.size(), 2u);
   const std::string at = std::to_string(lines[1].Right - 60) + " " + std::to_string(lines[1].Y);
   const auto saved = [&](const std::string& First) {
     return WaitUntil([&] { return ReadFile(script) == First + rest; }, 10000);
@@ -566,13 +574,15 @@ std::string Downs(int N) {
   return keys + "Return";
 }
 
-// Escape closes each of the four tool windows and the IDE goes on; Return
+// Escape closes each of the five tool windows and the IDE goes on; Return
 // in Find in Files' search field searches, and in Open Example it opens the
 // selected example in a new tab and closes the window.
 TEST_F(IDEProcess, EscapeClosesTheToolWindowsAndReturnDoesTheirAction) {
   fs::create_directories(Folder / "Data");
-  // No build archive to reach: Download Tavik shows its error page at once.
-  std::ofstream(Folder / "Data" / "settings.ini") << "[General]\nBuildArchiveReadmeURL=http://127.0.0.1:9/README.md\n";
+  // No build archive and no package list to reach: Download Tavik shows its
+  // error page at once, and Packages an empty list.
+  std::ofstream(Folder / "Data" / "settings.ini") << "[General]\nBuildArchiveReadmeURL=http://127.0.0.1:9/README.md\n"
+                                                  << "PackageListURL=http://127.0.0.1:9/packages\n";
   const fs::path hay = Folder / "hay";
   fs::create_directories(hay);
   std::ofstream(hay / "a.txt") << "one\nthe needle is here\n";
@@ -584,7 +594,8 @@ TEST_F(IDEProcess, EscapeClosesTheToolWindowsAndReturnDoesTheirAction) {
   } windows[] = {{"Open Example", "alt Return", Downs(4)},
                  {"Backups", ViewMenu, Downs(9)},
                  {"Find In Files", "", "ctrl+shift+f"},
-                 {"Download Tavik", "alt Right Right Right Right Return", "Up Return"}};
+                 {"Download Tavik", "alt Right Right Right Right Return", "Up Return"},
+                 {"Tavik Packages", "alt Right Right Right Right Return", "Down Down Return"}};
   const auto open = [&](const auto& W) {
     if (*W.Menu != '\0') Keys(W.Menu);
     Keys(W.Open);
@@ -702,7 +713,8 @@ TEST_F(IDEProcess, KilledItKeepsTheNotesAndRecentFilesOfTheSession) {
 }
 
 // --- editing: the changed-on-disk question, the search boxes' own keys,
-// Goto Line. Keys typed into one of the IDE's other windows go to it.
+// the declaration chooser, Goto Line. Keys typed into one of the IDE's
+// other windows go to it.
 
 class IDEEditing : public IDEProcess {
 protected:
@@ -860,9 +872,10 @@ TEST_F(IDEProcess, RunRightAfterStopRunsAgain) {
 // The editing keys in a one-line field act on the field, never on the
 // script: in the find panel, the function list's and the file browser's
 // search boxes and both Find in Files fields. Each field gets a text,
-// then Ctrl+A Ctrl+X Ctrl+V Ctrl+V Ctrl+Z Ctrl+A Ctrl+C: the field holds
-// the text twice, and so does the clipboard, which the editor then pastes
-// at the script's end and saves.
+// then Ctrl+A Ctrl+X, three pastes, two undos and a redo, Ctrl+A Ctrl+C:
+// the field holds the text twice, and so does the clipboard, which the
+// editor then pastes at the script's end and saves (an undo that reached
+// the script would take back its last paste).
 TEST_F(IDEEditing, EditingKeysInOneLineFieldsLeaveTheScript) {
   const fs::path script = Folder / "fields.tavik";
   std::string expected = "begin\n  WriteLn(1);\nend.\n";
@@ -902,13 +915,38 @@ TEST_F(IDEEditing, EditingKeysInOneLineFieldsLeaveTheScript) {
     const std::string id = field.Focus();
     ASSERT_FALSE(id.empty());
     TypeTo(id, text);
-    KeysTo(id, "ctrl+a ctrl+x ctrl+v ctrl+v ctrl+z ctrl+a ctrl+c");
+    KeysTo(id, "ctrl+a ctrl+x ctrl+v ctrl+v ctrl+v ctrl+z ctrl+z ctrl+shift+z ctrl+a ctrl+c");
     field.Leave();
     Keys("ctrl+End ctrl+v ctrl+s");
     expected += text + text;
     EXPECT_TRUE(WaitUntil([&] { return ReadFile(script) == expected; }, 20000)) << ReadFile(script);
   }
   Stop();
+}
+
+// Find Declaration on an overloaded routine asks which overload is meant:
+// Down and Return in the chooser open the second, whose declaration is
+// then selected; the test overtypes it and saves, to read the result in the
+// file.
+TEST_F(IDEEditing, ReturnInTheDeclarationChooserOpensTheChosenOverload) {
+  const fs::path script = Folder / "overloads.tavik";
+  const std::string first = "procedure GreetEveryoneOnThisLineOfTheScript(A: Int32); overload;\nbegin\nend;\n";
+  const std::string second = "procedure GreetEveryoneOnThisLineOfTheScript(S: String); overload;\nbegin\nend;";
+  const std::string rest = "\nbegin\n  GreetEveryoneOnThisLineOfTheScript(1);\nend.\n\n\n\n";
+  std::ofstream(script) << first + second + rest;
+  Start({script.string()});
+  // The two declarations and the call.
+  const std::vector<TInkLine> lines = EditorLongLines(3);
+  ASSERT_EQ(lines.size(), 3u);
+  RunTool("xdotool mousemove " + std::to_string(lines[2].Right - 80) + " " + std::to_string(lines[2].Y) +
+          " keydown ctrl click 1 keyup ctrl");
+  const std::string chooser = AwaitWindow("Open Declaration");
+  ASSERT_FALSE(chooser.empty());
+  KeysTo(chooser, "Down Return");
+  ASSERT_TRUE(WaitUntil([&] { return WindowNamed("Open Declaration").empty(); }, 10000));
+  Type("X");
+  Keys("ctrl+s");
+  EXPECT_TRUE(WaitUntil([&] { return ReadFile(script) == first + "X" + rest; }, 10000)) << ReadFile(script);
 }
 
 // Goto Line takes the caret to the start of the line: what is typed next
