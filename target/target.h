@@ -131,6 +131,10 @@ private:
 // The window of the WINDOW kind. A new target starts on the desktop, whose
 // window is looked up at its first use: a target that is never used opens no
 // display and loads no X library.
+// Thrown by a kind's input operation whose window went away during the
+// input; the target reports it as it reports any invalid target.
+struct ETargetGone {};
+
 class TWindowTargetSource {
 public:
   void SetDesktopOnFirstUse();

@@ -121,6 +121,10 @@ int main(int argc, char** argv) {
           std::fflush(stdout);
         }
         break;
+      case MappingNotify:
+        // A key code lent for typing carries its keysym from this notice on.
+        XRefreshKeyboardMapping(&e.xmapping);
+        break;
       case KeyPress: {
         char text[16];
         KeySym sym;
