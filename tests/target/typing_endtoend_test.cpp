@@ -48,11 +48,12 @@ std::string Utf8(unsigned long c) {
   return s;
 }
 
-// The text a key press types; a key that types nothing (a modifier) as "<>".
+// The text a key press types; empty for a key that types nothing (a
+// modifier, or a key without keysym).
 std::string KeysymText(KeySym sym) {
   if ((sym >= 0x20 && sym <= 0x7E) || (sym >= 0xA0 && sym <= 0xFF)) return Utf8(sym);
   if ((sym & 0xFF000000) == 0x01000000) return Utf8(sym & 0xFFFFFF);
-  return "<>";
+  return "";
 }
 
 std::vector<std::string> SortedCharacters(const std::string& text) {
@@ -104,6 +105,11 @@ public:
     std::lock_guard guard(Lock);
     return Texts[1];
   }
+  // The presses of keys that typed nothing.
+  int Untyped() {
+    std::lock_guard guard(Lock);
+    return UntypedKeys;
+  }
   // Waits until the upper window has read this many characters.
   bool WaitForUpper(size_t count, int timeoutMs = 20000) {
     std::unique_lock lock(Lock);
@@ -150,7 +156,9 @@ private:
       {
         std::lock_guard guard(Lock);
         std::string& text = Texts[e.xkey.window == Upper ? 0 : 1];
-        text += KeysymText(sym);
+        const std::string typed = KeysymText(sym);
+        text += typed;
+        if (typed.empty()) ++UntypedKeys;
         close = e.xkey.window == Upper && CloseAfter > 0 && CharacterCount(text) == CloseAfter;
       }
       Read_.notify_all();
@@ -166,6 +174,7 @@ private:
   std::mutex Lock;
   std::condition_variable Read_;
   std::string Texts[2];
+  int UntypedKeys = 0;
   bool Ending = false;
   std::thread Reader;
 };
@@ -400,6 +409,7 @@ TEST_F(TypingEndToEnd, TwoProcessesTypingAtOnceEachTypeTheirOwnCharacters) {
   for (const TTavikRun& run : runs) EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
   EXPECT_TRUE(windows.WaitForUpper(CharacterCount(all)));
   EXPECT_EQ(SortedCharacters(windows.UpperText()), SortedCharacters(all)) << windows.UpperText();
+  EXPECT_EQ(windows.Untyped(), 0);  // no Alt, nor a key that had lost its keysym
   ExpectKeyboardAsBefore("two processes");
 }
 
