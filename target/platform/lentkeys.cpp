@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bitset>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -13,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 
 #include "core/base.h"
 
@@ -197,7 +199,8 @@ void RunTimer(const TTavikXLib* x) {
 void StartTimer(const TTavikXLib& x, TLentState& state) {
   if (state.Timer.joinable()) return;
   state.Timer = std::thread(RunTimer, &x);
-  std::atexit(ReturnLentKeys);
+  static const bool atExit = std::atexit(ReturnLentKeys) == 0;
+  (void)atExit;
 }
 
 }  // namespace
@@ -209,24 +212,24 @@ TKeyLease::TKeyLease(const TTavikXLib& x, const std::vector<KeySym>& syms, const
   TServerGrab grab(x);
   const std::vector<TRecord> others = OthersRecords(x, state);
   const TMapping mapping(x);  // read after the dead processes' codes went
-  auto recorded = [&](int code) {
-    if (Find(state, static_cast<uint8_t>(code))) return true;
-    return std::any_of(others.begin(), others.end(), [&](const TRecord& r) { return int(r.Code) == code; });
-  };
+  std::bitset<256> recorded;
+  for (const TLentCode& c : state.Codes) recorded[c.Code] = true;
+  for (const TRecord& r : others) recorded[r.Code & 0xFF] = true;
   // A keysym's key is the first code that carries it on the lowest level,
   // the order in which Xlib looks a keysym up; a code lent by anyone is no
   // key of the mapping, since its keysym may go at any moment.
+  std::unordered_map<KeySym, TKeyChoice> keys;
+  for (int level = std::min(mapping.PerCode(), LevelsConsulted) - 1; level >= 0; --level)
+    for (int code = mapping.Max(); code >= mapping.Min(); --code)
+      if (!recorded[code] && mapping.At(code, level) != NoSymbol)
+        keys[mapping.At(code, level)] = {static_cast<uint8_t>(code), level, false};
   std::vector<KeySym> toLend;
   for (size_t i = 0; i < syms.size(); ++i) {
     if (syms[i] == NoSymbol) continue;
-    bool found = false;
-    for (int level = 0; level < std::min(mapping.PerCode(), LevelsConsulted) && !found; ++level)
-      for (int code = mapping.Min(); code <= mapping.Max() && !found; ++code)
-        if (mapping.At(code, level) == syms[i] && !recorded(code)) {
-          Choices[i] = {static_cast<uint8_t>(code), level, false};
-          found = true;
-        }
-    if (found) continue;
+    if (const auto key = keys.find(syms[i]); key != keys.end()) {
+      Choices[i] = key->second;
+      continue;
+    }
     Choices[i].Lent = true;
     if (std::find(toLend.begin(), toLend.end(), syms[i]) == toLend.end()) toLend.push_back(syms[i]);
   }
@@ -250,7 +253,7 @@ TKeyLease::TKeyLease(const TTavikXLib& x, const std::vector<KeySym>& syms, const
   }
   size_t next = 0;
   for (int code = mapping.Max(); code >= mapping.Min() && next < unbound.size(); --code) {
-    if (!mapping.Empty(code) || recorded(code)) continue;
+    if (!mapping.Empty(code) || recorded[code]) continue;
     TXErrorTrap trap;
     Bind(x, mapping.PerCode(), static_cast<uint8_t>(code), unbound[next]);
     if (trap.Count() != 0) continue;  // refused by the server
