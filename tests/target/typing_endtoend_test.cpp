@@ -26,47 +26,9 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include "tests/target/typed_text.h"
+
 namespace {
-
-std::string Utf8(unsigned long c) {
-  std::string s;
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | (c >> 6));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    s += static_cast<char>(0xE0 | (c >> 12));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (c >> 18));
-    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return s;
-}
-
-// The text a key press types; empty for a key that types nothing (a
-// modifier, or a key without keysym).
-std::string KeysymText(KeySym sym) {
-  if ((sym >= 0x20 && sym <= 0x7E) || (sym >= 0xA0 && sym <= 0xFF)) return Utf8(sym);
-  if ((sym & 0xFF000000) == 0x01000000) return Utf8(sym & 0xFFFFFF);
-  return "";
-}
-
-std::vector<std::string> SortedCharacters(const std::string& text) {
-  std::vector<std::string> chars;
-  for (size_t i = 0; i < text.size();) {
-    size_t n = 1;
-    while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) ++n;
-    chars.push_back(text.substr(i, n));
-    i += n;
-  }
-  std::sort(chars.begin(), chars.end());
-  return chars;
-}
 
 size_t CharacterCount(const std::string& text) { return SortedCharacters(text).size(); }
 
@@ -214,9 +176,11 @@ void ReleaseAllKeys(const std::string& display) {
 }
 
 struct TScript {
-  Window Target = 0;
+  // Typing into Target at a pace of PaceMin to PaceMax milliseconds a key event.
+  TScript(Window target, int paceMin = 5, int paceMax = 6) : Target(target), PaceMin(paceMin), PaceMax(paceMax) {}
+  Window Target;
   std::string Text;
-  int PaceMin = 5, PaceMax = 6;
+  int PaceMin, PaceMax;
   bool ForceFocus = false;
   std::string Before;  // lines before the typing
 };
@@ -301,8 +265,7 @@ TEST_F(TypingEndToEnd, TheRestOfTheTextNeverReachesTheWindowBelowAClosedTarget) 
   for (bool forceFocus : {false, true}) {
     TWindows windows(Server->Display, std::chrono::milliseconds(0), 10);
     ASSERT_NE(windows.D, nullptr);
-    TScript script;
-    script.Target = windows.Upper;
+    TScript script(windows.Upper);
     script.ForceFocus = forceFocus;
     for (int i = 0; i < 4; ++i) script.Text += "abcdefgh\xc3\xa9j";
     const TTavikRun run = Run(script);
@@ -326,10 +289,7 @@ TEST_F(TypingEndToEnd, AStopEndsTheTextBetweenKeys) {
   for (const auto& c : cases) {
     TWindows windows(Server->Display, std::chrono::milliseconds(0));
     ASSERT_NE(windows.D, nullptr);
-    TScript script;
-    script.Target = windows.Upper;
-    script.PaceMin = 10;
-    script.PaceMax = 11;
+    TScript script(windows.Upper, 10, 11);
     for (int i = 0; i < 30; ++i) script.Text += "A\xc3\xa9";
     const size_t length = CharacterCount(script.Text);
     pid_t child = 0;
@@ -362,10 +322,7 @@ TEST_F(TypingEndToEnd, AStopEndsTheTextBetweenKeys) {
 TEST_F(TypingEndToEnd, AWindowThatReadsLateGetsTheTextAsTyped) {
   TWindows windows(Server->Display, std::chrono::milliseconds(30));
   ASSERT_NE(windows.D, nullptr);
-  TScript script;
-  script.Target = windows.Upper;
-  script.PaceMin = 0;
-  script.PaceMax = 1;
+  TScript script(windows.Upper, 0, 1);
   script.Text = "a\xc3\xa9\xe2\x82\xac" "b\xc3\xbc\xce\xa9\xe6\x97\xa5\xe6\x9c\xac\xc3\x9f";  // aé€büΩ日本ß
   const TTavikRun run = Run(script);
   EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
@@ -386,10 +343,7 @@ TEST_F(TypingEndToEnd, TwoProcessesTypingAtOnceEachTypeTheirOwnCharacters) {
   TTavikRun runs[2];
   std::vector<std::thread> typists;
   for (int i = 0; i < 2; ++i) {
-    TScript script;
-    script.Target = windows.Upper;
-    script.PaceMin = 1;
-    script.PaceMax = 2;
+    TScript script(windows.Upper, 1, 2);
     const std::string& chars = i == 0 ? Accented : Greek;
     script.Text = chars + chars + chars;
     all += script.Text;
@@ -418,8 +372,7 @@ TEST_F(TypingEndToEnd, TwoProcessesTypingAtOnceEachTypeTheirOwnCharacters) {
 TEST_F(TypingEndToEnd, TheNextTextEmptiesTheCodesOfAKilledTypist) {
   TWindows windows(Server->Display, std::chrono::milliseconds(0));
   ASSERT_NE(windows.D, nullptr);
-  TScript script;
-  script.Target = windows.Upper;
+  TScript script(windows.Upper);
   for (int i = 0; i < 6; ++i) script.Text += Accented;
   pid_t child = 0;
   TTavikRunOptions options;
@@ -432,8 +385,7 @@ TEST_F(TypingEndToEnd, TheNextTextEmptiesTheCodesOfAKilledTypist) {
   EXPECT_FALSE(ReadKeyboard(Server->Display).Mapping == Before);  // left bound
   ReleaseAllKeys(Server->Display);  // a key it had down, if any
 
-  TScript next;
-  next.Target = windows.Upper;
+  TScript next(windows.Upper);
   next.Text = "a";
   const TTavikRun run = Run(next);
   EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;

@@ -27,36 +27,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "tests/target/typed_text.h"
+
 namespace {
-
-std::string Utf8(char32_t c) {
-  std::string s;
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | (c >> 6));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    s += static_cast<char>(0xE0 | (c >> 12));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (c >> 18));
-    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return s;
-}
-
-// The text a keysym stands for; empty for keys that type nothing.
-std::string KeysymText(KeySym sym) {
-  if (sym == XK_Return) return "\n";
-  if (sym == XK_Tab) return "\t";
-  if ((sym >= 0x20 && sym <= 0x7E) || (sym >= 0xA0 && sym <= 0xFF)) return Utf8(static_cast<char32_t>(sym));
-  if ((sym & 0xFF000000) == 0x01000000) return Utf8(static_cast<char32_t>(sym & 0xFFFFFF));
-  return "";
-}
 
 // A window with the keyboard focus on a connection of its own, which turns
 // each key press into text (XLookupString, with the press's modifiers)
@@ -169,20 +142,6 @@ public:
 // The script's stop as the typing asks for it.
 std::atomic<bool> StopAsked{false};
 bool StopQuery() { return StopAsked.load(); }
-
-// The characters of a UTF-8 text in order, for comparing what two typists
-// at once typed.
-std::vector<std::string> SortedCharacters(const std::string& text) {
-  std::vector<std::string> chars;
-  for (size_t i = 0; i < text.size();) {
-    size_t n = 1;
-    while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) ++n;
-    chars.push_back(text.substr(i, n));
-    i += n;
-  }
-  std::sort(chars.begin(), chars.end());
-  return chars;
-}
 
 class Typing : public ::testing::Test {
 protected:
@@ -375,7 +334,8 @@ TEST_F(Typing, AStopOrTheWindowGoingEndsTheTextBetweenKeys) {
 // lent character keeps a key code of its own until the window has read it.
 TEST_F(Typing, AWindowThatReadsLateReadsEveryCharacter) {
   const std::vector<KeySym> before = Window.Mapping();
-  const std::string text = "a\xc3\xa9\xe2\x82\xac" "b\xc3\xbc\xce\xa9\xe6\x97\xa5\xe6\x9c\xac\xc3\x9f";  // aé€büΩ日本ß
+  // aé€büΩ日本ß
+  const std::string text = "a\xc3\xa9\xe2\x82\xac" "b\xc3\xbc\xce\xa9\xe6\x97\xa5\xe6\x9c\xac\xc3\x9f";
   Window.Text.clear();
   std::thread reader([&] {
     while (Window.Text.size() < text.size() && Window.ReadLate(std::chrono::milliseconds(30))) {
