@@ -277,19 +277,20 @@ TEST_F(TypingEndToEnd, TheRestOfTheTextNeverReachesTheWindowBelowAClosedTarget) 
   }
 }
 
-// A stop ten keys into a long text ends it within a key or two: by SIGINT
-// (exit 130) and by the stop code on standard input (a normal end), the
+// A stop ten keys into a long text ends it within a few keys: by SIGINT
+// (exit 130), SIGTERM (143) and the stop code on standard input (a normal
+// end, as the IDE's Stop), the
 // held keys released and the mapping back as it was.
 TEST_F(TypingEndToEnd, AStopEndsTheTextBetweenKeys) {
   const struct {
     const char* Name;
-    bool Signal;
+    int Signal;  // 0: the stop code
     int ExitCode;
-  } cases[] = {{"SIGINT", true, 130}, {"stop code", false, 0}};
+  } cases[] = {{"SIGINT", SIGINT, 130}, {"SIGTERM", SIGTERM, 143}, {"stop code", 0, 0}};
   for (const auto& c : cases) {
     TWindows windows(Server->Display, std::chrono::milliseconds(0));
     ASSERT_NE(windows.D, nullptr);
-    TScript script(windows.Upper, 10, 11);
+    TScript script(windows.Upper, 20, 21);
     for (int i = 0; i < 30; ++i) script.Text += "A\xc3\xa9";
     const size_t length = CharacterCount(script.Text);
     pid_t child = 0;
@@ -299,8 +300,8 @@ TEST_F(TypingEndToEnd, AStopEndsTheTextBetweenKeys) {
     options.FeedInput = [&](int in, int, std::string&) {
       ASSERT_TRUE(windows.WaitForUpper(10));
       atStop = CharacterCount(windows.UpperText());
-      if (c.Signal) {
-        ::kill(child, SIGINT);
+      if (c.Signal != 0) {
+        ::kill(child, c.Signal);
       } else {
         const int32_t stop = 1;
         ASSERT_EQ(::write(in, &stop, sizeof stop), static_cast<ssize_t>(sizeof stop));
