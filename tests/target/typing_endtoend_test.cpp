@@ -279,8 +279,8 @@ TEST_F(TypingEndToEnd, TheRestOfTheTextNeverReachesTheWindowBelowAClosedTarget) 
 
 // A stop ten keys into a long text ends it within a few keys: by SIGINT
 // (exit 130), SIGTERM (143) and the stop code on standard input (a normal
-// end, as the IDE's Stop), the
-// held keys released and the mapping back as it was.
+// end, as the IDE's Stop), the held keys released and the mapping back as
+// it was.
 TEST_F(TypingEndToEnd, AStopEndsTheTextBetweenKeys) {
   const struct {
     const char* Name;
