@@ -25,9 +25,9 @@
 
 #include "core/base.h"
 #include "core/initializations.h"
+#include "core/threading.h"
 #include "engine/foundation/nlstrings.h"
 #include "image/image.h"
-#include "core/threading.h"
 #include "target/platform/lentkeys.h"
 #include "target/platform/xcapture.h"
 #include "target/platform/xlib.h"

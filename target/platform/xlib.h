@@ -44,9 +44,12 @@ struct TTavikXLib {
   void ChangeKeyboardMapping(uint8_t code, const std::vector<KeySym>& keysyms) const;
   Window DesktopWindow() const;  // the default root window
   // While the server is grabbed it serves this connection alone; every
-  // grab must be let go (TServerGrab does).
+  // grab must be let go (TServerGrab does). A grab is the connection's, not
+  // a thread's: one thread's ungrab ends another's grab, so grabs take
+  // GrabLock.
   void GrabServer() const;
   void UngrabServer() const;
+  mutable std::recursive_mutex GrabLock;
   XImage* GetImage(Window w, int x, int y, unsigned width, unsigned height) const;
   bool GetWindowProperty(Window w, Atom property, long offset, long length, bool del, Atom reqType,
                          Atom* actualType, int* actualFormat, unsigned long* items,
@@ -70,7 +73,7 @@ struct TTavikXLib {
 // Holds the server grabbed for its scope, an exception's way out included.
 class TServerGrab {
 public:
-  explicit TServerGrab(const TTavikXLib& x) : X(x) { X.GrabServer(); }
+  explicit TServerGrab(const TTavikXLib& x) : X(x), Hold(x.GrabLock) { X.GrabServer(); }
   ~TServerGrab() {
     X.UngrabServer();
     X.Flush();
@@ -80,6 +83,7 @@ public:
 
 private:
   const TTavikXLib& X;
+  std::lock_guard<std::recursive_mutex> Hold;
 };
 
 // The binding, created on the first call. Raises ETavikException
