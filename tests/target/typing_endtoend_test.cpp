@@ -41,6 +41,9 @@ public:
       : Late(late), CloseAfter(closeAfter) {
     D = XOpenDisplay(display.c_str());
     if (!D) return;
+    // Keyboard handling loaded at start, as toolkits do: loaded at the first
+    // key read, Xlib may miss a change of the mapping made meanwhile.
+    XKeysymToKeycode(D, XK_a);
     Lower = Make(640, 480);
     Upper = Make(300, 200);
     XWarpPointer(D, 0, DefaultRootWindow(D), 0, 0, 0, 0, 100, 100);

@@ -41,6 +41,9 @@ public:
     if (display.empty()) return;
     D = XOpenDisplay(display.c_str());
     if (!D) return;
+    // Keyboard handling loaded at start, as toolkits do: loaded at the first
+    // key read, Xlib may miss a change of the mapping made meanwhile.
+    XKeysymToKeycode(D, XK_a);
     XSetWindowAttributes attr{};
     attr.event_mask = KeyPressMask | StructureNotifyMask;
     W = XCreateWindow(D, DefaultRootWindow(D), 0, 0, 200, 100, 0, CopyFromParent, InputOutput, CopyFromParent,
