@@ -128,6 +128,10 @@ private:
   TEnterableLock& FLock;
 };
 
+// Thrown by a kind's input operation whose window went away during the
+// input; the target reports it as it reports any invalid target.
+struct ETargetGone {};
+
 // The window of the WINDOW kind. A new target starts on the desktop, whose
 // window is looked up at its first use: a target that is never used opens no
 // display and loads no X library.

@@ -119,7 +119,11 @@ void TTavikTarget::KeySend(const std::string& Text) {
   std::vector<int32_t> sleeps(Text.size() * 4);
   for (int32_t& t : sleeps) t = PressTime(FOptions.KeyPressMin, FOptions.KeyPressMax);
   TTargetLock lock(InputLock);
-  FOperations.KeySend(FTarget, Text.data(), static_cast<int32_t>(Text.size()), sleeps.data());
+  try {
+    FOperations.KeySend(FTarget, Text.data(), static_cast<int32_t>(Text.size()), sleeps.data());
+  } catch (const ETargetGone&) {
+    RaiseTavikException("Target is invalid: %s", ToString());
+  }
 }
 
 bool TTavikTarget::KeyPressed(EKeyCode Key) {

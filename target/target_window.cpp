@@ -34,8 +34,12 @@ bool Focus(void* target) { return NI().ActivateWindow(W(target)); }
 // Keys and buttons reach whatever has the focus; the window plays no part.
 void KeyDown(void*, EKeyCode key) { NI().KeyDown(key); }
 void KeyUp(void*, EKeyCode key) { NI().KeyUp(key); }
-void KeySend(void*, const char* text, int32_t length, const int32_t* sleeps) {
-  NI().KeySend(text, length, sleeps);
+// A window of its own must stay there for the whole text, or the rest of
+// it would go to the window that has the focus after it.
+void KeySend(void* target, const char* text, int32_t length, const int32_t* sleeps) {
+  auto* window = static_cast<TWindowTargetSource*>(target);
+  const TWindowHandle forWindow = window->IsDesktop() ? 0 : window->Handle();
+  if (NI().KeySend(text, length, sleeps, forWindow) == ETypingEnd::WINDOW_GONE) throw ETargetGone();
 }
 bool KeyPressed(void*, EKeyCode key) { return NI().KeyPressed(key); }
 void MouseTeleport(void* target, TPoint p) { NI().MouseTeleport(W(target), p); }

@@ -20,14 +20,15 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <sstream>
 #include <thread>
 
 #include "core/base.h"
 #include "core/initializations.h"
+#include "core/threading.h"
 #include "engine/foundation/nlstrings.h"
 #include "image/image.h"
+#include "target/platform/lentkeys.h"
 #include "target/platform/xcapture.h"
 #include "target/platform/xlib.h"
 
@@ -185,25 +186,29 @@ bool IsAcceptableAtCursor(TTavikNativeInterface& ni, TWindowHandle w, const TWin
          !ni.GetWindowClass(w).empty();
 }
 
-// The modifiers a keysym needs on its key: its index among the key's first
-// eight keysyms decides (1 shift, 3 control, 4 and beyond or absent alt).
+// The modifiers a key's level needs (1 shift, 3 control, 4 and beyond alt).
 struct TModifiers {
   bool Held[3] = {false, false, false};  // SHIFT, CONTROL, MENU
 };
 constexpr EKeyCode ModifierKeys[3] = {EKeyCode::SHIFT, EKeyCode::CONTROL, EKeyCode::MENU};
 
-TModifiers ModifiersFor(const TTavikXLib& x, KeySym sym, uint8_t code) {
+TModifiers ModifiersFor(int level) {
   TModifiers m;
-  if (code == 0) return m;
-  int index = 0;
-  while (index < 8 && x.KeycodeToKeysym(code, index) != sym) ++index;
-  if (index == 1)
+  if (level == 1)
     m.Held[0] = true;
-  else if (index == 3)
+  else if (level == 3)
     m.Held[1] = true;
-  else if (index >= 4)
+  else if (level >= 4)
     m.Held[2] = true;
   return m;
+}
+
+// Whether a window still exists, asked quietly: its going is the answer,
+// not an error.
+bool WindowExists(const TTavikXLib& x, TWindowHandle window) {
+  TXErrorTrap trap;
+  XWindowAttributes attr;
+  return x.GetWindowAttributes(window, &attr) && trap.Count() == 0;
 }
 
 // One character of a text to type and the keysym that types it.
@@ -231,53 +236,6 @@ std::vector<TTypedChar> TypedChars(const char* text, int32_t length) {
   }
   return chars;
 }
-
-// A key code without keysyms, lent to one keysym the keyboard mapping has no
-// key for, one press at a time (the way X11 input tools type such
-// characters). It goes back to having no keysyms after each press and when
-// the spare goes, an error included: the user's mapping is never left
-// changed.
-class TSpareKey {
-public:
-  // Code stays 0 when every key code carries keysyms.
-  explicit TSpareKey(const TTavikXLib& x) : X(x) {
-    const TTavikXLib::TKeyboardMapping mapping = x.GetKeyboardMapping();
-    const int per = mapping.KeysymsPerCode;
-    const int count = per > 0 ? static_cast<int>(mapping.Keysyms.size()) / per : 0;
-    // From the top: the highest codes are the least likely to be real keys.
-    for (int i = count - 1; i >= 0 && Code == 0; --i) {
-      const auto row = mapping.Keysyms.begin() + static_cast<ptrdiff_t>(i) * per;
-      if (std::all_of(row, row + per, [](KeySym s) { return s == NoSymbol; }))
-        Code = static_cast<uint8_t>(mapping.MinCode + i);
-    }
-    PerCode = per;
-  }
-  ~TSpareKey() { Unbind(); }
-  TSpareKey(const TSpareKey&) = delete;
-  TSpareKey& operator=(const TSpareKey&) = delete;
-
-  // The key code that now types sym, on every level, so that no modifier
-  // is needed; raises when the server refuses the change.
-  uint8_t Bind(KeySym sym, const std::string& character) {
-    TXErrorTrap trap;
-    Bound = true;
-    X.ChangeKeyboardMapping(Code, std::vector<KeySym>(static_cast<size_t>(PerCode), sym));
-    if (trap.Count() != 0) RaiseTavikException("KeySend: no key can type \"%s\"", character);
-    return Code;
-  }
-  void Unbind() {
-    if (!Bound) return;
-    Bound = false;
-    X.ChangeKeyboardMapping(Code, std::vector<KeySym>(static_cast<size_t>(PerCode), NoSymbol));
-  }
-
-  uint8_t Code = 0;
-
-private:
-  const TTavikXLib& X;
-  int PerCode = 0;
-  bool Bound = false;
-};
 
 // Images capture windows through us without depending on the target library.
 void InstallImageWindowCapture(TTavikNativeInterface& ni) {
@@ -555,20 +513,18 @@ void TTavikNativeInterface_Linux::OpenDirectory(const std::string& Path) {
   SpawnProgram({"xdg-open", Path}, true);
 }
 
-void TTavikNativeInterface_Linux::KeySend(const char* Text, int32_t TextLength, const int32_t* SleepTimes) {
+ETypingEnd TTavikNativeInterface_Linux::KeySend(const char* Text, int32_t TextLength, const int32_t* SleepTimes,
+                                                TWindowHandle Window) {
   const TTavikXLib& x = X11();
   const std::vector<TTypedChar> chars = TypedChars(Text, TextLength);
-  // A character the mapping has no key for needs the spare key code: without
-  // one the text is refused before any of it is typed. (Keysym 0, a control
-  // character without a key name, is sent as key code 0 like before.)
-  std::optional<TSpareKey> spare;
-  auto needsSpare = [&](const TTypedChar& c) {
-    if (c.Sym == 0 || x.KeysymToKeycode(c.Sym) != 0) return false;
-    if (!spare) spare.emplace(x);
-    if (spare->Code == 0) RaiseTavikException("KeySend: no key can type \"%s\"", c.Text);
-    return true;
-  };
-  for (const TTypedChar& c : chars) needsSpare(c);
+  std::vector<KeySym> syms;
+  std::vector<std::string> texts;
+  for (const TTypedChar& c : chars) {
+    syms.push_back(c.Sym);
+    texts.push_back(c.Text);
+  }
+  // Refuses a text it cannot type whole before any of it is typed.
+  TKeyLease lease(x, syms, texts);
   TModifiers held;
   int32_t nextSleep = 0;
   uint8_t down = 0;  // a key of the text pressed and not yet released
@@ -586,11 +542,34 @@ void TTavikNativeInterface_Linux::KeySend(const char* Text, int32_t TextLength, 
     x.Sync(false);
     down = press ? code : 0;
   };
+  // The text's window must be there when a key goes down: with the server
+  // grabbed from the check to the press, it cannot go in between, and a
+  // key never reaches the window that would have the focus after it.
+  auto pressWhileThere = [&](uint8_t code) {
+    if (Window == 0) {
+      sendKey(code, true);
+      return true;
+    }
+    TServerGrab grab(x);
+    if (!WindowExists(x, Window)) return false;
+    sendKey(code, true);
+    return true;
+  };
+  ETypingEnd end = ETypingEnd::TYPED;
   try {
-    for (const TTypedChar& c : chars) {
-      const bool lent = needsSpare(c);
-      const uint8_t code = lent ? spare->Bind(c.Sym, c.Text) : x.KeysymToKeycode(c.Sym);
-      const TModifiers wanted = ModifiersFor(x, c.Sym, code);
+    for (size_t i = 0; i < chars.size() && end == ETypingEnd::TYPED; ++i) {
+      // A stop is served between keys: what is held goes up below, and the
+      // caller returns to a script that is being stopped.
+      if (ScriptStopRequested()) {
+        end = ETypingEnd::STOPPED;
+        break;
+      }
+      if (Window != 0 && !WindowExists(x, Window)) {
+        end = ETypingEnd::WINDOW_GONE;
+        break;
+      }
+      const TKeyChoice key = chars[i].Sym == 0 ? TKeyChoice{} : lease.Choose(i);
+      const TModifiers wanted = ModifiersFor(key.Level);
       for (int m = 0; m < 3; ++m) {
         if (wanted.Held[m] == held.Held[m]) continue;
         if (wanted.Held[m])
@@ -600,19 +579,21 @@ void TTavikNativeInterface_Linux::KeySend(const char* Text, int32_t TextLength, 
         held.Held[m] = wanted.Held[m];
         pause();
       }
-      sendKey(code, true);
+      if (!pressWhileThere(key.Code)) {
+        end = ETypingEnd::WINDOW_GONE;
+        break;
+      }
       pause();
-      sendKey(code, false);
+      sendKey(key.Code, false);
       pause();
-      if (lent) spare->Unbind();
     }
   } catch (...) {
     if (down != 0) sendKey(down, false);
-    if (spare) spare->Unbind();
     releaseAll();
     throw;
   }
   releaseAll();
+  return end;
 }
 
 TWindowHandle TTavikNativeInterface_Linux::GetWindowAtCursor(const TWindowHandleArray& Exclude) {

@@ -16,6 +16,9 @@
 using TWindowHandle = uint64_t;  // an X11 window id; 0 is no window
 using TWindowHandleArray = std::vector<TWindowHandle>;
 
+// How a KeySend ended.
+enum class ETypingEnd { TYPED, STOPPED, WINDOW_GONE };
+
 class TTavikNativeInterface {
 public:
   virtual ~TTavikNativeInterface() = default;
@@ -36,7 +39,11 @@ public:
   virtual TPoint MousePosition() = 0;
   virtual TPoint MousePosition(TWindowHandle RelativeWindow) = 0;
   // SleepTimes holds at least 4 x TextLength durations in milliseconds.
-  virtual void KeySend(const char* Text, int32_t TextLength, const int32_t* SleepTimes) = 0;
+  // Window, when not 0, is the window the text is for: typing ends before
+  // the first key that would find it gone. Typing also ends, with nothing
+  // left held, once the script is being stopped.
+  virtual ETypingEnd KeySend(const char* Text, int32_t TextLength, const int32_t* SleepTimes,
+                             TWindowHandle Window = 0) = 0;
   virtual bool KeyPressed(EKeyCode Key) = 0;
   virtual void KeyDown(EKeyCode Key) = 0;
   virtual void KeyUp(EKeyCode Key) = 0;

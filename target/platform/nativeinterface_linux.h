@@ -18,7 +18,8 @@ public:
   bool MousePressed(EMouseButton Button) override;
   TPoint MousePosition() override;
   TPoint MousePosition(TWindowHandle RelativeWindow) override;
-  void KeySend(const char* Text, int32_t TextLength, const int32_t* SleepTimes) override;
+  ETypingEnd KeySend(const char* Text, int32_t TextLength, const int32_t* SleepTimes,
+                     TWindowHandle Window = 0) override;
   bool KeyPressed(EKeyCode Key) override;
   void KeyDown(EKeyCode Key) override;
   void KeyUp(EKeyCode Key) override;

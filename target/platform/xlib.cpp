@@ -61,6 +61,7 @@ TTavikXLib& TavikXLib() {
     lib->NetActiveWindow = lib->InternAtom("_NET_ACTIVE_WINDOW");
     lib->NetWmPid = lib->InternAtom("_NET_WM_PID");
     lib->WmState = lib->InternAtom("WM_STATE");
+    lib->LentKeys = lib->InternAtom("_TAVIK_LENT_KEYS");
     int major = 0, minor = 0;
     Bool pixmaps = False;
     lib->HasShm = XextLibrary().XShmQueryVersion(display, &major, &minor, &pixmaps);
@@ -106,31 +107,33 @@ uint8_t TTavikXLib::KeysymToKeycode(KeySym sym) const {
   return static_cast<uint8_t>(X11Library().XKeysymToKeycode(Connection, sym));
 }
 
-KeySym TTavikXLib::KeycodeToKeysym(uint8_t code, int index) const {
-  // XKeycodeToKeysym is deprecated; XkbKeycodeToKeysym would consult groups,
-  // which the modifier choice must not. The core protocol mapping gives the
-  // same first eight keysyms per key.
-  int perCode = 0;
-  KeySym* syms = X11Library().XGetKeyboardMapping(Connection, code, 1, &perCode);
-  if (!syms) return NoSymbol;
-  KeySym sym = index < perCode ? syms[index] : NoSymbol;
-  X11Library().XFree(syms);
-  return sym;
-}
+namespace {
 
-TTavikXLib::TKeyboardMapping TTavikXLib::GetKeyboardMapping() const {
-  TKeyboardMapping mapping;
-  int minCode = 0, maxCode = 0;
-  X11Library().XDisplayKeycodes(Connection, &minCode, &maxCode);
+TTavikXLib::TKeyboardMapping KeyboardMapping(Display* display, int firstCode, int count) {
+  TTavikXLib::TKeyboardMapping mapping;
   int perCode = 0;
-  KeySym* syms = X11Library().XGetKeyboardMapping(Connection, static_cast<KeyCode>(minCode),
-                                                  maxCode - minCode + 1, &perCode);
+  KeySym* syms = X11Library().XGetKeyboardMapping(display, static_cast<KeyCode>(firstCode), count, &perCode);
   if (!syms) return mapping;
-  mapping.MinCode = minCode;
+  mapping.MinCode = firstCode;
   mapping.KeysymsPerCode = perCode;
-  mapping.Keysyms.assign(syms, syms + static_cast<size_t>(maxCode - minCode + 1) * perCode);
+  mapping.Keysyms.assign(syms, syms + static_cast<size_t>(count) * perCode);
   X11Library().XFree(syms);
   return mapping;
+}
+
+}  // namespace
+
+TTavikXLib::TKeyboardMapping TTavikXLib::GetKeyboardMapping() const {
+  int minCode = 0, maxCode = 0;
+  X11Library().XDisplayKeycodes(Connection, &minCode, &maxCode);
+  return KeyboardMapping(Connection, minCode, maxCode - minCode + 1);
+}
+
+TTavikXLib::TKeyboardMapping TTavikXLib::GetKeyboardMapping(uint8_t code) const {
+  int minCode = 0, maxCode = 0;
+  X11Library().XDisplayKeycodes(Connection, &minCode, &maxCode);
+  if (code < minCode || code > maxCode) return {};
+  return KeyboardMapping(Connection, code, 1);
 }
 
 void TTavikXLib::ChangeKeyboardMapping(uint8_t code, const std::vector<KeySym>& keysyms) const {
@@ -145,6 +148,15 @@ void TTavikXLib::ChangeKeyboardMapping(uint8_t code, const std::vector<KeySym>& 
 }
 
 Window TTavikXLib::DesktopWindow() const { return X11Library().XDefaultRootWindow(Connection); }
+
+void TTavikXLib::GrabServer() const { X11Library().XGrabServer(Connection); }
+
+void TTavikXLib::UngrabServer() const { X11Library().XUngrabServer(Connection); }
+
+void TTavikXLib::ChangeProperty(Window w, Atom property, Atom type, const std::vector<unsigned long>& items) const {
+  X11Library().XChangeProperty(Connection, w, property, type, 32, PropModeReplace,
+                               reinterpret_cast<const unsigned char*>(items.data()), static_cast<int>(items.size()));
+}
 
 XImage* TTavikXLib::GetImage(Window w, int x, int y, unsigned width, unsigned height) const {
   return X11Library().XGetImage(Connection, w, x, y, width, height, AllPlanes, ZPixmap);

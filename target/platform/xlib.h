@@ -17,6 +17,7 @@ struct TTavikXLib {
   Atom NetActiveWindow = 0;
   Atom NetWmPid = 0;
   Atom WmState = 0;
+  Atom LentKeys = 0;  // the key codes each process lent for typing (root window)
   bool HasShm = false;  // MIT-SHM offered by the server and usable from here
 
   bool GetWindowAttributes(Window w, XWindowAttributes* attr) const;
@@ -29,7 +30,6 @@ struct TTavikXLib {
   void WarpPointer(Window src, Window dest, int srcX, int srcY, unsigned srcW, unsigned srcH,
                    int destX, int destY) const;
   uint8_t KeysymToKeycode(KeySym sym) const;
-  KeySym KeycodeToKeysym(uint8_t code, int index) const;
   // The keyboard mapping of every key code, KeysymsPerCode keysyms each,
   // from MinCode on.
   struct TKeyboardMapping {
@@ -38,14 +38,24 @@ struct TTavikXLib {
     std::vector<KeySym> Keysyms;
   };
   TKeyboardMapping GetKeyboardMapping() const;
+  TKeyboardMapping GetKeyboardMapping(uint8_t code) const;  // of that code alone
   // Sets the keysyms of one key code (as many as the mapping has per code)
   // and waits for the server; the key code lookup sees the change at once.
   void ChangeKeyboardMapping(uint8_t code, const std::vector<KeySym>& keysyms) const;
   Window DesktopWindow() const;  // the default root window
+  // While the server is grabbed it serves this connection alone; every
+  // grab must be let go (TServerGrab does). A grab is the connection's, not
+  // a thread's: one thread's ungrab ends another's grab, so grabs take
+  // GrabLock.
+  void GrabServer() const;
+  void UngrabServer() const;
+  mutable std::recursive_mutex GrabLock;
   XImage* GetImage(Window w, int x, int y, unsigned width, unsigned height) const;
   bool GetWindowProperty(Window w, Atom property, long offset, long length, bool del, Atom reqType,
                          Atom* actualType, int* actualFormat, unsigned long* items,
                          unsigned long* bytesAfter, unsigned char** value) const;
+  // Replaces a property with 32-bit items (held as longs, as Xlib wants).
+  void ChangeProperty(Window w, Atom property, Atom type, const std::vector<unsigned long>& items) const;
   static KeySym StringToKeysym(const char* name);
   void MoveResizeWindow(Window w, int x, int y, unsigned width, unsigned height) const;
   void QueryKeymap(char keys[32]) const;
@@ -58,6 +68,22 @@ struct TTavikXLib {
   void Sync(bool discard) const;
   void TestFakeKeyEvent(uint8_t code, bool press, unsigned long delay) const;
   void TestFakeButtonEvent(unsigned button, bool press, unsigned long delay) const;
+};
+
+// Holds the server grabbed for its scope, an exception's way out included.
+class TServerGrab {
+public:
+  explicit TServerGrab(const TTavikXLib& x) : X(x), Hold(x.GrabLock) { X.GrabServer(); }
+  ~TServerGrab() {
+    X.UngrabServer();
+    X.Flush();
+  }
+  TServerGrab(const TServerGrab&) = delete;
+  TServerGrab& operator=(const TServerGrab&) = delete;
+
+private:
+  const TTavikXLib& X;
+  std::lock_guard<std::recursive_mutex> Hold;
 };
 
 // The binding, created on the first call. Raises ETavikException

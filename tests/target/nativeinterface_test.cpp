@@ -276,7 +276,7 @@ TEST(NativeInterface, TypingConsumesOneDurationPerKeyEvent) {
     ni.KeySend(c.Text, static_cast<int32_t>(std::strlen(c.Text)), sleeps);
     EXPECT_EQ(ni.Log, c.Log) << c.Text;
   }
-  // The window may read the lent key after it went back (nothing here
-  // waits for it): only the keys of the mapping are compared.
-  EXPECT_EQ(win.WaitLog(4).substr(0, 4), "aBAb");
+  // The lent key keeps its keysym until the window has read it (the window
+  // writes what its keys type in Latin-1).
+  EXPECT_EQ(win.WaitLog(5), "aBAb\xe9");
 }

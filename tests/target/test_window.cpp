@@ -57,6 +57,10 @@ int main(int argc, char** argv) {
   FILE* log = std::fopen(Arg(argc, argv, "--log", "/dev/null"), "w");
 
   Display* d = XOpenDisplay(nullptr);
+  // The keyboard handling is loaded now, as toolkits load theirs at start:
+  // loaded at the first key read, Xlib may miss a change of the mapping
+  // (a key code lent for typing) made meanwhile.
+  XKeysymToKeycode(d, XK_a);
   if (!d || !log) return 1;
   const int screen = DefaultScreen(d);
   XSetWindowAttributes attr{};
@@ -120,6 +124,10 @@ int main(int argc, char** argv) {
           std::printf("READY %lu %lu\n", w, child);
           std::fflush(stdout);
         }
+        break;
+      case MappingNotify:
+        // A key code lent for typing carries its keysym from this notice on.
+        XRefreshKeyboardMapping(&e.xmapping);
         break;
       case KeyPress: {
         char text[16];

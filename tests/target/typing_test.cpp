@@ -4,13 +4,20 @@
 // keys and no other client changes the mapping meanwhile.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/base.h"
+#include "core/threading.h"
+#include "target/platform/lentkeys.h"
 #include "target/platform/nativeinterface.h"
 #include "target/platform/nativeinterface_linux.h"
 #include "tests/target/bare_xserver.h"
@@ -20,36 +27,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "tests/target/typed_text.h"
+
 namespace {
-
-std::string Utf8(char32_t c) {
-  std::string s;
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | (c >> 6));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    s += static_cast<char>(0xE0 | (c >> 12));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (c >> 18));
-    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return s;
-}
-
-// The text a keysym stands for; empty for keys that type nothing.
-std::string KeysymText(KeySym sym) {
-  if (sym == XK_Return) return "\n";
-  if (sym == XK_Tab) return "\t";
-  if ((sym >= 0x20 && sym <= 0x7E) || (sym >= 0xA0 && sym <= 0xFF)) return Utf8(static_cast<char32_t>(sym));
-  if ((sym & 0xFF000000) == 0x01000000) return Utf8(static_cast<char32_t>(sym & 0xFFFFFF));
-  return "";
-}
 
 // A window with the keyboard focus on a connection of its own, which turns
 // each key press into text (XLookupString, with the press's modifiers)
@@ -61,6 +41,9 @@ public:
     if (display.empty()) return;
     D = XOpenDisplay(display.c_str());
     if (!D) return;
+    // Keyboard handling loaded at start, as toolkits do: loaded at the first
+    // key read, Xlib may miss a change of the mapping made meanwhile.
+    XKeysymToKeycode(D, XK_a);
     XSetWindowAttributes attr{};
     attr.event_mask = KeyPressMask | StructureNotifyMask;
     W = XCreateWindow(D, DefaultRootWindow(D), 0, 0, 200, 100, 0, CopyFromParent, InputOutput, CopyFromParent,
@@ -80,25 +63,42 @@ public:
   // and synced by the sender, its press is here.
   void Drain() {
     XSync(D, False);
-    while (XPending(D)) {
-      XEvent e;
-      XNextEvent(D, &e);
-      if (e.type == MappingNotify) XRefreshKeyboardMapping(&e.xmapping);
-      if (e.type != KeyPress) continue;
-      char buf[16];
-      KeySym sym = NoSymbol;
-      XLookupString(&e.xkey, buf, sizeof buf, &sym, nullptr);
-      const std::string text = KeysymText(sym);
-      Text += text;
-      if (!text.empty()) {
-        Keys += text;
-        continue;
-      }
-      // Named only when it types nothing: for a Unicode keysym the name is
-      // made on the heap and never freed.
-      const char* name = XKeysymToString(sym);
-      Keys += "<" + std::string(name ? name : "?") + ">";
+    while (XPending(D)) Take();
+  }
+
+  // Reads the next event as a slow client does: each key press Late after
+  // it could have been read, by the mapping of that moment. False when no
+  // event came for a second.
+  bool ReadLate(std::chrono::milliseconds late) {
+    for (int waited = 0; !XPending(D); ++waited) {
+      if (waited == 1000) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    XEvent e;
+    XPeekEvent(D, &e);
+    if (e.type == KeyPress) std::this_thread::sleep_for(late);
+    Take();
+    return true;
+  }
+
+  void Take() {
+    XEvent e;
+    XNextEvent(D, &e);
+    if (e.type == MappingNotify) XRefreshKeyboardMapping(&e.xmapping);
+    if (e.type != KeyPress) return;
+    char buf[16];
+    KeySym sym = NoSymbol;
+    XLookupString(&e.xkey, buf, sizeof buf, &sym, nullptr);
+    const std::string text = KeysymText(sym);
+    Text += text;
+    if (!text.empty()) {
+      Keys += text;
+      return;
+    }
+    // Named only when it types nothing: for a Unicode keysym the name is
+    // made on the heap and never freed.
+    const char* name = XKeysymToString(sym);
+    Keys += "<" + std::string(name ? name : "?") + ">";
   }
 
   std::vector<KeySym> Mapping() const {
@@ -133,11 +133,18 @@ public:
   void Sleep(uint32_t) override {
     Window.Drain();
     if (++Sleeps == FailAt) throw std::runtime_error("stopped");
+    if (Sleeps == ActAt) Act();
   }
   TKeyWindow& Window;
   int Sleeps = 0;
   int FailAt = 0;
+  int ActAt = 0;
+  std::function<void()> Act;
 };
+
+// The script's stop as the typing asks for it.
+std::atomic<bool> StopAsked{false};
+bool StopQuery() { return StopAsked.load(); }
 
 class Typing : public ::testing::Test {
 protected:
@@ -153,6 +160,8 @@ protected:
   void SetUp() override {
     if (!Server || Server->Display.empty()) GTEST_SKIP() << "no Xvfb";
     ASSERT_NE(Window.D, nullptr);
+    // Each test starts from the mapping as it is without lent codes.
+    ReturnLentKeys();
   }
   void Type(TTypingInterface& ni, const std::string& text) {
     const std::vector<int32_t> sleeps(4 * text.size(), 0);
@@ -165,8 +174,9 @@ protected:
 }  // namespace
 
 // Every character arrives as itself, whether the mapping has its key (with
-// shift where it sits on the second level) or it goes on a lent key; the
-// mapping is as before and no key is left down.
+// shift where it sits on the second level) or it goes on a lent key; no key
+// is left down, and once the lent keys' second is over the mapping is as
+// before.
 TEST_F(Typing, TypesEveryCharacterAndLeavesTheMappingAsItWas) {
   const std::vector<KeySym> before = Window.Mapping();
   const char* texts[] = {
@@ -174,6 +184,11 @@ TEST_F(Typing, TypesEveryCharacterAndLeavesTheMappingAsItWas) {
       "caf\xc3\xa9 \xc3\xbc \xc3\xbf \xc3\x9f \xc2\xa0!",  // Latin-1
       "\xe2\x82\xac \xce\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80",  // euro, omega, CJK, beyond 16 bits
       "A\xe2\x82\xac\xe2\x82\xac" "b\xc3\x89Z",  // shift released before a lent key, one key lent twice
+      // More distinct characters to lend than free key codes (19): the code
+      // pressed longest ago is lent again.
+      "\xce\xb1\xce\xb2\xce\xb3\xce\xb4\xce\xb5\xce\xb6\xce\xb7\xce\xb8\xce\xb9\xce\xba\xce\xbb\xce\xbc"
+      "\xce\xbd\xce\xbe\xce\xbf\xcf\x80\xcf\x81\xcf\x82\xcf\x83\xcf\x84\xcf\x85\xcf\x86\xcf\x87\xcf\x88"
+      "\xcf\x89\xce\xb1",  // α to ω, then α again
   };
   for (const char* text : texts) {
     TTypingInterface ni(Window);
@@ -181,13 +196,14 @@ TEST_F(Typing, TypesEveryCharacterAndLeavesTheMappingAsItWas) {
     Type(ni, text);
     Window.Drain();
     EXPECT_EQ(Window.Text, text);
-    EXPECT_EQ(Window.Mapping(), before) << text;
     EXPECT_TRUE(Window.NoKeyDown()) << text;
   }
+  ReturnLentKeys();
+  EXPECT_EQ(Window.Mapping(), before);
 }
 
-// An error at any duration (as a stop would end the typing) releases the
-// key and the shift held and gives the lent key back.
+// An error at any duration releases the key and the shift held, and the
+// lent key goes back.
 TEST_F(Typing, AnErrorAnywhereLeavesNoKeyDownAndTheMappingAsItWas) {
   const std::vector<KeySym> before = Window.Mapping();
   // a: 2 durations; B: shift, 2; euro: shift released, 2; c: 2.
@@ -197,9 +213,10 @@ TEST_F(Typing, AnErrorAnywhereLeavesNoKeyDownAndTheMappingAsItWas) {
     ni.FailAt = failAt;
     EXPECT_THROW(Type(ni, text), std::runtime_error) << failAt;
     Window.Drain();
-    EXPECT_EQ(Window.Mapping(), before) << failAt;
     EXPECT_TRUE(Window.NoKeyDown()) << failAt;
   }
+  ReturnLentKeys();
+  EXPECT_EQ(Window.Mapping(), before);
 }
 
 // Without a key code to lend, the text is refused before any of it is
@@ -285,4 +302,89 @@ TEST_F(Typing, OemAndSideModifierKeysPressTheirKeys) {
   Window.Drain();
   EXPECT_EQ(Window.Keys, "");
   EXPECT_TRUE(Window.NoKeyDown());
+}
+
+// A stop, or the text's window going, ends the text before its next key:
+// what was held goes up, the rest is not typed, and the caller learns why.
+TEST_F(Typing, AStopOrTheWindowGoingEndsTheTextBetweenKeys) {
+  SetScriptStopQuery(&StopQuery);
+  const struct {
+    const char* Name;
+    std::function<void(TKeyWindow&)> Act;
+    ETypingEnd End;
+  } cases[] = {
+      {"stop", [](TKeyWindow&) { StopAsked = true; }, ETypingEnd::STOPPED},
+      {"window gone", [](TKeyWindow& w) { XDestroyWindow(w.D, w.W); XSync(w.D, False); },
+       ETypingEnd::WINDOW_GONE},
+  };
+  for (const auto& c : cases) {
+    TKeyWindow window(Server->Display);
+    ASSERT_NE(window.D, nullptr);
+    StopAsked = false;
+    TTypingInterface ni(window);
+    // a: down, up; B: shift, down (here it happens), up; then nothing more.
+    ni.ActAt = 4;
+    ni.Act = [&] { c.Act(window); };
+    const std::string text = "aB\xe2\x82\xac" "cd";
+    const std::vector<int32_t> sleeps(4 * text.size(), 0);
+    EXPECT_EQ(ni.KeySend(text.data(), static_cast<int32_t>(text.size()), sleeps.data(), window.W), c.End) << c.Name;
+    window.Drain();
+    EXPECT_EQ(window.Text, "aB") << c.Name;
+    EXPECT_EQ(ni.Sleeps, 6) << c.Name;  // B's release, then the shift's
+    EXPECT_TRUE(window.NoKeyDown()) << c.Name;
+  }
+  StopAsked = false;
+  SetScriptStopQuery(nullptr);
+}
+
+// A window that reads each key press 30 ms late, long after a text typed
+// without pauses has ended, still reads every character as typed: each
+// lent character keeps a key code of its own until the window has read it.
+TEST_F(Typing, AWindowThatReadsLateReadsEveryCharacter) {
+  const std::vector<KeySym> before = Window.Mapping();
+  // aé€büΩ日本ß
+  const std::string text = "a\xc3\xa9\xe2\x82\xac" "b\xc3\xbc\xce\xa9\xe6\x97\xa5\xe6\x9c\xac\xc3\x9f";
+  Window.Text.clear();
+  std::thread reader([&] {
+    while (Window.Text.size() < text.size() && Window.ReadLate(std::chrono::milliseconds(30))) {
+    }
+  });
+  TTavikNativeInterface_Linux ni;
+  const std::vector<int32_t> sleeps(4 * text.size(), 0);
+  ni.KeySend(text.data(), static_cast<int32_t>(text.size()), sleeps.data());
+  reader.join();
+  EXPECT_EQ(Window.Text, text);
+  ReturnLentKeys();
+  EXPECT_EQ(Window.Mapping(), before);
+  EXPECT_TRUE(Window.NoKeyDown());
+}
+
+// Two typists at once never share a lent key code: the window reads every
+// character of both texts, in whatever order they mixed.
+TEST_F(Typing, TwoTypistsAtOnceEachTypeTheirOwnCharacters) {
+  const std::vector<KeySym> before = Window.Mapping();
+  const std::string texts[2] = {
+      "\xc3\xa9\xc3\xa8\xc3\xaa\xc3\xab\xc3\xa0\xc3\xa2\xc3\xa4\xc3\xae",  // éèêëàâäî
+      "\xce\xa9\xce\xa8\xce\xa6\xce\xa3\xce\xa0\xce\x9b\xce\x9e\xce\x94",  // ΩΨΦΣΠΛΞΔ
+  };
+  std::string all;
+  for (const std::string& t : texts) all += t + t + t;
+  Window.Text.clear();
+  std::thread reader([&] {
+    while (Window.Text.size() < all.size() && Window.ReadLate(std::chrono::milliseconds(0))) {
+    }
+  });
+  std::vector<std::thread> typists;
+  for (const std::string& t : texts)
+    typists.emplace_back([text = t + t + t] {
+      TTavikNativeInterface_Linux ni;
+      const std::vector<int32_t> sleeps(4 * text.size(), 1);
+      ni.KeySend(text.data(), static_cast<int32_t>(text.size()), sleeps.data());
+    });
+  for (std::thread& t : typists) t.join();
+  reader.join();
+  EXPECT_EQ(SortedCharacters(Window.Text), SortedCharacters(all));
+  EXPECT_EQ(Window.Keys, Window.Text);  // no key that types nothing (no Alt)
+  ReturnLentKeys();
+  EXPECT_EQ(Window.Mapping(), before);
 }

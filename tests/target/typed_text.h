@@ -1,0 +1,54 @@
+// What a key press types, as the typing tests' windows read it: the text of
+// its keysym in UTF-8, and the characters of a text to compare what several
+// typists at once typed.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+inline std::string Utf8(char32_t c) {
+  std::string s;
+  if (c < 0x80) {
+    s += static_cast<char>(c);
+  } else if (c < 0x800) {
+    s += static_cast<char>(0xC0 | (c >> 6));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    s += static_cast<char>(0xE0 | (c >> 12));
+    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    s += static_cast<char>(0xF0 | (c >> 18));
+    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return s;
+}
+
+// The text a keysym stands for; empty for keys that type nothing (a
+// modifier, or a key without a keysym).
+inline std::string KeysymText(KeySym sym) {
+  if (sym == XK_Return) return "\n";
+  if (sym == XK_Tab) return "\t";
+  if ((sym >= 0x20 && sym <= 0x7E) || (sym >= 0xA0 && sym <= 0xFF)) return Utf8(static_cast<char32_t>(sym));
+  if ((sym & 0xFF000000) == 0x01000000) return Utf8(static_cast<char32_t>(sym & 0xFFFFFF));
+  return "";
+}
+
+// The characters of a UTF-8 text, sorted.
+inline std::vector<std::string> SortedCharacters(const std::string& text) {
+  std::vector<std::string> chars;
+  for (size_t i = 0; i < text.size();) {
+    size_t n = 1;
+    while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) ++n;
+    chars.push_back(text.substr(i, n));
+    i += n;
+  }
+  std::sort(chars.begin(), chars.end());
+  return chars;
+}

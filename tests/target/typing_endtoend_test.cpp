@@ -1,0 +1,397 @@
+// KeySend of the real executable into windows of the test's own, read the
+// way clients read keys: each press turned into text by the keyboard mapping
+// of the moment it is read. On an X server of the suite's own, so that no
+// other test's window takes the keys and no other client changes the
+// mapping; the whole mapping is compared before and after each run.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <fstream>
+#include <latch>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "tests/host/tavikprocess.h"
+#include "tests/target/bare_xserver.h"
+
+// After the test headers: Xlib's macros (None, Bool) would break them.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include "tests/target/typed_text.h"
+
+namespace {
+
+size_t CharacterCount(const std::string& text) { return SortedCharacters(text).size(); }
+
+// A window filling the screen and a smaller one above it with the focus;
+// the focus goes to the one below (under the pointer) when the upper one
+// goes. A thread of their own reads their key presses.
+class TWindows {
+public:
+  TWindows(const std::string& display, std::chrono::milliseconds late, size_t closeAfter = 0)
+      : Late(late), CloseAfter(closeAfter) {
+    D = XOpenDisplay(display.c_str());
+    if (!D) return;
+    // Keyboard handling loaded at start, as toolkits do: loaded at the first
+    // key read, Xlib may miss a change of the mapping made meanwhile.
+    XKeysymToKeycode(D, XK_a);
+    Lower = Make(640, 480);
+    Upper = Make(300, 200);
+    XWarpPointer(D, 0, DefaultRootWindow(D), 0, 0, 0, 0, 100, 100);
+    XSetInputFocus(D, Upper, RevertToPointerRoot, CurrentTime);
+    XSync(D, False);
+    Reader = std::thread([this] { Read(); });
+  }
+  ~TWindows() {
+    if (!D) return;
+    {
+      std::lock_guard guard(Lock);
+      Ending = true;
+    }
+    Reader.join();
+    XCloseDisplay(D);
+  }
+
+  // What reached each window so far, as text.
+  std::string UpperText() {
+    std::lock_guard guard(Lock);
+    return Texts[0];
+  }
+  std::string LowerText() {
+    std::lock_guard guard(Lock);
+    return Texts[1];
+  }
+  // The presses of keys that typed nothing.
+  int Untyped() {
+    std::lock_guard guard(Lock);
+    return UntypedKeys;
+  }
+  // Waits until the upper window has read this many characters.
+  bool WaitForUpper(size_t count, int timeoutMs = 20000) {
+    std::unique_lock lock(Lock);
+    return Read_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                          [&] { return CharacterCount(Texts[0]) >= count; });
+  }
+
+  Display* D = nullptr;
+  Window Lower = 0, Upper = 0;
+
+private:
+  Window Make(unsigned width, unsigned height) {
+    XSetWindowAttributes attr{};
+    attr.event_mask = KeyPressMask | StructureNotifyMask;
+    const Window w = XCreateWindow(D, DefaultRootWindow(D), 0, 0, width, height, 0, CopyFromParent,
+                                   InputOutput, CopyFromParent, CWEventMask, &attr);
+    XMapWindow(D, w);
+    XEvent e;
+    do XWindowEvent(D, w, StructureNotifyMask, &e);
+    while (e.type != MapNotify);
+    return w;
+  }
+
+  void Read() {
+    while (true) {
+      {
+        std::lock_guard guard(Lock);
+        if (Ending) return;
+      }
+      if (!XPending(D)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        continue;
+      }
+      XEvent e;
+      XPeekEvent(D, &e);
+      if (e.type == KeyPress) std::this_thread::sleep_for(Late);
+      XNextEvent(D, &e);
+      if (e.type == MappingNotify) XRefreshKeyboardMapping(&e.xmapping);
+      if (e.type != KeyPress) continue;
+      char buf[16];
+      KeySym sym = 0;
+      XLookupString(&e.xkey, buf, sizeof buf, &sym, nullptr);
+      bool close = false;
+      {
+        std::lock_guard guard(Lock);
+        std::string& text = Texts[e.xkey.window == Upper ? 0 : 1];
+        const std::string typed = KeysymText(sym);
+        text += typed;
+        if (typed.empty()) ++UntypedKeys;
+        close = e.xkey.window == Upper && CloseAfter > 0 && CharacterCount(text) == CloseAfter;
+      }
+      Read_.notify_all();
+      if (close) {
+        XDestroyWindow(D, Upper);
+        XSync(D, False);
+      }
+    }
+  }
+
+  const std::chrono::milliseconds Late;
+  const size_t CloseAfter;
+  std::mutex Lock;
+  std::condition_variable Read_;
+  std::string Texts[2];
+  int UntypedKeys = 0;
+  bool Ending = false;
+  std::thread Reader;
+};
+
+// The whole keyboard mapping, and whether a key is down, read on a
+// connection of its own.
+struct TKeyboard {
+  std::vector<KeySym> Mapping;
+  bool KeyDown = false;
+};
+TKeyboard ReadKeyboard(const std::string& display) {
+  TKeyboard keyboard;
+  Display* d = XOpenDisplay(display.c_str());
+  if (!d) return keyboard;
+  int lo = 0, hi = 0, per = 0;
+  XDisplayKeycodes(d, &lo, &hi);
+  KeySym* syms = XGetKeyboardMapping(d, static_cast<KeyCode>(lo), hi - lo + 1, &per);
+  keyboard.Mapping.assign(syms, syms + (hi - lo + 1) * per);
+  XFree(syms);
+  char keys[32];
+  XQueryKeymap(d, keys);
+  keyboard.KeyDown = std::any_of(keys, keys + 32, [](char k) { return k != 0; });
+  XCloseDisplay(d);
+  return keyboard;
+}
+
+// Lets go of the keys a killed process left down.
+void ReleaseAllKeys(const std::string& display) {
+  Display* d = XOpenDisplay(display.c_str());
+  if (!d) return;
+  char keys[32];
+  XQueryKeymap(d, keys);
+  for (int code = 0; code < 256; ++code)
+    if ((keys[code / 8] >> (code % 8)) & 1) XTestFakeKeyEvent(d, static_cast<unsigned>(code), False, 0);
+  XSync(d, False);
+  XCloseDisplay(d);
+}
+
+struct TScript {
+  // Typing into Target at a pace of PaceMin to PaceMax milliseconds a key event.
+  TScript(Window target, int paceMin = 5, int paceMax = 6) : Target(target), PaceMin(paceMin), PaceMax(paceMax) {}
+  Window Target;
+  std::string Text;
+  int PaceMin, PaceMax;
+  bool ForceFocus = false;
+  std::string Before;  // lines before the typing
+};
+
+std::string Source(const TScript& s) {
+  return "begin\n"
+         "  Target.SetWindow(" +
+         std::to_string(s.Target) +
+         ");\n"
+         "  Target.Options.KeyPressMin := " +
+         std::to_string(s.PaceMin) + ";\n  Target.Options.KeyPressMax := " + std::to_string(s.PaceMax) +
+         ";\n  Target.Options.ForceFocus := " + (s.ForceFocus ? "True" : "False") + ";\n" + s.Before +
+         "  WriteLn('typing');\n"
+         "  Target.KeySend('" +
+         s.Text +
+         "');\n"
+         "  WriteLn('typed');\n"
+         "end.\n";
+}
+
+class TypingEndToEnd : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    if (!HaveXvfb()) return;
+    Server = new TBareXServer;
+    // A server without -noreset resets when its last client leaves, and
+    // refuses connections meanwhile: one client stays for the whole suite.
+    if (!Server->Display.empty()) Keeper = XOpenDisplay(Server->Display.c_str());
+  }
+  static void TearDownTestSuite() {
+    if (Keeper) XCloseDisplay(Keeper);
+    Keeper = nullptr;
+    delete Server;
+    Server = nullptr;
+  }
+  void SetUp() override {
+    if (!Server || Server->Display.empty()) GTEST_SKIP() << "no Xvfb";
+    ASSERT_NE(Keeper, nullptr);
+    Before = ReadKeyboard(Server->Display).Mapping;
+    ASSERT_FALSE(Before.empty());
+  }
+  void TearDown() override {
+    for (const std::string& f : Files) std::remove(f.c_str());
+  }
+
+  std::string ScriptFile(const TScript& script) {
+    const std::string file =
+        "/tmp/tavik_typing_" + std::to_string(getpid()) + "_" + std::to_string(Files.size()) + ".tavik";
+    std::ofstream(file) << Source(script);
+    Files.push_back(file);
+    return file;
+  }
+  TTavikRun Run(const TScript& script, TTavikRunOptions options = {}) {
+    return RunFile(ScriptFile(script), std::move(options));
+  }
+  static TTavikRun RunFile(const std::string& file, TTavikRunOptions options = {}) {
+    options.Env.push_back("DISPLAY=" + Server->Display);
+    return RunTavik({"--run", file}, options);
+  }
+  // The mapping as it was, and no key left down.
+  void ExpectKeyboardAsBefore(const std::string& what) {
+    const TKeyboard now = ReadKeyboard(Server->Display);
+    EXPECT_TRUE(now.Mapping == Before) << what;
+    EXPECT_FALSE(now.KeyDown) << what;
+  }
+
+  static inline TBareXServer* Server = nullptr;
+  static inline Display* Keeper = nullptr;
+  std::vector<KeySym> Before;
+  std::vector<std::string> Files;
+};
+
+const std::string Accented = "\xc3\xa9\xc3\xa8\xc3\xaa\xc3\xab\xc3\xa0\xc3\xa2\xc3\xa4\xc3\xae";  // éèêëàâäî
+const std::string Greek = "\xce\xa9\xce\xa8\xce\xa6\xce\xa3\xce\xa0\xce\x9b\xce\x9e\xce\x94";     // ΩΨΦΣΠΛΞΔ
+
+}  // namespace
+
+// The target window closes after ten keys of the text: the script ends with
+// "Target is invalid", and not one key reaches the window below, with or
+// without ForceFocus.
+TEST_F(TypingEndToEnd, TheRestOfTheTextNeverReachesTheWindowBelowAClosedTarget) {
+  for (bool forceFocus : {false, true}) {
+    TWindows windows(Server->Display, std::chrono::milliseconds(0), 10);
+    ASSERT_NE(windows.D, nullptr);
+    TScript script(windows.Upper);
+    script.ForceFocus = forceFocus;
+    for (int i = 0; i < 4; ++i) script.Text += "abcdefgh\xc3\xa9j";
+    const TTavikRun run = Run(script);
+    EXPECT_EQ(run.ExitCode, 1) << run.Out << run.Err;
+    EXPECT_NE(run.Out.find("Target is invalid"), std::string::npos) << run.Out;
+    EXPECT_EQ(run.Out.find("typed"), std::string::npos) << run.Out;
+    EXPECT_EQ(windows.LowerText(), "") << "ForceFocus " << forceFocus;
+    ExpectKeyboardAsBefore(forceFocus ? "ForceFocus" : "no ForceFocus");
+  }
+}
+
+// A stop ten keys into a long text ends it within a few keys: by SIGINT
+// (exit 130), SIGTERM (143) and the stop code on standard input (a normal
+// end, as the IDE's Stop), the held keys released and the mapping back as
+// it was.
+TEST_F(TypingEndToEnd, AStopEndsTheTextBetweenKeys) {
+  const struct {
+    const char* Name;
+    int Signal;  // 0: the stop code
+    int ExitCode;
+  } cases[] = {{"SIGINT", SIGINT, 130}, {"SIGTERM", SIGTERM, 143}, {"stop code", 0, 0}};
+  for (const auto& c : cases) {
+    TWindows windows(Server->Display, std::chrono::milliseconds(0));
+    ASSERT_NE(windows.D, nullptr);
+    TScript script(windows.Upper, 20, 21);
+    for (int i = 0; i < 30; ++i) script.Text += "A\xc3\xa9";
+    const size_t length = CharacterCount(script.Text);
+    pid_t child = 0;
+    size_t atStop = 0;
+    TTavikRunOptions options;
+    options.Started = [&](pid_t pid) { child = pid; };
+    options.FeedInput = [&](int in, int, std::string&) {
+      ASSERT_TRUE(windows.WaitForUpper(10));
+      atStop = CharacterCount(windows.UpperText());
+      if (c.Signal != 0) {
+        ::kill(child, c.Signal);
+      } else {
+        const int32_t stop = 1;
+        ASSERT_EQ(::write(in, &stop, sizeof stop), static_cast<ssize_t>(sizeof stop));
+      }
+    };
+    const TTavikRun run = Run(script, options);
+    EXPECT_EQ(run.ExitCode, c.ExitCode) << c.Name << run.Out << run.Err;
+    EXPECT_EQ(run.Out.find("typed"), std::string::npos) << c.Name << run.Out;
+    EXPECT_NE(run.Out.find("Succesfully executed"), std::string::npos) << c.Name << run.Out;
+    const size_t typed = CharacterCount(windows.UpperText());
+    EXPECT_LT(typed, length) << c.Name;
+    EXPECT_LE(typed, atStop + 5) << c.Name;
+    ExpectKeyboardAsBefore(c.Name);
+  }
+}
+
+// Typed without pauses into a window that reads each key press 30 ms late,
+// long after the text's last key, every character arrives as itself.
+TEST_F(TypingEndToEnd, AWindowThatReadsLateGetsTheTextAsTyped) {
+  TWindows windows(Server->Display, std::chrono::milliseconds(30));
+  ASSERT_NE(windows.D, nullptr);
+  TScript script(windows.Upper, 0, 1);
+  script.Text = "a\xc3\xa9\xe2\x82\xac" "b\xc3\xbc\xce\xa9\xe6\x97\xa5\xe6\x9c\xac\xc3\x9f";  // aé€büΩ日本ß
+  const TTavikRun run = Run(script);
+  EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+  EXPECT_TRUE(windows.WaitForUpper(CharacterCount(script.Text)));
+  EXPECT_EQ(windows.UpperText(), script.Text);
+  ExpectKeyboardAsBefore("late reader");
+}
+
+// Two processes typing at once never take the same key code: every
+// character of both texts arrives, and no Alt or other modifier.
+TEST_F(TypingEndToEnd, TwoProcessesTypingAtOnceEachTypeTheirOwnCharacters) {
+  TWindows windows(Server->Display, std::chrono::milliseconds(0));
+  ASSERT_NE(windows.D, nullptr);
+  const std::string go = "/tmp/tavik_typing_go_" + std::to_string(getpid());
+  std::remove(go.c_str());
+  std::latch ready(2);
+  std::string all;
+  TTavikRun runs[2];
+  std::vector<std::thread> typists;
+  for (int i = 0; i < 2; ++i) {
+    TScript script(windows.Upper, 1, 2);
+    const std::string& chars = i == 0 ? Accented : Greek;
+    script.Text = chars + chars + chars;
+    all += script.Text;
+    script.Before = "  WriteLn('ready');\n  while not FileExists('" + go + "') do\n    Sleep(1);\n";
+    typists.emplace_back([&, i, file = ScriptFile(script)] {
+      TTavikRunOptions options;
+      options.FeedInput = [&](int, int out, std::string& soFar) {
+        ASSERT_TRUE(WaitForOutput(out, soFar, "ready\n"));
+        ready.arrive_and_wait();
+        std::ofstream(go) << "go";
+      };
+      runs[i] = RunFile(file, options);
+    });
+  }
+  for (std::thread& t : typists) t.join();
+  std::remove(go.c_str());
+  for (const TTavikRun& run : runs) EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+  EXPECT_TRUE(windows.WaitForUpper(CharacterCount(all)));
+  EXPECT_EQ(SortedCharacters(windows.UpperText()), SortedCharacters(all)) << windows.UpperText();
+  EXPECT_EQ(windows.Untyped(), 0);  // no Alt, nor a key that had lost its keysym
+  ExpectKeyboardAsBefore("two processes");
+}
+
+// A process killed mid-text leaves its lent codes bound; the next KeySend
+// on the display, of any text, empties them.
+TEST_F(TypingEndToEnd, TheNextTextEmptiesTheCodesOfAKilledTypist) {
+  TWindows windows(Server->Display, std::chrono::milliseconds(0));
+  ASSERT_NE(windows.D, nullptr);
+  TScript script(windows.Upper);
+  for (int i = 0; i < 6; ++i) script.Text += Accented;
+  pid_t child = 0;
+  TTavikRunOptions options;
+  options.Started = [&](pid_t pid) { child = pid; };
+  options.FeedInput = [&](int, int, std::string&) {
+    ASSERT_TRUE(windows.WaitForUpper(5));
+    ::kill(child, SIGKILL);
+  };
+  Run(script, options);
+  EXPECT_FALSE(ReadKeyboard(Server->Display).Mapping == Before);  // left bound
+  ReleaseAllKeys(Server->Display);  // a key it had down, if any
+
+  TScript next(windows.Upper);
+  next.Text = "a";
+  const TTavikRun run = Run(next);
+  EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+  ExpectKeyboardAsBefore("after the killed typist");
+}
