@@ -348,7 +348,11 @@ bool CallerStopping() {
 
 }  // namespace
 
-void InstallScriptStopQuery() { SetScriptStopQuery(&CallerStopping); }
+void InstallScriptStopQuery() {
+  SetScriptStopQuery(&CallerStopping);
+  // The engine's own waits (Sleep, the mouse mover) ask the same.
+  NoltSetWakeUpFilter(&CallerStopping);
+}
 
 void StopScriptThreads(TNoltCodeEmitterBase* code) {
   {

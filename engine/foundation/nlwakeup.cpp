@@ -38,8 +38,18 @@ void NoltClearWakeUp() {
 
 bool NoltWaitsWoken() { return WakeUp().Woken.load(); }
 
+namespace {
+std::atomic<bool (*)()> WakeUpFilter{nullptr};
+}  // namespace
+
+void NoltSetWakeUpFilter(bool (*MeansCaller)()) { WakeUpFilter = MeansCaller; }
+
 bool NoltSleepUnlessWoken(std::chrono::milliseconds time) {
   TWakeUp& w = WakeUp();
+  bool (*const meansCaller)() = WakeUpFilter.load();
   std::unique_lock guard(w.Lock);
-  return !w.Raised.wait_for(guard, time, [&w] { return w.Woken.load(); });
+  // A signal meant for others leaves this wait asleep; the one that stops
+  // this thread raises the signal again, and wakes it then.
+  return !w.Raised.wait_for(guard, time,
+                            [&w, meansCaller] { return w.Woken.load() && (meansCaller == nullptr || meansCaller()); });
 }

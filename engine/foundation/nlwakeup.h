@@ -15,8 +15,13 @@ void NoltWakeWaits();
 void NoltClearWakeUp();
 bool NoltWaitsWoken();
 
-// Sleeps for the time given, or until the signal is raised; false when it
-// woke early (or was raised already).
+// Whether the signal, once raised, is meant for the calling thread; the
+// program sets it (a script thread runs on while only the main code is
+// being stopped). Without it every wait is meant.
+void NoltSetWakeUpFilter(bool (*MeansCaller)());
+
+// Sleeps for the time given, or until the signal is raised for the calling
+// thread; false when it woke early (or was raised already).
 bool NoltSleepUnlessWoken(std::chrono::milliseconds time);
 
 // How long a wait that cannot wait on the signal itself (a lock, a socket,

@@ -338,6 +338,29 @@ TEST(ScriptRunner, StopCodeWakesTheScriptsWaits) {
   ::close(silent);
 }
 
+// A stop of the main code is no stop of a script thread: its Sleep sleeps
+// on (and it does not go on early) until the end of the run stops it.
+TEST(ScriptRunner, AStopOfTheMainCodeLeavesAScriptThreadsSleepAlone) {
+  TScriptDir dir;
+  const std::string script = dir.Add(
+      "threads.tavik",
+      "var T: TThread;\n"
+      "procedure Sleeper; begin WriteLn('thread sleeps'); Sleep(5000); WriteLn('thread woke'); end;\n"
+      "procedure Stopped; begin Sleep(1500); WriteLn('user terminated'); end;\n"
+      "begin\n  AddOnUserTerminate(@Stopped);\n  T := TThread.Create(@Sleeper);\n"
+      "  T.WaitForTerminate();\n  WriteLn('finished');\nend.\n");
+  TTavikRunOptions options;
+  options.FeedInput = [](int in, int out, std::string& soFar) {
+    ASSERT_TRUE(WaitForOutput(out, soFar, "thread sleeps\n"));
+    ASSERT_EQ(::write(in, Int32Bytes(1).data(), 4), 4);
+  };
+  TTavikRun run = RunTavik({"--run", script}, options);
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_NE(run.Out.find("user terminated\n"), std::string::npos) << run.Out;
+  EXPECT_EQ(run.Out.find("thread woke"), std::string::npos) << run.Out;
+  EXPECT_EQ(run.Out.find("finished"), std::string::npos) << run.Out;
+}
+
 std::string Repeat(const std::string& text, int n) {
   std::string out;
   for (int i = 0; i < n; ++i) out += text;
