@@ -37,6 +37,7 @@ std::string ReadFile(const fs::path& File) {
 
 struct TPixel {
   int R, G, B;
+  bool operator==(const TPixel&) const = default;
 };
 
 // One row or column of the root window's pixels.
@@ -395,8 +396,14 @@ TEST_F(IDEProcess, CtrlClickAndThePopupGoToTheDeclaration) {
   const auto saved = [&](const std::string& First) {
     return WaitUntil([&] { return ReadFile(script) == First + rest; }, 10000);
   };
+  // The lookup runs after the click's event, so keys typed at once may come
+  // first: the test types once the declaration's line shows the selection.
+  const auto declarationLine = [&] { return TScreen().Grab(lines[0].Right - 300, lines[0].Y - 4, 300, 9); };
+  const std::vector<TPixel> unselected = declarationLine();
+  const auto selected = [&] { return WaitUntil([&] { return declarationLine() != unselected; }, 10000); };
 
   RunTool("xdotool mousemove " + at + " keydown ctrl click 1 keyup ctrl");
+  ASSERT_TRUE(selected()) << "no jump to the declaration";
   Type("X");
   Keys("ctrl+s");
   EXPECT_TRUE(saved("X")) << ReadFile(script);
@@ -404,11 +411,15 @@ TEST_F(IDEProcess, CtrlClickAndThePopupGoToTheDeclaration) {
   // Back to the declaration, then the popup's first item on the call.
   Keys("ctrl+z");
   const auto shown = [&] { return RunTool("xdotool search --onlyvisible --pid " + std::to_string(Pid) + " ."); };
-  const std::string before = shown();
-  RunTool("xdotool mousemove " + at + " click 1 click 3");
-  ASSERT_TRUE(WaitUntil([&] { return shown() != before; }, 10000)) << "no popup menu";
+  const std::string windows = shown();
+  RunTool("xdotool mousemove " + at + " click 1");
+  // The caret has left the declaration's line.
+  ASSERT_TRUE(WaitUntil([&] { return declarationLine() == unselected; }, 10000));
+  RunTool("xdotool click 3");
+  ASSERT_TRUE(WaitUntil([&] { return shown() != windows; }, 10000)) << "no popup menu";
   // Straight to the menu: activating the main window would close it.
   RunTool("xdotool key --delay 30 Down Return");
+  ASSERT_TRUE(selected()) << "no jump to the declaration";
   Type("Y");
   Keys("ctrl+s");
   EXPECT_TRUE(saved("Y")) << ReadFile(script);
