@@ -27,6 +27,14 @@ struct TTempDir {
   TTempDir& operator=(const TTempDir&) = delete;
 };
 
+// A folder of this process's own, made on first use and removed at exit,
+// for files a test names itself: two test runs at once (a release and a
+// sanitizer suite, say) never share one.
+inline const std::filesystem::path& ProcessTempFolder() {
+  static const TTempDir folder("tavik_test");
+  return folder.Path;
+}
+
 class TempFolderTest : public ::testing::Test {
 protected:
   void SetUp() override {

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <random>
 
+#include "tests/temp_dir.h"
+
 namespace {
 
 TKDItems Items1D(std::initializer_list<std::pair<float, int32_t>> values) {
@@ -40,7 +42,7 @@ float SquaredDistance(const TSingleArray& a, const TSingleArray& b) {
 }
 
 std::string TempPath(const char* name) {
-  return (std::filesystem::temp_directory_path() / (std::string("tavik_kdtree_") + name)).string();
+  return (ProcessTempFolder() / (std::string("tavik_kdtree_") + name)).string();
 }
 
 void WriteBytes(const std::string& path, const TByteArray& bytes) {

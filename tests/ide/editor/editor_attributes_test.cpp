@@ -13,10 +13,11 @@
 #include "ide/editor/editor_attributes.h"
 #include "ide/editor/editor_highlighter.h"
 #include "ide/editor/editor_modifiedlines.h"
+#include "tests/temp_dir.h"
 
 namespace {
 
-std::string TempFile(const char* Name) { return (std::filesystem::temp_directory_path() / Name).string(); }
+std::string TempFile(const char* Name) { return (ProcessTempFolder() / Name).string(); }
 
 TEST(EditorAttributes, ListInOrderWithDefaults) {
   TTavikEditor editor;

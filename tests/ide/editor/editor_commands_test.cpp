@@ -10,6 +10,7 @@
 #include "ide/editor/editor.h"
 #include "ide/editor/editor_commands.h"
 #include "target/platform/keycodes.h"
+#include "tests/temp_dir.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ protected:
     std::ofstream(File) << Text;
     return File;
   }
-  std::string File = (std::filesystem::temp_directory_path() / "tavik_editor_keys_test.ini").string();
+  std::string File = (ProcessTempFolder() / "tavik_editor_keys_test.ini").string();
 };
 
 TEST_F(KeyFile, RebindsTheFirstBindingOfACommand) {

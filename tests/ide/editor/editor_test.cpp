@@ -14,6 +14,7 @@
 #include "ide/editor/editor_attributes.h"
 #include "ide/editor/memo.h"
 #include "ide/widgets/gui_application.h"
+#include "tests/temp_dir.h"
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -316,7 +317,7 @@ TEST(Editor, CtrlWheelZoomReachesTheSetting) {
 }
 
 TEST(Editor, OnlyEditorsWithColorsReadTheColourFile) {
-  const std::string file = (std::filesystem::temp_directory_path() / "tavik_editor_colors_test.ini").string();
+  const std::string file = (ProcessTempFolder() / "tavik_editor_colors_test.ini").string();
   std::ofstream(file) << "[Editor.Background]\nForeground=255\n";
   CreateTavikSettings();
   {

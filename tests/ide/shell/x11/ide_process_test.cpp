@@ -254,10 +254,12 @@ protected:
 
   // Opens and runs Script in a new IDE, and waits until the script has
   // written Text into Marker: the id of the script's process, 0 when none.
+  // The IDE has other children at times (its declaration dump): the
+  // script's is the one that talks to it over the channel.
   pid_t RunScriptUntil(const fs::path& Script, const fs::path& Marker, const std::string& Text) {
     Start({"--open", "--run", Script.string()});
     if (!WaitUntil([&] { return ReadFile(Marker) == Text; }, 20000)) return 0;
-    const std::string children = RunTool("pgrep -P " + std::to_string(Pid));
+    const std::string children = RunTool("pgrep -P " + std::to_string(Pid) + " -f -- --tavikcommunication=");
     return children.empty() ? 0 : std::stoi(children);
   }
 
