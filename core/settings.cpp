@@ -391,6 +391,8 @@ TTavikSettings& TavikSettings() {
   return *TheSettings;
 }
 
+bool TavikSettingsExist() { return TheSettings != nullptr; }
+
 void CreateTavikSettings() {
   // The start-up registry drops exceptions; report them so a broken store is noticed.
   try {

@@ -309,6 +309,8 @@ public:
 // The store of this process; raises "Tavik settings have not been created"
 // before start-up stage 4 and after stage 5.
 TTavikSettings& TavikSettings();
+// Whether the store is there, for work that may come after its end.
+bool TavikSettingsExist();
 // The start-up procedures (stage 4, priority 10; stage 5, priority -10).
 void CreateTavikSettings();
 void FreeTavikSettings();

@@ -155,21 +155,6 @@ void TResultsMemo::AddLines(std::span<const TLine> Lines) {
   for (const auto& [start, size] : fileLines) SendScintilla(SCI_INDICATORFILLRANGE, start, size);
 }
 
-void TResultsMemo::AddFile(const std::string& FileName) {
-  const TLine line{FileName, TLineInfo{true, false, FileName, 0}};
-  AddLines({&line, 1});
-}
-
-void TResultsMemo::AddMatch(const std::string& FileName, int Line, const std::string& Text) {
-  const TLine line{MatchLineText(Line, Text), TLineInfo{false, true, FileName, Line}};
-  AddLines({&line, 1});
-}
-
-void TResultsMemo::AddEmptyLine() {
-  const TLine line{"", std::nullopt};
-  AddLines({&line, 1});
-}
-
 void TResultsMemo::ClearResults() {
   SetHover(-1);
   setReadOnly(false);

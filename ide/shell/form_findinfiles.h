@@ -59,9 +59,6 @@ public:
   static std::vector<TLine> LinesOf(const TFileMatches& Found);
 
   explicit TResultsMemo(QWidget* Parent = nullptr);
-  void AddFile(const std::string& FileName);
-  void AddMatch(const std::string& FileName, int Line, const std::string& Text);
-  void AddEmptyLine();
   // Appends the lines with one change of the text.
   void AddLines(std::span<const TLine> Lines);
   void ClearResults();

@@ -64,10 +64,7 @@ void WriteTavikSettingsSoon(std::chrono::milliseconds Pause) {
     QObject::connect(timer, &QTimer::timeout, [] {
       // The store may have gone before the wait ended (it is made and freed
       // around the IDE's forms): then there is nothing left to write.
-      try {
-        WriteTavikSettings();
-      } catch (const std::exception&) {
-      }
+      if (TavikSettingsExist()) WriteTavikSettings();
     });
   }
   timer->start(Pause);
