@@ -353,8 +353,9 @@ void RemoveKeptCopy(const std::string& copy) {
 // After a good write of the file its old bytes that killed writes kept are
 // of no more use.
 void RemoveKeptCopiesOf(const std::string& target) {
+  const std::string file = TTavikPath::PathNormalize(target);
   ForEachKeptCopy([&](const std::string& copy, const TKeptSource& source) {
-    if (source.File == target) RemoveKeptCopy(copy);
+    if (source.File == file) RemoveKeptCopy(copy);
   });
 }
 
@@ -576,6 +577,10 @@ TStringArray TTavikFile::KeptOldContents() {
     struct stat st {};
     const bool whole = stat(copy.c_str(), &st) == 0 && st.st_size >= source.Size;
     if (source.Size >= 0 && (!whole || SameBytes(copy, source.File))) return RemoveKeptCopy(copy);
+    // Without its side file and empty: a writer killed as it began (the
+    // side file is made under the copy's name first), or an empty file's
+    // copy; nothing in it to keep either way.
+    if (source.Size < 0 && st.st_size == 0) return RemoveKeptCopy(copy);
     // Two lines, so that both paths show in a narrow output box.
     if (!source.File.empty())
       notices.push_back(Format("Tavik was stopped while it saved \"%s\": the file may be incomplete.", source.File));
@@ -734,7 +739,9 @@ int TTavikAtomicReplace::KeepOldBytes(int target, const std::string& folder, std
     return e;
   }
   errno = 0;
-  if (!WriteAll(side.Get(), std::to_string(st.st_size) + "\n" + FTarget) || fsync(side.Get()) != 0)
+  // The file by its absolute name: a later start may run in another folder.
+  const std::string file = TTavikPath::PathNormalize(FTarget);
+  if (!WriteAll(side.Get(), std::to_string(st.st_size) + "\n" + file) || fsync(side.Get()) != 0)
     return errno != 0 ? errno : EIO;
   TFd old(open(copy.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
   if (old.Get() < 0) return errno;

@@ -480,10 +480,15 @@ TEST_F(FsTest, TheOldBytesAKilledInPlaceWriteKeptAreNamedOrRemoved) {
   const std::string f = Root + "work.tavik", old(200000, 'o');
   ASSERT_TRUE(TTavikFile::FileWrite(f, old));
   ASSERT_EQ(link(f.c_str(), (Root + "other.tavik").c_str()), 0);
+  // The last writer names its file relative to a folder of its own: the
+  // copy still names the file wherever the next start runs.
   const struct {
     EStep At;
-    bool Touched, Named;
-  } cases[] = {{EStep::KEEP_OLD, false, false}, {EStep::OVERWRITE, false, false}, {EStep::OVERWRITE, true, true}};
+    bool Touched, Named, Relative;
+  } cases[] = {{EStep::KEEP_OLD, false, false, false},
+               {EStep::OVERWRITE, false, false, false},
+               {EStep::OVERWRITE, true, true, false},
+               {EStep::OVERWRITE, true, true, true}};
   for (const auto& c : cases) {
     ASSERT_TRUE(TTavikFile::FileWrite(f, old));
     StopAt = c.At;
@@ -497,7 +502,8 @@ TEST_F(FsTest, TheOldBytesAKilledInPlaceWriteKeptAreNamedOrRemoved) {
         raise(SIGKILL);
         return 0;
       };
-      TTavikFile::FileWriteAtomic(f, std::string(100000, 'n'));
+      if (c.Relative && chdir(Root.c_str()) != 0) _exit(2);
+      TTavikFile::FileWriteAtomic(c.Relative ? "work.tavik" : f, std::string(100000, 'n'));
       _exit(0);
     }
     int status = 0;
@@ -529,6 +535,10 @@ TEST_F(FsTest, TheOldBytesAKilledInPlaceWriteKeptAreNamedOrRemoved) {
   // back goes with the next good write.
   const std::string gone = std::to_string(GonePid()), self = std::to_string(getpid());
   const std::string legacy = ".old.tavik.tavik-old-" + gone + "-4", orphan = ".x.tavik.tavik-old-" + gone + "-6.file";
+  // A copy without its side file that is empty (a writer killed as it
+  // began) goes too.
+  const std::string begun = ".work.tavik.tavik-old-" + gone + "-8";
+  ASSERT_TRUE(TTavikFile::FileWrite(folder + begun, ""));
   const std::string running[] = {".work.tavik.tavik-old-1-5", ".work.tavik.tavik-old-1-5.file"};
   const std::string own[] = {".work.tavik.tavik-old-" + self + "-7", ".work.tavik.tavik-old-" + self + "-7.file"};
   for (const std::string& name : {legacy, orphan, running[0], running[1], own[0], own[1]})
