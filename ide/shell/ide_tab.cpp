@@ -572,9 +572,12 @@ void TTavikScriptTab::Pause() {
 
 void TTavikScriptTab::Stop() {
   if (FWaitingRun) {
-    // Stop means that nothing runs: the waiting run goes too.
+    // The press cancels the run that waits, nothing more: to the runner,
+    // already stopping, it would be a second Stop, which kills the script
+    // in its terminate procedures. A further press is that second Stop.
     FWaitingRun.reset();
     Say("Not run: stopped while waiting for the last run to end", true);
+    return;
   }
   if (FScriptRunner) FScriptRunner->Stop();
 }

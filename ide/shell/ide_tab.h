@@ -122,7 +122,8 @@ public:
   void Run(uint64_t Window);
   void Compile();
   void Pause();
-  // Also drops a run waiting for the last one's end.
+  // While a run waits for the last one's end, drops that run and leaves
+  // the ending script alone; otherwise stops the script.
   void Stop();
   ETavikScriptState GetState() const;
   std::string GetStateText() const;

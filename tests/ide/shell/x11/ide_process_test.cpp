@@ -882,6 +882,36 @@ TEST_F(IDEProcess, RunRightAfterStopRunsAgain) {
   Stop();
 }
 
+// While a Run waits for a stopped script's end, Stop cancels that Run and
+// nothing else: the script's terminate procedure (held here until the test
+// lets it go) runs to its end, and the script ends by itself.
+TEST_F(IDEProcess, StopWhileARunWaitsLeavesTheEndingScriptAlone) {
+  const fs::path script = Folder / "ending.tavik";
+  const fs::path running = Folder / "running.txt", ending = Folder / "ending.txt";
+  const fs::path release = Folder / "release", ended = Folder / "ended.txt";
+  std::ofstream(script) << "procedure Ending;\nbegin\n  FileWrite('" + ending.string() + "', 'ending');\n"
+                        << "  while not FileExists('" + release.string() + "') do Sleep(10);\n"
+                        << "  FileWrite('" + ended.string() + "', 'ended');\nend;\n"
+                        << "begin\n  AddOnUserTerminate(@Ending);\n  FileWrite('" + running.string() + "', 'running');\n"
+                        << "  while True do Sleep(10);\nend.\n";
+  const pid_t child = RunScriptUntil(script, running, "running");
+  ASSERT_GT(child, 0);
+  Keys("alt+s");
+  ASSERT_TRUE(WaitUntil([&] { return ReadFile(ending) == "ending"; }, 20000));
+  // Run waits for the end, Stop cancels it; the keys typed and saved after
+  // them show on disk once the IDE has taken both.
+  Keys("alt+r alt+s ctrl+Home");
+  Type("{taken}");
+  Keys("ctrl+s");
+  ASSERT_TRUE(WaitUntil([&] { return ReadFile(script).starts_with("{taken}"); }, 20000)) << ReadFile(script);
+  EXPECT_TRUE(ProcessAlive(child));
+  std::ofstream(release) << "go";
+  EXPECT_TRUE(WaitUntil([&] { return ReadFile(ended) == "ended"; }, 20000));
+  EXPECT_TRUE(WaitUntil([&] { return !ProcessAlive(child); }, 20000));
+  if (ProcessAlive(child)) ::kill(-child, SIGKILL);
+  EXPECT_TRUE(Alive());
+}
+
 // The editing keys in a one-line field act on the field, never on the
 // script: in the find panel, the function list's and the file browser's
 // search boxes and both Find in Files fields. Each field gets a text,
