@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bitset>
+#include <chrono>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -99,6 +100,40 @@ THeldInput& HeldInput() {
   return *held;
 }
 
+// The pointer relative to a window; false when the query fails.
+bool QueryPointer(TWindowHandle window, TPoint* position, unsigned* mask) {
+  ::Window root, child;
+  int rootX, rootY, winX, winY;
+  unsigned state = 0;
+  if (!X11().QueryPointer(window, &root, &child, &rootX, &rootY, &winX, &winY, &state)) return false;
+  if (position) *position = TPoint{winX, winY};
+  if (mask) *mask = state;
+  return true;
+}
+
+// How long a button event may wait for the server to take it.
+constexpr std::chrono::milliseconds ButtonTakenWithin{5000};
+
+// A window manager that focuses the window clicked takes each press in a
+// grab of its own, and the server holds every later pointer event, warps
+// included, until the manager hands the press on: a busy manager (each
+// change of the keyboard mapping makes it grab its keys and buttons anew)
+// does so late. Until then the button does not read as sent. Whatever the
+// caller does next (a teleport elsewhere, keys for the window it clicked, a
+// look at what the click changed, its end) must come after the click, so
+// the event is waited for: until the button reads as sent, the caller is
+// being stopped, or the time is up (a user holding the same button).
+void WaitUntilButtonTaken(EMouseButton button, bool press) {
+  const unsigned buttonMask = ButtonMasks[static_cast<int>(button)];
+  const auto giveUp = std::chrono::steady_clock::now() + ButtonTakenWithin;
+  for (;;) {
+    unsigned state = 0;
+    if (!QueryPointer(X11().DesktopWindow(), nullptr, &state) || ((state & buttonMask) != 0) == press) return;
+    if (ScriptStopRequested() || std::chrono::steady_clock::now() >= giveUp) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
 void FakeButton(EMouseButton button, bool press) {
   const TTavikXLib& x = X11();
   const unsigned xButton = MouseButtonToXButton(button);
@@ -107,7 +142,7 @@ void FakeButton(EMouseButton button, bool press) {
     if (xButton < HeldInput().Buttons.size()) HeldInput().Buttons[xButton] = press;
   }
   x.TestFakeButtonEvent(xButton, press, 0);
-  x.Flush();
+  WaitUntilButtonTaken(button, press);
 }
 
 void FakeKey(EKeyCode key, bool press) {
@@ -134,17 +169,6 @@ void ReleaseHeldInput() {
   held.Keys.reset();
   held.Buttons.reset();
   x.Sync(false);
-}
-
-// The pointer relative to a window; false when the query fails.
-bool QueryPointer(TWindowHandle window, TPoint* position, unsigned* mask) {
-  ::Window root, child;
-  int rootX, rootY, winX, winY;
-  unsigned state = 0;
-  if (!X11().QueryPointer(window, &root, &child, &rootX, &rootY, &winX, &winY, &state)) return false;
-  if (position) *position = TPoint{winX, winY};
-  if (mask) *mask = state;
-  return true;
 }
 
 // The first long of a window property, 0 when it is absent.

@@ -912,6 +912,45 @@ TEST_F(IDEProcess, StopWhileARunWaitsLeavesTheEndingScriptAlone) {
   EXPECT_TRUE(Alive());
 }
 
+// A window manager that focuses the window clicked holds each press in a
+// grab until it has come to it, and one busy with earlier work (a change of
+// the keyboard mapping has it grab all its keys and buttons anew) comes
+// late. The test holds the press as such a manager does, for a second: the
+// click the script sends after its teleport reaches the window under the
+// pointer, and the script goes on only once it has.
+TEST_F(IDEProcess, AClickTheWindowManagerHoldsReachesTheWindowBeforeTheScriptGoesOn) {
+  TTestWindow window("held click", {"--x", "1600", "--y", "100", "--positions", "1"});
+  ASSERT_NE(window.Child, 0u);
+  // The hold: a synchronous grab of the first button on the window's inner
+  // child (20 x 20, 30 from the right and bottom of the 300 x 200 window),
+  // beneath the window manager's own grab on the window.
+  Display* manager = XOpenDisplay(nullptr);
+  ASSERT_NE(manager, nullptr);
+  XGrabButton(manager, Button1, AnyModifier, window.Child, False, ButtonPressMask, GrabModeSync, GrabModeAsync, None,
+              None);
+  XSync(manager, False);
+  const fs::path script = Folder / "click.tavik";
+  const fs::path clicked = Folder / "clicked.txt";
+  std::ofstream(script) << "begin\n  Target.SetWindow(" << window.Window << ");\n"
+                        << "  Target.MouseTeleport(TPoint.Create(280, 180));\n"
+                        << "  Target.MouseClick(EMouseButton.LEFT);\n"
+                        << "  FileWrite('" + clicked.string() + "', 'clicked');\nend.\n";
+  Start({script.string()});
+  Keys("alt+r");
+  const bool held = WaitUntil([&] {
+    XEvent event;
+    return XCheckTypedEvent(manager, ButtonPress, &event) == True;
+  }, 20000);
+  const bool wentOn = held && WaitUntil([&] { return fs::exists(clicked); }, 1000);
+  XAllowEvents(manager, ReplayPointer, CurrentTime);
+  XSync(manager, False);
+  XCloseDisplay(manager);
+  ASSERT_TRUE(held) << "no press reached the window";
+  EXPECT_FALSE(wentOn) << "the script went on while its click was held";
+  EXPECT_TRUE(WaitUntil([&] { return ReadFile(clicked) == "clicked"; }, 20000));
+  EXPECT_TRUE(WaitUntil([&] { return window.Log() == "<B1D 280,180><B1U>"; }, 20000)) << window.Log();
+}
+
 // The editing keys in a one-line field act on the field, never on the
 // script: in the find panel, the function list's and the file browser's
 // search boxes and both Find in Files fields. Each field gets a text,
