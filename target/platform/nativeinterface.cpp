@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -111,8 +112,35 @@ bool QueryPointer(TWindowHandle window, TPoint* position, unsigned* mask) {
   return true;
 }
 
-// How long a button event may wait for the server to take it.
-constexpr std::chrono::milliseconds ButtonTakenWithin{5000};
+// How long a button event waits for the pointer's state it needs.
+constexpr std::chrono::milliseconds ButtonWaitLimit{5000};
+
+// Polls the pointer's state until Ready holds for it, the caller is being
+// stopped, or the time is up; a state that cannot be read ends the wait.
+void WaitForPointerState(const std::function<bool(unsigned)>& Ready) {
+  const auto giveUp = std::chrono::steady_clock::now() + ButtonWaitLimit;
+  for (;;) {
+    unsigned state = 0;
+    if (!QueryPointer(X11().DesktopWindow(), nullptr, &state) || Ready(state)) return;
+    if (ScriptStopRequested() || std::chrono::steady_clock::now() >= giveUp) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+// The modifiers window managers bind to a click: Alt with the first button
+// moves the window under openbox, and the window never sees the click.
+constexpr unsigned ClickModifiers = ShiftMask | ControlMask | Mod1Mask | Mod4Mask;
+
+// A press goes out without modifiers this process did not press: the user
+// may still hold the Alt of the IDE's Alt+R when the script's first click
+// comes. Keys the process holds itself (KeyDown) are its own choice.
+void WaitUntilOthersModifiersUp() {
+  {
+    std::lock_guard guard(HeldInput().Lock);
+    if (HeldInput().Keys.any()) return;
+  }
+  WaitForPointerState([](unsigned state) { return (state & ClickModifiers) == 0; });
+}
 
 // A window manager that focuses the window clicked takes each press in a
 // grab of its own, and the server holds every later pointer event, warps
@@ -121,22 +149,16 @@ constexpr std::chrono::milliseconds ButtonTakenWithin{5000};
 // does so late. Until then the button does not read as sent. Whatever the
 // caller does next (a teleport elsewhere, keys for the window it clicked, a
 // look at what the click changed, its end) must come after the click, so
-// the event is waited for: until the button reads as sent, the caller is
-// being stopped, or the time is up (a user holding the same button).
+// the event is waited for (a user holding the same button ends it by time).
 void WaitUntilButtonTaken(EMouseButton button, bool press) {
   const unsigned buttonMask = ButtonMasks[static_cast<int>(button)];
-  const auto giveUp = std::chrono::steady_clock::now() + ButtonTakenWithin;
-  for (;;) {
-    unsigned state = 0;
-    if (!QueryPointer(X11().DesktopWindow(), nullptr, &state) || ((state & buttonMask) != 0) == press) return;
-    if (ScriptStopRequested() || std::chrono::steady_clock::now() >= giveUp) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  WaitForPointerState([&](unsigned state) { return ((state & buttonMask) != 0) == press; });
 }
 
 void FakeButton(EMouseButton button, bool press) {
   const TTavikXLib& x = X11();
   const unsigned xButton = MouseButtonToXButton(button);
+  if (press) WaitUntilOthersModifiersUp();
   {
     std::lock_guard guard(HeldInput().Lock);
     if (xButton < HeldInput().Buttons.size()) HeldInput().Buttons[xButton] = press;

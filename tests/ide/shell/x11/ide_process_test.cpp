@@ -958,6 +958,30 @@ TEST_F(IDEProcess, AClickTheWindowManagerHoldsReachesTheWindowBeforeTheScriptGoe
   EXPECT_TRUE(WaitUntil([&] { return window.Log() == "<B1D 280,180><B1U>"; }, 20000)) << window.Log();
 }
 
+// Alt+R starts the run while the user still holds its Alt, and a script
+// that clicks at once must not click with it: openbox takes an Alt-click
+// on a window as the start of a move, and the window never sees it. The
+// click waits until the user has let go.
+TEST_F(IDEProcess, AClickRightAfterAltRWaitsUntilAltIsUp) {
+  TTestWindow window("alt click", {"--x", "1600", "--y", "100", "--positions", "1"});
+  const fs::path script = Folder / "altclick.tavik";
+  const fs::path there = Folder / "there.txt", clicked = Folder / "clicked.txt";
+  std::ofstream(script) << "begin\n  Target.SetWindow(" << window.Window << ");\n"
+                        << "  Target.MouseTeleport(TPoint.Create(150, 100));\n"
+                        << "  FileWrite('" + there.string() + "', 'there');\n"
+                        << "  Target.MouseClick(EMouseButton.LEFT);\n"
+                        << "  FileWrite('" + clicked.string() + "', 'clicked');\nend.\n";
+  Start({script.string()});
+  RunTool("xdotool windowactivate --sync " + Window + " keydown alt key r");
+  const bool ran = WaitUntil([&] { return fs::exists(there); }, 20000);
+  // The user lets go of Alt a moment after the script is at its click.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  RunTool("xdotool keyup alt");
+  ASSERT_TRUE(ran);
+  EXPECT_TRUE(WaitUntil([&] { return ReadFile(clicked) == "clicked"; }, 20000));
+  EXPECT_TRUE(WaitUntil([&] { return window.Log() == "<B1D 150,100><B1U>"; }, 20000)) << window.Log();
+}
+
 // The editing keys in a one-line field act on the field, never on the
 // script: in the find panel, the function list's and the file browser's
 // search boxes and both Find in Files fields. Each field gets a text,
