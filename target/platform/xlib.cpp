@@ -1,5 +1,7 @@
 #include "target/platform/xlib.h"
 
+#include <X11/Xatom.h>
+
 #include <atomic>
 #include <memory>
 
@@ -61,7 +63,7 @@ TTavikXLib& TavikXLib() {
     lib->NetActiveWindow = lib->InternAtom("_NET_ACTIVE_WINDOW");
     lib->NetWmPid = lib->InternAtom("_NET_WM_PID");
     lib->WmState = lib->InternAtom("WM_STATE");
-    lib->LentKeys = lib->InternAtom("_TAVIK_LENT_KEYS");
+    lib->LentKeys = lib->InternAtom("_TAVIK_LENT_CODES");
     int major = 0, minor = 0;
     Bool pixmaps = False;
     lib->HasShm = XextLibrary().XShmQueryVersion(display, &major, &minor, &pixmaps);
@@ -152,6 +154,26 @@ Window TTavikXLib::DesktopWindow() const { return X11Library().XDefaultRootWindo
 void TTavikXLib::GrabServer() const { X11Library().XGrabServer(Connection); }
 
 void TTavikXLib::UngrabServer() const { X11Library().XUngrabServer(Connection); }
+
+Time TTavikXLib::ServerTime() const {
+  // One thread at a time waits for the clock window's notices.
+  std::lock_guard hold(GrabLock);
+  if (ClockWindow == 0) {
+    XSetWindowAttributes attr{};
+    attr.event_mask = PropertyChangeMask;
+    ClockWindow = X11Library().XCreateWindow(Connection, DesktopWindow(), -1, -1, 1, 1, 0, 0, InputOnly,
+                                             CopyFromParent, CWEventMask, &attr);
+  }
+  // Appending nothing changes nothing but is still a change with a time;
+  // after the sync its notice is in the queue.
+  X11Library().XChangeProperty(Connection, ClockWindow, LentKeys, XA_CARDINAL, 32, PropModeAppend, nullptr, 0);
+  X11Library().XSync(Connection, False);
+  Time time = 0;
+  XEvent event;
+  while (X11Library().XCheckWindowEvent(Connection, ClockWindow, PropertyChangeMask, &event))
+    time = event.xproperty.time;
+  return time;
+}
 
 void TTavikXLib::ChangeProperty(Window w, Atom property, Atom type, const std::vector<unsigned long>& items) const {
   X11Library().XChangeProperty(Connection, w, property, type, 32, PropModeReplace,
