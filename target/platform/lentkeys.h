@@ -10,7 +10,9 @@
 // over is emptied by the process's next text or at the process's end, never
 // by a timer. A window manager takes a while over every change of the
 // mapping, and a click that came meanwhile would wait in its grab while the
-// keys typed after it went on ahead.
+// keys typed after it went on ahead: a text that changed the mapping waits,
+// before its first key and at its end, until the window manager has taken
+// the change in.
 //
 // Every process on the display lends from the same free codes: codes are
 // chosen and bound with the server grabbed, and each one is recorded on the
@@ -68,6 +70,8 @@ private:
   // Chooses the text's keys and lends what the process may; false when a
   // keysym needs a code and none could be had.
   bool Lend();
+  // Once the mapping changed: waits for the window manager to take it in.
+  void CatchUpWindowManager();
 
   const TTavikXLib& X;
   std::vector<KeySym> Syms;
@@ -75,6 +79,7 @@ private:
   std::vector<TKeyChoice> Choices;  // per keysym; a lent one's code is looked up at its press
   std::vector<uint8_t> Pool;        // the codes this text holds
   uint8_t Pressed = 0;              // the lent code pressed last, 0 when none
+  unsigned Synced;                  // the process's mapping changes the window manager has taken in
 };
 
 // Waits out what is left of the lent codes' second and empties them; the

@@ -56,7 +56,12 @@ struct TTavikXLib {
   // the server gives a change of a window of this connection's own. 0 when
   // it cannot be read.
   Time ServerTime() const;
-  mutable Window ClockWindow = 0;
+  // Waits, up to BoundMs, until the window manager has handled everything
+  // the server sent it so far (a change of the keyboard mapping, a click it
+  // holds in its grab): it answers a request sent after them. False when
+  // it does not answer such requests, or did not in time.
+  bool SyncWindowManager(int boundMs) const;
+  mutable Window OwnWindow = 0;  // unmapped, for the two above
   XImage* GetImage(Window w, int x, int y, unsigned width, unsigned height) const;
   bool GetWindowProperty(Window w, Atom property, long offset, long length, bool del, Atom reqType,
                          Atom* actualType, int* actualFormat, unsigned long* items,
