@@ -302,7 +302,11 @@ TEST_F(Typing, WithoutAFreeKeyCodeTheTextWaitsForOne) {
     Window.Text.clear();
     const std::string text = "a\xc3\xa9";
     const std::vector<int32_t> sleeps(4 * text.size(), 0);
-    EXPECT_EQ(ni.KeySend(text.data(), static_cast<int32_t>(text.size()), sleeps.data()), c.End) << c.Name;
+    try {
+      EXPECT_EQ(ni.KeySend(text.data(), static_cast<int32_t>(text.size()), sleeps.data()), c.End) << c.Name;
+    } catch (const ETavikException& e) {
+      ADD_FAILURE() << c.Name << ": " << e.what();
+    }
     SetScriptStopQuery(nullptr);
     Window.Drain();
     EXPECT_EQ(Window.Text, c.Typed) << c.Name;
