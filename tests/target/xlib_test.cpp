@@ -80,32 +80,32 @@ TEST(XLib, ProtocolErrorBecomesOneOutputLine) {
 
 // A grab within a grab is counted: the server serves no other client until
 // the outer one ends, also after the inner one has. On a server of its own,
-// in a child process: the grab would hold up every other test's client.
+// through a binding of the test's own (the process's may be on the shared
+// display): the grab would hold up every other test's client.
 TEST(XLib, AServerGrabWithinAGrabHoldsUntilTheOuterEnds) {
   if (!HaveXvfb()) GTEST_SKIP() << "no Xvfb";
   TBareXServer server;
   ASSERT_FALSE(server.Display.empty());
-  EXPECT_EXIT(
-      {
-        setenv("DISPLAY", server.Display.c_str(), 1);
-        const TTavikXLib& x = TavikXLib();
-        Display* other = X11Library().XOpenDisplay(server.Display.c_str());
-        if (!other) std::exit(3);
-        std::atomic<bool> served{false};
-        std::optional<TServerGrab> outer(std::in_place, x);
-        { TServerGrab inner(x); }
-        std::thread client([&] {
-          X11Library().XSync(other, False);
-          served = true;
-        });
-        // Served only once the grab ends: a while without being served is
-        // all that can be seen of a grab still held.
-        x.Sync(false);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        const bool heldOff = !served;
-        outer.reset();
-        client.join();
-        std::exit(heldOff && served ? 0 : 2);
-      },
-      testing::ExitedWithCode(0), "");
+  TTavikXLib x;
+  x.Connection = X11Library().XOpenDisplay(server.Display.c_str());
+  Display* other = X11Library().XOpenDisplay(server.Display.c_str());
+  ASSERT_NE(x.Connection, nullptr);
+  ASSERT_NE(other, nullptr);
+  std::atomic<bool> served{false};
+  std::optional<TServerGrab> outer(std::in_place, x);
+  { TServerGrab inner(x); }
+  std::thread client([&] {
+    X11Library().XSync(other, False);
+    served = true;
+  });
+  // Served only once the grab ends: a while without being served is all
+  // that can be seen of a grab still held.
+  x.Sync(false);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(served);
+  outer.reset();
+  client.join();
+  EXPECT_TRUE(served);
+  X11Library().XCloseDisplay(other);
+  X11Library().XCloseDisplay(x.Connection);
 }
