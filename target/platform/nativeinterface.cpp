@@ -568,7 +568,13 @@ ETypingEnd TTavikNativeInterface_Linux::KeySend(const char* Text, int32_t TextLe
         end = ETypingEnd::WINDOW_GONE;
         break;
       }
-      const TKeyChoice key = chars[i].Sym == 0 ? TKeyChoice{} : lease.Choose(i);
+      // A stop also ends a wait for a lent code.
+      const std::optional<TKeyChoice> chosen = chars[i].Sym == 0 ? TKeyChoice{} : lease.Choose(i);
+      if (!chosen) {
+        end = ETypingEnd::STOPPED;
+        break;
+      }
+      const TKeyChoice key = *chosen;
       const TModifiers wanted = ModifiersFor(key.Level);
       for (int m = 0; m < 3; ++m) {
         if (wanted.Held[m] == held.Held[m]) continue;

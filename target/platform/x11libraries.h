@@ -19,7 +19,8 @@
   X(XGetWindowAttributes) X(XGetWindowProperty) X(XGetWMName) X(XGetClassHint) X(XTranslateCoordinates)   \
   X(XMoveResizeWindow) X(XSendEvent) X(XGetImage) X(XGetKeyboardMapping) X(XKeysymToKeycode)              \
   X(XStringToKeysym) X(XDisplayKeycodes) X(XChangeKeyboardMapping) X(XCheckTypedEvent) \
-  X(XRefreshKeyboardMapping) X(XGrabServer) X(XUngrabServer) X(XChangeProperty)
+  X(XRefreshKeyboardMapping) X(XGrabServer) X(XUngrabServer) X(XChangeProperty) X(XCreateWindow)        \
+  X(XCheckTypedWindowEvent) X(XConnectionNumber)
 
 #define TAVIK_XEXT_FUNCTIONS(X) \
   X(XShmQueryVersion) X(XShmCreateImage) X(XShmAttach) X(XShmDetach) X(XShmGetImage)

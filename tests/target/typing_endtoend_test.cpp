@@ -4,12 +4,18 @@
 // other test's window takes the keys and no other client changes the
 // mapping; the whole mapping is compared before and after each run.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <latch>
 #include <mutex>
@@ -32,9 +38,13 @@ namespace {
 
 size_t CharacterCount(const std::string& text) { return SortedCharacters(text).size(); }
 
+// The mark a button press leaves in the text of the window it reached.
+const std::string Click = "|";
+
 // A window filling the screen and a smaller one above it with the focus;
 // the focus goes to the one below (under the pointer) when the upper one
-// goes. A thread of their own reads their key presses.
+// goes. A thread of their own reads their key presses and the upper one's
+// button presses, in the order they come.
 class TWindows {
 public:
   TWindows(const std::string& display, std::chrono::milliseconds late, size_t closeAfter = 0)
@@ -44,8 +54,8 @@ public:
     // Keyboard handling loaded at start, as toolkits do: loaded at the first
     // key read, Xlib may miss a change of the mapping made meanwhile.
     XKeysymToKeycode(D, XK_a);
-    Lower = Make(640, 480);
-    Upper = Make(300, 200);
+    Lower = Make(640, 480, 0);
+    Upper = Make(300, 200, ButtonPressMask);
     XWarpPointer(D, 0, DefaultRootWindow(D), 0, 0, 0, 0, 100, 100);
     XSetInputFocus(D, Upper, RevertToPointerRoot, CurrentTime);
     XSync(D, False);
@@ -86,15 +96,23 @@ public:
   Window Lower = 0, Upper = 0;
 
 private:
-  Window Make(unsigned width, unsigned height) {
+  Window Make(unsigned width, unsigned height, long events) {
     XSetWindowAttributes attr{};
-    attr.event_mask = KeyPressMask | StructureNotifyMask;
+    attr.event_mask = KeyPressMask | StructureNotifyMask | events;
     const Window w = XCreateWindow(D, DefaultRootWindow(D), 0, 0, width, height, 0, CopyFromParent,
                                    InputOutput, CopyFromParent, CWEventMask, &attr);
+    // A window manager that is still starting may drop a map request: it
+    // is asked again until the window is mapped.
     XMapWindow(D, w);
+    XFlush(D);
     XEvent e;
-    do XWindowEvent(D, w, StructureNotifyMask, &e);
-    while (e.type != MapNotify);
+    while (!XCheckTypedWindowEvent(D, w, MapNotify, &e)) {
+      pollfd p{ConnectionNumber(D), POLLIN, 0};
+      if (::poll(&p, 1, 500) == 0) {
+        XMapWindow(D, w);
+        XFlush(D);
+      }
+    }
     return w;
   }
 
@@ -113,6 +131,10 @@ private:
       if (e.type == KeyPress) std::this_thread::sleep_for(Late);
       XNextEvent(D, &e);
       if (e.type == MappingNotify) XRefreshKeyboardMapping(&e.xmapping);
+      if (e.type == ButtonPress) {
+        std::lock_guard guard(Lock);
+        Texts[0] += Click;
+      }
       if (e.type != KeyPress) continue;
       char buf[16];
       KeySym sym = 0;
@@ -229,19 +251,27 @@ protected:
     for (const std::string& f : Files) std::remove(f.c_str());
   }
 
-  std::string ScriptFile(const TScript& script) {
+  std::string ScriptFile(const TScript& script) { return SourceFile(Source(script)); }
+  std::string SourceFile(const std::string& source) {
     const std::string file =
         "/tmp/tavik_typing_" + std::to_string(getpid()) + "_" + std::to_string(Files.size()) + ".tavik";
-    std::ofstream(file) << Source(script);
+    std::ofstream(file) << source;
     Files.push_back(file);
     return file;
   }
   TTavikRun Run(const TScript& script, TTavikRunOptions options = {}) {
     return RunFile(ScriptFile(script), std::move(options));
   }
-  static TTavikRun RunFile(const std::string& file, TTavikRunOptions options = {}) {
+  // Wrapper, when given, is a program and its arguments that start the
+  // executable (unshare and its options).
+  static TTavikRun RunFile(const std::string& file, TTavikRunOptions options = {},
+                           std::vector<std::string> wrapper = {}) {
     options.Env.push_back("DISPLAY=" + Server->Display);
-    return RunTavik({"--run", file}, options);
+    if (wrapper.empty()) return RunTavik({"--run", file}, options);
+    options.Executable = wrapper.front();
+    wrapper.erase(wrapper.begin());
+    wrapper.insert(wrapper.end(), {TAVIK_EXECUTABLE, "--run", file});
+    return RunTavik(wrapper, options);
   }
   // The mapping as it was, and no key left down.
   void ExpectKeyboardAsBefore(const std::string& what) {
@@ -335,40 +365,111 @@ TEST_F(TypingEndToEnd, AWindowThatReadsLateGetsTheTextAsTyped) {
   ExpectKeyboardAsBefore("late reader");
 }
 
-// Two processes typing at once never take the same key code: every
-// character of both texts arrives, and no Alt or other modifier.
-TEST_F(TypingEndToEnd, TwoProcessesTypingAtOnceEachTypeTheirOwnCharacters) {
-  TWindows windows(Server->Display, std::chrono::milliseconds(0));
+// A text with more distinct characters than there are free key codes (α
+// to ω twice: 25 of 19) into a window that reads each key 30 ms late
+// arrives exact: a code is bound again only once its second is over.
+// Another process types a text of its own 0.25 s into it: the first left it
+// free codes, and both texts arrive whole, each in its order.
+TEST_F(TypingEndToEnd, ATextWithMoreCharactersThanFreeCodesStaysExactBesideAnotherTypist) {
+  TWindows windows(Server->Display, std::chrono::milliseconds(30));
   ASSERT_NE(windows.D, nullptr);
   const std::string go = "/tmp/tavik_typing_go_" + std::to_string(getpid());
   std::remove(go.c_str());
-  std::latch ready(2);
-  std::string all;
+  TScript greek(windows.Upper);
+  for (int round = 0; round < 2; ++round)
+    for (char32_t c = 0x3B1; c <= 0x3C9; ++c) greek.Text += Utf8(c);
+  TScript second(windows.Upper);
+  second.Text = "\xc3\xa9t\xc3\xa9";  // été
+  second.Before = "  WriteLn('ready');\n  while not FileExists('" + go + "') do\n    Sleep(1);\n";
   TTavikRun runs[2];
-  std::vector<std::thread> typists;
-  for (int i = 0; i < 2; ++i) {
-    TScript script(windows.Upper, 1, 2);
-    const std::string& chars = i == 0 ? Accented : Greek;
-    script.Text = chars + chars + chars;
-    all += script.Text;
-    script.Before = "  WriteLn('ready');\n  while not FileExists('" + go + "') do\n    Sleep(1);\n";
-    typists.emplace_back([&, i, file = ScriptFile(script)] {
-      TTavikRunOptions options;
-      options.FeedInput = [&](int, int out, std::string& soFar) {
-        ASSERT_TRUE(WaitForOutput(out, soFar, "ready\n"));
-        ready.arrive_and_wait();
-        std::ofstream(go) << "go";
-      };
-      runs[i] = RunFile(file, options);
-    });
-  }
-  for (std::thread& t : typists) t.join();
+  std::latch ready(2);
+  std::thread secondTypist([&, file = ScriptFile(second)] {
+    TTavikRunOptions options;
+    options.FeedInput = [&](int, int out, std::string& soFar) {
+      const bool waiting = WaitForOutput(out, soFar, "ready\n");
+      ready.count_down();
+      ASSERT_TRUE(waiting);
+    };
+    runs[1] = RunFile(file, options);
+  });
+  TTavikRunOptions options;
+  options.FeedInput = [&](int, int out, std::string& soFar) {
+    ready.arrive_and_wait();
+    ASSERT_TRUE(WaitForOutput(out, soFar, "typing\n"));
+    ASSERT_TRUE(windows.WaitForUpper(8));  // 0.25 s of reading
+    std::ofstream(go) << "go";
+  };
+  runs[0] = Run(greek, options);
+  secondTypist.join();
   std::remove(go.c_str());
   for (const TTavikRun& run : runs) EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
-  EXPECT_TRUE(windows.WaitForUpper(CharacterCount(all)));
-  EXPECT_EQ(SortedCharacters(windows.UpperText()), SortedCharacters(all)) << windows.UpperText();
-  EXPECT_EQ(windows.Untyped(), 0);  // no Alt, nor a key that had lost its keysym
-  ExpectKeyboardAsBefore("two processes");
+  EXPECT_TRUE(windows.WaitForUpper(CharacterCount(greek.Text + second.Text)));
+  // The two texts apart: the Greek letters are the ones led by 0xCE or 0xCF.
+  std::string greekArrived, secondArrived;
+  const std::string upper = windows.UpperText();
+  for (size_t i = 0; i < upper.size();) {
+    const auto lead = static_cast<unsigned char>(upper[i]);
+    const size_t n = lead < 0x80 ? 1 : 2;
+    (lead == 0xCE || lead == 0xCF ? greekArrived : secondArrived) += upper.substr(i, n);
+    i += n;
+  }
+  EXPECT_EQ(greekArrived, greek.Text);
+  EXPECT_EQ(secondArrived, second.Text);
+  EXPECT_EQ(windows.Untyped(), 0);
+  ExpectKeyboardAsBefore("more characters than codes, and a second typist");
+}
+
+// Two processes typing at once never take the same key code: every
+// character of both texts arrives, and no Alt or other modifier. Also when
+// each runs in a pid namespace of its own, both with process id 1: neither
+// takes the other's codes for those of a process that is gone.
+TEST_F(TypingEndToEnd, TwoProcessesTypingAtOnceEachTypeTheirOwnCharacters) {
+  const bool namespaces = std::system("unshare -Upf true >/dev/null 2>&1") == 0;
+  const struct {
+    const char* Name;
+    std::vector<std::string> Wrapper;
+  } cases[] = {
+      {"one pid namespace", {}},
+      {"two pid namespaces", {"/usr/bin/unshare", "-Upf", "--"}},
+  };
+  for (const auto& c : cases) {
+    if (!c.Wrapper.empty() && !namespaces) {
+      std::printf("no pid namespaces here: %s left out\n", c.Name);
+      continue;
+    }
+    TWindows windows(Server->Display, std::chrono::milliseconds(0));
+    ASSERT_NE(windows.D, nullptr);
+    const std::string go = "/tmp/tavik_typing_go_" + std::to_string(getpid());
+    std::remove(go.c_str());
+    std::latch ready(2);
+    std::string all;
+    TTavikRun runs[2];
+    std::vector<std::thread> typists;
+    for (int i = 0; i < 2; ++i) {
+      TScript script(windows.Upper, 1, 2);
+      const std::string& chars = i == 0 ? Accented : Greek;
+      script.Text = chars + chars + chars;
+      all += script.Text;
+      script.Before = "  WriteLn('ready');\n  while not FileExists('" + go + "') do\n    Sleep(1);\n";
+      typists.emplace_back([&, i, file = ScriptFile(script)] {
+        TTavikRunOptions options;
+        options.FeedInput = [&](int, int out, std::string& soFar) {
+          const bool waiting = WaitForOutput(out, soFar, "ready\n");
+          ready.arrive_and_wait();
+          ASSERT_TRUE(waiting);
+          std::ofstream(go) << "go";
+        };
+        runs[i] = RunFile(file, options, c.Wrapper);
+      });
+    }
+    for (std::thread& t : typists) t.join();
+    std::remove(go.c_str());
+    for (const TTavikRun& run : runs) EXPECT_EQ(run.ExitCode, 0) << c.Name << run.Out << run.Err;
+    EXPECT_TRUE(windows.WaitForUpper(CharacterCount(all))) << c.Name;
+    EXPECT_EQ(SortedCharacters(windows.UpperText()), SortedCharacters(all)) << c.Name << windows.UpperText();
+    EXPECT_EQ(windows.Untyped(), 0) << c.Name;  // no Alt, nor a key that had lost its keysym
+    ExpectKeyboardAsBefore(c.Name);
+  }
 }
 
 // A process killed mid-text leaves its lent codes bound; the next KeySend
@@ -394,4 +495,94 @@ TEST_F(TypingEndToEnd, TheNextTextEmptiesTheCodesOfAKilledTypist) {
   const TTavikRun run = Run(next);
   EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
   ExpectKeyboardAsBefore("after the killed typist");
+}
+
+namespace {
+
+// The suite's server with a window manager of the test's own, which takes
+// every click on a window in a grab of its own (to focus the window) before
+// it lets the window have it.
+class TypingUnderAWindowManager : public TypingEndToEnd {
+protected:
+  static void SetUpTestSuite() {
+    TypingEndToEnd::SetUpTestSuite();
+    if (!Keeper || std::system("command -v openbox >/dev/null 2>&1") != 0) return;
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+      if (std::strncmp(*e, "DISPLAY=", 8) != 0) env.emplace_back(*e);
+    env.push_back("DISPLAY=" + Server->Display);
+    std::vector<char*> envp, argv;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string args[] = {"openbox", "--sm-disable"};
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (posix_spawnp(&Manager, "openbox", &actions, nullptr, argv.data(), envp.data()) != 0) Manager = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    // Managing once it names its check window on the root window; a
+    // starved machine may take long.
+    const Atom check = XInternAtom(Keeper, "_NET_SUPPORTING_WM_CHECK", False);
+    for (int i = 0; Manager != 0 && i < 3000; ++i) {
+      Atom type;
+      int format;
+      unsigned long items = 0, after;
+      unsigned char* value = nullptr;
+      XGetWindowProperty(Keeper, DefaultRootWindow(Keeper), check, 0, 1, False, AnyPropertyType, &type, &format,
+                         &items, &after, &value);
+      if (value) XFree(value);
+      if (items > 0) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    StopManager();
+  }
+  static void TearDownTestSuite() {
+    StopManager();
+    TypingEndToEnd::TearDownTestSuite();
+  }
+  void SetUp() override {
+    TypingEndToEnd::SetUp();
+    if (Manager == 0) GTEST_SKIP() << "no window manager";
+  }
+  static void StopManager() {
+    if (Manager == 0) return;
+    ::kill(Manager, SIGTERM);
+    ::waitpid(Manager, nullptr, 0);
+    Manager = 0;
+  }
+  static inline pid_t Manager = 0;
+};
+
+}  // namespace
+
+// A form filled as a user fills it: a click, a text with characters the
+// keyboard has no key for, a pause of 0 to 2 s (in steps of 100 ms), a
+// click, another such text. Every click reaches the window before the keys
+// typed after it: the lent codes are never given back while a click waits
+// in the window manager's grab, which a change of the mapping holds up.
+TEST_F(TypingUnderAWindowManager, EveryClickComesBeforeTheTextTypedAfterIt) {
+  TWindows windows(Server->Display, std::chrono::milliseconds(0));
+  ASSERT_NE(windows.D, nullptr);
+  const std::string first = "x\xc3\xab\xc3\x85\xc3\xb6";                    // xëÅö
+  const std::string second = "S\xc3\xa3\xe6\x9d\xb1\xe4\xba\xac";           // Sã東京
+  const std::string source = "var\n  I: Int32;\nbegin\n  Target.SetWindow(" + std::to_string(windows.Upper) +
+                             ");\n"
+                             "  Target.Options.KeyPressMin := 5;\n  Target.Options.KeyPressMax := 6;\n"
+                             "  Target.MouseTeleport(Point(50, 50));\n"
+                             "  for I := 0 to 20 do\n  begin\n"
+                             "    Target.MouseClick(EMouseButton.LEFT);\n    Target.KeySend('" + first + "');\n"
+                             "    Sleep(I * 100);\n"
+                             "    Target.MouseClick(EMouseButton.LEFT);\n    Target.KeySend('" + second + "');\n"
+                             "  end;\nend.\n";
+  std::string expected;
+  for (int i = 0; i <= 20; ++i) expected += Click + first + Click + second;
+  const TTavikRun run = RunFile(SourceFile(source));
+  EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+  EXPECT_TRUE(windows.WaitForUpper(CharacterCount(expected)));
+  EXPECT_EQ(windows.UpperText(), expected);
+  EXPECT_EQ(windows.LowerText(), "");
+  ExpectKeyboardAsBefore("under a window manager");
 }

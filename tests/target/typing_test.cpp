@@ -167,6 +167,35 @@ protected:
     const std::vector<int32_t> sleeps(4 * text.size(), 0);
     ni.KeySend(text.data(), static_cast<int32_t>(text.size()), sleeps.data());
   }
+  // Binds every key code without a keysym to F35, as a keyboard with
+  // every code taken has it; the codes it bound.
+  std::vector<int> FillFreeCodes() {
+    const std::vector<KeySym> mapping = Window.Mapping();
+    int lo = 0, hi = 0;
+    XDisplayKeycodes(Window.D, &lo, &hi);
+    const int per = static_cast<int>(mapping.size()) / (hi - lo + 1);
+    std::vector<int> filled;
+    for (int code = lo; code <= hi; ++code) {
+      bool empty = true;
+      for (int i = 0; i < per; ++i) empty = empty && mapping[(code - lo) * per + i] == NoSymbol;
+      if (!empty) continue;
+      std::vector<KeySym> syms(per, XK_F35);
+      XChangeKeyboardMapping(Window.D, code, per, syms.data(), 1);
+      filled.push_back(code);
+    }
+    XSync(Window.D, False);
+    return filled;
+  }
+  void EmptyCodes(const std::vector<int>& codes) {
+    int lo = 0, hi = 0, per = 0;
+    XDisplayKeycodes(Window.D, &lo, &hi);
+    XFree(XGetKeyboardMapping(Window.D, static_cast<KeyCode>(lo), 1, &per));
+    for (int code : codes) {
+      std::vector<KeySym> none(per, NoSymbol);
+      XChangeKeyboardMapping(Window.D, code, per, none.data(), 1);
+    }
+    XSync(Window.D, False);
+  }
   static inline TBareXServer* Server = nullptr;
   TKeyWindow Window{Server ? Server->Display : ""};
 };
@@ -219,23 +248,11 @@ TEST_F(Typing, AnErrorAnywhereLeavesNoKeyDownAndTheMappingAsItWas) {
   EXPECT_EQ(Window.Mapping(), before);
 }
 
-// Without a key code to lend, the text is refused before any of it is
-// typed, and the error names the character.
+// Without a key code to lend, the text waits a few seconds for one and is
+// then refused before any of it is typed; the error names the character.
 TEST_F(Typing, WithoutAFreeKeyCodeTheTextIsRefusedWhole) {
   const std::vector<KeySym> before = Window.Mapping();
-  int lo = 0, hi = 0;
-  XDisplayKeycodes(Window.D, &lo, &hi);
-  const int per = static_cast<int>(before.size()) / (hi - lo + 1);
-  std::vector<int> filled;
-  for (int code = lo; code <= hi; ++code) {
-    bool empty = true;
-    for (int i = 0; i < per; ++i) empty = empty && before[(code - lo) * per + i] == NoSymbol;
-    if (!empty) continue;
-    std::vector<KeySym> syms(per, XK_F35);
-    XChangeKeyboardMapping(Window.D, code, per, syms.data(), 1);
-    filled.push_back(code);
-  }
-  XSync(Window.D, False);
+  const std::vector<int> filled = FillFreeCodes();
   ASSERT_FALSE(filled.empty());
 
   TTypingInterface ni(Window);
@@ -250,11 +267,54 @@ TEST_F(Typing, WithoutAFreeKeyCodeTheTextIsRefusedWhole) {
   EXPECT_EQ(Window.Text, "");
   EXPECT_EQ(ni.Sleeps, 0);
 
-  for (int code : filled) {
-    std::vector<KeySym> none(per, NoSymbol);
-    XChangeKeyboardMapping(Window.D, code, per, none.data(), 1);
-  }
+  EmptyCodes(filled);
   EXPECT_EQ(Window.Mapping(), before);
+}
+
+// A text that finds no free key code waits for one: a code emptied while
+// it waits (here at its first question whether to stop) types its
+// character; a stop while it waits ends the text with nothing typed.
+TEST_F(Typing, WithoutAFreeKeyCodeTheTextWaitsForOne) {
+  const std::vector<KeySym> before = Window.Mapping();
+  const struct {
+    const char* Name;
+    bool Stop;
+    const char* Typed;
+    ETypingEnd End;
+  } cases[] = {
+      {"a code emptied", false, "a\xc3\xa9", ETypingEnd::TYPED},
+      {"a stop", true, "", ETypingEnd::STOPPED},
+  };
+  for (const auto& c : cases) {
+    std::vector<int> filled = FillFreeCodes();
+    ASSERT_FALSE(filled.empty());
+    static std::function<bool()> ask;
+    int asked = 0;
+    ask = [&] {
+      if (++asked == 1 && !c.Stop) {
+        EmptyCodes({filled.back()});
+        filled.pop_back();
+      }
+      return c.Stop;
+    };
+    SetScriptStopQuery([] { return ask(); });
+    TTypingInterface ni(Window);
+    Window.Text.clear();
+    const std::string text = "a\xc3\xa9";
+    const std::vector<int32_t> sleeps(4 * text.size(), 0);
+    try {
+      EXPECT_EQ(ni.KeySend(text.data(), static_cast<int32_t>(text.size()), sleeps.data()), c.End) << c.Name;
+    } catch (const ETavikException& e) {
+      ADD_FAILURE() << c.Name << ": " << e.what();
+    }
+    SetScriptStopQuery(nullptr);
+    Window.Drain();
+    EXPECT_EQ(Window.Text, c.Typed) << c.Name;
+    EXPECT_TRUE(Window.NoKeyDown()) << c.Name;
+    ReturnLentKeys();
+    EmptyCodes(filled);
+    EXPECT_EQ(Window.Mapping(), before) << c.Name;
+  }
 }
 
 // The OEM keys press the characters KeyCodeFromChar puts on them, the left
@@ -340,23 +400,32 @@ TEST_F(Typing, AStopOrTheWindowGoingEndsTheTextBetweenKeys) {
 // A window that reads each key press 30 ms late, long after a text typed
 // without pauses has ended, still reads every character as typed: each
 // lent character keeps a key code of its own until the window has read it.
+// A text with more distinct characters than free key codes (19) binds a
+// code again only once its second is over: it slows and stays exact.
 TEST_F(Typing, AWindowThatReadsLateReadsEveryCharacter) {
   const std::vector<KeySym> before = Window.Mapping();
-  // aé€büΩ日本ß
-  const std::string text = "a\xc3\xa9\xe2\x82\xac" "b\xc3\xbc\xce\xa9\xe6\x97\xa5\xe6\x9c\xac\xc3\x9f";
-  Window.Text.clear();
-  std::thread reader([&] {
-    while (Window.Text.size() < text.size() && Window.ReadLate(std::chrono::milliseconds(30))) {
-    }
-  });
-  TTavikNativeInterface_Linux ni;
-  const std::vector<int32_t> sleeps(4 * text.size(), 0);
-  ni.KeySend(text.data(), static_cast<int32_t>(text.size()), sleeps.data());
-  reader.join();
-  EXPECT_EQ(Window.Text, text);
-  ReturnLentKeys();
-  EXPECT_EQ(Window.Mapping(), before);
-  EXPECT_TRUE(Window.NoKeyDown());
+  std::string greek;  // α to ω twice
+  for (int round = 0; round < 2; ++round)
+    for (char32_t c = 0x3B1; c <= 0x3C9; ++c) greek += Utf8(c);
+  const std::string texts[] = {
+      "a\xc3\xa9\xe2\x82\xac" "b\xc3\xbc\xce\xa9\xe6\x97\xa5\xe6\x9c\xac\xc3\x9f",  // aé€büΩ日本ß
+      greek,
+  };
+  for (const std::string& text : texts) {
+    Window.Text.clear();
+    std::thread reader([&] {
+      while (Window.Text.size() < text.size() && Window.ReadLate(std::chrono::milliseconds(30))) {
+      }
+    });
+    TTavikNativeInterface_Linux ni;
+    const std::vector<int32_t> sleeps(4 * text.size(), 0);
+    ni.KeySend(text.data(), static_cast<int32_t>(text.size()), sleeps.data());
+    reader.join();
+    EXPECT_EQ(Window.Text, text);
+    ReturnLentKeys();
+    EXPECT_EQ(Window.Mapping(), before);
+    EXPECT_TRUE(Window.NoKeyDown());
+  }
 }
 
 // Two typists at once never share a lent key code: the window reads every
