@@ -205,7 +205,8 @@ void StartTimer(const TTavikXLib& x, TLentState& state) {
 
 }  // namespace
 
-TKeyLease::TKeyLease(const TTavikXLib& x, const std::vector<KeySym>& syms, const std::vector<std::string>& texts)
+TKeyLease::TKeyLease(const TTavikXLib& x, const std::vector<KeySym>& syms, const std::vector<std::string>& texts,
+                     const std::function<bool(uint8_t code, KeySym sym)>& typable)
     : X(x), Syms(syms), Texts(texts), Choices(syms.size()) {
   TLentState& state = State();
   std::lock_guard lock(state.Lock);
@@ -221,7 +222,8 @@ TKeyLease::TKeyLease(const TTavikXLib& x, const std::vector<KeySym>& syms, const
   std::unordered_map<KeySym, TKeyChoice> keys;
   for (int level = std::min(mapping.PerCode(), LevelsConsulted) - 1; level >= 0; --level)
     for (int code = mapping.Max(); code >= mapping.Min(); --code)
-      if (!recorded[code] && mapping.At(code, level) != NoSymbol)
+      if (!recorded[code] && mapping.At(code, level) != NoSymbol &&
+          typable(static_cast<uint8_t>(code), mapping.At(code, level)))
         keys[mapping.At(code, level)] = {static_cast<uint8_t>(code), level, false};
   std::vector<KeySym> toLend;
   for (size_t i = 0; i < syms.size(); ++i) {

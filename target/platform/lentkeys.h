@@ -15,6 +15,7 @@
 #include <X11/Xlib.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,10 +35,13 @@ public:
   // Syms are the text's keysyms in order (0 for a character without one)
   // and Texts the characters, for messages. With the server grabbed: empties
   // the codes of processes that are gone, reads the mapping, chooses a key
-  // for each keysym and binds lent codes for those without one. Raises
-  // "KeySend: no key can type "€"" when a keysym has no key and no code can
-  // be lent, before anything is typed.
-  TKeyLease(const TTavikXLib& x, const std::vector<KeySym>& syms, const std::vector<std::string>& texts);
+  // for each keysym and binds lent codes for those without one. A key
+  // counts only where Typable(code, keysym) says the typist can reach that
+  // keysym on it (called under the grab). Raises "KeySend: no key can type
+  // "€"" when a keysym has no key and no code can be lent, before anything
+  // is typed.
+  TKeyLease(const TTavikXLib& x, const std::vector<KeySym>& syms, const std::vector<std::string>& texts,
+            const std::function<bool(uint8_t code, KeySym sym)>& typable);
   // The text has ended: its lent codes stay bound for another second.
   ~TKeyLease();
   TKeyLease(const TKeyLease&) = delete;
