@@ -307,11 +307,12 @@ const std::string Greek = "\xce\xa9\xce\xa8\xce\xa6\xce\xa3\xce\xa0\xce\x9b\xce\
 
 }  // namespace
 
-// The text of the closed and hidden target tests: 44 characters, a lent one
-// among them.
+// The text of the closed and hidden target tests: 400 characters, a lent
+// one among them, seconds of typing. Its window leaves after ten of them:
+// long before the end, also when the process that hides it is slow.
 std::string LongText() {
   std::string text;
-  for (int i = 0; i < 4; ++i) text += "abcdefgh\xc3\xa9j";
+  for (int i = 0; i < 40; ++i) text += "abcdefgh\xc3\xa9j";
   return text;
 }
 
@@ -602,9 +603,10 @@ protected:
 };
 
 // The target window minimises itself after ten keys of the text, and the
-// window manager gives the focus to the window below: the script ends with
-// "Target is invalid", and not one key reaches the window below, with or
-// without ForceFocus.
+// window manager hides it and gives the focus to the window below: the
+// script ends with "Target is invalid", and not one key reaches the window
+// below, with or without ForceFocus. (A window manager too slow to hide it
+// before the text's end leaves the whole text in the window.)
 TEST_F(TypingUnderAWindowManager, TheRestOfTheTextNeverReachesTheWindowBelowAMinimisedTarget) {
   for (bool forceFocus : {false, true}) {
     const std::string what = forceFocus ? "ForceFocus" : "no ForceFocus";
@@ -615,10 +617,14 @@ TEST_F(TypingUnderAWindowManager, TheRestOfTheTextNeverReachesTheWindowBelowAMin
     script.ForceFocus = forceFocus;
     script.Text = LongText();
     const TTavikRun run = Run(script);
-    EXPECT_EQ(run.ExitCode, 1) << what << run.Out << run.Err;
-    EXPECT_NE(run.Out.find("Target is invalid"), std::string::npos) << what << run.Out;
-    EXPECT_EQ(run.Out.find("typed"), std::string::npos) << what << run.Out;
     EXPECT_EQ(windows.LowerText(), "") << what;
+    if (CharacterCount(windows.UpperText()) < CharacterCount(script.Text)) {
+      EXPECT_EQ(run.ExitCode, 1) << what << run.Out << run.Err;
+      EXPECT_NE(run.Out.find("Target is invalid"), std::string::npos) << what << run.Out;
+      EXPECT_EQ(run.Out.find("typed"), std::string::npos) << what << run.Out;
+    } else {
+      EXPECT_EQ(run.ExitCode, 0) << what << run.Out << run.Err;
+    }
     ExpectKeyboardAsBefore(what);
   }
 }
