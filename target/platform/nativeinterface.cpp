@@ -512,8 +512,8 @@ ETypingEnd TTavikNativeInterface_Linux::KeySend(const char* Text, int32_t TextLe
     texts.push_back(c.Text);
   }
   // What the keys type with which modifiers is read under the lease's grab,
-  // with the mapping it chooses the keys from: a character its key types
-  // only with a modifier the mapping has no key for gets a lent code.
+  // with the mapping it chooses the keys from: a character that its key
+  // types only with a modifier the mapping has no key for is lent a code.
   std::optional<TKeyLevels> levels;
   auto typable = [&](uint8_t code, KeySym sym) {
     if (!levels) levels.emplace(x);
@@ -571,7 +571,7 @@ ETypingEnd TTavikNativeInterface_Linux::KeySend(const char* Text, int32_t TextLe
       }
       const TKeyChoice key = chars[i].Sym == 0 ? TKeyChoice{} : lease.Choose(i);
       // A lent code carries its keysym on every level; a key of the mapping
-      // was chosen because the modifiers there are reach its keysym.
+      // is chosen only where the mapping's modifier keys reach its keysym.
       hold(key.Code == 0 || key.Lent ? TTypingModifiers{} : *levels->ModifiersFor(key.Code, chars[i].Sym));
       if (!pressWhileThere(key.Code)) {
         end = ETypingEnd::WINDOW_GONE;
