@@ -331,13 +331,16 @@ private:
 // The key of each keysym that the mapping has: the first code that carries
 // it on the lowest level, the order in which Xlib looks a keysym up. A code
 // lent by anyone is no key of the mapping, since its keysym may go at any
-// moment. The others are marked to be lent.
+// moment, and neither is a key the typist cannot reach the keysym on. The
+// others are marked to be lent.
 std::vector<TKeyChoice> KeysOfTheMapping(const TMapping& mapping, const std::bitset<256>& lent,
-                                         const std::vector<KeySym>& syms) {
+                                         const std::vector<KeySym>& syms,
+                                         const std::function<bool(uint8_t code, KeySym sym)>& typable) {
   std::unordered_map<KeySym, TKeyChoice> keys;
   for (int level = std::min(mapping.PerCode(), LevelsConsulted) - 1; level >= 0; --level)
     for (int code = mapping.Max(); code >= mapping.Min(); --code)
-      if (!lent[code] && mapping.At(code, level) != NoSymbol)
+      if (!lent[code] && mapping.At(code, level) != NoSymbol &&
+          typable(static_cast<uint8_t>(code), mapping.At(code, level)))
         keys[mapping.At(code, level)] = {static_cast<uint8_t>(code), level, false};
   std::vector<TKeyChoice> choices(syms.size());
   for (size_t i = 0; i < syms.size(); ++i) {
@@ -364,8 +367,9 @@ void ReturnAtExit() {
 
 }  // namespace
 
-TKeyLease::TKeyLease(const TTavikXLib& x, const std::vector<KeySym>& syms, const std::vector<std::string>& texts)
-    : X(x), Syms(syms), Texts(texts), Synced(MappingChanges) {
+TKeyLease::TKeyLease(const TTavikXLib& x, const std::vector<KeySym>& syms, const std::vector<std::string>& texts,
+                     std::function<bool(uint8_t code, KeySym sym)> typable)
+    : X(x), Syms(syms), Texts(texts), Typable(std::move(typable)), Synced(MappingChanges) {
   const TClock::time_point deadline = TClock::now() + WaitForCode;
   while (!Lend()) {
     if (TClock::now() >= deadline) {
@@ -392,7 +396,7 @@ bool TKeyLease::Lend() {
   std::lock_guard lock(state.Lock);
   TServerGrab grab(X);
   TLendingView view(X, state);
-  Choices = KeysOfTheMapping(view.Keys(), view.LentCodes(), Syms);
+  Choices = KeysOfTheMapping(view.Keys(), view.LentCodes(), Syms, Typable);
   // Each keysym to lend once, in the order of the text: codes this process
   // holds for it already first, then codes taken, as many as it may.
   std::vector<KeySym> toLend;

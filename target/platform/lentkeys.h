@@ -28,6 +28,7 @@
 #include <X11/Xlib.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,12 +48,14 @@ class TKeyLease {
 public:
   // Syms are the text's keysyms in order (0 for a character without one)
   // and Texts the characters, for messages. Chooses the key of each keysym
-  // on the mapping and lends codes to as many of the others as this
-  // process may hold. With none to lend it waits for one; when none came
+  // on the mapping (a key counts only where Typable(code, keysym) says the
+  // typist can reach that keysym on it; asked under the grab) and lends
+  // codes to as many of the others as this process may hold. With none to lend it waits for one; when none came
   // within a few seconds it raises "KeySend: no key can type "€"", before
   // anything is typed. A stop ends the wait: the caller, which asks for
   // the stop before every key, then types nothing.
-  TKeyLease(const TTavikXLib& x, const std::vector<KeySym>& syms, const std::vector<std::string>& texts);
+  TKeyLease(const TTavikXLib& x, const std::vector<KeySym>& syms, const std::vector<std::string>& texts,
+            std::function<bool(uint8_t code, KeySym sym)> typable);
   // The text has ended: its lent codes keep their keysyms for another
   // second.
   ~TKeyLease();
@@ -76,6 +79,7 @@ private:
   const TTavikXLib& X;
   std::vector<KeySym> Syms;
   std::vector<std::string> Texts;
+  std::function<bool(uint8_t code, KeySym sym)> Typable;
   std::vector<TKeyChoice> Choices;  // per keysym; a lent one's code is looked up at its press
   std::vector<uint8_t> Pool;        // the codes this text holds
   uint8_t Pressed = 0;              // the lent code pressed last, 0 when none

@@ -152,6 +152,18 @@ void TTavikXLib::ChangeKeyboardMapping(uint8_t code, const std::vector<KeySym>& 
     X11Library().XRefreshKeyboardMapping(&event.xmapping);
 }
 
+XkbDescPtr TTavikXLib::GetKeyboardDescription() const {
+  return X11Library().XkbGetMap(Connection, XkbKeyTypesMask | XkbKeySymsMask | XkbKeyActionsMask, XkbUseCoreKbd);
+}
+
+void TTavikXLib::FreeKeyboardDescription(XkbDescPtr description) {
+  if (description) X11Library().XkbFreeKeyboard(description, XkbAllComponentsMask, True);
+}
+
+bool TTavikXLib::GetKeyboardState(XkbStateRec* state) const {
+  return X11Library().XkbGetState(Connection, XkbUseCoreKbd, state) == Success;
+}
+
 Window TTavikXLib::DesktopWindow() const { return X11Library().XDefaultRootWindow(Connection); }
 
 void TTavikXLib::GrabServer() const { X11Library().XGrabServer(Connection); }

@@ -4,6 +4,7 @@
 // process, and the failing call reports failure through its own result.
 #pragma once
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -42,6 +43,14 @@ struct TTavikXLib {
   // Sets the keysyms of one key code (as many as the mapping has per code)
   // and waits for the server; the key code lookup sees the change at once.
   void ChangeKeyboardMapping(uint8_t code, const std::vector<KeySym>& keysyms) const;
+  // The keyboard as clients read its keys: each key's keysyms by group and
+  // level, the key types that choose a level from the modifiers, and each
+  // key's actions (what a modifier key does). Null when the server has no
+  // keyboard extension; freed with FreeKeyboardDescription.
+  XkbDescPtr GetKeyboardDescription() const;
+  static void FreeKeyboardDescription(XkbDescPtr description);
+  // The keyboard's state: the locked group and modifiers among it.
+  bool GetKeyboardState(XkbStateRec* state) const;
   Window DesktopWindow() const;  // the default root window
   // While the server is grabbed it serves this connection alone. The server
   // counts no grabs (one ungrab ends them all) and a grab is the

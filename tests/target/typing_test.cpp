@@ -249,25 +249,62 @@ TEST_F(Typing, AnErrorAnywhereLeavesNoKeyDownAndTheMappingAsItWas) {
 }
 
 // Without a key code to lend, the text waits a few seconds for one and is
-// then refused before any of it is typed; the error names the character.
+// then refused before any of it is typed; the error names the character:
+// one without a key, and one whose key types it only with a level three
+// shift the mapping has no key for (never with Alt instead).
 TEST_F(Typing, WithoutAFreeKeyCodeTheTextIsRefusedWhole) {
   const std::vector<KeySym> before = Window.Mapping();
   const std::vector<int> filled = FillFreeCodes();
-  ASSERT_FALSE(filled.empty());
-
-  TTypingInterface ni(Window);
-  Window.Text.clear();
-  try {
-    Type(ni, "ab\xe2\x82\xac");
-    ADD_FAILURE() << "typed without a key";
-  } catch (const ETavikException& e) {
-    EXPECT_STREQ(e.what(), "KeySend: no key can type \"\xe2\x82\xac\"");
+  int lo = 0, hi = 0;
+  XDisplayKeycodes(Window.D, &lo, &hi);
+  const int per = static_cast<int>(before.size()) / (hi - lo + 1);
+  auto set = [&](int code, KeySym sym) {
+    std::vector<KeySym> syms(per, sym);
+    XChangeKeyboardMapping(Window.D, code, per, syms.data(), 1);
+  };
+  std::vector<int> level3;
+  for (int code = lo; code <= hi; ++code) {
+    const auto first = before.begin() + (code - lo) * per;
+    if (std::find(first, first + per, XK_ISO_Level3_Shift) != first + per) level3.push_back(code);
   }
-  Window.Drain();
-  EXPECT_EQ(Window.Text, "");
-  EXPECT_EQ(ni.Sleeps, 0);
+  ASSERT_FALSE(filled.empty());
+  ASSERT_FALSE(level3.empty());
+
+  const struct {
+    const char* Text;
+    const char* Refused;
+    bool WithoutLevel3;
+  } cases[] = {
+      {"ab\xe2\x82\xac", "\xe2\x82\xac", false},  // ab€
+      {"a\xc2\xa6" "b", "\xc2\xa6", true},      // a¦b: ¦ is on the fourth level of the key of <
+  };
+  for (const auto& c : cases) {
+    if (c.WithoutLevel3) {
+      // Bound to another keysym, not emptied: an empty code could be lent.
+      for (int code : level3) set(code, XK_F35);
+      XSync(Window.D, False);
+    }
+    TTypingInterface ni(Window);
+    Window.Text.clear();
+    Window.Keys.clear();
+    try {
+      Type(ni, c.Text);
+      ADD_FAILURE() << "typed without a key: " << c.Text;
+    } catch (const ETavikException& e) {
+      EXPECT_EQ(e.what(), "KeySend: no key can type \"" + std::string(c.Refused) + "\"");
+    }
+    Window.Drain();
+    EXPECT_EQ(Window.Keys, "") << c.Text;
+    EXPECT_EQ(ni.Sleeps, 0) << c.Text;
+  }
 
   EmptyCodes(filled);
+  for (int code : level3) {
+    const auto first = before.begin() + (code - lo) * per;
+    std::vector<KeySym> syms(first, first + per);
+    XChangeKeyboardMapping(Window.D, code, per, syms.data(), 1);
+  }
+  XSync(Window.D, False);
   EXPECT_EQ(Window.Mapping(), before);
 }
 
@@ -364,33 +401,59 @@ TEST_F(Typing, OemAndSideModifierKeysPressTheirKeys) {
   EXPECT_TRUE(Window.NoKeyDown());
 }
 
-// A stop, or the text's window going, ends the text before its next key:
-// what was held goes up, the rest is not typed, and the caller learns why.
-TEST_F(Typing, AStopOrTheWindowGoingEndsTheTextBetweenKeys) {
+// A stop, or the text's window going or hiding, ends the text before its
+// next key, also when it comes after the look before a character and
+// before that character's press: what was held goes up, the rest is not
+// typed, not one key reaches the window below (which has the focus then),
+// and the caller learns why.
+TEST_F(Typing, AStopOrTheWindowGoingOrHidingEndsTheTextBetweenKeys) {
   SetScriptStopQuery(&StopQuery);
+  auto destroy = [](TKeyWindow& w) {
+    XDestroyWindow(w.D, w.W);
+    XSync(w.D, False);
+  };
+  auto hide = [](TKeyWindow& w) {
+    XUnmapWindow(w.D, w.W);
+    XSync(w.D, False);
+  };
+  // a: down, up; B: shift, down, up; then nothing more. At the third
+  // duration the shift is down and B's press comes next; at the fourth B is
+  // down.
   const struct {
     const char* Name;
     std::function<void(TKeyWindow&)> Act;
+    int ActAt;
     ETypingEnd End;
+    const char* Typed;
+    int Sleeps;  // the last releases the shift
   } cases[] = {
-      {"stop", [](TKeyWindow&) { StopAsked = true; }, ETypingEnd::STOPPED},
-      {"window gone", [](TKeyWindow& w) { XDestroyWindow(w.D, w.W); XSync(w.D, False); },
-       ETypingEnd::WINDOW_GONE},
+      {"stop", [](TKeyWindow&) { StopAsked = true; }, 4, ETypingEnd::STOPPED, "aB", 6},
+      {"window gone", destroy, 4, ETypingEnd::WINDOW_GONE, "aB", 6},
+      {"window hidden", hide, 4, ETypingEnd::WINDOW_GONE, "aB", 6},
+      {"window gone before a press", destroy, 3, ETypingEnd::WINDOW_GONE, "a", 4},
+      {"window hidden before a press", hide, 3, ETypingEnd::WINDOW_GONE, "a", 4},
   };
   for (const auto& c : cases) {
+    TKeyWindow below(Server->Display);
     TKeyWindow window(Server->Display);
+    ASSERT_NE(below.D, nullptr);
     ASSERT_NE(window.D, nullptr);
+    // Under the pointer, the window below gets the keys once the focus
+    // falls back from the window above.
+    XWarpPointer(window.D, 0, DefaultRootWindow(window.D), 0, 0, 0, 0, 50, 50);
+    XSync(window.D, False);
     StopAsked = false;
     TTypingInterface ni(window);
-    // a: down, up; B: shift, down (here it happens), up; then nothing more.
-    ni.ActAt = 4;
+    ni.ActAt = c.ActAt;
     ni.Act = [&] { c.Act(window); };
     const std::string text = "aB\xe2\x82\xac" "cd";
     const std::vector<int32_t> sleeps(4 * text.size(), 0);
     EXPECT_EQ(ni.KeySend(text.data(), static_cast<int32_t>(text.size()), sleeps.data(), window.W), c.End) << c.Name;
     window.Drain();
-    EXPECT_EQ(window.Text, "aB") << c.Name;
-    EXPECT_EQ(ni.Sleeps, 6) << c.Name;  // B's release, then the shift's
+    below.Drain();
+    EXPECT_EQ(window.Text, c.Typed) << c.Name;
+    EXPECT_EQ(below.Keys, "") << c.Name;
+    EXPECT_EQ(ni.Sleeps, c.Sleeps) << c.Name;
     EXPECT_TRUE(window.NoKeyDown()) << c.Name;
   }
   StopAsked = false;
