@@ -137,6 +137,10 @@ protected:
     // Stage 2 runs the executable for the declaration dump: the tests that
     // put another program in its place must not meet that run.
     ASSERT_TRUE(Pump([] { return !ThreadedInitMethodsRunning(); }));
+    // Which output tab is in front once the IDE's own has shown its first
+    // lines (the notices of the start).
+    ASSERT_TRUE(Pump([] { return TavikOutputForm->TavikOutputBox->LineCount() > 0; }));
+    OwnOutputInFront = TavikOutputForm->GetActiveOutputBox() == TavikOutputForm->TavikOutputBox;
   }
 
   static void TearDownTestSuite() {
@@ -198,6 +202,7 @@ protected:
   static inline std::optional<TTempDir> Dir;
   static inline fs::path Folder;
   static inline std::vector<std::string> KeptCopies;
+  static inline bool OwnOutputInFront = false;
   static inline TTavikIDESession* Session = nullptr;
   TTavikScriptTab* Tab = nullptr;
 };
@@ -237,9 +242,11 @@ TEST_F(IDESession, ADamagedSettingsFileIsReportedOnceInTheOutputTab) {
 }
 
 // The old content that a save stopped mid-way kept aside is named at the
-// start, with its file, in the IDE's own output tab; a copy whose file
-// holds its bytes again is removed without a word.
+// start, with its file, in the IDE's own output tab, which comes to the
+// front for it; a copy whose file holds its bytes again is removed without
+// a word.
 TEST_F(IDESession, TheOldContentAStoppedSaveKeptIsNamedAtTheStart) {
+  EXPECT_TRUE(OwnOutputInFront);
   TavikOutputForm->FlushAll();
   const std::string notice = "Tavik was stopped while it saved \"" + (Folder / "cut.tavik").string() +
                              "\": the file may be incomplete.\nIts content from before that save is kept in \"" +
