@@ -774,6 +774,28 @@ TEST_F(IDESession, TheFindPanelSearchesAsTheUserTypes) {
   EXPECT_FALSE(TavikSettings().Editor.FindPanelVisible->AsBoolean());
 }
 
+// The status bar's last panel names the file of the tab in front, after a
+// change of tabs too; a tab without a file names none.
+TEST_F(IDESession, TheStatusBarNamesTheFileOfTheTabInFront) {
+  const fs::path first = Folder / "first.tavik", second = Folder / "second.tavik";
+  std::ofstream(first) << "begin end.\n";
+  std::ofstream(second) << "begin end.\n";
+  const auto shown = [] { return TavikMainStatusBar->StatusBar->GetPanelText(3); };
+  ASSERT_TRUE(Tab->Load(first.string()));
+  EXPECT_EQ(shown(), first.string());
+  TTavikScriptTab* other = TavikScriptTabsForm->AddTab();
+  ASSERT_TRUE(other->Load(second.string()));
+  EXPECT_EQ(shown(), second.string());
+  TavikScriptTabsForm->SetCurrentTab(Tab);
+  EXPECT_EQ(shown(), first.string());
+  TTavikScriptTab* untitled = TavikScriptTabsForm->AddTab();
+  EXPECT_EQ(shown(), "");
+  TavikScriptTabsForm->SetCurrentTab(other);
+  EXPECT_EQ(shown(), second.string());
+  for (TTavikScriptTab* tab : {other, untitled}) ASSERT_TRUE(TavikScriptTabsForm->CloseTab(tab, true));
+  EXPECT_EQ(shown(), TavikCurrentScriptTab()->FileName());
+}
+
 TEST_F(IDESession, TheFunctionListShowsTheScriptsDeclarationsAndLeadsToThem) {
   ASSERT_NE(TavikFunctionListForm, nullptr);
   // Code insight has the engine's declarations before updates start.
