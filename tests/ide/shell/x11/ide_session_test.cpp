@@ -63,6 +63,7 @@
 #include "ide/shell/shell_slots.h"
 #include "ide/shell/tools/debugimage.h"
 #include "ide/editor/editor_findreplace.h"
+#include "ide/editor/editor_popupmenu.h"
 #include "ide/shell/tools/windowselector.h"
 #include "ide/imageviewer/component_imagebox.h"
 #include "ide/controls/component_scrollbar.h"
@@ -794,6 +795,51 @@ TEST_F(IDESession, TheStatusBarNamesTheFileOfTheTabInFront) {
   EXPECT_EQ(shown(), second.string());
   for (TTavikScriptTab* tab : {other, untitled}) ASSERT_TRUE(TavikScriptTabsForm->CloseTab(tab, true));
   EXPECT_EQ(shown(), TavikCurrentScriptTab()->FileName());
+}
+
+// A key a menu shows does what its item does. The editor takes the keys it
+// binds before any menu: a menu item may show one only for the command the
+// editor binds it to. Pressed in the editor, Select Word's key selects the
+// word and Add Documentation Comment's writes the comment.
+TEST_F(IDESession, TheKeysTheMenusShowDoWhatTheirItemsDo) {
+  TTavikEditor* editor = Tab->Editor();
+  auto* popup = dynamic_cast<TTavikTabPopupMenu*>(editor->PopupMenu.data());
+  ASSERT_NE(popup, nullptr);
+  const std::map<QAction*, int> commands = {
+      {TavikMainForm->Item("MenuItemUndo"), ecUndo},   {TavikMainForm->Item("MenuItemRedo"), ecRedo},
+      {TavikMainForm->Item("MenuItemCut"), ecCut},     {TavikMainForm->Item("MenuItemCopy"), ecCopy},
+      {TavikMainForm->Item("MenuItemPaste"), ecPaste}, {TavikMainForm->Item("MenuItemSelectAll"), ecSelectAll},
+      {popup->Undo, ecUndo},   {popup->Redo, ecRedo},   {popup->Cut, ecCut},
+      {popup->Copy, ecCopy},   {popup->Paste, ecPaste}, {popup->SelectAll, ecSelectAll},
+      {popup->AddDocumentation, ecDocumentation}};
+  QList<QAction*> items = TavikMainForm->actions();
+  items.append(popup->actions());
+  for (QAction* item : items) {
+    if (item->shortcut().isEmpty()) continue;
+    SCOPED_TRACE(item->text().toStdString());
+    const QKeyCombination key = item->shortcut()[0];
+    const int bound = FindKeyCommand(editor->Keystrokes, QtKeyToKeyCode(key.key()),
+                                     QtModifiersToShift(int(key.keyboardModifiers())));
+    const auto command = commands.find(item);
+    EXPECT_EQ(bound, command == commands.end() ? 0 : command->second);
+  }
+
+  const std::string script = "procedure Greet;\nbegin\n  WriteLn('hello');\nend;\n";
+  editor->SetText(script);
+  TavikMainForm->activateWindow();
+  editor->setFocus();
+  ASSERT_TRUE(Pump([&] { return QApplication::activeWindow() == TavikMainForm && editor->hasFocus(); }));
+  const auto press = [&](QAction* Item) {
+    const QKeyCombination key = Item->shortcut()[0];
+    QTest::keyClick(editor, key.key(), key.keyboardModifiers());
+  };
+  editor->SetCaret(3, 5);
+  press(TavikMainForm->Item("MenuItemSelectWord"));
+  EXPECT_EQ(editor->selectedText().toStdString(), "WriteLn");
+  EXPECT_EQ(editor->Text(), script);
+  press(popup->AddDocumentation);
+  EXPECT_TRUE(editor->Text().starts_with("(*\nGreet\n-----\n")) << editor->Text();
+  Tab->MarkSaved();
 }
 
 TEST_F(IDESession, TheFunctionListShowsTheScriptsDeclarationsAndLeadsToThem) {
