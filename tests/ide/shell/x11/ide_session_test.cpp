@@ -1478,6 +1478,29 @@ TEST_F(IDESession, BackupsReturnOpensTheSelectedCopyAndEscapeCloses) {
   TavikScriptTabsForm->GetCurrentTab()->MarkSaved();
 }
 
+// The preview's corner between its two scroll bars is in the theme's frame
+// colour, as a script tab's is.
+TEST_F(IDESession, TheBackupsPreviewsScrollBarCornerIsInTheTheme) {
+  const fs::path folder = Folder / "WideBackups";
+  fs::create_directories(folder);
+  std::string script;
+  for (int i = 0; i < 200; i++) script += "  WriteLn('" + std::string(300, 'w') + "');\n";
+  ASSERT_TRUE(ZipAppend((folder / "wide.zip").string(), "", script));
+  const std::string saved = std::exchange(TavikEnv::BackupsPath, folder.string() + "/");
+  TTavikBackupsForm form(TavikMainForm);
+  form.show();
+  ASSERT_TRUE(Pump([&] { return !form.Loading() && form.TreeView->Tree->topLevelItemCount() == 1; }));
+  TavikEnv::BackupsPath = saved;
+  form.TreeView->SetSelected(form.TreeView->Tree->topLevelItem(0)->child(0));
+  TTavikEditor* editor = form.Editor;
+  ASSERT_TRUE(Pump([&] {
+    return editor->isVisible() && editor->VertScrollBar->isVisible() && editor->HorzScrollBar->isVisible();
+  }));
+  const QPoint corner = editor->mapTo(&form, QPoint(editor->width() - editor->VertScrollBar->width() / 2,
+                                                    editor->height() - editor->HorzScrollBar->height() / 2));
+  EXPECT_EQ(form.grab().toImage().pixelColor(corner), ToQColor(TavikComponentTheme->ColorFrame));
+}
+
 }  // namespace
 
 namespace {
