@@ -77,8 +77,9 @@ bool IsDesktop(const TPixel& P) { return P.R == 0 && P.G == 0 && P.B == 0; }
 // The text lines drawn in a screen rectangle: for each run of rows holding
 // pixels other than the rectangle's most common colour (its background),
 // the run's middle row and its rightmost such pixel, in screen coordinates.
-// Runs across the whole width (bands, the caret line's highlight) are no
-// text and are left out.
+// Runs whose every row is filled across the whole width (bands, the caret
+// line's highlight) are no text and are left out; a text line may well run
+// past the rectangle's right edge.
 struct TInkLine {
   int Y, Right;
 };
@@ -92,18 +93,24 @@ std::vector<TInkLine> InkLines(const TScreen& Screen, int X, int Y, int W, int H
   for (const auto& [colour, n] : counts)
     if (n > counts[background]) background = colour;
   int start = -1, right = -1;
+  bool text = false;
   for (int row = 0; row <= H; row++) {
-    int rowRight = -1;
+    int rowRight = -1, inked = 0;
     for (int col = 0; row < H && col < W; col++) {
       const TPixel& p = pixels[size_t(row * W + col)];
-      if (((p.R << 16) | (p.G << 8) | p.B) != background) rowRight = col;
+      if (((p.R << 16) | (p.G << 8) | p.B) != background) {
+        rowRight = col;
+        inked++;
+      }
     }
     if (rowRight >= 0) {
       if (start < 0) start = row;
       right = std::max(right, rowRight);
+      text = text || inked < W;
     } else if (start >= 0) {
-      if (right < W - 1) lines.push_back({Y + (start + row - 1) / 2, X + right});
+      if (text) lines.push_back({Y + (start + row - 1) / 2, X + right});
       start = right = -1;
+      text = false;
     }
   }
   return lines;
