@@ -111,6 +111,9 @@ TTavikBackupsForm::TTavikBackupsForm(QWidget* Parent) : QWidget(Parent, Qt::Wind
   RightPanel->installEventFilter(this);  // a click on it reloads as activating the window does
   EnsureTavikComponentTheme();
   SetThemeColors(RightPanel, TavikComponentTheme->ColorBackground);
+  // The preview leaves the corner between its scroll bars to the panel
+  // under it, as a script tab's page does.
+  SetThemeColors(right, TavikComponentTheme->ColorFrame);
   Editor = new TTavikEditor(right, 0);
   Editor->setReadOnly(true);
   stack->addWidget(RightPanel);

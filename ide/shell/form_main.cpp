@@ -347,7 +347,9 @@ void TTavikMainForm::BuildMenus() {
       e.setSelection(line, 0, line, e.lineLength(line) - (e.text(line).endsWith('\n') ? 1 : 0));
     });
   });
-  AddItem(m, "MenuItemSelectWord", "Select Word", "Ctrl+D", [] {
+  // Ctrl+D is the editor's own key for a documentation comment, which it
+  // takes before any menu.
+  AddItem(m, "MenuItemSelectWord", "Select Word", "Ctrl+Shift+D", [] {
     WithEditor([](TTavikEditor& e) {
       const long at = e.SendScintilla(QsciScintilla::SCI_GETCURRENTPOS);
       const long start = e.SendScintilla(QsciScintilla::SCI_WORDSTARTPOSITION, at, 1L);

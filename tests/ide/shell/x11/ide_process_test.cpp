@@ -1045,6 +1045,35 @@ TEST_F(IDEEditing, EditingKeysInOneLineFieldsLeaveTheScript) {
   Stop();
 }
 
+// The notes read at the start are no edit: Ctrl+Z right after the start
+// takes nothing out of the pad, and nothing empty is stored. A typed edit
+// is undone, and redone with Ctrl+Shift+Z; the settings file, written a
+// moment after each change, shows each key handled in turn.
+TEST_F(IDEEditing, UndoInTheNotesGoesBackToTheNotesReadAtTheStart) {
+  fs::create_directories(Folder / "Data");
+  const fs::path file = Folder / "Data" / "settings.ini";
+  std::ofstream(file) << "[General]\nNotes=" << BaseEncode(EBaseEncoding::b64, "kept notes") << "\n";
+  const auto stored = [&] { return BaseDecode(EBaseEncoding::b64, INIFileRead(file.string(), "General", "Notes", "")); };
+  Start();
+  Keys(ViewMenu);
+  Keys(Downs(6));
+  const std::string notes = AwaitWindow("Notes");
+  ASSERT_FALSE(notes.empty());
+  const TPlaced at = Placed(notes);
+  ClickAt(notes, at.W / 2, at.H / 2);
+  KeysTo(notes, "ctrl+End ctrl+z");
+  TypeTo(notes, " more");
+  EXPECT_TRUE(WaitUntil([&] { return stored() == "kept notes more"; }, 20000)) << stored();
+  KeysTo(notes, "ctrl+z");
+  EXPECT_TRUE(WaitUntil([&] { return stored() == "kept notes"; }, 20000)) << stored();
+  // Nothing older to undo; the redo gives the typed text back.
+  KeysTo(notes, "ctrl+z ctrl+shift+z");
+  EXPECT_TRUE(WaitUntil([&] { return stored() == "kept notes more"; }, 20000)) << stored();
+  Keys("ctrl+q");
+  EXPECT_EQ(WaitExit(), 0);
+  EXPECT_EQ(stored(), "kept notes more");
+}
+
 // Find Declaration on an overloaded routine asks which overload is meant:
 // Down and Return in the chooser open the second, whose declaration is
 // then selected; the test overtypes it and saves, to read the result in the
