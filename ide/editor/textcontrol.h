@@ -102,6 +102,8 @@ public:
   std::string WordAt(int Line, int Column, int* Start = nullptr, int* End = nullptr) const;
   std::string WordAtCaret() const { return WordAt(CaretLine(), CaretColumn()); }
   static bool IsIdentChar(unsigned char C) { return C == '_' || (C >= '0' && C <= '9') || ((C | 32) >= 'a' && (C | 32) <= 'z') || C >= 0x80; }
+  // A byte inside a character, not at its start: no column falls there.
+  static bool IsUtf8Continuation(unsigned char C) { return (C & 0xC0) == 0x80; }
 
   // Vertical: Min 1, Max the view's line count + 1 (+ the page - 1 past
   // the end of file), page the lines in the window, position the top line.
