@@ -382,15 +382,20 @@ std::pair<size_t, size_t> SharedEnds(std::string_view A, std::string_view B) {
 }  // namespace
 
 void TTavikTextControl::TellAccessibility(const THold& Hold) {
-  const long length = SendScintilla(SCI_GETLENGTH);
-  const std::string_view now(reinterpret_cast<const char*>(SendScintilla(SCI_GETCHARACTERPOINTER)), size_t(length));
   size_t head = 0;
   QString removed, inserted;
   if (const THeldChange& first = Hold.Changes[0]; !Hold.Before) {
+    // The range alone, which leaves the component's gap where the key put it.
     head = size_t(first.Position);
-    if (first.Type & SC_MOD_INSERTTEXT) inserted = QString::fromUtf8(now.data() + head, first.Length);
-    else removed = QString::fromUtf8(Hold.FirstDeleted.data(), qsizetype(Hold.FirstDeleted.size()));
+    if (first.Type & SC_MOD_INSERTTEXT)
+      inserted = QString::fromUtf8(
+          reinterpret_cast<const char*>(SendScintilla(SCI_GETRANGEPOINTER, (unsigned long)head, long(first.Length))),
+          first.Length);
+    else
+      removed = QString::fromUtf8(Hold.FirstDeleted.data(), qsizetype(Hold.FirstDeleted.size()));
   } else {
+    const long length = SendScintilla(SCI_GETLENGTH);
+    const std::string_view now(reinterpret_cast<const char*>(SendScintilla(SCI_GETCHARACTERPOINTER)), size_t(length));
     const std::string& before = *Hold.Before;
     size_t tail = 0;
     std::tie(head, tail) = SharedEnds(before, now);

@@ -5,7 +5,9 @@
 // which must be on a platform with the AT-SPI bridge (xcb). The bus
 // processes form one process group that goes with the object; the launcher
 // runs without the display, so that it leaves no bus address on the shared
-// display's root window for other programs to find.
+// display's root window for other programs to find, and with a runtime
+// folder of its own, where it makes its bus's socket (the default is one
+// path for all of the user's processes, which concurrent runs would share).
 #pragma once
 
 #include <fcntl.h>
@@ -18,7 +20,9 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 extern char** environ;
@@ -50,23 +54,30 @@ public:
     text.resize(text.find('\n'));
     setenv("DBUS_SESSION_BUS_ADDRESS", text.c_str(), 1);
     setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
-    std::vector<std::string> launcherEnvironment;
+    char runtime[] = "/tmp/tavik-a11y-XXXXXX";  // made private
+    if (mkdtemp(runtime) == nullptr) return;
+    FRuntime = runtime;
+    std::vector<std::string> launcherEnvironment{"XDG_RUNTIME_DIR=" + FRuntime};
     for (char** e = environ; *e != nullptr; ++e)
-      if (std::string(*e).rfind("DISPLAY=", 0) != 0) launcherEnvironment.emplace_back(*e);
+      if (std::string(*e).rfind("DISPLAY=", 0) != 0 && std::string(*e).rfind("XDG_RUNTIME_DIR=", 0) != 0)
+        launcherEnvironment.emplace_back(*e);
     std::vector<char*> env;
     for (std::string& e : launcherEnvironment) env.push_back(e.data());
     env.push_back(nullptr);
     Spawn(Launcher, {Launcher}, nullptr, env.data());
   }
   ~TAccessibilityBus() {
-    if (FGroup <= 0) return;
-    kill(-FGroup, SIGTERM);
-    for (const pid_t child : FChildren) waitpid(child, nullptr, 0);
-    // The bus the launcher started, and the registry on it, end a moment
-    // after it.
-    const QDeadlineTimer deadline(10000);
-    while (kill(-FGroup, 0) == 0 && !deadline.hasExpired()) usleep(10000);
-    kill(-FGroup, SIGKILL);
+    if (FGroup > 0) {
+      kill(-FGroup, SIGTERM);
+      for (const pid_t child : FChildren) waitpid(child, nullptr, 0);
+      // The bus the launcher started, and the registry on it, end a moment
+      // after it.
+      const QDeadlineTimer deadline(10000);
+      while (kill(-FGroup, 0) == 0 && !deadline.hasExpired()) usleep(10000);
+      kill(-FGroup, SIGKILL);
+    }
+    std::error_code ignored;
+    if (!FRuntime.empty()) std::filesystem::remove_all(FRuntime, ignored);
   }
   TAccessibilityBus(const TAccessibilityBus&) = delete;
   TAccessibilityBus& operator=(const TAccessibilityBus&) = delete;
@@ -101,4 +112,5 @@ private:
 
   pid_t FGroup = 0;
   std::vector<pid_t> FChildren;
+  std::string FRuntime;  // the launcher's runtime folder
 };
