@@ -190,8 +190,9 @@ int main(int argc, char** argv) {
     ++argv, --argc;
     TAccessibilityBus bus;
     if (!bus.Started()) {
-      std::fprintf(stderr, "No AT-SPI bus: %s and dbus-daemon are needed\n", TAccessibilityBus::Launcher);
-      return 1;
+      std::fprintf(stderr, "BM_ReplaceAllAccessible skipped: no AT-SPI bus (%s and dbus-daemon)\n",
+                   TAccessibilityBus::Launcher);
+      return 0;
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
     Register("BM_ReplaceAllAccessible");
