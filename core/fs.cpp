@@ -24,6 +24,7 @@
 
 #include "core/digest.h"
 #include "core/env.h"
+#include "core/processes.h"
 #include "core/vartype_string.h"
 
 struct TTavikFileLock {
@@ -188,7 +189,7 @@ pid_t TempWriter(std::string_view entry, const std::string& name) {
 }
 
 // A process that still runs (or that we may not signal) may still be writing.
-bool WriterGone(pid_t pid) { return pid != getpid() && kill(pid, 0) != 0 && errno == ESRCH; }
+bool WriterGone(pid_t pid) { return pid != getpid() && ProcessGone(pid); }
 
 void RemoveStaleTempsIn(const std::string& folder, const std::string& name) {
   DIR* dir = opendir(folder.c_str());
