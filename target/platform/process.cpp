@@ -116,9 +116,13 @@ public:
   THeldProcesses(const THeldProcesses&) = delete;
   THeldProcesses& operator=(const THeldProcesses&) = delete;
 
-  void Add(pid_t Pid) {
+  // False when the process cannot be held (it has gone, or the kernel has
+  // no process descriptors).
+  bool Add(pid_t Pid) {
     const int descriptor = static_cast<int>(::syscall(SYS_pidfd_open, Pid, 0));
-    if (descriptor >= 0) FHeld.push_back({Pid, descriptor, false});
+    if (descriptor < 0) return false;
+    FHeld.push_back({Pid, descriptor, false});
+    return true;
   }
 
   // Adds every process below the held ones not held yet: their children,
@@ -133,12 +137,10 @@ public:
     for (size_t at = 0; at < FHeld.size(); ++at) {
       for (const auto& [pid, parent] : parents) {
         if (parent != FHeld[at].Pid || Holds(pid)) continue;
-        const size_t before = FHeld.size();
-        Add(pid);
         // Looked at again once held: the id may have gone to another
         // process between the two looks.
         TProcessStat stat;
-        if (FHeld.size() > before && !(ReadProcessStat(pid, stat) && stat.Parent == parent)) {
+        if (Add(pid) && !(ReadProcessStat(pid, stat) && stat.Parent == parent)) {
           ::close(FHeld.back().Descriptor);
           FHeld.pop_back();
         }
@@ -236,11 +238,18 @@ public:
   // is kept.
   void End(std::chrono::milliseconds Grace) {
     THeldProcesses held;
+    bool holding;
     {
       std::lock_guard<std::mutex> guard(State->Lock);
       if (State->Exited) return;
       // Not yet reaped: the id is still the child's.
-      held.Add(Pid);
+      holding = held.Add(Pid);
+    }
+    if (!holding) {
+      // Without process descriptors only the child itself can be reached.
+      if (Signal(SIGTERM) && !Wait(static_cast<int32_t>(Grace.count()))) Signal(SIGKILL);
+      Wait(-1);
+      return;
     }
     held.AddWhatTheyStarted();
     held.Signal(SIGTERM);
