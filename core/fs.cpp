@@ -25,6 +25,7 @@
 
 #include "core/digest.h"
 #include "core/env.h"
+#include "core/processes.h"
 #include "core/vartype_string.h"
 
 struct TTavikFileLock {
@@ -189,7 +190,7 @@ pid_t TempWriter(std::string_view entry, const std::string& name) {
 }
 
 // A process that still runs (or that we may not signal) may still be writing.
-bool WriterGone(pid_t pid) { return pid != getpid() && kill(pid, 0) != 0 && errno == ESRCH; }
+bool WriterGone(pid_t pid) { return pid != getpid() && ProcessGone(pid); }
 
 // The file's name and the writer of one of this program's temporaries in a
 // folder that holds those of many files (the temporary folder); false for
