@@ -24,7 +24,7 @@ TTavikNotesForm::TTavikNotesForm(QWidget* Parent) : QWidget(Parent, Qt::Window) 
   layout->addWidget(Memo);
   // Redo also on the key the IDE's menus show for it. Unbound here, that key
   // went to the main window's Redo, which redoes in the script instead.
-  Memo->standardCommands()->find(QsciCommand::Redo)->setAlternateKey(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
+  Memo->standardCommands()->find(QsciCommand::Redo)->setAlternateKey((Qt::CTRL | Qt::SHIFT | Qt::Key_Z).toCombined());
   Load(TavikSettings().General.Notes->AsString());
   // The write takes the text through the collector below.
   QObject::connect(Memo, &QsciScintilla::textChanged, this, [] { WriteTavikSettingsSoon(TYPING_PAUSE); });

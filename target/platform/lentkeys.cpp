@@ -1,7 +1,6 @@
 #include "target/platform/lentkeys.h"
 
 #include <X11/Xatom.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,7 +9,6 @@
 #include <atomic>
 #include <bitset>
 #include <cctype>
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -19,6 +17,7 @@
 #include <unordered_map>
 
 #include "core/base.h"
+#include "core/processes.h"
 #include "core/threading.h"
 
 namespace {
@@ -88,17 +87,6 @@ bool CanLookUp(const TOwner& owner) {
   const TOwner self = Self();
   return self.Machine != std::array<uint32_t, 4>{} && self.PidSpace != 0 && owner.Machine == self.Machine &&
          owner.PidSpace == self.PidSpace;
-}
-
-// A process of this machine and pid namespace that ended, also one not yet
-// reaped by its parent.
-bool ProcessGone(unsigned long pid) {
-  if (pid == 0 || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)) return true;
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return false;
-  const size_t end = line.rfind(')');
-  return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'Z';
 }
 
 // A code this process has bound.
@@ -235,7 +223,7 @@ public:
           ours[code] = true;
         else
           Unbind(x, code, r.Sym);  // left by an earlier process of this id
-      } else if (CanLookUp(r.Owner) ? ProcessGone(r.Owner.Pid) : Old(r)) {
+      } else if (CanLookUp(r.Owner) ? ProcessGone(static_cast<pid_t>(r.Owner.Pid)) : Old(r)) {
         Unbind(x, code, r.Sym);
       } else {
         Others.push_back(r);
