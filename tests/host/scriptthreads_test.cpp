@@ -96,13 +96,13 @@ struct TScriptFixture : testing::Test {
   }
 };
 
+// The schedule waits a minute between ticks: only a terminate that wakes it
+// ends it within the ten seconds waited for.
 TEST_F(TScriptFixture, TerminatingAWaitingScheduleEndsItAtOnce) {
-  auto schedule = Start<TTavikThreadSchedule>("Tick", 1000);
+  auto schedule = Start<TTavikThreadSchedule>("Tick", 60000);
   ASSERT_TRUE(Within(5s, [&] { return Counter("Ticks") == 1; }));
-  const auto before = steady_clock::now();
   schedule->Terminate();
-  EXPECT_TRUE(schedule->WaitForTerminate(5000));
-  EXPECT_LT(steady_clock::now() - before, 100ms);
+  EXPECT_TRUE(schedule->WaitForTerminate(10000));
   EXPECT_EQ(Counter("Ticks"), 1);
 }
 
