@@ -175,8 +175,12 @@ void ImportMisc(TTavikScript& script) {
              }>(),
 
       Source("procedure TerminateScript; overload;", "begin\n  Halt;\nend;"),
+      // The reason is the program's line, never the end of a script's Write.
+      Section("!Hidden"),
+      Func<"procedure _WriteProgramLine(Line: String);", [](S line) { OutputProgramLine(line); }>(),
+      Section("Misc"),
       Source("procedure TerminateScript(Reason: String); overload;",
-             "begin\n  WriteLn('Script Terminated: ' + Reason);\n  TerminateScript();\nend;"),
+             "begin\n  _WriteProgramLine('Script Terminated: ' + Reason);\n  TerminateScript();\nend;"),
 
 
       // A terminal cannot be cleared: only the IDE's output box hears it.

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +25,7 @@
 
 #include "core/digest.h"
 #include "core/env.h"
+#include "core/processes.h"
 #include "core/vartype_string.h"
 
 struct TTavikFileLock {
@@ -188,24 +190,64 @@ pid_t TempWriter(std::string_view entry, const std::string& name) {
 }
 
 // A process that still runs (or that we may not signal) may still be writing.
-bool WriterGone(pid_t pid) { return pid != getpid() && kill(pid, 0) != 0 && errno == ESRCH; }
+bool WriterGone(pid_t pid) { return pid != getpid() && ProcessGone(pid); }
 
-void RemoveStaleTempsIn(const std::string& folder, const std::string& name) {
+// The file's name and the writer of one of this program's temporaries in a
+// folder that holds those of many files (the temporary folder); false for
+// any other name.
+bool ParseTempName(std::string_view entry, std::string& name, pid_t& writer) {
+  const size_t at = entry.rfind(TEMP_MARKER);
+  if (at == std::string_view::npos || at < 2 || entry[0] != '.') return false;
+  name = std::string(entry.substr(1, at - 1));
+  writer = TempWriter(entry, name);
+  return writer > 0;
+}
+
+// Removes the regular file of that name in the open folder; never a link or
+// a folder put in its place.
+void UnlinkRegularAt(DIR* dir, const char* entry) {
+  struct stat st {};
+  if (fstatat(dirfd(dir), entry, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) unlinkat(dirfd(dir), entry, 0);
+}
+
+// Whether a writer of that name still has a copy of old bytes in the
+// folder: its temporary there holds the new bytes of the same save, which
+// the notice of the copy names (see KeptOldContents).
+bool HasKeptCopy(const std::string& folder, const std::string& name, pid_t writer);
+
+void RemoveStaleTempsIn(const std::string& folder, const std::string& name, bool keptWithCopies) {
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) return;
   while (dirent* e = readdir(dir)) {
     const pid_t writer = TempWriter(e->d_name, name);
-    struct stat st {};
-    if (writer > 0 && WriterGone(writer) && fstatat(dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(st.st_mode))
-      unlinkat(dirfd(dir), e->d_name, 0);
+    if (writer > 0 && WriterGone(writer) && !(keptWithCopies && HasKeptCopy(folder, name, writer)))
+      UnlinkRegularAt(dir, e->d_name);
   }
   closedir(dir);
 }
 
-// The program's temporary folder (the data folder's Temp), where the
-// in-place road keeps copies of a file's bytes: made again when it was
-// removed, and private to the user. 0, or the reason it cannot be had.
+// PrivateTempFolder's reason for a folder of another user: its owner could
+// read the copies or put links in their place.
+constexpr int FOREIGN_FOLDER = -1;
+
+std::string TempFolderReason(int error) {
+  return error == FOREIGN_FOLDER ? "it belongs to another user" : std::strerror(error);
+}
+
+// The program's temporary folder (the data folder's Temp) as it is now, when
+// it is a folder of this user's own (not a link): empty otherwise. Nothing
+// of another user's folder is read or removed.
+std::string OwnTempFolder() {
+  const std::string folder = TTavikPath::PathExcludeTrailingSep(TavikEnv::TempPath);
+  struct stat st {};
+  if (folder.empty() || lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return {};
+  return folder;
+}
+
+// The program's temporary folder, where the in-place road keeps copies of
+// a file's bytes: made again when it was removed, and private to the user.
+// A folder of another user is not used. 0, or the reason it cannot be had
+// (an error number or FOREIGN_FOLDER).
 int PrivateTempFolder(std::string& folder) {
   folder = TTavikPath::PathExcludeTrailingSep(TavikEnv::TempPath);
   if (folder.empty()) return ENOENT;
@@ -215,12 +257,13 @@ int PrivateTempFolder(std::string& folder) {
   struct stat st {};
   if (lstat(folder.c_str(), &st) != 0) return errno;
   if (!S_ISDIR(st.st_mode)) return ENOTDIR;
-  if (st.st_uid == geteuid() && (st.st_mode & 07777) != 0700 && chmod(folder.c_str(), 0700) != 0) return errno;
+  if (st.st_uid != geteuid()) return FOREIGN_FOLDER;
+  if ((st.st_mode & 07777) != 0700 && chmod(folder.c_str(), 0700) != 0) return errno;
   return 0;
 }
 
 std::string InTempFolder(const std::string& folder, int error) {
-  return Format("cannot write in the temporary folder \"%s\": %s", folder, std::strerror(error));
+  return Format("cannot write in the temporary folder \"%s\": %s", folder, TempFolderReason(error));
 }
 
 // The old bytes of a file written in place stay in the temporary folder
@@ -317,46 +360,96 @@ bool LeftOver(const std::string& copy, pid_t writer) {
   return CopiesInUse.count(copy) == 0;
 }
 
-// Calls visit(copy, source) for each copy in the temporary folder that is
-// left over, after removing the side files that lost their copy.
+// A copy left over in the temporary folder: what its side file says, and
+// the temporaries in which its writer (another process, gone) held the new
+// bytes of that save.
+struct TKeptCopy {
+  std::string Copy;
+  TKeptSource Source;
+  std::vector<std::string> Saving;
+};
+
+bool HasKeptCopy(const std::string& folder, const std::string& name, pid_t writer) {
+  bool found = false;
+  if (DIR* dir = opendir(folder.c_str())) {
+    TKeptName kept;
+    while (dirent* e = readdir(dir))
+      if (ParseKeptName(e->d_name, kept) && !kept.Side && kept.FileName == name && kept.Writer == writer) found = true;
+    closedir(dir);
+  }
+  return found;
+}
+
+// Calls visit(kept) for each copy in the temporary folder that is left
+// over, after removing the side files that lost their copy.
 template <class F>
 void ForEachKeptCopy(F&& visit) {
-  const std::string folder = TTavikPath::PathExcludeTrailingSep(TavikEnv::TempPath);
+  const std::string folder = OwnTempFolder();
   if (folder.empty()) return;
-  std::map<std::string, std::string> copies;  // path -> the file's name
+  std::map<std::string, TKeptName> copies;  // by path
   std::vector<std::string> sides;
+  std::map<std::pair<std::string, pid_t>, std::vector<std::string>> temps;  // by file name and writer
   if (DIR* dir = opendir(folder.c_str())) {
     while (dirent* e = readdir(dir)) {
       TKeptName name;
-      if (!ParseKeptName(e->d_name, name)) continue;
+      std::string tempOf;
+      pid_t tempWriter = 0;
       std::string path = folder + "/" + e->d_name;
-      if (!LeftOver(name.Side ? path.substr(0, path.size() - SIDE_SUFFIX.size()) : path, name.Writer)) continue;
-      if (name.Side) sides.push_back(std::move(path));
-      else copies[std::move(path)] = name.FileName;
+      if (ParseKeptName(e->d_name, name)) {
+        if (!LeftOver(name.Side ? path.substr(0, path.size() - SIDE_SUFFIX.size()) : path, name.Writer)) continue;
+        if (name.Side) sides.push_back(std::move(path));
+        else copies[std::move(path)] = std::move(name);
+      } else if (ParseTempName(e->d_name, tempOf, tempWriter) && tempWriter != getpid()) {
+        temps[{tempOf, tempWriter}].push_back(std::move(path));
+      }
     }
     closedir(dir);
   }
   for (const std::string& side : sides)
     if (copies.count(side.substr(0, side.size() - SIDE_SUFFIX.size())) == 0) unlink(side.c_str());
   for (const auto& [copy, name] : copies) {
-    TKeptSource source = ReadSide(copy + std::string(SIDE_SUFFIX));
-    source.Name = name;
-    visit(copy, source);
+    TKeptCopy kept{copy, ReadSide(copy + std::string(SIDE_SUFFIX)), {}};
+    kept.Source.Name = name.FileName;
+    if (const auto saving = temps.find({name.FileName, name.Writer}); saving != temps.end()) kept.Saving = saving->second;
+    std::sort(kept.Saving.begin(), kept.Saving.end());
+    visit(kept);
   }
 }
 
+// The copy of old bytes and its side file.
 void RemoveKeptCopy(const std::string& copy) {
   unlink(copy.c_str());
   unlink((copy + std::string(SIDE_SUFFIX)).c_str());
 }
 
+// A left-over copy with the new bytes of its save.
+void RemoveKept(const TKeptCopy& kept) {
+  RemoveKeptCopy(kept.Copy);
+  for (const std::string& temp : kept.Saving) unlink(temp.c_str());
+}
+
 // After a good write of the file its old bytes that killed writes kept are
-// of no more use.
+// of no more use, nor the new bytes those writes had.
 void RemoveKeptCopiesOf(const std::string& target) {
   const std::string file = TTavikPath::PathNormalize(target);
-  ForEachKeptCopy([&](const std::string& copy, const TKeptSource& source) {
-    if (source.File == file) RemoveKeptCopy(copy);
+  ForEachKeptCopy([&](const TKeptCopy& kept) {
+    if (kept.Source.File == file) RemoveKept(kept);
   });
+}
+
+// Removes the temporaries in the temporary folder whose writer is gone,
+// except those named.
+void RemoveStaleTempsExcept(const std::set<std::string>& named) {
+  const std::string folder = OwnTempFolder();
+  if (folder.empty()) return;
+  if (DIR* dir = opendir(folder.c_str())) {
+    std::string name;
+    pid_t writer = 0;
+    while (dirent* e = readdir(dir))
+      if (ParseTempName(e->d_name, name, writer) && WriterGone(writer) && named.count(folder + "/" + e->d_name) == 0)
+        UnlinkRegularAt(dir, e->d_name);
+    closedir(dir);
+  }
 }
 
 // Whether this process (its effective user and groups) may write the path.
@@ -567,28 +660,42 @@ bool TTavikFile::FileIsWritable(const std::string& fileName) {
 void TTavikFile::RemoveStaleTemporaries(const std::string& fileName) {
   const std::string target = FinalLinkTarget(Native(CheckedPath(fileName)));
   const std::string name = fs::path(target).filename().string();
-  RemoveStaleTempsIn(FolderOf(target), name);
-  if (!TavikEnv::TempPath.empty()) RemoveStaleTempsIn(TavikEnv::TempPath, name);
+  RemoveStaleTempsIn(FolderOf(target), name, false);
+  if (const std::string temp = OwnTempFolder(); !temp.empty()) RemoveStaleTempsIn(temp, name, true);
 }
 
 TStringArray TTavikFile::KeptOldContents() {
   TStringArray notices;
-  ForEachKeptCopy([&](const std::string& copy, const TKeptSource& source) {
+  std::set<std::string> named;
+  ForEachKeptCopy([&](const TKeptCopy& kept) {
+    const TKeptSource& source = kept.Source;
     struct stat st {};
-    const bool whole = stat(copy.c_str(), &st) == 0 && st.st_size >= source.Size;
-    if (source.Size >= 0 && (!whole || SameBytes(copy, source.File))) return RemoveKeptCopy(copy);
+    const bool whole = stat(kept.Copy.c_str(), &st) == 0 && st.st_size >= source.Size;
+    // Nothing was lost when the file holds its old bytes (the save was
+    // stopped before it touched them) or the new ones whole (stopped while
+    // it flushed them or cleaned up after).
+    const auto holds = [&](const std::string& bytes) { return SameBytes(bytes, source.File); };
+    if (source.Size >= 0 &&
+        (!whole || holds(kept.Copy) || std::any_of(kept.Saving.begin(), kept.Saving.end(), holds)))
+      return RemoveKept(kept);
     // Without its side file and empty: a writer killed as it began (the
     // side file is made under the copy's name first), or an empty file's
     // copy; nothing in it to keep either way.
-    if (source.Size < 0 && st.st_size == 0) return RemoveKeptCopy(copy);
-    // Two lines, so that both paths show in a narrow output box.
+    if (source.Size < 0 && st.st_size == 0) return RemoveKept(kept);
+    // A line for each path, so that each shows whole in a narrow output box.
     if (!source.File.empty())
       notices.push_back(Format("Tavik was stopped while it saved \"%s\": the file may be incomplete.", source.File));
     else
       notices.push_back(
           Format("A save of a file named \"%s\" was stopped: the file may be incomplete.", source.Name));
-    notices.push_back(Format("Its content from before that save is kept in \"%s\".", copy));
+    notices.push_back(Format("Its content from before that save is kept in \"%s\".", kept.Copy));
+    for (const std::string& saving : kept.Saving)
+      notices.push_back(Format("The text that save was writing is kept in \"%s\".", saving));
+    named.insert(kept.Saving.begin(), kept.Saving.end());
   });
+  // What saves stopped before they touched a file, or after they were
+  // done with it, left: nothing the user needs.
+  RemoveStaleTempsExcept(named);
   return notices;
 }
 
@@ -602,8 +709,10 @@ TTavikAtomicReplace::~TTavikAtomicReplace() {
 bool TTavikAtomicReplace::Begin(const std::string& fileName, std::string& Error) {
   FTarget = FinalLinkTarget(Native(CheckedPath(fileName)));
   TTavikFile::RemoveStaleTemporaries(FTarget);
+  // The final target itself, not where a link put in its place since would
+  // lead: the commit writes this very file or none.
   struct stat st {};
-  FReplacing = stat(FTarget.c_str(), &st) == 0;
+  FReplacing = lstat(FTarget.c_str(), &st) == 0;
   if (FReplacing && !S_ISREG(st.st_mode)) {
     Error = "Not a regular file";
     return false;
@@ -613,6 +722,7 @@ bool TTavikAtomicReplace::Begin(const std::string& fileName, std::string& Error)
   FMode = st.st_mode & 07777;
   FUid = st.st_uid;
   FGid = st.st_gid;
+  FFile = {st.st_dev, st.st_ino};
   FInPlace = FReplacing && !ReplacingKeepsFile(FTarget, st);
   const std::string name = fs::path(FTarget).filename().string();
   if (!FInPlace) {
@@ -664,6 +774,8 @@ bool TTavikAtomicReplace::Commit(std::string& Error) {
     [[maybe_unused]] const int owned = fchown(FFd, FUid, FGid);
   }
   if (int e = AtomicStep(EStep::SYNC, [&] { return fsync(FFd) == 0; })) return Fail(e, Error);
+  // Before the rename: from then on the name is anyone's to change.
+  if (fstat(FFd, &FWritten) != 0) return Fail(errno, Error);
   if (int e = AtomicStep(EStep::CLOSE, [&] { return close(std::exchange(FFd, -1)) == 0; })) return Fail(e, Error);
   if (int e = AtomicStep(EStep::RENAME, [&] { return rename(FTemp.c_str(), FTarget.c_str()) == 0; }))
     return Fail(e, Error);
@@ -685,8 +797,18 @@ bool TTavikAtomicReplace::CommitInPlace(std::string& Error) {
   CloseFd();
   TFd content(open(FTemp.c_str(), O_RDONLY | O_CLOEXEC));
   if (content.Get() < 0) return Fail(errno, Error);
-  TFd target(open(FTarget.c_str(), O_RDWR | O_CLOEXEC));
-  if (target.Get() < 0) return Fail(errno, Error);
+  // This road is taken where another user owns the folder, who may have put
+  // a link or another file under the name since Begin looked at it: only
+  // that very file is written.
+  TFd target(open(FTarget.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+  struct stat st {};
+  if (target.Get() < 0 && errno != ELOOP) return Fail(errno, Error);
+  if (target.Get() < 0 || fstat(target.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      std::pair{st.st_dev, st.st_ino} != FFile) {
+    Fail(EIO, Error);
+    Error = "the file was replaced by another while it was saved";
+    return false;
+  }
   std::string folder, copy;
   int e = PrivateTempFolder(folder);
   if (e == 0) e = KeepOldBytes(target.Get(), folder, copy);
@@ -699,10 +821,11 @@ bool TTavikAtomicReplace::CommitInPlace(std::string& Error) {
   if (e != 0) {
     if (!copy.empty()) RemoveKeptCopy(copy);
     Fail(e, Error);
-    Error = Format("cannot keep the old content in \"%s\": %s", folder, std::strerror(e));
+    Error = Format("cannot keep the old content in \"%s\": %s", folder, TempFolderReason(e));
     return false;
   }
   e = AtomicStep(EStep::OVERWRITE, [&] { return CopyOver(content.Get(), target.Get()); });
+  if (e == 0 && fstat(target.Get(), &FWritten) != 0) e = errno;
   if (e != 0) {
     TFd old(open(copy.c_str(), O_RDONLY | O_CLOEXEC));
     const bool restored = old.Get() >= 0 && CopyOver(old.Get(), target.Get());
@@ -899,6 +1022,8 @@ bool TTavikPath::PathExists(const std::string& path) {
   struct stat st {};
   return StatPath(path, st);
 }
+
+std::string TTavikPath::PathFinalTarget(const std::string& path) { return FinalLinkTarget(Native(path)); }
 
 std::string TTavikPath::PathNormalize(const std::string& path) {
   std::string p = PathSetSeperators(path);

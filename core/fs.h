@@ -9,6 +9,7 @@
 // for a missing file.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -53,12 +54,15 @@ public:
   // owner or group the user cannot give, a folder the user cannot write)
   // the write is not atomic: the new bytes go to a temporary file in
   // TavikEnv::TempPath, the old ones are copied there too and flushed, then
-  // the new ones are written over the file itself and flushed. A failure
-  // puts the old bytes back; a kill mid-way can leave a mix in the file and
-  // the copy in the temporary folder, which KeptOldContents reports.
-  // These copies are readable by the user alone (files 0600 in a folder
-  // made 0700, and made again when it was removed); a failure in that
-  // folder names it.
+  // the new ones are written over the file itself and flushed. Only the
+  // file first found under the name is written: when the name leads to
+  // another by then (a link or another file put in its place), the write
+  // is refused. A failure puts the old bytes back; a kill mid-way can leave
+  // a mix in the file and the copy in the temporary folder, which
+  // KeptOldContents reports. These copies are readable by the user alone
+  // (files 0600 in a folder made 0700, and made again when it was removed;
+  // a folder of another user is not used); a failure in that folder names
+  // it.
   static bool FileWriteAtomic(const std::string& fileName, std::string_view text);
   static bool FileWriteAtomic(const std::string& fileName, std::string_view text, std::string& Error);
   // The steps of an atomic write after the temporary file is made, in
@@ -71,11 +75,13 @@ public:
   enum class EAtomicWriteStep : uint8_t { WRITE, SYNC, CLOSE, RENAME, SYNC_FOLDER, KEEP_OLD, OVERWRITE };
   static inline int (*AtomicWriteHook)(EAtomicWriteStep) = nullptr;
   // What in-place writes that were killed left in TavikEnv::TempPath, for
-  // the IDE to tell at its start: a copy whose file holds its bytes again
-  // (or that was never whole, so the file was not touched yet) is removed;
-  // each other one, whose writer is gone, gets two lines: its file, and
-  // where the copy is. A copy also goes after the next good write of its
-  // file.
+  // the IDE to tell at its start. A copy whose file holds its old bytes
+  // (or that was never whole, so the file was not touched yet) or the new
+  // ones whole is removed, with the new text its writer had there; each
+  // other one, whose writer is gone, gets its lines: its file, where the
+  // copy is, and where the new text is. Other temporaries of writers that
+  // are gone are removed. A copy and its new text also go after the next
+  // good write of its file.
   static TStringArray KeptOldContents();
 
   // An existing regular file the user may change; root too is refused a
@@ -136,8 +142,13 @@ public:
   // Writes the whole text into the temporary file (FileWriteAtomic's way).
   bool Write(std::string_view text, std::string& Error);
   // False with the system's reason when a step fails; the file is then
-  // unchanged.
+  // unchanged. Written in place, only the file Begin found is written: a
+  // name that leads elsewhere by then is refused.
   bool Commit(std::string& Error);
+  // After a good Commit: the file as this write left it (device, inode,
+  // size, times), taken from its own descriptor before the rename, so a
+  // change that comes right after differs from it.
+  const struct stat& Written() const { return FWritten; }
 
 private:
   bool Fail(int error, std::string& Error);
@@ -148,6 +159,8 @@ private:
   bool FReplacing = false;
   bool FInPlace = false;
   unsigned FMode = 0, FUid = 0, FGid = 0;
+  std::pair<dev_t, ino_t> FFile{};
+  struct stat FWritten {};
   int FFd = -1;
 };
 
@@ -179,6 +192,10 @@ public:
   TTavikPath() = delete;
 
   static bool PathExists(const std::string& path);
+  // Where a write of the name lands: a symbolic link followed, hop by hop,
+  // to its final target (which may not exist yet); the path itself when it
+  // is no link.
+  static std::string PathFinalTarget(const std::string& path);
   // Absolute, with "." and ".." resolved and doubled separators removed.
   static std::string PathNormalize(const std::string& path);
   static bool PathIsFile(const std::string& path);

@@ -34,7 +34,9 @@ std::string PluginDumpBytes(const TStringArray& lines) {
 }
 
 void WriteDumpFile(const std::string& fileName, const std::string& bytes) {
-  if (!TTavikFile::FileWriteAtomic(fileName, bytes)) RaiseTavikException("Cannot write the dump file \"%s\"", fileName);
+  std::string reason;
+  if (!TTavikFile::FileWriteAtomic(fileName, bytes, reason))
+    RaiseTavikException("Cannot write the dump file \"%s\": %s", fileName, reason);
 }
 
 void DumpPlugin(const std::string& plugin, const std::string& fileName) {

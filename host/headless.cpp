@@ -153,6 +153,9 @@ TStateCodeReader::TStateCodeReader(int fd, TStateCodeHandler handler, std::funct
     FShared->Ended = true;
     return;
   }
+  // What a person types at a terminal is for the programs the script runs,
+  // which read the same terminal: a reader here would take their lines.
+  if (::isatty(fd)) return;
   FShared->Handler = std::move(handler);
   FShared->OnEnd = std::move(onEnd);
   RunInThread(

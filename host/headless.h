@@ -71,8 +71,10 @@ using TStateCodeHandler = std::function<void(int32_t)>;
 // own and hands each to the handler on that thread. A code may arrive in
 // pieces; only the end of input (or a failed read) stops the reader. Input
 // that can give nothing (a closed descriptor, the null device) has ended at
-// once and starts no thread. onEnd, when given, runs on the reader's thread
-// when input that was open ends.
+// once and starts no thread. A terminal starts none either: codes come from
+// a program, and the lines a person types there are for the programs the
+// script runs. onEnd, when given, runs on the reader's thread when input that
+// was open ends.
 //
 // Destroying the reader disconnects the handler at once: no code is handed
 // over after the destructor has returned, even though the thread itself may

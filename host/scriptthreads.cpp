@@ -349,9 +349,12 @@ bool CallerStopping() {
 }  // namespace
 
 void InstallScriptStopQuery() {
-  SetScriptStopQuery(&CallerStopping);
-  // The engine's own waits (Sleep, the mouse mover) ask the same.
-  NoltSetWakeUpFilter(&CallerStopping);
+  static std::once_flag once;
+  std::call_once(once, [] {
+    SetScriptStopQuery(&CallerStopping);
+    // The engine's own waits (Sleep, the mouse mover) ask the same.
+    NoltSetWakeUpFilter(&CallerStopping);
+  });
 }
 
 void StopScriptThreads(TNoltCodeEmitterBase* code) {

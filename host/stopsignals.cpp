@@ -1,6 +1,5 @@
 #include "host/stopsignals.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -11,9 +10,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
+#include "core/processes.h"
 #include "core/threading.h"
 #include "engine/foundation/nlfaultguard.h"
 
@@ -33,80 +34,50 @@ void TellWatcher() {
 
 bool LeadsProcessGroup() { return ::getpgrp() == ::getpid(); }
 
-// The number a /proc entry names, 0 for the others.
-pid_t PidOfEntry(const char* name) {
-  pid_t pid = 0;
-  for (; *name != '\0'; ++name) {
-    if (*name < '0' || *name > '9') return 0;
-    pid = pid * 10 + (*name - '0');
-  }
-  return pid;
-}
-
-// The process group in a /proc/N/stat text: "pid (name) state ppid pgrp
-// ...", where the name may hold blanks and parentheses.
-pid_t GroupOfStat(const char* text, ssize_t length) {
-  ssize_t at = length - 1;
-  while (at >= 0 && text[at] != ')') --at;
-  if (at < 0) return 0;
-  int field = 0;  // 1 state, 2 ppid, 3 pgrp
-  pid_t group = 0;
-  for (++at; at < length && field <= 3; ++at) {
-    if (text[at] == ' ') {
-      ++field;
-    } else if (field == 3) {
-      if (text[at] < '0' || text[at] > '9') return 0;
-      group = group * 10 + (text[at] - '0');
-    }
-  }
-  return group;
-}
-
 // Kills process pid when it is in group. Through a descriptor of the process
 // itself, so that an id used again meanwhile is never another's process.
-void KillIfInGroup(int proc, const char* name, pid_t pid, pid_t group) {
+void KillIfInGroup(pid_t pid, pid_t group) {
+  if (ProcessGone(pid)) return;
   const int process = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
   if (process < 0) return;
-  char path[32] = {};
-  size_t length = 0;
-  for (; name[length] != '\0' && length < 20; ++length) path[length] = name[length];
-  for (const char* tail = "/stat"; *tail != '\0'; ++tail) path[length++] = *tail;
-  const int stat = ::openat(proc, path, O_RDONLY | O_CLOEXEC);
-  if (stat >= 0) {
-    char text[512];
-    const ssize_t n = ::read(stat, text, sizeof text);
-    ::close(stat);
-    if (n > 0 && GroupOfStat(text, n) == group) ::syscall(SYS_pidfd_send_signal, process, SIGKILL, nullptr, 0);
-  }
+  TProcessStat stat;
+  if (ReadProcessStat(pid, stat) && stat.Group == group) ::syscall(SYS_pidfd_send_signal, process, SIGKILL, nullptr, 0);
   ::close(process);
 }
 
-// Every other process of this process's group, found in /proc, is killed.
-// System calls only, without allocating: a signal handler and a fatal
-// fault's way out call it.
+// Every other process of this process's group is killed. System calls only,
+// without allocating: a signal handler and a fatal fault's way out call it.
 void KillRestOfGroup() {
   const pid_t self = ::getpid(), group = ::getpgrp();
-  const int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (proc < 0) return;
-  alignas(dirent64) char entries[4096];
-  for (ssize_t n; (n = ::getdents64(proc, entries, sizeof entries)) > 0;) {
-    for (ssize_t at = 0; at < n;) {
-      const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
-      at += entry->d_reclen;
-      const pid_t pid = PidOfEntry(entry->d_name);
-      if (pid > 0 && pid != self) KillIfInGroup(proc, entry->d_name, pid, group);
-    }
-  }
-  ::close(proc);
+  ForEachProcess([self, group](pid_t pid) {
+    if (pid != self) KillIfInGroup(pid, group);
+  });
 }
 
 // The IDE starts a script as a process group of its own, which also holds
 // every program the script started: with no IDE left to end them, they end
 // before the script does, on each of its ways out (its own end, a second
-// stop signal, a fatal fault). A process that does not lead its group
+// stop signal, a fatal fault or signal). A process that does not lead its group
 // leaves its starter's group alone.
 void EndOrphanedGroup() {
   if (ParentDied.load() && LeadsProcessGroup()) KillRestOfGroup();
+}
+
+// The signals that end a process for a fault of its own beside those of
+// memory, which the fault handler ends through its hook: abort (and with it
+// std::terminate), an arithmetic fault, an invalid instruction, a trap, a
+// refused system call, a limit reached, and the quit request of a terminal.
+constexpr int FatalSignals[] = {SIGABRT, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ, SIGQUIT};
+struct sigaction BeforeFatal[std::size(FatalSignals)];
+
+// Ends the group, then the process as the signal would have without this
+// handler (by its default, or by another's handler, a sanitizer's): raised
+// again, it is held until this handler returns.
+void OnFatalSignal(int signal) {
+  EndOrphanedGroup();
+  for (size_t at = 0; at < std::size(FatalSignals); ++at)
+    if (FatalSignals[at] == signal) ::sigaction(signal, &BeforeFatal[at], nullptr);
+  ::raise(signal);
 }
 
 void OnStopSignal(int signal) {
@@ -201,6 +172,10 @@ void StopWhenParentDies() {
   ::prctl(PR_SET_PDEATHSIG, SIGHUP);
   std::atexit(EndOrphanedGroup);
   NoltSetFatalEndHook(EndOrphanedGroup);
+  struct sigaction fatal = {};
+  fatal.sa_handler = OnFatalSignal;
+  sigemptyset(&fatal.sa_mask);
+  for (size_t at = 0; at < std::size(FatalSignals); ++at) ::sigaction(FatalSignals[at], &fatal, &BeforeFatal[at]);
   // A parent that died before the request above sends nothing.
   if (::getppid() != parent) ::raise(SIGHUP);
   // Programs it starts get the signal's default back.

@@ -15,8 +15,9 @@ void InstallStopSignals();
 // process at once), and output to the gone IDE fails instead of ending the
 // process before its terminate procedures. After that death the rest of its
 // process group, which holds what it started, ends before the process on
-// each of its ways out: its own end, a second stop signal, a fatal fault,
-// or a few seconds after the death when it has not served the stop by then
+// each of its ways out: its own end, a second stop signal, a fatal fault or
+// fatal signal (abort, std::terminate, an arithmetic fault, ...), or a few
+// seconds after the death when it has not served the stop by then
 // (a terminate procedure that never returns). After InstallStopSignals.
 void StopWhenParentDies();
 

@@ -4,6 +4,13 @@
 // (a timer that ticks every 10 ms, less its interval), against "plain_ms":
 // the same files read and searched and the same result lines made in a
 // plain loop, in the same run.
+// BM_FindInFilesLongLine: one file of one 1 MB line with 10,000 matches (a
+// minified script or a log): "list_ms" as above, "added_peak_MiB" the most
+// resident memory above the start meanwhile, "added_after_MiB" what stays
+// with the results listed, against "plain_ms": the file read and searched
+// and its result lines made in a plain loop, in the same run.
+#include <malloc.h>
+
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -16,6 +23,7 @@
 #include "ide/controls/component_edit.h"
 #include "ide/shell/form_findinfiles.h"
 #include "ide_bench.h"
+#include "tests/ide/resident_memory.h"
 
 namespace {
 
@@ -92,6 +100,58 @@ void BM_FindInFiles(benchmark::State& state) {
   state.counters["to_plain"] = list / plain;
 }
 BENCHMARK(BM_FindInFiles)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+constexpr int LongLineMatches = 10000, LongLineBytes = 1000000;
+constexpr double MiB(int64_t Bytes) { return double(Bytes) / (1 << 20); }
+
+void BM_FindInFilesLongLine(benchmark::State& state) {
+  QTemporaryDir dir;
+  const std::string root = dir.path().toStdString();
+  const std::string gap(LongLineBytes / LongLineMatches - 6, 'x');
+  std::string line;
+  for (int i = 0; i < LongLineMatches; ++i) (line += "needle") += gap;
+  TTavikFile::FileWrite(root + "/minified.js", line + "\n");
+
+  double list = 0, plain = 1e9, peak = 0, after = 0;
+  int matches = 0;
+  for (auto _ : state) {
+    TTavikFindInFilesForm form;
+    form.show();
+    form.SearchEdit->Edit->SetText("needle");
+    form.LocationEdit->Edit->SetText(root);
+    QApplication::processEvents();
+    malloc_trim(0);
+    const int64_t start = ResidentBytes();
+    ResetPeakResident();
+    list = Seconds([&] {
+      form.Find();
+      while (form.Searching()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+      Settle();
+    });
+    peak = MiB(PeakResidentBytes() - start);
+    malloc_trim(0);
+    after = MiB(ResidentBytes() - start);
+    state.SetIterationTime(list);
+    matches = form.MatchCount;
+
+    TFindInFilesOptions options;
+    options.SearchText = "needle";
+    plain = std::min(plain, Seconds([&] {
+                       size_t made = 0;
+                       for (const TResultsMemo::TLine& line :
+                            TResultsMemo::LinesOf(SearchFileForText(root + "/minified.js", options)))
+                         made += line.Text.size();
+                       benchmark::DoNotOptimize(made);
+                     }));
+  }
+  state.counters["matches"] = matches;
+  state.counters["list_ms"] = list * 1e3;
+  state.counters["added_peak_MiB"] = peak;
+  state.counters["added_after_MiB"] = after;
+  state.counters["plain_ms"] = plain * 1e3;
+  state.counters["to_plain"] = list / plain;
+}
+BENCHMARK(BM_FindInFilesLongLine)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 

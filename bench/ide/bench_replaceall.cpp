@@ -1,20 +1,33 @@
 // Replace All in a shown script editor, against the least it must cost:
 // the same matches replaced in a plain string and the result set as the
 // editor's text once, in the same run. "to_reference" is the ratio;
-// "ctrl_z_ms" is the one Ctrl+Z that brings the old text back. The
+// "ctrl_z_ms" is the one Ctrl+Z that brings the old text back, then
+// "menu_redo_ms" and "menu_undo_ms" the Edit menu's Redo and Undo. The
 // arguments: the script's line count (one match in eight lines), and the
 // options: 0 whole words with matching case ("Count", with look-alikes
 // beside it that stay), 1 neither ("inc(" in any case).
+// BM_ReplaceAllAccessible: the same with an assistive technology's bus, as
+// a screen reader has it. Qt's bridge to it needs the X display, so with
+// DISPLAY set the program runs these cases after the others in a process of
+// its own (itself with --accessible), with an AT-SPI bus of its own.
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <QAccessible>
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "ide/editor/editor.h"
 #include "ide/editor/editor_commands.h"
 #include "ide/editor/editor_findreplace.h"
 #include "ide_bench.h"
+#include "tests/ide/accessibility_bus.h"
 
 namespace {
 
@@ -88,7 +101,7 @@ void Show(TTavikEditor& Editor, const std::string& Text) {
 void BM_ReplaceAll(benchmark::State& state) {
   const std::string text = Script(int(state.range(0)));
   const TReplaceCase& c = Cases[state.range(1)];
-  double replaceAll = 1e9, reference = 1e9, undo = 1e9, menuRedo = 1e9;
+  double replaceAll = 1e9, reference = 1e9, undo = 1e9, menuRedo = 1e9, menuUndo = 1e9;
   int matches = 0;
   for (auto _ : state) {
     TTavikEditor editor;
@@ -120,6 +133,11 @@ void BM_ReplaceAll(benchmark::State& state) {
                           Settle();
                         }));
     if (editor.Text() != replacedText) state.SkipWithError("Redo did not bring the replacement back");
+    menuUndo = std::min(menuUndo, Seconds([&] {
+                          editor.ExecuteCommand(ecUndo);
+                          Settle();
+                        }));
+    if (editor.Text() != text) state.SkipWithError("Undo did not bring the text back");
 
     TTavikEditor plain;
     Show(plain, text);
@@ -137,14 +155,57 @@ void BM_ReplaceAll(benchmark::State& state) {
   state.counters["reference_ms"] = reference * 1e3;
   state.counters["ctrl_z_ms"] = undo * 1e3;
   state.counters["menu_redo_ms"] = menuRedo * 1e3;
+  state.counters["menu_undo_ms"] = menuUndo * 1e3;
   state.counters["to_reference"] = replaceAll / reference;
+  state.counters["accessibility"] = QAccessible::isActive() ? 1 : 0;
 }
-BENCHMARK(BM_ReplaceAll)
-    ->ArgsProduct({{10000, 100000}, {0, 1}})
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+
+void Register(const char* Name) {
+  benchmark::RegisterBenchmark(Name, BM_ReplaceAll)
+      ->ArgsProduct({{10000, 100000}, {0, 1}})
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(3);
+}
+
+// This program again with --accessible and the arguments; its exit code.
+int RunAccessible(std::vector<std::string> Arguments) {
+  Arguments.insert(Arguments.begin(), {"bench_replaceall", "--accessible"});
+  std::vector<char*> args;
+  for (std::string& a : Arguments) args.push_back(a.data());
+  args.push_back(nullptr);
+  std::fflush(stdout);
+  pid_t child = 0;
+  if (posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, args.data(), environ) != 0) return 1;
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
 
 }  // namespace
 
-int main(int argc, char** argv) { return RunIdeBenchmarks(argc, argv); }
+int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--accessible") {
+    argv[1] = argv[0];
+    ++argv, --argc;
+    TAccessibilityBus bus;
+    if (!bus.Started()) {
+      std::fprintf(stderr, "BM_ReplaceAllAccessible skipped: no AT-SPI bus (%s and dbus-daemon)\n",
+                   TAccessibilityBus::Launcher);
+      return 0;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    Register("BM_ReplaceAllAccessible");
+    return RunIdeBenchmarks(argc, argv, [] {
+      if (TAccessibilityBus::WaitUntilActive()) return;
+      std::fprintf(stderr, "The accessibility bridge did not come up on the bus\n");
+      std::exit(1);
+    });
+  }
+  // The benchmark library takes its own arguments out of argv.
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  Register("BM_ReplaceAll");
+  const int result = RunIdeBenchmarks(argc, argv);
+  if (result != 0 || std::getenv("DISPLAY") == nullptr) return result;
+  return RunAccessible(arguments);
+}

@@ -21,12 +21,12 @@ inline double Seconds(const std::function<void()>& Action) {
 
 inline void Settle() { QApplication::processEvents(); }
 
-// Runs the registered benchmarks in the offscreen application; Setup and
-// Teardown wrap them with what a benchmark needs beyond the theme and the
-// settings.
+// Runs the registered benchmarks in the application, offscreen unless the
+// platform is set; Setup and Teardown wrap them with what a benchmark needs
+// beyond the theme and the settings.
 inline int RunIdeBenchmarks(int argc, char** argv, const std::function<void()>& Setup = {},
                             const std::function<void()>& Teardown = {}) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   gui::EnsureApplication();
   TavikComponentTheme = new TTavikComponentTheme();
   CreateTavikSettings();

@@ -50,6 +50,14 @@ public:
     if (view->OnAfterNodePaint && node != nullptr) view->OnAfterNodePaint(view, *Painter, node);
   }
 
+  QSize sizeHint(const QStyleOptionViewItem& Option, const QModelIndex& Index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(Option, Index);
+    TTavikTreeView* view = FTree->Owner();
+    TTavikTreeNode* node = FTree->itemFromIndex(Index);
+    if (view->OnMeasureNode && node != nullptr) view->OnMeasureNode(view, node, size);
+    return size;
+  }
+
 private:
   TTavikInternalTreeView* FTree;
 };

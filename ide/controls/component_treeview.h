@@ -114,6 +114,9 @@ public:
   std::function<void(TTavikTreeView*, std::string& HintText, TTavikTreeNode* Node)> OnGetNodeHint;
   std::function<void(TTavikTreeView*, TTavikTreeNode* Node, TColor& Color)> OnGetNodeColor;
   std::function<void(TTavikTreeView*, QPainter& Canvas, TTavikTreeNode* Node)> OnAfterNodePaint;
+  // Changes the size a node asks for, as its own drawing needs: the column
+  // is as wide as its widest node.
+  std::function<void(TTavikTreeView*, TTavikTreeNode* Node, QSize& Size)> OnMeasureNode;
   std::function<void(TTavikTreeView*)> OnAfterFilter, OnClear, OnChange;
   std::function<void(TTavikTreeView*, const std::string& FilterText, TTavikTreeNode* Node)> OnCustomFilter;
   // Accept starts False; a drag the handler leaves refused cannot drop.

@@ -6,6 +6,9 @@
 #include <QAccessibleWidget>
 #include <QResizeEvent>
 #include <algorithm>
+#include <string_view>
+#include <tuple>
+#include <utility>
 
 #include "core/settings.h"
 #include "ide/controls/colors.h"
@@ -34,8 +37,9 @@ constexpr long ANNOUNCED_CHANGE_BITS =
 
 }  // namespace
 
-TQuietTextChanges::TQuietTextChanges(QsciScintilla* Text)
-    : FText(Text), FMask(QAccessible::isActive() ? -1 : Text->SendScintilla(QsciScintillaBase::SCI_GETMODEVENTMASK)) {
+TQuietTextChanges::TQuietTextChanges(QsciScintilla* Text, bool Always)
+    : FText(Text),
+      FMask(!Always && QAccessible::isActive() ? -1 : Text->SendScintilla(QsciScintillaBase::SCI_GETMODEVENTMASK)) {
   if (FMask >= 0)
     FText->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, (unsigned long)(FMask & ~ANNOUNCED_CHANGE_BITS));
 }
@@ -88,7 +92,7 @@ TTavikTextControl::TTavikTextControl(QWidget* Owner) : QsciScintilla(Owner) {
   connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { UpdateScrollBars(); });
   connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
           [this](int position, int type, const char*, int length, int added, int, int, int, int, int) {
-            if (FHeldChanges != nullptr && (type & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE)))
+            if (FHold != nullptr && (type & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE)))
               HoldChange(position, type, length);
             bool grew = false;
             if (type & SC_MOD_INSERTTEXT) grew = MeasureLines(position, added);
@@ -307,34 +311,110 @@ std::string TTavikTextControl::WordAt(int Line, int Column, int* Start, int* End
 }
 
 void TTavikTextControl::WithChangesAnnouncedAfter(const std::function<void()>& Change) {
-  if (FHeldChanges != nullptr || QAccessible::isActive()) {
+  if (FHold != nullptr) {
     Change();
     return;
   }
-  std::vector<THeldChange> held;
+  THold hold;
+  hold.Assistive = QAccessible::isActive();
   {
-    FHeldChanges = &held;
+    FHold = &hold;
     struct TRelease {
       TTavikTextControl* Control;
-      ~TRelease() { Control->FHeldChanges = nullptr; }
+      ~TRelease() { Control->FHold = nullptr; }
     } release{this};
-    TQuietTextChanges quiet(this);
+    TQuietTextChanges quiet(this, true);
     Change();
   }
   // Changes come one after the other: the lines a change added are the
   // difference between the line counts before it and before the next.
+  const std::vector<THeldChange>& held = hold.Changes;
   for (size_t i = 0; i < held.size(); ++i) {
     const THeldChange& c = held[i];
     const int linesAfter = i + 1 < held.size() ? held[i + 1].LinesBefore : LineCount();
     emit SCN_MODIFIED(c.Position, c.Type, nullptr, c.Length, linesAfter - c.LinesBefore, c.Line, 0, 0, 0, 0);
   }
+  if (hold.Assistive && !held.empty()) TellAccessibility(hold);
 }
 
 void TTavikTextControl::HoldChange(int Position, int Type, int Length) {
+  THold& hold = *FHold;
+  const bool insert = (Type & SC_MOD_BEFOREINSERT) != 0;
+  if (hold.Assistive) {
+    // A single change is told as itself; for more, the text before the
+    // first is made once, as the second begins, from the text now with the
+    // first taken back.
+    if (hold.Changes.empty() && !insert)
+      hold.FirstDeleted.assign(
+          reinterpret_cast<const char*>(SendScintilla(SCI_GETRANGEPOINTER, (unsigned long)Position, long(Length))),
+          size_t(Length));
+    if (hold.Changes.size() == 1) {
+      const THeldChange& first = hold.Changes[0];
+      const long length = SendScintilla(SCI_GETLENGTH);
+      std::string& before =
+          hold.Before.emplace(reinterpret_cast<const char*>(SendScintilla(SCI_GETCHARACTERPOINTER)), size_t(length));
+      if (first.Type & SC_MOD_INSERTTEXT) before.erase(size_t(first.Position), size_t(first.Length));
+      else before.insert(size_t(first.Position), hold.FirstDeleted);
+    }
+  }
   const int performed = Type & (SC_PERFORMED_USER | SC_PERFORMED_UNDO | SC_PERFORMED_REDO);
-  const int kind = (Type & SC_MOD_BEFOREINSERT) ? SC_MOD_INSERTTEXT : SC_MOD_DELETETEXT;
-  FHeldChanges->push_back({Position, kind | performed, Length, LineCount(),
-                           int(SendScintilla(SCI_LINEFROMPOSITION, (unsigned long)Position))});
+  hold.Changes.push_back({Position, (insert ? SC_MOD_INSERTTEXT : SC_MOD_DELETETEXT) | performed, Length, LineCount(),
+                          int(SendScintilla(SCI_LINEFROMPOSITION, (unsigned long)Position))});
+}
+
+namespace {
+
+bool IsUtf8Continuation(char C) { return TTavikTextControl::IsUtf8Continuation(static_cast<unsigned char>(C)); }
+
+// The bytes two texts share at their start and, after that, at their end,
+// both ending between characters.
+std::pair<size_t, size_t> SharedEnds(std::string_view A, std::string_view B) {
+  const size_t most = std::min(A.size(), B.size());
+  size_t head = size_t(std::mismatch(A.begin(), A.begin() + long(most), B.begin()).first - A.begin());
+  while (head > 0 &&
+         ((head < A.size() && IsUtf8Continuation(A[head])) || (head < B.size() && IsUtf8Continuation(B[head]))))
+    head--;
+  size_t tail = size_t(std::mismatch(A.rbegin(), A.rbegin() + long(most - head), B.rbegin()).first - A.rbegin());
+  while (tail > 0 && IsUtf8Continuation(A[A.size() - tail])) tail--;
+  return {head, tail};
+}
+
+}  // namespace
+
+void TTavikTextControl::TellAccessibility(const THold& Hold) {
+  size_t head = 0;
+  QString removed, inserted;
+  if (const THeldChange& first = Hold.Changes[0]; !Hold.Before) {
+    // The range alone, which leaves the component's gap where the key put it.
+    head = size_t(first.Position);
+    if (first.Type & SC_MOD_INSERTTEXT)
+      inserted = QString::fromUtf8(
+          reinterpret_cast<const char*>(SendScintilla(SCI_GETRANGEPOINTER, (unsigned long)head, long(first.Length))),
+          first.Length);
+    else
+      removed = QString::fromUtf8(Hold.FirstDeleted.data(), qsizetype(Hold.FirstDeleted.size()));
+  } else {
+    const long length = SendScintilla(SCI_GETLENGTH);
+    const std::string_view now(reinterpret_cast<const char*>(SendScintilla(SCI_GETCHARACTERPOINTER)), size_t(length));
+    const std::string& before = *Hold.Before;
+    size_t tail = 0;
+    std::tie(head, tail) = SharedEnds(before, now);
+    removed = QString::fromUtf8(before.data() + head, qsizetype(before.size() - tail - head));
+    inserted = QString::fromUtf8(now.data() + head, qsizetype(now.size() - tail - head));
+  }
+  if (removed.isEmpty() && inserted.isEmpty()) return;
+  // Offsets in characters, as the component's own accessible text counts them.
+  const int offset = int(SendScintilla(SCI_COUNTCHARACTERS, 0UL, long(head)));
+  if (removed.isEmpty()) {
+    QAccessibleTextInsertEvent event(this, offset, inserted);
+    QAccessible::updateAccessibility(&event);
+  } else if (inserted.isEmpty()) {
+    QAccessibleTextRemoveEvent event(this, offset, removed);
+    QAccessible::updateAccessibility(&event);
+  } else {
+    QAccessibleTextUpdateEvent event(this, offset, removed, inserted);
+    QAccessible::updateAccessibility(&event);
+  }
 }
 
 int TTavikTextControl::LineLengthAt(long Line) const {

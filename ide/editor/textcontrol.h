@@ -7,6 +7,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,10 +30,12 @@ private:
 // While it lives and no assistive technology listens, the control's text
 // changes are not announced as changes: the component's accessibility
 // support counts the characters from the document's start for each one.
-// The notices before each change still come.
+// The notices before each change still come. Always quiets them while an
+// assistive technology listens too: the caller then tells it of the
+// changes itself.
 class TQuietTextChanges {
 public:
-  explicit TQuietTextChanges(QsciScintilla* Text);
+  explicit TQuietTextChanges(QsciScintilla* Text, bool Always = false);
   ~TQuietTextChanges();
   TQuietTextChanges(const TQuietTextChanges&) = delete;
   TQuietTextChanges& operator=(const TQuietTextChanges&) = delete;
@@ -102,6 +105,8 @@ public:
   std::string WordAt(int Line, int Column, int* Start = nullptr, int* End = nullptr) const;
   std::string WordAtCaret() const { return WordAt(CaretLine(), CaretColumn()); }
   static bool IsIdentChar(unsigned char C) { return C == '_' || (C >= '0' && C <= '9') || ((C | 32) >= 'a' && (C | 32) <= 'z') || C >= 0x80; }
+  // A byte inside a character, not at its start: no column falls there.
+  static bool IsUtf8Continuation(unsigned char C) { return (C & 0xC0) == 0x80; }
 
   // Vertical: Min 1, Max the view's line count + 1 (+ the page - 1 past
   // the end of file), page the lines in the window, position the top line.
@@ -110,10 +115,12 @@ public:
   // column.
   void UpdateScrollBars();
 
-  // Runs Change (a typed key's work) with its text changes announced after
-  // it, to every listener but the component's accessibility support, while
-  // no assistive technology listens: a key then costs the same at the end
-  // of a long file as at its top.
+  // Runs Change (a typed key's work, a Replace All, an undo) with its text
+  // changes announced after it, to every listener but the component's
+  // accessibility support: a key then costs the same at the end of a long
+  // file as at its top. While an assistive technology listens, it is told
+  // of them once after, as the one change of the span they cover: thousands
+  // of replacements cost one count of the characters, not one each.
   void WithChangesAnnouncedAfter(const std::function<void()>& Change);
 
 protected:
@@ -136,7 +143,19 @@ private:
   struct THeldChange {
     int Position, Type, Length, LinesBefore, Line;
   };
+  // What WithChangesAnnouncedAfter holds while Change runs.
+  struct THold {
+    std::vector<THeldChange> Changes;
+    // With an assistive technology listening: the first change's deleted
+    // text, and from the second change on the text as it was before the
+    // first, which is what the assistive technology knows.
+    bool Assistive = false;
+    std::string FirstDeleted;
+    std::optional<std::string> Before;
+  };
   void HoldChange(int Position, int Type, int Length);
+  // Tells the assistive technology of the held changes.
+  void TellAccessibility(const THold& Hold);
   int LineLengthAt(long Line) const;  // 0-based line
   bool MeasureLines(long Position, int Added);
   bool NoteDeletion(long Position);
@@ -147,6 +166,6 @@ private:
   bool FScrollPastEol = false, FScrollPastEof = false;
   bool FUpdatingBars = false;
   bool FBarsQueued = false;
-  std::vector<THeldChange>* FHeldChanges = nullptr;  // while a change is held
+  THold* FHold = nullptr;  // while a change is held
   int FLongestLine = 0;
 };

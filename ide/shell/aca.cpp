@@ -197,9 +197,7 @@ TTavikACA::TTavikACA(TImageGetter IDESupplier) : TTavikToolForm(std::move(IDESup
     list->DeleteSelected();
     key = 0;
   });
-  ColorList->OnAfterNodePaint = [](TTavikTreeView* View, QPainter& Canvas, TTavikTreeNode* Node) {
-    DrawColorSwatchRow(*View, Canvas, Node, ColorOf(Node), 1.5);
-  };
+  ShowColorSwatchRows(*ColorList, ColorOf, 1.5);
 
   ColorListMenu = new QMenu(this);
   ColorListMenu->setStyle(TavikMenuStyle());

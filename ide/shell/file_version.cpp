@@ -41,6 +41,31 @@ bool StampedThisTick(const TFileStamp& Stamp) {
   return Stamp.ChangedSec > now.tv_sec || (Stamp.ChangedSec == now.tv_sec && Stamp.ChangedNsec >= now.tv_nsec);
 }
 
+// The path resolved, links followed; empty when it leads to no file.
+std::string Resolved(const std::string& Path) {
+  const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(Path.c_str(), nullptr), &std::free);
+  return resolved != nullptr ? std::string(resolved.get()) : std::string();
+}
+
+// A path as the name's own folder, resolved, and its last part: where the
+// name itself lies, whether or not it is a link.
+std::string OwnPath(const std::string& Name) {
+  const std::string folder = Resolved(TTavikPath::PathExtractDir(TTavikPath::PathNormalize(Name)));
+  return folder.empty() ? TTavikPath::PathNormalize(Name)
+                        : TTavikPath::PathJoin({folder, TTavikPath::PathExtractName(Name)});
+}
+
+void StampTimes(TFileStamp& Stamp, const struct stat& St) {
+  Stamp.Regular = S_ISREG(St.st_mode);
+  Stamp.Device = St.st_dev;
+  Stamp.Inode = St.st_ino;
+  Stamp.Size = St.st_size;
+  Stamp.ModifiedSec = St.st_mtim.tv_sec;
+  Stamp.ModifiedNsec = St.st_mtim.tv_nsec;
+  Stamp.ChangedSec = St.st_ctim.tv_sec;
+  Stamp.ChangedNsec = St.st_ctim.tv_nsec;
+}
+
 }  // namespace
 
 TFileStamp TFileStamp::Of(const std::string& FileName) {
@@ -51,18 +76,25 @@ TFileStamp TFileStamp::Of(const std::string& FileName) {
   if (lstat(name.c_str(), &st) != 0) return stamp;
   stamp.Present = true;
   stamp.Link = S_ISLNK(st.st_mode);
-  const std::unique_ptr<char, decltype(&std::free)> leads(realpath(name.c_str(), nullptr), &std::free);
-  if (leads != nullptr) stamp.Leads = leads.get();
+  stamp.Leads = Resolved(name);
+  if (stamp.Link && stamp.Leads.empty()) stamp.Leads = OwnPath(TTavikPath::PathFinalTarget(name));
   if (stamp.Link && stat(name.c_str(), &st) != 0) return stamp;
-  stamp.Regular = S_ISREG(st.st_mode);
-  stamp.Device = st.st_dev;
-  stamp.Inode = st.st_ino;
-  stamp.Size = st.st_size;
-  stamp.ModifiedSec = st.st_mtim.tv_sec;
-  stamp.ModifiedNsec = st.st_mtim.tv_nsec;
-  stamp.ChangedSec = st.st_ctim.tv_sec;
-  stamp.ChangedNsec = st.st_ctim.tv_nsec;
+  StampTimes(stamp, st);
   return stamp;
+}
+
+TFileStamp TFileStamp::Written(const std::string& FileName, const std::string& Target, const struct stat& Status) {
+  TFileStamp stamp;
+  stamp.Present = true;
+  // The write lands in the name itself unless the name is a link.
+  stamp.Link = Target != TTavikPath::PathSetSeperators(FileName);
+  stamp.Leads = OwnPath(Target);
+  StampTimes(stamp, Status);
+  return stamp;
+}
+
+bool TFileStamp::LeadsElsewhere(const std::string& FileName) const {
+  return !Leads.empty() && Leads != TTavikPath::PathNormalize(FileName);
 }
 
 void TFileVersion::Remember(const TFileStamp& Stamp, std::string_view Bytes) {
@@ -70,6 +102,11 @@ void TFileVersion::Remember(const TFileStamp& Stamp, std::string_view Bytes) {
   FRecent = StampedThisTick(Stamp);
   FSize = int64_t(Bytes.size());
   FDigest = Bytes.empty() ? std::string() : DigestOf(Bytes);
+}
+
+void TFileVersion::RememberWritten(const TFileStamp& Stamp, std::string_view Bytes) {
+  Remember(Stamp, Bytes);
+  FRecent = true;
 }
 
 void TFileVersion::RememberDisk(const std::string& FileName) {

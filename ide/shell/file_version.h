@@ -12,13 +12,15 @@
 #include <string>
 #include <string_view>
 
+struct stat;
+
 // A file name as the file system shows it at one moment.
 struct TFileStamp {
   // The name exists (as a link too, even one that leads nowhere).
   bool Present = false;
   bool Link = false;
-  // The path the name resolves to, links followed; empty when it leads to
-  // nothing.
+  // The path the name resolves to, links followed; for a link that leads
+  // nowhere, where its links end (a save would make that file).
   std::string Leads;
   // Of the file the name leads to.
   bool Regular = false;
@@ -27,6 +29,13 @@ struct TFileStamp {
   int64_t ModifiedSec = 0, ModifiedNsec = 0, ChangedSec = 0, ChangedNsec = 0;
 
   static TFileStamp Of(const std::string& FileName);
+  // The file a write of FileName made, as the writer saw it before the name
+  // was the world's again (TTavikAtomicReplace::Target and Written): a
+  // change right after the write differs from this stamp.
+  static TFileStamp Written(const std::string& FileName, const std::string& Target, const struct stat& Status);
+  // Whether the name leads to a path other than itself (through a link of
+  // its own or of a folder on its way): a save writes into that file.
+  bool LeadsElsewhere(const std::string& FileName) const;
   bool operator==(const TFileStamp&) const = default;
 };
 
@@ -41,6 +50,10 @@ public:
   // The file as Stamp showed it held Bytes. A stamp taken before the bytes
   // were read makes a change during the read show as a difference.
   void Remember(const TFileStamp& Stamp, std::string_view Bytes);
+  // The file as this program wrote Bytes into it (TFileStamp::Written). Its
+  // content is compared at the next look: a change in the same clock tick
+  // as the write may leave every field of the stamp as it was.
+  void RememberWritten(const TFileStamp& Stamp, std::string_view Bytes);
   // The file as it is on disk now, its bytes read from it.
   void RememberDisk(const std::string& FileName);
   void Forget() { *this = TFileVersion(); }

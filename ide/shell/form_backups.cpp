@@ -35,11 +35,6 @@ constexpr int ArchiveRole = Qt::UserRole + 1, EntryRole = Qt::UserRole + 2, Size
 constexpr const char* NoFileCaption = "(no file selected)";
 constexpr const char* ReadingCaption = "(reading)";
 
-std::string EntryText(const std::string& Archive, const std::string& Entry, int64_t MaxSize) {
-  const TByteArray data = ZipExtractEntry(Archive, Entry, MaxSize);
-  return std::string(data.begin(), data.end());
-}
-
 // A copy opened from a backup is text no file holds: its tab counts as
 // modified (the tool bar's Save, the question at close, and Open, which
 // reuses an untouched untitled tab, all go by that), yet no undo step keeps
@@ -67,6 +62,15 @@ std::string WithoutZip(std::string Name) {
 
 }  // namespace
 
+std::string ReadBackupCopy(const std::string& Archive, const std::string& Entry, int64_t MaxSize) {
+  // The backup writer replaces the archive while it appends, under this
+  // lock: read without it, the archive could change under the reader
+  // between its look at the size and its read, and look damaged.
+  const TTavikFileUpdateLock lock(Archive);
+  const TByteArray data = ZipExtractEntry(Archive, Entry, MaxSize);
+  return std::string(data.begin(), data.end());
+}
+
 std::vector<TBackupFile> LoadBackups(const std::string& Folder) {
   std::vector<TBackupFile> backups;
   for (const std::string& file : TTavikDir::DirSearch(Folder, "*.zip", false)) {
@@ -75,7 +79,9 @@ std::vector<TBackupFile> LoadBackups(const std::string& Folder) {
     backup.Path = file;
     try {
       // The directory only: a copy's text is read when it is chosen, so the
-      // list costs the same for copies of any length.
+      // list costs the same for copies of any length. Under the writer's
+      // lock, as a copy is read.
+      const TTavikFileUpdateLock lock(file);
       for (const TZipEntryInfo& entry : ZipListEntries(file))
         backup.Entries.push_back(
             {DateTimeToString(UniversalToLocal(UnixToDateTime(entry.ModTime)), "ddddd tt"), entry.Name, entry.Size});
@@ -105,6 +111,9 @@ TTavikBackupsForm::TTavikBackupsForm(QWidget* Parent) : QWidget(Parent, Qt::Wind
   RightPanel->installEventFilter(this);  // a click on it reloads as activating the window does
   EnsureTavikComponentTheme();
   SetThemeColors(RightPanel, TavikComponentTheme->ColorBackground);
+  // The preview leaves the corner between its scroll bars to the panel
+  // under it, as a script tab's page does.
+  SetThemeColors(right, TavikComponentTheme->ColorFrame);
   Editor = new TTavikEditor(right, 0);
   Editor->setReadOnly(true);
   stack->addWidget(RightPanel);
@@ -231,7 +240,7 @@ void TTavikBackupsForm::ReadEntry(const std::string& Archive, const std::string&
         auto text = std::make_shared<std::string>();
         std::string error;
         try {
-          *text = EntryText(Archive, Entry, MaxSize);
+          *text = ReadBackupCopy(Archive, Entry, MaxSize);
         } catch (const std::exception& e) {
           // Changed or damaged since the list was read.
           error = e.what();

@@ -34,6 +34,9 @@ struct TBackupFile {
 
 // The archives directly in Folder; a damaged one lists nothing.
 std::vector<TBackupFile> LoadBackups(const std::string& Folder);
+// The text of a copy of at most MaxSize bytes, read while no backup writer
+// changes its archive; raises when it cannot be read.
+std::string ReadBackupCopy(const std::string& Archive, const std::string& Entry, int64_t MaxSize);
 
 class TTavikBackupsForm : public QWidget {
 public:

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <iterator>
 #include <mutex>
+#include <string_view>
 
 #include "core/base.h"
 #include "core/env.h"
@@ -36,6 +37,12 @@ constexpr TColor FileLineColour = 0x0050D8FB, LinkColour = 0x00CC6600;
 constexpr int FILE_INDICATOR = 8, LINK_INDICATOR = 9;
 // A batch of results the view takes in one go: a few milliseconds of work.
 constexpr size_t BatchLines = 4000, BatchBytes = 512 << 10;
+// A match line shows at most this many bytes of its line, starting a little
+// before the match: a line of a minified file or a log can be megabytes
+// long and hold thousands of matches, each listed on its own.
+constexpr size_t PieceBytes = 300, PieceBytesBefore = 100;
+// Stands where a piece leaves out a part of its line.
+constexpr std::string_view CutMark = "\xE2\x80\xA6";  // an ellipsis
 
 char Fold(char C, bool CaseSensitive) {
   return CaseSensitive ? C : char(std::tolower(static_cast<unsigned char>(C)));
@@ -81,6 +88,29 @@ std::string Trimmed(const std::string& Text) {
   return Text.substr(size_t(first), size_t(last - first));
 }
 
+bool IsUtf8Continuation(char C) { return TTavikTextControl::IsUtf8Continuation(static_cast<unsigned char>(C)); }
+
+// The trimmed line, or the part of it around the match at byte At when it is
+// longer than a piece, marked where it is cut; a cut never splits a
+// character.
+std::string PieceAround(const std::string& Line, size_t At) {
+  const auto [first, last] = TrimmedBounds(Line);
+  size_t from = size_t(first), to = size_t(last);
+  if (to - from <= PieceBytes) return Line.substr(from, to - from);
+  const size_t at = std::clamp(At, from, to);
+  from = std::max(from, at - std::min(at, PieceBytesBefore));
+  to = std::min(to, from + PieceBytes);
+  from = std::max(size_t(first), to - PieceBytes);  // near the end: the piece keeps its length
+  while (from < at && IsUtf8Continuation(Line[from])) from++;
+  while (to > at && to < size_t(last) && IsUtf8Continuation(Line[to])) to--;
+  std::string piece;
+  piece.reserve(to - from + 2 * CutMark.size());
+  if (from > size_t(first)) piece += CutMark;
+  piece.append(Line, from, to - from);
+  if (to < size_t(last)) piece += CutMark;
+  return piece;
+}
+
 }  // namespace
 
 // What a search's worker hands over: the lines it has found that the window
@@ -98,9 +128,10 @@ TFileMatches SearchFileForText(const std::string& FileName, const TFindInFilesOp
   TFileMatches result{FileName, {}};
   if (Options.SearchText.empty() || !TTavikFile::FileIsText(FileName)) return result;
   const TStringArray lines = TTavikFile::FileReadLines(FileName);
+  // Each match keeps only the piece of its line it shows.
   for (size_t i = 0; i < lines.size(); i++)
-    for (size_t n = FindAll(lines[i], Options.SearchText, Options.CaseSensitive, Options.WholeWords).size(); n > 0; n--)
-      result.Matches.push_back({int(i + 1), lines[i]});
+    for (const size_t at : FindAll(lines[i], Options.SearchText, Options.CaseSensitive, Options.WholeWords))
+      result.Matches.push_back({int(i + 1), PieceAround(lines[i], at)});
   return result;
 }
 

@@ -30,6 +30,8 @@ struct TFileMatches {
   std::string FileName;
   struct TMatch {
     int Line;
+    // The line trimmed, or for a long line a few hundred bytes of it around
+    // the match, marked where cut.
     std::string Text;
   };
   std::vector<TMatch> Matches;  // one per match, so a line can come twice

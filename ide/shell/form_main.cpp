@@ -347,7 +347,9 @@ void TTavikMainForm::BuildMenus() {
       e.setSelection(line, 0, line, e.lineLength(line) - (e.text(line).endsWith('\n') ? 1 : 0));
     });
   });
-  AddItem(m, "MenuItemSelectWord", "Select Word", "Ctrl+D", [] {
+  // Ctrl+D is the editor's own key for a documentation comment, which it
+  // takes before any menu.
+  AddItem(m, "MenuItemSelectWord", "Select Word", "Ctrl+Shift+D", [] {
     WithEditor([](TTavikEditor& e) {
       const long at = e.SendScintilla(QsciScintilla::SCI_GETCURRENTPOS);
       const long start = e.SendScintilla(QsciScintilla::SCI_WORDSTARTPOSITION, at, 1L);
@@ -614,8 +616,10 @@ void TTavikMainForm::Setup() {
   if (settings.FirstLaunch) QTimer::singleShot(0, this, [this] { Item("MenuItemAssociateScripts")->trigger(); });
   // What the settings store ignored at start, now that the output tab shows it.
   for (const std::string& notice : std::exchange(settings.Notices, {})) OutputLine(notice);
-  // Old contents that saves stopped mid-way kept aside, each with its file.
-  for (const std::string& notice : TTavikFile::KeptOldContents()) OutputLine(notice);
+  // Old contents that saves stopped mid-way kept aside, each with its file:
+  // the IDE's own output tab comes to the front with them, since the
+  // script tab's output tab covers it at the start.
+  for (const std::string& notice : TTavikFile::KeptOldContents()) OutputLine(EOutputLineFlag::FOCUS, notice);
   QTimer::singleShot(0, this, [this] {
     HandleCommandLine();
     if (TTavikEditor* editor = CurrentEditor(); editor != nullptr && editor->isVisible()) editor->setFocus();

@@ -1,5 +1,8 @@
 #include "ide/shell/form_notes.h"
 
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
+
 #include <QVBoxLayout>
 
 #include "core/settings.h"
@@ -19,14 +22,17 @@ TTavikNotesForm::TTavikNotesForm(QWidget* Parent) : QWidget(Parent, Qt::Window) 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(Memo);
-  Memo->SetText(TavikSettings().General.Notes->AsString());
+  // Redo also on the key the IDE's menus show for it. Unbound here, that key
+  // went to the main window's Redo, which redoes in the script instead.
+  Memo->standardCommands()->find(QsciCommand::Redo)->setAlternateKey((Qt::CTRL | Qt::SHIFT | Qt::Key_Z).toCombined());
+  Load(TavikSettings().General.Notes->AsString());
   // The write takes the text through the collector below.
   QObject::connect(Memo, &QsciScintilla::textChanged, this, [] { WriteTavikSettingsSoon(TYPING_PAUSE); });
   // Another IDE on the same data folder may have stored notes of its own;
   // the settings write merges them in, and the pad shows the result.
   FNotesHandler = TTavikSettings::RegisterChangeHandler(
       TavikSettings().General.Notes, {this, [this](TTavikSetting& S) {
-        if (S.AsString() != Memo->Text()) Memo->SetText(S.AsString());
+        if (S.AsString() != Memo->Text()) Load(S.AsString());
       }},
       false);
   AddSettingsCollector(this, [this] { Store(); });
@@ -36,6 +42,13 @@ TTavikNotesForm::~TTavikNotesForm() {
   RemoveSettingsCollector(this);
   FNotesHandler.reset();
   Store();
+}
+
+void TTavikNotesForm::Load(const std::string& Text) {
+  Memo->SetText(Text);
+  // Notes from the store are no edit of the pad: an undo right after would
+  // take them out, and the write that follows would keep the pad without them.
+  Memo->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
 }
 
 void TTavikNotesForm::Store() { TavikSettings().General.Notes->SetValue(Memo->Text()); }

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 #include <memory>
+#include <string>
 
 class TManagedTavikSetting;
 class TTavikMemo;
@@ -19,5 +20,8 @@ public:
   void Store();
 
 private:
+  // Shows notes read from the store; undo goes back no further than them.
+  void Load(const std::string& Text);
+
   std::unique_ptr<TManagedTavikSetting> FNotesHandler;
 };

@@ -355,7 +355,7 @@ bool TTavikTabsForm::CheckFileChanged() {
   // Reloaded, or cancelled: nothing is written and nothing runs.
   if (tab->AskAboutChangedFile() != TTavikScriptTab::EChangedFileAnswer::OVERWRITE) return true;
   // The question is not repeated until the file changes again.
-  tab->UpdateFileAge();
+  tab->RememberDiskVersion();
   return false;
 }
 

@@ -67,7 +67,13 @@ TTavikMainStatusBar::TTavikMainStatusBar() {
     if (auto* find = static_cast<TTavikEditorFind*>(sender))
       static_cast<TTavikMainStatusBar*>(self)->StatusBar->SetPanelText(TEXT, "Find matches: " + std::to_string(find->MatchCount));
   });
-  on(ETavikIDEEvent::TAB_CHANGE, [](void*, void* sender) { SetStatePanel(ScriptTabOf(sender)); });
+  on(ETavikIDEEvent::TAB_CHANGE, [](void* self, void* sender) {
+    auto* tab = ScriptTabOf(sender);
+    if (tab == nullptr) return;
+    SetStatePanel(tab);
+    // The file named is the one in front: a tab without one names none.
+    static_cast<TTavikMainStatusBar*>(self)->StatusBar->SetPanelText(TEXT, tab->FileName());
+  });
   on(ETavikIDEEvent::MOUSELOGGER_CHANGE, [](void* self, void* sender) {
     auto* report = static_cast<TMouseLoggerReport*>(sender);
     if (report == nullptr) return;

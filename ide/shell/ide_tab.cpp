@@ -367,7 +367,8 @@ bool TTavikScriptTab::Save(std::string FileName) {
   }
   const std::string text = GetScript();
   std::string error;
-  if (!TTavikFile::FileWriteAtomic(FileName, text, error)) {
+  TTavikAtomicReplace write;
+  if (!write.Begin(FileName, error) || !write.Write(text, error) || !write.Commit(error)) {
     TavikDialog(ETavikDialogIcon::ERROR, DialogButton(ETavikDialogButton::OK), "Tavik",
                 "Unable to save script: " + error);
     return false;
@@ -376,12 +377,16 @@ bool TTavikScriptTab::Save(std::string FileName) {
   FEditor->MarkTextSaved();
   FEditor->SendScintilla(QsciScintillaBase::SCI_SETSAVEPOINT);
   SetFile(FileName);
-  FFileVersion.Remember(TFileStamp::Of(FileName), text);
+  // What was written, not what the name shows by now: a tool that rewrites
+  // the file as soon as it is saved (a formatter, a sync) made a change
+  // that must be asked about.
+  FFileVersion.RememberWritten(TFileStamp::Written(FileName, write.Target(), write.Written()), text);
   return true;
 }
 
 bool TTavikScriptTab::ChangedOnDisk() {
-  return !FFileName.empty() && FFileVersion.Compare(FFileName) != TFileVersion::EChange::NONE;
+  FChange = FFileName.empty() ? TFileVersion::EChange::NONE : FFileVersion.Compare(FFileName);
+  return FChange != TFileVersion::EChange::NONE;
 }
 
 bool TTavikScriptTab::ConfirmOverwriteChangedFile() {
@@ -393,13 +398,20 @@ TTavikScriptTab::EChangedFileAnswer TTavikScriptTab::AskAboutChangedFile() {
   // A bare Return must not swap the user's unsaved edits for the other
   // version: with edits, the default is to do nothing.
   const auto defaultButton = IsModified() ? std::optional(ETavikDialogButton::CANCEL) : std::nullopt;
+  // A save follows the name: into a file the user never opened, when the
+  // name leads to one now.
+  const TFileStamp now = TFileStamp::Of(FFileName);
+  const std::string question =
+      FChange == TFileVersion::EChange::OTHER_FILE && now.LeadsElsewhere(FFileName)
+          ? "File \"" + FFileName + "\" now leads to another file, \"" + now.Leads +
+                "\".\nDo you want to load that file?\n\nNo overwrites \"" + now.Leads +
+                "\" with this script; Cancel saves nothing."
+          : "File \"" + FFileName + "\" has changed on disk.\nDo you want to reload it?\n\n"
+            "No overwrites it with this script; Cancel saves nothing.";
   switch (TavikDialog(ETavikDialogIcon::WARNING,
                       DialogButton(ETavikDialogButton::YES) | DialogButton(ETavikDialogButton::NO) |
                           DialogButton(ETavikDialogButton::CANCEL),
-                      "Tavik",
-                      "File \"" + FFileName + "\" has changed on disk.\nDo you want to reload it?\n\n"
-                      "No overwrites it with this script; Cancel saves nothing.",
-                      defaultButton)) {
+                      "Tavik", question, defaultButton)) {
     case ETavikDialogButton::YES:
       Reload();
       return EChangedFileAnswer::RELOADED;
@@ -469,7 +481,7 @@ bool TTavikScriptTab::ReadFile(const std::string& FileName, bool AsEdit) {
   return true;
 }
 
-void TTavikScriptTab::UpdateFileAge() {
+void TTavikScriptTab::RememberDiskVersion() {
   if (FFileName.empty())
     FFileVersion.Forget();
   else

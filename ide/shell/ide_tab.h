@@ -107,12 +107,14 @@ public:
   std::string AskFileName();
   // The file as it is on disk now counts as the tab's: no question about
   // it until it changes again.
-  void UpdateFileAge();
+  void RememberDiskVersion();
   // Since the tab loaded or saved its file, another program changed its
   // bytes, or its name now leads to another file.
   bool ChangedOnDisk();
   // Asks what to do about such a file: reload it (done here), overwrite it
-  // with the tab's text, or leave both alone.
+  // with the tab's text, or leave both alone. Worded for the change the
+  // last ChangedOnDisk found: a name that leads to another file now names
+  // that file, which a save would overwrite.
   enum class EChangedFileAnswer { RELOADED, OVERWRITE, CANCELLED };
   EChangedFileAnswer AskAboutChangedFile();
   bool CanClose();
@@ -165,6 +167,7 @@ private:
   std::string FFileName;
   std::string FScriptTitle = "Untitled";
   TFileVersion FFileVersion;
+  TFileVersion::EChange FChange = TFileVersion::EChange::NONE;  // the last ChangedOnDisk's
   std::unique_ptr<TTavikScriptTabRunner> FScriptRunner;
   // The arguments of a Run pressed while the last run was ending.
   std::optional<TStringArray> FWaitingRun;

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -30,6 +31,7 @@
 #include "core/threading.h"
 #include "engine/foundation/nlstrings.h"
 #include "image/image.h"
+#include "target/platform/keylevels.h"
 #include "target/platform/lentkeys.h"
 #include "target/platform/xcapture.h"
 #include "target/platform/xlib.h"
@@ -167,8 +169,7 @@ void FakeButton(EMouseButton button, bool press) {
   WaitUntilButtonTaken(button, press);
 }
 
-void FakeKey(EKeyCode key, bool press) {
-  const uint8_t code = XKeyCode(key);
+void FakeKeyCode(uint8_t code, bool press) {
   const TTavikXLib& x = X11();
   {
     std::lock_guard guard(HeldInput().Lock);
@@ -177,6 +178,8 @@ void FakeKey(EKeyCode key, bool press) {
   x.TestFakeKeyEvent(code, press, 0);
   x.Sync(false);
 }
+
+void FakeKey(EKeyCode key, bool press) { FakeKeyCode(XKeyCode(key), press); }
 
 // Lets go of every key and button still held.
 void ReleaseHeldInput() {
@@ -232,29 +235,14 @@ bool IsAcceptableAtCursor(TTavikNativeInterface& ni, TWindowHandle w, const TWin
          !ni.GetWindowClass(w).empty();
 }
 
-// The modifiers a key's level needs (1 shift, 3 control, 4 and beyond alt).
-struct TModifiers {
-  bool Held[3] = {false, false, false};  // SHIFT, CONTROL, MENU
-};
-constexpr EKeyCode ModifierKeys[3] = {EKeyCode::SHIFT, EKeyCode::CONTROL, EKeyCode::MENU};
-
-TModifiers ModifiersFor(int level) {
-  TModifiers m;
-  if (level == 1)
-    m.Held[0] = true;
-  else if (level == 3)
-    m.Held[1] = true;
-  else if (level >= 4)
-    m.Held[2] = true;
-  return m;
-}
-
-// Whether a window still exists, asked quietly: its going is the answer,
-// not an error.
-bool WindowExists(const TTavikXLib& x, TWindowHandle window) {
+// Whether a window still exists and is shown (mapped, with every window it
+// lies in), asked quietly: its going is the answer, not an error. A
+// withdrawn or minimised window reads no keys; they go to the window that
+// has the focus after it.
+bool WindowShown(const TTavikXLib& x, TWindowHandle window) {
   TXErrorTrap trap;
   XWindowAttributes attr;
-  return x.GetWindowAttributes(window, &attr) && trap.Count() == 0;
+  return x.GetWindowAttributes(window, &attr) && trap.Count() == 0 && attr.map_state == IsViewable;
 }
 
 // One character of a text to type and the keysym that types it.
@@ -569,35 +557,48 @@ ETypingEnd TTavikNativeInterface_Linux::KeySend(const char* Text, int32_t TextLe
     syms.push_back(c.Sym);
     texts.push_back(c.Text);
   }
+  // What the keys type with which modifiers is read under the lease's grab,
+  // with the mapping it chooses the keys from: a character that its key
+  // types only with a modifier the mapping has no key for is lent a code.
+  std::optional<TKeyLevels> levels;
+  auto typable = [&](uint8_t code, KeySym sym) {
+    if (!levels) levels.emplace(x);
+    return levels->ModifiersFor(code, sym).has_value();
+  };
   // Refuses a text it cannot type whole before any of it is typed.
-  TKeyLease lease(x, syms, texts);
-  TModifiers held;
+  TKeyLease lease(x, syms, texts, typable);
+  TTypingModifiers held;
+  // Four durations a byte of the text: a character may need more modifier
+  // changes than that, and then takes them from the first on again.
+  const int32_t durations = 4 * TextLength;
   int32_t nextSleep = 0;
   uint8_t down = 0;  // a key of the text pressed and not yet released
-  auto pause = [&] { Sleep(static_cast<uint32_t>(SleepTimes[nextSleep++])); };
-  auto releaseAll = [&] {
-    for (int i = 0; i < 3; ++i)
-      if (held.Held[i]) {
-        held.Held[i] = false;
-        KeyUp(ModifierKeys[i]);
-        pause();
-      }
+  auto pause = [&] { Sleep(static_cast<uint32_t>(SleepTimes[nextSleep++ % durations])); };
+  auto hold = [&](TTypingModifiers wanted) {
+    for (int m = 0; m < TypingModifierCount; ++m) {
+      if (wanted[m] == held[m]) continue;
+      FakeKeyCode(levels->Key(static_cast<ETypingModifier>(m)), wanted[m]);
+      held[m] = wanted[m];
+      pause();
+    }
   };
+  auto releaseAll = [&] { hold(TTypingModifiers{}); };
   auto sendKey = [&](uint8_t code, bool press) {
     x.TestFakeKeyEvent(code, press, 0);
     x.Sync(false);
     down = press ? code : 0;
   };
-  // The text's window must be there when a key goes down: with the server
-  // grabbed from the check to the press, it cannot go in between, and a
-  // key never reaches the window that would have the focus after it.
+  // The text's window must be there and shown when a key goes down: with
+  // the server grabbed from the check to the press, it cannot go or hide in
+  // between, and a key never reaches the window that would have the focus
+  // after it.
   auto pressWhileThere = [&](uint8_t code) {
     if (Window == 0) {
       sendKey(code, true);
       return true;
     }
     TServerGrab grab(x);
-    if (!WindowExists(x, Window)) return false;
+    if (!WindowShown(x, Window)) return false;
     sendKey(code, true);
     return true;
   };
@@ -610,21 +611,20 @@ ETypingEnd TTavikNativeInterface_Linux::KeySend(const char* Text, int32_t TextLe
         end = ETypingEnd::STOPPED;
         break;
       }
-      if (Window != 0 && !WindowExists(x, Window)) {
+      if (Window != 0 && !WindowShown(x, Window)) {
         end = ETypingEnd::WINDOW_GONE;
         break;
       }
-      const TKeyChoice key = chars[i].Sym == 0 ? TKeyChoice{} : lease.Choose(i);
-      const TModifiers wanted = ModifiersFor(key.Level);
-      for (int m = 0; m < 3; ++m) {
-        if (wanted.Held[m] == held.Held[m]) continue;
-        if (wanted.Held[m])
-          KeyDown(ModifierKeys[m]);
-        else
-          KeyUp(ModifierKeys[m]);
-        held.Held[m] = wanted.Held[m];
-        pause();
+      // A stop also ends a wait for a lent code.
+      const std::optional<TKeyChoice> chosen = chars[i].Sym == 0 ? TKeyChoice{} : lease.Choose(i);
+      if (!chosen) {
+        end = ETypingEnd::STOPPED;
+        break;
       }
+      const TKeyChoice key = *chosen;
+      // A lent code carries its keysym on every level; a key of the mapping
+      // is chosen only where the mapping's modifier keys reach its keysym.
+      hold(key.Code == 0 || key.Lent ? TTypingModifiers{} : *levels->ModifiersFor(key.Code, chars[i].Sym));
       if (!pressWhileThere(key.Code)) {
         end = ETypingEnd::WINDOW_GONE;
         break;

@@ -16,7 +16,7 @@
 using TWindowHandle = uint64_t;  // an X11 window id; 0 is no window
 using TWindowHandleArray = std::vector<TWindowHandle>;
 
-// How a KeySend ended.
+// How a KeySend ended: WINDOW_GONE also when the window was hidden.
 enum class ETypingEnd { TYPED, STOPPED, WINDOW_GONE };
 
 class TTavikNativeInterface {
@@ -40,8 +40,9 @@ public:
   virtual TPoint MousePosition(TWindowHandle RelativeWindow) = 0;
   // SleepTimes holds at least 4 x TextLength durations in milliseconds.
   // Window, when not 0, is the window the text is for: typing ends before
-  // the first key that would find it gone. Typing also ends, with nothing
-  // left held, once the script is being stopped.
+  // the first key that would find it gone or hidden (withdrawn, minimised).
+  // Typing also ends, with nothing left held, once the script is being
+  // stopped.
   virtual ETypingEnd KeySend(const char* Text, int32_t TextLength, const int32_t* SleepTimes,
                              TWindowHandle Window = 0) = 0;
   virtual bool KeyPressed(EKeyCode Key) = 0;

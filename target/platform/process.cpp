@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include <thread>
 
 #include "core/fs.h"
+#include "core/processes.h"
 #include "core/threading.h"
 #include "engine/foundation/nlwakeup.h"
 #include "target/platform/nativeinterface.h"
@@ -103,6 +105,85 @@ ssize_t WriteBlockingSigPipe(int Fd, const char* Bytes, size_t Count) {
   return static_cast<ssize_t>(done);
 }
 
+// Processes held by descriptors of their own, so that a signal never
+// reaches another process that got one of their ids meanwhile.
+class THeldProcesses {
+public:
+  THeldProcesses() = default;
+  ~THeldProcesses() {
+    for (const THeld& held : FHeld) ::close(held.Descriptor);
+  }
+  THeldProcesses(const THeldProcesses&) = delete;
+  THeldProcesses& operator=(const THeldProcesses&) = delete;
+
+  // False when the process cannot be held (it has gone, or the kernel has
+  // no process descriptors).
+  bool Add(pid_t Pid) {
+    const int descriptor = static_cast<int>(::syscall(SYS_pidfd_open, Pid, 0));
+    if (descriptor < 0) return false;
+    FHeld.push_back({Pid, descriptor, false});
+    return true;
+  }
+
+  // Adds every process below the held ones not held yet: their children,
+  // the children's children, and so on, found by their parents' ids. One
+  // whose parent ended before it is found is no longer below it.
+  void AddWhatTheyStarted() {
+    std::vector<std::pair<pid_t, pid_t>> parents;  // process, its parent
+    ForEachProcess([&parents](pid_t pid) {
+      TProcessStat stat;
+      if (ReadProcessStat(pid, stat)) parents.emplace_back(pid, stat.Parent);
+    });
+    for (size_t at = 0; at < FHeld.size(); ++at) {
+      for (const auto& [pid, parent] : parents) {
+        if (parent != FHeld[at].Pid || Holds(pid)) continue;
+        // Looked at again once held: the id may have gone to another
+        // process between the two looks.
+        TProcessStat stat;
+        if (Add(pid) && !(ReadProcessStat(pid, stat) && stat.Parent == parent)) {
+          ::close(FHeld.back().Descriptor);
+          FHeld.pop_back();
+        }
+      }
+    }
+  }
+
+  void Signal(int Number) {
+    for (const THeld& held : FHeld)
+      if (!held.Gone) ::syscall(SYS_pidfd_send_signal, held.Descriptor, Number, nullptr, 0);
+  }
+
+  // True when every held process ended within Time.
+  bool WaitGone(std::chrono::milliseconds Time) {
+    const auto deadline = TClock::now() + Time;
+    for (;;) {
+      std::vector<pollfd> waiting;
+      for (const THeld& held : FHeld)
+        if (!held.Gone) waiting.push_back({held.Descriptor, POLLIN, 0});
+      if (waiting.empty()) return true;
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TClock::now()).count();
+      if (left <= 0) return false;
+      if (::poll(waiting.data(), waiting.size(), static_cast<int>(left)) < 0 && errno != EINTR) return false;
+      for (const pollfd& ended : waiting)
+        if (ended.revents != 0)
+          for (THeld& held : FHeld)
+            if (held.Descriptor == ended.fd) held.Gone = true;
+    }
+  }
+
+private:
+  bool Holds(pid_t Pid) const {
+    return std::any_of(FHeld.begin(), FHeld.end(), [Pid](const THeld& held) { return held.Pid == Pid; });
+  }
+
+  struct THeld {
+    pid_t Pid;
+    int Descriptor;
+    bool Gone;
+  };
+  std::vector<THeld> FHeld;
+};
+
 std::vector<char*> NullTerminated(TStringArray& Items) {
   std::vector<char*> pointers;
   for (std::string& item : Items) pointers.push_back(item.data());
@@ -151,11 +232,34 @@ public:
     return true;
   }
 
-  // As Ctrl+C in a terminal ends what runs there: the child is asked to end
-  // and gets Grace to do so, then it is killed. Its exit status is kept.
+  // As Ctrl+C in a terminal ends what runs there: the child and what it
+  // started are asked to end and get Grace to do so, then what is left of
+  // them is killed and given Grace again to be gone. The child's exit status
+  // is kept.
   void End(std::chrono::milliseconds Grace) {
-    if (!Signal(SIGTERM) || Wait(static_cast<int32_t>(Grace.count()))) return;
-    Signal(SIGKILL);
+    THeldProcesses held;
+    bool holding;
+    {
+      std::lock_guard<std::mutex> guard(State->Lock);
+      if (State->Exited) return;
+      // Not yet reaped: the id is still the child's.
+      holding = held.Add(Pid);
+    }
+    if (!holding) {
+      // Without process descriptors only the child itself can be reached.
+      if (Signal(SIGTERM) && !Wait(static_cast<int32_t>(Grace.count()))) Signal(SIGKILL);
+      Wait(-1);
+      return;
+    }
+    held.AddWhatTheyStarted();
+    held.Signal(SIGTERM);
+    if (!held.WaitGone(Grace)) {
+      held.AddWhatTheyStarted();
+      held.Signal(SIGKILL);
+      // Bounded: one in an uninterruptible wait (a dead network file
+      // system) ends only when that wait does.
+      held.WaitGone(Grace);
+    }
     Wait(-1);
   }
 

@@ -49,9 +49,15 @@ public:
   bool Terminate(int32_t AExitCode);
   // Waits for the child's end and gives its exit code. A stop of the calling
   // script code (ScriptStopRequested) must not wait for a program that may
-  // run for ever, nor leave it running: it ends the child as a terminal's
-  // Ctrl+C would (SIGTERM, SIGKILL after 2 s) and the wait with it, and the
-  // stop is served next, so no code goes on with that exit code.
+  // run for ever, nor leave it running: it ends the child and everything the
+  // child started as a terminal's Ctrl+C would (SIGTERM, SIGKILL to what is
+  // left after 2 s) and the wait with it, and the stop is served next, so no
+  // code goes on with that exit code. What the child started is found by the
+  // parent ids: a program whose starter ended before the stop (a daemon) is
+  // not reached. The child stays in this process's group, so that it can
+  // read and set up a terminal this process has (a background group cannot:
+  // SIGTTIN), and the group's kills (a terminal's Ctrl+C, the IDE's) reach
+  // it as they reach the script.
   TProcessExitCode Finish();
 
   // Reading and writing need the pipes of a piped start; without them reads

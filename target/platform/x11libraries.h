@@ -6,6 +6,7 @@
 // A call reads X11Library().XSync(...); the types are the headers' own.
 #pragma once
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -19,7 +20,8 @@
   X(XGetWindowAttributes) X(XGetWindowProperty) X(XGetWMName) X(XGetClassHint) X(XTranslateCoordinates)   \
   X(XMoveResizeWindow) X(XSendEvent) X(XGetImage) X(XGetKeyboardMapping) X(XKeysymToKeycode)              \
   X(XStringToKeysym) X(XDisplayKeycodes) X(XChangeKeyboardMapping) X(XCheckTypedEvent) \
-  X(XRefreshKeyboardMapping) X(XGrabServer) X(XUngrabServer) X(XChangeProperty)
+  X(XRefreshKeyboardMapping) X(XGrabServer) X(XUngrabServer) X(XChangeProperty) X(XCreateWindow)        \
+  X(XCheckTypedWindowEvent) X(XConnectionNumber) X(XkbGetMap) X(XkbGetState) X(XkbFreeKeyboard)
 
 #define TAVIK_XEXT_FUNCTIONS(X) \
   X(XShmQueryVersion) X(XShmCreateImage) X(XShmAttach) X(XShmDetach) X(XShmGetImage)

@@ -1,6 +1,11 @@
 #include "target/platform/xlib.h"
 
+#include <X11/Xatom.h>
+#include <poll.h>
+
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 
 #include "core/base.h"
@@ -61,7 +66,7 @@ TTavikXLib& TavikXLib() {
     lib->NetActiveWindow = lib->InternAtom("_NET_ACTIVE_WINDOW");
     lib->NetWmPid = lib->InternAtom("_NET_WM_PID");
     lib->WmState = lib->InternAtom("WM_STATE");
-    lib->LentKeys = lib->InternAtom("_TAVIK_LENT_KEYS");
+    lib->LentKeys = lib->InternAtom("_TAVIK_LENT_CODES");
     int major = 0, minor = 0;
     Bool pixmaps = False;
     lib->HasShm = XextLibrary().XShmQueryVersion(display, &major, &minor, &pixmaps);
@@ -147,11 +152,98 @@ void TTavikXLib::ChangeKeyboardMapping(uint8_t code, const std::vector<KeySym>& 
     X11Library().XRefreshKeyboardMapping(&event.xmapping);
 }
 
+XkbDescPtr TTavikXLib::GetKeyboardDescription() const {
+  return X11Library().XkbGetMap(Connection, XkbKeyTypesMask | XkbKeySymsMask | XkbKeyActionsMask, XkbUseCoreKbd);
+}
+
+void TTavikXLib::FreeKeyboardDescription(XkbDescPtr description) {
+  if (description) X11Library().XkbFreeKeyboard(description, XkbAllComponentsMask, True);
+}
+
+bool TTavikXLib::GetKeyboardState(XkbStateRec* state) const {
+  return X11Library().XkbGetState(Connection, XkbUseCoreKbd, state) == Success;
+}
+
 Window TTavikXLib::DesktopWindow() const { return X11Library().XDefaultRootWindow(Connection); }
 
 void TTavikXLib::GrabServer() const { X11Library().XGrabServer(Connection); }
 
 void TTavikXLib::UngrabServer() const { X11Library().XUngrabServer(Connection); }
+
+namespace {
+
+// An input-only window of the connection's own, never mapped, that tells
+// of changes to its properties.
+Window OwnWindowOf(const TTavikXLib& x) {
+  if (x.OwnWindow == 0) {
+    XSetWindowAttributes attr{};
+    attr.event_mask = PropertyChangeMask;
+    x.OwnWindow = X11Library().XCreateWindow(x.Connection, x.DesktopWindow(), -1, -1, 1, 1, 0, 0, InputOnly,
+                                             CopyFromParent, CWEventMask, &attr);
+  }
+  return x.OwnWindow;
+}
+
+// Whether the window manager says it answers a request for a window's
+// frame extents.
+bool AnswersFrameExtents(const TTavikXLib& x, Atom request) {
+  Atom type;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* value = nullptr;
+  if (!x.GetWindowProperty(x.DesktopWindow(), x.InternAtom("_NET_SUPPORTED"), 0, 4096, false, XA_ATOM, &type,
+                           &format, &items, &after, &value) ||
+      !value)
+    return false;
+  const auto* atoms = reinterpret_cast<const unsigned long*>(value);
+  const bool answers = format == 32 && std::find(atoms, atoms + items, request) != atoms + items;
+  TTavikXLib::Free(value);
+  return answers;
+}
+
+}  // namespace
+
+Time TTavikXLib::ServerTime() const {
+  // One thread at a time waits for the own window's notices.
+  std::lock_guard hold(GrabLock);
+  const Window own = OwnWindowOf(*this);
+  // Appending nothing changes nothing but is still a change with a time;
+  // after the sync its notice is in the queue.
+  X11Library().XChangeProperty(Connection, own, LentKeys, XA_CARDINAL, 32, PropModeAppend, nullptr, 0);
+  X11Library().XSync(Connection, False);
+  Time time = 0;
+  XEvent event;
+  while (X11Library().XCheckTypedWindowEvent(Connection, own, PropertyNotify, &event))
+    if (event.xproperty.atom == LentKeys) time = event.xproperty.time;
+  return time;
+}
+
+bool TTavikXLib::SyncWindowManager(int boundMs) const {
+  std::lock_guard hold(GrabLock);
+  // The manager sets the extents on the window once it has come to the
+  // request, after all that reached it before; a click it held is let go
+  // by then too, since its requests are served in order.
+  const Atom request = InternAtom("_NET_REQUEST_FRAME_EXTENTS");
+  const Atom extents = InternAtom("_NET_FRAME_EXTENTS");
+  if (!AnswersFrameExtents(*this, request)) return false;
+  const Window own = OwnWindowOf(*this);
+  XEvent message{};
+  message.xclient.type = ClientMessage;
+  message.xclient.window = own;
+  message.xclient.message_type = request;
+  message.xclient.format = 32;
+  SendEvent(DesktopWindow(), false, SubstructureRedirectMask | SubstructureNotifyMask, &message);
+  Flush();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+  XEvent event;
+  while (true) {
+    while (X11Library().XCheckTypedWindowEvent(Connection, own, PropertyNotify, &event))
+      if (event.xproperty.atom == extents) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    pollfd wait{X11Library().XConnectionNumber(Connection), POLLIN, 0};
+    ::poll(&wait, 1, 5);
+  }
+}
 
 void TTavikXLib::ChangeProperty(Window w, Atom property, Atom type, const std::vector<unsigned long>& items) const {
   X11Library().XChangeProperty(Connection, w, property, type, 32, PropModeReplace,

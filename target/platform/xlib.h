@@ -4,6 +4,7 @@
 // process, and the failing call reports failure through its own result.
 #pragma once
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -17,7 +18,7 @@ struct TTavikXLib {
   Atom NetActiveWindow = 0;
   Atom NetWmPid = 0;
   Atom WmState = 0;
-  Atom LentKeys = 0;  // the key codes each process lent for typing (root window)
+  Atom LentKeys = 0;  // the key codes lent for typing and their owners (root window)
   bool HasShm = false;  // MIT-SHM offered by the server and usable from here
 
   bool GetWindowAttributes(Window w, XWindowAttributes* attr) const;
@@ -42,14 +43,34 @@ struct TTavikXLib {
   // Sets the keysyms of one key code (as many as the mapping has per code)
   // and waits for the server; the key code lookup sees the change at once.
   void ChangeKeyboardMapping(uint8_t code, const std::vector<KeySym>& keysyms) const;
+  // The keyboard as clients read its keys: each key's keysyms by group and
+  // level, the key types that choose a level from the modifiers, and each
+  // key's actions (what a modifier key does). Null when the server has no
+  // keyboard extension; freed with FreeKeyboardDescription.
+  XkbDescPtr GetKeyboardDescription() const;
+  static void FreeKeyboardDescription(XkbDescPtr description);
+  // The keyboard's state: the locked group and modifiers among it.
+  bool GetKeyboardState(XkbStateRec* state) const;
   Window DesktopWindow() const;  // the default root window
-  // While the server is grabbed it serves this connection alone; every
-  // grab must be let go (TServerGrab does). A grab is the connection's, not
-  // a thread's: one thread's ungrab ends another's grab, so grabs take
-  // GrabLock.
+  // While the server is grabbed it serves this connection alone. The server
+  // counts no grabs (one ungrab ends them all) and a grab is the
+  // connection's, not a thread's: grabs go through TServerGrab, which holds
+  // GrabLock and counts them in GrabDepth.
   void GrabServer() const;
   void UngrabServer() const;
   mutable std::recursive_mutex GrabLock;
+  mutable int GrabDepth = 0;
+  // The server's clock in milliseconds (it wraps after 49 days), the one
+  // clock every client of the display shares, wherever it runs: the time
+  // the server gives a change of a window of this connection's own. 0 when
+  // it cannot be read.
+  Time ServerTime() const;
+  // Waits, up to BoundMs, until the window manager has handled everything
+  // the server sent it so far (a change of the keyboard mapping, a click it
+  // holds in its grab): it answers a request sent after them. False when
+  // it does not answer such requests, or did not in time.
+  bool SyncWindowManager(int boundMs) const;
+  mutable Window OwnWindow = 0;  // unmapped, for the two above
   XImage* GetImage(Window w, int x, int y, unsigned width, unsigned height) const;
   bool GetWindowProperty(Window w, Atom property, long offset, long length, bool del, Atom reqType,
                          Atom* actualType, int* actualFormat, unsigned long* items,
@@ -71,10 +92,15 @@ struct TTavikXLib {
 };
 
 // Holds the server grabbed for its scope, an exception's way out included.
+// A grab within a grab is counted: the server is let go when the outermost
+// one ends.
 class TServerGrab {
 public:
-  explicit TServerGrab(const TTavikXLib& x) : X(x), Hold(x.GrabLock) { X.GrabServer(); }
+  explicit TServerGrab(const TTavikXLib& x) : X(x), Hold(x.GrabLock) {
+    if (X.GrabDepth++ == 0) X.GrabServer();
+  }
   ~TServerGrab() {
+    if (--X.GrabDepth > 0) return;
     X.UngrabServer();
     X.Flush();
   }

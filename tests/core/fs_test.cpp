@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -299,6 +300,7 @@ TEST_F(FsTest, AnotherUsersSaveKeepsTheFileItsFolderAndItsGroup) {
   constexpr uid_t NOBODY = 65534;
   if (geteuid() != 0) GTEST_SKIP() << "cannot switch to another user";
   const TTempFolder temp(Root + "Temp/");
+  ASSERT_EQ(chown((Root + "Temp").c_str(), NOBODY, NOBODY), 0);  // the user's own, as their IDE made it
   chmod(Root.c_str(), 0755);
   std::filesystem::create_directories(Root + "locked");
   chmod((Root + "locked").c_str(), 0755);
@@ -468,95 +470,190 @@ std::vector<std::string> KeptCopies(const std::string& Folder) {
   return copies;
 }
 
-std::string TouchedFile;
+// The names of one kind (".tavik-tmp-", ".tavik-old-") in the folder.
+std::vector<std::string> Named(const std::string& Folder, const std::string& Kind) {
+  std::vector<std::string> names;
+  for (const std::string& name : Entries(Folder))
+    if (name.find(Kind) != std::string::npos) names.push_back(name);
+  return names;
+}
+
+std::string TouchedFile, TouchedBytes;
 
 // A writer killed while it writes a file in place: the copy of the old
-// bytes is named with its file, and stays, while the file lacks them; it is
-// removed when the file still holds them (the kill came while the copy was
-// made, or before the file was touched), and after the next good write.
+// bytes is named with its file, and so is the new text it was writing,
+// while the file holds neither whole. Both go, and nothing is named, when
+// the file holds the old bytes (the kill came before it was touched) or the
+// new ones whole (the kill came while they were flushed, or after); what
+// the writer had in the temporary folder goes with them. Whatever is left
+// there is named, and it goes after the next good write.
 TEST_F(FsTest, TheOldBytesAKilledInPlaceWriteKeptAreNamedOrRemoved) {
   const TTempFolder temp(Root + "Data/Temp/");
   const std::string folder = Root + "Data/Temp/";
-  const std::string f = Root + "work.tavik", old(200000, 'o');
+  const std::string f = Root + "work.tavik", old(200000, 'o'), fresh(100000, 'n');
   ASSERT_TRUE(TTavikFile::FileWrite(f, old));
   ASSERT_EQ(link(f.c_str(), (Root + "other.tavik").c_str()), 0);
-  // The last writer names its file relative to a folder of its own: the
-  // copy still names the file wherever the next start runs.
+  // The last writers name their file relative to a folder of their own:
+  // the copy still names the file wherever the next start runs.
   const struct {
     EStep At;
-    bool Touched, Named, Relative;
-  } cases[] = {{EStep::KEEP_OLD, false, false, false},
-               {EStep::OVERWRITE, false, false, false},
-               {EStep::OVERWRITE, true, true, false},
-               {EStep::OVERWRITE, true, true, true}};
+    std::string Touched;  // what the file holds when the writer is killed; empty: as it was
+    bool Named, Relative;
+  } cases[] = {{EStep::WRITE, "", false, false},
+               {EStep::KEEP_OLD, "", false, false},
+               {EStep::OVERWRITE, "", false, false},
+               {EStep::OVERWRITE, "the first new bytes", true, false},
+               {EStep::OVERWRITE, "the first new bytes", true, true},
+               {EStep::OVERWRITE, fresh, false, true}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(int(c.At)) + " " + c.Touched.substr(0, 20));
     ASSERT_TRUE(TTavikFile::FileWrite(f, old));
     StopAt = c.At;
-    TouchedFile = c.Touched ? f : "";
+    TouchedFile = c.Touched.empty() ? "" : f;
+    TouchedBytes = c.Touched;
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
       TTavikFile::AtomicWriteHook = [](EStep s) {
         if (s != StopAt) return 0;
-        if (!TouchedFile.empty()) TTavikFile::FileWrite(TouchedFile, "the first new bytes");
+        if (!TouchedFile.empty()) TTavikFile::FileWrite(TouchedFile, TouchedBytes);
         raise(SIGKILL);
         return 0;
       };
       if (c.Relative && chdir(Root.c_str()) != 0) _exit(2);
-      TTavikFile::FileWriteAtomic(c.Relative ? "work.tavik" : f, std::string(100000, 'n'));
+      TTavikFile::FileWriteAtomic(c.Relative ? "work.tavik" : f, fresh);
       _exit(0);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << int(c.At);
+    ASSERT_TRUE(WIFSIGNALED(status));
     const TStringArray notices = TTavikFile::KeptOldContents();
-    const std::vector<std::string> copies = KeptCopies(folder);
     if (c.Named) {
+      const std::vector<std::string> copies = KeptCopies(folder), saving = Named(folder, ".tavik-tmp-");
       ASSERT_EQ(copies.size(), 1u);
+      ASSERT_EQ(saving.size(), 1u);
       const TStringArray notice = {
           "Tavik was stopped while it saved \"" + f + "\": the file may be incomplete.",
           "Its content from before that save is kept in \"" + folder + copies[0] + "\".",
+          "The text that save was writing is kept in \"" + folder + saving[0] + "\".",
       };
       EXPECT_EQ(notices, notice);
       EXPECT_TRUE(TTavikFile::FileRead(folder + copies[0]) == old);
+      EXPECT_TRUE(TTavikFile::FileRead(folder + saving[0]) == fresh);
+      // Nothing else: the side file lies beside its copy.
+      std::vector<std::string> named = {copies[0], copies[0] + ".file", saving[0]};
+      std::sort(named.begin(), named.end());
+      EXPECT_EQ(Entries(folder), named);
       EXPECT_EQ(TTavikFile::KeptOldContents(), notice);  // told again until it is dealt with
     } else {
-      EXPECT_TRUE(notices.empty()) << int(c.At) << " " << StringJoin(" ", notices);
-      EXPECT_TRUE(copies.empty()) << int(c.At);
+      EXPECT_TRUE(notices.empty()) << StringJoin(" ", notices);
+      EXPECT_TRUE(Entries(folder).empty()) << StringJoin(" ", Entries(folder));
     }
     EXPECT_TRUE(TTavikFile::FileWriteAtomic(f, "saved"));
-    EXPECT_TRUE(Entries(folder).empty()) << int(c.At);  // the killed writer's temporary went too
+    EXPECT_TRUE(Entries(folder).empty());
   }
 
   // What other writers left: a copy without its side file (of an older
-  // Tavik) is named by the file's name, a side file without its copy goes,
-  // and what a running writer has is not touched, also by a good write of
-  // its file. This process's own copy that a failed write could not put
-  // back goes with the next good write.
+  // Tavik) is named by the file's name, with the text its writer was
+  // saving; a side file without its copy goes, and so do temporaries whose
+  // writer is gone (the archive library's own too); what a running writer
+  // has is not touched, also by a good write of its file. This process's
+  // own copy that a failed write could not put back goes with the next
+  // good write.
   const std::string gone = std::to_string(GonePid()), self = std::to_string(getpid());
   const std::string legacy = ".old.tavik.tavik-old-" + gone + "-4", orphan = ".x.tavik.tavik-old-" + gone + "-6.file";
+  const std::string legacyText = ".old.tavik.tavik-tmp-" + gone + "-9";
   // A copy without its side file that is empty (a writer killed as it
   // began) goes too.
   const std::string begun = ".work.tavik.tavik-old-" + gone + "-8";
   ASSERT_TRUE(TTavikFile::FileWrite(folder + begun, ""));
-  const std::string running[] = {".work.tavik.tavik-old-1-5", ".work.tavik.tavik-old-1-5.file"};
+  const std::string running[] = {".work.tavik.tavik-old-1-5", ".work.tavik.tavik-old-1-5.file",
+                                 ".work.tavik.tavik-tmp-1-5"};
   const std::string own[] = {".work.tavik.tavik-old-" + self + "-7", ".work.tavik.tavik-old-" + self + "-7.file"};
-  for (const std::string& name : {legacy, orphan, running[0], running[1], own[0], own[1]})
+  const std::string stale[] = {".gone.tavik.tavik-tmp-" + gone + "-3", ".Untitled.zip.tavik-tmp-" + gone + "-5.Ab12Cd"};
+  for (const std::string& name : {legacy, orphan, legacyText, running[0], running[1], running[2], own[0], own[1],
+                                  stale[0], stale[1]})
     ASSERT_TRUE(TTavikFile::FileWrite(folder + name, "3\n" + f));
   EXPECT_TRUE(TTavikFile::FileWriteAtomic(f, "saved again"));
   EXPECT_EQ(TTavikFile::KeptOldContents(),
             (TStringArray{"A save of a file named \"old.tavik\" was stopped: the file may be incomplete.",
-                          "Its content from before that save is kept in \"" + folder + legacy + "\"."}));
-  EXPECT_EQ(Entries(folder), (std::vector<std::string>{legacy, running[0], running[1]}));
+                          "Its content from before that save is kept in \"" + folder + legacy + "\".",
+                          "The text that save was writing is kept in \"" + folder + legacyText + "\"."}));
+  std::vector<std::string> left = {legacy, legacyText, running[0], running[1], running[2]};
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(Entries(folder), left);
+}
+
+// The in-place road is taken where another user owns the file's folder,
+// who may put a link or another file under the name between the steps of a
+// save: the save refuses to write anything but the file it found, and
+// leaves both files and the temporary folder as they were.
+TEST_F(FsTest, AnInPlaceWriteWritesOnlyTheFileItFound) {
+  const TTempFolder temp(Root + "Data/Temp/");
+  std::filesystem::create_directories(Root + "shared");
+  std::filesystem::create_directories(Root + "mine");
+  const std::string f = Root + "shared/work.tavik", victim = Root + "mine/work.tavik";
+  const std::string swaps[] = {
+      "ln -sf " + victim + " " + f,
+      "cp " + victim + " " + f + ".new && mv " + f + ".new " + f,
+      "mv " + Root + "shared " + Root + "moved && ln -s " + Root + "mine " + Root + "shared",
+  };
+  for (const std::string& swap : swaps) {
+    SCOPED_TRACE(swap);
+    std::filesystem::remove_all(Root + "moved");
+    std::filesystem::remove_all(Root + "shared");  // a link: only the link
+    std::filesystem::create_directories(Root + "shared");
+    ASSERT_TRUE(TTavikFile::FileWrite(f, "the shared script"));
+    ASSERT_EQ(link(f.c_str(), (Root + "shared/again.tavik").c_str()), 0);
+    ASSERT_TRUE(TTavikFile::FileWrite(victim, "the user's own script, never opened"));
+    static std::string Swap;
+    Swap = swap;
+    TTavikFile::AtomicWriteHook = [](EStep s) { return s == EStep::WRITE && std::system(Swap.c_str()) != 0 ? EIO : 0; };
+    std::string error;
+    EXPECT_FALSE(TTavikFile::FileWriteAtomic(f, "new text", error));
+    TTavikFile::AtomicWriteHook = nullptr;
+    EXPECT_EQ(error, "the file was replaced by another while it was saved");
+    EXPECT_EQ(TTavikFile::FileRead(victim), "the user's own script, never opened");
+    const std::string kept = std::filesystem::exists(Root + "moved") ? Root + "moved/again.tavik" : Root + "shared/again.tavik";
+    EXPECT_EQ(TTavikFile::FileRead(kept), "the shared script");
+    EXPECT_TRUE(Entries(Root + "Data/Temp").empty());
+  }
+}
+
+// A temporary folder that another user owns is not used: they could read
+// the copies of a private file, or put links in their place. Saves that
+// need it fail and say why; what lies in it is neither named nor removed.
+TEST_F(FsTest, ATemporaryFolderOfAnotherUserIsNotUsed) {
+  constexpr uid_t NOBODY = 65534;
+  if (geteuid() != 0) GTEST_SKIP() << "cannot give a folder to another user";
+  const TTempFolder temp(Root + "Data/Temp/");
+  const std::string folder = Root + "Data/Temp";
+  ASSERT_EQ(chown(folder.c_str(), NOBODY, NOBODY), 0);
+  const std::string f = Root + "work.tavik";
+  ASSERT_TRUE(TTavikFile::FileWrite(f, "old"));
+  ASSERT_EQ(link(f.c_str(), (Root + "other.tavik").c_str()), 0);
+  const std::string planted[] = {"/.work.tavik.tavik-old-" + std::to_string(GonePid()) + "-1",
+                                 "/.work.tavik.tavik-tmp-" + std::to_string(GonePid()) + "-1"};
+  ASSERT_TRUE(TTavikFile::FileWrite(folder + planted[0], "planted"));
+  ASSERT_TRUE(TTavikFile::FileWrite(folder + planted[0] + ".file", "7\n" + f));
+  ASSERT_TRUE(TTavikFile::FileWrite(folder + planted[1], "planted"));
+  std::string error;
+  EXPECT_FALSE(TTavikFile::FileWriteAtomic(f, "new", error));
+  EXPECT_EQ(error, "cannot write in the temporary folder \"" + folder + "\": it belongs to another user");
+  EXPECT_EQ(TTavikFile::FileRead(f), "old");
+  EXPECT_TRUE(TTavikFile::KeptOldContents().empty());
+  EXPECT_EQ(Entries(folder).size(), 3u);
+  // A file that a rename replaces needs no temporary folder.
+  EXPECT_TRUE(TTavikFile::FileWriteAtomic(Root + "single.tavik", "new"));
 }
 
 // A save removes what killed saves of that file left, beside it and in the
 // temporary folder, and nothing else: not the temporaries of a writer that
 // still runs, of another file, of another program, nor an old content kept
-// aside.
+// aside with the new text its save was writing.
 TEST_F(FsTest, ASaveRemovesOnlyTheStaleTemporariesOfItsFile) {
   const TTempFolder temp(Root + "Temp/");
-  const std::string gone = std::to_string(GonePid());
+  const std::string gone = std::to_string(GonePid()), keeper = std::to_string(GonePid());
   const std::string stale[] = {
       ".work.tavik.tavik-tmp-" + gone + "-12",
       ".work.tavik.tavik-tmp-" + gone + "-7.Ab12Cd",  // the archive library's, made from ours
@@ -567,7 +664,8 @@ TEST_F(FsTest, ASaveRemovesOnlyTheStaleTemporariesOfItsFile) {
       "work.tavik.tmp123456",
       ".other.tavik.tavik-tmp-" + gone + "-1",
       ".work.tavik.tavik-tmp-" + gone,
-      "Temp/.work.tavik.tavik-old-" + gone + "-2",
+      "Temp/.work.tavik.tavik-old-" + keeper + "-2",
+      "Temp/.work.tavik.tavik-tmp-" + keeper + "-4",
   };
   for (const std::string& name : stale) ASSERT_TRUE(TTavikFile::FileWrite(Root + name, "left"));
   for (const std::string& name : kept) ASSERT_TRUE(TTavikFile::FileWrite(Root + name, "left"));

@@ -10,6 +10,7 @@
 
 #include "core/fs.h"
 #include "tests/host/tavikprocess.h"
+#include "tests/temp_dir.h"
 
 namespace {
 
@@ -153,6 +154,24 @@ TEST(DeclarationDump, CompilerDumpOfTheExecutable) {
   EXPECT_EQ(std::count(base.begin() + static_cast<std::ptrdiff_t>(types),
                        base.begin() + static_cast<std::ptrdiff_t>(lastAt + last.size()), '\n'),
             84);
+}
+
+// A dump that cannot be written fails the process and says why, as the
+// other writes do.
+TEST(DeclarationDump, AnUnwritableDumpFileGivesTheSystemsReason) {
+  const TTempDir folder("tavik_dump");
+  const struct {
+    std::string File, Reason;
+  } cases[] = {{(folder.Path / "missing" / "dump.bin").string(), "No such file or directory"},
+               {folder.Path.string(), "Not a regular file"}};
+  for (const auto& c : cases) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--dumpcompiler", c.File},
+                                                 {"--dumpplugin=" + std::string(TEST_PLUGIN), c.File}}) {
+      const TTavikRun run = RunTavik(args);
+      EXPECT_EQ(run.ExitCode, 1) << args[0];
+      EXPECT_EQ(run.Out, "Cannot write the dump file \"" + c.File + "\": " + c.Reason + "\n") << args[0];
+    }
+  }
 }
 
 TEST(DeclarationDump, PluginDumpOfTheExecutable) {

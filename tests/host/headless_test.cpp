@@ -1,11 +1,14 @@
 #include "host/headless.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <thread>
@@ -77,6 +80,28 @@ TEST(StateCodeReader, InputThatCanGiveNothingHasEndedAtOnce) {
     EXPECT_TRUE(reader.Ended()) << fd;
   }
   ::close(null);
+}
+
+// At a terminal a person types lines for the programs the script runs, which
+// read the same terminal: the reader takes none of them.
+TEST(StateCodeReader, LeavesATerminalToTheScriptsPrograms) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(terminal, 0);
+  {
+    TStateCodeReader reader(terminal, [](int32_t) { ADD_FAILURE() << "a code was read"; });
+    EXPECT_FALSE(reader.Ended());
+    WriteAll(master, "typed\n", 6);
+    pollfd line{terminal, POLLIN, 0};
+    ASSERT_EQ(::poll(&line, 1, 10000), 1);
+    char text[16];
+    EXPECT_EQ(std::string(text, size_t(std::max<ssize_t>(::read(terminal, text, sizeof text), 0))), "typed\n");
+  }
+  ::close(terminal);
+  ::close(master);
 }
 
 TEST(StateCodeReader, HandsNothingOverOnceDestroyedAndSurvivesAFailingHandler) {

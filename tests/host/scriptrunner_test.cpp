@@ -2,9 +2,12 @@
 // small scripts as a terminal user or the IDE starts it.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
@@ -20,6 +23,7 @@
 #include <sstream>
 #include <thread>
 
+#include "core/processes.h"
 #include "tests/host/recordingserver.h"
 #include "tests/host/tavikprocess.h"
 #include "tests/temp_dir.h"
@@ -535,6 +539,44 @@ bool WaitForAnotherInGroup(pid_t group) {
   return false;
 }
 
+// Waits until a process the script started has started one of its own, and
+// gives its id (0 when none came).
+pid_t WaitForGrandchild(pid_t script) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  do {
+    pid_t found = 0;
+    ForEachProcess([&found, script](pid_t pid) {
+      TProcessStat stat, parent;
+      if (ReadProcessStat(pid, stat) && ReadProcessStat(stat.Parent, parent) && parent.Parent == script) found = pid;
+    });
+    if (found > 0) return found;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  } while (std::chrono::steady_clock::now() < end);
+  return 0;
+}
+
+// Whether a process of the group has not ended yet.
+bool GroupRuns(pid_t group) {
+  bool runs = false;
+  ForEachProcess([&runs, group](pid_t pid) {
+    TProcessStat stat;
+    if (ReadProcessStat(pid, stat) && stat.Group == group && !ProcessGone(pid)) runs = true;
+  });
+  return runs;
+}
+
+// Waits for the end of that process, which is no child of this one: false
+// when it is still there after a minute, and then it is killed.
+bool EndsWithTheScript(pid_t process) {
+  const int held = static_cast<int>(::syscall(SYS_pidfd_open, process, 0));
+  if (held < 0) return ProcessGone(process);
+  pollfd ended{held, POLLIN, 0};
+  const bool ends = ::poll(&ended, 1, 60000) == 1;
+  if (!ends) ::syscall(SYS_pidfd_send_signal, held, SIGKILL, nullptr, 0);
+  ::close(held);
+  return ends;
+}
+
 const char* ForeverScript =
     "procedure Stopped; begin WriteLn('user terminated'); end;\n"
     "begin\n  AddOnUserTerminate(@Stopped);\n  WriteLn('looping');\n  while True do Sleep(1);\nend.\n";
@@ -644,7 +686,7 @@ TEST(ScriptRunner, AScriptWithAChannelStopsWhenTheIDEGoes) {
 // way it ends: at its own end when the stop wakes the wait it is in, a few
 // seconds after the death when it does not serve the stop (a terminate
 // procedure that loops), at once on a second stop signal, or by a fatal
-// fault.
+// fault or signal.
 TEST(ScriptRunner, AScriptWhoseIDEDiedEndsWithWhatItStarted) {
   TScriptDir dir;
   const std::string stopped = "procedure Stopped; begin WriteLn('user terminated'); end;\n";
@@ -670,9 +712,22 @@ TEST(ScriptRunner, AScriptWhoseIDEDiedEndsWithWhatItStarted) {
                "  WriteLn('waiting');\n  Sleep(600000);\nend.\n"),
        false},
   };
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  // Fatal signals of the process's own: abort (std::terminate's way out), an
+  // arithmetic fault, an invalid instruction.
+  for (const char* end : {"CAbort()", "RaiseSignal(8)", "RaiseSignal(4)"}) {
+    all.push_back({dir.Add("signals" + std::to_string(all.size()) + ".tavik",
+                           "procedure CAbort; external 'abort@libc.so.6';\n"
+                           "function RaiseSignal(Number: Int32): Int32; external 'raise@libc.so.6';\n"
+                           "var P: TRunningProcess;\n"
+                           "procedure Stopped; begin WriteLn('user terminated'); " + std::string(end) + "; end;\n"
+                           "begin\n  AddOnUserTerminate(@Stopped);\n  P := StartProcess('/bin/sleep', ['600']);\n"
+                           "  WriteLn('waiting');\n  Sleep(600000);\nend.\n"),
+                   false});
+  }
   // Orphans come back to this process: it sees the script and its sleep end.
   ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-  for (const Case& c : cases) {
+  for (const Case& c : all) {
     const std::string name = c.Script + (c.SecondStop ? " stopped twice" : "");
     TRecordingServer server;
     const TStartedScript started = StartScript(server, c.Script, true, true);
@@ -714,6 +769,8 @@ TEST(ScriptRunner, AStopEndsAWaitInRunProcessAndItsProgram) {
   const std::string waiting = "begin\n  AddOnUserTerminate(@Stopped);\n  WriteLn('waiting');\n  ";
   const std::string bodies[] = {
       stopped + waiting + "RunProcess('/bin/sleep', ['600']);\n  WriteLn('finished');\nend.\n",
+      // What the program started ends with it.
+      stopped + waiting + "RunProcess('/bin/sh', ['-c', 'sleep 619; echo x']);\n  WriteLn('finished');\nend.\n",
       stopped + "var Output: String;\n" + waiting +
           "RunProcess('/bin/sleep', ['600'], Output);\n  WriteLn('finished');\nend.\n",
       // A program that does not end when asked is killed.
@@ -733,6 +790,9 @@ TEST(ScriptRunner, AStopEndsAWaitInRunProcessAndItsProgram) {
     std::string soFar;
     EXPECT_TRUE(WaitForOutput(started.Out, soFar, "waiting\n")) << soFar;
     EXPECT_TRUE(WaitForAnotherInGroup(started.Script)) << body;
+    if (body.find("sleep 619") != std::string::npos) {
+      EXPECT_GT(WaitForGrandchild(started.Script), 0) << body;
+    }
     ASSERT_EQ(::write(started.In, Int32Bytes(1).data(), 4), 4);
     EXPECT_TRUE(WaitForOutput(started.Out, soFar, "Succesfully executed")) << soFar;
     int status = 0;
@@ -742,12 +802,110 @@ TEST(ScriptRunner, AStopEndsAWaitInRunProcessAndItsProgram) {
     EXPECT_EQ(soFar.find("finished"), std::string::npos) << body << soFar;
     EXPECT_EQ(soFar.find("thread got"), std::string::npos) << body << soFar;
     EXPECT_FALSE(guard.Fired) << body;
-    // Nothing of the script's group is left.
-    EXPECT_TRUE(::kill(-started.Script, 0) == -1 && errno == ESRCH) << body;
+    // Nothing of the script's group is left (what ended may wait a moment
+    // for the system to reap it).
+    EXPECT_FALSE(GroupRuns(started.Script)) << body;
     ::kill(-started.Script, SIGKILL);
     ::close(started.In);
     ::close(started.Out);
   }
+}
+
+// A stop signal (Ctrl+C where only the script gets it, kill, a service's
+// stop) ends a wait in RunProcess with the program and what the program
+// started, as the terminal's Ctrl+C ends them all.
+TEST(ScriptRunner, AStopSignalEndsRunProcessesProgramAndWhatItStarted) {
+  TScriptDir dir;
+  const std::string script = dir.Add(
+      "waits.tavik", "procedure Stopped; begin WriteLn('user terminated'); end;\n"
+                     "begin\n  AddOnUserTerminate(@Stopped);\n  WriteLn('waiting');\n"
+                     "  RunProcess('/bin/sh', ['-c', 'sleep 619; echo x']);\n  WriteLn('finished');\nend.\n");
+  for (const int signal : {SIGINT, SIGTERM}) {
+    pid_t child = 0;
+    std::unique_ptr<THangGuard> guard;
+    TTavikRunOptions options;
+    options.Started = [&](pid_t pid) {
+      child = pid;
+      guard = std::make_unique<THangGuard>(pid);
+    };
+    options.FeedInput = [&](int, int out, std::string& soFar) {
+      ASSERT_TRUE(WaitForOutput(out, soFar, "waiting\n"));
+      const pid_t sleep = WaitForGrandchild(child);
+      ASSERT_GT(sleep, 0);
+      ::kill(child, signal);
+      // It holds the script's output open while it runs.
+      EXPECT_TRUE(EndsWithTheScript(sleep)) << signal;
+    };
+    TTavikRun run = RunTavik({"--run", script}, options);
+    guard.reset();
+    EXPECT_EQ(run.ExitCode, 128 + signal) << run.Out;
+    EXPECT_NE(run.Out.find("waiting\nuser terminated\n"), std::string::npos) << run.Out;
+    EXPECT_EQ(run.Out.find("finished"), std::string::npos) << run.Out;
+  }
+}
+
+namespace {
+
+// Reads a terminal's output until it holds text (without one, until the
+// terminal closes); false when the terminal closes first or nothing comes
+// for a minute.
+bool WaitForTerminalOutput(int master, std::string& soFar, const std::string& text = "") {
+  char buf[4096];
+  while (text.empty() || soFar.find(text) == std::string::npos) {
+    pollfd ready{master, POLLIN, 0};
+    if (::poll(&ready, 1, 60000) != 1) return false;
+    const ssize_t n = ::read(master, buf, sizeof buf);
+    if (n <= 0) return text.empty();
+    soFar.append(buf, size_t(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+// From a terminal, a program the script runs reads what the user types
+// there, and the terminal's Ctrl+C ends the script with everything it runs.
+TEST(ScriptRunner, AProgramRunFromAScriptInATerminalReadsIt) {
+  TScriptDir dir;
+  const std::string script = dir.Add(
+      "reads.tavik", "begin\n  WriteLn('reading');\n"
+                     "  RunProcess('/bin/sh', ['-c', 'read line; echo \"got $line\"; sleep 619']);\nend.\n");
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const std::string terminal = ::ptsname(master);
+  std::vector<std::string> args = {TAVIK_EXECUTABLE, "--run", script};
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // A session of its own whose terminal is the new one, as a login's shell
+    // runs a command in the foreground.
+    ::setsid();
+    const int slave = ::open(terminal.c_str(), O_RDWR);
+    for (int fd : {0, 1, 2}) ::dup2(slave, fd);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  std::string soFar;
+  {
+    THangGuard guard(child);
+    EXPECT_TRUE(WaitForTerminalOutput(master, soFar, "reading")) << soFar;
+    ASSERT_EQ(::write(master, "hello\n", 6), 6);
+    EXPECT_TRUE(WaitForTerminalOutput(master, soFar, "got hello")) << soFar;
+    const pid_t sleep = WaitForGrandchild(child);
+    EXPECT_GT(sleep, 0);
+    ASSERT_EQ(::write(master, "\x03", 1), 1);
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGINT) << status << soFar;
+    EXPECT_TRUE(sleep <= 0 || EndsWithTheScript(sleep));
+    EXPECT_TRUE(WaitForTerminalOutput(master, soFar)) << soFar;
+    EXPECT_FALSE(guard.Fired);
+  }
+  ::close(master);
 }
 
 // Garbage on the channel closes it: the script's later requests fail with a

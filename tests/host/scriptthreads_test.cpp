@@ -8,8 +8,10 @@
 #include <thread>
 
 #include "core/base.h"
+#include "core/threading.h"
 #include "engine/foundation/nlffiwrappers.h"
 #include "engine/foundation/nlstrings.h"
+#include "engine/foundation/nlwakeup.h"
 #include "host/scriptcompiler.h"
 
 namespace {
@@ -32,6 +34,7 @@ constexpr const char* Script =
     "procedure StopAndChain(Self: Pointer); begin Chain(Self); StopSelf(Self); end;\n"
     "procedure ChainedOnce(Self: Pointer); begin Chained := Chained + 1; StopSelf(Self); end;\n"
     "procedure AskSelf(Self: Pointer); begin WaitOnSelf(Self); end;\n"
+    "procedure AskStop(Self: Pointer); begin NoteStop(Self); end;\n"
     "begin end.";
 
 struct TScriptFixture : testing::Test {
@@ -44,6 +47,7 @@ struct TScriptFixture : testing::Test {
     Compiler.addGlobalFunc("procedure StopSelf(Self: Pointer);", reinterpret_cast<void*>(&StopSelf));
     Compiler.addGlobalFunc("procedure Chain(Self: Pointer);", reinterpret_cast<void*>(&Chain));
     Compiler.addGlobalFunc("procedure WaitOnSelf(Self: Pointer);", reinterpret_cast<void*>(&WaitOnSelf));
+    Compiler.addGlobalFunc("procedure NoteStop(Self: Pointer);", reinterpret_cast<void*>(&NoteStop));
     Compiler.Compile();
   }
   static void StopSelf(void** params, void*) { static_cast<TThread*>(LoadManaged(params[0]))->Terminate(); }
@@ -58,6 +62,8 @@ struct TScriptFixture : testing::Test {
     Current->SelfWait = static_cast<TTavikThread*>(LoadManaged(params[0]))->WaitForTerminate(5000) ? 1 : 0;
   }
   std::atomic<int32_t> SelfWait{-1};
+  static void NoteStop(void**, void*) { Current->ThreadStopping = ScriptStopRequested() ? 1 : 0; }
+  std::atomic<int32_t> ThreadStopping{-1};
   void TearDown() override { StopScriptThreads(Compiler.Emitter); }
 
   TNoltGlobalVar* Global(const char* name) {
@@ -90,13 +96,13 @@ struct TScriptFixture : testing::Test {
   }
 };
 
+// The schedule waits a minute between ticks: only a terminate that wakes it
+// ends it within the ten seconds waited for.
 TEST_F(TScriptFixture, TerminatingAWaitingScheduleEndsItAtOnce) {
-  auto schedule = Start<TTavikThreadSchedule>("Tick", 1000);
+  auto schedule = Start<TTavikThreadSchedule>("Tick", 60000);
   ASSERT_TRUE(Within(5s, [&] { return Counter("Ticks") == 1; }));
-  const auto before = steady_clock::now();
   schedule->Terminate();
-  EXPECT_TRUE(schedule->WaitForTerminate(5000));
-  EXPECT_LT(steady_clock::now() - before, 100ms);
+  EXPECT_TRUE(schedule->WaitForTerminate(10000));
   EXPECT_EQ(Counter("Ticks"), 1);
 }
 
@@ -137,6 +143,20 @@ TEST_F(TScriptFixture, StoppingTheCodeStopsItsThreads) {
   const int32_t after = Counter("Slow");
   std::this_thread::sleep_for(50ms);
   EXPECT_EQ(Counter("Slow"), after);
+}
+
+// The stop question has one answer per caller: a stop of the main code is
+// no stop of a script thread, which runs on (its waits waiting) until it is
+// stopped itself.
+TEST_F(TScriptFixture, AStopOfTheMainCodeIsNoStopOfAThread) {
+  InstallScriptStopQuery();
+  NoltWakeWaits();
+  EXPECT_TRUE(ScriptStopRequested());
+  auto thread = Start<TTavikThread>("AskStop");
+  EXPECT_TRUE(Within(60s, [&] { return ThreadStopping.load() != -1; }));
+  EXPECT_EQ(ThreadStopping.load(), 0);
+  NoltClearWakeUp();
+  EXPECT_FALSE(ScriptStopRequested());
 }
 
 TEST(TTavikLock, ReEntrantForItsHolderOnly) {

@@ -237,20 +237,19 @@ TEST(NativeInterface, VirtualKeyCodeFromCharUsesTheKeyTable) {
 
 namespace {
 
-// Records the typing procedure's modifier presses and sleeps, still sending
-// the keys for real.
+// Records the typing procedure's sleeps and, before each, whether the
+// shift key went down or up since the last (as the server has it), still
+// sending the keys for real.
 class TRecordingInterface : public TTavikNativeInterface_Linux {
 public:
-  void Sleep(uint32_t Milliseconds) override { Log.push_back("s" + std::to_string(Milliseconds)); }
-  void KeyDown(EKeyCode Key) override {
-    Log.push_back(std::string("+") + std::string(KeyCodeName(Key)));
-    TTavikNativeInterface_Linux::KeyDown(Key);
-  }
-  void KeyUp(EKeyCode Key) override {
-    Log.push_back(std::string("-") + std::string(KeyCodeName(Key)));
-    TTavikNativeInterface_Linux::KeyUp(Key);
+  void Sleep(uint32_t Milliseconds) override {
+    const bool shift = KeyPressed(EKeyCode::SHIFT);
+    if (shift != Shift) Log.push_back(shift ? "+SHIFT" : "-SHIFT");
+    Shift = shift;
+    Log.push_back("s" + std::to_string(Milliseconds));
   }
   std::vector<std::string> Log;
+  bool Shift = false;
 };
 
 }  // namespace

@@ -3,13 +3,19 @@
 // of the moment it is read. On an X server of the suite's own, so that no
 // other test's window takes the keys and no other client changes the
 // mapping; the whole mapping is compared before and after each run.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <bitset>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <latch>
 #include <mutex>
@@ -22,6 +28,7 @@
 #include "tests/target/bare_xserver.h"
 
 // After the test headers: Xlib's macros (None, Bool) would break them.
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -32,20 +39,36 @@ namespace {
 
 size_t CharacterCount(const std::string& text) { return SortedCharacters(text).size(); }
 
+// The mark a button press leaves in the text of the window it reached.
+const std::string Click = "|";
+
+// What the upper window does once it has read a number of characters.
+enum class EWindowLeaves { CLOSES, WITHDRAWS, MINIMISES };
+
 // A window filling the screen and a smaller one above it with the focus;
-// the focus goes to the one below (under the pointer) when the upper one
-// goes. A thread of their own reads their key presses.
+// the focus goes to the one below (under the pointer, or the window
+// manager's choice) when the upper one goes or hides. A thread of their own
+// reads their key presses and the upper one's button presses, in the order
+// they come.
 class TWindows {
 public:
-  TWindows(const std::string& display, std::chrono::milliseconds late, size_t closeAfter = 0)
-      : Late(late), CloseAfter(closeAfter) {
+  TWindows(const std::string& display, std::chrono::milliseconds late, size_t leaveAfter = 0,
+           EWindowLeaves leaves = EWindowLeaves::CLOSES)
+      : Late(late), LeaveAfter(leaveAfter), Leaves(leaves) {
     D = XOpenDisplay(display.c_str());
     if (!D) return;
     // Keyboard handling loaded at start, as toolkits do: loaded at the first
     // key read, Xlib may miss a change of the mapping made meanwhile.
     XKeysymToKeycode(D, XK_a);
-    Lower = Make(640, 480);
-    Upper = Make(300, 200);
+    int lo = 0, hi = 0, per = 0;
+    XDisplayKeycodes(D, &lo, &hi);
+    KeySym* syms = XGetKeyboardMapping(D, static_cast<KeyCode>(lo), hi - lo + 1, &per);
+    for (int code = lo; code <= hi; ++code)
+      FreeCodes[code] = std::all_of(syms + (code - lo) * per, syms + (code - lo + 1) * per,
+                                    [](KeySym k) { return k == NoSymbol; });
+    XFree(syms);
+    Lower = Make(640, 480, 0);
+    Upper = Make(300, 200, ButtonPressMask);
     XWarpPointer(D, 0, DefaultRootWindow(D), 0, 0, 0, 0, 100, 100);
     XSetInputFocus(D, Upper, RevertToPointerRoot, CurrentTime);
     XSync(D, False);
@@ -73,7 +96,21 @@ public:
   // The presses of keys that typed nothing.
   int Untyped() {
     std::lock_guard guard(Lock);
-    return UntypedKeys;
+    return static_cast<int>(UntypedKeys.size());
+  }
+  // Whether one of them was an Alt, Meta or Control key.
+  bool AltOrControl() {
+    std::lock_guard guard(Lock);
+    return std::any_of(UntypedKeys.begin(), UntypedKeys.end(), [](KeySym k) {
+      return k == XK_Alt_L || k == XK_Alt_R || k == XK_Meta_L || k == XK_Meta_R || k == XK_Control_L ||
+             k == XK_Control_R;
+    });
+  }
+  // The presses of key codes that had no keysym when the windows were
+  // made: codes lent for typing.
+  int LentPresses() {
+    std::lock_guard guard(Lock);
+    return PressesOfFreeCodes;
   }
   // Waits until the upper window has read this many characters.
   bool WaitForUpper(size_t count, int timeoutMs = 20000) {
@@ -86,15 +123,22 @@ public:
   Window Lower = 0, Upper = 0;
 
 private:
-  Window Make(unsigned width, unsigned height) {
+  Window Make(unsigned width, unsigned height, long events) {
     XSetWindowAttributes attr{};
-    attr.event_mask = KeyPressMask | StructureNotifyMask;
+    attr.event_mask = KeyPressMask | StructureNotifyMask | events;
     const Window w = XCreateWindow(D, DefaultRootWindow(D), 0, 0, width, height, 0, CopyFromParent,
                                    InputOutput, CopyFromParent, CWEventMask, &attr);
-    XMapWindow(D, w);
-    XEvent e;
-    do XWindowEvent(D, w, StructureNotifyMask, &e);
-    while (e.type != MapNotify);
+    // A window manager that is still starting up may drop the request to
+    // map: it is asked again every half second, for up to twenty seconds.
+    for (int asked = 0; asked < 40; ++asked) {
+      XMapWindow(D, w);
+      XFlush(D);
+      for (int waited = 0; waited < 500; ++waited) {
+        XEvent e;
+        if (XCheckTypedWindowEvent(D, w, MapNotify, &e)) return w;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
     return w;
   }
 
@@ -113,33 +157,43 @@ private:
       if (e.type == KeyPress) std::this_thread::sleep_for(Late);
       XNextEvent(D, &e);
       if (e.type == MappingNotify) XRefreshKeyboardMapping(&e.xmapping);
+      if (e.type == ButtonPress) {
+        std::lock_guard guard(Lock);
+        Texts[0] += Click;
+      }
       if (e.type != KeyPress) continue;
       char buf[16];
       KeySym sym = 0;
       XLookupString(&e.xkey, buf, sizeof buf, &sym, nullptr);
-      bool close = false;
+      bool leave = false;
       {
         std::lock_guard guard(Lock);
         std::string& text = Texts[e.xkey.window == Upper ? 0 : 1];
         const std::string typed = KeysymText(sym);
         text += typed;
-        if (typed.empty()) ++UntypedKeys;
-        close = e.xkey.window == Upper && CloseAfter > 0 && CharacterCount(text) == CloseAfter;
+        if (typed.empty()) UntypedKeys.push_back(sym);
+        if (FreeCodes[e.xkey.keycode]) ++PressesOfFreeCodes;
+        leave = e.xkey.window == Upper && LeaveAfter > 0 && CharacterCount(text) == LeaveAfter;
       }
       Read_.notify_all();
-      if (close) {
-        XDestroyWindow(D, Upper);
+      if (leave) {
+        if (Leaves == EWindowLeaves::CLOSES) XDestroyWindow(D, Upper);
+        if (Leaves == EWindowLeaves::WITHDRAWS) XWithdrawWindow(D, Upper, DefaultScreen(D));
+        if (Leaves == EWindowLeaves::MINIMISES) XIconifyWindow(D, Upper, DefaultScreen(D));
         XSync(D, False);
       }
     }
   }
 
   const std::chrono::milliseconds Late;
-  const size_t CloseAfter;
+  const size_t LeaveAfter;
+  const EWindowLeaves Leaves;
   std::mutex Lock;
   std::condition_variable Read_;
   std::string Texts[2];
-  int UntypedKeys = 0;
+  std::vector<KeySym> UntypedKeys;
+  std::bitset<256> FreeCodes;
+  int PressesOfFreeCodes = 0;
   bool Ending = false;
   std::thread Reader;
 };
@@ -229,19 +283,27 @@ protected:
     for (const std::string& f : Files) std::remove(f.c_str());
   }
 
-  std::string ScriptFile(const TScript& script) {
+  std::string ScriptFile(const TScript& script) { return SourceFile(Source(script)); }
+  std::string SourceFile(const std::string& source) {
     const std::string file =
         "/tmp/tavik_typing_" + std::to_string(getpid()) + "_" + std::to_string(Files.size()) + ".tavik";
-    std::ofstream(file) << Source(script);
+    std::ofstream(file) << source;
     Files.push_back(file);
     return file;
   }
   TTavikRun Run(const TScript& script, TTavikRunOptions options = {}) {
     return RunFile(ScriptFile(script), std::move(options));
   }
-  static TTavikRun RunFile(const std::string& file, TTavikRunOptions options = {}) {
+  // Wrapper, when given, is a program and its arguments that start the
+  // executable (unshare and its options).
+  static TTavikRun RunFile(const std::string& file, TTavikRunOptions options = {},
+                           std::vector<std::string> wrapper = {}) {
     options.Env.push_back("DISPLAY=" + Server->Display);
-    return RunTavik({"--run", file}, options);
+    if (wrapper.empty()) return RunTavik({"--run", file}, options);
+    options.Executable = wrapper.front();
+    wrapper.erase(wrapper.begin());
+    wrapper.insert(wrapper.end(), {TAVIK_EXECUTABLE, "--run", file});
+    return RunTavik(wrapper, options);
   }
   // The mapping as it was, and no key left down.
   void ExpectKeyboardAsBefore(const std::string& what) {
@@ -261,23 +323,35 @@ const std::string Greek = "\xce\xa9\xce\xa8\xce\xa6\xce\xa3\xce\xa0\xce\x9b\xce\
 
 }  // namespace
 
-// The target window closes after ten keys of the text: the script ends with
-// "Target is invalid", and not one key reaches the window below, with or
-// without ForceFocus.
-TEST_F(TypingEndToEnd, TheRestOfTheTextNeverReachesTheWindowBelowAClosedTarget) {
-  for (bool forceFocus : {false, true}) {
-    TWindows windows(Server->Display, std::chrono::milliseconds(0), 10);
-    ASSERT_NE(windows.D, nullptr);
-    TScript script(windows.Upper);
-    script.ForceFocus = forceFocus;
-    for (int i = 0; i < 4; ++i) script.Text += "abcdefgh\xc3\xa9j";
-    const TTavikRun run = Run(script);
-    EXPECT_EQ(run.ExitCode, 1) << run.Out << run.Err;
-    EXPECT_NE(run.Out.find("Target is invalid"), std::string::npos) << run.Out;
-    EXPECT_EQ(run.Out.find("typed"), std::string::npos) << run.Out;
-    EXPECT_EQ(windows.LowerText(), "") << "ForceFocus " << forceFocus;
-    ExpectKeyboardAsBefore(forceFocus ? "ForceFocus" : "no ForceFocus");
-  }
+// The text of the closed and hidden target tests: 400 characters, a lent
+// one among them, seconds of typing. Its window leaves after ten of them:
+// long before the end, also when the process that hides it is slow.
+std::string LongText() {
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "abcdefgh\xc3\xa9j";
+  return text;
+}
+
+// The target window closes, or withdraws (unmaps itself), after ten keys of
+// the text: the script ends with "Target is invalid", and not one key
+// reaches the window below, with or without ForceFocus.
+TEST_F(TypingEndToEnd, TheRestOfTheTextNeverReachesTheWindowBelowAClosedOrHiddenTarget) {
+  for (EWindowLeaves leaves : {EWindowLeaves::CLOSES, EWindowLeaves::WITHDRAWS})
+    for (bool forceFocus : {false, true}) {
+      const std::string what = std::string(leaves == EWindowLeaves::CLOSES ? "closes" : "withdraws") +
+                               (forceFocus ? ", ForceFocus" : "");
+      TWindows windows(Server->Display, std::chrono::milliseconds(0), 10, leaves);
+      ASSERT_NE(windows.D, nullptr);
+      TScript script(windows.Upper);
+      script.ForceFocus = forceFocus;
+      script.Text = LongText();
+      const TTavikRun run = Run(script);
+      EXPECT_EQ(run.ExitCode, 1) << what << run.Out << run.Err;
+      EXPECT_NE(run.Out.find("Target is invalid"), std::string::npos) << what << run.Out;
+      EXPECT_EQ(run.Out.find("typed"), std::string::npos) << what << run.Out;
+      EXPECT_EQ(windows.LowerText(), "") << what;
+      ExpectKeyboardAsBefore(what);
+    }
 }
 
 // A stop ten keys into a long text ends it within a few keys: by SIGINT
@@ -335,40 +409,111 @@ TEST_F(TypingEndToEnd, AWindowThatReadsLateGetsTheTextAsTyped) {
   ExpectKeyboardAsBefore("late reader");
 }
 
-// Two processes typing at once never take the same key code: every
-// character of both texts arrives, and no Alt or other modifier.
-TEST_F(TypingEndToEnd, TwoProcessesTypingAtOnceEachTypeTheirOwnCharacters) {
-  TWindows windows(Server->Display, std::chrono::milliseconds(0));
+// A text with more distinct characters than there are free key codes (α
+// to ω twice: 25 of 19) into a window that reads each key 30 ms late
+// arrives exact: a code is bound again only once its second is over.
+// Another process types a text of its own 0.25 s into it: the first left it
+// free codes, and both texts arrive whole, each in its order.
+TEST_F(TypingEndToEnd, ATextWithMoreCharactersThanFreeCodesStaysExactBesideAnotherTypist) {
+  TWindows windows(Server->Display, std::chrono::milliseconds(30));
   ASSERT_NE(windows.D, nullptr);
   const std::string go = "/tmp/tavik_typing_go_" + std::to_string(getpid());
   std::remove(go.c_str());
-  std::latch ready(2);
-  std::string all;
+  TScript greek(windows.Upper);
+  for (int round = 0; round < 2; ++round)
+    for (char32_t c = 0x3B1; c <= 0x3C9; ++c) greek.Text += Utf8(c);
+  TScript second(windows.Upper);
+  second.Text = "\xc3\xa9t\xc3\xa9";  // été
+  second.Before = "  WriteLn('ready');\n  while not FileExists('" + go + "') do\n    Sleep(1);\n";
   TTavikRun runs[2];
-  std::vector<std::thread> typists;
-  for (int i = 0; i < 2; ++i) {
-    TScript script(windows.Upper, 1, 2);
-    const std::string& chars = i == 0 ? Accented : Greek;
-    script.Text = chars + chars + chars;
-    all += script.Text;
-    script.Before = "  WriteLn('ready');\n  while not FileExists('" + go + "') do\n    Sleep(1);\n";
-    typists.emplace_back([&, i, file = ScriptFile(script)] {
-      TTavikRunOptions options;
-      options.FeedInput = [&](int, int out, std::string& soFar) {
-        ASSERT_TRUE(WaitForOutput(out, soFar, "ready\n"));
-        ready.arrive_and_wait();
-        std::ofstream(go) << "go";
-      };
-      runs[i] = RunFile(file, options);
-    });
-  }
-  for (std::thread& t : typists) t.join();
+  std::latch ready(2);
+  std::thread secondTypist([&, file = ScriptFile(second)] {
+    TTavikRunOptions options;
+    options.FeedInput = [&](int, int out, std::string& soFar) {
+      const bool waiting = WaitForOutput(out, soFar, "ready\n");
+      ready.count_down();
+      ASSERT_TRUE(waiting);
+    };
+    runs[1] = RunFile(file, options);
+  });
+  TTavikRunOptions options;
+  options.FeedInput = [&](int, int out, std::string& soFar) {
+    ready.arrive_and_wait();
+    ASSERT_TRUE(WaitForOutput(out, soFar, "typing\n"));
+    ASSERT_TRUE(windows.WaitForUpper(8));  // 0.25 s of reading
+    std::ofstream(go) << "go";
+  };
+  runs[0] = Run(greek, options);
+  secondTypist.join();
   std::remove(go.c_str());
   for (const TTavikRun& run : runs) EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
-  EXPECT_TRUE(windows.WaitForUpper(CharacterCount(all)));
-  EXPECT_EQ(SortedCharacters(windows.UpperText()), SortedCharacters(all)) << windows.UpperText();
-  EXPECT_EQ(windows.Untyped(), 0);  // no Alt, nor a key that had lost its keysym
-  ExpectKeyboardAsBefore("two processes");
+  EXPECT_TRUE(windows.WaitForUpper(CharacterCount(greek.Text + second.Text)));
+  // The two texts apart: the Greek letters are the ones led by 0xCE or 0xCF.
+  std::string greekArrived, secondArrived;
+  const std::string upper = windows.UpperText();
+  for (size_t i = 0; i < upper.size();) {
+    const auto lead = static_cast<unsigned char>(upper[i]);
+    const size_t n = lead < 0x80 ? 1 : 2;
+    (lead == 0xCE || lead == 0xCF ? greekArrived : secondArrived) += upper.substr(i, n);
+    i += n;
+  }
+  EXPECT_EQ(greekArrived, greek.Text);
+  EXPECT_EQ(secondArrived, second.Text);
+  EXPECT_EQ(windows.Untyped(), 0);
+  ExpectKeyboardAsBefore("more characters than codes, and a second typist");
+}
+
+// Two processes typing at once never take the same key code: every
+// character of both texts arrives, and no Alt or other modifier. Also when
+// each runs in a pid namespace of its own, both with process id 1: neither
+// takes the other's codes for those of a process that is gone.
+TEST_F(TypingEndToEnd, TwoProcessesTypingAtOnceEachTypeTheirOwnCharacters) {
+  const bool namespaces = std::system("unshare -Upf true >/dev/null 2>&1") == 0;
+  const struct {
+    const char* Name;
+    std::vector<std::string> Wrapper;
+  } cases[] = {
+      {"one pid namespace", {}},
+      {"two pid namespaces", {"/usr/bin/unshare", "-Upf", "--"}},
+  };
+  for (const auto& c : cases) {
+    if (!c.Wrapper.empty() && !namespaces) {
+      std::printf("no pid namespaces here: %s left out\n", c.Name);
+      continue;
+    }
+    TWindows windows(Server->Display, std::chrono::milliseconds(0));
+    ASSERT_NE(windows.D, nullptr);
+    const std::string go = "/tmp/tavik_typing_go_" + std::to_string(getpid());
+    std::remove(go.c_str());
+    std::latch ready(2);
+    std::string all;
+    TTavikRun runs[2];
+    std::vector<std::thread> typists;
+    for (int i = 0; i < 2; ++i) {
+      TScript script(windows.Upper, 1, 2);
+      const std::string& chars = i == 0 ? Accented : Greek;
+      script.Text = chars + chars + chars;
+      all += script.Text;
+      script.Before = "  WriteLn('ready');\n  while not FileExists('" + go + "') do\n    Sleep(1);\n";
+      typists.emplace_back([&, i, file = ScriptFile(script)] {
+        TTavikRunOptions options;
+        options.FeedInput = [&](int, int out, std::string& soFar) {
+          const bool waiting = WaitForOutput(out, soFar, "ready\n");
+          ready.arrive_and_wait();
+          ASSERT_TRUE(waiting);
+          std::ofstream(go) << "go";
+        };
+        runs[i] = RunFile(file, options, c.Wrapper);
+      });
+    }
+    for (std::thread& t : typists) t.join();
+    std::remove(go.c_str());
+    for (const TTavikRun& run : runs) EXPECT_EQ(run.ExitCode, 0) << c.Name << run.Out << run.Err;
+    EXPECT_TRUE(windows.WaitForUpper(CharacterCount(all))) << c.Name;
+    EXPECT_EQ(SortedCharacters(windows.UpperText()), SortedCharacters(all)) << c.Name << windows.UpperText();
+    EXPECT_EQ(windows.Untyped(), 0) << c.Name;  // no Alt, nor a key that had lost its keysym
+    ExpectKeyboardAsBefore(c.Name);
+  }
 }
 
 // A process killed mid-text leaves its lent codes bound; the next KeySend
@@ -394,4 +539,210 @@ TEST_F(TypingEndToEnd, TheNextTextEmptiesTheCodesOfAKilledTypist) {
   const TTavikRun run = Run(next);
   EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
   ExpectKeyboardAsBefore("after the killed typist");
+}
+
+namespace {
+
+// Sets the server's keyboard layout as a user does ("de", "us,de").
+void SetLayout(const std::string& display, const std::string& layout) {
+  ASSERT_EQ(std::system(("timeout 20 setxkbmap -display " + display + " " + layout).c_str()), 0) << layout;
+}
+
+// Binds every key code that carries Sym to Other instead.
+void Rebind(Display* d, KeySym sym, KeySym other) {
+  int lo = 0, hi = 0, per = 0;
+  XDisplayKeycodes(d, &lo, &hi);
+  KeySym* syms = XGetKeyboardMapping(d, static_cast<KeyCode>(lo), hi - lo + 1, &per);
+  for (int code = lo; code <= hi; ++code) {
+    KeySym* key = syms + (code - lo) * per;
+    if (std::find(key, key + per, sym) == key + per) continue;
+    std::vector<KeySym> bound(per, other);
+    XChangeKeyboardMapping(d, code, per, bound.data(), 1);
+  }
+  XFree(syms);
+  XSync(d, False);
+}
+
+}  // namespace
+
+// Characters past Shift's level arrive as themselves on every layout: typed
+// with the modifier the layout gives their level (AltGr, the switch to the
+// second group), or on a lent code where the layout has no key for that
+// modifier; never with Alt or Control, and the mapping is as before after.
+TEST_F(TypingEndToEnd, CharactersPastShiftArriveAsThemselvesOnEveryLayout) {
+  const std::vector<KeySym> original = Before;
+  const struct {
+    const char* Name;
+    const char* Layout;  // "" for the server's own
+    int LockedGroup;
+    bool WithoutLevel3Key;
+    const char* Text;
+    bool Lends;
+  } cases[] = {
+      // a¦b: ¦ is on the fourth level of the key of <.
+      {"default map", "", 0, false, "a\xc2\xa6" "b", false},
+      // Every character but the letters is on a third level. (The key of
+      // € carries the keysym EuroSign, not the character's own, U20AC: €
+      // is typed on a lent code.)
+      {"German", "de", 0, false, "x@y{z}|\\~a", false},
+      {"German without a level three key", "de", 0, true, "x@y{z}\xe2\x82\xac|\\~a", true},
+      // ßa¹: ß is on the second group's first level, ¹ on its third; the
+      // first group's key of ¹ has two levels.
+      {"second group", "us,de", 0, false, "\xc3\x9f" "a\xc2\xb9", false},
+      // The second group locked, as after switching to it: y and z change
+      // places there, and @ is in the first group only.
+      {"second group locked", "us,de", 1, false, "yz@\xc3\x9f", false},
+  };
+  for (const auto& c : cases) {
+    if (*c.Layout) SetLayout(Server->Display, c.Layout);
+    if (c.WithoutLevel3Key) Rebind(Keeper, XK_ISO_Level3_Shift, XK_F35);
+    if (c.LockedGroup != 0) XkbLockGroup(Keeper, XkbUseCoreKbd, c.LockedGroup);
+    XSync(Keeper, False);
+    Before = ReadKeyboard(Server->Display).Mapping;
+    {
+      TWindows windows(Server->Display, std::chrono::milliseconds(0));
+      ASSERT_NE(windows.D, nullptr);
+      TScript script(windows.Upper);
+      script.Text = c.Text;
+      const TTavikRun run = Run(script);
+      EXPECT_EQ(run.ExitCode, 0) << c.Name << run.Out << run.Err;
+      EXPECT_TRUE(windows.WaitForUpper(CharacterCount(c.Text))) << c.Name;
+      EXPECT_EQ(windows.UpperText(), c.Text) << c.Name;
+      EXPECT_FALSE(windows.AltOrControl()) << c.Name;
+      EXPECT_EQ(windows.LentPresses() > 0, c.Lends) << c.Name;
+      ExpectKeyboardAsBefore(c.Name);
+    }
+    if (c.LockedGroup != 0) XkbLockGroup(Keeper, XkbUseCoreKbd, 0);
+    XSync(Keeper, False);
+    if (*c.Layout) SetLayout(Server->Display, "us");
+  }
+  EXPECT_TRUE(ReadKeyboard(Server->Display).Mapping == original);
+}
+
+// The suite's server with a window manager of the test's own, as a desktop
+// has one: it takes every click on a window in a grab of its own (to focus
+// the window) before it lets the window have it.
+class TypingUnderAWindowManager : public TypingEndToEnd {
+protected:
+  static void SetUpTestSuite() {
+    TypingEndToEnd::SetUpTestSuite();
+    if (!Keeper || std::system("command -v openbox >/dev/null 2>&1") != 0) return;
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+      if (std::strncmp(*e, "DISPLAY=", 8) != 0) env.push_back(*e);
+    env.push_back("DISPLAY=" + Server->Display);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = "openbox", option = "--sm-disable";
+    char* argv[] = {program.data(), option.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (posix_spawnp(&Manager, "openbox", &actions, nullptr, argv, envp.data()) != 0) Manager = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    // Running once it announces itself on the root window.
+    const Atom check = XInternAtom(Keeper, "_NET_SUPPORTING_WM_CHECK", False);
+    for (int i = 0; Manager != 0 && i < 2000 && !RootWindowLong(check); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    Managed = Manager != 0 && RootWindowLong(check) != 0;
+  }
+  static void TearDownTestSuite() {
+    if (Manager != 0) {
+      ::kill(Manager, SIGTERM);
+      ::waitpid(Manager, nullptr, 0);
+    }
+    Manager = 0;
+    Managed = false;
+    TypingEndToEnd::TearDownTestSuite();
+  }
+  void SetUp() override {
+    TypingEndToEnd::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    if (!Managed) GTEST_SKIP() << "no openbox";
+  }
+
+  // The first long of a root window property, 0 when absent.
+  static unsigned long RootWindowLong(Atom property) {
+    Atom type;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* value = nullptr;
+    if (XGetWindowProperty(Keeper, DefaultRootWindow(Keeper), property, 0, 1, False, AnyPropertyType, &type,
+                           &format, &items, &after, &value) != Success ||
+        !value)
+      return 0;
+    const unsigned long result = items > 0 ? *reinterpret_cast<unsigned long*>(value) : 0;
+    XFree(value);
+    return result;
+  }
+  // Waits until the window manager has made Window the active one.
+  static bool WaitUntilActive(Window window) {
+    const Atom active = XInternAtom(Keeper, "_NET_ACTIVE_WINDOW", False);
+    for (int i = 0; i < 2000; ++i) {
+      if (RootWindowLong(active) == window) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
+  static inline pid_t Manager = 0;
+  static inline bool Managed = false;
+};
+
+// The target window minimises itself after ten keys of the text, and the
+// window manager hides it and gives the focus to the window below: the
+// script ends with "Target is invalid", and not one key reaches the window
+// below, with or without ForceFocus. (A window manager too slow to hide it
+// before the text's end leaves the whole text in the window.)
+TEST_F(TypingUnderAWindowManager, TheRestOfTheTextNeverReachesTheWindowBelowAMinimisedTarget) {
+  for (bool forceFocus : {false, true}) {
+    const std::string what = forceFocus ? "ForceFocus" : "no ForceFocus";
+    TWindows windows(Server->Display, std::chrono::milliseconds(0), 10, EWindowLeaves::MINIMISES);
+    ASSERT_NE(windows.D, nullptr);
+    ASSERT_TRUE(WaitUntilActive(windows.Upper)) << what;
+    TScript script(windows.Upper);
+    script.ForceFocus = forceFocus;
+    script.Text = LongText();
+    const TTavikRun run = Run(script);
+    EXPECT_EQ(windows.LowerText(), "") << what;
+    if (CharacterCount(windows.UpperText()) < CharacterCount(script.Text)) {
+      EXPECT_EQ(run.ExitCode, 1) << what << run.Out << run.Err;
+      EXPECT_NE(run.Out.find("Target is invalid"), std::string::npos) << what << run.Out;
+      EXPECT_EQ(run.Out.find("typed"), std::string::npos) << what << run.Out;
+    } else {
+      EXPECT_EQ(run.ExitCode, 0) << what << run.Out << run.Err;
+    }
+    ExpectKeyboardAsBefore(what);
+  }
+}
+
+// A form filled as a user fills it: a click, a text with characters the
+// keyboard has no key for, a pause of 0 to 2 s (in steps of 100 ms), a
+// click, another such text. Every click reaches the window before the keys
+// typed after it: the lent codes are never given back while a click waits
+// in the window manager's grab, which a change of the mapping holds up.
+TEST_F(TypingUnderAWindowManager, EveryClickComesBeforeTheTextTypedAfterIt) {
+  TWindows windows(Server->Display, std::chrono::milliseconds(0));
+  ASSERT_NE(windows.D, nullptr);
+  const std::string first = "x\xc3\xab\xc3\x85\xc3\xb6";                    // xëÅö
+  const std::string second = "S\xc3\xa3\xe6\x9d\xb1\xe4\xba\xac";           // Sã東京
+  const std::string source = "var\n  I: Int32;\nbegin\n  Target.SetWindow(" + std::to_string(windows.Upper) +
+                             ");\n"
+                             "  Target.Options.KeyPressMin := 5;\n  Target.Options.KeyPressMax := 6;\n"
+                             "  Target.MouseTeleport(Point(50, 50));\n"
+                             "  for I := 0 to 20 do\n  begin\n"
+                             "    Target.MouseClick(EMouseButton.LEFT);\n    Target.KeySend('" + first + "');\n"
+                             "    Sleep(I * 100);\n"
+                             "    Target.MouseClick(EMouseButton.LEFT);\n    Target.KeySend('" + second + "');\n"
+                             "  end;\nend.\n";
+  std::string expected;
+  for (int i = 0; i <= 20; ++i) expected += Click + first + Click + second;
+  const TTavikRun run = RunFile(SourceFile(source));
+  EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+  EXPECT_TRUE(windows.WaitForUpper(CharacterCount(expected)));
+  EXPECT_EQ(windows.UpperText(), expected);
+  EXPECT_EQ(windows.LowerText(), "");
+  ExpectKeyboardAsBefore("under a window manager");
 }

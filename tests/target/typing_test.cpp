@@ -167,6 +167,35 @@ protected:
     const std::vector<int32_t> sleeps(4 * text.size(), 0);
     ni.KeySend(text.data(), static_cast<int32_t>(text.size()), sleeps.data());
   }
+  // Binds every key code without a keysym to F35, as a keyboard with
+  // every code taken has it; the codes it bound.
+  std::vector<int> FillFreeCodes() {
+    const std::vector<KeySym> mapping = Window.Mapping();
+    int lo = 0, hi = 0;
+    XDisplayKeycodes(Window.D, &lo, &hi);
+    const int per = static_cast<int>(mapping.size()) / (hi - lo + 1);
+    std::vector<int> filled;
+    for (int code = lo; code <= hi; ++code) {
+      bool empty = true;
+      for (int i = 0; i < per; ++i) empty = empty && mapping[(code - lo) * per + i] == NoSymbol;
+      if (!empty) continue;
+      std::vector<KeySym> syms(per, XK_F35);
+      XChangeKeyboardMapping(Window.D, code, per, syms.data(), 1);
+      filled.push_back(code);
+    }
+    XSync(Window.D, False);
+    return filled;
+  }
+  void EmptyCodes(const std::vector<int>& codes) {
+    int lo = 0, hi = 0, per = 0;
+    XDisplayKeycodes(Window.D, &lo, &hi);
+    XFree(XGetKeyboardMapping(Window.D, static_cast<KeyCode>(lo), 1, &per));
+    for (int code : codes) {
+      std::vector<KeySym> none(per, NoSymbol);
+      XChangeKeyboardMapping(Window.D, code, per, none.data(), 1);
+    }
+    XSync(Window.D, False);
+  }
   static inline TBareXServer* Server = nullptr;
   TKeyWindow Window{Server ? Server->Display : ""};
 };
@@ -219,42 +248,110 @@ TEST_F(Typing, AnErrorAnywhereLeavesNoKeyDownAndTheMappingAsItWas) {
   EXPECT_EQ(Window.Mapping(), before);
 }
 
-// Without a key code to lend, the text is refused before any of it is
-// typed, and the error names the character.
+// Without a key code to lend, the text waits a few seconds for one and is
+// then refused before any of it is typed; the error names the character:
+// one without a key, and one whose key types it only with a level three
+// shift the mapping has no key for (never with Alt instead).
 TEST_F(Typing, WithoutAFreeKeyCodeTheTextIsRefusedWhole) {
   const std::vector<KeySym> before = Window.Mapping();
+  const std::vector<int> filled = FillFreeCodes();
   int lo = 0, hi = 0;
   XDisplayKeycodes(Window.D, &lo, &hi);
   const int per = static_cast<int>(before.size()) / (hi - lo + 1);
-  std::vector<int> filled;
-  for (int code = lo; code <= hi; ++code) {
-    bool empty = true;
-    for (int i = 0; i < per; ++i) empty = empty && before[(code - lo) * per + i] == NoSymbol;
-    if (!empty) continue;
-    std::vector<KeySym> syms(per, XK_F35);
+  auto set = [&](int code, KeySym sym) {
+    std::vector<KeySym> syms(per, sym);
     XChangeKeyboardMapping(Window.D, code, per, syms.data(), 1);
-    filled.push_back(code);
+  };
+  std::vector<int> level3;
+  for (int code = lo; code <= hi; ++code) {
+    const auto first = before.begin() + (code - lo) * per;
+    if (std::find(first, first + per, XK_ISO_Level3_Shift) != first + per) level3.push_back(code);
+  }
+  ASSERT_FALSE(filled.empty());
+  ASSERT_FALSE(level3.empty());
+
+  const struct {
+    const char* Text;
+    const char* Refused;
+    bool WithoutLevel3;
+  } cases[] = {
+      {"ab\xe2\x82\xac", "\xe2\x82\xac", false},  // ab€
+      {"a\xc2\xa6" "b", "\xc2\xa6", true},      // a¦b: ¦ is on the fourth level of the key of <
+  };
+  for (const auto& c : cases) {
+    if (c.WithoutLevel3) {
+      // Bound to another keysym, not emptied: an empty code could be lent.
+      for (int code : level3) set(code, XK_F35);
+      XSync(Window.D, False);
+    }
+    TTypingInterface ni(Window);
+    Window.Text.clear();
+    Window.Keys.clear();
+    try {
+      Type(ni, c.Text);
+      ADD_FAILURE() << "typed without a key: " << c.Text;
+    } catch (const ETavikException& e) {
+      EXPECT_EQ(e.what(), "KeySend: no key can type \"" + std::string(c.Refused) + "\"");
+    }
+    Window.Drain();
+    EXPECT_EQ(Window.Keys, "") << c.Text;
+    EXPECT_EQ(ni.Sleeps, 0) << c.Text;
+  }
+
+  EmptyCodes(filled);
+  for (int code : level3) {
+    const auto first = before.begin() + (code - lo) * per;
+    std::vector<KeySym> syms(first, first + per);
+    XChangeKeyboardMapping(Window.D, code, per, syms.data(), 1);
   }
   XSync(Window.D, False);
-  ASSERT_FALSE(filled.empty());
-
-  TTypingInterface ni(Window);
-  Window.Text.clear();
-  try {
-    Type(ni, "ab\xe2\x82\xac");
-    ADD_FAILURE() << "typed without a key";
-  } catch (const ETavikException& e) {
-    EXPECT_STREQ(e.what(), "KeySend: no key can type \"\xe2\x82\xac\"");
-  }
-  Window.Drain();
-  EXPECT_EQ(Window.Text, "");
-  EXPECT_EQ(ni.Sleeps, 0);
-
-  for (int code : filled) {
-    std::vector<KeySym> none(per, NoSymbol);
-    XChangeKeyboardMapping(Window.D, code, per, none.data(), 1);
-  }
   EXPECT_EQ(Window.Mapping(), before);
+}
+
+// A text that finds no free key code waits for one: a code emptied while
+// it waits (here at its first question whether to stop) types its
+// character; a stop while it waits ends the text with nothing typed.
+TEST_F(Typing, WithoutAFreeKeyCodeTheTextWaitsForOne) {
+  const std::vector<KeySym> before = Window.Mapping();
+  const struct {
+    const char* Name;
+    bool Stop;
+    const char* Typed;
+    ETypingEnd End;
+  } cases[] = {
+      {"a code emptied", false, "a\xc3\xa9", ETypingEnd::TYPED},
+      {"a stop", true, "", ETypingEnd::STOPPED},
+  };
+  for (const auto& c : cases) {
+    std::vector<int> filled = FillFreeCodes();
+    ASSERT_FALSE(filled.empty());
+    static std::function<bool()> ask;
+    int asked = 0;
+    ask = [&] {
+      if (++asked == 1 && !c.Stop) {
+        EmptyCodes({filled.back()});
+        filled.pop_back();
+      }
+      return c.Stop;
+    };
+    SetScriptStopQuery([] { return ask(); });
+    TTypingInterface ni(Window);
+    Window.Text.clear();
+    const std::string text = "a\xc3\xa9";
+    const std::vector<int32_t> sleeps(4 * text.size(), 0);
+    try {
+      EXPECT_EQ(ni.KeySend(text.data(), static_cast<int32_t>(text.size()), sleeps.data()), c.End) << c.Name;
+    } catch (const ETavikException& e) {
+      ADD_FAILURE() << c.Name << ": " << e.what();
+    }
+    SetScriptStopQuery(nullptr);
+    Window.Drain();
+    EXPECT_EQ(Window.Text, c.Typed) << c.Name;
+    EXPECT_TRUE(Window.NoKeyDown()) << c.Name;
+    ReturnLentKeys();
+    EmptyCodes(filled);
+    EXPECT_EQ(Window.Mapping(), before) << c.Name;
+  }
 }
 
 // The OEM keys press the characters KeyCodeFromChar puts on them, the left
@@ -304,33 +401,59 @@ TEST_F(Typing, OemAndSideModifierKeysPressTheirKeys) {
   EXPECT_TRUE(Window.NoKeyDown());
 }
 
-// A stop, or the text's window going, ends the text before its next key:
-// what was held goes up, the rest is not typed, and the caller learns why.
-TEST_F(Typing, AStopOrTheWindowGoingEndsTheTextBetweenKeys) {
+// A stop, or the text's window going or hiding, ends the text before its
+// next key, also when it comes after the look before a character and
+// before that character's press: what was held goes up, the rest is not
+// typed, not one key reaches the window below (which has the focus then),
+// and the caller learns why.
+TEST_F(Typing, AStopOrTheWindowGoingOrHidingEndsTheTextBetweenKeys) {
   SetScriptStopQuery(&StopQuery);
+  auto destroy = [](TKeyWindow& w) {
+    XDestroyWindow(w.D, w.W);
+    XSync(w.D, False);
+  };
+  auto hide = [](TKeyWindow& w) {
+    XUnmapWindow(w.D, w.W);
+    XSync(w.D, False);
+  };
+  // a: down, up; B: shift, down, up; then nothing more. At the third
+  // duration the shift is down and B's press comes next; at the fourth B is
+  // down.
   const struct {
     const char* Name;
     std::function<void(TKeyWindow&)> Act;
+    int ActAt;
     ETypingEnd End;
+    const char* Typed;
+    int Sleeps;  // the last releases the shift
   } cases[] = {
-      {"stop", [](TKeyWindow&) { StopAsked = true; }, ETypingEnd::STOPPED},
-      {"window gone", [](TKeyWindow& w) { XDestroyWindow(w.D, w.W); XSync(w.D, False); },
-       ETypingEnd::WINDOW_GONE},
+      {"stop", [](TKeyWindow&) { StopAsked = true; }, 4, ETypingEnd::STOPPED, "aB", 6},
+      {"window gone", destroy, 4, ETypingEnd::WINDOW_GONE, "aB", 6},
+      {"window hidden", hide, 4, ETypingEnd::WINDOW_GONE, "aB", 6},
+      {"window gone before a press", destroy, 3, ETypingEnd::WINDOW_GONE, "a", 4},
+      {"window hidden before a press", hide, 3, ETypingEnd::WINDOW_GONE, "a", 4},
   };
   for (const auto& c : cases) {
+    TKeyWindow below(Server->Display);
     TKeyWindow window(Server->Display);
+    ASSERT_NE(below.D, nullptr);
     ASSERT_NE(window.D, nullptr);
+    // Under the pointer, the window below gets the keys once the focus
+    // falls back from the window above.
+    XWarpPointer(window.D, 0, DefaultRootWindow(window.D), 0, 0, 0, 0, 50, 50);
+    XSync(window.D, False);
     StopAsked = false;
     TTypingInterface ni(window);
-    // a: down, up; B: shift, down (here it happens), up; then nothing more.
-    ni.ActAt = 4;
+    ni.ActAt = c.ActAt;
     ni.Act = [&] { c.Act(window); };
     const std::string text = "aB\xe2\x82\xac" "cd";
     const std::vector<int32_t> sleeps(4 * text.size(), 0);
     EXPECT_EQ(ni.KeySend(text.data(), static_cast<int32_t>(text.size()), sleeps.data(), window.W), c.End) << c.Name;
     window.Drain();
-    EXPECT_EQ(window.Text, "aB") << c.Name;
-    EXPECT_EQ(ni.Sleeps, 6) << c.Name;  // B's release, then the shift's
+    below.Drain();
+    EXPECT_EQ(window.Text, c.Typed) << c.Name;
+    EXPECT_EQ(below.Keys, "") << c.Name;
+    EXPECT_EQ(ni.Sleeps, c.Sleeps) << c.Name;
     EXPECT_TRUE(window.NoKeyDown()) << c.Name;
   }
   StopAsked = false;
@@ -340,23 +463,32 @@ TEST_F(Typing, AStopOrTheWindowGoingEndsTheTextBetweenKeys) {
 // A window that reads each key press 30 ms late, long after a text typed
 // without pauses has ended, still reads every character as typed: each
 // lent character keeps a key code of its own until the window has read it.
+// A text with more distinct characters than free key codes (19) binds a
+// code again only once its second is over: it slows and stays exact.
 TEST_F(Typing, AWindowThatReadsLateReadsEveryCharacter) {
   const std::vector<KeySym> before = Window.Mapping();
-  // aé€büΩ日本ß
-  const std::string text = "a\xc3\xa9\xe2\x82\xac" "b\xc3\xbc\xce\xa9\xe6\x97\xa5\xe6\x9c\xac\xc3\x9f";
-  Window.Text.clear();
-  std::thread reader([&] {
-    while (Window.Text.size() < text.size() && Window.ReadLate(std::chrono::milliseconds(30))) {
-    }
-  });
-  TTavikNativeInterface_Linux ni;
-  const std::vector<int32_t> sleeps(4 * text.size(), 0);
-  ni.KeySend(text.data(), static_cast<int32_t>(text.size()), sleeps.data());
-  reader.join();
-  EXPECT_EQ(Window.Text, text);
-  ReturnLentKeys();
-  EXPECT_EQ(Window.Mapping(), before);
-  EXPECT_TRUE(Window.NoKeyDown());
+  std::string greek;  // α to ω twice
+  for (int round = 0; round < 2; ++round)
+    for (char32_t c = 0x3B1; c <= 0x3C9; ++c) greek += Utf8(c);
+  const std::string texts[] = {
+      "a\xc3\xa9\xe2\x82\xac" "b\xc3\xbc\xce\xa9\xe6\x97\xa5\xe6\x9c\xac\xc3\x9f",  // aé€büΩ日本ß
+      greek,
+  };
+  for (const std::string& text : texts) {
+    Window.Text.clear();
+    std::thread reader([&] {
+      while (Window.Text.size() < text.size() && Window.ReadLate(std::chrono::milliseconds(30))) {
+      }
+    });
+    TTavikNativeInterface_Linux ni;
+    const std::vector<int32_t> sleeps(4 * text.size(), 0);
+    ni.KeySend(text.data(), static_cast<int32_t>(text.size()), sleeps.data());
+    reader.join();
+    EXPECT_EQ(Window.Text, text);
+    ReturnLentKeys();
+    EXPECT_EQ(Window.Mapping(), before);
+    EXPECT_TRUE(Window.NoKeyDown());
+  }
 }
 
 // Two typists at once never share a lent key code: the window reads every

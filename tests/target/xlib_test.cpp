@@ -3,7 +3,11 @@
 
 #include "target/platform/xlib.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <optional>
+#include <thread>
 
 #include "core/base.h"
 #include "core/initializations.h"
@@ -11,6 +15,7 @@
 #include "target/platform/x11libraries.h"
 #include "tests/loaded_library.h"
 #include "tests/raised_by.h"
+#include "tests/target/bare_xserver.h"
 #include "x11_fixture.h"
 
 TEST(XLib, ErrorCodesAreNamed) {
@@ -71,4 +76,36 @@ TEST(XLib, ProtocolErrorBecomesOneOutputLine) {
   OutputLineHook = nullptr;
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "Xlib error suppressed: BadWindow");
+}
+
+// A grab within a grab is counted: the server serves no other client until
+// the outer one ends, also after the inner one has. On a server of its own,
+// through a binding of the test's own (the process's may be on the shared
+// display): the grab would hold up every other test's client.
+TEST(XLib, AServerGrabWithinAGrabHoldsUntilTheOuterEnds) {
+  if (!HaveXvfb()) GTEST_SKIP() << "no Xvfb";
+  TBareXServer server;
+  ASSERT_FALSE(server.Display.empty());
+  TTavikXLib x;
+  x.Connection = X11Library().XOpenDisplay(server.Display.c_str());
+  Display* other = X11Library().XOpenDisplay(server.Display.c_str());
+  ASSERT_NE(x.Connection, nullptr);
+  ASSERT_NE(other, nullptr);
+  std::atomic<bool> served{false};
+  std::optional<TServerGrab> outer(std::in_place, x);
+  { TServerGrab inner(x); }
+  std::thread client([&] {
+    X11Library().XSync(other, False);
+    served = true;
+  });
+  // Served only once the grab ends: a while without being served is all
+  // that can be seen of a grab still held.
+  x.Sync(false);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(served);
+  outer.reset();
+  client.join();
+  EXPECT_TRUE(served);
+  X11Library().XCloseDisplay(other);
+  X11Library().XCloseDisplay(x.Connection);
 }

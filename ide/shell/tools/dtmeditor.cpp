@@ -137,9 +137,8 @@ TTavikDTMEditorNew::TTavikDTMEditorNew(TImageGetter GetImage) : TTavikToolForm(s
     popup->popup(PointList->Tree->viewport()->mapToGlobal(P));
   });
   PointList->SetOnSelectionChange([this](TTavikTreeView*) { RefreshEdits(); });
-  PointList->OnAfterNodePaint = [](TTavikTreeView* View, QPainter& Canvas, TTavikTreeNode* Node) {
-    DrawColorSwatchRow(*View, Canvas, Node, TColor(static_cast<TDTMPointNode*>(Node)->Point.Color), 1.25);
-  };
+  ShowColorSwatchRows(
+      *PointList, [](QTreeWidgetItem* Node) { return TColor(static_cast<TDTMPointNode*>(Node)->Point.Color); }, 1.25);
 }
 
 int TTavikDTMEditorNew::PointCount() const { return PointList->Tree->topLevelItemCount(); }

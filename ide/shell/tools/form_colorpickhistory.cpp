@@ -94,9 +94,7 @@ TTavikColorPickHistoryForm::TTavikColorPickHistoryForm(QWidget* Parent) : QWidge
     DeleteSelected();
     Key = 0;
   });
-  Tree->OnAfterNodePaint = [](TTavikTreeView* View, QPainter& Canvas, TTavikTreeNode* Node) {
-    DrawColorSwatchRow(*View, Canvas, Node, static_cast<TColorNode*>(Node)->Color, 1.5);
-  };
+  ShowColorSwatchRows(*Tree, [](QTreeWidgetItem* Node) { return static_cast<TColorNode*>(Node)->Color; }, 1.5);
 
   auto* buttons = new TTavikButtonPanel(this);
   buttons->ButtonOk->hide();

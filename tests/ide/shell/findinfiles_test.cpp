@@ -67,6 +67,40 @@ TEST_F(Fixture, FilesAreSearchedByTheOptions) {
   EXPECT_EQ(lines("sub/c.txt", options("needle")), (std::vector<int>{12345}));
 }
 
+// A match on a long line keeps a piece of the line around it, marked where
+// the line is cut, in whole characters; blanks at the line's ends are
+// trimmed before the cut, so they neither take the piece nor mark it.
+TEST_F(Fixture, ALongLineShowsAPieceAroundEachMatch) {
+  const std::string cut = "\xE2\x80\xA6", wide = "\xC3\xA4";  // an ellipsis; a two-byte letter
+  std::string filler;
+  for (int i = 0; i < 3000; ++i) filler += i % 7 == 6 ? " " : wide;
+  const std::string blanks(5000, ' ');
+  Write("long.txt", "  first " + filler + " middle " + filler + " last\n" + blanks + "alone" + blanks + "\n");
+  const struct {
+    const char* Find;
+    bool CutBefore, CutAfter;
+  } cases[] = {{"first", false, true}, {"middle", true, true}, {"last", true, false}, {"alone", false, false}};
+  for (const auto& c : cases) {
+    TFindInFilesOptions options;
+    options.SearchText = c.Find;
+    const TFileMatches found = SearchFileForText(Root + "/long.txt", options);
+    ASSERT_EQ(found.Matches.size(), 1u) << c.Find;
+    const std::string& piece = found.Matches[0].Text;
+    EXPECT_LE(piece.size(), 1000u) << c.Find;
+    EXPECT_EQ(piece.starts_with(cut), c.CutBefore) << c.Find;
+    EXPECT_EQ(piece.ends_with(cut), c.CutAfter) << c.Find;
+    EXPECT_EQ(QString::fromUtf8(piece).toStdString(), piece) << c.Find;  // no character split
+    EXPECT_NE(piece.find(c.Find), std::string::npos) << c.Find;
+  }
+  TFindInFilesOptions options;
+  options.SearchText = "middle";
+  const std::string piece = SearchFileForText(Root + "/long.txt", options).Matches[0].Text;
+  EXPECT_NE(piece.find(wide + " middle " + wide), std::string::npos) << piece;
+  EXPECT_GE(piece.find("middle"), 50u);  // with some of what comes before it
+  options.SearchText = "alone";
+  EXPECT_EQ(SearchFileForText(Root + "/long.txt", options).Matches[0].Text, "alone");
+}
+
 class FindWindow : public Fixture {
 protected:
   void SetUp() override {

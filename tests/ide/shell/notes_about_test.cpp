@@ -24,6 +24,10 @@ TEST(Notes, TextIsReadAtCreationAndWrittenAtDestruction) {
   {
     TTavikNotesForm notes;
     EXPECT_EQ(notes.Memo->Text(), "line one\nline two");
+    // The notes read are no edit: nothing to undo.
+    EXPECT_FALSE(notes.Memo->isUndoAvailable());
+    notes.Memo->undo();
+    EXPECT_EQ(notes.Memo->Text(), "line one\nline two");
     notes.Memo->SetText("changed");
     EXPECT_EQ(TavikSettings().General.Notes->AsString(), "line one\nline two");  // nothing in between
   }
@@ -54,6 +58,10 @@ TEST(Notes, TypedTextIsWrittenSoonAndAnotherIDEsNotesAreMergedIn) {
     EXPECT_TRUE(notes.Memo->Text().starts_with("other's\n--- Notes of another Tavik, saved ")) << notes.Memo->Text();
     EXPECT_TRUE(notes.Memo->Text().ends_with(" ---\ntyped more")) << notes.Memo->Text();
     EXPECT_EQ(stored(), notes.Memo->Text());
+    // Nor are the notes merged in: an undo cannot take the other's out.
+    const std::string merged = notes.Memo->Text();
+    notes.Memo->undo();
+    EXPECT_EQ(notes.Memo->Text(), merged);
   }
   FreeTavikSettings();
   TavikEnv::DataPath = savedData;

@@ -1,7 +1,10 @@
 #include "ide/shell/scriptbackup.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +18,9 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 
 #include "core/digest.h"
 #include "core/env.h"
@@ -379,6 +385,89 @@ TEST(BackupsWindow, ACopyIsReadOnlyWhenChosenAndALongOneIsNotPreviewed) {
   form.TreeView->SetSelected(copies);
   EXPECT_TRUE(form.Editor->isHidden());
   EXPECT_EQ(form.RightPanel->text().toStdString(), "(no file selected)");
+}
+
+// Whether a thread of this process waits in flock(), as a reader does for
+// the backup writer of another IDE.
+bool AThreadWaitsForALock() {
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream file(task.path() / "syscall");
+    long number = -1;
+    if (file >> number && number == SYS_flock) return true;
+  }
+  return false;
+}
+
+// Another IDE's backup writer in the midst of an append: it holds the
+// archives' lock while the archive is half written, until Finish.
+class THalfWrittenArchive {
+public:
+  explicit THalfWrittenArchive(const std::string& Archive) : FArchive(Archive), FSound(TTavikFile::FileRead(Archive)) {
+    EXPECT_EQ(pipe(FHeld), 0);
+    EXPECT_EQ(pipe(FGo), 0);
+    const std::string folderName = TTavikPath::PathExtractDir(Archive);
+    FWriter = fork();
+    if (FWriter == 0) {
+      // Only system calls here: the folder's lock as the writer takes it.
+      const int folder = open(folderName.c_str(), O_RDONLY | O_DIRECTORY);
+      const int file = open(Archive.c_str(), O_WRONLY | O_TRUNC);
+      char go = 0;
+      const bool ready = folder >= 0 && flock(folder, LOCK_EX) == 0 && file >= 0 &&
+                         write(file, FSound.data(), FSound.size() / 2) == ssize_t(FSound.size() / 2) &&
+                         write(FHeld[1], "h", 1) == 1 && read(FGo[0], &go, 1) == 1;
+      _exit(ready && pwrite(file, FSound.data(), FSound.size(), 0) == ssize_t(FSound.size()) ? 0 : 1);
+    }
+    char held = 0;
+    EXPECT_EQ(read(FHeld[0], &held, 1), 1);
+  }
+  // The append done: the archive whole again, the lock given back.
+  void Finish() {
+    if (FWriter <= 0) return;
+    EXPECT_EQ(write(FGo[1], "g", 1), 1);
+    int status = -1;
+    EXPECT_EQ(waitpid(std::exchange(FWriter, 0), &status, 0) > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+  }
+  ~THalfWrittenArchive() {
+    Finish();
+    for (int fd : {FHeld[0], FHeld[1], FGo[0], FGo[1]}) close(fd);
+  }
+
+private:
+  std::string FArchive, FSound;
+  int FHeld[2] = {-1, -1}, FGo[2] = {-1, -1};
+  pid_t FWriter = 0;
+};
+
+// The window reads an archive, for its list or a copy's preview, while no
+// backup writer changes it: an archive being appended to is read once the
+// append is done, whole, not while it is half written (which looks like a
+// damaged archive).
+TEST(BackupsWindow, AnArchiveBeingAppendedToIsReadOnceTheAppendIsDone) {
+  QTemporaryDir folder;
+  const std::string archive = folder.filePath("copy.zip").toStdString();
+  ZipAppend(archive, "", "the stored text");
+  const std::string saved = TavikEnv::BackupsPath;
+  TavikEnv::BackupsPath = folder.path().toStdString() + "/";
+  TTavikBackupsForm form;
+
+  std::optional<THalfWrittenArchive> writer(std::in_place, archive);
+  form.Refresh();
+  ASSERT_TRUE(Pump([&] { return !form.Loading() || AThreadWaitsForALock(); }));
+  writer.reset();
+  ASSERT_TRUE(Pump([&] { return !form.Loading(); }));
+  TavikEnv::BackupsPath = saved;
+  QTreeWidget* tree = form.TreeView->Tree;
+  ASSERT_EQ(tree->topLevelItemCount(), 1);
+  ASSERT_EQ(tree->topLevelItem(0)->childCount(), 1);
+
+  const auto read = [&] { return form.RightPanel->text().toStdString() != "(reading)" || !form.Editor->isHidden(); };
+  writer.emplace(archive);
+  form.TreeView->SetSelected(tree->topLevelItem(0)->child(0));
+  ASSERT_TRUE(Pump([&] { return read() || AThreadWaitsForALock(); }));
+  writer.reset();
+  ASSERT_TRUE(Pump(read));
+  EXPECT_FALSE(form.Editor->isHidden()) << form.RightPanel->text().toStdString();
+  EXPECT_EQ(form.Editor->Text(), "the stored text");
 }
 
 // The splitter is flat in the panel colour; under the pointer an inset of

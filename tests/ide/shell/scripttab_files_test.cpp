@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cerrno>
+#include <ctime>
+#include <filesystem>
 #include <functional>
 
 #include "core/fs.h"
@@ -351,7 +353,7 @@ TEST_F(ScriptTabFiles, SaveAsksAboutEveryOutsideChangeAndOnlyAboutThose) {
     auto message = AnswerNextDialog("Cancel");
     EXPECT_EQ(Tab->Save(file), !c.Asks);
     QCoreApplication::processEvents();  // an unused answer goes now
-    EXPECT_EQ(message->find("has changed on disk") != std::string::npos, c.Asks) << *message;
+    EXPECT_EQ(*message != "(no dialog)", c.Asks) << *message;
     EXPECT_EQ(TTavikFile::FileRead(file), c.Asks ? before : "edited");
     struct stat now {};
     ASSERT_EQ(lstat(file.c_str(), &now), 0);
@@ -361,6 +363,68 @@ TEST_F(ScriptTabFiles, SaveAsksAboutEveryOutsideChangeAndOnlyAboutThose) {
     }
     unlink(file.c_str());
   }
+}
+
+// A name that now leads to another file (a link put in its place) is asked
+// about as such: the question names the file a save would write into, and
+// neither Cancel nor Yes (which loads it) changes that file.
+TEST_F(ScriptTabFiles, ANameThatNowLeadsToAnotherFileIsAskedAboutByThatFile) {
+  const std::string file = LoadNew("shared.tavik", "mine");
+  const std::string other = std::filesystem::canonical(Dir).string() + "/other.tavik";
+  ASSERT_TRUE(TTavikFile::FileWrite(other, "another file"));
+  Tab->Editor()->SetText("edited");
+  ASSERT_EQ(unlink(file.c_str()), 0);
+  ASSERT_EQ(symlink(other.c_str(), file.c_str()), 0);
+  const std::string question = "File \"" + file + "\" now leads to another file, \"" + other +
+                               "\".\nDo you want to load that file?\n\nNo overwrites \"" + other +
+                               "\" with this script; Cancel saves nothing.";
+  auto message = AnswerNextDialog("Cancel");
+  EXPECT_FALSE(Tab->Save(file));
+  EXPECT_EQ(*message, question);
+  EXPECT_EQ(TTavikFile::FileRead(other), "another file");
+  message = AnswerNextDialog("Yes");
+  EXPECT_TRUE(Tabs->CheckFileChanged());
+  EXPECT_EQ(*message, question);
+  EXPECT_EQ(Tab->GetScript(), "another file");
+  EXPECT_EQ(TTavikFile::FileRead(other), "another file");
+  EXPECT_TRUE(std::filesystem::is_symlink(file));
+}
+
+// Once the coarse clock that stamps file times has passed the file's last
+// change: a look at the file from then on cannot take a change in that
+// tick for one of its own.
+bool PassChangeTick(const std::string& File) {
+  struct stat st {};
+  if (stat(File.c_str(), &st) != 0) return false;
+  for (struct timespec now {};;) {
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    if (now.tv_sec > st.st_ctim.tv_sec || (now.tv_sec == st.st_ctim.tv_sec && now.tv_nsec > st.st_ctim.tv_nsec))
+      return true;
+    usleep(1000);
+  }
+}
+
+// A tool that rewrites the file as soon as it is saved (a formatter, a
+// sync tool), right after the save's rename and before the tab looks at
+// what it saved: its version is asked about at the next save, not taken
+// for the tab's own and overwritten.
+TEST_F(ScriptTabFiles, AChangeRightAfterTheSaveIsAskedAbout) {
+  static std::string File;
+  File = LoadNew("formatted.tavik", "mine");
+  Tab->Editor()->SetText("mine, edited");
+  TTavikFile::AtomicWriteHook = [](TTavikFile::EAtomicWriteStep s) {
+    if (s == TTavikFile::EAtomicWriteStep::SYNC_FOLDER && !(TTavikFile::FileWrite(File, "MINE, EDITED") && PassChangeTick(File)))
+      return EIO;
+    return 0;
+  };
+  ASSERT_TRUE(Tab->Save(File));
+  TTavikFile::AtomicWriteHook = nullptr;
+  ASSERT_EQ(TTavikFile::FileRead(File), "MINE, EDITED");
+  Tab->Editor()->SetText("mine, edited again");
+  auto message = AnswerNextDialog("Cancel");
+  EXPECT_FALSE(Tab->Save(File));
+  EXPECT_NE(message->find("has changed on disk"), std::string::npos) << *message;
+  EXPECT_EQ(TTavikFile::FileRead(File), "MINE, EDITED");
 }
 
 // A pipe, a device or a folder is never opened: a clear message instead

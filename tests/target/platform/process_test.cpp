@@ -2,8 +2,12 @@
 #include "target/platform/process.h"
 
 #include <dirent.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -14,12 +18,15 @@
 
 #include <gtest/gtest.h>
 
+#include "core/threading.h"
+#include "engine/foundation/nlwakeup.h"
 #include "tests/image/raised_by.h"
 
 namespace {
 
-// Children of this process that still have an entry, zombies included.
-std::vector<pid_t> OurChildren() {
+// Children of a process (of this one unless named) that still have an
+// entry, zombies included.
+std::vector<pid_t> OurChildren(pid_t of = getpid()) {
   std::vector<pid_t> children;
   DIR* proc = opendir("/proc");
   while (dirent* entry = readdir(proc)) {
@@ -32,7 +39,7 @@ std::vector<pid_t> OurChildren() {
     if (close == std::string::npos) continue;
     char state;
     int parent = 0;
-    if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == getpid())
+    if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == of)
       children.push_back(pid);
   }
   closedir(proc);
@@ -46,6 +53,40 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return true;
+}
+
+// The stop question the waits ask, answered by the test: whether the
+// calling code is being stopped. Installed for one test.
+std::atomic<bool> CallerStopping{false};
+std::atomic<int> Asked{0};
+
+bool AnswerStop() {
+  ++Asked;
+  return CallerStopping.load();
+}
+
+struct TStopQuestion {
+  TStopQuestion() {
+    CallerStopping = false;
+    Asked = 0;
+    SetScriptStopQuery(&AnswerStop);
+  }
+  ~TStopQuestion() {
+    SetScriptStopQuery(nullptr);
+    NoltClearWakeUp();
+  }
+};
+
+int HoldProcess(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
+
+// Waits for the end of a process held by HoldProcess, any process's child;
+// one still there after a minute is killed, and the answer is False.
+bool EndsByItself(int held) {
+  pollfd ended{held, POLLIN, 0};
+  const bool ends = ::poll(&ended, 1, 60000) == 1;
+  if (!ends) ::syscall(SYS_pidfd_send_signal, held, SIGKILL, nullptr, 0);
+  ::close(held);
+  return ends;
 }
 
 }  // namespace
@@ -189,4 +230,59 @@ TEST(Process, ScriptsRunInThisProgram) {
   EXPECT_FALSE(RunTavikScript(broken.string(), {}));
   std::filesystem::remove(broken);
   TavikExecutable() = saved;
+}
+
+// A stop of the waiting code ends the program and what the program started,
+// as Ctrl+C in a terminal would: asked first, killed when it does not end
+// within two seconds (the second shell and its sleep ignore the request).
+TEST(Process, AStopEndsTheProgramAndWhatItStarted) {
+  struct Case {
+    const char* Program;
+    int32_t ExitCode;
+  };
+  const Case cases[] = {{"sleep 619; echo x", 128 + SIGTERM}, {"trap '' TERM; sleep 619; echo x", 128 + SIGKILL}};
+  for (const Case& c : cases) {
+    for (const bool collecting : {false, true}) {
+      TStopQuestion question;
+      int32_t code = -1;
+      std::thread waits([&] {
+        std::string output;
+        code = collecting ? RunProcess("sh", {"-c", c.Program}, output) : RunProcess("sh", {"-c", c.Program});
+      });
+      // The shell's sleep is there before the stop.
+      pid_t sleep = 0;
+      EXPECT_TRUE(WaitUntil([&] {
+        for (pid_t shell : OurChildren())
+          for (pid_t started : OurChildren(shell)) sleep = started;
+        return sleep > 0;
+      }, 60000));
+      const int held = HoldProcess(sleep);
+      CallerStopping = true;
+      waits.join();
+      EXPECT_EQ(code, c.ExitCode) << c.Program;
+      ASSERT_GE(held, 0);
+      EXPECT_TRUE(EndsByItself(held)) << c.Program << (collecting ? " collecting" : "");
+    }
+  }
+}
+
+// A wait asks its caller's own stop question and nothing else: while other
+// code is being stopped (a script's main code, while this wait is on one of
+// its threads) the program runs on and the wait waits for its end.
+TEST(Process, AStopOfOtherCodeLeavesTheWaitAlone) {
+  for (const bool collecting : {false, true}) {
+    TStopQuestion question;
+    NoltWakeWaits();
+    std::atomic<bool> returned{false};
+    int32_t code = -1;
+    std::thread waits([&] {
+      std::string output;
+      code = collecting ? RunProcess("sleep", {"619"}, output) : RunProcess("sleep", {"619"});
+      returned = true;
+    });
+    EXPECT_TRUE(WaitUntil([&] { return Asked.load() > 0 || returned.load(); }, 60000));
+    for (pid_t child : OurChildren()) ::kill(child, SIGUSR1);
+    waits.join();
+    EXPECT_EQ(code, 128 + SIGUSR1) << (collecting ? "collecting" : "");
+  }
 }

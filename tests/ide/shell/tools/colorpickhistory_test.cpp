@@ -82,6 +82,30 @@ TEST_F(HistoryForm, PicksSurviveARestartInOrderUnselected) {
   EXPECT_EQ(items[3]->child(2)->text(0).toStdString(), "- HSL: 0.00, 0.00, 1.18");
 }
 
+// After a restart every row is closed, so no longer line below a colour
+// widens the list: each colour's caption shows whole all the same, as it
+// does once a row is opened.
+TEST_F(HistoryForm, CaptionsShowWholeAfterARestart) {
+  {
+    TTavikColorPickHistoryForm form;
+    form.Add({1, 2}, 0x0000FF, false);
+    form.Add({1234, 5678}, 0xFFFFFF, true);
+  }
+  TTavikColorPickHistoryForm form;
+  form.show();
+  ASSERT_TRUE(Pump([&] { return form.isVisible(); }));
+  TTavikInternalTreeView* tree = form.Tree->Tree;
+  // The first row once the column has taken the width its rows ask for.
+  const auto firstRow = [&] {
+    EXPECT_TRUE(Pump([&] { return tree->columnWidth(0) >= tree->ContentWidth(); }));
+    const QRect row = tree->visualItemRect(TopLevel(form)[0]);
+    return tree->viewport()->grab(QRect(0, row.top(), tree->viewport()->width(), row.height())).toImage();
+  };
+  const QImage closed = firstRow();
+  TopLevel(form)[1]->setExpanded(true);
+  EXPECT_TRUE(firstRow() == closed);
+}
+
 TEST_F(HistoryForm, CopyAndDeleteFollowTheSelection) {
   TTavikColorPickHistoryForm form;
   QApplication::clipboard()->setText("untouched");

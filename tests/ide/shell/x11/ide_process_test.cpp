@@ -15,8 +15,14 @@
 #include <fstream>
 #include <sstream>
 
+#include <QLabel>
+#include <QtTest/QTest>
+
 #include "core/encoding.h"
 #include "core/ini.h"
+#include "ide/controls/component_theme.h"
+#include "ide/controls/dialog.h"
+#include "ide/widgets/gui_application.h"
 #include "tests/target/x11_fixture.h"
 #include "tests/temp_dir.h"
 
@@ -843,6 +849,101 @@ TEST_F(IDEEditing, AnOutsideChangeUnderAnOldTimeIsAskedAbout) {
   Stop();
 }
 
+// A window's client area as the screen shows it.
+struct TShot {
+  int W = 0, H = 0;
+  std::vector<TPixel> Pixels;
+  // The pixels of a rectangle of it.
+  std::vector<TPixel> Part(const QRect& R) const {
+    std::vector<TPixel> part;
+    for (int y = R.top(); y <= R.bottom() && y < H; y++)
+      for (int x = R.left(); x <= R.right() && x < W; x++) part.push_back(Pixels[size_t(y * W + x)]);
+    return part;
+  }
+};
+
+// Whether a question the IDE showed (Shot, taken while it showed) holds
+// exactly Message: its message's pixels against those of the program's
+// own dialog made here with that message, in the same theme and fonts on
+// the same display. Made after the IDE's has gone, where it stood.
+bool ShowsMessage(const TShot& Shot, const std::string& Message) {
+  gui::EnsureApplication();
+  if (TavikComponentTheme == nullptr) TavikComponentTheme = new TTavikComponentTheme();
+  TTavikDialog dialog(ETavikDialogIcon::WARNING,
+                      DialogButton(ETavikDialogButton::YES) | DialogButton(ETavikDialogButton::NO) |
+                          DialogButton(ETavikDialogButton::CANCEL),
+                      "Tavik", Message, ETavikDialogButton::CANCEL);
+  dialog.show();
+  dialog.raise();
+  if (!QTest::qWaitForWindowExposed(&dialog)) return false;
+  QRect label;
+  for (QLabel* l : dialog.findChildren<QLabel*>())
+    if (l->text().toStdString() == Message) label = QRect(l->mapTo(&dialog, QPoint(0, 0)), l->size());
+  if (label.isEmpty() || dialog.width() != Shot.W || dialog.height() != Shot.H) {
+    ADD_FAILURE() << "the question is " << Shot.W << "x" << Shot.H << ", one with the message " << dialog.width()
+                  << "x" << dialog.height();
+    return false;
+  }
+  const std::string id = std::to_string(dialog.winId());
+  // Painted by Qt's loop, which runs here only while this waits.
+  return WaitUntil([&] {
+    QApplication::processEvents();
+    const std::string info = RunTool("xwininfo -id " + id);
+    const int x = ToolValue(info, "Absolute upper-left X:"), y = ToolValue(info, "Absolute upper-left Y:");
+    const TShot mine{Shot.W, Shot.H, TScreen().Grab(x, y, Shot.W, Shot.H)};
+    return mine.Part(label) == Shot.Part(label);
+  }, 10000);
+}
+
+// The name of an open script replaced by a link to another file: Ctrl+S
+// and Run ask about that file by its name, and neither Escape nor Yes
+// writes into it. Yes loads it, and the next Run runs it.
+TEST_F(IDEEditing, ANameThatNowLeadsToAnotherFileIsAskedAboutByThatFile) {
+  const fs::path script = Folder / "shared.tavik", marker = Folder / "ran.txt";
+  std::ofstream(script) << Writer("disk") << "\n";
+  Start({script.string()});
+  Keys("ctrl+a");
+  Type(Writer("typed"));
+  const fs::path other = fs::canonical(Folder) / "other.tavik";
+  const std::string theirs = Writer("other") + "\n";
+  std::ofstream(other) << theirs;
+  RunTool("ln -sf " + other.string() + " " + script.string());
+  const std::string question = "File \"" + script.string() + "\" now leads to another file, \"" + other.string() +
+                               "\".\nDo you want to load that file?\n\nNo overwrites \"" + other.string() +
+                               "\" with this script; Cancel saves nothing.";
+  // The question as the screen shows it, then answered with those keys.
+  const auto answer = [&](const std::string& Keys) {
+    TShot shot;
+    const std::string id = AwaitWindow("Tavik");
+    EXPECT_FALSE(id.empty());
+    if (id.empty()) return shot;
+    const TPlaced at = Placed(id);
+    shot = {at.W, at.H, {}};
+    // Shown once its text is drawn.
+    WaitUntil([&] { return !InkLines(TScreen(), at.X, at.Y, at.W, at.H / 2).empty(); }, 10000);
+    shot.Pixels = TScreen().Grab(at.X, at.Y, at.W, at.H);
+    KeysTo(id, Keys);
+    EXPECT_TRUE(WaitUntil([&] { return WindowNamed("Tavik").empty(); }, 20000));
+    return shot;
+  };
+  for (const char* keys : {"ctrl+s", "alt+r"}) {
+    SCOPED_TRACE(keys);
+    Keys(keys);
+    const TShot shot = answer("Escape");
+    EXPECT_TRUE(ShowsMessage(shot, question));
+    EXPECT_EQ(ReadFile(other), theirs);
+  }
+  Keys("alt+r");
+  answer("shift+Tab shift+Tab space");  // from Cancel back to Yes
+  EXPECT_EQ(ReadFile(other), theirs);
+  EXPECT_TRUE(fs::is_symlink(script));
+  EXPECT_FALSE(fs::exists(marker));
+  Keys("alt+r");
+  EXPECT_TRUE(WaitUntil([&] { return ReadFile(marker) == "other"; }, 20000)) << ReadFile(marker);
+  EXPECT_EQ(ReadFile(other), theirs);
+  Stop();
+}
+
 // A Run whose save failed (a read-only file, and no other name wanted)
 // runs nothing: the file on disk is not what the editor shows. The next
 // Run, with the save possible again, runs the typed script.
@@ -1035,6 +1136,35 @@ TEST_F(IDEEditing, EditingKeysInOneLineFieldsLeaveTheScript) {
     EXPECT_TRUE(WaitUntil([&] { return ReadFile(script) == expected; }, 20000)) << ReadFile(script);
   }
   Stop();
+}
+
+// The notes read at the start are no edit: Ctrl+Z right after the start
+// takes nothing out of the pad, and nothing empty is stored. A typed edit
+// is undone, and redone with Ctrl+Shift+Z; the settings file, written a
+// moment after each change, shows each key handled in turn.
+TEST_F(IDEEditing, UndoInTheNotesGoesBackToTheNotesReadAtTheStart) {
+  fs::create_directories(Folder / "Data");
+  const fs::path file = Folder / "Data" / "settings.ini";
+  std::ofstream(file) << "[General]\nNotes=" << BaseEncode(EBaseEncoding::b64, "kept notes") << "\n";
+  const auto stored = [&] { return BaseDecode(EBaseEncoding::b64, INIFileRead(file.string(), "General", "Notes", "")); };
+  Start();
+  Keys(ViewMenu);
+  Keys(Downs(6));
+  const std::string notes = AwaitWindow("Notes");
+  ASSERT_FALSE(notes.empty());
+  const TPlaced at = Placed(notes);
+  ClickAt(notes, at.W / 2, at.H / 2);
+  KeysTo(notes, "ctrl+End ctrl+z");
+  TypeTo(notes, " more");
+  EXPECT_TRUE(WaitUntil([&] { return stored() == "kept notes more"; }, 20000)) << stored();
+  KeysTo(notes, "ctrl+z");
+  EXPECT_TRUE(WaitUntil([&] { return stored() == "kept notes"; }, 20000)) << stored();
+  // Nothing older to undo; the redo gives the typed text back.
+  KeysTo(notes, "ctrl+z ctrl+shift+z");
+  EXPECT_TRUE(WaitUntil([&] { return stored() == "kept notes more"; }, 20000)) << stored();
+  Keys("ctrl+q");
+  EXPECT_EQ(WaitExit(), 0);
+  EXPECT_EQ(stored(), "kept notes more");
 }
 
 // Find Declaration on an overloaded routine asks which overload is meant:

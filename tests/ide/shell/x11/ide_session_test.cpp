@@ -63,6 +63,7 @@
 #include "ide/shell/shell_slots.h"
 #include "ide/shell/tools/debugimage.h"
 #include "ide/editor/editor_findreplace.h"
+#include "ide/editor/editor_popupmenu.h"
 #include "ide/shell/tools/windowselector.h"
 #include "ide/imageviewer/component_imagebox.h"
 #include "ide/controls/component_scrollbar.h"
@@ -137,6 +138,10 @@ protected:
     // Stage 2 runs the executable for the declaration dump: the tests that
     // put another program in its place must not meet that run.
     ASSERT_TRUE(Pump([] { return !ThreadedInitMethodsRunning(); }));
+    // Which output tab is in front once the IDE's own has shown its first
+    // lines (the notices of the start).
+    ASSERT_TRUE(Pump([] { return TavikOutputForm->TavikOutputBox->LineCount() > 0; }));
+    OwnOutputInFront = TavikOutputForm->GetActiveOutputBox() == TavikOutputForm->TavikOutputBox;
   }
 
   static void TearDownTestSuite() {
@@ -198,6 +203,7 @@ protected:
   static inline std::optional<TTempDir> Dir;
   static inline fs::path Folder;
   static inline std::vector<std::string> KeptCopies;
+  static inline bool OwnOutputInFront = false;
   static inline TTavikIDESession* Session = nullptr;
   TTavikScriptTab* Tab = nullptr;
 };
@@ -237,9 +243,11 @@ TEST_F(IDESession, ADamagedSettingsFileIsReportedOnceInTheOutputTab) {
 }
 
 // The old content that a save stopped mid-way kept aside is named at the
-// start, with its file, in the IDE's own output tab; a copy whose file
-// holds its bytes again is removed without a word.
+// start, with its file, in the IDE's own output tab, which comes to the
+// front for it; a copy whose file holds its bytes again is removed without
+// a word.
 TEST_F(IDESession, TheOldContentAStoppedSaveKeptIsNamedAtTheStart) {
+  EXPECT_TRUE(OwnOutputInFront);
   TavikOutputForm->FlushAll();
   const std::string notice = "Tavik was stopped while it saved \"" + (Folder / "cut.tavik").string() +
                              "\": the file may be incomplete.\nIts content from before that save is kept in \"" +
@@ -772,6 +780,73 @@ TEST_F(IDESession, TheFindPanelSearchesAsTheUserTypes) {
   QTest::keyClick(TavikScriptTabsForm->FindEdit, Qt::Key_Escape);
   EXPECT_FALSE(TavikScriptTabsForm->FindPanel->isVisible());
   EXPECT_FALSE(TavikSettings().Editor.FindPanelVisible->AsBoolean());
+}
+
+// The status bar's last panel names the file of the tab in front, after a
+// change of tabs too; a tab without a file names none.
+TEST_F(IDESession, TheStatusBarNamesTheFileOfTheTabInFront) {
+  const fs::path first = Folder / "first.tavik", second = Folder / "second.tavik";
+  std::ofstream(first) << "begin end.\n";
+  std::ofstream(second) << "begin end.\n";
+  const auto shown = [] { return TavikMainStatusBar->StatusBar->GetPanelText(3); };
+  ASSERT_TRUE(Tab->Load(first.string()));
+  EXPECT_EQ(shown(), first.string());
+  TTavikScriptTab* other = TavikScriptTabsForm->AddTab();
+  ASSERT_TRUE(other->Load(second.string()));
+  EXPECT_EQ(shown(), second.string());
+  TavikScriptTabsForm->SetCurrentTab(Tab);
+  EXPECT_EQ(shown(), first.string());
+  TTavikScriptTab* untitled = TavikScriptTabsForm->AddTab();
+  EXPECT_EQ(shown(), "");
+  TavikScriptTabsForm->SetCurrentTab(other);
+  EXPECT_EQ(shown(), second.string());
+  for (TTavikScriptTab* tab : {other, untitled}) ASSERT_TRUE(TavikScriptTabsForm->CloseTab(tab, true));
+  EXPECT_EQ(shown(), TavikCurrentScriptTab()->FileName());
+}
+
+// A key a menu shows does what its item does. The editor takes the keys it
+// binds before any menu: a menu item may show one only for the command the
+// editor binds it to. Pressed in the editor, Select Word's key selects the
+// word and Add Documentation Comment's writes the comment.
+TEST_F(IDESession, TheKeysTheMenusShowDoWhatTheirItemsDo) {
+  TTavikEditor* editor = Tab->Editor();
+  auto* popup = dynamic_cast<TTavikTabPopupMenu*>(editor->PopupMenu.data());
+  ASSERT_NE(popup, nullptr);
+  const std::map<QAction*, int> commands = {
+      {TavikMainForm->Item("MenuItemUndo"), ecUndo},   {TavikMainForm->Item("MenuItemRedo"), ecRedo},
+      {TavikMainForm->Item("MenuItemCut"), ecCut},     {TavikMainForm->Item("MenuItemCopy"), ecCopy},
+      {TavikMainForm->Item("MenuItemPaste"), ecPaste}, {TavikMainForm->Item("MenuItemSelectAll"), ecSelectAll},
+      {popup->Undo, ecUndo},   {popup->Redo, ecRedo},   {popup->Cut, ecCut},
+      {popup->Copy, ecCopy},   {popup->Paste, ecPaste}, {popup->SelectAll, ecSelectAll},
+      {popup->AddDocumentation, ecDocumentation}};
+  QList<QAction*> items = TavikMainForm->actions();
+  items.append(popup->actions());
+  for (QAction* item : items) {
+    if (item->shortcut().isEmpty()) continue;
+    SCOPED_TRACE(item->text().toStdString());
+    const QKeyCombination key = item->shortcut()[0];
+    const int bound = FindKeyCommand(editor->Keystrokes, QtKeyToKeyCode(key.key()),
+                                     QtModifiersToShift(int(key.keyboardModifiers())));
+    const auto command = commands.find(item);
+    EXPECT_EQ(bound, command == commands.end() ? 0 : command->second);
+  }
+
+  const std::string script = "procedure Greet;\nbegin\n  WriteLn('hello');\nend;\n";
+  editor->SetText(script);
+  TavikMainForm->activateWindow();
+  editor->setFocus();
+  ASSERT_TRUE(Pump([&] { return QApplication::activeWindow() == TavikMainForm && editor->hasFocus(); }));
+  const auto press = [&](QAction* Item) {
+    const QKeyCombination key = Item->shortcut()[0];
+    QTest::keyClick(editor, key.key(), key.keyboardModifiers());
+  };
+  editor->SetCaret(3, 5);
+  press(TavikMainForm->Item("MenuItemSelectWord"));
+  EXPECT_EQ(editor->selectedText().toStdString(), "WriteLn");
+  EXPECT_EQ(editor->Text(), script);
+  press(popup->AddDocumentation);
+  EXPECT_TRUE(editor->Text().starts_with("(*\nGreet\n-----\n")) << editor->Text();
+  Tab->MarkSaved();
 }
 
 TEST_F(IDESession, TheFunctionListShowsTheScriptsDeclarationsAndLeadsToThem) {
@@ -1408,6 +1483,29 @@ TEST_F(IDESession, BackupsReturnOpensTheSelectedCopyAndEscapeCloses) {
   EXPECT_TRUE(form.isHidden());
   EXPECT_TRUE(TavikMainForm->isVisible());
   TavikScriptTabsForm->GetCurrentTab()->MarkSaved();
+}
+
+// The preview's corner between its two scroll bars is in the theme's frame
+// colour, as a script tab's is.
+TEST_F(IDESession, TheBackupsPreviewsScrollBarCornerIsInTheTheme) {
+  const fs::path folder = Folder / "WideBackups";
+  fs::create_directories(folder);
+  std::string script;
+  for (int i = 0; i < 200; i++) script += "  WriteLn('" + std::string(300, 'w') + "');\n";
+  ASSERT_TRUE(ZipAppend((folder / "wide.zip").string(), "", script));
+  const std::string saved = std::exchange(TavikEnv::BackupsPath, folder.string() + "/");
+  TTavikBackupsForm form(TavikMainForm);
+  form.show();
+  ASSERT_TRUE(Pump([&] { return !form.Loading() && form.TreeView->Tree->topLevelItemCount() == 1; }));
+  TavikEnv::BackupsPath = saved;
+  form.TreeView->SetSelected(form.TreeView->Tree->topLevelItem(0)->child(0));
+  TTavikEditor* editor = form.Editor;
+  ASSERT_TRUE(Pump([&] {
+    return editor->isVisible() && editor->VertScrollBar->isVisible() && editor->HorzScrollBar->isVisible();
+  }));
+  const QPoint corner = editor->mapTo(&form, QPoint(editor->width() - editor->VertScrollBar->width() / 2,
+                                                    editor->height() - editor->HorzScrollBar->height() / 2));
+  EXPECT_EQ(form.grab().toImage().pixelColor(corner), ToQColor(TavikComponentTheme->ColorFrame));
 }
 
 }  // namespace

@@ -1,0 +1,54 @@
+// What each key of the keyboard types with the modifiers a typist holds, as
+// a client reads the press. A key carries keysyms on several levels and, on
+// a keyboard with a second layout, in a second group: the key's type picks
+// the level from the modifiers held, the keyboard's state the group.
+//
+// Typing holds only modifiers that pick a level or a group, each pressed on
+// a key the mapping has for it: Shift, the level three shift (AltGr,
+// ISO_Level3_Shift) and the group switch (Mode_switch). Control and Alt pick
+// no level: held, they make a key a shortcut of the program that reads it.
+#pragma once
+
+#include <X11/XKBlib.h>
+
+#include <bitset>
+#include <cstdint>
+#include <optional>
+
+#include "target/platform/xlib.h"
+
+enum class ETypingModifier { SHIFT, LEVEL3, GROUP };
+constexpr int TypingModifierCount = 3;
+using TTypingModifiers = std::bitset<TypingModifierCount>;  // indexed by ETypingModifier
+
+class TKeyLevels {
+public:
+  // Reads the keyboard and the group it types in; with the server grabbed,
+  // what it reads stays true while the grab lasts.
+  explicit TKeyLevels(const TTavikXLib& x);
+  ~TKeyLevels();
+  TKeyLevels(const TKeyLevels&) = delete;
+  TKeyLevels& operator=(const TKeyLevels&) = delete;
+
+  // The fewest modifiers with which the key Code types Sym; none when no
+  // combination of the modifier keys there are makes it type Sym.
+  std::optional<TTypingModifiers> ModifiersFor(uint8_t code, KeySym sym) const;
+  // The key code that holds a modifier, 0 when the mapping has no key for
+  // it (ModifiersFor then never names it).
+  uint8_t Key(ETypingModifier modifier) const { return Keys[static_cast<int>(modifier)].Code; }
+
+private:
+  // A key that holds a modifier while it is down.
+  struct TModifierKey {
+    uint8_t Code = 0;
+    unsigned Mods = 0;           // the modifiers it sets
+    int Group = 0;               // the groups it moves by, or the group it sets
+    bool AbsoluteGroup = false;  // Group is set, not added
+  };
+  KeySym Typed(uint8_t code, unsigned mods, int group) const;
+
+  XkbDescPtr Xkb = nullptr;  // null without the keyboard extension: no key types
+  int LockedGroup = 0;
+  int Groups = 1;  // the most groups a key has
+  TModifierKey Keys[TypingModifierCount];
+};
