@@ -179,8 +179,14 @@ protected:
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
     ASSERT_EQ(posix_spawn(&Pid, argv[0], nullptr, nullptr, argv.data(), envp.data()), 0);
-    Window = RunTool("xdotool search --sync --onlyvisible --pid " + std::to_string(Pid) + " --name '^Tavik 2.0$'");
-    Window = Window.substr(0, Window.find('\n'));
+    // A search walks every window of the display and ends with BadWindow
+    // when one goes meanwhile, as other clients' windows do on a busy
+    // display: it is made again until the window shows or the IDE is gone.
+    WaitUntil([&] {
+      Window = RunTool("xdotool search --onlyvisible --pid " + std::to_string(Pid) + " --name '^Tavik 2.0$' 2>/dev/null");
+      Window = Window.substr(0, Window.find('\n'));
+      return !Window.empty() || !Alive();
+    }, 60000);
     ASSERT_FALSE(Window.empty()) << "no \"Tavik 2.0\" window";
     RunTool("xdotool windowactivate --sync " + Window);
     // The first layout settles on the main loop after the window shows;
