@@ -329,12 +329,12 @@ std::vector<TKeyChoice> KeysOfTheMapping(const TMapping& mapping, const std::bit
     for (int code = mapping.Max(); code >= mapping.Min(); --code)
       if (!lent[code] && mapping.At(code, level) != NoSymbol &&
           typable(static_cast<uint8_t>(code), mapping.At(code, level)))
-        keys[mapping.At(code, level)] = {static_cast<uint8_t>(code), level, false};
+        keys[mapping.At(code, level)] = {static_cast<uint8_t>(code), false};
   std::vector<TKeyChoice> choices(syms.size());
   for (size_t i = 0; i < syms.size(); ++i) {
     if (syms[i] == NoSymbol) continue;
     const auto key = keys.find(syms[i]);
-    choices[i] = key != keys.end() ? key->second : TKeyChoice{0, 0, true};
+    choices[i] = key != keys.end() ? key->second : TKeyChoice{0, true};
   }
   return choices;
 }
@@ -483,7 +483,7 @@ std::optional<TKeyChoice> TKeyLease::Choose(size_t index) {
     if (TLentCode* c = Find(state, chosen)) {
       c->KeepUntil = std::max(c->KeepUntil, now + KeepBound);
       Pressed = chosen;
-      return TKeyChoice{chosen, 0, true};
+      return TKeyChoice{chosen, true};
     }
     // Else wait: for the oldest code's second, or for a code of any kind.
     if (!oldestFree && now >= deadline) RaiseTavikException("KeySend: no key can type \"%s\"", Texts[index]);

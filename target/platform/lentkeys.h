@@ -35,11 +35,11 @@
 
 #include "target/platform/xlib.h"
 
-// How to type one keysym of a text: the key code and the level (the index
-// among the code's keysyms) it sits on. Code 0 presses no key.
+// How to type one keysym of a text: the key code that carries it (the
+// modifiers for its level are worked out at the press). Code 0 presses no
+// key.
 struct TKeyChoice {
   uint8_t Code = 0;
-  int Level = 0;
   bool Lent = false;  // the code is bound by the lease, on every level
 };
 
