@@ -1,5 +1,7 @@
 #include "target/platform/keycodes.h"
 
+#include <X11/keysym.h>
+
 #include <array>
 #include <cstring>
 
@@ -73,6 +75,17 @@ uint32_t CharToKeysym(char c) {
 uint32_t CodePointToKeysym(char32_t c) {
   if (c >= 0xA0 && c <= 0xFF) return static_cast<uint32_t>(c);
   return 0x01000000u + static_cast<uint32_t>(c);
+}
+
+char32_t KeysymCharacter(uint32_t keysym) {
+  if (keysym >= XK_KP_Space && keysym <= XK_KP_Equal) return 0;
+  return XkbCommonLibrary().xkb_keysym_to_utf32(keysym);
+}
+
+bool TypesTheSame(uint32_t keySym, uint32_t textSym) {
+  if (keySym == textSym) return true;
+  const char32_t c = KeysymCharacter(textSym);
+  return c != 0 && KeysymCharacter(keySym) == c;
 }
 
 EKeyCode KeyCodeFromChar(char c) {

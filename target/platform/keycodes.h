@@ -219,5 +219,17 @@ uint32_t CharToKeysym(char c);
 // the code point.
 uint32_t CodePointToKeysym(char32_t c);
 
+// The character a keysym types, as the program that reads the key turns it
+// into text: the named keysyms of the layouts (Cyrillic_shorti й, Greek_alpha
+// α, EuroSign €) as well as the Latin-1 and Unicode ones, Tab and Return
+// among them, from libxkbcommon's table. 0 for a keysym that types no
+// character (a modifier, a dead key), and for the keypad's: programs read
+// those as keypad keys, and Num Lock chooses their level.
+char32_t KeysymCharacter(uint32_t keysym);
+
+// Whether a key's keysym types what a text's keysym stands for: the same
+// character, or the same keysym where it stands for none.
+bool TypesTheSame(uint32_t keySym, uint32_t textSym);
+
 // The US-layout key code of a character; UNKNOWN below 32 and above 126.
 EKeyCode KeyCodeFromChar(char c);

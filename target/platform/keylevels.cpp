@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "target/platform/keycodes.h"
+
 namespace {
 
 // The combinations of modifiers to try, by ETypingModifier bits, the
@@ -65,7 +67,10 @@ bool SameEverywhere(XkbDescPtr xkb, int code) {
 TKeyLevels::TKeyLevels(const TTavikXLib& x) : Xkb(x.GetKeyboardDescription()) {
   if (!Xkb || !Xkb->map || !Xkb->server) return;
   XkbStateRec state{};
-  if (x.GetKeyboardState(&state)) LockedGroup = state.locked_group;
+  if (x.GetKeyboardState(&state)) {
+    LockedGroup = state.locked_group;
+    LockedMods = state.locked_mods & ~CaseLocks;
+  }
   for (int code = Xkb->min_key_code; code <= Xkb->max_key_code; ++code)
     Groups = std::max(Groups, static_cast<int>(XkbKeyNumGroups(Xkb, code)));
   // The lowest code of each modifier is pressed.
@@ -100,7 +105,7 @@ std::optional<TTypingModifiers> TKeyLevels::ModifiersFor(uint8_t code, KeySym sy
   if (!Xkb || !Xkb->map || !Xkb->server) return std::nullopt;
   for (unsigned long combination : Combinations) {
     const TTypingModifiers held(combination);
-    unsigned mods = 0;
+    unsigned mods = LockedMods;
     int baseGroup = 0;
     bool pressable = true;
     for (int m = 0; m < TypingModifierCount; ++m) {
@@ -113,7 +118,22 @@ std::optional<TTypingModifiers> TKeyLevels::ModifiersFor(uint8_t code, KeySym sy
     if (!pressable) continue;
     // The keyboard's group wraps around the most groups a key has.
     const int group = ((baseGroup + LockedGroup) % Groups + Groups) % Groups;
-    if (Typed(code, mods, group) == sym) return held;
+    if (TypesTheSame(static_cast<uint32_t>(Typed(code, mods, group)), static_cast<uint32_t>(sym))) return held;
   }
   return std::nullopt;
+}
+
+void TCaseLocksReleased::BeforeKey() {
+  XkbStateRec state{};
+  if (!X.GetKeyboardState(&state)) return;
+  const unsigned locked = state.locked_mods & CaseLocks;
+  if (locked == 0) return;
+  X.LockModifiers(locked, 0);
+  Released |= locked;
+}
+
+TCaseLocksReleased::~TCaseLocksReleased() {
+  if (Released == 0) return;
+  X.LockModifiers(Released, Released);
+  X.Sync(false);
 }

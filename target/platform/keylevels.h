@@ -17,6 +17,10 @@
 
 #include "target/platform/xlib.h"
 
+// The locks that change a letter's case: Caps Lock (the Lock modifier
+// locked) and Shift Lock (Shift locked).
+constexpr unsigned CaseLocks = ShiftMask | LockMask;
+
 enum class ETypingModifier { SHIFT, LEVEL3, GROUP };
 constexpr int TypingModifierCount = 3;
 using TTypingModifiers = std::bitset<TypingModifierCount>;  // indexed by ETypingModifier
@@ -30,8 +34,10 @@ public:
   TKeyLevels(const TKeyLevels&) = delete;
   TKeyLevels& operator=(const TKeyLevels&) = delete;
 
-  // The fewest modifiers with which the key Code types Sym; none when no
-  // combination of the modifier keys there are makes it type Sym.
+  // The fewest modifiers with which the key Code types what Sym stands for
+  // (TypesTheSame), with the case locks released and the other locked
+  // modifiers as they are; none when no combination of the modifier keys
+  // there are makes it type that.
   std::optional<TTypingModifiers> ModifiersFor(uint8_t code, KeySym sym) const;
   // The key code that holds a modifier, 0 when the mapping has no key for
   // it (ModifiersFor then never names it).
@@ -49,6 +55,30 @@ private:
 
   XkbDescPtr Xkb = nullptr;  // null without the keyboard extension: no key types
   int LockedGroup = 0;
+  unsigned LockedMods = 0;  // locked, other than the case locks
   int Groups = 1;  // the most groups a key has
   TModifierKey Keys[TypingModifierCount];
+};
+
+// The case locks released while a text is typed, and locked again after.
+// Programs apply them to what a key types each in its own way (a lent
+// code's character made upper case by one and left by another), so a text
+// is typed with them off and arrives as written on every layout. They are
+// looked at before every key, so that a lock that comes on meanwhile (the
+// user's key, another typist's text ending) is released too.
+class TCaseLocksReleased {
+public:
+  explicit TCaseLocksReleased(const TTavikXLib& x) : X(x) {}
+  // Locks again every case lock it released.
+  ~TCaseLocksReleased();
+  TCaseLocksReleased(const TCaseLocksReleased&) = delete;
+  TCaseLocksReleased& operator=(const TCaseLocksReleased&) = delete;
+
+  // Releases the case locks that are on; just before a key goes down, with
+  // the server grabbed.
+  void BeforeKey();
+
+private:
+  const TTavikXLib& X;
+  unsigned Released = 0;
 };

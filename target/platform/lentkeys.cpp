@@ -19,6 +19,7 @@
 #include "core/base.h"
 #include "core/processes.h"
 #include "core/threading.h"
+#include "target/platform/keycodes.h"
 
 namespace {
 
@@ -316,24 +317,33 @@ private:
   int Free = 0;
 };
 
+// What a keysym types, to find the key of a text's keysym by: its
+// character, so that a layout's named keysyms (Cyrillic_shorti, EuroSign)
+// are the keys of the text's Unicode ones; a keysym of no character by
+// itself.
+uint64_t TypedBy(KeySym sym) {
+  const char32_t c = KeysymCharacter(static_cast<uint32_t>(sym));
+  return c != 0 ? c : uint64_t{1} << 32 | sym;
+}
+
 // The key of each keysym that the mapping has: the first code that carries
-// it on the lowest level, the order in which Xlib looks a keysym up. A code
-// lent by anyone is no key of the mapping, since its keysym may go at any
-// moment, and neither is a key the typist cannot reach the keysym on. The
-// others are marked to be lent.
+// what it types on the lowest level, the order in which Xlib looks a keysym
+// up. A code lent by anyone is no key of the mapping, since its keysym may
+// go at any moment, and neither is a key the typist cannot reach the keysym
+// on. The others are marked to be lent.
 std::vector<TKeyChoice> KeysOfTheMapping(const TMapping& mapping, const std::bitset<256>& lent,
                                          const std::vector<KeySym>& syms,
                                          const std::function<bool(uint8_t code, KeySym sym)>& typable) {
-  std::unordered_map<KeySym, TKeyChoice> keys;
+  std::unordered_map<uint64_t, TKeyChoice> keys;
   for (int level = std::min(mapping.PerCode(), LevelsConsulted) - 1; level >= 0; --level)
     for (int code = mapping.Max(); code >= mapping.Min(); --code)
       if (!lent[code] && mapping.At(code, level) != NoSymbol &&
           typable(static_cast<uint8_t>(code), mapping.At(code, level)))
-        keys[mapping.At(code, level)] = {static_cast<uint8_t>(code), false};
+        keys[TypedBy(mapping.At(code, level))] = {static_cast<uint8_t>(code), false};
   std::vector<TKeyChoice> choices(syms.size());
   for (size_t i = 0; i < syms.size(); ++i) {
     if (syms[i] == NoSymbol) continue;
-    const auto key = keys.find(syms[i]);
+    const auto key = keys.find(TypedBy(syms[i]));
     choices[i] = key != keys.end() ? key->second : TKeyChoice{0, true};
   }
   return choices;

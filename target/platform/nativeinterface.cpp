@@ -567,6 +567,9 @@ ETypingEnd TTavikNativeInterface_Linux::KeySend(const char* Text, int32_t TextLe
   };
   // Refuses a text it cannot type whole before any of it is typed.
   TKeyLease lease(x, syms, texts, typable);
+  // Caps Lock and Shift Lock are off for the keys of the text and as they
+  // were after its last (the levels above are chosen without them).
+  TCaseLocksReleased caseLocks(x);
   TTypingModifiers held;
   // Four durations a byte of the text: a character may need more modifier
   // changes than that, and then takes them from the first on again.
@@ -592,13 +595,12 @@ ETypingEnd TTavikNativeInterface_Linux::KeySend(const char* Text, int32_t TextLe
   // the server grabbed from the check to the press, it cannot go or hide in
   // between, and a key never reaches the window that would have the focus
   // after it.
+  // The case locks are looked at in the same grab, so that no lock comes
+  // on between the look and the press.
   auto pressWhileThere = [&](uint8_t code) {
-    if (Window == 0) {
-      sendKey(code, true);
-      return true;
-    }
     TServerGrab grab(x);
-    if (!WindowShown(x, Window)) return false;
+    if (Window != 0 && !WindowShown(x, Window)) return false;
+    caseLocks.BeforeKey();
     sendKey(code, true);
     return true;
   };

@@ -1,7 +1,8 @@
 // libX11, libXext (shared-memory capture) and libXtst (synthetic input),
 // opened on their first use with the libraries they bring (xcb, Xau, Xdmcp,
 // bsd, md): about 1 ms of every start for a script that never touches the
-// desktop.
+// desktop. libxkbcommon, for the table of the characters that keysyms type,
+// the same way.
 //
 // A call reads X11Library().XSync(...); the types are the headers' own.
 #pragma once
@@ -11,6 +12,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/XTest.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include "core/dynlibrary.h"
 
@@ -21,15 +23,19 @@
   X(XMoveResizeWindow) X(XSendEvent) X(XGetImage) X(XGetKeyboardMapping) X(XKeysymToKeycode)              \
   X(XStringToKeysym) X(XDisplayKeycodes) X(XChangeKeyboardMapping) X(XCheckTypedEvent) \
   X(XRefreshKeyboardMapping) X(XGrabServer) X(XUngrabServer) X(XChangeProperty) X(XCreateWindow)        \
-  X(XCheckTypedWindowEvent) X(XConnectionNumber) X(XkbGetMap) X(XkbGetState) X(XkbFreeKeyboard)
+  X(XCheckTypedWindowEvent) X(XConnectionNumber) X(XkbGetMap) X(XkbGetState) X(XkbFreeKeyboard) \
+  X(XkbLockModifiers)
 
 #define TAVIK_XEXT_FUNCTIONS(X) \
   X(XShmQueryVersion) X(XShmCreateImage) X(XShmAttach) X(XShmDetach) X(XShmGetImage)
 
 #define TAVIK_XTST_FUNCTIONS(X) X(XTestFakeKeyEvent) X(XTestFakeButtonEvent)
 
+#define TAVIK_XKBCOMMON_FUNCTIONS(X) X(xkb_keysym_to_utf32)
+
 // Raise "<name> is missing: ..." when the library or one of its functions is
 // not there.
 TAVIK_LIBRARY(TX11Library, X11Library, "libX11", "libX11.so.6", TAVIK_X11_FUNCTIONS)
 TAVIK_LIBRARY(TXextLibrary, XextLibrary, "libXext", "libXext.so.6", TAVIK_XEXT_FUNCTIONS)
 TAVIK_LIBRARY(TXtstLibrary, XtstLibrary, "libXtst", "libXtst.so.6", TAVIK_XTST_FUNCTIONS)
+TAVIK_LIBRARY(TXkbCommonLibrary, XkbCommonLibrary, "libxkbcommon", "libxkbcommon.so.0", TAVIK_XKBCOMMON_FUNCTIONS)

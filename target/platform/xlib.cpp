@@ -164,6 +164,10 @@ bool TTavikXLib::GetKeyboardState(XkbStateRec* state) const {
   return X11Library().XkbGetState(Connection, XkbUseCoreKbd, state) == Success;
 }
 
+void TTavikXLib::LockModifiers(unsigned affect, unsigned values) const {
+  X11Library().XkbLockModifiers(Connection, XkbUseCoreKbd, affect, values);
+}
+
 Window TTavikXLib::DesktopWindow() const { return X11Library().XDefaultRootWindow(Connection); }
 
 void TTavikXLib::GrabServer() const { X11Library().XGrabServer(Connection); }

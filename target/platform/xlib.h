@@ -51,6 +51,9 @@ struct TTavikXLib {
   static void FreeKeyboardDescription(XkbDescPtr description);
   // The keyboard's state: the locked group and modifiers among it.
   bool GetKeyboardState(XkbStateRec* state) const;
+  // Locks the modifiers of Affect that Values has and unlocks the others of
+  // Affect, as a lock key does.
+  void LockModifiers(unsigned affect, unsigned values) const;
   Window DesktopWindow() const;  // the default root window
   // While the server is grabbed it serves this connection alone. The server
   // counts no grabs (one ungrab ends them all) and a grab is the

@@ -73,6 +73,48 @@ TEST(KeyCodes, KeysymOfCharacterOutsideAscii) {
   for (const auto& c : cases) EXPECT_EQ(CodePointToKeysym(c.C), c.Keysym) << "U+" << std::hex << uint32_t(c.C);
 }
 
+// A layout's keysyms are matched to a text's by the characters they type:
+// the named ones of the layouts as well as the Latin-1 and Unicode ones; the
+// keypad's and those of no character only by themselves.
+TEST(KeyCodes, KeysymsTypeTheCharacterTheyStandFor) {
+  const struct {
+    uint32_t Keysym;
+    char32_t C;
+  } characters[] = {
+      {0x6ca, U'\u0439'},      // Cyrillic_shorti: й
+      {0x6a3, U'\u0451'},      // Cyrillic_io: ё
+      {0x7e1, U'\u03b1'},      // Greek_alpha: α
+      {0x7f3, U'\u03c2'},      // Greek_finalsmallsigma: ς
+      {0x20ac, U'\u20ac'},     // EuroSign: €
+      {0xdf, U'\u00df'},       // ssharp: ß
+      {0x61, U'a'},            // a
+      {0x01000439, U'\u0439'}, // U0439: й
+      {0xff09, U'\t'},         // Tab
+      {0xff0d, U'\r'},         // Return
+      {0xffb1, 0},             // KP_1: a keypad key
+      {0xffab, 0},             // KP_Add
+      {0xfe51, 0},             // dead_acute
+      {0xffe1, 0},             // Shift_L
+      {0, 0},                  // NoSymbol
+  };
+  for (const auto& c : characters)
+    EXPECT_EQ(KeysymCharacter(c.Keysym), c.C) << "keysym 0x" << std::hex << c.Keysym;
+  const struct {
+    uint32_t Key, Text;
+    bool Same;
+  } pairs[] = {
+      {0x6ca, 0x01000439, true},   // Cyrillic_shorti types U0439
+      {0x20ac, 0x010020ac, true},  // EuroSign types U20AC
+      {0x6ea, 0x01000439, false},  // Cyrillic_SHORTI does not
+      {0xffb1, 0x31, false},       // KP_1 does not type 1
+      {0xff0d, 0xff0d, true},      // Return is Return
+      {0xfe51, 0xfe51, true},      // and a dead key itself
+      {0xfe51, 0xfe50, false},
+  };
+  for (const auto& p : pairs)
+    EXPECT_EQ(TypesTheSame(p.Key, p.Text), p.Same) << std::hex << "0x" << p.Key << " 0x" << p.Text;
+}
+
 TEST(KeyCodes, MouseButtonsMapToXButtons) {
   EXPECT_EQ(MouseButtonToXButton(EMouseButton::LEFT), 1u);
   EXPECT_EQ(MouseButtonToXButton(EMouseButton::RIGHT), 3u);

@@ -5,6 +5,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
 #include <string>
@@ -30,14 +31,14 @@ inline std::string Utf8(char32_t c) {
   return s;
 }
 
-// The text a keysym stands for; empty for keys that type nothing (a
+// The text a keysym stands for, the layouts' named keysyms (Cyrillic_a,
+// EuroSign) as toolkits read them; empty for keys that type nothing (a
 // modifier, or a key without a keysym).
 inline std::string KeysymText(KeySym sym) {
   if (sym == XK_Return) return "\n";
   if (sym == XK_Tab) return "\t";
-  if ((sym >= 0x20 && sym <= 0x7E) || (sym >= 0xA0 && sym <= 0xFF)) return Utf8(static_cast<char32_t>(sym));
-  if ((sym & 0xFF000000) == 0x01000000) return Utf8(static_cast<char32_t>(sym & 0xFFFFFF));
-  return "";
+  const char32_t c = xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(sym));
+  return c >= 0x20 && c != 0x7F ? Utf8(c) : "";
 }
 
 // The characters of a UTF-8 text, sorted.

@@ -112,6 +112,11 @@ public:
     std::lock_guard guard(Lock);
     return PressesOfFreeCodes;
   }
+  // The changes of the keyboard mapping the windows were told of.
+  int MappingChanges() {
+    std::lock_guard guard(Lock);
+    return KeyboardMappingChanges;
+  }
   // Waits until the upper window has read this many characters.
   bool WaitForUpper(size_t count, int timeoutMs = 20000) {
     std::unique_lock lock(Lock);
@@ -156,7 +161,11 @@ private:
       XPeekEvent(D, &e);
       if (e.type == KeyPress) std::this_thread::sleep_for(Late);
       XNextEvent(D, &e);
-      if (e.type == MappingNotify) XRefreshKeyboardMapping(&e.xmapping);
+      if (e.type == MappingNotify) {
+        XRefreshKeyboardMapping(&e.xmapping);
+        std::lock_guard guard(Lock);
+        if (e.xmapping.request == MappingKeyboard) ++KeyboardMappingChanges;
+      }
       if (e.type == ButtonPress) {
         std::lock_guard guard(Lock);
         Texts[0] += Click;
@@ -194,6 +203,7 @@ private:
   std::vector<KeySym> UntypedKeys;
   std::bitset<256> FreeCodes;
   int PressesOfFreeCodes = 0;
+  int KeyboardMappingChanges = 0;
   bool Ending = false;
   std::thread Reader;
 };
@@ -581,9 +591,7 @@ TEST_F(TypingEndToEnd, CharactersPastShiftArriveAsThemselvesOnEveryLayout) {
   } cases[] = {
       // a¦b: ¦ is on the fourth level of the key of <.
       {"default map", "", 0, false, "a\xc2\xa6" "b", false},
-      // Every character but the letters is on a third level. (The key of
-      // € carries the keysym EuroSign, not the character's own, U20AC: €
-      // is typed on a lent code.)
+      // Every character but the letters is on a third level.
       {"German", "de", 0, false, "x@y{z}|\\~a", false},
       {"German without a level three key", "de", 0, true, "x@y{z}\xe2\x82\xac|\\~a", true},
       // ßa¹: ß is on the second group's first level, ¹ on its third; the
@@ -616,6 +624,121 @@ TEST_F(TypingEndToEnd, CharactersPastShiftArriveAsThemselvesOnEveryLayout) {
     XSync(Keeper, False);
     if (*c.Layout) SetLayout(Server->Display, "us");
   }
+  EXPECT_TRUE(ReadKeyboard(Server->Display).Mapping == original);
+}
+
+namespace {
+
+// The keyboard's locked modifiers, read on a connection of its own.
+unsigned LockedModifiers(const std::string& display) {
+  Display* d = XOpenDisplay(display.c_str());
+  if (!d) return ~0u;
+  XkbStateRec state{};
+  XkbGetState(d, XkbUseCoreKbd, &state);
+  XCloseDisplay(d);
+  return state.locked_mods;
+}
+
+}  // namespace
+
+// A layout's own letters, named by keysyms of their own (Cyrillic_shorti,
+// Greek_alpha, EuroSign), are typed with the layout's keys, in either group
+// of a keyboard with two: the keyboard's mapping does not change once.
+TEST_F(TypingEndToEnd, ALayoutsOwnLettersAreTypedWithItsKeys) {
+  const std::vector<KeySym> original = Before;
+  const struct {
+    const char* Name;
+    const char* Layout;
+    int LockedGroup;
+    const char* Text;
+  } cases[] = {
+      // Съешь же ещё этих мягких французских булок, да выпей чаю.
+      {"Russian", "ru", 0,
+       "\xd0\xa1\xd1\x8a\xd0\xb5\xd1\x88\xd1\x8c \xd0\xb6\xd0\xb5 \xd0\xb5\xd1\x89\xd1\x91 "
+       "\xd1\x8d\xd1\x82\xd0\xb8\xd1\x85 \xd0\xbc\xd1\x8f\xd0\xb3\xd0\xba\xd0\xb8\xd1\x85 "
+       "\xd1\x84\xd1\x80\xd0\xb0\xd0\xbd\xd1\x86\xd1\x83\xd0\xb7\xd1\x81\xd0\xba\xd0\xb8\xd1\x85 "
+       "\xd0\xb1\xd1\x83\xd0\xbb\xd0\xbe\xd0\xba, \xd0\xb4\xd0\xb0 \xd0\xb2\xd1\x8b\xd0\xbf\xd0\xb5\xd0\xb9 "
+       "\xd1\x87\xd0\xb0\xd1\x8e."},
+      // ξεσκεπαζω την ψυχοφθορα βδελυγμιας ΩΔ: the pangram without its
+      // accents, which the layout types with a dead key.
+      {"Greek", "gr", 0,
+       "\xce\xbe\xce\xb5\xcf\x83\xce\xba\xce\xb5\xcf\x80\xce\xb1\xce\xb6\xcf\x89 "
+       "\xcf\x84\xce\xb7\xce\xbd \xcf\x88\xcf\x85\xcf\x87\xce\xbf\xcf\x86\xce\xb8\xce\xbf\xcf\x81\xce\xb1 "
+       "\xce\xb2\xce\xb4\xce\xb5\xce\xbb\xcf\x85\xce\xb3\xce\xbc\xce\xb9\xce\xb1\xcf\x82 \xce\xa9\xce\x94"},
+      // Größe: 5 € für Öl & Äpfel; Maß! (€ with AltGr+E)
+      {"German", "de", 0, "Gr\xc3\xb6\xc3\x9f" "e: 5 \xe2\x82\xac f\xc3\xbcr \xc3\x96l & \xc3\x84pfel; Ma\xc3\x9f!"},
+      // йqЙ in the first group (й through the group switch) and in the
+      // second (q through it).
+      {"us,ru first group", "us,ru", 0, "\xd0\xb9q\xd0\x99"},
+      {"us,ru second group", "us,ru", 1, "\xd0\xb9q\xd0\x99"},
+  };
+  for (const auto& c : cases) {
+    SetLayout(Server->Display, c.Layout);
+    if (c.LockedGroup != 0) XkbLockGroup(Keeper, XkbUseCoreKbd, c.LockedGroup);
+    XSync(Keeper, False);
+    Before = ReadKeyboard(Server->Display).Mapping;
+    {
+      TWindows windows(Server->Display, std::chrono::milliseconds(0));
+      ASSERT_NE(windows.D, nullptr);
+      TScript script(windows.Upper);
+      script.Text = c.Text;
+      const TTavikRun run = Run(script);
+      EXPECT_EQ(run.ExitCode, 0) << c.Name << run.Out << run.Err;
+      EXPECT_TRUE(windows.WaitForUpper(CharacterCount(c.Text))) << c.Name;
+      EXPECT_EQ(windows.UpperText(), c.Text) << c.Name;
+      EXPECT_EQ(windows.MappingChanges(), 0) << c.Name;
+      EXPECT_EQ(windows.LentPresses(), 0) << c.Name;
+      EXPECT_FALSE(windows.AltOrControl()) << c.Name;
+      ExpectKeyboardAsBefore(c.Name);
+    }
+    if (c.LockedGroup != 0) XkbLockGroup(Keeper, XkbUseCoreKbd, 0);
+    XSync(Keeper, False);
+  }
+  SetLayout(Server->Display, "us");
+  EXPECT_TRUE(ReadKeyboard(Server->Display).Mapping == original);
+}
+
+// With Caps Lock or Shift Lock on, a text arrives as written on every
+// layout, its letters on the layout's keys and those on lent codes alike,
+// and the lock is on again after it. The lock is set as a user sets it, by
+// its key.
+TEST_F(TypingEndToEnd, ATextArrivesAsWrittenWithCapsLockOrShiftLockOn) {
+  const std::vector<KeySym> original = Before;
+  // Hello, World! Grüße, é 1+
+  const std::string text = "Hello, World! Gr\xc3\xbc\xc3\x9f" "e, \xc3\xa9 1+";
+  const struct {
+    const char* Name;
+    const char* Layout;
+    const char* LockKey;
+    unsigned Locked;
+  } cases[] = {
+      {"Caps Lock, US", "us", "Caps_Lock", LockMask},
+      {"Caps Lock, German", "de", "Caps_Lock", LockMask},
+      {"Caps Lock, Russian", "ru", "Caps_Lock", LockMask},
+      {"Shift Lock, US", "us -option caps:shiftlock", "Shift_Lock", ShiftMask},
+  };
+  for (const auto& c : cases) {
+    SetLayout(Server->Display, c.Layout);
+    const std::string press = "DISPLAY=" + Server->Display + " timeout 20 xdotool key " + c.LockKey;
+    ASSERT_EQ(std::system(press.c_str()), 0) << c.Name;
+    ASSERT_EQ(LockedModifiers(Server->Display) & (ShiftMask | LockMask), c.Locked) << c.Name;
+    Before = ReadKeyboard(Server->Display).Mapping;
+    {
+      TWindows windows(Server->Display, std::chrono::milliseconds(0));
+      ASSERT_NE(windows.D, nullptr);
+      TScript script(windows.Upper);
+      script.Text = text;
+      const TTavikRun run = Run(script);
+      EXPECT_EQ(run.ExitCode, 0) << c.Name << run.Out << run.Err;
+      EXPECT_TRUE(windows.WaitForUpper(CharacterCount(text))) << c.Name;
+      EXPECT_EQ(windows.UpperText(), text) << c.Name;
+      EXPECT_EQ(LockedModifiers(Server->Display) & (ShiftMask | LockMask), c.Locked) << c.Name;
+      ExpectKeyboardAsBefore(c.Name);
+    }
+    XkbLockModifiers(Keeper, XkbUseCoreKbd, ShiftMask | LockMask, 0);
+    XSync(Keeper, False);
+  }
+  SetLayout(Server->Display, "us -option ''");
   EXPECT_TRUE(ReadKeyboard(Server->Display).Mapping == original);
 }
 
