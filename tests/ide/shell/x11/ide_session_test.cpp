@@ -510,6 +510,37 @@ TEST_F(IDESession, StopLeavesStopWithTheKillImageAndRun) {
   EXPECT_FALSE(TavikMainToolBar->Stop->isEnabled());
 }
 
+// Run on a paused script resumes it, which is no new run: with "Clear On
+// Script Compile/Run" set its output stays, also after a Compile, which does
+// nothing meanwhile. The next run starts on an empty box.
+TEST_F(IDESession, ResumingAPausedScriptKeepsItsOutput) {
+  TavikSettings().OutputBox.OutputClearOnCompile->SetValue(true);
+  Tab->Editor()->SetText("begin\n  WriteLn('before the pause');\n  while True do begin Sleep(20); WriteLn('tick'); end;\nend.\n");
+  const auto shows = [&](const std::string& Text) {
+    TavikOutputForm->FlushAll();
+    return Output().find(Text) != std::string::npos;
+  };
+  TavikMainToolBar->Run->Click();
+  ASSERT_TRUE(Pump([&] { return shows("before the pause"); }));
+  TavikMainToolBar->Pause->Click();
+  ASSERT_EQ(Tab->GetState(), ETavikScriptState::STATE_PAUSED);
+  TavikMainToolBar->Compile->Click();
+  EXPECT_TRUE(shows("before the pause"));
+  TavikMainToolBar->Run->Click();
+  EXPECT_EQ(Tab->GetState(), ETavikScriptState::STATE_RUNNING);
+  EXPECT_TRUE(shows("before the pause"));
+  // It goes on below what it wrote before the pause.
+  const size_t lines = OutputLines().size();
+  EXPECT_TRUE(Pump([&] { return (TavikOutputForm->FlushAll(), OutputLines().size() > lines + 2); }));
+  EXPECT_TRUE(shows("before the pause"));
+  TavikMainToolBar->Stop->Click();
+  ASSERT_TRUE(Pump([&] { return Tab->ScriptRunner() == nullptr; }));
+  RunToEnd("begin WriteLn('the next run'); end.");
+  EXPECT_FALSE(shows("before the pause")) << Output();
+  EXPECT_TRUE(shows("the next run")) << Output();
+  TavikSettings().OutputBox.OutputClearOnCompile->SetValue(false);
+}
+
 // The box shows a run's output as soon as the run ends, without waiting for
 // its next tick: a long line whole, and the last one without a line break.
 TEST_F(IDESession, TheRunsLastLinesShowWhenItEnds) {
