@@ -893,7 +893,7 @@ std::map<std::pair<dev_t, ino_t>, THeldFolder> HeldFolders;
 
 }  // namespace
 
-TTavikFileUpdateLock::TTavikFileUpdateLock(const std::string& fileName) {
+TTavikFileUpdateLock::TTavikFileUpdateLock(const std::string& fileName, const std::function<void()>& OnWait) {
   const std::string folder = TTavikPath::PathExtractDir(TTavikPath::PathNormalize(fileName));
   TFd fd(open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   struct stat st {};
@@ -911,7 +911,10 @@ TTavikFileUpdateLock::TTavikFileUpdateLock(const std::string& fileName) {
   HeldFolders[FFolder] = {self, 1, fd.Get()};
   lock.unlock();
   // Other processes: only the first holder here waits for them.
-  while (flock(fd.Get(), LOCK_EX) != 0 && errno == EINTR) {
+  if (flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK && OnWait) OnWait();
+    while (flock(fd.Get(), LOCK_EX) != 0 && errno == EINTR) {
+    }
   }
   fd.Release();
 }

@@ -13,6 +13,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -170,10 +171,12 @@ private:
 // on the old file would not cover the new one. Files of other folders are
 // not held up. A thread may take it again, for any file of a folder it
 // holds, while it holds it (the inner holders only count); holders on one
-// thread end in the reverse order they began.
+// thread end in the reverse order they began. OnWait, when given, runs
+// before the lock waits for another process that holds it, so a caller can
+// say why it waits.
 class TTavikFileUpdateLock {
 public:
-  explicit TTavikFileUpdateLock(const std::string& fileName);
+  explicit TTavikFileUpdateLock(const std::string& fileName, const std::function<void()>& OnWait = nullptr);
   ~TTavikFileUpdateLock();
   TTavikFileUpdateLock(const TTavikFileUpdateLock&) = delete;
   TTavikFileUpdateLock& operator=(const TTavikFileUpdateLock&) = delete;

@@ -112,10 +112,9 @@ TNoltTree_ExprBase* TNoltCompiler::getExpression(const std::string& name, TNoltS
   } catch (const nlException& e) {
     NoltReraiseAt(e, pos);
   }
-  // A member of a with-target: the lookup made a record just for this answer.
+  // A member of a with target: the target, then the member.
   if (auto* with = NoltCast<TNoltWithDeclaration>(decl)) {
-    TNoltWithDeclRec rec = with->WithDeclRec;
-    delete with;
+    const TNoltWithDeclRec rec = with->WithDeclRec;
     auto* member = new TNoltTree_Operator(op_Dot, this, &pos);
     member->setLeft(new TNoltTree_WithVar(rec.WithVar, rec.WithType, this, &pos));
     member->setRight(new TNoltTree_Field(name, this, &pos));

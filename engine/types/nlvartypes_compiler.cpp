@@ -92,17 +92,17 @@ bool TNoltStackInfo::NeedFinalization() const {
 TNoltDeclaration* TNoltStackInfo::getDeclaration(const std::string& name, ENoltCheckParent checkParent,
                                                  bool checkWith) {
   if (checkWith)
-    for (int32_t i = WithStack.Count() - 1; i >= 0; --i) {
-      const TNoltWithDeclRec& rec = WithStack.getItem(i);
-      if (rec.WithType != nullptr && rec.WithType->HasMember(name)) return new TNoltWithDeclaration(rec);
+    for (auto with = WithStack.rbegin(); with != WithStack.rend(); ++with) {
+      const TNoltWithDeclRec& rec = (*with)->WithDeclRec;
+      if (rec.WithType != nullptr && rec.WithType->HasMember(name)) return with->get();
     }
   return Get(name, checkParent);
 }
 
 bool TNoltStackInfo::hasDeclaration(const std::string& name, ENoltCheckParent checkParent, bool checkWith) {
   if (checkWith)
-    for (int32_t i = WithStack.Count() - 1; i >= 0; --i) {
-      const TNoltWithDeclRec& rec = WithStack.getItem(i);
+    for (auto with = WithStack.rbegin(); with != WithStack.rend(); ++with) {
+      const TNoltWithDeclRec& rec = (*with)->WithDeclRec;
       if (rec.WithType != nullptr && rec.WithType->HasMember(name)) return true;
     }
   return HasSubDeclaration(name, checkParent);
@@ -110,8 +110,8 @@ bool TNoltStackInfo::hasDeclaration(const std::string& name, ENoltCheckParent ch
 
 bool TNoltStackInfo::hasDeclaration(TNoltDeclaration* decl, ENoltCheckParent checkParent, bool checkWith) {
   if (checkWith)
-    for (int32_t i = WithStack.Count() - 1; i >= 0; --i) {
-      const TNoltWithDeclRec& rec = WithStack.getItem(i);
+    for (auto with = WithStack.rbegin(); with != WithStack.rend(); ++with) {
+      const TNoltWithDeclRec& rec = (*with)->WithDeclRec;
       if (rec.WithType != nullptr && rec.WithType->HasMember(decl)) return true;
     }
   return HasSubDeclaration(decl, checkParent);
@@ -170,7 +170,7 @@ TNoltStackVar* TNoltStackInfo::getInheritedVar(TNoltVar* var) const {
 }
 
 void TNoltStackInfo::popWith(int32_t count) {
-  for (int32_t i = 0; i < count; ++i) WithStack.Delete(WithStack.Count() - 1);
+  for (int32_t i = 0; i < count && !WithStack.empty(); ++i) WithStack.pop_back();
 }
 
 TNoltDeclStack::TNoltDeclStack(TNoltManagingDeclaration* declaration, TNoltStackInfo* owner)

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/types/nlvartypes.h"
 #include "engine/types/nlvartypes_emitter.h"
@@ -20,10 +21,12 @@ class TNoltType_Method;
 struct TNoltWithDeclRec {
   TResVar* WithVar = nullptr;
   TNoltType* WithType = nullptr;  // nil: skipped by lookups
-  friend bool operator==(const TNoltWithDeclRec&, const TNoltWithDeclRec&) = default;
 };
 
-// A name found as a member of a with target; the caller owns it.
+// What a lookup answers for a name that is a member of a with target. The
+// scope's with stack owns it while the target is in force, so a lookup gives
+// its caller nothing to free, whatever the caller does next (a compile error
+// included).
 class TNoltWithDeclaration : public TNoltDeclaration {
 public:
   explicit TNoltWithDeclaration(const TNoltWithDeclRec& rec) : WithDeclRec(rec) {}
@@ -36,7 +39,8 @@ public:
   ~TNoltStackInfo() override;
 
   TNoltStackVarList VarStack{nullptr, dpIgnore, false};
-  TNoltList<TNoltWithDeclRec> WithStack{TNoltWithDeclRec{}, dpAccept, false};
+  // The with targets in force, innermost last; the same target may stand twice.
+  std::vector<std::unique_ptr<TNoltWithDeclaration>> WithStack;
   int32_t OldStackPos = 0;
   int32_t OldMaxStack = 0;
   bool ReuseTemps = true;
@@ -71,7 +75,7 @@ public:
   TNoltStackInheritedVar* addInheritedVar(TNoltStackVar* var);
   TNoltStackVar* getInheritedVar(TNoltVar* var) const;
 
-  int32_t pushWith(const TNoltWithDeclRec& rec) { return WithStack.Add(rec); }
+  void pushWith(const TNoltWithDeclRec& rec) { WithStack.push_back(std::make_unique<TNoltWithDeclaration>(rec)); }
   void popWith(int32_t count);
 };
 

@@ -34,6 +34,9 @@ constexpr int FolderImage = 42, FileImage = 41;
 constexpr int ArchiveRole = Qt::UserRole + 1, EntryRole = Qt::UserRole + 2, SizeRole = Qt::UserRole + 3;
 constexpr const char* NoFileCaption = "(no file selected)";
 constexpr const char* ReadingCaption = "(reading)";
+// Another Tavik on the same data folder holds the Backups folder's lock
+// (it writes a copy, or lists or reads them): the window waits for it.
+constexpr const char* WaitingCaption = "(waiting for another Tavik that is using the Backups folder)";
 
 // A copy opened from a backup is text no file holds: its tab counts as
 // modified (the tool bar's Save, the question at close, and Open, which
@@ -62,16 +65,17 @@ std::string WithoutZip(std::string Name) {
 
 }  // namespace
 
-std::string ReadBackupCopy(const std::string& Archive, const std::string& Entry, int64_t MaxSize) {
+std::string ReadBackupCopy(const std::string& Archive, const std::string& Entry, int64_t MaxSize,
+                           const std::function<void()>& OnWait) {
   // The backup writer replaces the archive while it appends, under this
   // lock: read without it, the archive could change under the reader
   // between its look at the size and its read, and look damaged.
-  const TTavikFileUpdateLock lock(Archive);
+  const TTavikFileUpdateLock lock(Archive, OnWait);
   const TByteArray data = ZipExtractEntry(Archive, Entry, MaxSize);
   return std::string(data.begin(), data.end());
 }
 
-std::vector<TBackupFile> LoadBackups(const std::string& Folder) {
+std::vector<TBackupFile> LoadBackups(const std::string& Folder, const std::function<void()>& OnWait) {
   std::vector<TBackupFile> backups;
   for (const std::string& file : TTavikDir::DirSearch(Folder, "*.zip", false)) {
     TBackupFile& backup = backups.emplace_back();
@@ -81,7 +85,7 @@ std::vector<TBackupFile> LoadBackups(const std::string& Folder) {
       // The directory only: a copy's text is read when it is chosen, so the
       // list costs the same for copies of any length. Under the writer's
       // lock, as a copy is read.
-      const TTavikFileUpdateLock lock(file);
+      const TTavikFileUpdateLock lock(file, OnWait);
       for (const TZipEntryInfo& entry : ZipListEntries(file))
         backup.Entries.push_back(
             {DateTimeToString(UniversalToLocal(UnixToDateTime(entry.ModTime)), "ddddd tt"), entry.Name, entry.Size});
@@ -192,11 +196,17 @@ void TTavikBackupsForm::Refresh() {
   FLoading = true;
   RunInThread(
       [this, alive = FAlive, folder = TavikEnv::BackupsPath] {
-        auto backups = std::make_shared<std::vector<TBackupFile>>(LoadBackups(folder));
+        const auto waiting = [this, alive] {
+          QueueOnMainThread([this, alive] {
+            if (*alive) ShowWaiting();
+          });
+        };
+        auto backups = std::make_shared<std::vector<TBackupFile>>(LoadBackups(folder, waiting));
         QueueOnMainThread([this, alive, backups] {
           if (!*alive) return;
           FillTree(*backups);
           FLoading = false;
+          if (RightPanel->text() == WaitingCaption) ShowPanel(NoFileCaption);
         });
       },
       true);
@@ -233,14 +243,25 @@ void TTavikBackupsForm::ShowPanel(const std::string& Caption) {
   FPreviewStack->setCurrentWidget(RightPanel);
 }
 
+void TTavikBackupsForm::ShowWaiting() {
+  if (FPreviewStack->currentWidget() == RightPanel) ShowPanel(WaitingCaption);
+}
+
 void TTavikBackupsForm::ReadEntry(const std::string& Archive, const std::string& Entry, int64_t MaxSize,
+                                  std::function<void()> Waiting,
                                   std::function<void(std::string& Text, const std::string& Error)> Done) {
   RunInThread(
-      [alive = FAlive, Archive, Entry, MaxSize, Done = std::move(Done)] {
+      [alive = FAlive, Archive, Entry, MaxSize, Waiting = std::move(Waiting), Done = std::move(Done)] {
         auto text = std::make_shared<std::string>();
         std::string error;
+        const auto waiting = [&] {
+          if (Waiting)
+            QueueOnMainThread([alive, Waiting] {
+              if (*alive) Waiting();
+            });
+        };
         try {
-          *text = ReadBackupCopy(Archive, Entry, MaxSize);
+          *text = ReadBackupCopy(Archive, Entry, MaxSize, waiting);
         } catch (const std::exception& e) {
           // Changed or damaged since the list was read.
           error = e.what();
@@ -259,7 +280,10 @@ void TTavikBackupsForm::SelectionChanged() {
   if (!SelectedEntry(archive, entry, size) || size == 0) return ShowPanel(NoFileCaption);
   if (size > PreviewLimit) return ShowPanel(Format("(too long to preview: %d bytes; Open opens it in a tab)", size));
   ShowPanel(ReadingCaption);
-  ReadEntry(archive, entry, PreviewLimit, [this, request](std::string& Script, const std::string& Error) {
+  const auto waiting = [this, request] {
+    if (request == FPreviewRequest) ShowWaiting();
+  };
+  ReadEntry(archive, entry, PreviewLimit, waiting, [this, request](std::string& Script, const std::string& Error) {
     // Another node was chosen meanwhile: the panel is its own.
     if (request != FPreviewRequest) return;
     if (!Error.empty()) return ShowPanel(Error);
@@ -278,7 +302,7 @@ void TTavikBackupsForm::OpenPreview() {
   int64_t size = 0;
   if (FOpening || !SelectedEntry(archive, entry, size) || size == 0) return;
   FOpening = true;
-  ReadEntry(archive, entry, ZIP_ENTRY_MEMORY_LIMIT, [this](std::string& Script, const std::string& Error) {
+  ReadEntry(archive, entry, ZIP_ENTRY_MEMORY_LIMIT, nullptr, [this](std::string& Script, const std::string& Error) {
     FOpening = false;
     if (!Error.empty()) TavikMessageDlg("Tavik", "Exception while opening backup: " + Error);
     else OpenInTab(Script);

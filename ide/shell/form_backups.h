@@ -32,11 +32,14 @@ struct TBackupFile {
   std::vector<TBackupEntry> Entries;
 };
 
-// The archives directly in Folder; a damaged one lists nothing.
-std::vector<TBackupFile> LoadBackups(const std::string& Folder);
+// The archives directly in Folder; a damaged one lists nothing. OnWait
+// runs (on the caller's thread) each time the list waits for another
+// process that holds the folder's lock.
+std::vector<TBackupFile> LoadBackups(const std::string& Folder, const std::function<void()>& OnWait = nullptr);
 // The text of a copy of at most MaxSize bytes, read while no backup writer
-// changes its archive; raises when it cannot be read.
-std::string ReadBackupCopy(const std::string& Archive, const std::string& Entry, int64_t MaxSize);
+// changes its archive; raises when it cannot be read. OnWait as above.
+std::string ReadBackupCopy(const std::string& Archive, const std::string& Entry, int64_t MaxSize,
+                           const std::function<void()>& OnWait = nullptr);
 
 class TTavikBackupsForm : public QWidget {
 public:
@@ -79,8 +82,13 @@ private:
   void ShowPanel(const std::string& Caption);
   // Reads the copy on a worker; Done gets its text, or why it could not be
   // read, on the main thread, unless the window has gone by then.
+  // Waiting, when given, runs on the main thread when the read waits for
+  // another Tavik.
   void ReadEntry(const std::string& Archive, const std::string& Entry, int64_t MaxSize,
-                 std::function<void(std::string& Text, const std::string& Error)> Done);
+                 std::function<void()> Waiting, std::function<void(std::string& Text, const std::string& Error)> Done);
+  // Shows on the panel, unless a preview is shown, that the window waits
+  // for another Tavik.
+  void ShowWaiting();
   void OpenInTab(const std::string& Script);
   std::chrono::steady_clock::time_point FLastRefresh{};
   bool FRefreshed = false, FLoading = false, FSplitterPlaced = false, FOpening = false;

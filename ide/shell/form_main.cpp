@@ -315,9 +315,11 @@ void TTavikMainForm::BuildMenus() {
   AddItem(m, "MenuItemSaveDefault", "Save As Default", "", [] {
     TTavikEditor* editor = CurrentEditor();
     if (editor == nullptr) return;
+    // It overwrites what every new tab starts with: Return keeps it.
     if (TavikDialog(ETavikDialogIcon::WARNING,
                     DialogButton(ETavikDialogButton::YES) | DialogButton(ETavikDialogButton::CANCEL), "Tavik",
-                    "Are you sure you want to overwrite the default script?") == ETavikDialogButton::YES)
+                    "Are you sure you want to overwrite the default script?",
+                    ETavikDialogButton::CANCEL) == ETavikDialogButton::YES)
       TavikSettings().Editor.DefaultScript->SetValue(editor->text().toStdString());
   });
   AddItem(m, "MenuItemSaveAll", "Save All", "", [] { ClickToolButton(&B::SaveAll); });

@@ -31,6 +31,12 @@ void SetStatePanel(TTavikScriptTab* Tab) {
     TavikMainStatusBar->StatusBar->SetPanelText(STATE, Tab->GetStateText());
 }
 
+void SetCaretPanel(TTavikMainStatusBar* Bar, TTavikScriptTab* Tab) {
+  int line, column;
+  Tab->Editor()->getCursorPosition(&line, &column);
+  Bar->StatusBar->SetPanelText(CARET, "Line " + std::to_string(line + 1) + ", Col " + std::to_string(column + 1));
+}
+
 }  // namespace
 
 TTavikMainStatusBar::TTavikMainStatusBar() {
@@ -52,12 +58,7 @@ TTavikMainStatusBar::TTavikMainStatusBar() {
     FEvents.push_back(TavikIDEEvents->RegisterManaged(Kind, {Handler, this}));
   };
   on(ETavikIDEEvent::TAB_CARETMOVED, [](void* self, void* sender) {
-    auto* tab = ScriptTabOf(sender);
-    if (tab == nullptr) return;
-    int line, column;
-    tab->Editor()->getCursorPosition(&line, &column);
-    static_cast<TTavikMainStatusBar*>(self)->StatusBar->SetPanelText(
-        CARET, "Line " + std::to_string(line + 1) + ", Col " + std::to_string(column + 1));
+    if (auto* tab = ScriptTabOf(sender)) SetCaretPanel(static_cast<TTavikMainStatusBar*>(self), tab);
   });
   on(ETavikIDEEvent::TAB_LOADED, [](void* self, void* sender) {
     if (auto* tab = ScriptTabOf(sender))
@@ -71,7 +72,9 @@ TTavikMainStatusBar::TTavikMainStatusBar() {
     auto* tab = ScriptTabOf(sender);
     if (tab == nullptr) return;
     SetStatePanel(tab);
-    // The file named is the one in front: a tab without one names none.
+    // The caret and the file are those of the tab in front (a tab without
+    // a file names none): its caret did not move, so no other event says so.
+    SetCaretPanel(static_cast<TTavikMainStatusBar*>(self), tab);
     static_cast<TTavikMainStatusBar*>(self)->StatusBar->SetPanelText(TEXT, tab->FileName());
   });
   on(ETavikIDEEvent::MOUSELOGGER_CHANGE, [](void* self, void* sender) {

@@ -126,11 +126,14 @@ void TTavikMainToolBar::PlaceToolBar(const std::string& Position) {
 void TTavikMainToolBar::ScriptAction(int Action) {
   TTavikScriptTab* tab = TavikCurrentScriptTab();
   if (tab == nullptr) return;
-  if (Action == RUN || Action == COMPILE) {
-    if (tab->OutputBox() != nullptr) {
-      tab->OutputBox()->ShowTab();
-      if (TavikSettings().OutputBox.OutputClearOnCompile->AsBoolean()) tab->OutputBox()->Clear();
-    }
+  if ((Action == RUN || Action == COMPILE) && tab->OutputBox() != nullptr) {
+    tab->OutputBox()->ShowTab();
+    // Only a new process starts on an empty box: Run on a paused script
+    // resumes it and Compile does nothing while a script is on, and the
+    // output of that run stays. A run that waits for a stopping one is new.
+    const TTavikScriptTabRunner* runner = tab->ScriptRunner();
+    const bool starts = runner == nullptr || (Action == RUN && runner->Ending());
+    if (starts && TavikSettings().OutputBox.OutputClearOnCompile->AsBoolean()) tab->OutputBox()->Clear();
   }
   switch (Action) {
     case COMPILE:

@@ -441,7 +441,8 @@ private:
 // The window reads an archive, for its list or a copy's preview, while no
 // backup writer changes it: an archive being appended to is read once the
 // append is done, whole, not while it is half written (which looks like a
-// damaged archive).
+// damaged archive). Meanwhile the window says that it waits, where the list
+// or the preview would be.
 TEST(BackupsWindow, AnArchiveBeingAppendedToIsReadOnceTheAppendIsDone) {
   QTemporaryDir folder;
   const std::string archive = folder.filePath("copy.zip").toStdString();
@@ -449,21 +450,27 @@ TEST(BackupsWindow, AnArchiveBeingAppendedToIsReadOnceTheAppendIsDone) {
   const std::string saved = TavikEnv::BackupsPath;
   TavikEnv::BackupsPath = folder.path().toStdString() + "/";
   TTavikBackupsForm form;
+  const auto panel = [&] { return form.RightPanel->text().toStdString(); };
+  const std::string waiting = "(waiting for another Tavik that is using the Backups folder)";
 
   std::optional<THalfWrittenArchive> writer(std::in_place, archive);
   form.Refresh();
   ASSERT_TRUE(Pump([&] { return !form.Loading() || AThreadWaitsForALock(); }));
+  EXPECT_TRUE(Pump([&] { return panel() == waiting; }, 5000)) << panel();
+  EXPECT_TRUE(form.Loading());
   writer.reset();
   ASSERT_TRUE(Pump([&] { return !form.Loading(); }));
   TavikEnv::BackupsPath = saved;
   QTreeWidget* tree = form.TreeView->Tree;
   ASSERT_EQ(tree->topLevelItemCount(), 1);
   ASSERT_EQ(tree->topLevelItem(0)->childCount(), 1);
+  EXPECT_EQ(panel(), "(no file selected)");
 
-  const auto read = [&] { return form.RightPanel->text().toStdString() != "(reading)" || !form.Editor->isHidden(); };
+  const auto read = [&] { return (panel() != "(reading)" && panel() != waiting) || !form.Editor->isHidden(); };
   writer.emplace(archive);
   form.TreeView->SetSelected(tree->topLevelItem(0)->child(0));
   ASSERT_TRUE(Pump([&] { return read() || AThreadWaitsForALock(); }));
+  EXPECT_TRUE(Pump([&] { return panel() == waiting; }, 5000)) << panel();
   writer.reset();
   ASSERT_TRUE(Pump(read));
   EXPECT_FALSE(form.Editor->isHidden()) << form.RightPanel->text().toStdString();

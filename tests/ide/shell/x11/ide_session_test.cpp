@@ -510,6 +510,37 @@ TEST_F(IDESession, StopLeavesStopWithTheKillImageAndRun) {
   EXPECT_FALSE(TavikMainToolBar->Stop->isEnabled());
 }
 
+// Run on a paused script resumes it, which is no new run: with "Clear On
+// Script Compile/Run" set its output stays, also after a Compile, which does
+// nothing meanwhile. The next run starts on an empty box.
+TEST_F(IDESession, ResumingAPausedScriptKeepsItsOutput) {
+  TavikSettings().OutputBox.OutputClearOnCompile->SetValue(true);
+  Tab->Editor()->SetText("begin\n  WriteLn('before the pause');\n  while True do begin Sleep(20); WriteLn('tick'); end;\nend.\n");
+  const auto shows = [&](const std::string& Text) {
+    TavikOutputForm->FlushAll();
+    return Output().find(Text) != std::string::npos;
+  };
+  TavikMainToolBar->Run->Click();
+  ASSERT_TRUE(Pump([&] { return shows("before the pause"); }));
+  TavikMainToolBar->Pause->Click();
+  ASSERT_EQ(Tab->GetState(), ETavikScriptState::STATE_PAUSED);
+  TavikMainToolBar->Compile->Click();
+  EXPECT_TRUE(shows("before the pause"));
+  TavikMainToolBar->Run->Click();
+  EXPECT_EQ(Tab->GetState(), ETavikScriptState::STATE_RUNNING);
+  EXPECT_TRUE(shows("before the pause"));
+  // It goes on below what it wrote before the pause.
+  const size_t lines = OutputLines().size();
+  EXPECT_TRUE(Pump([&] { return (TavikOutputForm->FlushAll(), OutputLines().size() > lines + 2); }));
+  EXPECT_TRUE(shows("before the pause"));
+  TavikMainToolBar->Stop->Click();
+  ASSERT_TRUE(Pump([&] { return Tab->ScriptRunner() == nullptr; }));
+  RunToEnd("begin WriteLn('the next run'); end.");
+  EXPECT_FALSE(shows("before the pause")) << Output();
+  EXPECT_TRUE(shows("the next run")) << Output();
+  TavikSettings().OutputBox.OutputClearOnCompile->SetValue(false);
+}
+
 // The box shows a run's output as soon as the run ends, without waiting for
 // its next tick: a long line whole, and the last one without a line break.
 TEST_F(IDESession, TheRunsLastLinesShowWhenItEnds) {
@@ -808,6 +839,43 @@ TEST_F(IDESession, TheStatusBarNamesTheFileOfTheTabInFront) {
 // binds before any menu: a menu item may show one only for the command the
 // editor binds it to. Pressed in the editor, Select Word's key selects the
 // word and Add Documentation Comment's writes the comment.
+// The caret panel shows the caret of the tab in front, after a change of
+// tabs too, when no caret moved.
+TEST_F(IDESession, TheStatusBarShowsTheCaretOfTheTabInFront) {
+  const auto shown = [] { return TavikMainStatusBar->StatusBar->GetPanelText(2); };
+  Tab->Editor()->SetText("begin\n  WriteLn('here');\nend.\n");
+  // A caret move reaches the bar when the editor updates its view.
+  Tab->Editor()->setCursorPosition(1, 4);
+  EXPECT_TRUE(Pump([&] { return shown() == "Line 2, Col 5"; }, 5000)) << shown();
+  TTavikScriptTab* other = TavikScriptTabsForm->AddTab();
+  other->Editor()->SetText("begin\nend.\n");
+  other->Editor()->setCursorPosition(1, 2);
+  EXPECT_TRUE(Pump([&] { return shown() == "Line 2, Col 3"; }, 5000)) << shown();
+  TavikScriptTabsForm->SetCurrentTab(Tab);
+  EXPECT_EQ(shown(), "Line 2, Col 5");
+  TavikScriptTabsForm->SetCurrentTab(other);
+  EXPECT_EQ(shown(), "Line 2, Col 3");
+  other->MarkSaved();
+  ASSERT_TRUE(TavikScriptTabsForm->CloseTab(other, true));
+  EXPECT_EQ(shown(), "Line 2, Col 5");
+}
+
+// Return on "Save As Default" keeps the text every new tab starts with:
+// Cancel is the default of the question; Yes overwrites it.
+TEST_F(IDESession, ReturnOnSaveAsDefaultKeepsTheNewTabsText) {
+  const std::string kept = TavikSettings().Editor.DefaultScript->AsString();
+  Tab->Editor()->SetText("begin WriteLn('not the default'); end.");
+  std::string question;
+  AnswerNextDialog(PressReturn, &question);
+  TavikMainForm->Item("MenuItemSaveDefault")->trigger();
+  EXPECT_EQ(question, "Are you sure you want to overwrite the default script?");
+  EXPECT_EQ(TavikSettings().Editor.DefaultScript->AsString(), kept);
+  AnswerNextDialog("Yes");
+  TavikMainForm->Item("MenuItemSaveDefault")->trigger();
+  EXPECT_EQ(TavikSettings().Editor.DefaultScript->AsString(), "begin WriteLn('not the default'); end.");
+  TavikSettings().Editor.DefaultScript->SetValue(kept);
+}
+
 TEST_F(IDESession, TheKeysTheMenusShowDoWhatTheirItemsDo) {
   TTavikEditor* editor = Tab->Editor();
   auto* popup = dynamic_cast<TTavikTabPopupMenu*>(editor->PopupMenu.data());
