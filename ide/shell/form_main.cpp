@@ -432,9 +432,10 @@ void TTavikMainForm::BuildMenus() {
   m->addSeparator();
   AddItem(m, "MenuItemResetLayout", "Reset Layout", "", [this] {
     QTimer::singleShot(0, this, [this] {
+      // It overwrites the layout the user arranged: Return keeps it.
       if (TavikDialog(ETavikDialogIcon::WARNING,
                       DialogButton(ETavikDialogButton::YES) | DialogButton(ETavikDialogButton::NO), "Tavik",
-                      "Reset to default layout?") != ETavikDialogButton::YES)
+                      "Reset to default layout?", ETavikDialogButton::NO) != ETavikDialogButton::YES)
         return;
       TavikSettings().General.Layout->SetValue(std::string());
       TavikSettings().General.LockLayout->SetValue(false);

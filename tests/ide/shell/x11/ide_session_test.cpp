@@ -876,6 +876,19 @@ TEST_F(IDESession, ReturnOnSaveAsDefaultKeepsTheNewTabsText) {
   TavikSettings().Editor.DefaultScript->SetValue(kept);
 }
 
+// Return on "Reset Layout" keeps the layout the user arranged: No is the
+// default of that question too.
+TEST_F(IDESession, ReturnOnResetLayoutKeepsTheLayout) {
+  TavikSettings().General.LockLayout->SetValue(true);
+  std::string question;
+  AnswerNextDialog(PressReturn, &question);
+  TavikMainForm->Item("MenuItemResetLayout")->trigger();
+  ASSERT_TRUE(Pump([&] { return !question.empty(); }));
+  EXPECT_EQ(question, "Reset to default layout?");
+  EXPECT_TRUE(TavikSettings().General.LockLayout->AsBoolean());
+  TavikSettings().General.LockLayout->SetValue(false);
+}
+
 TEST_F(IDESession, TheKeysTheMenusShowDoWhatTheirItemsDo) {
   TTavikEditor* editor = Tab->Editor();
   auto* popup = dynamic_cast<TTavikTabPopupMenu*>(editor->PopupMenu.data());
