@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTimer>
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -388,6 +390,7 @@ void TTavikFindInFilesForm::Find() {
   Results->ClearResults();
   FWaiting.clear();
   FWorkerDone = FLimitReached = false;
+  FListedBytes = 0;
   FSearch = std::make_shared<TFindInFilesSearch>();
   // The worker hands its lines over as it finds them, with one take at a
   // time queued to the main thread; the guard drops a take once the window
@@ -445,7 +448,8 @@ void TTavikFindInFilesForm::Take(const std::shared_ptr<TFindInFilesSearch>& Sear
 
 void TTavikFindInFilesForm::AddBatch() {
   std::vector<TResultsMemo::TLine> batch;
-  for (size_t bytes = 0; !FWaiting.empty() && batch.size() < BatchLines && bytes < BatchBytes; FWaiting.pop_front()) {
+  size_t bytes = 0;
+  for (; !FWaiting.empty() && batch.size() < BatchLines && bytes < BatchBytes; FWaiting.pop_front()) {
     const TResultsMemo::TLine& line = FWaiting.front();
     bytes += line.Text.size();
     if (line.Info) (line.Info->IsFile ? FileCount : MatchCount)++;
@@ -453,6 +457,7 @@ void TTavikFindInFilesForm::AddBatch() {
     else if (!line.Text.empty()) FLimitReached = true;
     batch.push_back(std::move(FWaiting.front()));
   }
+  FListedBytes += bytes;
   Results->AddLines(batch);
   if (!FWaiting.empty()) FBatchTimer->start();
   else if (FWorkerDone) Finished();
@@ -467,6 +472,10 @@ void TTavikFindInFilesForm::StopSearch() {
 }
 
 void TTavikFindInFilesForm::Finished() {
+  // The allocator keeps the many small blocks that the found lines passed
+  // through on their way (on the worker and here) unless told to give them
+  // back.
+  if (FListedBytes >= (size_t(16) << 20)) malloc_trim(0);
   FSearching = false;
   FSearch.reset();
   FindButton->setEnabled(true);

@@ -149,6 +149,7 @@ private:
   std::deque<TResultsMemo::TLine> FWaiting;
   bool FWorkerDone = false;
   bool FLimitReached = false;  // the line saying the search stopped at its limit is in the view
+  size_t FListedBytes = 0;      // of the search's lines so far
   QTimer* FBatchTimer;
   // Cleared when the window goes, so the worker's queued results find no one.
   std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
