@@ -9,6 +9,11 @@
 // resident memory above the start meanwhile, "added_after_MiB" what stays
 // with the results listed, against "plain_ms": the file read and searched
 // and its result lines made in a plain loop, in the same run.
+// BM_FindInFilesHugeLine: one file of one 50 MB line with "xyz" every 10
+// bytes, 5,000,000 matches, of which the search keeps its limit: "list_ms"
+// and "added_peak_MiB" / "added_after_MiB" as above, against a plain pass
+// over the file in the same run: the file read and its matches counted
+// ("plain_ms", "plain_peak_MiB").
 #include <malloc.h>
 
 #include <QElapsedTimer>
@@ -17,6 +22,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "core/fs.h"
 #include "ide/controls/component_button.h"
@@ -152,6 +158,67 @@ void BM_FindInFilesLongLine(benchmark::State& state) {
   state.counters["to_plain"] = list / plain;
 }
 BENCHMARK(BM_FindInFilesLongLine)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+constexpr int64_t HugeLineBytes = 50000000;
+constexpr std::string_view HugeLineUnit = "xyzabcdefg";
+
+void BM_FindInFilesHugeLine(benchmark::State& state) {
+  QTemporaryDir dir;
+  const std::string root = dir.path().toStdString(), file = root + "/huge.log";
+  {
+    std::string line;
+    line.reserve(size_t(HugeLineBytes) + 1);
+    while (int64_t(line.size()) < HugeLineBytes) line += HugeLineUnit;
+    TTavikFile::FileWrite(file, line + "\n");
+  }
+  malloc_trim(0);
+
+  double list = 0, plain = 1e9, peak = 0, after = 0, plainPeak = 0;
+  int matches = 0;
+  int64_t found = 0;
+  for (auto _ : state) {
+    {
+      TTavikFindInFilesForm form;
+      form.show();
+      form.SearchEdit->Edit->SetText("xyz");
+      form.LocationEdit->Edit->SetText(root);
+      QApplication::processEvents();
+      malloc_trim(0);
+      const int64_t start = ResidentBytes();
+      ResetPeakResident();
+      list = Seconds([&] {
+        form.Find();
+        while (form.Searching()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        Settle();
+      });
+      peak = MiB(PeakResidentBytes() - start);
+      malloc_trim(0);
+      after = MiB(ResidentBytes() - start);
+      state.SetIterationTime(list);
+      matches = form.MatchCount;
+    }
+    malloc_trim(0);
+    const int64_t start = ResidentBytes();
+    ResetPeakResident();
+    plain = std::min(plain, Seconds([&] {
+                       const std::string text = TTavikFile::FileRead(file);
+                       found = 0;
+                       for (size_t at = text.find("xyz"); at != std::string::npos; at = text.find("xyz", at + 3))
+                         ++found;
+                       benchmark::DoNotOptimize(found);
+                     }));
+    plainPeak = MiB(PeakResidentBytes() - start);
+  }
+  state.counters["matches_in_file"] = double(found);
+  state.counters["matches"] = matches;
+  state.counters["list_ms"] = list * 1e3;
+  state.counters["added_peak_MiB"] = peak;
+  state.counters["added_after_MiB"] = after;
+  state.counters["plain_ms"] = plain * 1e3;
+  state.counters["plain_peak_MiB"] = plainPeak;
+  state.counters["to_plain"] = list / plain;
+}
+BENCHMARK(BM_FindInFilesHugeLine)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTimer>
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -48,12 +50,13 @@ char Fold(char C, bool CaseSensitive) {
   return CaseSensitive ? C : char(std::tolower(static_cast<unsigned char>(C)));
 }
 
-// Every start of Pattern in Line, each search going on after the last match;
-// words are bounded as the editor's own search bounds them.
-std::vector<size_t> FindAll(const std::string& Line, const std::string& Pattern, bool CaseSensitive, bool WholeWords) {
+// The first Limit starts of Pattern in Line, each search going on after the
+// last match; words are bounded as the editor's own search bounds them.
+std::vector<size_t> FindAll(const std::string& Line, const std::string& Pattern, bool CaseSensitive, bool WholeWords,
+                            size_t Limit) {
   std::vector<size_t> found;
   if (Pattern.empty() || Line.size() < Pattern.size()) return found;
-  for (size_t at = 0; at + Pattern.size() <= Line.size();) {
+  for (size_t at = 0; at + Pattern.size() <= Line.size() && found.size() < Limit;) {
     bool match = true;
     for (size_t i = 0; i < Pattern.size() && match; i++)
       match = Fold(Line[at + i], CaseSensitive) == Fold(Pattern[i], CaseSensitive);
@@ -124,22 +127,38 @@ struct TFindInFilesSearch {
   bool Posted = false;  // a take is on its way to the main thread
 };
 
-TFileMatches SearchFileForText(const std::string& FileName, const TFindInFilesOptions& Options) {
+TFileMatches SearchFileForText(const std::string& FileName, const TFindInFilesOptions& Options, size_t Limit) {
   TFileMatches result{FileName, {}};
   if (Options.SearchText.empty() || !TTavikFile::FileIsText(FileName)) return result;
   const TStringArray lines = TTavikFile::FileReadLines(FileName);
-  // Each match keeps only the piece of its line it shows.
-  for (size_t i = 0; i < lines.size(); i++)
-    for (const size_t at : FindAll(lines[i], Options.SearchText, Options.CaseSensitive, Options.WholeWords))
+  // Each match keeps only the piece of its line it shows; one match beyond
+  // the limit tells that there are more.
+  for (size_t i = 0; i < lines.size(); i++) {
+    const size_t room = Limit - result.Matches.size();
+    for (const size_t at : FindAll(lines[i], Options.SearchText, Options.CaseSensitive, Options.WholeWords,
+                                   room < SIZE_MAX ? room + 1 : room)) {
+      if (result.Matches.size() == Limit) {
+        result.More = true;
+        return result;
+      }
       result.Matches.push_back({int(i + 1), PieceAround(lines[i], at)});
+    }
+  }
   return result;
 }
 
 std::string MatchLineText(int Line, const std::string& Text) { return Format("  Line %-4d -> %s", Line, Trimmed(Text)); }
 
-std::string MatchesLabelText(int MatchCount, int FileCount) {
+std::string MatchesLabelText(int MatchCount, int FileCount, bool Stopped) {
   if (MatchCount == 0) return "Matches: 0";
-  return Format("Matches: %d in %d files", MatchCount, FileCount);
+  return Format("Matches: %d in %d files%s", MatchCount, FileCount, Stopped ? " (stopped at the limit)" : "");
+}
+
+std::string SearchStoppedText(size_t MatchCount, const std::string& FileName, bool Listed, size_t FilesLeft) {
+  const std::string file = (Listed ? "the rest of " : "") + FileName;
+  if (FilesLeft == 0) return Format("Search stopped after %d matches; %s was not searched", MatchCount, file);
+  return Format("Search stopped after %d matches; %s and %d other %s were not searched", MatchCount, file, FilesLeft,
+                FilesLeft == 1 ? "file" : "files");
 }
 
 TResultsMemo::TResultsMemo(QWidget* Parent) : TTavikMemo(Parent, false) {
@@ -370,13 +389,14 @@ void TTavikFindInFilesForm::Find() {
   FindButton->setEnabled(false);
   Results->ClearResults();
   FWaiting.clear();
-  FWorkerDone = false;
+  FWorkerDone = FLimitReached = false;
+  FListedBytes = 0;
   FSearch = std::make_shared<TFindInFilesSearch>();
   // The worker hands its lines over as it finds them, with one take at a
   // time queued to the main thread; the guard drops a take once the window
   // is gone.
   RunInThread(
-      [this, options, search = FSearch, searchFile = SearchFile, alive = FAlive] {
+      [this, options, search = FSearch, searchFile = SearchFile, limit = MatchLimit, alive = FAlive] {
         const auto hand = [&](std::vector<TResultsMemo::TLine> Lines, bool Done) {
           std::lock_guard<std::mutex> guard(search->Lock);
           std::move(Lines.begin(), Lines.end(), std::back_inserter(search->Lines));
@@ -388,12 +408,23 @@ void TTavikFindInFilesForm::Find() {
           });
         };
         try {
-          if (!options.SearchText.empty())
-            for (const std::string& file : TTavikDir::DirListFiles(options.Location, options.SubDirs)) {
-              if (search->Stopped) break;
-              const TFileMatches found = searchFile(file, options);
-              if (!found.Matches.empty()) hand(TResultsMemo::LinesOf(found), false);
+          const TStringArray files =
+              options.SearchText.empty() ? TStringArray{} : TTavikDir::DirListFiles(options.Location, options.SubDirs);
+          size_t kept = 0;
+          for (size_t i = 0; i < files.size() && !search->Stopped; i++) {
+            // With the limit reached, a file is searched for one match
+            // only: the search stops there, or ends whole without one.
+            const TFileMatches found = searchFile(files[i], options, limit - kept);
+            kept += found.Matches.size();
+            std::vector<TResultsMemo::TLine> lines;
+            if (!found.Matches.empty()) lines = TResultsMemo::LinesOf(found);
+            if (found.More) {
+              lines.push_back({SearchStoppedText(kept, files[i], !found.Matches.empty(), files.size() - i - 1), {}});
+              hand(std::move(lines), false);
+              break;
             }
+            if (!lines.empty()) hand(std::move(lines), false);
+          }
         } catch (const std::exception& e) {
           OutputLine("Find in files: %s", e.what());
         }
@@ -417,12 +448,16 @@ void TTavikFindInFilesForm::Take(const std::shared_ptr<TFindInFilesSearch>& Sear
 
 void TTavikFindInFilesForm::AddBatch() {
   std::vector<TResultsMemo::TLine> batch;
-  for (size_t bytes = 0; !FWaiting.empty() && batch.size() < BatchLines && bytes < BatchBytes; FWaiting.pop_front()) {
+  size_t bytes = 0;
+  for (; !FWaiting.empty() && batch.size() < BatchLines && bytes < BatchBytes; FWaiting.pop_front()) {
     const TResultsMemo::TLine& line = FWaiting.front();
     bytes += line.Text.size();
     if (line.Info) (line.Info->IsFile ? FileCount : MatchCount)++;
+    // The one line with text that stands for nothing: the search stopped.
+    else if (!line.Text.empty()) FLimitReached = true;
     batch.push_back(std::move(FWaiting.front()));
   }
+  FListedBytes += bytes;
   Results->AddLines(batch);
   if (!FWaiting.empty()) FBatchTimer->start();
   else if (FWorkerDone) Finished();
@@ -437,9 +472,13 @@ void TTavikFindInFilesForm::StopSearch() {
 }
 
 void TTavikFindInFilesForm::Finished() {
+  // The allocator keeps the many small blocks that the found lines passed
+  // through on their way (on the worker and here) unless told to give them
+  // back.
+  if (FListedBytes >= (size_t(16) << 20)) malloc_trim(0);
   FSearching = false;
   FSearch.reset();
   FindButton->setEnabled(true);
-  MatchesLabel->setText(QString::fromStdString(MatchesLabelText(MatchCount, FileCount)));
+  MatchesLabel->setText(QString::fromStdString(MatchesLabelText(MatchCount, FileCount, FLimitReached)));
   OpenAllLabel->setText("(click to open all files)");
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QWidget>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -21,6 +22,13 @@ class TTavikButtonPanel;
 class TTavikCheckButtonGroup;
 class TTavikLabeledEdit;
 
+// A search keeps at most this many matches and then stops, saying so at the
+// end of the list: far more than anyone reads through, yet with a match
+// line of at most a few hundred bytes some 90 MiB in the view, listed in
+// about a second; a common word in a folder with a big log or minified
+// file would otherwise list millions and take the IDE's memory with them.
+constexpr size_t FindInFilesMatchLimit = 100000;
+
 struct TFindInFilesOptions {
   std::string SearchText, Location;
   bool SubDirs = false, CaseSensitive = false, WholeWords = false;
@@ -35,13 +43,22 @@ struct TFileMatches {
     std::string Text;
   };
   std::vector<TMatch> Matches;  // one per match, so a line can come twice
+  // The file holds more matches than the search was to keep.
+  bool More = false;
 };
 
-// The matches of one file; none for a file that is not text or unreadable.
-TFileMatches SearchFileForText(const std::string& FileName, const TFindInFilesOptions& Options);
+// The first Limit matches of one file; none for a file that is not text or
+// unreadable.
+TFileMatches SearchFileForText(const std::string& FileName, const TFindInFilesOptions& Options,
+                               size_t Limit = SIZE_MAX);
 // "  Line 12   -> text", the text trimmed of blanks and control characters.
 std::string MatchLineText(int Line, const std::string& Text);
-std::string MatchesLabelText(int MatchCount, int FileCount);
+// Stopped: the search ended at its limit of matches.
+std::string MatchesLabelText(int MatchCount, int FileCount, bool Stopped = false);
+// The last line of a search that ended at its limit in FileName, with
+// FilesLeft files of the listing after it; Listed: some of the file's
+// matches are in the list.
+std::string SearchStoppedText(size_t MatchCount, const std::string& FileName, bool Listed, size_t FilesLeft);
 
 // The results: file lines in their own colour, match lines as links that
 // a plain left click follows.
@@ -102,8 +119,10 @@ public:
   void OpenAllFiles();
 
   // What the worker does with each file; replaceable (tests).
-  std::function<TFileMatches(const std::string& FileName, const TFindInFilesOptions& Options)> SearchFile =
-      SearchFileForText;
+  std::function<TFileMatches(const std::string& FileName, const TFindInFilesOptions& Options, size_t Limit)>
+      SearchFile = SearchFileForText;
+  // The matches a search keeps before it stops; smaller in tests.
+  size_t MatchLimit = FindInFilesMatchLimit;
 
   TTavikLabeledEdit *SearchEdit, *LocationEdit;
   TTavikButton* LocationButton;
@@ -129,6 +148,8 @@ private:
   std::shared_ptr<TFindInFilesSearch> FSearch;
   std::deque<TResultsMemo::TLine> FWaiting;
   bool FWorkerDone = false;
+  bool FLimitReached = false;  // the line saying the search stopped at its limit is in the view
+  size_t FListedBytes = 0;      // of the search's lines so far
   QTimer* FBatchTimer;
   // Cleared when the window goes, so the worker's queued results find no one.
   std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);

@@ -28,6 +28,13 @@ TEST(FindInFiles, MatchLinesPadTheNumberAndTrimTheText) {
   EXPECT_EQ(MatchLineText(12345, "x"), "  Line 12345 -> x");
   EXPECT_EQ(MatchesLabelText(0, 0), "Matches: 0");
   EXPECT_EQ(MatchesLabelText(4, 2), "Matches: 4 in 2 files");
+  EXPECT_EQ(MatchesLabelText(4, 2, true), "Matches: 4 in 2 files (stopped at the limit)");
+  EXPECT_EQ(SearchStoppedText(100000, "/d/big.log", true, 0),
+            "Search stopped after 100000 matches; the rest of /d/big.log was not searched");
+  EXPECT_EQ(SearchStoppedText(5, "/d/b.txt", true, 1),
+            "Search stopped after 5 matches; the rest of /d/b.txt and 1 other file were not searched");
+  EXPECT_EQ(SearchStoppedText(5, "/d/c.txt", false, 3),
+            "Search stopped after 5 matches; /d/c.txt and 3 other files were not searched");
 }
 
 class Fixture : public ::testing::Test {
@@ -65,6 +72,25 @@ TEST_F(Fixture, FilesAreSearchedByTheOptions) {
   EXPECT_EQ(lines("a.txt", options("")), (std::vector<int>{}));
   EXPECT_EQ(lines("bin.dat", options("needle")), (std::vector<int>{}));
   EXPECT_EQ(lines("sub/c.txt", options("needle")), (std::vector<int>{12345}));
+}
+
+// A file gives at most the matches asked for, also when the limit falls
+// between two matches of one line, and tells whether it holds more.
+TEST_F(Fixture, AFileSearchKeepsNoMoreThanItsLimit) {
+  TFindInFilesOptions options;
+  options.SearchText = "needle";
+  const struct {
+    size_t Limit;
+    std::vector<int> Lines;
+    bool More;
+  } cases[] = {{0, {}, true}, {1, {2}, true}, {2, {2, 2}, true}, {3, {2, 2, 3}, false}, {4, {2, 2, 3}, false}};
+  for (const auto& c : cases) {
+    const TFileMatches found = SearchFileForText(Root + "/a.txt", options, c.Limit);
+    std::vector<int> lines;
+    for (const auto& m : found.Matches) lines.push_back(m.Line);
+    EXPECT_EQ(lines, c.Lines) << c.Limit;
+    EXPECT_EQ(found.More, c.More) << c.Limit;
+  }
 }
 
 // A match on a long line keeps a piece of the line around it, marked where
@@ -112,9 +138,9 @@ protected:
     Form.reset();
     FreeTavikSettings();
   }
-  void Search(const std::string& Text, bool SubDirs) {
+  void Search(const std::string& Text, bool SubDirs, const std::string& Location = "") {
     Form->SearchEdit->Edit->SetText(Text);
-    Form->LocationEdit->Edit->SetText(Root);
+    Form->LocationEdit->Edit->SetText(Location.empty() ? Root : Location);
     Form->OptionsGroup->SetChecked(0, SubDirs);
     Form->FindButton->Click();
     WaitForSearch();
@@ -268,14 +294,14 @@ TEST_F(FindWindow, ResultsShowWhileSearchingAndEscapeEndsTheSearch) {
   bool reached = false, released = false;
   auto token = std::make_shared<int>();
   const std::weak_ptr<int> worker = token;
-  Form->SearchFile = [&, token](const std::string& File, const TFindInFilesOptions& Options) {
+  Form->SearchFile = [&, token](const std::string& File, const TFindInFilesOptions& Options, size_t Limit) {
     if (File == held) {
       std::unique_lock<std::mutex> guard(lock);
       reached = true;
       changed.notify_all();
       changed.wait(guard, [&] { return released; });
     }
-    return SearchFileForText(File, Options);
+    return SearchFileForText(File, Options, Limit);
   };
   token.reset();
   Form->show();
@@ -322,6 +348,78 @@ TEST_F(FindWindow, ResultsShowWhileSearchingAndEscapeEndsTheSearch) {
 
   Search("needle", false);
   EXPECT_EQ(Form->Results->Text(), ExpectedOf(files, "needle").View);
+}
+
+// A search keeps its limit of matches, then stops and says so in the list's
+// last line: one line of a minified file or a log with matches every few
+// bytes would otherwise list them by the million.
+TEST_F(FindWindow, ASearchStopsKeepingMatchesAtItsLimit) {
+  const size_t limit = FindInFilesMatchLimit;
+  std::string line;
+  for (size_t i = 0; i < limit + 5000; ++i) line += "xyzabcdefg";
+  std::filesystem::create_directory(Root + "/huge");
+  Write("huge/huge.txt", line + "\n");
+  Form->SearchEdit->Edit->SetText("xyz");
+  Form->LocationEdit->Edit->SetText(Root + "/huge");
+  Form->FindButton->Click();
+  WaitForSearch();
+  EXPECT_EQ(size_t(Form->MatchCount), limit);
+  EXPECT_EQ(Form->MatchesLabel->text().toStdString(), MatchesLabelText(int(limit), 1, true));
+  // The file, its matches, an empty line and the stop line.
+  const int lines = Form->Results->LineCount();
+  ASSERT_EQ(size_t(lines), limit + 3);
+  EXPECT_EQ(Form->Results->LineText(lines), SearchStoppedText(limit, Root + "/huge/huge.txt", true, 0));
+  EXPECT_EQ(Form->Results->LineInfo(lines - 1), nullptr);
+  EXPECT_EQ(Form->Results->LineText(lines - 1), "");
+  const TResultsMemo::TLineInfo* last = Form->Results->LineInfo(lines - 3);
+  ASSERT_NE(last, nullptr);
+  EXPECT_TRUE(last->IsMatch);
+}
+
+// The stop line names the file the search stopped in and counts the files
+// of the listing after it; a search whose matches come to the limit
+// exactly lists them all without one.
+TEST_F(FindWindow, TheStopLineNamesWhereTheSearchStopped) {
+  const std::string root = Root + "/stop";
+  std::filesystem::create_directory(root);
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) Write(std::string("stop/") + name, "needle needle\n");
+  Write("stop/plain.txt", "nothing here\n");
+  const std::vector<std::string> listed = TTavikDir::DirListFiles(root, false);
+  std::vector<std::string> matching;
+  for (const std::string& file : listed)
+    if (!file.ends_with("plain.txt")) matching.push_back(file);
+  ASSERT_EQ(matching.size(), 3u);
+  const auto left = [&](const std::string& File) {
+    return listed.end() - std::find(listed.begin(), listed.end(), File) - 1;
+  };
+  TFindInFilesOptions options;
+  options.SearchText = "needle";
+  const struct {
+    size_t Limit;
+    int StopIn, Listed;  // the file of the matching ones the search stops in, -1 for none; its matches listed
+  } cases[] = {{6, -1, 0}, {3, 1, 1}, {2, 1, 0}, {5, 2, 1}, {1, 0, 1}};
+  for (const auto& c : cases) {
+    Form->MatchLimit = c.Limit;
+    Search("needle", false, root);
+    std::string view;
+    const auto add = [&](TFileMatches Found, size_t Keep) {
+      Found.Matches.resize(Keep);
+      for (const TResultsMemo::TLine& line : TResultsMemo::LinesOf(Found)) view += line.Text + "\n";
+    };
+    const int whole = c.StopIn < 0 ? 3 : c.StopIn;
+    for (int f = 0; f < whole; ++f) add(SearchFileForText(matching[size_t(f)], options), 2);
+    if (c.StopIn >= 0) {
+      const std::string& file = matching[size_t(c.StopIn)];
+      if (c.Listed > 0) add(SearchFileForText(file, options), size_t(c.Listed));
+      view += SearchStoppedText(c.Limit, file, c.Listed > 0, size_t(left(file)));
+    } else {
+      view.pop_back();
+    }
+    EXPECT_EQ(Form->Results->Text(), view) << c.Limit;
+    EXPECT_EQ(Form->MatchesLabel->text().toStdString(),
+              MatchesLabelText(int(c.Limit), c.StopIn < 0 ? 3 : whole + (c.Listed > 0), c.StopIn >= 0))
+        << c.Limit;
+  }
 }
 
 // The size is kept at 96 pixels per inch: a closed and reopened window on
