@@ -109,6 +109,7 @@ ssize_t WriteBlockingSigPipe(int Fd, const char* Bytes, size_t Count) {
 // What one look at /proc found of a process.
 struct TSeen {
   pid_t Parent;
+  pid_t Group;
   char State;
   unsigned long long StartTime;
 };
@@ -119,7 +120,7 @@ TProcessTable LookAtProcesses() {
   TProcessTable table;
   ForEachProcess([&table](pid_t pid) {
     TProcessStat stat;
-    if (ReadProcessStat(pid, stat)) table.emplace(pid, TSeen{stat.Parent, stat.State, stat.StartTime});
+    if (ReadProcessStat(pid, stat)) table.emplace(pid, TSeen{stat.Parent, stat.Group, stat.State, stat.StartTime});
   });
   return table;
 }
@@ -132,7 +133,28 @@ bool Ended(char State) { return State == 'Z' || State == 'X'; }
 // than the descriptors this process may open is reached whole.
 class TProcessTree {
 public:
-  TProcessTree(pid_t Root, unsigned long long StartTime) { FMembers.push_back({Root, StartTime, false}); }
+  TProcessTree() = default;
+  TProcessTree(pid_t Root, unsigned long long StartTime) { Add(Root, StartTime); }
+  void Add(pid_t Root, unsigned long long StartTime) { FMembers.push_back({Root, StartTime, false}); }
+  bool Empty() const { return FMembers.empty(); }
+
+  // Asked to end (SIGTERM), given Grace, then what is left is killed and
+  // given Grace again to be gone. Each signal goes to the tree frozen.
+  void End(std::chrono::milliseconds Grace) {
+    Grow();
+    Freeze(TClock::now() + Grace);
+    Signal(SIGTERM);
+    // Stopped, only the default end of SIGTERM is taken at once; a program
+    // that handles it must run to do so.
+    Signal(SIGCONT);
+    if (!WaitGone(Grace)) {
+      Freeze(TClock::now() + Grace);
+      Signal(SIGKILL);
+      // Bounded: one in an uninterruptible wait (a dead network file
+      // system) ends only when that wait does.
+      WaitGone(Grace);
+    }
+  }
 
   // Adds what live members started that is not in the tree yet, found by
   // the parents' ids in one look at /proc; notes who has ended. False when
@@ -302,21 +324,27 @@ public:
       Wait(-1);
       return;
     }
-    TProcessTree tree(Pid, stat.StartTime);
-    tree.Grow();
-    tree.Freeze(TClock::now() + Grace);
-    tree.Signal(SIGTERM);
-    // Stopped, only the default end of SIGTERM is taken at once; a program
-    // that handles it must run to do so.
-    tree.Signal(SIGCONT);
-    if (!tree.WaitGone(Grace)) {
-      tree.Freeze(TClock::now() + Grace);
-      tree.Signal(SIGKILL);
-      // Bounded: one in an uninterruptible wait (a dead network file
-      // system) ends only when that wait does.
-      tree.WaitGone(Grace);
-    }
+    TProcessTree(Pid, stat.StartTime).End(Grace);
     Wait(-1);
+  }
+
+  // After a stop signal to the whole group (a terminal's Ctrl+C) ended the
+  // child of itself: what survived the signal below it (a shell's
+  // background jobs ignore SIGINT) lost its parent with it and is no longer
+  // found below it. Those are the processes of this process's group started
+  // since the child whose parent is outside the group; they and what they
+  // started are ended as the child's tree would have been.
+  void EndWhatOutlivedIt(std::chrono::milliseconds Grace) {
+    if (StartTime == 0) return;
+    const pid_t self = ::getpid(), group = ::getpgrp();
+    const TProcessTable table = LookAtProcesses();
+    TProcessTree orphans;
+    for (const auto& [pid, seen] : table) {
+      if (pid == self || seen.Group != group || seen.StartTime < StartTime || Ended(seen.State)) continue;
+      const auto parent = table.find(seen.Parent);
+      if (parent == table.end() || parent->second.Group != group) orphans.Add(pid, seen.StartTime);
+    }
+    if (!orphans.Empty()) orphans.End(Grace);
   }
 
   int32_t ExitCode() {
@@ -325,6 +353,7 @@ public:
   }
 
   pid_t Pid = 0;
+  unsigned long long StartTime = 0;  // 0 without /proc
   int In = -1;   // the child's standard input, written here
   int Out = -1;  // its standard output and error, read here
   std::shared_ptr<TChildState> State = std::make_shared<TChildState>();
@@ -394,6 +423,9 @@ TChildProcess::TChildProcess(const std::string& Executable, const TStringArray& 
       RaiseTavikException("Failed to execute \"%s\": the working folder \"%s\" does not exist", Executable, Cwd);
     RaiseTavikException("Failed to execute \"%s\": %s", Executable, std::strerror(error));
   }
+  // Not reaped before the reaper runs: the id is the child's.
+  TProcessStat stat;
+  if (ReadProcessStat(Pid, stat)) StartTime = stat.StartTime;
   StartReaper(Pid, State);
 }
 
@@ -427,9 +459,11 @@ TProcessExitCode TRunningProcess::Finish(std::string& Output) {
 }
 
 TProcessExitCode TRunningProcess::FinishAfter(bool SignalledBefore) {
+  bool ended = false;
   while (!WaitOnExit(StopPollMs)) {
     if (ScriptStopRequested()) {
       FProcess->End(EndGrace);
+      ended = true;
       break;
     }
   }
@@ -437,7 +471,10 @@ TProcessExitCode TRunningProcess::FinishAfter(bool SignalledBefore) {
   // ended the child before this process took it: by the time the child's
   // end is seen the signal is at least pending here, and the stop it asks
   // for is served before the caller goes on with that exit code.
-  if (!SignalledBefore && StopSignalCame()) AwaitStopSignalServed();
+  if (!SignalledBefore && StopSignalCame()) {
+    AwaitStopSignalServed();
+    if (!ended) FProcess->EndWhatOutlivedIt(EndGrace);
+  }
   return ExitCode();
 }
 

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/prctl.h>
@@ -866,8 +867,9 @@ bool WaitForTerminalOutput(int master, std::string& soFar, const std::string& te
 
 // The real executable in a session of its own whose terminal is a new one,
 // as a login's shell runs a command in the foreground; its group is its id.
+// With oneProcessor all its threads run on the processor this one is on.
 // Gives its id and the terminal's master side (-1 when there is none).
-pid_t StartInTerminal(const std::vector<std::string>& arguments, int& master) {
+pid_t StartInTerminal(const std::vector<std::string>& arguments, int& master, bool oneProcessor = false) {
   master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return -1;
   const std::string terminal = ::ptsname(master);
@@ -879,6 +881,12 @@ pid_t StartInTerminal(const std::vector<std::string>& arguments, int& master) {
   const pid_t child = ::fork();
   if (child == 0) {
     ::setsid();
+    if (oneProcessor) {
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(::sched_getcpu(), &one);
+      ::sched_setaffinity(0, sizeof one, &one);
+    }
     const int slave = ::open(terminal.c_str(), O_RDWR);
     for (int fd : {0, 1, 2}) ::dup2(slave, fd);
     ::execv(argv[0], argv.data());
@@ -980,10 +988,14 @@ bool WaitFor(const std::function<bool()>& done) {
 
 // A stop ends a program that starts processes all the while, also one that
 // ignores SIGTERM, with everything it started until its end: none is left
-// behind with its parent gone. By a stop signal and by the stop code.
+// behind with its parent gone. By a stop signal, by the stop code and by a
+// terminal's Ctrl+C.
 TEST(ScriptRunner, AStopEndsWhatTheProgramStartsDuringTheStop) {
   TScriptDir dir;
-  const std::string forks = "while :; do sleep 94 </dev/null >/dev/null 2>&1 & sleep 0.002; done";
+  // SIGHUP ignored: in the terminal below the script process leads the
+  // session, and the hang-up its end sends to the foreground group would
+  // end what a stop left, as a shell the user typed in would not.
+  const std::string forks = "trap '' HUP; while :; do sleep 94 </dev/null >/dev/null 2>&1 & sleep 0.002; done";
   const std::string programs[] = {forks, "trap '' TERM; " + forks};
   ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
   for (const std::string& program : programs) {
@@ -1018,6 +1030,31 @@ TEST(ScriptRunner, AStopEndsWhatTheProgramStartsDuringTheStop) {
       std::printf("%s: stopped in %lld ms\n", name.c_str(),
                   static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
     }
+    // A terminal's Ctrl+C reaches the shell too, which ends of it at once,
+    // before the script has taken it: its background jobs ignore SIGINT and
+    // lose their parent.
+    int master = -1;
+    const pid_t child = StartInTerminal({"--run", script}, master);
+    ASSERT_GT(child, 0);
+    {
+      THangGuard guard(child);
+      std::string soFar;
+      EXPECT_TRUE(WaitForTerminalOutput(master, soFar, "waiting")) << soFar;
+      EXPECT_GT(WaitForGrandchild(child), 0);
+      const auto stopped = std::chrono::steady_clock::now();
+      EXPECT_EQ(::write(master, "\x03", 1), 1);
+      int status = 0;
+      EXPECT_EQ(::waitpid(child, &status, 0), child);
+      const auto took = std::chrono::steady_clock::now() - stopped;
+      EXPECT_TRUE(WaitForTerminalOutput(master, soFar)) << soFar;
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGINT) << program << " " << status;
+      EXPECT_EQ(soFar.find("finished"), std::string::npos) << soFar;
+      EXPECT_FALSE(guard.Fired);
+      EXPECT_EQ(OrphansLeft(), 0u) << program << " by Ctrl+C";
+      std::printf("%s by Ctrl+C: stopped in %lld ms\n", program.c_str(),
+                  static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+    }
+    ::close(master);
   }
   ::prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
@@ -1059,14 +1096,17 @@ TEST(ScriptRunner, AStopEndsATreeOfMoreProcessesThanOpenFiles) {
 // the group, ends the program the script waits for and the script: the
 // script is stopped there, whichever of the two takes the signal first. Made
 // so that the program has ended before the script process runs again: the
-// script process is held stopped while the signal reaches both.
+// script process is held stopped while the signal reaches both. On one
+// processor its threads take turns, and the one that reaps the program
+// tends to run before the one that hands the stop on (without the check
+// for a stop signal on its way, most rounds went on to 'finished').
 TEST(ScriptRunner, AStopSignalToTheGroupStopsTheScriptThatWaitsForItsProgram) {
   TScriptDir dir;
   const std::string script = dir.Add("waits.tavik", WaitsFor("exec sleep 619"));
   for (const int signal : {SIGINT, SIGTERM}) {
     for (int round = 0; round < 8; ++round) {
       int master = -1;
-      const pid_t child = StartInTerminal({"--run", script}, master);
+      const pid_t child = StartInTerminal({"--run", script}, master, true);
       ASSERT_GT(child, 0);
       THangGuard guard(child);
       std::string soFar;
