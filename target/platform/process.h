@@ -60,10 +60,13 @@ public:
   // by the parent ids: a process whose starter ended before the stop (a
   // daemon) is not reached. A stop signal that ends the child of itself (a
   // terminal signals its whole foreground group) is a stop too: the wait
-  // returns once the stop was asked for. The child stays in this process's
-  // group, so that it can read and set up a terminal this process has (a
-  // background group cannot: SIGTTIN), and the group's kills (a terminal's
-  // Ctrl+C, the IDE's) reach it as they reach the script.
+  // returns once the stop was asked for, and what survived the signal below
+  // the child (a shell's background jobs ignore SIGINT) is ended as the
+  // tree would have been: the processes of this group started since the
+  // child whose parent is outside the group. The child stays in this
+  // process's group, so that it can read and set up a terminal this process
+  // has (a background group cannot: SIGTTIN), and the group's kills (a
+  // terminal's Ctrl+C, the IDE's) reach it as they reach the script.
   TProcessExitCode Finish();
   // The same, collecting what the child writes until it ends.
   TProcessExitCode Finish(std::string& Output);
@@ -120,7 +123,10 @@ struct TPipedStartOptions {
 // A non-empty Env (NAME=value entries) is the child's whole environment; an
 // empty one passes this process's. Cwd, when not empty, is the child's
 // working folder. A name without "/" is looked up in PATH. Raises when the
-// program cannot be started.
+// program cannot be started. A started program runs on after a stop of the
+// script (the stop code, the IDE's first Stop, a signal to the script's
+// process alone), but a Ctrl+C typed in the script's terminal reaches it: it
+// stays in the script's process group, which the terminal signals whole.
 std::unique_ptr<TRunningProcess> StartProcess(const std::string& Executable, const TStringArray& Params,
                                               const std::string& Cwd = "", const TStringArray& Env = {});
 std::unique_ptr<TRunningProcessPiped> StartProcessPiped(const std::string& Executable, const TStringArray& Params,
