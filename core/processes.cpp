@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <initializer_list>
 
 namespace {
 
@@ -33,20 +32,29 @@ pid_t PidOfEntry(const char* name) {
   return pid;
 }
 
-// "pid (name) state ppid pgrp ...": the name may hold blanks and
-// parentheses, so the fields are counted from its last ")".
+// "pid (name) state ppid pgrp session ... starttime ...": the name may hold
+// blanks and parentheses, so the fields are counted from its last ")". The
+// start time is the 22nd field; fields in between may be negative.
 bool ParseStat(const char* text, ssize_t length, TProcessStat& stat) {
   ssize_t at = length - 1;
   while (at >= 0 && text[at] != ')') --at;
   if (at < 0 || at + 2 >= length) return false;
   stat.State = text[at + 2];
   at += 3;
-  for (pid_t* number : {&stat.Parent, &stat.Group}) {
+  auto number = [&](auto& value) {
     if (at >= length || text[at] != ' ') return false;
-    *number = 0;
-    for (++at; at < length && text[at] >= '0' && text[at] <= '9'; ++at) *number = *number * 10 + (text[at] - '0');
+    value = 0;
+    for (++at; at < length && text[at] >= '0' && text[at] <= '9'; ++at) value = value * 10 + (text[at] - '0');
+    return true;
+  };
+  if (!number(stat.Parent) || !number(stat.Group)) return false;
+  // session .. itrealvalue: fields 6 to 21.
+  for (int field = 6; field < 22; ++field) {
+    if (at >= length || text[at] != ' ') return false;
+    for (++at; at < length && text[at] != ' '; ++at) {
+    }
   }
-  return true;
+  return number(stat.StartTime);
 }
 
 }  // namespace

@@ -10,6 +10,10 @@ struct TProcessStat {
   char State = 0;  // 'R' running, 'S' sleeping, ..., 'Z' ended but not yet reaped
   pid_t Parent = 0;
   pid_t Group = 0;
+  // Clock ticks from the boot to the process's start: with the id, it names
+  // one process for good, since an id is used again only after its process
+  // ended.
+  unsigned long long StartTime = 0;
 };
 
 // False when /proc has no process of that id.

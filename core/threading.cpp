@@ -383,3 +383,22 @@ bool ScriptStopRequested() {
   bool (*query)() = StopQuery.load();
   return query != nullptr && query();
 }
+
+namespace {
+std::atomic<bool (*)()> StopSignalQuery{nullptr};
+std::atomic<void (*)()> StopSignalServedWait{nullptr};
+}  // namespace
+
+void SetStopSignalQuery(bool (*came)(), void (*awaitServed)()) {
+  StopSignalServedWait = awaitServed;
+  StopSignalQuery = came;
+}
+
+bool StopSignalCame() {
+  bool (*query)() = StopSignalQuery.load();
+  return query != nullptr && query();
+}
+
+void AwaitStopSignalServed() {
+  if (void (*wait)() = StopSignalServedWait.load()) wait();
+}

@@ -229,3 +229,14 @@ int32_t CountPhysicalCores(const std::string& cpuinfo);
 // question once; until then nothing is ever asked to stop.
 void SetScriptStopQuery(bool (*query)());
 bool ScriptStopRequested();
+
+// The stop signals of a script process (a terminal's Ctrl+C, a kill). A
+// terminal signals its whole foreground group at once, so a program the
+// script waits for may end of the same signal before this process has taken
+// it. StopSignalCame says whether a stop signal has come, counting one still
+// on its way to its handler; AwaitStopSignalServed waits (bounded) until
+// that signal was handed to the script as its stop. The script host installs
+// both; until then no signal counts.
+void SetStopSignalQuery(bool (*came)(), void (*awaitServed)());
+bool StopSignalCame();
+void AwaitStopSignalServed();

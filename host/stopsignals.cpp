@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <cstring>
 #include <cstdlib>
 #include <iterator>
 #include <mutex>
@@ -80,13 +82,62 @@ void OnFatalSignal(int signal) {
   ::raise(signal);
 }
 
+void OnStopSignal(int signal);
+
+// The first stop signal resets its handler as the kernel takes it
+// (SA_RESETHAND), in one step with taking it off the pending ones: a
+// signal taken by some thread whose handler has not run yet is seen so.
+void SetStopHandler(int signal, int flags) {
+  struct sigaction action = {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART | flags;
+  ::sigaction(signal, &action, nullptr);
+}
+
 void OnStopSignal(int signal) {
   int none = 0;
   if (!FirstSignal.compare_exchange_strong(none, signal)) {
     EndOrphanedGroup();
     _exit(128 + signal);
   }
+  // Back for a second signal, once the first is noted. One that comes in
+  // the few instructions between ends the process by its default, at once
+  // as well.
+  SetStopHandler(signal, 0);
   TellWatcher();
+}
+
+// Whether the process has SIGINT or SIGTERM pending, not yet taken by any
+// of its threads ("ShdPnd", the signals sent to the process as a whole).
+bool StopSignalPending() {
+  const int file = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  if (file < 0) return false;
+  char text[8192];
+  ssize_t n;
+  do n = ::read(file, text, sizeof text - 1);
+  while (n < 0 && errno == EINTR);
+  ::close(file);
+  if (n <= 0) return false;
+  text[n] = '\0';
+  const char* line = std::strstr(text, "\nShdPnd:");
+  if (line == nullptr) return false;
+  const unsigned long long pending = std::strtoull(line + 8, nullptr, 16);
+  return (pending & ((1ull << (SIGINT - 1)) | (1ull << (SIGTERM - 1)))) != 0;
+}
+
+// A stop signal came, is pending, or was taken and its handler is on its
+// way: a wait that saw its program end of the same signal must not return
+// before the stop is asked for. In this order, so that a signal moving on
+// meanwhile is seen at its next step.
+bool StopSignalOnItsWay() {
+  if (SignalPipe[1] < 0) return false;
+  if (StopSignalPending()) return true;
+  for (const int signal : {SIGINT, SIGTERM}) {
+    struct sigaction now = {};
+    if (::sigaction(signal, nullptr, &now) == 0 && now.sa_handler == SIG_DFL) return true;
+  }
+  return FirstSignal.load() != 0;
 }
 
 // The kernel sends the parent-death signal again each time one of the
@@ -118,12 +169,26 @@ struct TWatchState {
   std::mutex Lock;
   std::function<void()> OnStop;
   bool Came = false;
+  // The first stop signal has been handed on (to the watch, or noted for
+  // the one made next).
+  bool Served = false;
+  std::condition_variable ServedNow;
 };
 
 // Made once and never freed: the watching thread may outlive every owner.
 TWatchState& WatchState() {
   static TWatchState* const state = new TWatchState;
   return *state;
+}
+
+// Bounded: the watching thread only hands the stop on, but a busy machine
+// may keep it from running for a while.
+constexpr std::chrono::seconds ServeGrace{10};
+
+void AwaitStopServed() {
+  TWatchState& state = WatchState();
+  std::unique_lock lock(state.Lock);
+  state.ServedNow.wait_for(lock, ServeGrace, [&state] { return state.Served; });
 }
 
 }  // namespace
@@ -150,15 +215,14 @@ void InstallStopSignals() {
           std::lock_guard guard(state.Lock);
           state.Came = true;
           if (state.OnStop) state.OnStop();
+          state.Served = true;
+          state.ServedNow.notify_all();
         }
       },
       true);
-  struct sigaction action = {};
-  action.sa_handler = OnStopSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  ::sigaction(SIGINT, &action, nullptr);
-  ::sigaction(SIGTERM, &action, nullptr);
+  SetStopHandler(SIGINT, SA_RESETHAND);
+  SetStopHandler(SIGTERM, SA_RESETHAND);
+  SetStopSignalQuery(&StopSignalOnItsWay, &AwaitStopServed);
 }
 
 void StopWhenParentDies() {

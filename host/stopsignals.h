@@ -6,7 +6,10 @@
 
 #include <functional>
 
-// Installs the handlers; the entry calls it before the runner starts.
+// Installs the handlers, and the stop-signal question of the waits
+// (StopSignalCame, AwaitStopSignalServed): a wait for a program that the
+// same signal ended hands the script its stop before it returns. The entry
+// calls it before the runner starts.
 void InstallStopSignals();
 
 // For a script process the IDE started, beside the end of its standard

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <unordered_map>
 
 #include "core/fs.h"
 #include "core/processes.h"
@@ -105,83 +106,154 @@ ssize_t WriteBlockingSigPipe(int Fd, const char* Bytes, size_t Count) {
   return static_cast<ssize_t>(done);
 }
 
-// Processes held by descriptors of their own, so that a signal never
-// reaches another process that got one of their ids meanwhile.
-class THeldProcesses {
+// What one look at /proc found of a process.
+struct TSeen {
+  pid_t Parent;
+  pid_t Group;
+  char State;
+  unsigned long long StartTime;
+};
+
+using TProcessTable = std::unordered_map<pid_t, TSeen>;
+
+TProcessTable LookAtProcesses() {
+  TProcessTable table;
+  ForEachProcess([&table](pid_t pid) {
+    TProcessStat stat;
+    if (ReadProcessStat(pid, stat)) table.emplace(pid, TSeen{stat.Parent, stat.Group, stat.State, stat.StartTime});
+  });
+  return table;
+}
+
+bool Ended(char State) { return State == 'Z' || State == 'X'; }
+
+// A program and everything below it, each process known by its id and its
+// start time, so that a signal never reaches another process that got one of
+// their ids meanwhile. None is held open between two signals: a tree larger
+// than the descriptors this process may open is reached whole.
+class TProcessTree {
 public:
-  THeldProcesses() = default;
-  ~THeldProcesses() {
-    for (const THeld& held : FHeld) ::close(held.Descriptor);
-  }
-  THeldProcesses(const THeldProcesses&) = delete;
-  THeldProcesses& operator=(const THeldProcesses&) = delete;
+  TProcessTree() = default;
+  TProcessTree(pid_t Root, unsigned long long StartTime) { Add(Root, StartTime); }
+  void Add(pid_t Root, unsigned long long StartTime) { FMembers.push_back({Root, StartTime, false}); }
+  bool Empty() const { return FMembers.empty(); }
 
-  // False when the process cannot be held (it has gone, or the kernel has
-  // no process descriptors).
-  bool Add(pid_t Pid) {
-    const int descriptor = static_cast<int>(::syscall(SYS_pidfd_open, Pid, 0));
-    if (descriptor < 0) return false;
-    FHeld.push_back({Pid, descriptor, false});
-    return true;
-  }
-
-  // Adds every process below the held ones not held yet: their children,
-  // the children's children, and so on, found by their parents' ids. One
-  // whose parent ended before it is found is no longer below it.
-  void AddWhatTheyStarted() {
-    std::vector<std::pair<pid_t, pid_t>> parents;  // process, its parent
-    ForEachProcess([&parents](pid_t pid) {
-      TProcessStat stat;
-      if (ReadProcessStat(pid, stat)) parents.emplace_back(pid, stat.Parent);
-    });
-    for (size_t at = 0; at < FHeld.size(); ++at) {
-      for (const auto& [pid, parent] : parents) {
-        if (parent != FHeld[at].Pid || Holds(pid)) continue;
-        // Looked at again once held: the id may have gone to another
-        // process between the two looks.
-        TProcessStat stat;
-        if (Add(pid) && !(ReadProcessStat(pid, stat) && stat.Parent == parent)) {
-          ::close(FHeld.back().Descriptor);
-          FHeld.pop_back();
-        }
-      }
+  // Asked to end (SIGTERM), given Grace, then what is left is killed and
+  // given Grace again to be gone. Each signal goes to the tree frozen.
+  void End(std::chrono::milliseconds Grace) {
+    Grow();
+    Freeze(TClock::now() + Grace);
+    Signal(SIGTERM);
+    // Stopped, only the default end of SIGTERM is taken at once; a program
+    // that handles it must run to do so.
+    Signal(SIGCONT);
+    if (!WaitGone(Grace)) {
+      Freeze(TClock::now() + Grace);
+      Signal(SIGKILL);
+      // Bounded: one in an uninterruptible wait (a dead network file
+      // system) ends only when that wait does.
+      WaitGone(Grace);
     }
   }
 
-  void Signal(int Number) {
-    for (const THeld& held : FHeld)
-      if (!held.Gone) ::syscall(SYS_pidfd_send_signal, held.Descriptor, Number, nullptr, 0);
+  // Adds what live members started that is not in the tree yet, found by
+  // the parents' ids in one look at /proc; notes who has ended. False when
+  // nothing was added.
+  bool Grow() {
+    const TProcessTable table = LookAtProcesses();
+    std::unordered_map<pid_t, size_t> live;  // a member's id, its place
+    for (size_t at = 0; at < FMembers.size(); ++at) {
+      TMember& member = FMembers[at];
+      if (member.Gone) continue;
+      const auto seen = table.find(member.Pid);
+      // An id now of a younger process: the member ended.
+      member.Gone = seen == table.end() || seen->second.StartTime != member.StartTime || Ended(seen->second.State);
+      if (!member.Gone) live.emplace(member.Pid, at);
+    }
+    bool added = false;
+    for (const auto& [pid, seen] : table) {
+      if (Ended(seen.State) || live.count(pid) != 0 || live.count(seen.Parent) == 0) continue;
+      FMembers.push_back({pid, seen.StartTime, false});
+      live.emplace(pid, FMembers.size() - 1);
+      added = true;
+    }
+    return added;
   }
 
-  // True when every held process ended within Time.
+  void Signal(int Number) {
+    for (TMember& member : FMembers)
+      if (!member.Gone) Signal(member, Number);
+  }
+
+  // Stops every member and looks again until the stopped ones have started
+  // nothing more: a process forks no more once it is stopped, and the one
+  // fork it may have been in the middle of is found by the next look. Then
+  // no member can end by itself, and what it started stays below it. A
+  // member that does not stop (in an uninterruptible wait) is given up on
+  // at GiveUp.
+  void Freeze(TClock::time_point GiveUp) {
+    size_t stopped = 0;  // members sent SIGSTOP
+    do {
+      for (; stopped < FMembers.size(); ++stopped)
+        if (!FMembers[stopped].Gone) Signal(FMembers[stopped], SIGSTOP);
+      while (!AllStopped() && TClock::now() < GiveUp) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } while (Grow() && TClock::now() < GiveUp);
+  }
+
+  // True when every member ended within Time; what they start meanwhile
+  // joins the tree.
   bool WaitGone(std::chrono::milliseconds Time) {
     const auto deadline = TClock::now() + Time;
     for (;;) {
-      std::vector<pollfd> waiting;
-      for (const THeld& held : FHeld)
-        if (!held.Gone) waiting.push_back({held.Descriptor, POLLIN, 0});
-      if (waiting.empty()) return true;
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TClock::now()).count();
-      if (left <= 0) return false;
-      if (::poll(waiting.data(), waiting.size(), static_cast<int>(left)) < 0 && errno != EINTR) return false;
-      for (const pollfd& ended : waiting)
-        if (ended.revents != 0)
-          for (THeld& held : FHeld)
-            if (held.Descriptor == ended.fd) held.Gone = true;
+      Grow();
+      if (std::all_of(FMembers.begin(), FMembers.end(), [](const TMember& member) { return member.Gone; }))
+        return true;
+      if (TClock::now() >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   }
 
 private:
-  bool Holds(pid_t Pid) const {
-    return std::any_of(FHeld.begin(), FHeld.end(), [Pid](const THeld& held) { return held.Pid == Pid; });
-  }
-
-  struct THeld {
+  struct TMember {
     pid_t Pid;
-    int Descriptor;
+    unsigned long long StartTime;
     bool Gone;
   };
-  std::vector<THeld> FHeld;
+  std::vector<TMember> FMembers;
+
+  // Through a descriptor of the process, opened for this one signal and
+  // checked to be the member's: the id cannot go to another process while
+  // it is held. Without a descriptor to spare (or without the kernel's
+  // support) by the id, checked just before.
+  static void Signal(TMember& Member, int Number) {
+    const int descriptor = static_cast<int>(::syscall(SYS_pidfd_open, Member.Pid, 0));
+    if (descriptor < 0 && errno == ESRCH) {
+      Member.Gone = true;
+      return;
+    }
+    TProcessStat stat;
+    if (!ReadProcessStat(Member.Pid, stat) || stat.StartTime != Member.StartTime) {
+      Member.Gone = true;
+    } else if (descriptor >= 0) {
+      ::syscall(SYS_pidfd_send_signal, descriptor, Number, nullptr, 0);
+    } else {
+      ::kill(Member.Pid, Number);
+    }
+    if (descriptor >= 0) ::close(descriptor);
+  }
+
+  bool AllStopped() {
+    for (TMember& member : FMembers) {
+      if (member.Gone) continue;
+      TProcessStat stat;
+      if (!ReadProcessStat(member.Pid, stat) || stat.StartTime != member.StartTime || Ended(stat.State)) {
+        member.Gone = true;
+      } else if (stat.State != 'T' && stat.State != 't') {
+        return false;
+      }
+    }
+    return true;
+  }
 };
 
 std::vector<char*> NullTerminated(TStringArray& Items) {
@@ -234,33 +306,45 @@ public:
 
   // As Ctrl+C in a terminal ends what runs there: the child and what it
   // started are asked to end and get Grace to do so, then what is left of
-  // them is killed and given Grace again to be gone. The child's exit status
+  // them is killed and given Grace again to be gone. Each signal goes to the
+  // tree frozen, so that nothing it starts meanwhile is missed: a process
+  // whose parent ended is no longer found below it. The child's exit status
   // is kept.
   void End(std::chrono::milliseconds Grace) {
-    THeldProcesses held;
-    bool holding;
+    TProcessStat stat;
     {
       std::lock_guard<std::mutex> guard(State->Lock);
       if (State->Exited) return;
       // Not yet reaped: the id is still the child's.
-      holding = held.Add(Pid);
+      if (!ReadProcessStat(Pid, stat)) stat.StartTime = 0;
     }
-    if (!holding) {
-      // Without process descriptors only the child itself can be reached.
+    if (stat.StartTime == 0) {
+      // Without /proc only the child itself can be reached.
       if (Signal(SIGTERM) && !Wait(static_cast<int32_t>(Grace.count()))) Signal(SIGKILL);
       Wait(-1);
       return;
     }
-    held.AddWhatTheyStarted();
-    held.Signal(SIGTERM);
-    if (!held.WaitGone(Grace)) {
-      held.AddWhatTheyStarted();
-      held.Signal(SIGKILL);
-      // Bounded: one in an uninterruptible wait (a dead network file
-      // system) ends only when that wait does.
-      held.WaitGone(Grace);
-    }
+    TProcessTree(Pid, stat.StartTime).End(Grace);
     Wait(-1);
+  }
+
+  // After a stop signal to the whole group (a terminal's Ctrl+C) ended the
+  // child of itself: what survived the signal below it (a shell's
+  // background jobs ignore SIGINT) lost its parent with it and is no longer
+  // found below it. Those are the processes of this process's group started
+  // since the child whose parent is outside the group; they and what they
+  // started are ended as the child's tree would have been.
+  void EndWhatOutlivedIt(std::chrono::milliseconds Grace) {
+    if (StartTime == 0) return;
+    const pid_t self = ::getpid(), group = ::getpgrp();
+    const TProcessTable table = LookAtProcesses();
+    TProcessTree orphans;
+    for (const auto& [pid, seen] : table) {
+      if (pid == self || seen.Group != group || seen.StartTime < StartTime || Ended(seen.State)) continue;
+      const auto parent = table.find(seen.Parent);
+      if (parent == table.end() || parent->second.Group != group) orphans.Add(pid, seen.StartTime);
+    }
+    if (!orphans.Empty()) orphans.End(Grace);
   }
 
   int32_t ExitCode() {
@@ -269,6 +353,7 @@ public:
   }
 
   pid_t Pid = 0;
+  unsigned long long StartTime = 0;  // 0 without /proc
   int In = -1;   // the child's standard input, written here
   int Out = -1;  // its standard output and error, read here
   std::shared_ptr<TChildState> State = std::make_shared<TChildState>();
@@ -338,6 +423,9 @@ TChildProcess::TChildProcess(const std::string& Executable, const TStringArray& 
       RaiseTavikException("Failed to execute \"%s\": the working folder \"%s\" does not exist", Executable, Cwd);
     RaiseTavikException("Failed to execute \"%s\": %s", Executable, std::strerror(error));
   }
+  // Not reaped before the reaper runs: the id is the child's.
+  TProcessStat stat;
+  if (ReadProcessStat(Pid, stat)) StartTime = stat.StartTime;
   StartReaper(Pid, State);
 }
 
@@ -362,12 +450,30 @@ bool TRunningProcess::WaitOnExit() { return FProcess->Wait(-1); }
 bool TRunningProcess::WaitOnExit(int32_t Timeout) { return FProcess->Wait(std::max(Timeout, 0)); }
 bool TRunningProcess::Terminate(int32_t AExitCode) { return FProcess->Kill(AExitCode); }
 
-TProcessExitCode TRunningProcess::Finish() {
+TProcessExitCode TRunningProcess::Finish() { return FinishAfter(StopSignalCame()); }
+
+TProcessExitCode TRunningProcess::Finish(std::string& Output) {
+  const bool signalledBefore = StopSignalCame();
+  Output = ReadUntilExit(0);
+  return FinishAfter(signalledBefore);
+}
+
+TProcessExitCode TRunningProcess::FinishAfter(bool SignalledBefore) {
+  bool ended = false;
   while (!WaitOnExit(StopPollMs)) {
     if (ScriptStopRequested()) {
       FProcess->End(EndGrace);
+      ended = true;
       break;
     }
+  }
+  // A stop signal sent to the whole group (a terminal's Ctrl+C) may have
+  // ended the child before this process took it: by the time the child's
+  // end is seen the signal is at least pending here, and the stop it asks
+  // for is served before the caller goes on with that exit code.
+  if (!SignalledBefore && StopSignalCame()) {
+    AwaitStopSignalServed();
+    if (!ended) FProcess->EndWhatOutlivedIt(EndGrace);
   }
   return ExitCode();
 }
@@ -481,21 +587,12 @@ std::unique_ptr<TRunningProcessPiped> StartProcessPiped(const std::string& Execu
       std::make_unique<TChildProcess>(Executable, Params, Cwd, Env, true, Options));
 }
 
-namespace {
-
-TProcessExitCode FinishCollecting(TRunningProcess& Process, std::string& Output) {
-  Output = Process.ReadUntilExit(0);
-  return Process.Finish();
-}
-
-}  // namespace
-
 TProcessExitCode RunProcess(const std::string& Executable, const TStringArray& Params) {
   return StartProcess(Executable, Params)->Finish();
 }
 
 TProcessExitCode RunProcess(const std::string& Executable, const TStringArray& Params, std::string& Output) {
-  return FinishCollecting(*StartProcessPiped(Executable, Params), Output);
+  return StartProcessPiped(Executable, Params)->Finish(Output);
 }
 
 TProcessOutcome RunProcessWithTimeout(const std::string& Executable, const TStringArray& Params, int32_t Timeout,
@@ -563,8 +660,8 @@ bool RunTavikScript(const std::string& Script, const TStringArray& Params) {
 }
 
 bool RunTavikScript(const std::string& Script, const TStringArray& Params, std::string& Output) {
-  auto process = StartProcessPiped(TavikExecutable(), ScriptArguments(OptionParams(Params), Script), TavikFolder());
-  return FinishCollecting(*process, Output) == 0;
+  return StartProcessPiped(TavikExecutable(), ScriptArguments(OptionParams(Params), Script), TavikFolder())
+             ->Finish(Output) == 0;
 }
 
 std::unique_ptr<TRunningProcess> StartTavikScript(const std::string& Script, const TStringArray& Params) {

@@ -49,16 +49,27 @@ public:
   bool Terminate(int32_t AExitCode);
   // Waits for the child's end and gives its exit code. A stop of the calling
   // script code (ScriptStopRequested) must not wait for a program that may
-  // run for ever, nor leave it running: it ends the child and everything the
-  // child started as a terminal's Ctrl+C would (SIGTERM, SIGKILL to what is
-  // left after 2 s) and the wait with it, and the stop is served next, so no
-  // code goes on with that exit code. What the child started is found by the
-  // parent ids: a program whose starter ended before the stop (a daemon) is
-  // not reached. The child stays in this process's group, so that it can
-  // read and set up a terminal this process has (a background group cannot:
-  // SIGTTIN), and the group's kills (a terminal's Ctrl+C, the IDE's) reach
-  // it as they reach the script.
+  // run for ever, nor leave it running: it ends the child and everything
+  // below it as a terminal's Ctrl+C would (SIGTERM, SIGKILL to what is left
+  // after 2 s), and the wait with it, and the stop is served next, so no
+  // code goes on with that exit code. Each signal goes to the tree stopped
+  // (SIGSTOP) and looked at again until it has started nothing more, so that
+  // what it forks meanwhile is ended too; its processes are reached by id
+  // and start time, each through a descriptor opened for that one signal,
+  // so a tree of any size is ended whole. What the child started is found
+  // by the parent ids: a process whose starter ended before the stop (a
+  // daemon) is not reached. A stop signal that ends the child of itself (a
+  // terminal signals its whole foreground group) is a stop too: the wait
+  // returns once the stop was asked for, and what survived the signal below
+  // the child (a shell's background jobs ignore SIGINT) is ended as the
+  // tree would have been: the processes of this group started since the
+  // child whose parent is outside the group. The child stays in this
+  // process's group, so that it can read and set up a terminal this process
+  // has (a background group cannot: SIGTTIN), and the group's kills (a
+  // terminal's Ctrl+C, the IDE's) reach it as they reach the script.
   TProcessExitCode Finish();
+  // The same, collecting what the child writes until it ends.
+  TProcessExitCode Finish(std::string& Output);
 
   // Reading and writing need the pipes of a piped start; without them reads
   // give nothing and writes 0. A write to a child that has gone returns 0.
@@ -84,6 +95,9 @@ public:
   bool WaitForOutput(int32_t Timeout);
 
 private:
+  // SignalledBefore: a stop signal had come before the wait began, so it is
+  // no news of this wait.
+  TProcessExitCode FinishAfter(bool SignalledBefore);
 
   std::unique_ptr<TChildProcess> FProcess;
   TProcessID FPID;
@@ -109,7 +123,10 @@ struct TPipedStartOptions {
 // A non-empty Env (NAME=value entries) is the child's whole environment; an
 // empty one passes this process's. Cwd, when not empty, is the child's
 // working folder. A name without "/" is looked up in PATH. Raises when the
-// program cannot be started.
+// program cannot be started. A started program runs on after a stop of the
+// script (the stop code, the IDE's first Stop, a signal to the script's
+// process alone), but a Ctrl+C typed in the script's terminal reaches it: it
+// stays in the script's process group, which the terminal signals whole.
 std::unique_ptr<TRunningProcess> StartProcess(const std::string& Executable, const TStringArray& Params,
                                               const std::string& Cwd = "", const TStringArray& Env = {});
 std::unique_ptr<TRunningProcessPiped> StartProcessPiped(const std::string& Executable, const TStringArray& Params,

@@ -41,6 +41,13 @@ TEST(Processes, AChildIsThereUntilItEndsAndGoneAsAZombie) {
   EXPECT_EQ(stat.Parent, ::getpid());
   EXPECT_EQ(stat.Group, child);
   EXPECT_NE(stat.State, 'Z');
+  // Read past the name that holds blanks and parentheses: the child started
+  // after this process, and the start stays as the process ends.
+  TProcessStat own;
+  ASSERT_TRUE(ReadProcessStat(::getpid(), own));
+  EXPECT_GT(own.StartTime, 0u);
+  EXPECT_GE(stat.StartTime, own.StartTime);
+  const unsigned long long started = stat.StartTime;
   EXPECT_FALSE(ProcessGone(child));
   std::vector<pid_t> listed;
   ForEachProcess([&listed](pid_t pid) { listed.push_back(pid); });
@@ -52,6 +59,7 @@ TEST(Processes, AChildIsThereUntilItEndsAndGoneAsAZombie) {
   ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);
   ASSERT_TRUE(ReadProcessStat(child, stat));
   EXPECT_EQ(stat.State, 'Z');
+  EXPECT_EQ(stat.StartTime, started);
   EXPECT_TRUE(ProcessGone(child));
   ASSERT_EQ(::waitpid(child, nullptr, 0), child);
   EXPECT_TRUE(ProcessGone(child));

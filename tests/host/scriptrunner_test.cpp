@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/prctl.h>
@@ -16,8 +17,10 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <regex>
 #include <sstream>
@@ -861,6 +864,37 @@ bool WaitForTerminalOutput(int master, std::string& soFar, const std::string& te
   return true;
 }
 
+
+// The real executable in a session of its own whose terminal is a new one,
+// as a login's shell runs a command in the foreground; its group is its id.
+// With oneProcessor all its threads run on the processor this one is on.
+// Gives its id and the terminal's master side (-1 when there is none).
+pid_t StartInTerminal(const std::vector<std::string>& arguments, int& master, bool oneProcessor = false) {
+  master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return -1;
+  const std::string terminal = ::ptsname(master);
+  std::vector<std::string> args = {TAVIK_EXECUTABLE};
+  args.insert(args.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::setsid();
+    if (oneProcessor) {
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(::sched_getcpu(), &one);
+      ::sched_setaffinity(0, sizeof one, &one);
+    }
+    const int slave = ::open(terminal.c_str(), O_RDWR);
+    for (int fd : {0, 1, 2}) ::dup2(slave, fd);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  return child;
+}
+
 }  // namespace
 
 // From a terminal, a program the script runs reads what the user types
@@ -870,25 +904,9 @@ TEST(ScriptRunner, AProgramRunFromAScriptInATerminalReadsIt) {
   const std::string script = dir.Add(
       "reads.tavik", "begin\n  WriteLn('reading');\n"
                      "  RunProcess('/bin/sh', ['-c', 'read line; echo \"got $line\"; sleep 619']);\nend.\n");
-  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(::grantpt(master), 0);
-  ASSERT_EQ(::unlockpt(master), 0);
-  const std::string terminal = ::ptsname(master);
-  std::vector<std::string> args = {TAVIK_EXECUTABLE, "--run", script};
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    // A session of its own whose terminal is the new one, as a login's shell
-    // runs a command in the foreground.
-    ::setsid();
-    const int slave = ::open(terminal.c_str(), O_RDWR);
-    for (int fd : {0, 1, 2}) ::dup2(slave, fd);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
+  int master = -1;
+  const pid_t child = StartInTerminal({"--run", script}, master);
+  ASSERT_GT(child, 0);
   std::string soFar;
   {
     THangGuard guard(child);
@@ -906,6 +924,220 @@ TEST(ScriptRunner, AProgramRunFromAScriptInATerminalReadsIt) {
     EXPECT_FALSE(guard.Fired);
   }
   ::close(master);
+}
+
+namespace {
+
+// A program text as a script's string literal.
+std::string Quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// A script that runs a shell program and says what comes after.
+std::string WaitsFor(const std::string& program) {
+  return "procedure Stopped; begin WriteLn('user terminated'); end;\n"
+         "begin\n  AddOnUserTerminate(@Stopped);\n  WriteLn('waiting');\n"
+         "  RunProcess('/bin/sh', ['-c', " + Quoted(program) + "]);\n  WriteLn('finished');\nend.\n";
+}
+
+// The children of a process that have not ended.
+std::vector<pid_t> LiveChildren(pid_t of = ::getpid()) {
+  std::vector<pid_t> children;
+  ForEachProcess([&children, of](pid_t pid) {
+    TProcessStat stat;
+    if (ReadProcessStat(pid, stat) && stat.Parent == of && !ProcessGone(pid)) children.push_back(pid);
+  });
+  return children;
+}
+
+// What a stop left of a program's tree: with this process a child
+// subreaper, whatever lost its parent comes back to it. They are killed.
+size_t OrphansLeft() {
+  const std::vector<pid_t> left = LiveChildren();
+  for (pid_t pid : left) ::kill(pid, SIGKILL);
+  for (pid_t pid : left) ::waitpid(pid, nullptr, 0);
+  return left.size();
+}
+
+char StateOf(pid_t pid) {
+  TProcessStat stat;
+  return ReadProcessStat(pid, stat) ? stat.State : 0;
+}
+
+// Whether a signal sent to the process as a whole waits there, taken by none
+// of its threads yet.
+bool SignalPending(pid_t pid, int signal) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("ShdPnd:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
+  return false;
+}
+
+bool WaitFor(const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+}  // namespace
+
+// A stop ends a program that starts processes all the while, also one that
+// ignores SIGTERM, with everything it started until its end: none is left
+// behind with its parent gone. By a stop signal, by the stop code and by a
+// terminal's Ctrl+C.
+TEST(ScriptRunner, AStopEndsWhatTheProgramStartsDuringTheStop) {
+  TScriptDir dir;
+  // SIGHUP ignored: in the terminal below the script process leads the
+  // session, and the hang-up its end sends to the foreground group would
+  // end what a stop left, as a shell the user typed in would not.
+  const std::string forks = "trap '' HUP; while :; do sleep 94 </dev/null >/dev/null 2>&1 & sleep 0.002; done";
+  const std::string programs[] = {forks, "trap '' TERM; " + forks};
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  for (const std::string& program : programs) {
+    const std::string script = dir.Add("forks.tavik", WaitsFor(program));
+    for (const bool byCode : {false, true}) {
+      pid_t child = 0;
+      std::unique_ptr<THangGuard> guard;
+      std::chrono::steady_clock::time_point stopped;
+      TTavikRunOptions options;
+      options.Started = [&](pid_t pid) {
+        child = pid;
+        guard = std::make_unique<THangGuard>(pid);
+      };
+      options.FeedInput = [&](int in, int out, std::string& soFar) {
+        ASSERT_TRUE(WaitForOutput(out, soFar, "waiting\n"));
+        // The shell has started its first sleeps.
+        ASSERT_GT(WaitForGrandchild(child), 0);
+        stopped = std::chrono::steady_clock::now();
+        if (byCode)
+          ASSERT_EQ(::write(in, Int32Bytes(1).data(), 4), 4);
+        else
+          ::kill(child, SIGTERM);
+      };
+      TTavikRun run = RunTavik({"--run", script}, options);
+      const auto took = std::chrono::steady_clock::now() - stopped;
+      guard.reset();
+      const std::string name = program + (byCode ? " by the stop code" : " by SIGTERM");
+      EXPECT_EQ(run.ExitCode, byCode ? 0 : 128 + SIGTERM) << name << run.Out;
+      EXPECT_NE(run.Out.find("waiting\nuser terminated\n"), std::string::npos) << run.Out;
+      EXPECT_EQ(run.Out.find("finished"), std::string::npos) << run.Out;
+      EXPECT_EQ(OrphansLeft(), 0u) << name;
+      std::printf("%s: stopped in %lld ms\n", name.c_str(),
+                  static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+    }
+    // A terminal's Ctrl+C reaches the shell too, which ends of it at once,
+    // before the script has taken it: its background jobs ignore SIGINT and
+    // lose their parent.
+    int master = -1;
+    const pid_t child = StartInTerminal({"--run", script}, master);
+    ASSERT_GT(child, 0);
+    {
+      THangGuard guard(child);
+      std::string soFar;
+      EXPECT_TRUE(WaitForTerminalOutput(master, soFar, "waiting")) << soFar;
+      EXPECT_GT(WaitForGrandchild(child), 0);
+      const auto stopped = std::chrono::steady_clock::now();
+      EXPECT_EQ(::write(master, "\x03", 1), 1);
+      int status = 0;
+      EXPECT_EQ(::waitpid(child, &status, 0), child);
+      const auto took = std::chrono::steady_clock::now() - stopped;
+      EXPECT_TRUE(WaitForTerminalOutput(master, soFar)) << soFar;
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGINT) << program << " " << status;
+      EXPECT_EQ(soFar.find("finished"), std::string::npos) << soFar;
+      EXPECT_FALSE(guard.Fired);
+      EXPECT_EQ(OrphansLeft(), 0u) << program << " by Ctrl+C";
+      std::printf("%s by Ctrl+C: stopped in %lld ms\n", program.c_str(),
+                  static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+    }
+    ::close(master);
+  }
+  ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
+// A stop reaches every process of a tree larger than the files the script
+// process may open (a descriptor per process would run out).
+TEST(ScriptRunner, AStopEndsATreeOfMoreProcessesThanOpenFiles) {
+  TScriptDir dir;
+  const std::string script = dir.Add(
+      "many.tavik", WaitsFor("i=0; while [ $i -lt 1500 ]; do sleep 94 </dev/null >/dev/null 2>&1 & i=$((i+1)); "
+                             "done; echo started; wait"));
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  pid_t child = 0;
+  std::unique_ptr<THangGuard> guard;
+  std::chrono::steady_clock::time_point stopped;
+  TTavikRunOptions options;
+  options.Executable = "/bin/sh";
+  options.Started = [&](pid_t pid) {
+    child = pid;
+    guard = std::make_unique<THangGuard>(pid);
+  };
+  options.FeedInput = [&](int, int out, std::string& soFar) {
+    ASSERT_TRUE(WaitForOutput(out, soFar, "started\n"));
+    stopped = std::chrono::steady_clock::now();
+    ::kill(child, SIGTERM);
+  };
+  TTavikRun run = RunTavik({"-c", "ulimit -n 1024 && exec \"$0\" \"$@\"", TAVIK_EXECUTABLE, "--run", script}, options);
+  const auto took = std::chrono::steady_clock::now() - stopped;
+  guard.reset();
+  EXPECT_EQ(run.ExitCode, 128 + SIGTERM) << run.Out << run.Err;
+  EXPECT_EQ(run.Out.find("finished"), std::string::npos) << run.Out;
+  EXPECT_EQ(OrphansLeft(), 0u);
+  ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+  std::printf("1,500 children stopped in %lld ms\n",
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+}
+
+// A stop signal sent to the whole group, a terminal's Ctrl+C or a kill of
+// the group, ends the program the script waits for and the script: the
+// script is stopped there, whichever of the two takes the signal first. Made
+// so that the program has ended before the script process runs again: the
+// script process is held stopped while the signal reaches both. On one
+// processor its threads take turns, and the one that reaps the program
+// tends to run before the one that hands the stop on (without the check
+// for a stop signal on its way, most rounds went on to 'finished').
+TEST(ScriptRunner, AStopSignalToTheGroupStopsTheScriptThatWaitsForItsProgram) {
+  TScriptDir dir;
+  const std::string script = dir.Add("waits.tavik", WaitsFor("exec sleep 619"));
+  for (const int signal : {SIGINT, SIGTERM}) {
+    for (int round = 0; round < 8; ++round) {
+      int master = -1;
+      const pid_t child = StartInTerminal({"--run", script}, master, true);
+      ASSERT_GT(child, 0);
+      THangGuard guard(child);
+      std::string soFar;
+      EXPECT_TRUE(WaitForTerminalOutput(master, soFar, "waiting")) << soFar;
+      pid_t program = 0;
+      EXPECT_TRUE(WaitFor([&] {
+        const std::vector<pid_t> children = LiveChildren(child);
+        program = children.empty() ? 0 : children.front();
+        return program > 0 && StateOf(program) == 'S';
+      }));
+      ::kill(child, SIGSTOP);
+      EXPECT_TRUE(WaitFor([&] { return StateOf(child) == 'T'; }));
+      if (signal == SIGINT)
+        EXPECT_EQ(::write(master, "\x03", 1), 1);
+      else
+        ::kill(-child, signal);
+      EXPECT_TRUE(WaitFor([&] { return StateOf(program) == 'Z' && SignalPending(child, signal); }))
+          << StateOf(program);
+      ::kill(child, SIGCONT);
+      int status = 0;
+      EXPECT_EQ(::waitpid(child, &status, 0), child);
+      EXPECT_TRUE(WaitForTerminalOutput(master, soFar)) << soFar;
+      ::close(master);
+      const std::string name = std::string(signal == SIGINT ? "Ctrl+C" : "SIGTERM") + " round " +
+                               std::to_string(round);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + signal) << name << " " << status;
+      EXPECT_NE(soFar.find("user terminated"), std::string::npos) << name << soFar;
+      EXPECT_EQ(soFar.find("finished"), std::string::npos) << name << soFar;
+      EXPECT_FALSE(guard.Fired) << name;
+    }
+  }
 }
 
 // Garbage on the channel closes it: the script's later requests fail with a
