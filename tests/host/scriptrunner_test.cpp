@@ -524,19 +524,14 @@ private:
 bool WaitForAnotherInGroup(pid_t group) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   do {
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-      const std::string name = entry.path().filename().string();
-      if (name.find_first_not_of("0123456789") != std::string::npos || std::stoi(name) == group) continue;
-      std::ifstream in(entry.path() / "stat");
-      std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      // pid (name) state ppid pgrp ...: the name may hold blanks and parentheses.
-      const size_t close = stat.rfind(')');
-      if (close == std::string::npos) continue;
-      std::istringstream fields(stat.substr(close + 1));
-      std::string state;
-      pid_t parent = 0, pgrp = 0;
-      if (fields >> state >> parent >> pgrp && pgrp == group) return true;
-    }
+    // A process may end between the listing and the read of its stat:
+    // core's reader says so instead of throwing from the stream.
+    bool found = false;
+    ForEachProcess([&found, group](pid_t pid) {
+      TProcessStat stat;
+      if (pid != group && ReadProcessStat(pid, stat) && stat.Group == group) found = true;
+    });
+    if (found) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   } while (std::chrono::steady_clock::now() < end);
   return false;
