@@ -490,6 +490,10 @@ void TTavikTextControl::resizeEvent(QResizeEvent* Event) {
   UpdateScrollBars();
 }
 
+void TTavikTextControl::inputMethodEvent(QInputMethodEvent* Event) {
+  WithChangesAnnouncedAfter([&] { QsciScintilla::inputMethodEvent(Event); });
+}
+
 void TTavikTextControl::showEvent(QShowEvent* Event) {
   QsciScintilla::showEvent(Event);
   PlaceScrollBars();

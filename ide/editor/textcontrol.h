@@ -126,6 +126,8 @@ public:
 protected:
   void resizeEvent(QResizeEvent* Event) override;
   void showEvent(QShowEvent* Event) override;
+  // An input method's text is typed as a key's is.
+  void inputMethodEvent(QInputMethodEvent* Event) override;
   void ApplyColors();
   // Applies FFont and the antialiasing to the component's styles.
   virtual void ApplyFont();

@@ -93,7 +93,8 @@ int TTextControlAccessible::selectionCount() const { return Control()->HasSelect
 void TTextControlAccessible::addSelection(int StartOffset, int EndOffset) { setSelection(0, StartOffset, EndOffset); }
 
 void TTextControlAccessible::removeSelection(int SelectionIndex) {
-  if (SelectionIndex == 0) Control()->SendScintilla(B::SCI_SETEMPTYSELECTION, Control()->SendScintilla(B::SCI_GETCURRENTPOS));
+  if (SelectionIndex == 0)
+    Control()->SendScintilla(B::SCI_SETEMPTYSELECTION, Control()->SendScintilla(B::SCI_GETCURRENTPOS));
 }
 
 void TTextControlAccessible::setSelection(int SelectionIndex, int StartOffset, int EndOffset) {
@@ -191,13 +192,15 @@ QRect TTextControlAccessible::characterRect(int Offset) const {
   const bool sameLine = after > position && c->SendScintilla(B::SCI_LINEFROMPOSITION, (unsigned long)after) ==
                                                 c->SendScintilla(B::SCI_LINEFROMPOSITION, (unsigned long)position);
   const int width = sameLine ? int(c->SendScintilla(B::SCI_POINTXFROMPOSITION, 0UL, after)) - x : c->CharWidth();
-  const int height = int(c->SendScintilla(B::SCI_TEXTHEIGHT, c->SendScintilla(B::SCI_LINEFROMPOSITION, (unsigned long)position)));
+  const int height =
+      int(c->SendScintilla(B::SCI_TEXTHEIGHT, c->SendScintilla(B::SCI_LINEFROMPOSITION, (unsigned long)position)));
   return QRect(c->viewport()->mapToGlobal(QPoint(x, y)), QSize(std::max(1, width), height));
 }
 
 int TTextControlAccessible::offsetAtPoint(const QPoint& Point) const {
   const QPoint local = Control()->viewport()->mapFromGlobal(Point);
-  const long position = Control()->SendScintilla(B::SCI_POSITIONFROMPOINTCLOSE, (unsigned long)local.x(), long(local.y()));
+  const long position =
+      Control()->SendScintilla(B::SCI_POSITIONFROMPOINTCLOSE, (unsigned long)local.x(), long(local.y()));
   return position < 0 ? -1 : CharacterOffset(Control(), position);
 }
 

@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <algorithm>
@@ -162,6 +163,12 @@ TEST_F(AssistedEditing, TheTextItKnowsFollowsEachEditToldOnce) {
          Editor->SetCaret(10, 8);
          Key(Qt::Key_Return, Qt::NoModifier, "\r");
        }},
+      {"an input method's text", [&] {
+         Editor->SetCaret(12, 4);
+         QInputMethodEvent commit;
+         commit.setCommitString("\u00e4\u00f6");
+         QApplication::sendEvent(Editor.get(), &commit);
+       }},
       {"the screen reader's own edit", [&] {
          QAccessible::queryAccessibleInterface(Editor.get())->editableTextInterface()->replaceText(20, 30, "\u00e4z");
        }},
@@ -207,8 +214,8 @@ TEST_F(AssistedEditing, AKeyAtTheEndOfALongFileCostsWhatOneAtTheTopDoes) {
   for (int i = 0; i < Lines; ++i) text += "  WriteLn('\xC3\xA4', " + std::to_string(i) + ");\n";
   Load(text);
   TReading reading;
-  // The best of a few runs of keys typed at the end of Line, each read as a
-  // screen reader reads it; top and end take turns, so that a busy machine
+  // The best of a few runs of keys and input method texts typed at the end
+  // of Line, each read as a screen reader reads it; top and end take turns, so that a busy machine
   // weighs on both alike. A run starts once the text up to the line is
   // styled: a key at the top leaves the rest of the file to style again in
   // idle time, which is no cost of the keys at the end.
@@ -221,7 +228,13 @@ TEST_F(AssistedEditing, AKeyAtTheEndOfALongFileCostsWhatOneAtTheTopDoes) {
     QApplication::processEvents();
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 10; ++i) {
-      Key(Qt::Key_X, Qt::NoModifier, "x");
+      if (i % 2 == 0) {
+        Key(Qt::Key_X, Qt::NoModifier, "x");
+      } else {
+        QInputMethodEvent commit;
+        commit.setCommitString("\u00e4");
+        QApplication::sendEvent(Editor.get(), &commit);
+      }
       QApplication::processEvents();
       reading = Read(Editor.get());
     }
