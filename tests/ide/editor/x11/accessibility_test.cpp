@@ -188,6 +188,49 @@ TEST_F(AssistedEditing, TheTextItKnowsFollowsEachEditToldOnce) {
 }
 
 
+
+TEST_F(AssistedEditing, WhatItReadsCountsCharacters) {
+  Load("  WriteLn('\xC3\xA4\xC3\xB6', x);\nend;\n");
+  QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(Editor.get())->textInterface();
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->text(0, -1), Known);
+  EXPECT_EQ(text->characterCount(), Known.size());
+  using A = QAccessible;
+  const struct {
+    const char* Name;
+    std::function<QString(int*, int*)> Read;
+    QString Expected;
+    int Start, End;
+  } reads[] = {
+      {"a two-byte letter", [&](int* s, int* e) { return text->textAtOffset(12, A::CharBoundary, s, e); }, "\u00f6", 12, 13},
+      {"a word", [&](int* s, int* e) { return text->textAtOffset(4, A::WordBoundary, s, e); }, "WriteLn", 2, 9},
+      {"the word after", [&](int* s, int* e) { return text->textAfterOffset(4, A::WordBoundary, s, e); }, "('", 9, 11},
+      {"the space before", [&](int* s, int* e) { return text->textBeforeOffset(4, A::WordBoundary, s, e); }, "  ", 0, 2},
+      {"a word of two-byte letters", [&](int* s, int* e) { return text->textAtOffset(12, A::WordBoundary, s, e); },
+       "\u00e4\u00f6", 11, 13},
+      {"the second line", [&](int* s, int* e) { return text->textAtOffset(21, A::LineBoundary, s, e); }, "end;\n", 20, 25},
+      {"the line before", [&](int* s, int* e) { return text->textBeforeOffset(21, A::LineBoundary, s, e); },
+       "  WriteLn('\u00e4\u00f6', x);\n", 0, 20},
+      {"nothing after the end", [&](int* s, int* e) { return text->textAfterOffset(21, A::LineBoundary, s, e); }, "", 25,
+       25},
+  };
+  for (const auto& r : reads) {
+    int start = -1, end = -1;
+    EXPECT_EQ(r.Read(&start, &end), r.Expected) << r.Name;
+    EXPECT_EQ(start, r.Start) << r.Name;
+    EXPECT_EQ(end, r.End) << r.Name;
+  }
+  text->setSelection(0, 11, 15);
+  int start = -1, end = -1;
+  text->selection(0, &start, &end);
+  EXPECT_EQ(Editor->selectedText(), "\u00e4\u00f6',");
+  EXPECT_EQ(std::make_pair(start, end), std::make_pair(11, 15));
+  text->setCursorPosition(13);
+  EXPECT_EQ(text->cursorPosition(), 13);
+  EXPECT_EQ(Editor->CaretColumn(), 16) << "the byte after the two letters";
+  EXPECT_EQ(text->offsetAtPoint(text->characterRect(12).center()), 12);
+}
+
 // What a screen reader asks once the caret has moved: where the caret is and
 // the line it is on.
 struct TReading {
