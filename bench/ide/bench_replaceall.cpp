@@ -7,27 +7,18 @@
 // options: 0 whole words with matching case ("Count", with look-alikes
 // beside it that stay), 1 neither ("inc(" in any case).
 // BM_ReplaceAllAccessible: the same with an assistive technology's bus, as
-// a screen reader has it. Qt's bridge to it needs the X display, so with
-// DISPLAY set the program runs these cases after the others in a process of
-// its own (itself with --accessible), with an AT-SPI bus of its own.
-#include <spawn.h>
-#include <sys/wait.h>
-
+// a screen reader has it (accessible_bench.h).
 #include <QAccessible>
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "ide/editor/editor.h"
 #include "ide/editor/editor_commands.h"
 #include "ide/editor/editor_findreplace.h"
-#include "ide_bench.h"
-#include "tests/ide/accessibility_bus.h"
+#include "accessible_bench.h"
 
 namespace {
 
@@ -168,44 +159,8 @@ void Register(const char* Name) {
       ->Iterations(3);
 }
 
-// This program again with --accessible and the arguments; its exit code.
-int RunAccessible(std::vector<std::string> Arguments) {
-  Arguments.insert(Arguments.begin(), {"bench_replaceall", "--accessible"});
-  std::vector<char*> args;
-  for (std::string& a : Arguments) args.push_back(a.data());
-  args.push_back(nullptr);
-  std::fflush(stdout);
-  pid_t child = 0;
-  if (posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, args.data(), environ) != 0) return 1;
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::string(argv[1]) == "--accessible") {
-    argv[1] = argv[0];
-    ++argv, --argc;
-    TAccessibilityBus bus;
-    if (!bus.Started()) {
-      std::fprintf(stderr, "BM_ReplaceAllAccessible skipped: no AT-SPI bus (%s and dbus-daemon)\n",
-                   TAccessibilityBus::Launcher);
-      return 0;
-    }
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    Register("BM_ReplaceAllAccessible");
-    return RunIdeBenchmarks(argc, argv, [] {
-      if (TAccessibilityBus::WaitUntilActive()) return;
-      std::fprintf(stderr, "The accessibility bridge did not come up on the bus\n");
-      std::exit(1);
-    });
-  }
-  // The benchmark library takes its own arguments out of argv.
-  const std::vector<std::string> arguments(argv + 1, argv + argc);
-  Register("BM_ReplaceAll");
-  const int result = RunIdeBenchmarks(argc, argv);
-  if (result != 0 || std::getenv("DISPLAY") == nullptr) return result;
-  return RunAccessible(arguments);
+  return RunIdeBenchmarksWithAndWithoutAccessibility(argc, argv, "BM_ReplaceAll", Register);
 }

@@ -3,28 +3,25 @@
 #include <Qsci/qscilexer.h>
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QResizeEvent>
 #include <algorithm>
 #include <string_view>
-#include <tuple>
 #include <utility>
 
 #include "core/settings.h"
 #include "ide/controls/colors.h"
 #include "ide/controls/component_scrollbar.h"
 #include "ide/controls/component_theme.h"
+#include "ide/editor/textcontrol_accessible.h"
 
 namespace {
 
 // The component's own accessible interface counts the characters from the
-// document's start on every caret move, which makes a key at the end of a
-// long file slow. While no assistive technology listens, our controls get
-// the plain widget interface instead; with one active, the component's.
-QAccessibleInterface* PlainAccessibleWhileInactive(const QString&, QObject* Object) {
-  if (QAccessible::isActive()) return nullptr;
+// document's start for every question and every caret move, which makes a
+// key at the end of a long file slow: our controls get one of their own.
+QAccessibleInterface* TextControlAccessible(const QString&, QObject* Object) {
   auto* control = dynamic_cast<TTavikTextControl*>(Object);
-  return control != nullptr ? new QAccessibleWidget(control, QAccessible::EditableText) : nullptr;
+  return control != nullptr ? new TTextControlAccessible(control) : nullptr;
 }
 
 // Every bit a change's own notice carries; the notices before a change
@@ -52,11 +49,10 @@ TTavikTextControl::TTavikTextControl(QWidget* Owner) : QsciScintilla(Owner) {
   // Installed after the component's factory (its base constructor installs
   // it), so this one is asked first. The interface the component made while
   // it was being built goes, so that the next query comes here.
-  static const bool installed = (QAccessible::installFactory(PlainAccessibleWhileInactive), true);
+  static const bool installed = (QAccessible::installFactory(TextControlAccessible), true);
   (void)installed;
-  if (!QAccessible::isActive())
-    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(this))
-      QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+  if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(this))
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
   SendScintilla(SCI_SETCODEPAGE, SC_CP_UTF8);
   setUtf8(true);
   VertScrollBar = new TTavikScrollBar(Qt::Vertical, this);
@@ -89,7 +85,10 @@ TTavikTextControl::TTavikTextControl(QWidget* Owner) : QsciScintilla(Owner) {
   FFont = font;
   SetFontAntialiasing(true);
 
-  connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { UpdateScrollBars(); });
+  connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
+    UpdateScrollBars();
+    if (updated & (SC_UPDATE_CONTENT | SC_UPDATE_SELECTION)) TellCaret();
+  });
   connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
           [this](int position, int type, const char*, int length, int added, int, int, int, int, int) {
             if (FHold != nullptr && (type & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE)))
@@ -337,25 +336,34 @@ void TTavikTextControl::WithChangesAnnouncedAfter(const std::function<void()>& C
   if (hold.Assistive && !held.empty()) TellAccessibility(hold);
 }
 
+namespace {
+
+std::string_view TextRange(const QsciScintillaBase* Text, long Start, long End) {
+  if (End <= Start) return {};
+  return {reinterpret_cast<const char*>(Text->SendScintilla(QsciScintillaBase::SCI_GETRANGEPOINTER,
+                                                            (unsigned long)Start, End - Start)),
+          size_t(End - Start)};
+}
+
+}  // namespace
+
 void TTavikTextControl::HoldChange(int Position, int Type, int Length) {
   THold& hold = *FHold;
   const bool insert = (Type & SC_MOD_BEFOREINSERT) != 0;
   if (hold.Assistive) {
-    // A single change is told as itself; for more, the text before the
-    // first is made once, as the second begins, from the text now with the
-    // first taken back.
-    if (hold.Changes.empty() && !insert)
-      hold.FirstDeleted.assign(
-          reinterpret_cast<const char*>(SendScintilla(SCI_GETRANGEPOINTER, (unsigned long)Position, long(Length))),
-          size_t(Length));
-    if (hold.Changes.size() == 1) {
-      const THeldChange& first = hold.Changes[0];
-      const long length = SendScintilla(SCI_GETLENGTH);
-      std::string& before =
-          hold.Before.emplace(reinterpret_cast<const char*>(SendScintilla(SCI_GETCHARACTERPOINTER)), size_t(length));
-      if (first.Type & SC_MOD_INSERTTEXT) before.erase(size_t(first.Position), size_t(first.Length));
-      else before.insert(size_t(first.Position), hold.FirstDeleted);
+    // The span grows over the text this change touches; what it takes in
+    // from outside is as the assistive technology knows it still.
+    const long end = insert ? Position : long(Position) + Length;
+    if (hold.Changes.empty()) hold.From = hold.To = Position;
+    if (Position < hold.From) {
+      hold.Ahead.emplace_back(TextRange(this, Position, hold.From));
+      hold.From = Position;
     }
+    if (end > hold.To) {
+      hold.Known += TextRange(this, hold.To, end);
+      hold.To = end;
+    }
+    hold.To += insert ? Length : -Length;
   }
   const int performed = Type & (SC_PERFORMED_USER | SC_PERFORMED_UNDO | SC_PERFORMED_REDO);
   hold.Changes.push_back({Position, (insert ? SC_MOD_INSERTTEXT : SC_MOD_DELETETEXT) | performed, Length, LineCount(),
@@ -382,29 +390,17 @@ std::pair<size_t, size_t> SharedEnds(std::string_view A, std::string_view B) {
 }  // namespace
 
 void TTavikTextControl::TellAccessibility(const THold& Hold) {
-  size_t head = 0;
-  QString removed, inserted;
-  if (const THeldChange& first = Hold.Changes[0]; !Hold.Before) {
-    // The range alone, which leaves the component's gap where the key put it.
-    head = size_t(first.Position);
-    if (first.Type & SC_MOD_INSERTTEXT)
-      inserted = QString::fromUtf8(
-          reinterpret_cast<const char*>(SendScintilla(SCI_GETRANGEPOINTER, (unsigned long)head, long(first.Length))),
-          first.Length);
-    else
-      removed = QString::fromUtf8(Hold.FirstDeleted.data(), qsizetype(Hold.FirstDeleted.size()));
-  } else {
-    const long length = SendScintilla(SCI_GETLENGTH);
-    const std::string_view now(reinterpret_cast<const char*>(SendScintilla(SCI_GETCHARACTERPOINTER)), size_t(length));
-    const std::string& before = *Hold.Before;
-    size_t tail = 0;
-    std::tie(head, tail) = SharedEnds(before, now);
-    removed = QString::fromUtf8(before.data() + head, qsizetype(before.size() - tail - head));
-    inserted = QString::fromUtf8(now.data() + head, qsizetype(now.size() - tail - head));
-  }
+  std::string before;
+  for (auto piece = Hold.Ahead.rbegin(); piece != Hold.Ahead.rend(); ++piece) before += *piece;
+  before += Hold.Known;
+  // Read in place: for a single key's change this leaves the component's
+  // gap where the key put it.
+  const std::string_view now = TextRange(this, Hold.From, Hold.To);
+  const auto [head, tail] = SharedEnds(before, now);
+  const QString removed = QString::fromUtf8(before.data() + head, qsizetype(before.size() - tail - head));
+  const QString inserted = QString::fromUtf8(now.data() + head, qsizetype(now.size() - tail - head));
   if (removed.isEmpty() && inserted.isEmpty()) return;
-  // Offsets in characters, as the component's own accessible text counts them.
-  const int offset = int(SendScintilla(SCI_COUNTCHARACTERS, 0UL, long(head)));
+  const int offset = CharacterOffset(this, Hold.From + long(head));
   if (removed.isEmpty()) {
     QAccessibleTextInsertEvent event(this, offset, inserted);
     QAccessible::updateAccessibility(&event);
@@ -415,6 +411,15 @@ void TTavikTextControl::TellAccessibility(const THold& Hold) {
     QAccessibleTextUpdateEvent event(this, offset, removed, inserted);
     QAccessible::updateAccessibility(&event);
   }
+}
+
+void TTavikTextControl::TellCaret() {
+  if (!QAccessible::isActive()) return;
+  const int offset = CharacterOffset(this, SendScintilla(SCI_GETCURRENTPOS));
+  if (offset == FToldCaret) return;
+  FToldCaret = offset;
+  QAccessibleTextCursorEvent event(this, offset);
+  QAccessible::updateAccessibility(&event);
 }
 
 int TTavikTextControl::LineLengthAt(long Line) const {
@@ -483,6 +488,10 @@ void TTavikTextControl::resizeEvent(QResizeEvent* Event) {
   QsciScintilla::resizeEvent(Event);
   PlaceScrollBars();
   UpdateScrollBars();
+}
+
+void TTavikTextControl::inputMethodEvent(QInputMethodEvent* Event) {
+  WithChangesAnnouncedAfter([&] { QsciScintilla::inputMethodEvent(Event); });
 }
 
 void TTavikTextControl::showEvent(QShowEvent* Event) {

@@ -7,7 +7,6 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -119,13 +118,16 @@ public:
   // changes announced after it, to every listener but the component's
   // accessibility support: a key then costs the same at the end of a long
   // file as at its top. While an assistive technology listens, it is told
-  // of them once after, as the one change of the span they cover: thousands
-  // of replacements cost one count of the characters, not one each.
+  // of them once after, as the one change of the span they cover: a key's
+  // changes cost their span, thousands of replacements one pass over
+  // theirs, not a count of the characters from the document's start each.
   void WithChangesAnnouncedAfter(const std::function<void()>& Change);
 
 protected:
   void resizeEvent(QResizeEvent* Event) override;
   void showEvent(QShowEvent* Event) override;
+  // An input method's text is typed as a key's is.
+  void inputMethodEvent(QInputMethodEvent* Event) override;
   void ApplyColors();
   // Applies FFont and the antialiasing to the component's styles.
   virtual void ApplyFont();
@@ -146,16 +148,21 @@ private:
   // What WithChangesAnnouncedAfter holds while Change runs.
   struct THold {
     std::vector<THeldChange> Changes;
-    // With an assistive technology listening: the first change's deleted
-    // text, and from the second change on the text as it was before the
-    // first, which is what the assistive technology knows.
+    // With an assistive technology listening: the span of the text now
+    // that the changes so far cover, From..To (bytes), and the text it
+    // held before them, which is what the assistive technology knows: the
+    // pieces taken in at its start (the latest last) and then Known. A
+    // key's changes cost their span, not the document.
     bool Assistive = false;
-    std::string FirstDeleted;
-    std::optional<std::string> Before;
+    long From = 0, To = 0;
+    std::vector<std::string> Ahead;
+    std::string Known;
   };
   void HoldChange(int Position, int Type, int Length);
-  // Tells the assistive technology of the held changes.
+  // Tells the assistive technology of the held changes, as one change.
   void TellAccessibility(const THold& Hold);
+  // Tells it of the caret's offset when that moved.
+  void TellCaret();
   int LineLengthAt(long Line) const;  // 0-based line
   bool MeasureLines(long Position, int Added);
   bool NoteDeletion(long Position);
@@ -167,5 +174,6 @@ private:
   bool FUpdatingBars = false;
   bool FBarsQueued = false;
   THold* FHold = nullptr;  // while a change is held
+  int FToldCaret = -1;     // the caret's offset the assistive technology knows
   int FLongestLine = 0;
 };
