@@ -591,15 +591,17 @@ ETypingEnd TTavikNativeInterface_Linux::KeySend(const char* Text, int32_t TextLe
   // The text's window must be there and shown when a key goes down: with
   // the server grabbed from the check to the press, it cannot go or hide in
   // between, and a key never reaches the window that would have the focus
-  // after it.
-  auto pressWhileThere = [&](uint8_t code) {
-    if (Window == 0) {
-      sendKey(code, true);
+  // after it. Under the same grab the lease learns which window reads a
+  // lent key.
+  auto pressWhileThere = [&](const TKeyChoice& key) {
+    if (Window == 0 && !key.Lent) {
+      sendKey(key.Code, true);
       return true;
     }
     TServerGrab grab(x);
-    if (!WindowShown(x, Window)) return false;
-    sendKey(code, true);
+    if (Window != 0 && !WindowShown(x, Window)) return false;
+    if (key.Lent) lease.Pressing();
+    sendKey(key.Code, true);
     return true;
   };
   ETypingEnd end = ETypingEnd::TYPED;
@@ -625,7 +627,7 @@ ETypingEnd TTavikNativeInterface_Linux::KeySend(const char* Text, int32_t TextLe
       // A lent code carries its keysym on every level; a key of the mapping
       // is chosen only where the mapping's modifier keys reach its keysym.
       hold(key.Code == 0 || key.Lent ? TTypingModifiers{} : *levels->ModifiersFor(key.Code, chars[i].Sym));
-      if (!pressWhileThere(key.Code)) {
+      if (!pressWhileThere(key)) {
         end = ETypingEnd::WINDOW_GONE;
         break;
       }
