@@ -781,20 +781,20 @@ void ReturnLentKeys() {
   try {
     const TTavikXLib& x = TavikXLib();
     // Waits until the windows read the keys, a second for those that
-    // answer no ping; a window that answers none in time keeps its codes
-    // bound (and recorded: the next text on the display empties them once
-    // this process is gone), so that it never reads another letter.
-    const TClock::time_point giveUp = TClock::now() + AnswerBound;
-    while (TClock::now() < giveUp) {
+    // answer no ping; a window that has answered none for the bound keeps
+    // its codes bound (and recorded: the next text on the display empties
+    // them once this process is gone), so that it never reads another
+    // letter.
+    while (true) {
       TakeAnswers(x, state);
       const TClock::time_point now = TClock::now();
-      bool read = true;
+      bool waiting = false;
       for (const TLentCode& c : state.Codes)
         if (!KeysRead(state, c, now)) {
-          read = false;
           Ask(x, state, c);
+          waiting = waiting || Unanswering(x, state, {c.Code}) == 0;
         }
-      if (read) break;
+      if (!waiting) break;
       const bool asked = !state.Pings.empty();
       lock.unlock();
       std::vector<std::pair<Window, uint32_t>> answers;

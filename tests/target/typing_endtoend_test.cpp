@@ -611,6 +611,43 @@ TEST_F(TypingEndToEnd, AWindowThatAnswersPingsAndReadsLateGetsEveryLetter) {
   ExpectKeyboardAsBefore("a window that answers pings, stopped");
 }
 
+// A window that answers pings but reads nothing for longer than the bound
+// (10 s) ends the text with an error, never with another letter: what it
+// reads once it goes on is the text's beginning as typed. The codes it has
+// not read stay bound after the script's end, and the next text on the
+// display empties them.
+TEST_F(TypingEndToEnd, AWindowThatAnswersNoPingInTimeEndsTheTextWithAnError) {
+  TPingWindow window(Server->Display, Keeper);
+  ASSERT_NE(window.W, 0u);
+  TScript greek(window.W);
+  for (int round = 0; round < 2; ++round)
+    for (char32_t c = 0x3B1; c <= 0x3C9; ++c) greek.Text += Utf8(c);
+  TTavikRunOptions options;
+  options.FeedInput = [&](int, int out, std::string& soFar) {
+    ASSERT_TRUE(WaitForOutput(out, soFar, "typing\n"));
+    ASSERT_TRUE(window.WaitFor(3));
+    ::kill(window.Pid, SIGSTOP);
+  };
+  const TTavikRun run = Run(greek, options);
+  ::kill(window.Pid, SIGCONT);
+  EXPECT_EQ(run.ExitCode, 1) << run.Out << run.Err;
+  EXPECT_NE(run.Out.find("KeySend: the window \"Pinged\" read no keys for 10 s"), std::string::npos) << run.Out;
+  EXPECT_EQ(run.Out.find("typed"), std::string::npos) << run.Out;
+  // Everything it was sent, once it has read it: some, never all.
+  TScript next(window.W);
+  next.Text = "a";
+  EXPECT_EQ(Run(next).ExitCode, 0);
+  ASSERT_TRUE(window.WaitFor(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const std::string text = window.Text();
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.back(), 'a');
+  const std::string typed = text.substr(0, text.size() - 1);
+  EXPECT_LT(CharacterCount(typed), CharacterCount(greek.Text)) << typed;
+  EXPECT_EQ(typed, greek.Text.substr(0, typed.size()));
+  ExpectKeyboardAsBefore("after a window that answered no ping");
+}
+
 // Two processes typing at once never take the same key code: every
 // character of both texts arrives, and no Alt or other modifier. Also when
 // each runs in a pid namespace of its own, both with process id 1: neither
