@@ -25,9 +25,15 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 
-// How long a lent code keeps its keysym after its last key event: the time
-// a client may take to read its events.
+// How long a lent code keeps its keysym after its last key event when the
+// window that got it answers no ping: the time such a client is given to
+// read its events.
 constexpr std::chrono::milliseconds KeepBound{1000};
+
+// How long a window that answers pings may take to answer one before a text
+// that waits for it ends with an error: a program busy for seconds
+// (starting up, loading a file) still gets its text right.
+constexpr std::chrono::seconds AnswerBound{10};
 
 // How long a text waits for a code when none is to be had, and how often
 // it looks again meanwhile.
@@ -90,12 +96,37 @@ bool CanLookUp(const TOwner& owner) {
          owner.PidSpace == self.PidSpace;
 }
 
+// The last key typed with a code into one window, as long as the window
+// has not been seen to read it.
+struct TUnreadKey {
+  Window Reader = 0;
+  uint64_t Key = 0;              // the process's count of lent keys at its release
+  TClock::time_point KeepUntil;  // read by then, for a window that answers no ping
+};
+
 // A code this process has bound.
 struct TLentCode {
   uint8_t Code = 0;
   KeySym Sym = NoSymbol;
-  int Users = 0;                 // texts typing with it now
-  TClock::time_point KeepUntil;  // keeps its keysym until then
+  int Users = 0;   // texts that hold it
+  int InHand = 0;  // texts that chose it and have not released its key yet
+  std::vector<TUnreadKey> Unread;
+};
+
+// A window that got keys of lent codes.
+struct TReader {
+  bool Pings = false;      // answers pings
+  bool Gone = false;       // reads nothing more
+  uint64_t ReadUpTo = 0;   // every key up to this count is read
+  uint64_t AskedUpTo = 0;  // the count the last ping sent covers
+};
+
+// A ping sent and not answered yet.
+struct TPing {
+  Window To = 0;
+  uint32_t Stamp = 0;
+  uint64_t Covers = 0;  // the count of lent keys when it went out
+  TClock::time_point Sent;
 };
 
 // One entry of the root window's record: who lent which code to which
@@ -112,6 +143,10 @@ struct TLentState {
   std::mutex Lock;
   std::vector<TLentCode> Codes;
   TClock::time_point Stamped;  // when this process last wrote its records
+  uint64_t Keys = 0;           // lent keys released so far
+  std::unordered_map<Window, TReader> Readers;
+  std::vector<TPing> Pings;
+  uint32_t NextStamp = static_cast<uint32_t>(::getpid()) << 16;
 };
 
 // Made once and never freed: the process's end still returns the codes.
@@ -120,10 +155,148 @@ TLentState& State() {
   return *state;
 }
 
+// The code's entry, for use at once: the entries move when codes go.
 TLentCode* Find(TLentState& state, uint8_t code) {
   for (TLentCode& c : state.Codes)
     if (c.Code == code) return &c;
   return nullptr;
+}
+
+bool KeyRead(const TLentState& state, const TUnreadKey& key, TClock::time_point now) {
+  const auto reader = state.Readers.find(key.Reader);
+  if (reader == state.Readers.end() || !reader->second.Pings) return now >= key.KeepUntil;
+  return reader->second.Gone || reader->second.ReadUpTo >= key.Key;
+}
+
+// Whether every key typed with the code was read: it may be bound again.
+bool KeysRead(const TLentState& state, const TLentCode& c, TClock::time_point now) {
+  return std::all_of(c.Unread.begin(), c.Unread.end(),
+                     [&](const TUnreadKey& key) { return KeyRead(state, key, now); });
+}
+
+// Asks each window that got keys of the code and answers pings to show it
+// read them, unless a ping that does is out already.
+void Ask(const TTavikXLib& x, TLentState& state, const TLentCode& c) {
+  for (const TUnreadKey& key : c.Unread) {
+    TReader& reader = state.Readers[key.Reader];
+    if (!reader.Pings || reader.Gone || reader.AskedUpTo >= key.Key) continue;
+    const uint32_t stamp = state.NextStamp++;
+    switch (x.SendPing(key.Reader, stamp)) {
+      case EPingSent::SENT:
+        reader.AskedUpTo = state.Keys;
+        state.Pings.push_back({key.Reader, stamp, state.Keys, TClock::now()});
+        break;
+      case EPingSent::WINDOW_GONE:
+        reader.Gone = true;
+        break;
+      case EPingSent::CANNOT:
+        reader.Pings = false;  // its keys are given their second
+        break;
+    }
+  }
+}
+
+// Takes in the answers that came: a window answers in order, so an answer
+// covers the pings sent to it before as well. Pings that went unanswered
+// long past the bound are forgotten (and may be sent again).
+void TakeAnswers(const TTavikXLib& x, TLentState& state, const std::vector<std::pair<Window, uint32_t>>& answers) {
+  for (const auto& [window, stamp] : answers) {
+    const auto ping = std::find_if(state.Pings.begin(), state.Pings.end(),
+                                   [&](const TPing& p) { return p.To == window && p.Stamp == stamp; });
+    if (ping == state.Pings.end()) continue;
+    const uint64_t covers = ping->Covers;
+    TReader& reader = state.Readers[window];
+    reader.ReadUpTo = std::max(reader.ReadUpTo, covers);
+    std::erase_if(state.Pings, [&](const TPing& p) { return p.To == window && p.Covers <= covers; });
+  }
+  const TClock::time_point old = TClock::now() - 2 * AnswerBound;
+  std::erase_if(state.Pings, [&](const TPing& p) {
+    if (p.Sent > old) return false;
+    TReader& reader = state.Readers[p.To];
+    reader.AskedUpTo = reader.ReadUpTo;
+    return true;
+  });
+  if (state.Pings.empty()) x.StopListeningForPings();
+}
+
+void TakeAnswers(const TTavikXLib& x, TLentState& state) { TakeAnswers(x, state, x.PingAnswers(0)); }
+
+bool WindowThere(const TTavikXLib& x, Window window) {
+  TXErrorTrap trap;
+  XWindowAttributes attr;
+  return x.GetWindowAttributes(window, &attr) && trap.Count() == 0;
+}
+
+// A window that answers pings, got keys of one of the codes and has
+// answered none for longer than the bound; 0 when there is none. A window
+// that went reads nothing more.
+Window Unanswering(const TTavikXLib& x, TLentState& state, const std::vector<uint8_t>& codes) {
+  const TClock::time_point late = TClock::now() - AnswerBound;
+  for (uint8_t code : codes) {
+    const TLentCode* c = Find(state, code);
+    if (!c) continue;
+    for (const TUnreadKey& key : c->Unread) {
+      const bool overdue = std::any_of(state.Pings.begin(), state.Pings.end(),
+                                       [&](const TPing& p) { return p.To == key.Reader && p.Sent < late; });
+      if (!overdue) continue;
+      if (WindowThere(x, key.Reader)) return key.Reader;
+      state.Readers[key.Reader].Gone = true;
+    }
+  }
+  return 0;
+}
+
+// The window's title for a message, else its id.
+std::string WindowName(const TTavikXLib& x, Window window) {
+  XTextProperty name{};
+  std::string text;
+  if (x.GetWMName(window, &name) && name.value) {
+    text.assign(reinterpret_cast<const char*>(name.value), name.nitems);
+    TTavikXLib::Free(name.value);
+  }
+  return text.empty() ? Format("%lu", static_cast<unsigned long>(window)) : text;
+}
+
+bool HasWmState(const TTavikXLib& x, Window window) {
+  Atom type;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* value = nullptr;
+  if (!x.GetWindowProperty(window, x.WmState, 0, 1, false, AnyPropertyType, &type, &format, &items, &after,
+                           &value) ||
+      !value)
+    return false;
+  TTavikXLib::Free(value);
+  return items > 0;
+}
+
+// The top-level window of the client that reads a key sent now with the
+// focus on Focus: the focus window's own, or that of the window under the
+// pointer when the focus follows the pointer. 0 when keys go to no window.
+Window KeysReader(const TTavikXLib& x, Window focus) {
+  const Window root = x.DesktopWindow();
+  if (focus == None) return 0;
+  TXErrorTrap trap;
+  if (focus == PointerRoot || focus == root) {
+    Window pointerRoot, child = 0;
+    int rootX, rootY, winX, winY;
+    unsigned mask;
+    if (!x.QueryPointer(root, &pointerRoot, &child, &rootX, &rootY, &winX, &winY, &mask) || child == 0) return 0;
+    focus = child;
+  }
+  // Up to the window the window manager knows as the client's, else the
+  // top-level one.
+  Window window = focus;
+  for (int depth = 0; depth < 64; ++depth) {
+    if (HasWmState(x, window)) return window;
+    Window treeRoot, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!x.QueryTree(window, &treeRoot, &parent, &children, &count)) return window;
+    if (children) TTavikXLib::Free(children);
+    if (parent == 0 || parent == root) return window;
+    window = parent;
+  }
+  return window;
 }
 
 std::vector<TRecord> ReadRecords(const TTavikXLib& x) {
@@ -259,14 +432,12 @@ public:
   // there is none it may take.
   uint8_t Take(KeySym sym) {
     const TClock::time_point now = TClock::now();
-    TLentCode* idle = nullptr;
     for (TLentCode& c : State.Codes)
-      if (c.Users == 0 && c.KeepUntil <= now && (!idle || c.KeepUntil < idle->KeepUntil)) idle = &c;
-    if (idle) {
-      Bind(X, Mapping->PerCode(), idle->Code, sym);
-      *idle = {idle->Code, sym, 1, now};
-      return idle->Code;
-    }
+      if (c.Users == 0 && c.InHand == 0 && KeysRead(State, c, now)) {
+        Bind(X, Mapping->PerCode(), c.Code, sym);
+        c = {c.Code, sym, 1, 0, {}};
+        return c.Code;
+      }
     // A quarter of the codes that can be lent stay free for the others; a
     // process holding fewer than that may take them.
     const int reserve = std::max(1, Lendable / 4);
@@ -279,20 +450,29 @@ public:
       TXErrorTrap trap;
       Bind(X, Mapping->PerCode(), static_cast<uint8_t>(code), sym);
       if (trap.Count() != 0) continue;  // refused by the server
-      State.Codes.push_back({static_cast<uint8_t>(code), sym, 1, now});
+      State.Codes.push_back({static_cast<uint8_t>(code), sym, 1, 0, {}});
       return static_cast<uint8_t>(code);
     }
     return 0;
   }
 
-  // Empties this process's codes that no text uses and whose second is
-  // over (all of them when All).
-  void ReturnIdle(bool all) {
+  // Empties this process's codes that no text uses and whose keys were
+  // read, and forgets the windows no code waits for.
+  void ReturnIdle() {
     const TClock::time_point now = TClock::now();
-    auto idle = [&](const TLentCode& c) { return all || (c.Users == 0 && c.KeepUntil <= now); };
+    auto idle = [&](const TLentCode& c) { return c.Users == 0 && c.InHand == 0 && KeysRead(State, c, now); };
     for (const TLentCode& c : State.Codes)
       if (idle(c)) Unbind(X, c.Code, c.Sym);
     std::erase_if(State.Codes, idle);
+    std::erase_if(State.Readers, [&](const auto& reader) {
+      const auto waitedFor = [&](const TLentCode& c) {
+        return std::any_of(c.Unread.begin(), c.Unread.end(),
+                           [&](const TUnreadKey& k) { return k.Reader == reader.first; });
+      };
+      const auto asked = [&](const TPing& p) { return p.To == reader.first; };
+      return std::none_of(State.Codes.begin(), State.Codes.end(), waitedFor) &&
+             std::none_of(State.Pings.begin(), State.Pings.end(), asked);
+    });
   }
 
   void Write() {
@@ -376,6 +556,8 @@ TKeyLease::TKeyLease(const TTavikXLib& x, const std::vector<KeySym>& syms, const
     }
     if (!WaitUntil(TClock::now() + WaitStep)) return;
   }
+  for (size_t i = 0; i < Syms.size(); ++i)
+    if (Choices[i].Lent) Uses[Syms[i]].push_back(i);
   CatchUpWindowManager();
 }
 
@@ -392,6 +574,8 @@ void TKeyLease::CatchUpWindowManager() {
 bool TKeyLease::Lend() {
   TLentState& state = State();
   std::lock_guard lock(state.Lock);
+  // Answers to the pings of the process's earlier texts free their codes.
+  TakeAnswers(X, state);
   TServerGrab grab(X);
   TLendingView view(X, state);
   Choices = KeysOfTheMapping(view.Keys(), view.LentCodes(), Syms, Typable);
@@ -403,9 +587,10 @@ bool TKeyLease::Lend() {
       toLend.push_back(Syms[i]);
   std::vector<KeySym> unbound;
   for (KeySym sym : toLend) {
-    const auto held =
-        std::find_if(state.Codes.begin(), state.Codes.end(), [&](const TLentCode& c) { return c.Sym == sym; });
-    if (held == state.Codes.end()) {
+    TLentCode* held = nullptr;
+    for (TLentCode& c : state.Codes)
+      if (c.Sym == sym) held = &c;
+    if (!held) {
       unbound.push_back(sym);
       continue;
     }
@@ -419,7 +604,7 @@ bool TKeyLease::Lend() {
   }
   // The start of a text is a moment the script chose for the mapping to
   // change: what the process's earlier texts left is returned now.
-  view.ReturnIdle(false);
+  view.ReturnIdle();
   view.Write();
   if (!Pool.empty()) ReturnAtExit();
   return toLend.empty() || !Pool.empty();
@@ -430,11 +615,13 @@ TKeyLease::~TKeyLease() {
   TLentState& state = State();
   {
     std::lock_guard lock(state.Lock);
-    const TClock::time_point until = TClock::now() + KeepBound;
+    Released();
+    // The windows that got the keys are asked now, so that their answers
+    // may be in by the process's next text or its end.
     for (uint8_t code : Pool)
       if (TLentCode* c = Find(state, code)) {
         --c->Users;
-        c->KeepUntil = std::max(c->KeepUntil, until);
+        Ask(X, state, *c);
       }
   }
   // Codes bound again while it typed: the script's next click waits for
@@ -442,85 +629,195 @@ TKeyLease::~TKeyLease() {
   CatchUpWindowManager();
 }
 
+void TKeyLease::Pressing() {
+  // Under the grab the focus cannot move between this look and the press.
+  const Window focus = X.FocusWindow();
+  if (focus != Focus || focus == PointerRoot || focus == X.DesktopWindow()) {
+    Focus = focus;
+    FocusReader = KeysReader(X, focus);
+  }
+  Reader = FocusReader;
+}
+
+void TKeyLease::Released() {
+  const uint8_t code = std::exchange(InHand, 0);
+  TLentState& state = State();
+  TLentCode* c = Find(state, code);
+  if (!c) return;
+  --c->InHand;
+  // A key no window got is read by no one.
+  if (Reader == 0) return;
+  // A window id the server gave out again is a window of its own.
+  const auto known = state.Readers.find(Reader);
+  if (known == state.Readers.end() || known->second.Gone) state.Readers[Reader] = {X.AnswersPing(Reader)};
+  const TClock::time_point now = TClock::now();
+  std::erase_if(c->Unread, [&](const TUnreadKey& key) { return key.Reader == Reader || KeyRead(state, key, now); });
+  c->Unread.push_back({Reader, ++state.Keys, now + KeepBound});
+}
+
+bool TKeyLease::InPool(uint8_t code) const { return std::find(Pool.begin(), Pool.end(), code) != Pool.end(); }
+
+std::optional<uint8_t> TKeyLease::Carrying(KeySym sym) {
+  TLentState& state = State();
+  // Of this text, else of another text of the process.
+  uint8_t chosen = 0;
+  for (const TLentCode& c : state.Codes)
+    if (c.Sym == sym && (chosen == 0 || InPool(c.Code))) chosen = c.Code;
+  if (chosen == 0) return 0;
+  // The server takes a press of a key that is down for none: the other
+  // text's key goes up first.
+  if (Find(state, chosen)->InHand > 0) return std::nullopt;
+  if (!InPool(chosen)) {
+    ++Find(state, chosen)->Users;
+    Pool.push_back(chosen);
+  }
+  return chosen;
+}
+
+std::vector<uint8_t> TKeyLease::Rebindable() const {
+  std::vector<uint8_t> codes;
+  for (const TLentCode& c : State().Codes)
+    if (c.InHand == 0 && (c.Users == 0 || InPool(c.Code))) codes.push_back(c.Code);
+  return codes;
+}
+
+size_t TKeyLease::NextUse(KeySym sym, size_t index) const {
+  const auto uses = Uses.find(sym);
+  if (uses == Uses.end()) return Syms.size();
+  const auto next = std::upper_bound(uses->second.begin(), uses->second.end(), index);
+  return next == uses->second.end() ? Syms.size() : *next;
+}
+
+uint8_t TKeyLease::ReadAndBoundAgain(KeySym sym, size_t index) {
+  TLentState& state = State();
+  const TClock::time_point now = TClock::now();
+  // Of the codes whose keys were read, the one whose character the text
+  // needs again last, or never: the mapping changes as seldom as it can.
+  uint8_t chosen = 0;
+  size_t chosenNext = 0;
+  for (uint8_t code : Rebindable()) {
+    const TLentCode* c = Find(state, code);
+    if (!KeysRead(state, *c, now)) continue;
+    const size_t next = NextUse(c->Sym, index);
+    if (chosen == 0 || next > chosenNext) {
+      chosen = code;
+      chosenNext = next;
+    }
+  }
+  if (chosen == 0) return 0;
+  TServerGrab grab(X);
+  TLendingView view(X, state);
+  // The view may find the code taken from us as old.
+  TLentCode* c = Find(state, chosen);
+  if (c) {
+    Bind(X, view.Keys().PerCode(), chosen, sym);
+    c->Sym = sym;
+    c->Unread.clear();
+    if (!InPool(chosen)) {
+      ++c->Users;
+      Pool.push_back(chosen);
+    }
+  }
+  view.Write();
+  return c ? chosen : 0;
+}
+
+uint8_t TKeyLease::TakenFree(KeySym sym) {
+  TServerGrab grab(X);
+  TLendingView view(X, State());
+  const uint8_t code = view.Take(sym);
+  if (code != 0) Pool.push_back(code);
+  view.Write();
+  return code;
+}
+
+bool TKeyLease::AwaitReading(std::unique_lock<std::mutex>& lock) {
+  TLentState& state = State();
+  const std::vector<uint8_t> codes = Rebindable();
+  for (uint8_t code : codes)
+    if (const TLentCode* c = Find(state, code)) Ask(X, state, *c);
+  if (const Window window = Unanswering(X, state, codes))
+    RaiseTavikException("KeySend: the window \"%s\" read no keys for %d s", WindowName(X, window),
+                        static_cast<int>(AnswerBound.count()));
+  const bool asked = !state.Pings.empty();
+  lock.unlock();
+  // Answers wake the wait at once; a window's second or a free code is
+  // looked for at each step.
+  std::vector<std::pair<Window, uint32_t>> answers;
+  if (asked)
+    answers = X.PingAnswers(static_cast<int>(WaitStep.count()));
+  else
+    std::this_thread::sleep_for(WaitStep);
+  lock.lock();
+  TakeAnswers(X, state, answers);
+  return !ScriptStopRequested();
+}
+
 std::optional<TKeyChoice> TKeyLease::Choose(size_t index) {
   if (Pool.empty() && !Choices[index].Lent) return Choices[index];
   TLentState& state = State();
   std::unique_lock lock(state.Lock);
+  Released();
   // While the text holds codes its records stay fresh, mapped keys or not.
   if (TClock::now() - state.Stamped >= RestampEvery) {
     TServerGrab grab(X);
     TLendingView(X, state).Write();
   }
   if (!Choices[index].Lent) return Choices[index];
-  // The code pressed before keeps its keysym a second past its release too.
-  if (TLentCode* last = Find(state, Pressed)) last->KeepUntil = std::max(last->KeepUntil, TClock::now() + KeepBound);
   const KeySym sym = Syms[index];
-  const TClock::time_point deadline = TClock::now() + WaitForCode;
-  auto inPool = [&](uint8_t code) { return std::find(Pool.begin(), Pool.end(), code) != Pool.end(); };
+  // A text that has begun waits for a code as long as it takes: the
+  // windows that got its keys read them, or another text or process gives
+  // one back.
   while (true) {
-    const TClock::time_point now = TClock::now();
-    uint8_t chosen = 0;
-    // A code of the process that carries the keysym, of this text or of
-    // another one.
-    for (const TLentCode& c : state.Codes)
-      if (c.Sym == sym && (chosen == 0 || inPool(c.Code))) chosen = c.Code;
-    if (chosen != 0 && !inPool(chosen)) {
-      ++Find(state, chosen)->Users;
-      Pool.push_back(chosen);
+    TakeAnswers(X, state);
+    const std::optional<uint8_t> carrying = Carrying(sym);
+    uint8_t code = carrying.value_or(0);
+    if (carrying && code == 0) code = ReadAndBoundAgain(sym, index);
+    if (carrying && code == 0) code = TakenFree(sym);
+    if (code != 0) {
+      ++Find(state, code)->InHand;
+      InHand = code;
+      Reader = 0;
+      return TKeyChoice{code, true};
     }
-    // Else the code that this text alone types with and that was pressed
-    // longest ago, once its second is over; else a code taken anew, if the
-    // process may take one.
-    const TLentCode* oldest = nullptr;
-    for (uint8_t code : Pool)
-      if (const TLentCode* c = Find(state, code); c && c->Users == 1 && (!oldest || c->KeepUntil < oldest->KeepUntil))
-        oldest = c;
-    const std::optional<TClock::time_point> oldestFree =
-        oldest ? std::optional(oldest->KeepUntil) : std::nullopt;
-    if (chosen == 0) {
-      const uint8_t again = oldest && oldest->KeepUntil <= now ? oldest->Code : 0;
-      TServerGrab grab(X);
-      TLendingView view(X, state);
-      if (TLentCode* c = Find(state, again)) {
-        Bind(X, view.Keys().PerCode(), again, sym);
-        c->Sym = sym;
-        chosen = again;
-      } else if ((chosen = view.Take(sym)) != 0) {
-        Pool.push_back(chosen);
-      }
-      view.Write();
-    }
-    if (TLentCode* c = Find(state, chosen)) {
-      c->KeepUntil = std::max(c->KeepUntil, now + KeepBound);
-      Pressed = chosen;
-      return TKeyChoice{chosen, true};
-    }
-    // Else wait: for the oldest code's second, or for a code of any kind.
-    if (!oldestFree && now >= deadline) RaiseTavikException("KeySend: no key can type \"%s\"", Texts[index]);
-    lock.unlock();
-    if (!WaitUntil(oldestFree ? *oldestFree : now + WaitStep)) return std::nullopt;
-    lock.lock();
+    if (!AwaitReading(lock)) return std::nullopt;
   }
 }
 
 void ReturnLentKeys() {
   TLentState& state = State();
   std::unique_lock lock(state.Lock);
-  // Waits out the codes' second, pressed again meanwhile or not.
-  while (true) {
-    TClock::time_point last = TClock::now();
-    for (const TLentCode& c : state.Codes) last = std::max(last, c.KeepUntil);
-    if (last <= TClock::now()) break;
-    lock.unlock();
-    std::this_thread::sleep_until(last);
-    lock.lock();
-  }
   if (state.Codes.empty()) return;
   try {
     const TTavikXLib& x = TavikXLib();
+    // Waits until the windows read the keys, a second for those that
+    // answer no ping; a window that has answered none for the bound keeps
+    // its codes bound (and recorded: the next text on the display empties
+    // them once this process is gone), so that it never reads another
+    // letter.
+    while (true) {
+      TakeAnswers(x, state);
+      const TClock::time_point now = TClock::now();
+      bool waiting = false;
+      for (const TLentCode& c : state.Codes)
+        if (!KeysRead(state, c, now)) {
+          Ask(x, state, c);
+          waiting = waiting || Unanswering(x, state, {c.Code}) == 0;
+        }
+      if (!waiting) break;
+      const bool asked = !state.Pings.empty();
+      lock.unlock();
+      std::vector<std::pair<Window, uint32_t>> answers;
+      if (asked)
+        answers = x.PingAnswers(static_cast<int>(WaitStep.count()));
+      else
+        std::this_thread::sleep_for(WaitStep);
+      lock.lock();
+      TakeAnswers(x, state, answers);
+    }
     TServerGrab grab(x);
     TLendingView view(x, state);
-    view.ReturnIdle(true);
+    view.ReturnIdle();
     view.Write();
   } catch (const std::exception& e) {
     OutputLine("KeySend: %s", e.what());

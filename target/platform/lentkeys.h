@@ -1,13 +1,17 @@
 // Key codes lent to the characters of a text that the keyboard mapping has
 // no key for. A client turns a key code into a keysym only when it reads the
-// event, by the mapping of that moment, so a lent code keeps its keysym for
-// a second after its last key event: every client has read it by then. A
-// text with more such characters than it has codes waits for the second of
-// the code pressed longest ago to pass before binding it again, so it slows
-// and stays exact.
+// event, by the mapping of that moment, so a lent code is bound again only
+// once the window that got its keys has read them. A window whose client
+// answers pings (_NET_WM_PING: GTK, Qt and most toolkits) shows it: it
+// answers in order with its keys, so a ping answered after the code's last
+// key is proof. For a window that answers none (Tk, plain Xlib) a code keeps
+// its keysym a second after its last key event, the time such a client is
+// given to read it. A text with more such characters than it has codes
+// waits for that before binding a code again, so it slows and stays exact;
+// a window that answers no ping for seconds ends the text with an error.
 //
-// The mapping changes only while the process types: a code whose second is
-// over is emptied by the process's next text or at the process's end, never
+// The mapping changes only while the process types: a code whose keys were
+// read is emptied by the process's next text or at the process's end, never
 // by a timer. A window manager takes a while over every change of the
 // mapping, and a click that came meanwhile would wait in its grab while the
 // keys typed after it went on ahead: a text that changed the mapping waits,
@@ -19,7 +23,8 @@
 // root window with its owner (machine, pid namespace and process id) and
 // the server's time of the owner's last writing. A process leaves some free
 // codes to the others (one that holds fewer than that may take them), and a
-// text that finds no code to lend waits a few seconds for one. The codes of
+// text that finds no code to lend before its first key waits a few seconds
+// for one; a text that has begun waits as long as it takes. The codes of
 // an owner that is gone are emptied by the next text typed on the display
 // by any process; those of an owner that cannot be looked up from here
 // (another machine, another pid namespace) once its record is a minute old.
@@ -29,8 +34,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "target/platform/xlib.h"
@@ -50,29 +57,54 @@ public:
   // and Texts the characters, for messages. Chooses the key of each keysym
   // on the mapping (a key counts only where Typable(code, keysym) says the
   // typist can reach that keysym on it; asked under the grab) and lends
-  // codes to as many of the others as this process may hold. With none to lend it waits for one; when none came
-  // within a few seconds it raises "KeySend: no key can type "€"", before
-  // anything is typed. A stop ends the wait: the caller, which asks for
-  // the stop before every key, then types nothing.
+  // codes to as many of the others as this process may hold. With none to
+  // lend it waits for one; when none came within a few seconds it raises
+  // "KeySend: no key can type "€"", before anything is typed. A stop ends
+  // the wait: the caller, which asks for the stop before every key, then
+  // types nothing.
   TKeyLease(const TTavikXLib& x, const std::vector<KeySym>& syms, const std::vector<std::string>& texts,
             std::function<bool(uint8_t code, KeySym sym)> typable);
-  // The text has ended: its lent codes keep their keysyms for another
-  // second.
+  // The text has ended: its lent codes keep their keysyms until their keys
+  // are read; the windows that got them are asked to show it.
   ~TKeyLease();
   TKeyLease(const TKeyLease&) = delete;
   TKeyLease& operator=(const TKeyLease&) = delete;
 
-  // The key for keysym Index of the text, just before its press. Binding
-  // a code of the text again waits for its second to pass; with no code of
-  // its own to bind (its codes typed by other texts of the process too) the
-  // text waits for one as the constructor does and raises as it does.
-  // Empty when the script is stopped while it waits.
+  // The key for keysym Index of the text, just before its press (the key
+  // chosen before has been released). A code of the process that carries
+  // the keysym, else one whose keys were read bound again, else a free one;
+  // else the text waits, for as long as it takes: a stop ends the wait
+  // (empty then). Raises when a window that answers pings has answered none
+  // for some seconds.
   std::optional<TKeyChoice> Choose(size_t index);
+  // With the server grabbed, just before the press of a lent code Choose
+  // gave: notes the window that will read the key.
+  void Pressing();
 
 private:
   // Chooses the text's keys and lends what the process may; false when a
   // keysym needs a code and none could be had.
   bool Lend();
+  // The lent key chosen last has been released: its reading is waited for
+  // from now.
+  void Released();
+  // The kinds of code Choose takes, in order; 0 when there is none of the
+  // kind now. A code that carries the keysym and is in another text's hand
+  // is waited for (empty).
+  std::optional<uint8_t> Carrying(KeySym sym);
+  uint8_t ReadAndBoundAgain(KeySym sym, size_t index);
+  uint8_t TakenFree(KeySym sym);
+  // Asks the windows that got the keys of the codes this text may bind
+  // again to show they read them, and waits a step for it (the state's lock
+  // let go meanwhile); false when the script is stopped. Raises when one of
+  // them has answered nothing for the bound.
+  bool AwaitReading(std::unique_lock<std::mutex>& lock);
+  // The process's codes this text may bind again once their keys are read:
+  // its own and those no text holds, none in a text's hand.
+  std::vector<uint8_t> Rebindable() const;
+  bool InPool(uint8_t code) const;
+  // Where the text needs the keysym next after Index; its length for never.
+  size_t NextUse(KeySym sym, size_t index) const;
   // Once the mapping changed: waits for the window manager to take it in.
   void CatchUpWindowManager();
 
@@ -82,10 +114,15 @@ private:
   std::function<bool(uint8_t code, KeySym sym)> Typable;
   std::vector<TKeyChoice> Choices;  // per keysym; a lent one's code is looked up at its press
   std::vector<uint8_t> Pool;        // the codes this text holds
-  uint8_t Pressed = 0;              // the lent code pressed last, 0 when none
+  std::unordered_map<KeySym, std::vector<size_t>> Uses;  // where each lent keysym comes, in order
+  uint8_t InHand = 0;               // the lent code chosen last and not yet released, 0 when none
+  Window Reader = 0;                // the window that read InHand's key
+  Window Focus = 0;                 // the focus the reader was found for, and
+  Window FocusReader = 0;           // that reader
   unsigned Synced;                  // the process's mapping changes the window manager has taken in
 };
 
-// Waits out what is left of the lent codes' second and empties them; the
-// process's end does it too.
+// Waits until the windows that got the lent codes' keys have read them (a
+// ping answered, or a second for a window that answers none; at most some
+// seconds) and empties those codes; the process's end does it too.
 void ReturnLentKeys();

@@ -594,14 +594,15 @@ ETypingEnd TTavikNativeInterface_Linux::KeySend(const char* Text, int32_t TextLe
   // The text's window must be there and shown when a key goes down: with
   // the server grabbed from the check to the press, it cannot go or hide in
   // between, and a key never reaches the window that would have the focus
-  // after it.
-  // The case locks are looked at in the same grab, so that no lock comes
-  // on between the look and the press.
-  auto pressWhileThere = [&](uint8_t code) {
+  // after it. Under the same grab the lease learns which window reads a
+  // lent key, and the case locks are looked at, so that no lock comes on
+  // between the look and the press.
+  auto pressWhileThere = [&](const TKeyChoice& key) {
     TServerGrab grab(x);
     if (Window != 0 && !WindowShown(x, Window)) return false;
+    if (key.Lent) lease.Pressing();
     caseLocks.BeforeKey();
-    sendKey(code, true);
+    sendKey(key.Code, true);
     return true;
   };
   ETypingEnd end = ETypingEnd::TYPED;
@@ -627,7 +628,7 @@ ETypingEnd TTavikNativeInterface_Linux::KeySend(const char* Text, int32_t TextLe
       // A lent code carries its keysym on every level; a key of the mapping
       // is chosen only where the mapping's modifier keys reach its keysym.
       hold(key.Code == 0 || key.Lent ? TTypingModifiers{} : *levels->ModifiersFor(key.Code, chars[i].Sym));
-      if (!pressWhileThere(key.Code)) {
+      if (!pressWhileThere(key)) {
         end = ETypingEnd::WINDOW_GONE;
         break;
       }

@@ -23,8 +23,8 @@
   X(XMoveResizeWindow) X(XSendEvent) X(XGetImage) X(XGetKeyboardMapping) X(XKeysymToKeycode)              \
   X(XStringToKeysym) X(XDisplayKeycodes) X(XChangeKeyboardMapping) X(XCheckTypedEvent) \
   X(XRefreshKeyboardMapping) X(XGrabServer) X(XUngrabServer) X(XChangeProperty) X(XCreateWindow)        \
-  X(XCheckTypedWindowEvent) X(XConnectionNumber) X(XkbGetMap) X(XkbGetState) X(XkbFreeKeyboard) \
-  X(XkbLockModifiers)
+  X(XCheckTypedWindowEvent) X(XConnectionNumber) X(XkbGetMap) X(XkbGetState) X(XkbFreeKeyboard)        \
+  X(XkbLockModifiers) X(XGetInputFocus) X(XSelectInput) X(XPending) X(XNextEvent) X(XDisplayString)
 
 #define TAVIK_XEXT_FUNCTIONS(X) \
   X(XShmQueryVersion) X(XShmCreateImage) X(XShmAttach) X(XShmDetach) X(XShmGetImage)

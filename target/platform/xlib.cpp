@@ -249,6 +249,88 @@ bool TTavikXLib::SyncWindowManager(int boundMs) const {
   }
 }
 
+Window TTavikXLib::FocusWindow() const {
+  Window focus = None;
+  int revert = 0;
+  X11Library().XGetInputFocus(Connection, &focus, &revert);
+  return focus;
+}
+
+bool TTavikXLib::AnswersPing(Window w) const {
+  TXErrorTrap trap;  // a window that went meanwhile answers nothing
+  Atom type;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* value = nullptr;
+  if (!GetWindowProperty(w, InternAtom("WM_PROTOCOLS"), 0, 64, false, XA_ATOM, &type, &format, &items, &after,
+                         &value) ||
+      !value)
+    return false;
+  const Atom ping = InternAtom("_NET_WM_PING");
+  const auto* atoms = reinterpret_cast<const unsigned long*>(value);
+  const bool answers = format == 32 && std::find(atoms, atoms + items, ping) != atoms + items;
+  Free(value);
+  return answers;
+}
+
+EPingSent TTavikXLib::SendPing(Window w, uint32_t stamp) const {
+  std::lock_guard hold(PingLock);
+  if (!PingConnection) {
+    PingConnection = X11Library().XOpenDisplay(X11Library().XDisplayString(Connection));
+    if (!PingConnection) return EPingSent::CANNOT;
+  }
+  Display* const d = PingConnection;
+  const Window root = X11Library().XDefaultRootWindow(d);
+  TXErrorTrap trap;
+  if (!PingsListened) {
+    // Listening before the ping goes out, so that its answer is heard.
+    X11Library().XSelectInput(d, root, SubstructureNotifyMask);
+    PingsListened = true;
+  }
+  XEvent ping{};
+  ping.xclient.type = ClientMessage;
+  ping.xclient.window = w;
+  ping.xclient.message_type = X11Library().XInternAtom(d, "WM_PROTOCOLS", False);
+  ping.xclient.format = 32;
+  ping.xclient.data.l[0] = static_cast<long>(X11Library().XInternAtom(d, "_NET_WM_PING", False));
+  ping.xclient.data.l[1] = stamp;
+  ping.xclient.data.l[2] = static_cast<long>(w);
+  // No event mask: the event goes to the client that made the window.
+  X11Library().XSendEvent(d, w, False, NoEventMask, &ping);
+  X11Library().XSync(d, False);
+  return trap.Count() == 0 ? EPingSent::SENT : EPingSent::WINDOW_GONE;
+}
+
+std::vector<std::pair<Window, uint32_t>> TTavikXLib::PingAnswers(int waitMs) const {
+  std::vector<std::pair<Window, uint32_t>> answers;
+  std::lock_guard hold(PingLock);
+  if (!PingConnection || !PingsListened) return answers;
+  Display* const d = PingConnection;
+  const Atom ping = X11Library().XInternAtom(d, "_NET_WM_PING", False);
+  if (waitMs > 0 && X11Library().XPending(d) == 0) {
+    pollfd wait{X11Library().XConnectionNumber(d), POLLIN, 0};
+    ::poll(&wait, 1, waitMs);
+  }
+  // Everything else that happens to the root's children is dropped.
+  while (X11Library().XPending(d) > 0) {
+    XEvent event;
+    X11Library().XNextEvent(d, &event);
+    if (event.type == ClientMessage && event.xclient.format == 32 &&
+        static_cast<Atom>(event.xclient.data.l[0]) == ping)
+      answers.emplace_back(static_cast<Window>(event.xclient.data.l[2]),
+                           static_cast<uint32_t>(event.xclient.data.l[1]));
+  }
+  return answers;
+}
+
+void TTavikXLib::StopListeningForPings() const {
+  std::lock_guard hold(PingLock);
+  if (!PingConnection || !PingsListened) return;
+  X11Library().XSelectInput(PingConnection, X11Library().XDefaultRootWindow(PingConnection), NoEventMask);
+  X11Library().XSync(PingConnection, True);  // and what came meanwhile is dropped
+  PingsListened = false;
+}
+
 void TTavikXLib::ChangeProperty(Window w, Atom property, Atom type, const std::vector<unsigned long>& items) const {
   X11Library().XChangeProperty(Connection, w, property, type, 32, PropModeReplace,
                                reinterpret_cast<const unsigned char*>(items.data()), static_cast<int>(items.size()));

@@ -11,7 +11,10 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
+
+enum class EPingSent { SENT, WINDOW_GONE, CANNOT };
 
 struct TTavikXLib {
   Display* Connection = nullptr;  // shared by every thread (XInitThreads)
@@ -74,6 +77,25 @@ struct TTavikXLib {
   // it does not answer such requests, or did not in time.
   bool SyncWindowManager(int boundMs) const;
   mutable Window OwnWindow = 0;  // unmapped, for the two above
+  // The window that has the keyboard focus: None, PointerRoot or a window.
+  Window FocusWindow() const;
+  // Pings (_NET_WM_PING). A client that lists the protocol in a window's
+  // WM_PROTOCOLS answers a ping when it reads it, in order with its other
+  // events: an answer shows that it has read every key sent before the
+  // ping. Answers come to the root window, where a connection of their own
+  // listens while pings are out, so that nothing else piles up in this
+  // one's queue.
+  bool AnswersPing(Window w) const;
+  // Sends window W's client a ping carrying Stamp.
+  EPingSent SendPing(Window w, uint32_t stamp) const;
+  // The answers that came, as (window, stamp), after waiting up to WaitMs
+  // for the first.
+  std::vector<std::pair<Window, uint32_t>> PingAnswers(int waitMs) const;
+  // No ping is out any more: the root window is not listened to.
+  void StopListeningForPings() const;
+  mutable std::mutex PingLock;
+  mutable Display* PingConnection = nullptr;
+  mutable bool PingsListened = false;
   XImage* GetImage(Window w, int x, int y, unsigned width, unsigned height) const;
   bool GetWindowProperty(Window w, Atom property, long offset, long length, bool del, Atom reqType,
                          Atom* actualType, int* actualFormat, unsigned long* items,

@@ -3,8 +3,12 @@
 // known quadrant colours, prints "READY <window> <child>" once painted, and
 // appends every key it receives (as typed text) and every button press and
 // release ("<B1D>", "<B1U>"; with --positions 1 a press also carries its
-// window-relative position, "<B1D 30,40>") to a log file. It ends with the test process
-// that started it, so a test killed on a time-out leaves no window behind.
+// window-relative position, "<B1D 30,40>") to a log file. With --ping 1 it
+// lists _NET_WM_PING in WM_PROTOCOLS and answers pings as it reads them, in
+// order with its keys, as toolkits do; with --keysyms 1 it logs each key as
+// the character of its keysym (also beyond Latin-1). It ends with the test
+// process that started it, so a test killed on a time-out leaves no window
+// behind.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -18,6 +22,8 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
+
+#include "tests/target/typed_text.h"
 
 namespace {
 
@@ -54,6 +60,8 @@ int main(int argc, char** argv) {
   const int height = std::atoi(Arg(argc, argv, "--height", "200"));
   const long pid = std::atol(Arg(argc, argv, "--pid", std::to_string(getpid()).c_str()));
   const bool positions = std::atoi(Arg(argc, argv, "--positions", "0")) != 0;
+  const bool pings = std::atoi(Arg(argc, argv, "--ping", "0")) != 0;
+  const bool keysyms = std::atoi(Arg(argc, argv, "--keysyms", "0")) != 0;
   FILE* log = std::fopen(Arg(argc, argv, "--log", "/dev/null"), "w");
 
   Display* d = XOpenDisplay(nullptr);
@@ -81,6 +89,9 @@ int main(int argc, char** argv) {
   size.width = width;
   size.height = height;
   XSetWMNormalHints(d, w, &size);
+  const Atom protocols = XInternAtom(d, "WM_PROTOCOLS", False);
+  const Atom ping = XInternAtom(d, "_NET_WM_PING", False);
+  if (pings) XSetWMProtocols(d, w, const_cast<Atom*>(&ping), 1);
 
   // An inner control: a 20 x 20 child in the bottom-right quadrant's corner,
   // with its own title and class but no _NET_WM_PID.
@@ -133,10 +144,21 @@ int main(int argc, char** argv) {
         char text[16];
         KeySym sym;
         const int n = XLookupString(&e.xkey, text, sizeof(text), &sym, nullptr);
-        if (n > 0) std::fwrite(text, 1, n, log);
+        if (keysyms)
+          std::fputs(KeysymText(sym).c_str(), log);
+        else if (n > 0)
+          std::fwrite(text, 1, n, log);
         std::fflush(log);
         break;
       }
+      case ClientMessage:
+        // The answer goes to the root window, as the protocol has it.
+        if (pings && e.xclient.message_type == protocols && static_cast<Atom>(e.xclient.data.l[0]) == ping) {
+          e.xclient.window = RootWindow(d, screen);
+          XSendEvent(d, e.xclient.window, False, SubstructureNotifyMask | SubstructureRedirectMask, &e);
+          XFlush(d);
+        }
+        break;
       case ButtonPress:
       case ButtonRelease:
         if (positions && e.type == ButtonPress)

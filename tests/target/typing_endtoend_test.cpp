@@ -5,6 +5,7 @@
 // mapping; the whole mapping is compared before and after each run.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <latch>
 #include <mutex>
 #include <string>
@@ -331,6 +333,32 @@ protected:
 const std::string Accented = "\xc3\xa9\xc3\xa8\xc3\xaa\xc3\xab\xc3\xa0\xc3\xa2\xc3\xa4\xc3\xae";  // éèêëàâäî
 const std::string Greek = "\xce\xa9\xce\xa8\xce\xa6\xce\xa3\xce\xa0\xce\x9b\xce\x9e\xce\x94";     // ΩΨΦΣΠΛΞΔ
 
+// The characters of a UTF-8 text with a Greek lead byte (0xCE, 0xCF), and
+// the others.
+std::pair<std::string, std::string> GreekAndOthers(const std::string& text) {
+  std::string greek, others;
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    (lead == 0xCE || lead == 0xCF ? greek : others) += text.substr(i, n);
+    i += n;
+  }
+  return {greek, others};
+}
+
+// Where in the text (in characters) the last of the non-Greek ones came,
+// and the last Greek one.
+std::pair<size_t, size_t> LastOthersAndLastGreek(const std::string& text) {
+  size_t index = 0, others = 0, greek = 0;
+  for (size_t i = 0; i < text.size(); ++index) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    (lead == 0xCE || lead == 0xCF ? greek : others) = index;
+    i += n;
+  }
+  return {others, greek};
+}
+
 }  // namespace
 
 // The text of the closed and hidden target tests: 400 characters, a lent
@@ -469,8 +497,165 @@ TEST_F(TypingEndToEnd, ATextWithMoreCharactersThanFreeCodesStaysExactBesideAnoth
   }
   EXPECT_EQ(greekArrived, greek.Text);
   EXPECT_EQ(secondArrived, second.Text);
+  // On a code the first left free, not one it gave back at its end.
+  const auto [lastOfSecond, lastGreek] = LastOthersAndLastGreek(upper);
+  EXPECT_LT(lastOfSecond, lastGreek) << upper;
   EXPECT_EQ(windows.Untyped(), 0);
   ExpectKeyboardAsBefore("more characters than codes, and a second typist");
+}
+
+namespace {
+
+// The test window program on the suite's server, with the keyboard focus:
+// a client of its own that answers pings as it reads its events (as GTK and
+// Qt do) and logs each key as the character of its keysym.
+class TPingWindow {
+public:
+  TPingWindow(const std::string& display, Display* keeper) {
+    Log = "/tmp/tavik_ping_window_" + std::to_string(getpid()) + ".log";
+    std::vector<std::string> args = {TAVIK_TEST_WINDOW, "--title", "Pinged", "--log", Log,
+                                     "--ping",          "1",       "--keysyms", "1"};
+    std::vector<std::string> env = {"DISPLAY=" + display};
+    std::vector<char*> argv, envp;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    if (posix_spawn(&Pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) Pid = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    std::string line;
+    char c;
+    pollfd p{fds[0], POLLIN, 0};
+    while (Pid != 0 && ::poll(&p, 1, 20000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') line += c;
+    ::close(fds[0]);
+    unsigned long window = 0, child = 0;
+    if (std::sscanf(line.c_str(), "READY %lu %lu", &window, &child) != 2) return;
+    W = window;
+    XSetInputFocus(keeper, W, RevertToPointerRoot, CurrentTime);
+    XSync(keeper, False);
+  }
+  ~TPingWindow() {
+    if (Pid != 0) {
+      ::kill(Pid, SIGCONT);
+      ::kill(Pid, SIGKILL);
+      ::waitpid(Pid, nullptr, 0);
+    }
+    std::remove(Log.c_str());
+  }
+  std::string Text() const {
+    std::ifstream file(Log);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  }
+  // Waits until the window has read this many characters.
+  bool WaitFor(size_t count, int timeoutMs = 30000) const {
+    for (int waited = 0; waited < timeoutMs; waited += 5) {
+      if (CharacterCount(Text()) >= count) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+
+  pid_t Pid = 0;
+  Window W = 0;
+  std::string Log;
+};
+
+}  // namespace
+
+// A window that answers pings is stopped for 2.5 s while a text with more
+// distinct characters than free codes (α to ω twice, 25 of 19) arrives: its
+// codes are bound again only once it answered a ping sent after their keys,
+// so every letter arrives as typed. Another process types its own text
+// meanwhile, on one of the codes the first left free: it arrives exact and
+// before the first text's end.
+TEST_F(TypingEndToEnd, AWindowThatAnswersPingsAndReadsLateGetsEveryLetter) {
+  TPingWindow window(Server->Display, Keeper);
+  ASSERT_NE(window.W, 0u);
+  const std::string go = "/tmp/tavik_typing_go_" + std::to_string(getpid());
+  std::remove(go.c_str());
+  TScript greek(window.W);
+  for (int round = 0; round < 2; ++round)
+    for (char32_t c = 0x3B1; c <= 0x3C9; ++c) greek.Text += Utf8(c);
+  TScript second(window.W);
+  second.Text = "\xc3\xa9t\xc3\xa9";  // été
+  second.Before = "  WriteLn('ready');\n  while not FileExists('" + go + "') do\n    Sleep(1);\n";
+  TTavikRun runs[2];
+  std::latch ready(2);
+  std::thread secondTypist([&, file = ScriptFile(second)] {
+    TTavikRunOptions options;
+    options.FeedInput = [&](int, int out, std::string& soFar) {
+      const bool waiting = WaitForOutput(out, soFar, "ready\n");
+      ready.count_down();
+      ASSERT_TRUE(waiting);
+    };
+    runs[1] = RunFile(file, options);
+  });
+  TTavikRunOptions options;
+  options.FeedInput = [&](int, int out, std::string& soFar) {
+    ready.arrive_and_wait();
+    ASSERT_TRUE(WaitForOutput(out, soFar, "typing\n"));
+    ASSERT_TRUE(window.WaitFor(5));
+    // Busy, as a program loading a file is: it reads nothing for 2.5 s.
+    ::kill(window.Pid, SIGSTOP);
+    std::ofstream(go) << "go";
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    ::kill(window.Pid, SIGCONT);
+  };
+  runs[0] = Run(greek, options);
+  secondTypist.join();
+  std::remove(go.c_str());
+  for (const TTavikRun& run : runs) EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+  EXPECT_TRUE(window.WaitFor(CharacterCount(greek.Text + second.Text)));
+  const std::string text = window.Text();
+  const auto [greekArrived, secondArrived] = GreekAndOthers(text);
+  EXPECT_EQ(greekArrived, greek.Text);
+  EXPECT_EQ(secondArrived, second.Text);
+  const auto [lastOfSecond, lastGreek] = LastOthersAndLastGreek(text);
+  EXPECT_LT(lastOfSecond, lastGreek) << text;
+  ExpectKeyboardAsBefore("a window that answers pings, stopped");
+}
+
+// A window that answers pings but reads nothing for longer than the bound
+// (10 s) ends the text with an error, never with another letter: what it
+// reads once it goes on is the text's beginning as typed. The codes it has
+// not read stay bound after the script's end, and the next text on the
+// display empties them.
+TEST_F(TypingEndToEnd, AWindowThatAnswersNoPingInTimeEndsTheTextWithAnError) {
+  TPingWindow window(Server->Display, Keeper);
+  ASSERT_NE(window.W, 0u);
+  TScript greek(window.W);
+  for (int round = 0; round < 2; ++round)
+    for (char32_t c = 0x3B1; c <= 0x3C9; ++c) greek.Text += Utf8(c);
+  TTavikRunOptions options;
+  options.FeedInput = [&](int, int out, std::string& soFar) {
+    ASSERT_TRUE(WaitForOutput(out, soFar, "typing\n"));
+    ASSERT_TRUE(window.WaitFor(3));
+    ::kill(window.Pid, SIGSTOP);
+  };
+  const TTavikRun run = Run(greek, options);
+  ::kill(window.Pid, SIGCONT);
+  EXPECT_EQ(run.ExitCode, 1) << run.Out << run.Err;
+  EXPECT_NE(run.Out.find("KeySend: the window \"Pinged\" read no keys for 10 s"), std::string::npos) << run.Out;
+  EXPECT_EQ(run.Out.find("typed"), std::string::npos) << run.Out;
+  // Everything it was sent, once it has read it: some, never all.
+  TScript next(window.W);
+  next.Text = "a";
+  EXPECT_EQ(Run(next).ExitCode, 0);
+  ASSERT_TRUE(window.WaitFor(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const std::string text = window.Text();
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.back(), 'a');
+  const std::string typed = text.substr(0, text.size() - 1);
+  EXPECT_LT(CharacterCount(typed), CharacterCount(greek.Text)) << typed;
+  EXPECT_EQ(typed, greek.Text.substr(0, typed.size()));
+  ExpectKeyboardAsBefore("after a window that answered no ping");
 }
 
 // Two processes typing at once never take the same key code: every

@@ -520,3 +520,52 @@ TEST_F(Typing, TwoTypistsAtOnceEachTypeTheirOwnCharacters) {
   ReturnLentKeys();
   EXPECT_EQ(Window.Mapping(), before);
 }
+
+// A text that has begun never fails for want of a code. With one free code,
+// another text of the process typing its character on it for seconds, a
+// text that needs it for a character of its own too waits until the code's
+// keys were read and binds it again: both texts arrive whole.
+TEST_F(Typing, ATextThatHasBegunWaitsForACodeAsLongAsItTakes) {
+  const std::vector<KeySym> before = Window.Mapping();
+  std::vector<int> filled = FillFreeCodes();
+  ASSERT_FALSE(filled.empty());
+  EmptyCodes({filled.back()});
+  filled.pop_back();
+  std::string first;  // seconds of é
+  for (int i = 0; i < 2500; ++i) first += "\xc3\xa9";
+  const std::string second = "\xc3\xa9\xc3\xa8";  // éè
+  std::atomic<size_t> read{0};
+  Window.Text.clear();
+  std::thread reader([&] {
+    // The second text's last key may come a second or more after the first's.
+    for (int quiet = 0; Window.Text.size() < first.size() + second.size() && quiet < 10;) {
+      quiet = Window.ReadLate(std::chrono::milliseconds(0)) ? 0 : quiet + 1;
+      read = Window.Text.size();
+    }
+  });
+  auto type = [](const std::string& text, std::string& error) {
+    try {
+      TTavikNativeInterface_Linux ni;
+      const std::vector<int32_t> sleeps(4 * text.size(), 1);
+      ni.KeySend(text.data(), static_cast<int32_t>(text.size()), sleeps.data());
+    } catch (const ETavikException& e) {
+      error = e.what();
+    }
+  };
+  std::string errors[2];
+  std::thread firstTypist([&] { type(first, errors[0]); });
+  // Begun once the first text has typed on the code.
+  for (int waited = 0; read < 20 && waited < 20000; ++waited) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  type(second, errors[1]);
+  firstTypist.join();
+  reader.join();
+  EXPECT_EQ(errors[0], "");
+  EXPECT_EQ(errors[1], "");
+  const std::vector<std::string> arrived = SortedCharacters(Window.Text);
+  EXPECT_EQ(std::count(arrived.begin(), arrived.end(), "\xc3\xa9"), 2501);
+  EXPECT_EQ(std::count(arrived.begin(), arrived.end(), "\xc3\xa8"), 1);
+  EXPECT_EQ(arrived.size(), 2502u);
+  ReturnLentKeys();
+  EmptyCodes(filled);
+  EXPECT_EQ(Window.Mapping(), before);
+}
