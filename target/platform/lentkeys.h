@@ -8,11 +8,9 @@
 //
 // The mapping changes only while the process types: a code whose second is
 // over is emptied by the process's next text or at the process's end, never
-// by a timer. A window manager takes a while over every change of the
-// mapping, and a click that came meanwhile would wait in its grab while the
-// keys typed after it went on ahead: a text that changed the mapping waits,
-// before its first key and at its end, until the window manager has taken
-// the change in.
+// by a timer. (A window manager takes a while over every change of the
+// mapping and holds a click that comes meanwhile in its grab; the click's
+// own wait for its button keeps it before the keys typed after it.)
 //
 // Every process on the display lends from the same free codes: codes are
 // chosen and bound with the server grabbed, and each one is recorded on the
@@ -73,8 +71,6 @@ private:
   // Chooses the text's keys and lends what the process may; false when a
   // keysym needs a code and none could be had.
   bool Lend();
-  // Once the mapping changed: waits for the window manager to take it in.
-  void CatchUpWindowManager();
 
   const TTavikXLib& X;
   std::vector<KeySym> Syms;
@@ -83,7 +79,6 @@ private:
   std::vector<TKeyChoice> Choices;  // per keysym; a lent one's code is looked up at its press
   std::vector<uint8_t> Pool;        // the codes this text holds
   uint8_t Pressed = 0;              // the lent code pressed last, 0 when none
-  unsigned Synced;                  // the process's mapping changes the window manager has taken in
 };
 
 // Waits out what is left of the lent codes' second and empties them; the
