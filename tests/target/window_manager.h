@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +31,15 @@ public:
     char home[] = "/tmp/tavik_wm_home_XXXXXX";
     if (!::mkdtemp(home)) return;
     Home = home;
+    // fluxbox's first start in a new home writes its settings there in a
+    // process of its own, which may hang and keep the manager waiting:
+    // settings of the current version are there before it starts.
+    if (program == "fluxbox") {
+      std::filesystem::create_directory(Home + "/.fluxbox");
+      std::ofstream(Home + "/.fluxbox/init") << "session.configVersion: 13\n"
+                                               "session.screen0.toolbar.visible: false\n";
+      for (const char* file : {"keys", "apps", "menu"}) std::ofstream(Home + "/.fluxbox/" + file);
+    }
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
       if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "HOME=", 5) != 0) env.push_back(*e);
@@ -47,7 +57,13 @@ public:
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawnp(&Pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) Pid = 0;
+    // A group of its own: what it starts ends with it.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    if (posix_spawnp(&Pid, program.c_str(), &actions, &attributes, argv.data(), envp.data()) != 0) Pid = 0;
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     Display* d = Pid != 0 ? XOpenDisplay(display.c_str()) : nullptr;
     if (!d) return;
@@ -66,10 +82,21 @@ public:
   TWindowManager& operator=(const TWindowManager&) = delete;
 
   // Ends it with Signal (SIGKILL: as a crash does, leaving its properties
-  // on the root) and waits for its end.
+  // on the root) and waits for its end, and ends what it started.
   void End(int signal) {
     if (Pid == 0) return;
     ::kill(Pid, signal);
+    // fluxbox may hang in its own signal handler (it calls Xlib there): two
+    // seconds, then it is killed. Its group goes while its id is still held
+    // by it, ended and not yet reaped.
+    siginfo_t info{};
+    for (int i = 0; i < 200; ++i) {
+      info.si_pid = 0;
+      if (::waitid(P_PID, static_cast<id_t>(Pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0)
+        break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(-Pid, SIGKILL);
     ::waitpid(Pid, nullptr, 0);
     Pid = 0;
   }
