@@ -18,7 +18,7 @@ void TTavikTarget::FocusIfForced(ETargetOperation Op) {
   if (!FOptions.ForceFocus) return;
   // The desktop has no focus to give: its input goes where it always goes.
   if (FKind == ETavikTargetKind::WINDOW && FWindow.IsDesktop()) return;
-  if (IsFocused() || Focus() || IsFocused()) return;
+  if (IsFocused() || Focus()) return;
   if (FKind == ETavikTargetKind::WINDOW && !NativeInterface().IsWindowVisible(FWindow.Handle())) RaiseWindowLost(Op);
   RaiseTavikException("%s: the target window cannot be focused (Handle=%d)", TargetOperationName(Op),
                       FWindow.Handle());

@@ -114,9 +114,9 @@ bool QueryPointer(TWindowHandle window, TPoint* position, unsigned* mask) {
   return true;
 }
 
-// How long a button event waits for the pointer's state it needs, and an
-// input for modifier keys of others to go up.
+// How long a button event waits for the pointer's state it needs.
 constexpr std::chrono::milliseconds ButtonWaitLimit{5000};
+// How long a press waits for the modifier keys of others to go up.
 constexpr std::chrono::milliseconds ModifierWaitLimit{5000};
 
 // Polls the pointer's state until Ready holds for it, the caller is being
@@ -683,8 +683,9 @@ ETypingEnd TTavikNativeInterface_Linux::KeySend(const char* Text, int32_t TextLe
     sendKey(code, true);
     return EPress::PRESSED;
   };
-  // Another's modifier is waited for with the text's own modifiers up: two
-  // scripts typing at once never wait for each other's Shift.
+  // Another's modifier is waited for with the text's own modifiers up, so
+  // that two scripts typing at once, each waiting for the other's Shift,
+  // do not hold each other up.
   auto press = [&](uint8_t code, TTypingModifiers wanted) {
     for (;;) {
       hold(wanted);
@@ -717,7 +718,9 @@ ETypingEnd TTavikNativeInterface_Linux::KeySend(const char* Text, int32_t TextLe
       const TKeyChoice key = *chosen;
       // A lent code carries its keysym on every level; a key of the mapping
       // is chosen only where the mapping's modifier keys reach its keysym.
-      end = press(key.Code, key.Code == 0 || key.Lent ? TTypingModifiers{} : *levels->ModifiersFor(key.Code, chars[i].Sym));
+      const TTypingModifiers modifiers =
+          key.Code == 0 || key.Lent ? TTypingModifiers{} : *levels->ModifiersFor(key.Code, chars[i].Sym);
+      end = press(key.Code, modifiers);
       if (end != ETypingEnd::TYPED) break;
       pause();
       sendKey(key.Code, false);

@@ -31,20 +31,30 @@ public:
     char home[] = "/tmp/tavik_wm_home_XXXXXX";
     if (!::mkdtemp(home)) return;
     Home = home;
-    // fluxbox's first start in a new home writes its settings there in a
-    // process of its own, which may hang and keep the manager waiting:
-    // settings of the current version are there before it starts.
+    // fluxbox's first start in a new home writes its settings there, and
+    // its wallpaper setter, finding no program to set one with, shows a
+    // window that says so, which would take the focus: settings of the
+    // current version are there before it starts, and a setter that does
+    // nothing comes first on its path.
+    std::string path = "PATH=" + Home + "/bin:" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
     if (program == "fluxbox") {
-      std::filesystem::create_directory(Home + "/.fluxbox");
-      std::ofstream(Home + "/.fluxbox/init") << "session.configVersion: 13\n"
-                                               "session.screen0.toolbar.visible: false\n";
-      for (const char* file : {"keys", "apps", "menu"}) std::ofstream(Home + "/.fluxbox/" + file);
+      const std::string folder = Home + "/.fluxbox/";
+      std::filesystem::create_directories(folder);
+      std::ofstream(folder + "init") << "session.configVersion: 13\n"
+                                        "session.screen0.toolbar.visible: false\n";
+      for (const char* file : {"keys", "apps", "menu"}) std::ofstream(folder + file);
+      std::filesystem::create_directories(Home + "/bin");
+      std::ofstream(Home + "/bin/fbsetbg") << "#!/bin/sh\nexit 0\n";
+      std::filesystem::permissions(Home + "/bin/fbsetbg", std::filesystem::perms::owner_all);
     }
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
-      if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "HOME=", 5) != 0) env.push_back(*e);
+      if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "HOME=", 5) != 0 &&
+          std::strncmp(*e, "PATH=", 5) != 0)
+        env.push_back(*e);
     env.push_back("DISPLAY=" + display);
     env.push_back("HOME=" + Home);
+    env.push_back(path);
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
