@@ -133,6 +133,9 @@ TEST(XLib, TheServerTimeLeavesOtherNoticesAndAGoneManagerIsNone) {
   EXPECT_TRUE(X11Library().XCheckTypedWindowEvent(x.Connection, x.OwnWindow, PropertyNotify, &event));
   EXPECT_EQ(event.xproperty.atom, other);
 
+  // The gone check window's errors are answers here: quiet, and no end of
+  // the test program, also without the program's own handler.
+  const XErrorHandler previous = X11Library().XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   EXPECT_FALSE(x.WindowManagerRunning());
   // A manager's check window names itself; the root names it.
   Display* manager = X11Library().XOpenDisplay(server.Display.c_str());
@@ -152,5 +155,6 @@ TEST(XLib, TheServerTimeLeavesOtherNoticesAndAGoneManagerIsNone) {
     if (running) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_FALSE(running);
+  X11Library().XSetErrorHandler(previous);
   X11Library().XCloseDisplay(x.Connection);
 }
