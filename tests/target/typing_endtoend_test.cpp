@@ -898,3 +898,36 @@ TEST_F(TypingEndToEnd, AModifierAnotherClientHoldsGoesIntoNoKeyNorClick) {
   }
   std::remove(go.c_str());
 }
+
+// A window the manager will not focus (it takes no input, by its hints) is
+// no target for ForceFocus input: the input is refused with an error, and
+// the window that has the focus gets nothing.
+TEST_F(TypingUnderAWindowManager, ForceFocusInputThatCannotBeBroughtIntoTheTargetIsRefused) {
+  TWindows windows(Server->Display, std::chrono::milliseconds(0));
+  ASSERT_NE(windows.D, nullptr);
+  const Window refusing = XCreateSimpleWindow(Keeper, DefaultRootWindow(Keeper), 320, 0, 200, 100, 0, 0, 0xFFFFFF);
+  XWMHints hints{};
+  hints.flags = InputHint;
+  hints.input = False;
+  XSetWMHints(Keeper, refusing, &hints);
+  XWindowAttributes shown{};
+  for (int i = 0; i < 2000 && XGetWindowAttributes(Keeper, refusing, &shown) && shown.map_state != IsViewable; ++i) {
+    if (i % 50 == 0) XMapWindow(Keeper, refusing);
+    XSync(Keeper, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(shown.map_state, IsViewable);
+  XSetInputFocus(Keeper, windows.Upper, RevertToPointerRoot, CurrentTime);
+  XSync(Keeper, False);
+  const std::string source = "begin\n  Target.SetWindow(" + std::to_string(refusing) +
+                             ");\n  Target.Options.ForceFocus := True;\n  Target.KeySend('ab');\n"
+                             "  WriteLn('sent');\nend.\n";
+  const TTavikRun run = RunFile(SourceFile(source));
+  EXPECT_EQ(run.ExitCode, 1) << run.Out << run.Err;
+  EXPECT_NE(run.Out.find("KeySend: the target window cannot be focused"), std::string::npos) << run.Out;
+  EXPECT_EQ(windows.UpperText(), "");
+  EXPECT_EQ(windows.LowerText(), "");
+  XDestroyWindow(Keeper, refusing);
+  XSync(Keeper, False);
+  ExpectKeyboardAsBefore("a target that takes no focus");
+}
