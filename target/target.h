@@ -284,7 +284,11 @@ private:
   // The operation check, and for a window other than the desktop the
   // validity check: input never goes to a window that is gone.
   void CheckInput(ETargetOperation Op);
-  void FocusIfForced();
+  // With ForceFocus on, brings the focus into the window before input Op;
+  // raises when it cannot, so that no input reaches another window.
+  void FocusIfForced(ETargetOperation Op);
+  // Raises for input Op whose window went or hid while it was sent.
+  [[noreturn]] void RaiseWindowLost(ETargetOperation Op);
   // A press or a release, with its event, through the kind's operation.
   void SendMouseButton(EMouseButton Button, bool Down);
   void Fire(const TTargetEventData& Event) { FEvents.Fire(*this, Event); }

@@ -14,8 +14,20 @@ int32_t PressTime(int32_t lo, int32_t hi) {
 
 }  // namespace
 
-void TTavikTarget::FocusIfForced() {
-  if (FOptions.ForceFocus && !IsFocused()) Focus();
+void TTavikTarget::FocusIfForced(ETargetOperation Op) {
+  if (!FOptions.ForceFocus) return;
+  // The desktop has no focus to give: its input goes where it always goes.
+  if (FKind == ETavikTargetKind::WINDOW && FWindow.IsDesktop()) return;
+  if (IsFocused() || Focus()) return;
+  if (FKind == ETavikTargetKind::WINDOW && !NativeInterface().IsWindowVisible(FWindow.Handle())) RaiseWindowLost(Op);
+  RaiseTavikException("%s: the target window cannot be focused (Handle=%d)", TargetOperationName(Op),
+                      FWindow.Handle());
+}
+
+void TTavikTarget::RaiseWindowLost(ETargetOperation Op) {
+  if (!IsValid()) RaiseTavikException("Target is invalid: %s", ToString());
+  // There, but minimised, withdrawn or on another desktop: it reads no keys.
+  RaiseTavikException("%s: the target window is hidden (Handle=%d)", TargetOperationName(Op), FWindow.Handle());
 }
 
 void TTavikTarget::MouseTeleport(TPoint P) {
@@ -29,8 +41,9 @@ void TTavikTarget::MouseTeleport(TPoint P) {
 }
 
 void TTavikTarget::SendMouseButton(EMouseButton Button, bool Down) {
-  CheckInput(Down ? ETargetOperation::MouseDown : ETargetOperation::MouseUp);
-  FocusIfForced();
+  const ETargetOperation op = Down ? ETargetOperation::MouseDown : ETargetOperation::MouseUp;
+  CheckInput(op);
+  FocusIfForced(op);
   TTargetLock lock(InputLock);
   TTargetEventData event;
   event.EventType = ETargetEvent::MOUSE_BUTTON;
@@ -52,7 +65,7 @@ void TTavikTarget::MouseClick(EMouseButton Button) {
 
 void TTavikTarget::MouseScroll(int32_t Scrolls) {
   CheckInput(ETargetOperation::MouseScroll);
-  FocusIfForced();
+  FocusIfForced(ETargetOperation::MouseScroll);
   TTargetLock lock(InputLock);
   FOperations.MouseScroll(FTarget, Scrolls);
 }
@@ -90,14 +103,14 @@ void TTavikTarget::MouseMove(const TQuad& Quad, bool ForcedMove) {
 
 void TTavikTarget::KeyDown(EKeyCode Key) {
   CheckInput(ETargetOperation::KeyDown);
-  FocusIfForced();
+  FocusIfForced(ETargetOperation::KeyDown);
   TTargetLock lock(InputLock);
   FOperations.KeyDown(FTarget, Key);
 }
 
 void TTavikTarget::KeyUp(EKeyCode Key) {
   CheckInput(ETargetOperation::KeyUp);
-  FocusIfForced();
+  FocusIfForced(ETargetOperation::KeyUp);
   TTargetLock lock(InputLock);
   FOperations.KeyUp(FTarget, Key);
 }
@@ -112,7 +125,7 @@ void TTavikTarget::KeyPress(EKeyCode Key) {
 
 void TTavikTarget::KeySend(const std::string& Text) {
   CheckInput(ETargetOperation::KeySend);
-  FocusIfForced();
+  FocusIfForced(ETargetOperation::KeySend);
   if (Text.empty()) return;
   // Four durations a byte, so also a character of several bytes: at most
   // one modifier released and one pressed, the key's press and its release.
@@ -122,7 +135,7 @@ void TTavikTarget::KeySend(const std::string& Text) {
   try {
     FOperations.KeySend(FTarget, Text.data(), static_cast<int32_t>(Text.size()), sleeps.data());
   } catch (const ETargetGone&) {
-    RaiseTavikException("Target is invalid: %s", ToString());
+    RaiseWindowLost(ETargetOperation::KeySend);
   }
 }
 

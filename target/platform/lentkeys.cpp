@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <bitset>
 #include <cctype>
 #include <chrono>
@@ -45,10 +44,6 @@ constexpr std::chrono::milliseconds WaitStep{20};
 // old after OldRecordMs of the server's clock.
 constexpr std::chrono::seconds RestampEvery{10};
 constexpr uint32_t OldRecordMs = 60000;
-
-// How long a text waits at most for the window manager to take in a change
-// of the mapping.
-constexpr int WindowManagerBoundMs = 1000;
 
 // The first eight keysyms of a key decide the modifiers; beyond them
 // nothing of the mapping is consulted.
@@ -360,12 +355,8 @@ private:
   TTavikXLib::TKeyboardMapping M;
 };
 
-// The changes of the mapping this process made, counted.
-std::atomic<unsigned> MappingChanges{0};
-
 void Bind(const TTavikXLib& x, int perCode, uint8_t code, KeySym sym) {
   x.ChangeKeyboardMapping(code, std::vector<KeySym>(static_cast<size_t>(std::max(perCode, 1)), sym));
-  ++MappingChanges;
 }
 
 KeySym FirstKeysym(const TTavikXLib& x, uint8_t code) {
@@ -547,7 +538,7 @@ void ReturnAtExit() {
 
 TKeyLease::TKeyLease(const TTavikXLib& x, const std::vector<KeySym>& syms, const std::vector<std::string>& texts,
                      std::function<bool(uint8_t code, KeySym sym)> typable)
-    : X(x), Syms(syms), Texts(texts), Typable(std::move(typable)), Synced(MappingChanges) {
+    : X(x), Syms(syms), Texts(texts), Typable(std::move(typable)) {
   const TClock::time_point deadline = TClock::now() + WaitForCode;
   while (!Lend()) {
     if (TClock::now() >= deadline) {
@@ -558,17 +549,6 @@ TKeyLease::TKeyLease(const TTavikXLib& x, const std::vector<KeySym>& syms, const
   }
   for (size_t i = 0; i < Syms.size(); ++i)
     if (Choices[i].Lent) Uses[Syms[i]].push_back(i);
-  CatchUpWindowManager();
-}
-
-void TKeyLease::CatchUpWindowManager() {
-  // A window manager handles a change of the mapping at length (it grabs
-  // its keys anew), and a click of the script that it holds in its grab
-  // meanwhile would reach its window after the keys typed after it.
-  const unsigned changes = MappingChanges;
-  if (changes == Synced) return;
-  Synced = changes;
-  X.SyncWindowManager(WindowManagerBoundMs);
 }
 
 bool TKeyLease::Lend() {
@@ -624,14 +604,11 @@ TKeyLease::~TKeyLease() {
         Ask(X, state, *c);
       }
   }
-  // Codes bound again while it typed: the script's next click waits for
-  // the window manager no more than one after the text's start does.
-  CatchUpWindowManager();
 }
 
 void TKeyLease::Pressing() {
   // Under the grab the focus cannot move between this look and the press.
-  const Window focus = X.FocusWindow();
+  const Window focus = X.GetInputFocus();
   if (focus != Focus || focus == PointerRoot || focus == X.DesktopWindow()) {
     Focus = focus;
     FocusReader = KeysReader(X, focus);

@@ -12,11 +12,9 @@
 //
 // The mapping changes only while the process types: a code whose keys were
 // read is emptied by the process's next text or at the process's end, never
-// by a timer. A window manager takes a while over every change of the
-// mapping, and a click that came meanwhile would wait in its grab while the
-// keys typed after it went on ahead: a text that changed the mapping waits,
-// before its first key and at its end, until the window manager has taken
-// the change in.
+// by a timer. (A window manager takes a while over every change of the
+// mapping and holds a click that comes meanwhile in its grab; the click's
+// own wait for its button keeps it before the keys typed after it.)
 //
 // Every process on the display lends from the same free codes: codes are
 // chosen and bound with the server grabbed, and each one is recorded on the
@@ -105,8 +103,6 @@ private:
   bool InPool(uint8_t code) const;
   // Where the text needs the keysym next after Index; its length for never.
   size_t NextUse(KeySym sym, size_t index) const;
-  // Once the mapping changed: waits for the window manager to take it in.
-  void CatchUpWindowManager();
 
   const TTavikXLib& X;
   std::vector<KeySym> Syms;
@@ -119,7 +115,6 @@ private:
   Window Reader = 0;                // the window that read InHand's key
   Window Focus = 0;                 // the focus the reader was found for, and
   Window FocusReader = 0;           // that reader
-  unsigned Synced;                  // the process's mapping changes the window manager has taken in
 };
 
 // Waits until the windows that got the lent codes' keys have read them (a

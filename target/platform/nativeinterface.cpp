@@ -116,6 +116,8 @@ bool QueryPointer(TWindowHandle window, TPoint* position, unsigned* mask) {
 
 // How long a button event waits for the pointer's state it needs.
 constexpr std::chrono::milliseconds ButtonWaitLimit{5000};
+// How long a press waits for the modifier keys of others to go up.
+constexpr std::chrono::milliseconds ModifierWaitLimit{5000};
 
 // Polls the pointer's state until Ready holds for it, the caller is being
 // stopped, or the time is up; a state that cannot be read ends the wait.
@@ -129,19 +131,65 @@ void WaitForPointerState(const std::function<bool(unsigned)>& Ready) {
   }
 }
 
-// The modifiers window managers bind to a click: Alt with the first button
-// moves the window under openbox, and the window never sees the click.
-constexpr unsigned ClickModifiers = ShiftMask | ControlMask | Mod1Mask | Mod4Mask;
-
-// A press goes out without modifiers this process did not press: the user
-// may still hold the Alt of the IDE's Alt+R when the script's first click
-// comes. Keys the process holds itself (KeyDown) are its own choice.
-void WaitUntilOthersModifiersUp() {
-  {
-    std::lock_guard guard(HeldInput().Lock);
-    if (HeldInput().Keys.any()) return;
+// The modifier keys down that this process did not press: the user's Alt
+// of the IDE's Alt+R, still held when the script's first input comes, or
+// a key another program holds. A key or a click with it is another input
+// (Alt+a, an Alt-click, which openbox takes for a window move). The lock
+// keys are left out: holding one down does nothing more than its press did,
+// and the locks themselves are the layout's business.
+class TOthersModifiers {
+public:
+  explicit TOthersModifiers(const TTavikXLib& x) : X(x) {
+    const TTavikXLib::TKeyboardMapping mapping = x.GetKeyboardMapping();
+    auto isLock = [&](uint8_t code) {
+      const int index = (code - mapping.MinCode) * mapping.KeysymsPerCode;
+      if (mapping.KeysymsPerCode == 0 || code < mapping.MinCode || index >= static_cast<int>(mapping.Keysyms.size()))
+        return false;
+      const KeySym sym = mapping.Keysyms[static_cast<size_t>(index)];
+      return sym == XK_Num_Lock || sym == XK_Caps_Lock || sym == XK_Shift_Lock || sym == XK_Scroll_Lock;
+    };
+    const std::vector<std::vector<uint8_t>> modifiers = x.GetModifierKeys();
+    for (size_t modifier = 0; modifier < modifiers.size(); ++modifier)
+      if (modifier != LockMapIndex)
+        for (uint8_t code : modifiers[modifier])
+          if (!isLock(code)) Keys[code] = true;
   }
-  WaitForPointerState([](unsigned state) { return (state & ClickModifiers) == 0; });
+  // The first of them down now, 0 when none is.
+  uint8_t Down() const {
+    char keys[32] = {};
+    X.QueryKeymap(keys);
+    std::lock_guard guard(HeldInput().Lock);
+    for (size_t code = 0; code < Keys.size(); ++code)
+      if (Keys[code] && ((static_cast<uint8_t>(keys[code / 8]) >> (code % 8)) & 1) && !HeldInput().Keys[code])
+        return static_cast<uint8_t>(code);
+    return 0;
+  }
+  std::string Name(uint8_t code) const {
+    const TTavikXLib::TKeyboardMapping key = X.GetKeyboardMapping(code);
+    const std::string name = key.Keysyms.empty() ? "" : TTavikXLib::KeysymName(key.Keysyms[0]);
+    return name.empty() ? "key code " + std::to_string(code) : name;
+  }
+
+private:
+  const TTavikXLib& X;
+  std::bitset<256> Keys;
+};
+
+// Waits while a modifier key of someone else is down: the user lets go of
+// the Alt of Alt+R a moment after the script started. One still down after
+// the bound ends the input with an error that names it, since the input
+// would be another one with it. False when the caller is being stopped
+// meanwhile: its input is not sent.
+bool WaitUntilOthersModifiersUp(const TOthersModifiers& others, const char* input) {
+  const auto giveUp = std::chrono::steady_clock::now() + ModifierWaitLimit;
+  for (;;) {
+    const uint8_t key = others.Down();
+    if (key == 0) return true;
+    if (ScriptStopRequested()) return false;
+    if (std::chrono::steady_clock::now() >= giveUp)
+      RaiseTavikException("%s: \"%s\" is held down, not by this script", input, others.Name(key));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
 }
 
 // A window manager that focuses the window clicked takes each press in a
@@ -160,7 +208,7 @@ void WaitUntilButtonTaken(EMouseButton button, bool press) {
 void FakeButton(EMouseButton button, bool press) {
   const TTavikXLib& x = X11();
   const unsigned xButton = MouseButtonToXButton(button);
-  if (press) WaitUntilOthersModifiersUp();
+  if (press && !WaitUntilOthersModifiersUp(TOthersModifiers(x), "MouseDown")) return;
   {
     std::lock_guard guard(HeldInput().Lock);
     if (xButton < HeldInput().Buttons.size()) HeldInput().Buttons[xButton] = press;
@@ -179,7 +227,13 @@ void FakeKeyCode(uint8_t code, bool press) {
   x.Sync(false);
 }
 
-void FakeKey(EKeyCode key, bool press) { FakeKeyCode(XKeyCode(key), press); }
+// A key pressed with a modifier of someone else is another key (Alt+a), a
+// modifier pressed beside one another shortcut.
+void FakeKey(EKeyCode key, bool press) {
+  const uint8_t code = XKeyCode(key);
+  if (press && !WaitUntilOthersModifiersUp(TOthersModifiers(X11()), "KeyDown")) return;
+  FakeKeyCode(code, press);
+}
 
 // Lets go of every key and button still held.
 void ReleaseHeldInput() {
@@ -243,6 +297,24 @@ bool WindowShown(const TTavikXLib& x, TWindowHandle window) {
   TXErrorTrap trap;
   XWindowAttributes attr;
   return x.GetWindowAttributes(window, &attr) && trap.Count() == 0 && attr.map_state == IsViewable;
+}
+
+// The child of the root that holds a window: its frame under a reparenting
+// window manager, the window itself without one. 0 for the root and for a
+// window that is gone (asked quietly).
+TWindowHandle TopLevelOf(const TTavikXLib& x, TWindowHandle window) {
+  TXErrorTrap trap;
+  ::Window current = window;
+  for (;;) {
+    ::Window root, parent;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    if (!x.QueryTree(current, &root, &parent, &children, &count) || trap.Count() != 0) return 0;
+    if (children) TTavikXLib::Free(children);
+    if (parent == 0) return 0;
+    if (parent == root) return current;
+    current = parent;
+  }
 }
 
 // One character of a text to type and the keysym that types it.
@@ -426,7 +498,9 @@ bool TTavikNativeInterface_Linux::IsProcessRunning(int32_t PID) {
 void TTavikNativeInterface_Linux::TerminateProcess(int32_t PID) { kill(PID, SIGKILL); }
 
 bool TTavikNativeInterface_Linux::IsWindowActive(TWindowHandle Window) {
-  return GetRootWindow(GetActiveWindow()) == GetRootWindow(Window);
+  if (X11().WindowManagerRunning()) return GetRootWindow(GetActiveWindow()) == GetRootWindow(Window);
+  const TWindowHandle active = GetActiveWindow();
+  return active != 0 && active == TopLevelOf(X11(), Window);
 }
 
 bool TTavikNativeInterface_Linux::IsWindowValid(TWindowHandle Window) {
@@ -519,8 +593,15 @@ TWindowHandle TTavikNativeInterface_Linux::GetDesktopWindow() {
   }
 }
 
+// The manager's word while one runs (one that was killed leaves its last
+// word on the root); else the top-level window that holds the focus, none
+// while keys go to the window under the pointer.
 TWindowHandle TTavikNativeInterface_Linux::GetActiveWindow() {
-  return ReadLongProperty(GetDesktopWindow(), X11().NetActiveWindow);
+  const TTavikXLib& x = X11();
+  if (x.WindowManagerRunning()) return ReadLongProperty(GetDesktopWindow(), x.NetActiveWindow);
+  const ::Window focus = x.GetInputFocus();
+  if (focus == None || focus == PointerRoot) return 0;
+  return TopLevelOf(x, focus);
 }
 
 void TTavikNativeInterface_Linux::SetWindowBounds(TWindowHandle Window, TBox Bounds) {
@@ -591,19 +672,36 @@ ETypingEnd TTavikNativeInterface_Linux::KeySend(const char* Text, int32_t TextLe
     x.Sync(false);
     down = press ? code : 0;
   };
-  // The text's window must be there and shown when a key goes down: with
-  // the server grabbed from the check to the press, it cannot go or hide in
-  // between, and a key never reaches the window that would have the focus
-  // after it. Under the same grab the lease learns which window reads a
-  // lent key, and the case locks are looked at, so that no lock comes on
-  // between the look and the press.
-  auto pressWhileThere = [&](const TKeyChoice& key) {
+  // A key goes down only while the text's window is there and shown and no
+  // modifier key of someone else is down: with the server grabbed from the
+  // check to the press, neither changes in between, so a key never reaches
+  // the window that would have the focus after it, nor goes with another's
+  // Alt. Under the same grab the lease learns which window reads a lent
+  // key, and the case locks are looked at, so that no lock comes on between
+  // the look and the press.
+  const TOthersModifiers others(x);
+  enum class EPress { PRESSED, WINDOW_GONE, MODIFIER_HELD };
+  auto pressIfClear = [&](const TKeyChoice& key) {
     TServerGrab grab(x);
-    if (Window != 0 && !WindowShown(x, Window)) return false;
+    if (Window != 0 && !WindowShown(x, Window)) return EPress::WINDOW_GONE;
+    if (others.Down() != 0) return EPress::MODIFIER_HELD;
     if (key.Lent) lease.Pressing();
     caseLocks.BeforeKey();
     sendKey(key.Code, true);
-    return true;
+    return EPress::PRESSED;
+  };
+  // Another's modifier is waited for with the text's own modifiers up, so
+  // that two scripts typing at once, each waiting for the other's Shift,
+  // do not hold each other up.
+  auto press = [&](const TKeyChoice& key, TTypingModifiers wanted) {
+    for (;;) {
+      hold(wanted);
+      const EPress pressed = pressIfClear(key);
+      if (pressed == EPress::PRESSED) return ETypingEnd::TYPED;
+      if (pressed == EPress::WINDOW_GONE) return ETypingEnd::WINDOW_GONE;
+      releaseAll();
+      if (!WaitUntilOthersModifiersUp(others, "KeySend")) return ETypingEnd::STOPPED;
+    }
   };
   ETypingEnd end = ETypingEnd::TYPED;
   try {
@@ -627,11 +725,10 @@ ETypingEnd TTavikNativeInterface_Linux::KeySend(const char* Text, int32_t TextLe
       const TKeyChoice key = *chosen;
       // A lent code carries its keysym on every level; a key of the mapping
       // is chosen only where the mapping's modifier keys reach its keysym.
-      hold(key.Code == 0 || key.Lent ? TTypingModifiers{} : *levels->ModifiersFor(key.Code, chars[i].Sym));
-      if (!pressWhileThere(key)) {
-        end = ETypingEnd::WINDOW_GONE;
-        break;
-      }
+      const TTypingModifiers modifiers =
+          key.Code == 0 || key.Lent ? TTypingModifiers{} : *levels->ModifiersFor(key.Code, chars[i].Sym);
+      end = press(key, modifiers);
+      if (end != ETypingEnd::TYPED) break;
       pause();
       sendKey(key.Code, false);
       pause();
@@ -668,6 +765,14 @@ TWindowHandle TTavikNativeInterface_Linux::GetWindowAtCursor(const TWindowHandle
 
 bool TTavikNativeInterface_Linux::ActivateWindow(TWindowHandle Window) {
   const TTavikXLib& x = X11();
+  if (!x.WindowManagerRunning()) {
+    // Nobody would answer the request: the window's top-level is raised and
+    // given the focus directly, when it is shown.
+    const TWindowHandle top = TopLevelOf(x, Window);
+    if (top == 0 || !WindowShown(x, Window)) return false;
+    x.FocusAndRaise(top);
+    return IsWindowActive(Window);
+  }
   XEvent event{};
   event.xclient.type = ClientMessage;
   event.xclient.window = GetRootWindow(Window);

@@ -188,21 +188,30 @@ Window OwnWindowOf(const TTavikXLib& x) {
   return x.OwnWindow;
 }
 
-// Whether the window manager says it answers a request for a window's
-// frame extents.
-bool AnswersFrameExtents(const TTavikXLib& x, Atom request) {
+// Takes the notice of a change of one property of one window.
+struct TPropertyNotice {
+  Window Of;
+  Atom Property;
+};
+Bool IsPropertyNotice(Display*, XEvent* event, XPointer wanted) {
+  const auto* notice = reinterpret_cast<const TPropertyNotice*>(wanted);
+  return event->type == PropertyNotify && event->xproperty.window == notice->Of &&
+         event->xproperty.atom == notice->Property;
+}
+
+// The window a window's _NET_SUPPORTING_WM_CHECK names, 0 when it names
+// none or the window is gone (asked quietly: a gone window is an answer).
+Window CheckWindowOf(const TTavikXLib& x, Window w, Atom check) {
+  TXErrorTrap trap;
   Atom type;
   int format = 0;
   unsigned long items = 0, after = 0;
   unsigned char* value = nullptr;
-  if (!x.GetWindowProperty(x.DesktopWindow(), x.InternAtom("_NET_SUPPORTED"), 0, 4096, false, XA_ATOM, &type,
-                           &format, &items, &after, &value) ||
-      !value)
-    return false;
-  const auto* atoms = reinterpret_cast<const unsigned long*>(value);
-  const bool answers = format == 32 && std::find(atoms, atoms + items, request) != atoms + items;
+  if (!x.GetWindowProperty(w, check, 0, 1, false, XA_WINDOW, &type, &format, &items, &after, &value) || !value)
+    return 0;
+  const Window named = format == 32 && items == 1 ? *reinterpret_cast<const unsigned long*>(value) : 0;
   TTavikXLib::Free(value);
-  return answers;
+  return trap.Count() == 0 ? named : 0;
 }
 
 }  // namespace
@@ -212,48 +221,56 @@ Time TTavikXLib::ServerTime() const {
   std::lock_guard hold(GrabLock);
   const Window own = OwnWindowOf(*this);
   // Appending nothing changes nothing but is still a change with a time;
-  // after the sync its notice is in the queue.
+  // after the sync its notice is in the queue. Other notices of the window
+  // stay there for whoever waits for them.
   X11Library().XChangeProperty(Connection, own, LentKeys, XA_CARDINAL, 32, PropModeAppend, nullptr, 0);
   X11Library().XSync(Connection, False);
   Time time = 0;
   XEvent event;
-  while (X11Library().XCheckTypedWindowEvent(Connection, own, PropertyNotify, &event))
-    if (event.xproperty.atom == LentKeys) time = event.xproperty.time;
+  TPropertyNotice notice{own, LentKeys};
+  while (X11Library().XCheckIfEvent(Connection, &event, IsPropertyNotice, reinterpret_cast<XPointer>(&notice)))
+    time = event.xproperty.time;
   return time;
 }
 
-bool TTavikXLib::SyncWindowManager(int boundMs) const {
-  std::lock_guard hold(GrabLock);
-  // The manager sets the extents on the window once it has come to the
-  // request, after all that reached it before; a click it held is let go
-  // by then too, since its requests are served in order.
-  const Atom request = InternAtom("_NET_REQUEST_FRAME_EXTENTS");
-  const Atom extents = InternAtom("_NET_FRAME_EXTENTS");
-  if (!AnswersFrameExtents(*this, request)) return false;
-  const Window own = OwnWindowOf(*this);
-  XEvent message{};
-  message.xclient.type = ClientMessage;
-  message.xclient.window = own;
-  message.xclient.message_type = request;
-  message.xclient.format = 32;
-  SendEvent(DesktopWindow(), false, SubstructureRedirectMask | SubstructureNotifyMask, &message);
-  Flush();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
-  XEvent event;
-  while (true) {
-    while (X11Library().XCheckTypedWindowEvent(Connection, own, PropertyNotify, &event))
-      if (event.xproperty.atom == extents) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    pollfd wait{X11Library().XConnectionNumber(Connection), POLLIN, 0};
-    ::poll(&wait, 1, 5);
-  }
+bool TTavikXLib::WindowManagerRunning() const {
+  const Atom check = InternAtom("_NET_SUPPORTING_WM_CHECK");
+  const Window manager = CheckWindowOf(*this, DesktopWindow(), check);
+  return manager != 0 && CheckWindowOf(*this, manager, check) == manager;
 }
 
-Window TTavikXLib::FocusWindow() const {
+Window TTavikXLib::GetInputFocus() const {
   Window focus = None;
   int revert = 0;
   X11Library().XGetInputFocus(Connection, &focus, &revert);
   return focus;
+}
+
+bool TTavikXLib::FocusAndRaise(Window w) const {
+  TXErrorTrap trap;
+  X11Library().XRaiseWindow(Connection, w);
+  // Back to the parent when the window goes: never to the window under
+  // the pointer.
+  X11Library().XSetInputFocus(Connection, w, RevertToParent, CurrentTime);
+  X11Library().XSync(Connection, False);
+  return trap.Count() == 0;
+}
+
+std::vector<std::vector<uint8_t>> TTavikXLib::GetModifierKeys() const {
+  std::vector<std::vector<uint8_t>> keys(8);
+  XModifierKeymap* map = X11Library().XGetModifierMapping(Connection);
+  if (!map) return keys;
+  for (int modifier = 0; modifier < 8; ++modifier)
+    for (int i = 0; i < map->max_keypermod; ++i)
+      if (const KeyCode code = map->modifiermap[modifier * map->max_keypermod + i]; code != 0)
+        keys[modifier].push_back(code);
+  X11Library().XFreeModifiermap(map);
+  return keys;
+}
+
+std::string TTavikXLib::KeysymName(KeySym sym) {
+  const char* name = sym == NoSymbol ? nullptr : X11Library().XKeysymToString(sym);
+  return name ? name : "";
 }
 
 bool TTavikXLib::AnswersPing(Window w) const {

@@ -69,16 +69,23 @@ struct TTavikXLib {
   // The server's clock in milliseconds (it wraps after 49 days), the one
   // clock every client of the display shares, wherever it runs: the time
   // the server gives a change of a window of this connection's own. 0 when
-  // it cannot be read.
+  // it cannot be read. Takes only its own notice from the queue.
   Time ServerTime() const;
-  // Waits, up to BoundMs, until the window manager has handled everything
-  // the server sent it so far (a change of the keyboard mapping, a click it
-  // holds in its grab): it answers a request sent after them. False when
-  // it does not answer such requests, or did not in time.
-  bool SyncWindowManager(int boundMs) const;
-  mutable Window OwnWindow = 0;  // unmapped, for the two above
-  // The window that has the keyboard focus: None, PointerRoot or a window.
-  Window FocusWindow() const;
+  mutable Window OwnWindow = 0;  // unmapped, for the one above
+  // Whether a window manager runs: the window the root names as the
+  // manager's check window exists and names itself. A manager that was
+  // killed leaves its properties on the root, but its window goes with it.
+  bool WindowManagerRunning() const;
+  // The window with the keyboard focus: None, PointerRoot (1: the window
+  // under the pointer) or a window.
+  Window GetInputFocus() const;
+  // Gives the window the focus (it must be viewable) and puts it above its
+  // siblings; false when the server refused.
+  bool FocusAndRaise(Window w) const;
+  // The key codes of each of the eight modifiers (Shift, Lock, Control,
+  // Mod1-Mod5), as the server maps them now.
+  std::vector<std::vector<uint8_t>> GetModifierKeys() const;
+  static std::string KeysymName(KeySym sym);  // "Alt_L"; "" for none
   // Pings (_NET_WM_PING). A client that lists the protocol in a window's
   // WM_PROTOCOLS answers a ping when it reads it, in order with its other
   // events: an answer shows that it has read every key sent before the

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bitset>
 #include <chrono>
 #include <condition_variable>
@@ -36,6 +37,7 @@
 #include <X11/extensions/XTest.h>
 
 #include "tests/target/typed_text.h"
+#include "tests/target/window_manager.h"
 
 namespace {
 
@@ -72,6 +74,11 @@ public:
     Lower = Make(640, 480, 0);
     Upper = Make(300, 200, ButtonPressMask);
     XWarpPointer(D, 0, DefaultRootWindow(D), 0, 0, 0, 0, 100, 100);
+    // Mapped in the frame of a reparenting manager is not yet shown; only
+    // a shown window can have the focus.
+    XWindowAttributes shown{};
+    for (int i = 0; i < 2000 && XGetWindowAttributes(D, Upper, &shown) && shown.map_state != IsViewable; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     XSetInputFocus(D, Upper, RevertToPointerRoot, CurrentTime);
     XSync(D, False);
     Reader = std::thread([this] { Read(); });
@@ -118,6 +125,16 @@ public:
   int MappingChanges() {
     std::lock_guard guard(Lock);
     return KeyboardMappingChanges;
+  }
+  // Whether a key or button press reached either window with a modifier
+  // of Mask down.
+  bool PressedWith(unsigned mask) {
+    std::lock_guard guard(Lock);
+    return std::any_of(States.begin(), States.end(), [&](unsigned state) { return (state & mask) != 0; });
+  }
+  std::vector<unsigned> PressStates() {
+    std::lock_guard guard(Lock);
+    return States;
   }
   // Waits until the upper window has read this many characters.
   bool WaitForUpper(size_t count, int timeoutMs = 20000) {
@@ -171,6 +188,7 @@ private:
       if (e.type == ButtonPress) {
         std::lock_guard guard(Lock);
         Texts[0] += Click;
+        States.push_back(e.xbutton.state);
       }
       if (e.type != KeyPress) continue;
       char buf[16];
@@ -182,6 +200,7 @@ private:
         std::string& text = Texts[e.xkey.window == Upper ? 0 : 1];
         const std::string typed = KeysymText(sym);
         text += typed;
+        States.push_back(e.xkey.state);
         if (typed.empty()) UntypedKeys.push_back(sym);
         if (FreeCodes[e.xkey.keycode]) ++PressesOfFreeCodes;
         leave = e.xkey.window == Upper && LeaveAfter > 0 && CharacterCount(text) == LeaveAfter;
@@ -203,6 +222,7 @@ private:
   std::condition_variable Read_;
   std::string Texts[2];
   std::vector<KeySym> UntypedKeys;
+  std::vector<unsigned> States;  // of each key and button press, in order
   std::bitset<256> FreeCodes;
   int PressesOfFreeCodes = 0;
   int KeyboardMappingChanges = 0;
@@ -371,8 +391,9 @@ std::string LongText() {
 }
 
 // The target window closes, or withdraws (unmaps itself), after ten keys of
-// the text: the script ends with "Target is invalid", and not one key
-// reaches the window below, with or without ForceFocus.
+// the text: the script ends with "Target is invalid" for the closed one and
+// says that the withdrawn one is hidden, and not one key reaches the window
+// below, with or without ForceFocus.
 TEST_F(TypingEndToEnd, TheRestOfTheTextNeverReachesTheWindowBelowAClosedOrHiddenTarget) {
   for (EWindowLeaves leaves : {EWindowLeaves::CLOSES, EWindowLeaves::WITHDRAWS})
     for (bool forceFocus : {false, true}) {
@@ -385,7 +406,9 @@ TEST_F(TypingEndToEnd, TheRestOfTheTextNeverReachesTheWindowBelowAClosedOrHidden
       script.Text = LongText();
       const TTavikRun run = Run(script);
       EXPECT_EQ(run.ExitCode, 1) << what << run.Out << run.Err;
-      EXPECT_NE(run.Out.find("Target is invalid"), std::string::npos) << what << run.Out;
+      const bool hidden = leaves == EWindowLeaves::WITHDRAWS;
+      EXPECT_EQ(run.Out.find("Target is invalid") != std::string::npos, !hidden) << what << run.Out;
+      EXPECT_EQ(run.Out.find("KeySend: the target window is hidden") != std::string::npos, hidden) << what << run.Out;
       EXPECT_EQ(run.Out.find("typed"), std::string::npos) << what << run.Out;
       EXPECT_EQ(windows.LowerText(), "") << what;
       ExpectKeyboardAsBefore(what);
@@ -932,59 +955,23 @@ TEST_F(TypingEndToEnd, ATextArrivesAsWrittenWithCapsLockOrShiftLockOn) {
 // the window) before it lets the window have it.
 class TypingUnderAWindowManager : public TypingEndToEnd {
 protected:
-  static void SetUpTestSuite() {
+  static void StartManager(const std::string& program) {
     TypingEndToEnd::SetUpTestSuite();
-    if (!Keeper || std::system("command -v openbox >/dev/null 2>&1") != 0) return;
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-      if (std::strncmp(*e, "DISPLAY=", 8) != 0) env.push_back(*e);
-    env.push_back("DISPLAY=" + Server->Display);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string program = "openbox", option = "--sm-disable";
-    char* argv[] = {program.data(), option.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawnp(&Manager, "openbox", &actions, nullptr, argv, envp.data()) != 0) Manager = 0;
-    posix_spawn_file_actions_destroy(&actions);
-    // Running once it announces itself on the root window.
-    const Atom check = XInternAtom(Keeper, "_NET_SUPPORTING_WM_CHECK", False);
-    for (int i = 0; Manager != 0 && i < 2000 && !RootWindowLong(check); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    Managed = Manager != 0 && RootWindowLong(check) != 0;
+    if (Keeper) Manager = new TWindowManager(Server->Display, program);
   }
+  static void SetUpTestSuite() { StartManager("openbox"); }
   static void TearDownTestSuite() {
-    if (Manager != 0) {
-      ::kill(Manager, SIGTERM);
-      ::waitpid(Manager, nullptr, 0);
-    }
-    Manager = 0;
-    Managed = false;
+    delete Manager;
+    Manager = nullptr;
     TypingEndToEnd::TearDownTestSuite();
   }
   void SetUp() override {
     TypingEndToEnd::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    if (!Managed) GTEST_SKIP() << "no openbox";
+    if (!Manager || !Manager->Managing) GTEST_SKIP() << "no window manager";
   }
 
-  // The first long of a root window property, 0 when absent.
-  static unsigned long RootWindowLong(Atom property) {
-    Atom type;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* value = nullptr;
-    if (XGetWindowProperty(Keeper, DefaultRootWindow(Keeper), property, 0, 1, False, AnyPropertyType, &type,
-                           &format, &items, &after, &value) != Success ||
-        !value)
-      return 0;
-    const unsigned long result = items > 0 ? *reinterpret_cast<unsigned long*>(value) : 0;
-    XFree(value);
-    return result;
-  }
+  static unsigned long RootWindowLong(Atom property) { return TWindowManager::RootWindowLong(Keeper, property); }
   // Waits until the window manager has made Window the active one.
   static bool WaitUntilActive(Window window) {
     const Atom active = XInternAtom(Keeper, "_NET_ACTIVE_WINDOW", False);
@@ -995,13 +982,20 @@ protected:
     return false;
   }
 
-  static inline pid_t Manager = 0;
-  static inline bool Managed = false;
+  void FillTheForm();
+
+  static inline TWindowManager* Manager = nullptr;
+};
+
+// The same with fluxbox, which answers no request of an unmanaged window.
+class TypingUnderFluxbox : public TypingUnderAWindowManager {
+protected:
+  static void SetUpTestSuite() { StartManager("fluxbox"); }
 };
 
 // The target window minimises itself after ten keys of the text, and the
 // window manager hides it and gives the focus to the window below: the
-// script ends with "Target is invalid", and not one key reaches the window
+// script ends saying that the target is hidden, and not one key reaches the window
 // below, with or without ForceFocus. (A window manager too slow to hide it
 // before the text's end leaves the whole text in the window.)
 TEST_F(TypingUnderAWindowManager, TheRestOfTheTextNeverReachesTheWindowBelowAMinimisedTarget) {
@@ -1017,7 +1011,7 @@ TEST_F(TypingUnderAWindowManager, TheRestOfTheTextNeverReachesTheWindowBelowAMin
     EXPECT_EQ(windows.LowerText(), "") << what;
     if (CharacterCount(windows.UpperText()) < CharacterCount(script.Text)) {
       EXPECT_EQ(run.ExitCode, 1) << what << run.Out << run.Err;
-      EXPECT_NE(run.Out.find("Target is invalid"), std::string::npos) << what << run.Out;
+      EXPECT_NE(run.Out.find("KeySend: the target window is hidden"), std::string::npos) << what << run.Out;
       EXPECT_EQ(run.Out.find("typed"), std::string::npos) << what << run.Out;
     } else {
       EXPECT_EQ(run.ExitCode, 0) << what << run.Out << run.Err;
@@ -1029,9 +1023,9 @@ TEST_F(TypingUnderAWindowManager, TheRestOfTheTextNeverReachesTheWindowBelowAMin
 // A form filled as a user fills it: a click, a text with characters the
 // keyboard has no key for, a pause of 0 to 2 s (in steps of 100 ms), a
 // click, another such text. Every click reaches the window before the keys
-// typed after it: the lent codes are never given back while a click waits
-// in the window manager's grab, which a change of the mapping holds up.
-TEST_F(TypingUnderAWindowManager, EveryClickComesBeforeTheTextTypedAfterIt) {
+// typed after it, though the manager holds each click in its grab and is
+// slow to let it go while it takes in the changes of the mapping.
+void TypingUnderAWindowManager::FillTheForm() {
   TWindows windows(Server->Display, std::chrono::milliseconds(0));
   ASSERT_NE(windows.D, nullptr);
   const std::string first = "x\xc3\xab\xc3\x85\xc3\xb6";                    // xëÅö
@@ -1053,4 +1047,195 @@ TEST_F(TypingUnderAWindowManager, EveryClickComesBeforeTheTextTypedAfterIt) {
   EXPECT_EQ(windows.UpperText(), expected);
   EXPECT_EQ(windows.LowerText(), "");
   ExpectKeyboardAsBefore("under a window manager");
+}
+
+TEST_F(TypingUnderAWindowManager, EveryClickComesBeforeTheTextTypedAfterIt) { FillTheForm(); }
+TEST_F(TypingUnderFluxbox, EveryClickComesBeforeTheTextTypedAfterIt) { FillTheForm(); }
+
+namespace {
+
+// Runs xdotool on the suite's display, as another program holding a key.
+void Xdotool(const std::string& display, const std::string& args) {
+  ASSERT_EQ(std::system(("DISPLAY=" + display + " timeout 20 xdotool " + args).c_str()), 0) << args;
+}
+
+}  // namespace
+
+// A manager that takes each click on the window in a grab of its own and
+// lets the window have it only 300 ms later, as a busy one does: the keys
+// typed after a click, on lent codes or not, come after it, and the
+// script's end too.
+TEST_F(TypingEndToEnd, AClickAManagerHoldsComesBeforeTheKeysTypedAfterIt) {
+  TWindows windows(Server->Display, std::chrono::milliseconds(0));
+  ASSERT_NE(windows.D, nullptr);
+  Display* manager = XOpenDisplay(Server->Display.c_str());
+  ASSERT_NE(manager, nullptr);
+  XGrabButton(manager, Button1, AnyModifier, windows.Upper, False, ButtonPressMask, GrabModeSync, GrabModeAsync,
+              None, None);
+  XSync(manager, False);
+  std::atomic<bool> ending{false};
+  std::thread holder([&] {
+    while (!ending) {
+      if (!XPending(manager)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        continue;
+      }
+      XEvent e;
+      XNextEvent(manager, &e);
+      if (e.type != ButtonPress) continue;
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      XAllowEvents(manager, ReplayPointer, CurrentTime);
+      XFlush(manager);
+    }
+  });
+  const std::string text = "a\xc3\xa9";  // aé
+  const std::string source = "var\n  I: Int32;\nbegin\n  Target.SetWindow(" + std::to_string(windows.Upper) +
+                             ");\n"
+                             "  Target.Options.KeyPressMin := 5;\n  Target.Options.KeyPressMax := 6;\n"
+                             "  Target.MouseTeleport(Point(50, 50));\n"
+                             "  for I := 0 to 2 do\n  begin\n"
+                             "    Target.MouseClick(EMouseButton.LEFT);\n    Target.KeySend('" + text + "');\n"
+                             "  end;\n  Target.MouseClick(EMouseButton.LEFT);\nend.\n";
+  const TTavikRun run = RunFile(SourceFile(source));
+  const std::string expected = Click + text + Click + text + Click + text + Click;
+  EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+  EXPECT_TRUE(windows.WaitForUpper(CharacterCount(expected), 10000));
+  EXPECT_EQ(windows.UpperText(), expected);
+  ending = true;
+  holder.join();
+  XCloseDisplay(manager);
+  ExpectKeyboardAsBefore("a manager holding the clicks");
+}
+
+// With no window manager, ForceFocus gives the target the focus itself:
+// its keys reach the target, not the window under the pointer, where a bare
+// server sends them. A hidden target cannot have the focus: the input is
+// refused with an error that says so, and nothing reaches another window.
+TEST_F(TypingEndToEnd, ForceFocusWithoutAWindowManagerFocusesTheTargetOrRefusesTheInput) {
+  const struct {
+    const char* Name;
+    bool Withdrawn;
+    const char* Input;
+    const char* Arrives;  // in the target
+    const char* Error;
+  } cases[] = {
+      {"KeySend", false, "Target.KeySend('ab');", "ab", nullptr},
+      {"KeyPress", false, "Target.KeyPress(EKeyCode.C);", "c", nullptr},
+      {"KeySend, withdrawn", true, "Target.KeySend('ab');", "", "KeySend: the target window is hidden"},
+      {"KeyPress, withdrawn", true, "Target.KeyPress(EKeyCode.C);", "", "KeyDown: the target window is hidden"},
+  };
+  for (const auto& c : cases) {
+    TWindows windows(Server->Display, std::chrono::milliseconds(0));
+    ASSERT_NE(windows.D, nullptr);
+    XWarpPointer(Keeper, 0, DefaultRootWindow(Keeper), 0, 0, 0, 0, 500, 400);  // over the lower window only
+    XSetInputFocus(Keeper, PointerRoot, RevertToPointerRoot, CurrentTime);
+    if (c.Withdrawn) XWithdrawWindow(Keeper, windows.Upper, DefaultScreen(Keeper));
+    XSync(Keeper, False);
+    const std::string source = "begin\n  Target.SetWindow(" + std::to_string(windows.Upper) +
+                               ");\n  Target.Options.ForceFocus := True;\n  " + c.Input +
+                               "\n  WriteLn('sent');\nend.\n";
+    const TTavikRun run = RunFile(SourceFile(source));
+    if (c.Error) {
+      EXPECT_EQ(run.ExitCode, 1) << c.Name << run.Out << run.Err;
+      EXPECT_NE(run.Out.find(c.Error), std::string::npos) << c.Name << run.Out;
+    } else {
+      EXPECT_EQ(run.ExitCode, 0) << c.Name << run.Out << run.Err;
+      EXPECT_TRUE(windows.WaitForUpper(CharacterCount(c.Arrives), 10000)) << c.Name;
+    }
+    EXPECT_EQ(windows.UpperText(), c.Arrives) << c.Name;
+    EXPECT_EQ(windows.LowerText(), "") << c.Name;
+    ExpectKeyboardAsBefore(c.Name);
+  }
+}
+
+// A modifier that another client holds (the user's Alt of the IDE's Alt+R;
+// here xdotool's) goes into no key and no click of the script: the input
+// waits until it is up, also when the script holds its own Shift. Held on
+// past the wait, the input is refused with an error that names the key.
+TEST_F(TypingEndToEnd, AModifierAnotherClientHoldsGoesIntoNoKeyNorClick) {
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
+  const struct {
+    const char* Name;
+    const char* Before;  // the script's own keys
+    const char* Input;
+    bool LetGo;
+    const char* Arrives;
+    const char* Error;
+  } cases[] = {
+      {"KeySend", "", "Target.KeySend('ab');", true, "ab", nullptr},
+      {"KeyPress", "", "Target.KeyPress(EKeyCode.C);", true, "c", nullptr},
+      {"a click with the script's own Shift", "Target.KeyDown(EKeyCode.SHIFT);",
+       "Target.MouseClick(EMouseButton.LEFT);\n  Target.KeyUp(EKeyCode.SHIFT);", true, "|", nullptr},
+      {"KeySend, Alt held on", "", "Target.KeySend('ab');", false, "",
+       "KeySend: \"Alt_L\" is held down, not by this script"},
+      {"a click, Alt held on", "", "Target.MouseClick(EMouseButton.LEFT);", false, "",
+       "MouseDown: \"Alt_L\" is held down, not by this script"},
+  };
+  const std::string go = "/tmp/tavik_typing_go_" + std::to_string(getpid());
+  for (const auto& c : cases) {
+    std::remove(go.c_str());
+    TWindows windows(Server->Display, std::chrono::milliseconds(0));
+    ASSERT_NE(windows.D, nullptr);
+    const std::string source = "begin\n  Target.SetWindow(" + std::to_string(windows.Upper) + ");\n  " + c.Before +
+                               "\n  WriteLn('ready');\n  while not FileExists('" + go + "') do\n    Sleep(1);\n  " +
+                               c.Input + "\n  WriteLn('sent');\nend.\n";
+    TTavikRunOptions options;
+    options.FeedInput = [&](int, int out, std::string& soFar) {
+      ASSERT_TRUE(WaitForOutput(out, soFar, "ready\n"));
+      Xdotool(Server->Display, "keydown alt");
+      std::ofstream(go) << "go";
+      if (!c.LetGo) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      Xdotool(Server->Display, "keyup alt");
+    };
+    const TTavikRun run = RunFile(SourceFile(source), options);
+    if (!c.LetGo) Xdotool(Server->Display, "keyup alt");
+    if (c.Error) {
+      EXPECT_EQ(run.ExitCode, 1) << c.Name << run.Out << run.Err;
+      EXPECT_NE(run.Out.find(c.Error), std::string::npos) << c.Name << run.Out;
+    } else {
+      EXPECT_EQ(run.ExitCode, 0) << c.Name << run.Out << run.Err;
+      EXPECT_TRUE(windows.WaitForUpper(CharacterCount(c.Arrives), 10000)) << c.Name;
+    }
+    EXPECT_EQ(windows.UpperText(), c.Arrives) << c.Name;
+    EXPECT_FALSE(windows.PressedWith(Mod1Mask)) << c.Name;
+    if (*c.Before) {
+      EXPECT_TRUE(windows.PressedWith(ShiftMask)) << c.Name;
+    }
+    ExpectKeyboardAsBefore(c.Name);
+  }
+  std::remove(go.c_str());
+}
+
+// A window the manager will not focus (it takes no input, by its hints) is
+// no target for ForceFocus input: the input is refused with an error, and
+// the window that has the focus gets nothing.
+TEST_F(TypingUnderAWindowManager, ForceFocusInputThatCannotBeBroughtIntoTheTargetIsRefused) {
+  TWindows windows(Server->Display, std::chrono::milliseconds(0));
+  ASSERT_NE(windows.D, nullptr);
+  const Window refusing = XCreateSimpleWindow(Keeper, DefaultRootWindow(Keeper), 320, 0, 200, 100, 0, 0, 0xFFFFFF);
+  XWMHints hints{};
+  hints.flags = InputHint;
+  hints.input = False;
+  XSetWMHints(Keeper, refusing, &hints);
+  XWindowAttributes shown{};
+  for (int i = 0; i < 2000 && XGetWindowAttributes(Keeper, refusing, &shown) && shown.map_state != IsViewable; ++i) {
+    if (i % 50 == 0) XMapWindow(Keeper, refusing);
+    XSync(Keeper, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(shown.map_state, IsViewable);
+  XSetInputFocus(Keeper, windows.Upper, RevertToPointerRoot, CurrentTime);
+  XSync(Keeper, False);
+  const std::string source = "begin\n  Target.SetWindow(" + std::to_string(refusing) +
+                             ");\n  Target.Options.ForceFocus := True;\n  Target.KeySend('ab');\n"
+                             "  WriteLn('sent');\nend.\n";
+  const TTavikRun run = RunFile(SourceFile(source));
+  EXPECT_EQ(run.ExitCode, 1) << run.Out << run.Err;
+  EXPECT_NE(run.Out.find("KeySend: the target window cannot be focused"), std::string::npos) << run.Out;
+  EXPECT_EQ(windows.UpperText(), "");
+  EXPECT_EQ(windows.LowerText(), "");
+  XDestroyWindow(Keeper, refusing);
+  XSync(Keeper, False);
+  ExpectKeyboardAsBefore("a target that takes no focus");
 }

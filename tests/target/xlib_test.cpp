@@ -3,6 +3,8 @@
 
 #include "target/platform/xlib.h"
 
+#include <X11/Xatom.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -107,5 +109,52 @@ TEST(XLib, AServerGrabWithinAGrabHoldsUntilTheOuterEnds) {
   client.join();
   EXPECT_TRUE(served);
   X11Library().XCloseDisplay(other);
+  X11Library().XCloseDisplay(x.Connection);
+}
+
+// Reading the server's time takes its own notice from the queue and leaves
+// the notices of other properties of the same window to whoever waits for
+// them. Whether a window manager runs is read from its check window, which
+// goes with it: a manager that was killed leaves only its properties.
+TEST(XLib, TheServerTimeLeavesOtherNoticesAndAGoneManagerIsNone) {
+  if (!HaveXvfb()) GTEST_SKIP() << "no Xvfb";
+  TBareXServer server;
+  ASSERT_FALSE(server.Display.empty());
+  TTavikXLib x;
+  x.Connection = X11Library().XOpenDisplay(server.Display.c_str());
+  ASSERT_NE(x.Connection, nullptr);
+  x.LentKeys = x.InternAtom("_TAVIK_LENT_CODES");
+  EXPECT_NE(x.ServerTime(), 0u);
+  const Atom other = x.InternAtom("_TAVIK_TEST_OTHER");
+  x.ChangeProperty(x.OwnWindow, other, XA_CARDINAL, {1});
+  const Time before = x.ServerTime();
+  EXPECT_NE(before, 0u);
+  XEvent event;
+  EXPECT_TRUE(X11Library().XCheckTypedWindowEvent(x.Connection, x.OwnWindow, PropertyNotify, &event));
+  EXPECT_EQ(event.xproperty.atom, other);
+
+  // The gone check window's errors are answers here: quiet, and no end of
+  // the test program, also without the program's own handler.
+  const XErrorHandler previous = X11Library().XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  EXPECT_FALSE(x.WindowManagerRunning());
+  // A manager's check window names itself; the root names it.
+  Display* manager = X11Library().XOpenDisplay(server.Display.c_str());
+  ASSERT_NE(manager, nullptr);
+  const Atom check = x.InternAtom("_NET_SUPPORTING_WM_CHECK");
+  const Window own = X11Library().XCreateWindow(manager, X11Library().XDefaultRootWindow(manager), 0, 0, 1, 1, 0, 0,
+                                                InputOnly, CopyFromParent, 0, nullptr);
+  for (Window w : {own, X11Library().XDefaultRootWindow(manager)})
+    X11Library().XChangeProperty(manager, w, check, XA_WINDOW, 32, PropModeReplace,
+                                 reinterpret_cast<const unsigned char*>(&own), 1);
+  X11Library().XSync(manager, False);
+  EXPECT_TRUE(x.WindowManagerRunning());
+  X11Library().XCloseDisplay(manager);  // killed: its window goes, the root's property stays
+  bool running = true;
+  for (int i = 0; i < 500 && running; ++i) {
+    running = x.WindowManagerRunning();
+    if (running) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_FALSE(running);
+  X11Library().XSetErrorHandler(previous);
   X11Library().XCloseDisplay(x.Connection);
 }

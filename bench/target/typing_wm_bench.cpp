@@ -1,0 +1,131 @@
+// What a text costs under each window manager: the real executable types
+// into a window of the benchmark's own on an X server of its own, with
+// openbox, fluxbox, no manager, or a manager that was killed (its
+// properties left on the root). Each script times its texts itself: the
+// first one, ten that each lend a key code (a change of the mapping), and
+// ten of plain letters as the reference. TAVIK_BENCH_EXECUTABLE names
+// another build to compare with.
+#include <benchmark/benchmark.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/host/tavikprocess.h"
+#include "tests/target/bare_xserver.h"
+#include "tests/target/window_manager.h"
+
+namespace {
+
+enum class EManager { NONE, OPENBOX, FLUXBOX, KILLED };
+
+// A display with a manager as asked and a focused window that takes the
+// keys; the connection that made the window keeps the server up.
+struct TDesktop {
+  explicit TDesktop(EManager manager) {
+    if (Server.Display.empty()) return;
+    Keeper = XOpenDisplay(Server.Display.c_str());
+    if (!Keeper) return;
+    if (manager != EManager::NONE) {
+      Manager = std::make_unique<TWindowManager>(Server.Display, manager == EManager::FLUXBOX ? "fluxbox" : "openbox");
+      if (!Manager->Managing) return;
+      if (manager == EManager::KILLED) Manager->End(SIGKILL);
+    }
+    XSetWindowAttributes attr{};
+    attr.event_mask = StructureNotifyMask;
+    Window = XCreateWindow(Keeper, DefaultRootWindow(Keeper), 0, 0, 300, 200, 0, CopyFromParent, InputOutput,
+                           CopyFromParent, CWEventMask, &attr);
+    // A manager that is still starting up may drop a request to map: it
+    // is asked again every half second.
+    XWindowAttributes shown{};
+    for (int i = 0; i < 2000 && XGetWindowAttributes(Keeper, Window, &shown) && shown.map_state != IsViewable; ++i) {
+      if (i % 50 == 0) XMapWindow(Keeper, Window);
+      usleep(10000);
+    }
+    Ready = shown.map_state == IsViewable;
+    if (Ready) XSetInputFocus(Keeper, Window, RevertToParent, CurrentTime);
+    XSync(Keeper, False);
+  }
+  ~TDesktop() {
+    Manager.reset();
+    if (Keeper) XCloseDisplay(Keeper);
+  }
+
+  TBareXServer Server;
+  Display* Keeper = nullptr;
+  std::unique_ptr<TWindowManager> Manager;
+  ::Window Window = 0;
+  bool Ready = false;
+};
+
+// Characters a US keyboard has no key for: each text lends a code anew.
+const char* const Lent[] = {"\xc3\xa9", "\xc3\xa8", "\xc3\xaa", "\xc3\xab", "\xc3\xa0", "\xc3\xa2",
+                            "\xc3\xa4", "\xc3\xae", "\xc3\xaf", "\xc3\xb4", "\xc3\xbb"};
+
+std::string Script(::Window window) {
+  std::string s = "var\n  T: Double;\nbegin\n  Target.SetWindow(" + std::to_string(window) +
+                  ");\n  Target.Options.KeyPressMin := 0;\n  Target.Options.KeyPressMax := 1;\n";
+  auto timed = [&](const std::string& label, const std::string& text) {
+    s += "  T := PerformanceTime();\n  Target.KeySend('" + text + "');\n  WriteLn('" + label +
+         " ', Round((PerformanceTime() - T) * 1000));\n";
+  };
+  timed("first", std::string("x") + Lent[0]);
+  for (int i = 1; i <= 10; ++i) timed("lent", std::string("x") + Lent[i]);
+  for (int i = 0; i < 10; ++i) timed("plain", "xy");
+  return s + "end.\n";
+}
+
+void TypeUnder(benchmark::State& state, EManager manager) {
+  TDesktop desktop(manager);
+  if (!desktop.Ready) {
+    state.SkipWithError("no Xvfb or no such window manager");
+    return;
+  }
+  const std::string file = "/tmp/tavik_typing_wm_bench_" + std::to_string(getpid()) + ".tavik";
+  std::ofstream(file) << Script(desktop.Window);
+  TTavikRunOptions options;
+  options.Env.push_back("DISPLAY=" + desktop.Server.Display);
+  if (const char* other = std::getenv("TAVIK_BENCH_EXECUTABLE")) options.Executable = other;
+  double first = 0, lent = 0, plain = 0;
+  for (auto _ : state) {
+    const TTavikRun run = RunTavik({"--run", file}, options);
+    if (run.ExitCode != 0) {
+      state.SkipWithError(("the script failed: " + run.Out + run.Err).c_str());
+      break;
+    }
+    std::istringstream lines(run.Out);
+    std::string label;
+    long us = 0;
+    while (lines >> label)
+      if ((label == "first" || label == "lent" || label == "plain") && lines >> us) {
+        (label == "first" ? first : label == "lent" ? lent : plain) += us / 1000.0;
+      } else {
+        lines.ignore(1 << 20, '\n');
+      }
+  }
+  std::remove(file.c_str());
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["first_text_ms"] = first / runs;
+  state.counters["lent_text_ms"] = lent / runs / 10;
+  state.counters["plain_text_ms"] = plain / runs / 10;
+}
+
+void BM_TextUnderNoManager(benchmark::State& state) { TypeUnder(state, EManager::NONE); }
+void BM_TextUnderOpenbox(benchmark::State& state) { TypeUnder(state, EManager::OPENBOX); }
+void BM_TextUnderFluxbox(benchmark::State& state) { TypeUnder(state, EManager::FLUXBOX); }
+void BM_TextAfterAKilledManager(benchmark::State& state) { TypeUnder(state, EManager::KILLED); }
+
+BENCHMARK(BM_TextUnderNoManager)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextUnderOpenbox)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextUnderFluxbox)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextAfterAKilledManager)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
