@@ -110,6 +110,36 @@ BENCHMARK(BM_FindInFiles)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 constexpr int LongLineMatches = 10000, LongLineBytes = 1000000;
 constexpr double MiB(int64_t Bytes) { return double(Bytes) / (1 << 20); }
 
+// What a search in a shown window costs until its last result is listed:
+// the time, the most resident memory above the start meanwhile and what
+// stays with the results listed.
+struct TListedSearch {
+  double Seconds = 0, PeakMiB = 0, AfterMiB = 0;
+  int Matches = 0;
+};
+
+TListedSearch ListSearch(const char* Text, const std::string& Root) {
+  TListedSearch listed;
+  TTavikFindInFilesForm form;
+  form.show();
+  form.SearchEdit->Edit->SetText(Text);
+  form.LocationEdit->Edit->SetText(Root);
+  QApplication::processEvents();
+  malloc_trim(0);
+  const int64_t start = ResidentBytes();
+  ResetPeakResident();
+  listed.Seconds = Seconds([&] {
+    form.Find();
+    while (form.Searching()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    Settle();
+  });
+  listed.PeakMiB = MiB(PeakResidentBytes() - start);
+  malloc_trim(0);
+  listed.AfterMiB = MiB(ResidentBytes() - start);
+  listed.Matches = form.MatchCount;
+  return listed;
+}
+
 void BM_FindInFilesLongLine(benchmark::State& state) {
   QTemporaryDir dir;
   const std::string root = dir.path().toStdString();
@@ -121,24 +151,12 @@ void BM_FindInFilesLongLine(benchmark::State& state) {
   double list = 0, plain = 1e9, peak = 0, after = 0;
   int matches = 0;
   for (auto _ : state) {
-    TTavikFindInFilesForm form;
-    form.show();
-    form.SearchEdit->Edit->SetText("needle");
-    form.LocationEdit->Edit->SetText(root);
-    QApplication::processEvents();
-    malloc_trim(0);
-    const int64_t start = ResidentBytes();
-    ResetPeakResident();
-    list = Seconds([&] {
-      form.Find();
-      while (form.Searching()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-      Settle();
-    });
-    peak = MiB(PeakResidentBytes() - start);
-    malloc_trim(0);
-    after = MiB(ResidentBytes() - start);
+    const TListedSearch listed = ListSearch("needle", root);
+    list = listed.Seconds;
+    peak = listed.PeakMiB;
+    after = listed.AfterMiB;
+    matches = listed.Matches;
     state.SetIterationTime(list);
-    matches = form.MatchCount;
 
     TFindInFilesOptions options;
     options.SearchText = "needle";
@@ -177,26 +195,12 @@ void BM_FindInFilesHugeLine(benchmark::State& state) {
   int matches = 0;
   int64_t found = 0;
   for (auto _ : state) {
-    {
-      TTavikFindInFilesForm form;
-      form.show();
-      form.SearchEdit->Edit->SetText("xyz");
-      form.LocationEdit->Edit->SetText(root);
-      QApplication::processEvents();
-      malloc_trim(0);
-      const int64_t start = ResidentBytes();
-      ResetPeakResident();
-      list = Seconds([&] {
-        form.Find();
-        while (form.Searching()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        Settle();
-      });
-      peak = MiB(PeakResidentBytes() - start);
-      malloc_trim(0);
-      after = MiB(ResidentBytes() - start);
-      state.SetIterationTime(list);
-      matches = form.MatchCount;
-    }
+    const TListedSearch listed = ListSearch("xyz", root);
+    list = listed.Seconds;
+    peak = listed.PeakMiB;
+    after = listed.AfterMiB;
+    matches = listed.Matches;
+    state.SetIterationTime(list);
     malloc_trim(0);
     const int64_t start = ResidentBytes();
     ResetPeakResident();

@@ -38,25 +38,6 @@ namespace {
 constexpr int ViewWidth = 1200, ViewHeight = 700;
 constexpr int KeysPerSample = 20;
 
-// A script of routines; Lines lines in all.
-std::string Script(int Lines) {
-  static const char* const routine[] = {
-      "procedure Step(const Points: TPointArray; var Box: TBox);",
-      "var",
-      "  i, Count: Int32;",
-      "begin",
-      "  { count the points inside }",
-      "  for i := 0 to High(Points) do",
-      "    if Box.Contains(Points[i]) then Inc(Count); // inside",
-      "  WriteLn('Inside: ', Count, #13#10, $FF + 1.5e3);",
-      "end;",
-      "",
-  };
-  std::string text;
-  for (int i = 0; i < Lines; ++i) (text += routine[i % 10]) += '\n';
-  return text;
-}
-
 void Key(QWidget* View, int KeyCode, Qt::KeyboardModifiers Modifiers = Qt::NoModifier, const QString& Text = {}) {
   QKeyEvent press(QEvent::KeyPress, KeyCode, Modifiers, Text);
   QKeyEvent release(QEvent::KeyRelease, KeyCode, Modifiers, Text);
@@ -93,7 +74,7 @@ long EndOfLastLine(QsciScintilla& View) {
 }
 
 void BM_KeyAtTheEnd(benchmark::State& state) {
-  const std::string text = Script(int(state.range(0)));
+  const std::string text = RoutinesScript(int(state.range(0)));
   TTavikEditor editor;
   Show(editor, text);
   QsciScintilla bare;
@@ -163,7 +144,7 @@ double ResidentMiB() {
 // text up to the view is styled: "styled_ms" is the time until it is, and
 // "longest_pass_ms" the longest the window went without answering then.
 void BM_BigFile(benchmark::State& state) {
-  const std::string text = state.range(0) == 0 ? Script(100 << 20 >> 5)  // lines average 32 bytes
+  const std::string text = state.range(0) == 0 ? RoutinesScript(100 << 20 >> 5)  // lines average 32 bytes
                                                : "begin WriteLn('" + std::string(5 << 20, 'x') + "'); end.";
   struct TSteps {
     double Open = 0, End = 0, Styled = 0, LongestPass = 0, Key = 0, Home = 0, MiB = 0;

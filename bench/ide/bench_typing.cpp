@@ -25,25 +25,6 @@ using B = QsciScintillaBase;
 constexpr int ViewWidth = 1200, ViewHeight = 700;
 constexpr int KeysPerSample = 20;
 
-// A script of routines; Lines lines in all.
-std::string Script(int Lines) {
-  static const char* const routine[] = {
-      "procedure Step(const Points: TPointArray; var Box: TBox);",
-      "var",
-      "  i, Count: Int32;",
-      "begin",
-      "  { count the points inside }",
-      "  for i := 0 to High(Points) do",
-      "    if Box.Contains(Points[i]) then Inc(Count); // inside",
-      "  WriteLn('Inside: ', Count, #13#10, $FF + 1.5e3);",
-      "end;",
-      "",
-  };
-  std::string text;
-  for (int i = 0; i < Lines; ++i) (text += routine[i % 10]) += '\n';
-  return text;
-}
-
 QKeyEvent* KeyX(QEvent::Type Type) { return new QKeyEvent(Type, Qt::Key_X, Qt::NoModifier, "x"); }
 
 void Key(QWidget& View) {
@@ -130,7 +111,7 @@ long EndOfLastLine(TTavikEditor& Editor) {
 }
 
 void BM_Typing(benchmark::State& state) {
-  const std::string text = Script(int(state.range(0)));
+  const std::string text = RoutinesScript(int(state.range(0)));
   const int burstKeys = int(state.range(1));
   TTavikEditor editor;
   editor.resize(ViewWidth, ViewHeight);

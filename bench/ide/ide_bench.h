@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <chrono>
 #include <functional>
+#include <string>
 
 #include "core/settings.h"
 #include "ide/controls/component_theme.h"
@@ -20,6 +21,26 @@ inline double Seconds(const std::function<void()>& Action) {
 }
 
 inline void Settle() { QApplication::processEvents(); }
+
+// A script of routines with comments, strings and numbers, as the editor
+// styles them; Lines lines in all.
+inline std::string RoutinesScript(int Lines) {
+  static const char* const routine[] = {
+      "procedure Step(const Points: TPointArray; var Box: TBox);",
+      "var",
+      "  i, Count: Int32;",
+      "begin",
+      "  { count the points inside }",
+      "  for i := 0 to High(Points) do",
+      "    if Box.Contains(Points[i]) then Inc(Count); // inside",
+      "  WriteLn('Inside: ', Count, #13#10, $FF + 1.5e3);",
+      "end;",
+      "",
+  };
+  std::string text;
+  for (int i = 0; i < Lines; ++i) (text += routine[i % 10]) += '\n';
+  return text;
+}
 
 // Runs the registered benchmarks in the application, offscreen unless the
 // platform is set; Setup and Teardown wrap them with what a benchmark needs

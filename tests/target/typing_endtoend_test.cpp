@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bitset>
 #include <chrono>
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <latch>
 #include <mutex>
@@ -337,6 +339,35 @@ protected:
     wrapper.insert(wrapper.end(), {TAVIK_EXECUTABLE, "--run", file});
     return RunTavik(wrapper, options);
   }
+  // Runs First and, in another process beside it, Second, which waits,
+  // ready, until Meanwhile calls Go; Meanwhile is called once First types.
+  std::array<TTavikRun, 2> RunBesideAnotherTypist(const TScript& first, TScript second,
+                                                  const std::function<void(const std::function<void()>& go)>& meanwhile) {
+    const std::string go = "/tmp/tavik_typing_go_" + std::to_string(getpid());
+    std::remove(go.c_str());
+    second.Before = "  WriteLn('ready');\n  while not FileExists('" + go + "') do\n    Sleep(1);\n";
+    std::array<TTavikRun, 2> runs;
+    std::latch ready(2);
+    std::thread secondTypist([&, file = ScriptFile(second)] {
+      TTavikRunOptions options;
+      options.FeedInput = [&](int, int out, std::string& soFar) {
+        const bool waiting = WaitForOutput(out, soFar, "ready\n");
+        ready.count_down();
+        ASSERT_TRUE(waiting);
+      };
+      runs[1] = RunFile(file, options);
+    });
+    TTavikRunOptions options;
+    options.FeedInput = [&](int, int out, std::string& soFar) {
+      ready.arrive_and_wait();
+      ASSERT_TRUE(WaitForOutput(out, soFar, "typing\n"));
+      meanwhile([&go] { std::ofstream(go) << "go"; });
+    };
+    runs[0] = Run(first, options);
+    secondTypist.join();
+    std::remove(go.c_str());
+    return runs;
+  }
   // The mapping as it was, and no key left down.
   void ExpectKeyboardAsBefore(const std::string& what) {
     const TKeyboard now = ReadKeyboard(Server->Display);
@@ -478,35 +509,15 @@ TEST_F(TypingEndToEnd, AWindowThatReadsLateGetsTheTextAsTyped) {
 TEST_F(TypingEndToEnd, ATextWithMoreCharactersThanFreeCodesStaysExactBesideAnotherTypist) {
   TWindows windows(Server->Display, std::chrono::milliseconds(30));
   ASSERT_NE(windows.D, nullptr);
-  const std::string go = "/tmp/tavik_typing_go_" + std::to_string(getpid());
-  std::remove(go.c_str());
   TScript greek(windows.Upper);
   for (int round = 0; round < 2; ++round)
     for (char32_t c = 0x3B1; c <= 0x3C9; ++c) greek.Text += Utf8(c);
   TScript second(windows.Upper);
   second.Text = "\xc3\xa9t\xc3\xa9";  // été
-  second.Before = "  WriteLn('ready');\n  while not FileExists('" + go + "') do\n    Sleep(1);\n";
-  TTavikRun runs[2];
-  std::latch ready(2);
-  std::thread secondTypist([&, file = ScriptFile(second)] {
-    TTavikRunOptions options;
-    options.FeedInput = [&](int, int out, std::string& soFar) {
-      const bool waiting = WaitForOutput(out, soFar, "ready\n");
-      ready.count_down();
-      ASSERT_TRUE(waiting);
-    };
-    runs[1] = RunFile(file, options);
-  });
-  TTavikRunOptions options;
-  options.FeedInput = [&](int, int out, std::string& soFar) {
-    ready.arrive_and_wait();
-    ASSERT_TRUE(WaitForOutput(out, soFar, "typing\n"));
+  const auto runs = RunBesideAnotherTypist(greek, second, [&](const std::function<void()>& go) {
     ASSERT_TRUE(windows.WaitForUpper(8));  // 0.25 s of reading
-    std::ofstream(go) << "go";
-  };
-  runs[0] = Run(greek, options);
-  secondTypist.join();
-  std::remove(go.c_str());
+    go();
+  });
   for (const TTavikRun& run : runs) EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
   EXPECT_TRUE(windows.WaitForUpper(CharacterCount(greek.Text + second.Text)));
   // The two texts apart: the Greek letters are the ones led by 0xCE or 0xCF.
@@ -600,39 +611,19 @@ public:
 TEST_F(TypingEndToEnd, AWindowThatAnswersPingsAndReadsLateGetsEveryLetter) {
   TPingWindow window(Server->Display, Keeper);
   ASSERT_NE(window.W, 0u);
-  const std::string go = "/tmp/tavik_typing_go_" + std::to_string(getpid());
-  std::remove(go.c_str());
   TScript greek(window.W);
   for (int round = 0; round < 2; ++round)
     for (char32_t c = 0x3B1; c <= 0x3C9; ++c) greek.Text += Utf8(c);
   TScript second(window.W);
   second.Text = "\xc3\xa9t\xc3\xa9";  // été
-  second.Before = "  WriteLn('ready');\n  while not FileExists('" + go + "') do\n    Sleep(1);\n";
-  TTavikRun runs[2];
-  std::latch ready(2);
-  std::thread secondTypist([&, file = ScriptFile(second)] {
-    TTavikRunOptions options;
-    options.FeedInput = [&](int, int out, std::string& soFar) {
-      const bool waiting = WaitForOutput(out, soFar, "ready\n");
-      ready.count_down();
-      ASSERT_TRUE(waiting);
-    };
-    runs[1] = RunFile(file, options);
-  });
-  TTavikRunOptions options;
-  options.FeedInput = [&](int, int out, std::string& soFar) {
-    ready.arrive_and_wait();
-    ASSERT_TRUE(WaitForOutput(out, soFar, "typing\n"));
+  const auto runs = RunBesideAnotherTypist(greek, second, [&](const std::function<void()>& go) {
     ASSERT_TRUE(window.WaitFor(5));
     // Busy, as a program loading a file is: it reads nothing for 2.5 s.
     ::kill(window.Pid, SIGSTOP);
-    std::ofstream(go) << "go";
+    go();
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     ::kill(window.Pid, SIGCONT);
-  };
-  runs[0] = Run(greek, options);
-  secondTypist.join();
-  std::remove(go.c_str());
+  });
   for (const TTavikRun& run : runs) EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
   EXPECT_TRUE(window.WaitFor(CharacterCount(greek.Text + second.Text)));
   const std::string text = window.Text();
