@@ -37,6 +37,9 @@ public:
   void OpenMenu(int Index);
   // OpenMenu from the main loop's queue, after the current event.
   void OpenMenuAsync(int Index);
+  // Runs now what the bar queued for earlier events (the reset after a
+  // menu closed, a switch by the pointer), so that a key comes after them.
+  void RunQueued() { FQueued.RunAll(); }
   // The first title whose columns hold X, with Y inside the bar; -1 if none.
   int IndexAt(int X, int Y) const;
 

@@ -12,6 +12,16 @@ void TQueuedCalls::Clear() {
   FCalls.clear();
 }
 
+void TQueuedCalls::RunAll() {
+  gui::RemoveAsyncCalls(this);
+  while (!FCalls.empty()) {
+    // Taken out first: the call may queue more, or destroy the holder's owner.
+    std::function<void()> call = std::move(FCalls.front());
+    FCalls.pop_front();
+    call();
+  }
+}
+
 void TQueuedCalls::Run(void* Self) {
   auto* calls = static_cast<TQueuedCalls*>(Self);
   // Taken out first: the call may destroy the holder.

@@ -16,6 +16,8 @@ public:
 
   void Queue(std::function<void()> Call);
   void Clear();
+  // Runs the calls still waiting, in queue order, instead of later.
+  void RunAll();
   int Pending() const { return int(FCalls.size()); }
 
 private:

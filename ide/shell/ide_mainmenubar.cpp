@@ -108,9 +108,15 @@ bool TTavikMainMenuBar::eventFilter(QObject* Watched, QEvent* Event) {
   const auto* key = static_cast<QKeyEvent*>(Event);
   // A held Alt with another key is a shortcut, not the bar's Alt.
   if (key->key() == Qt::Key_Alt && key->isAutoRepeat()) return false;
+  // What the bar queued for earlier events (the reset after a menu closed)
+  // comes before this key.
+  MenuBar->RunQueued();
   const TMenuBarKeyResult result = MenuBarKey(key->key(), MenuBar->HotIndex(), MenuBar->MenuCount());
   MenuBar->SetHotIndex(result.HotIndex);
-  if (result.Open) MenuBar->OpenMenuAsync(result.HotIndex);
+  // Opened at once, not queued: the keys typed after this one may already
+  // wait in the same batch of events (a busy IDE reads them together), and
+  // they belong to the menu, not to the editor under it.
+  if (result.Open) MenuBar->OpenMenu(result.HotIndex);
   return result.Swallow;
 }
 

@@ -183,7 +183,7 @@ protected:
     // when one goes meanwhile, as other clients' windows do on a busy
     // display: it is made again until the window shows or the IDE is gone.
     WaitUntil([&] {
-      Window = RunTool("xdotool search --onlyvisible --pid " + std::to_string(Pid) + " --name '^Tavik 2.0$' 2>/dev/null");
+      Window = RunTool("xdotool search --all --onlyvisible --pid " + std::to_string(Pid) + " --name '^Tavik 2.0$' 2>/dev/null");
       Window = Window.substr(0, Window.find('\n'));
       return !Window.empty() || !Alive();
     }, 60000);
@@ -712,6 +712,18 @@ TEST_F(IDEProcess, WindowsOpenAtQuitShowInFrontAtTheNextStart) {
   EXPECT_TRUE(WaitUntil([&] { return !WindowNamed("Debug Matrix").empty(); }, 10000));
   Keys("ctrl+q");
   EXPECT_EQ(WaitExit(), 0);
+}
+
+// Keys typed ahead of a menu go to it. The IDE, busy (stopped here), reads
+// the keys that open View and those that choose its Notes item in one
+// batch: the menu must be open before the keys after Return are handled,
+// or they move the caret and break a line in the script instead.
+TEST_F(IDEProcess, KeysTypedAheadOfAMenuGoToIt) {
+  Start();
+  kill(Pid, SIGSTOP);
+  RunTool("xdotool key --delay 30 " + std::string(ViewMenu) + " " + Downs(6));
+  kill(Pid, SIGCONT);
+  EXPECT_TRUE(WaitUntil([&] { return !WindowNamed("Notes").empty(); }, 10000));
 }
 
 // ---- What a killed IDE keeps ----
