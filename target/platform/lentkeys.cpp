@@ -792,6 +792,8 @@ void ReturnLentKeys() {
       lock.lock();
       TakeAnswers(x, state, answers);
     }
+    // The answers of windows given up on are not waited for any more.
+    x.StopListeningForPings();
     TServerGrab grab(x);
     TLendingView view(x, state);
     view.ReturnIdle();

@@ -342,9 +342,11 @@ std::vector<std::pair<Window, uint32_t>> TTavikXLib::PingAnswers(int waitMs) con
 
 void TTavikXLib::StopListeningForPings() const {
   std::lock_guard hold(PingLock);
-  if (!PingConnection || !PingsListened) return;
-  X11Library().XSelectInput(PingConnection, X11Library().XDefaultRootWindow(PingConnection), NoEventMask);
-  X11Library().XSync(PingConnection, True);  // and what came meanwhile is dropped
+  if (!PingConnection) return;
+  // Closed, with what came meanwhile: the next ping opens it again, and
+  // nothing of it outlives the process's last text.
+  X11Library().XCloseDisplay(PingConnection);
+  PingConnection = nullptr;
   PingsListened = false;
 }
 

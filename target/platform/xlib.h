@@ -98,7 +98,8 @@ struct TTavikXLib {
   // The answers that came, as (window, stamp), after waiting up to WaitMs
   // for the first.
   std::vector<std::pair<Window, uint32_t>> PingAnswers(int waitMs) const;
-  // No ping is out any more: the root window is not listened to.
+  // No ping is out any more, or none is waited for: the answers'
+  // connection is closed.
   void StopListeningForPings() const;
   mutable std::mutex PingLock;
   mutable Display* PingConnection = nullptr;
