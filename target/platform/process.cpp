@@ -231,26 +231,29 @@ private:
       Member.Gone = true;
       return;
     }
-    TProcessStat stat;
-    if (!ReadProcessStat(Member.Pid, stat) || stat.StartTime != Member.StartTime) {
-      Member.Gone = true;
-    } else if (descriptor >= 0) {
-      ::syscall(SYS_pidfd_send_signal, descriptor, Number, nullptr, 0);
-    } else {
-      ::kill(Member.Pid, Number);
+    if (Lives(Member)) {
+      if (descriptor >= 0)
+        ::syscall(SYS_pidfd_send_signal, descriptor, Number, nullptr, 0);
+      else
+        ::kill(Member.Pid, Number);
     }
     if (descriptor >= 0) ::close(descriptor);
   }
 
+  // Looks at the member's process now; notes it gone when its id is free,
+  // another process's, or its process has ended.
+  static bool Lives(TMember& Member, TProcessStat* Stat = nullptr) {
+    TProcessStat stat;
+    if (!ReadProcessStat(Member.Pid, stat) || stat.StartTime != Member.StartTime || Ended(stat.State))
+      Member.Gone = true;
+    if (Stat != nullptr) *Stat = stat;
+    return !Member.Gone;
+  }
+
   bool AllStopped() {
     for (TMember& member : FMembers) {
-      if (member.Gone) continue;
       TProcessStat stat;
-      if (!ReadProcessStat(member.Pid, stat) || stat.StartTime != member.StartTime || Ended(stat.State)) {
-        member.Gone = true;
-      } else if (stat.State != 'T' && stat.State != 't') {
-        return false;
-      }
+      if (!member.Gone && Lives(member, &stat) && stat.State != 'T' && stat.State != 't') return false;
     }
     return true;
   }
