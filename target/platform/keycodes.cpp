@@ -82,6 +82,18 @@ char32_t KeysymCharacter(uint32_t keysym) {
   return XkbCommonLibrary().xkb_keysym_to_utf32(keysym);
 }
 
+uint32_t OtherCase(uint32_t keysym) {
+  const TXkbCommonLibrary& xkb = XkbCommonLibrary();
+  const uint32_t upper = xkb.xkb_keysym_to_upper(keysym), lower = xkb.xkb_keysym_to_lower(keysym);
+  const uint32_t other = upper != keysym ? upper : lower;
+  // Only a pair: the capital of ς is Σ, whose small letter is σ.
+  if (other == keysym || (upper != keysym ? xkb.xkb_keysym_to_lower(other) : xkb.xkb_keysym_to_upper(other)) != keysym)
+    return 0;
+  return other;
+}
+
+bool IsCapital(uint32_t keysym) { return XkbCommonLibrary().xkb_keysym_to_lower(keysym) != keysym; }
+
 bool TypesTheSame(uint32_t keySym, uint32_t textSym) {
   if (keySym == textSym) return true;
   const char32_t c = KeysymCharacter(textSym);

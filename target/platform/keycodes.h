@@ -227,6 +227,13 @@ uint32_t CodePointToKeysym(char32_t c);
 // those as keypad keys, and Num Lock chooses their level.
 char32_t KeysymCharacter(uint32_t keysym);
 
+// The keysym of the same letter in its other case (the capital of a small
+// letter, the small letter of a capital), each the other's; 0 for a
+// keysym without one.
+uint32_t OtherCase(uint32_t keysym);
+// Whether the keysym is a capital letter: one with a small letter.
+bool IsCapital(uint32_t keysym);
+
 // Whether a key's keysym types what a text's keysym stands for: the same
 // character, or the same keysym where it stands for none.
 bool TypesTheSame(uint32_t keySym, uint32_t textSym);

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/base.h"
 #include "core/processes.h"
@@ -103,6 +104,7 @@ struct TUnreadKey {
 struct TLentCode {
   uint8_t Code = 0;
   KeySym Sym = NoSymbol;
+  KeySym Shifted = NoSymbol;  // its capital, typed with Shift; none: Sym on every level
   int Users = 0;   // texts that hold it
   int InHand = 0;  // texts that chose it and have not released its key yet
   std::vector<TUnreadKey> Unread;
@@ -142,7 +144,22 @@ struct TLentState {
   std::unordered_map<Window, TReader> Readers;
   std::vector<TPing> Pings;
   uint32_t NextStamp = static_cast<uint32_t>(::getpid()) << 16;
+  TClock::time_point LastChange;   // of the mapping, by this process
+  TClock::time_point LastSlowKey;  // released into a window that answers no ping
 };
+
+// Whether the process may change the mapping now. A client that answers no
+// ping (Xlib's own keyboard handling, as Tk and plain Xlib clients have it)
+// takes a notice of a change in as it reads its events, and fetches the
+// changed keys when it next looks a key up; a notice that comes while that
+// fetch is under way is forgotten, and the client types that code's old
+// character until it handles the notice itself, which a toolkit that looks
+// keys up as it reads them (Tk) does only after the keys that follow it. So
+// while such a window may still be looking up keys of this process, one
+// change follows another only after the time it is given to read.
+bool ChangeAllowed(const TLentState& state) {
+  return TClock::now() >= std::min(state.LastChange, state.LastSlowKey) + KeepBound;
+}
 
 // Made once and never freed: the process's end still returns the codes.
 TLentState& State() {
@@ -156,6 +173,8 @@ TLentCode* Find(TLentState& state, uint8_t code) {
     if (c.Code == code) return &c;
   return nullptr;
 }
+
+bool Carries(const TLentCode& c, KeySym sym) { return sym != NoSymbol && (c.Sym == sym || c.Shifted == sym); }
 
 bool KeyRead(const TLentState& state, const TUnreadKey& key, TClock::time_point now) {
   const auto reader = state.Readers.find(key.Reader);
@@ -333,7 +352,7 @@ void WriteRecords(const TTavikXLib& x, const std::vector<TRecord>& records) {
 }
 
 // The mapping read with the server grabbed, so that it stays true until
-// the grab ends.
+// the grab ends, and the changes made to it since.
 class TMapping {
 public:
   explicit TMapping(const TTavikXLib& x) : M(x.GetKeyboardMapping()) {}
@@ -341,7 +360,7 @@ public:
   int Max() const { return M.KeysymsPerCode > 0 ? M.MinCode + Count() - 1 : M.MinCode - 1; }
   KeySym At(int code, int level) const {
     if (code < M.MinCode || code > Max() || level >= M.KeysymsPerCode) return NoSymbol;
-    return M.Keysyms[static_cast<size_t>(code - M.MinCode) * M.KeysymsPerCode + level];
+    return M.Keysyms[Index(code) + level];
   }
   bool Empty(int code) const {
     for (int level = 0; level < M.KeysymsPerCode; ++level)
@@ -349,35 +368,52 @@ public:
     return true;
   }
   int PerCode() const { return M.KeysymsPerCode; }
+  // Sym on every level of the code, or Sym on the first level of each
+  // group and Shifted on the second, from the next Send on.
+  void Set(uint8_t code, KeySym sym, KeySym shifted = NoSymbol) {
+    if (code < M.MinCode || code > Max()) return;
+    for (int level = 0; level < M.KeysymsPerCode; ++level)
+      M.Keysyms[Index(code) + level] = level % 2 == 1 && shifted != NoSymbol ? shifted : sym;
+    Touched[code] = true;
+  }
+  bool Changed() const { return Touched.any(); }
+  // Sends the changes as one: a request for each run of adjacent codes,
+  // all sent together, so that a client takes in their notices at once.
+  // False when the server refused some (the codes then carry what the
+  // server has).
+  bool Send(const TTavikXLib& x) {
+    if (!Changed()) return true;
+    std::vector<TTavikXLib::TKeyRun> runs;
+    for (int code = Min(); code <= Max(); ++code) {
+      if (!Touched[code]) continue;
+      const size_t at = Index(code);
+      if (runs.empty() || runs.back().First + runs.back().Keysyms.size() / PerCode() != static_cast<size_t>(code))
+        runs.push_back({static_cast<uint8_t>(code), PerCode(), {}});
+      runs.back().Keysyms.insert(runs.back().Keysyms.end(), M.Keysyms.begin() + static_cast<std::ptrdiff_t>(at),
+                                 M.Keysyms.begin() + static_cast<std::ptrdiff_t>(at + PerCode()));
+    }
+    Touched.reset();
+    TXErrorTrap trap;
+    x.ChangeKeyboardMapping(runs);
+    if (trap.Count() == 0) return true;
+    M = x.GetKeyboardMapping();
+    return false;
+  }
 
 private:
   int Count() const { return static_cast<int>(M.Keysyms.size()) / M.KeysymsPerCode; }
+  size_t Index(int code) const { return static_cast<size_t>(code - M.MinCode) * M.KeysymsPerCode; }
   TTavikXLib::TKeyboardMapping M;
+  std::bitset<256> Touched;  // changed since the last Send
 };
 
-void Bind(const TTavikXLib& x, int perCode, uint8_t code, KeySym sym) {
-  x.ChangeKeyboardMapping(code, std::vector<KeySym>(static_cast<size_t>(std::max(perCode, 1)), sym));
-}
-
-KeySym FirstKeysym(const TTavikXLib& x, uint8_t code) {
-  const TTavikXLib::TKeyboardMapping key = x.GetKeyboardMapping(code);
-  return key.Keysyms.empty() ? NoSymbol : key.Keysyms[0];
-}
-
-// Empties a code that still carries what was bound to it: one the user
-// has bound to something else since stays as it is.
-void Unbind(const TTavikXLib& x, uint8_t code, KeySym sym) {
-  const TTavikXLib::TKeyboardMapping key = x.GetKeyboardMapping(code);
-  if (!key.Keysyms.empty() && key.Keysyms[0] == sym) Bind(x, key.KeysymsPerCode, code, NoSymbol);
-}
-
 // The display's lent codes, with the server grabbed and the state's lock
-// held: made, it has emptied the codes of owners that are gone and read the
-// mapping after that; Write records this process's codes beside the
-// others'.
+// held: made, it has emptied the codes of owners that are gone; Write sends
+// the view's changes of the mapping as one and records this process's codes
+// beside the others'.
 class TLendingView {
 public:
-  TLendingView(const TTavikXLib& x, TLentState& state) : X(x), State(state), Now(x.ServerTime()) {
+  TLendingView(const TTavikXLib& x, TLentState& state) : X(x), State(state), Now(x.ServerTime()), Mapping(x) {
     const TOwner self = Self();
     std::bitset<256> ours;
     for (const TRecord& r : ReadRecords(x)) {
@@ -387,9 +423,9 @@ public:
         if (c && c->Sym == r.Sym)
           ours[code] = true;
         else
-          Unbind(x, code, r.Sym);  // left by an earlier process of this id
+          Unbind(code, r.Sym);  // left by an earlier process of this id
       } else if (CanLookUp(r.Owner) ? ProcessGone(static_cast<pid_t>(r.Owner.Pid)) : Old(r)) {
-        Unbind(x, code, r.Sym);
+        Unbind(code, r.Sym);
       } else {
         Others.push_back(r);
         Lent[code] = true;
@@ -398,14 +434,13 @@ public:
     // A code of ours without our record was taken from us as old (another
     // owner has it, or it was emptied): it is ours no more.
     std::erase_if(state.Codes, [&](const TLentCode& c) {
-      return !ours[c.Code] && (Lent[c.Code] || FirstKeysym(x, c.Code) != c.Sym);
+      return !ours[c.Code] && (Lent[c.Code] || Mapping.At(c.Code, 0) != c.Sym);
     });
     for (const TLentCode& c : state.Codes) Lent[c.Code] = true;
-    Mapping.emplace(x);
-    for (int code = Mapping->Min(); code <= Mapping->Max(); ++code) {
+    for (int code = Mapping.Min(); code <= Mapping.Max(); ++code) {
       if (Lent[code]) {
         ++Lendable;
-      } else if (Mapping->Empty(code)) {
+      } else if (Mapping.Empty(code)) {
         ++Lendable;
         ++Free;
       }
@@ -414,37 +449,50 @@ public:
   TLendingView(const TLendingView&) = delete;
   TLendingView& operator=(const TLendingView&) = delete;
 
-  const TMapping& Keys() const { return *Mapping; }
+  const TMapping& Keys() const { return Mapping; }
   const std::bitset<256>& LentCodes() const { return Lent; }
 
-  // Binds a code to Sym for this process: one of its own that no text
-  // uses and whose second is over, else a free one, unless that would
-  // leave the other typists fewer free codes than their reserve. 0 when
-  // there is none it may take.
-  uint8_t Take(KeySym sym) {
+  // Binds one of this process's codes that no text uses and whose keys
+  // were read to Sym (and Shifted), for the calling text; 0 when there is
+  // none.
+  uint8_t ReuseIdle(KeySym sym, KeySym shifted) {
     const TClock::time_point now = TClock::now();
     for (TLentCode& c : State.Codes)
       if (c.Users == 0 && c.InHand == 0 && KeysRead(State, c, now)) {
-        Bind(X, Mapping->PerCode(), c.Code, sym);
-        c = {c.Code, sym, 1, 0, {}};
+        Rebind(c, sym, shifted);
+        c.Users = 1;
         return c.Code;
       }
+    return 0;
+  }
+
+  // Binds a free code to Sym (and Shifted) for the calling text, unless
+  // that would leave the other typists fewer free codes than their reserve.
+  // 0 when there is none it may take.
+  uint8_t TakeFree(KeySym sym, KeySym shifted) {
     // A quarter of the codes that can be lent stay free for the others; a
     // process holding fewer than that may take them.
     const int reserve = std::max(1, Lendable / 4);
     // From the top: the highest codes are the least likely to be real keys.
-    for (int code = Mapping->Max(); code >= Mapping->Min(); --code) {
+    for (int code = Mapping.Max(); code >= Mapping.Min(); --code) {
       if (Free <= reserve && static_cast<int>(State.Codes.size()) >= reserve) return 0;
-      if (Lent[code] || !Mapping->Empty(code)) continue;
+      if (Lent[code] || !Mapping.Empty(code)) continue;
       Lent[code] = true;
       --Free;
-      TXErrorTrap trap;
-      Bind(X, Mapping->PerCode(), static_cast<uint8_t>(code), sym);
-      if (trap.Count() != 0) continue;  // refused by the server
-      State.Codes.push_back({static_cast<uint8_t>(code), sym, 1, 0, {}});
+      Mapping.Set(static_cast<uint8_t>(code), sym, shifted);
+      State.Codes.push_back({static_cast<uint8_t>(code), sym, shifted, 1, 0, {}});
       return static_cast<uint8_t>(code);
     }
     return 0;
+  }
+
+  // Binds a code of this process to Sym and Shifted: its earlier keys are
+  // no matter any more.
+  void Rebind(TLentCode& c, KeySym sym, KeySym shifted) {
+    Mapping.Set(c.Code, sym, shifted);
+    c.Sym = sym;
+    c.Shifted = shifted;
+    c.Unread.clear();
   }
 
   // Empties this process's codes that no text uses and whose keys were
@@ -453,7 +501,7 @@ public:
     const TClock::time_point now = TClock::now();
     auto idle = [&](const TLentCode& c) { return c.Users == 0 && c.InHand == 0 && KeysRead(State, c, now); };
     for (const TLentCode& c : State.Codes)
-      if (idle(c)) Unbind(X, c.Code, c.Sym);
+      if (idle(c)) Unbind(c.Code, c.Sym);
     std::erase_if(State.Codes, idle);
     std::erase_if(State.Readers, [&](const auto& reader) {
       const auto waitedFor = [&](const TLentCode& c) {
@@ -467,6 +515,11 @@ public:
   }
 
   void Write() {
+    const bool changed = Mapping.Changed();
+    if (!Mapping.Send(X))
+      // A code the server refused to bind is not this process's.
+      std::erase_if(State.Codes, [&](const TLentCode& c) { return Mapping.At(c.Code, 0) != c.Sym; });
+    if (changed) State.LastChange = TClock::now();
     std::vector<TRecord> records = Others;
     for (const TLentCode& c : State.Codes)
       records.push_back({Self(), c.Code, static_cast<uint32_t>(c.Sym), static_cast<uint32_t>(Now)});
@@ -481,9 +534,15 @@ private:
   const TTavikXLib& X;
   TLentState& State;
   const uint32_t Now;
+  // Empties a code that still carries what was bound to it: one the user
+  // has bound to something else since stays as it is.
+  void Unbind(uint8_t code, KeySym sym) {
+    if (Mapping.At(code, 0) == sym) Mapping.Set(code, NoSymbol);
+  }
+
   std::vector<TRecord> Others;
+  TMapping Mapping;
   std::bitset<256> Lent;  // recorded by anyone, this process included
-  std::optional<TMapping> Mapping;
   int Lendable = 0;  // codes free or lent
   int Free = 0;
 };
@@ -537,8 +596,8 @@ void ReturnAtExit() {
 }  // namespace
 
 TKeyLease::TKeyLease(const TTavikXLib& x, const std::vector<KeySym>& syms, const std::vector<std::string>& texts,
-                     std::function<bool(uint8_t code, KeySym sym)> typable)
-    : X(x), Syms(syms), Texts(texts), Typable(std::move(typable)) {
+                     std::function<bool(uint8_t code, KeySym sym)> typable, std::function<bool()> shiftable)
+    : X(x), Syms(syms), Texts(texts), Typable(std::move(typable)), Shiftable(std::move(shiftable)) {
   const TClock::time_point deadline = TClock::now() + WaitForCode;
   while (!Lend()) {
     if (TClock::now() >= deadline) {
@@ -559,6 +618,7 @@ bool TKeyLease::Lend() {
   TServerGrab grab(X);
   TLendingView view(X, state);
   Choices = KeysOfTheMapping(view.Keys(), view.LentCodes(), Syms, Typable);
+  FindPartners();
   // Each keysym to lend once, in the order of the text: codes this process
   // holds for it already first, then codes taken, as many as it may.
   std::vector<KeySym> toLend;
@@ -569,23 +629,35 @@ bool TKeyLease::Lend() {
   for (KeySym sym : toLend) {
     TLentCode* held = nullptr;
     for (TLentCode& c : state.Codes)
-      if (c.Sym == sym) held = &c;
+      if (Carries(c, sym)) held = &c;
     if (!held) {
       unbound.push_back(sym);
-      continue;
+    } else if (!InPool(held->Code)) {
+      ++held->Users;
+      Pool.push_back(held->Code);
     }
-    ++held->Users;
-    Pool.push_back(held->Code);
   }
-  for (KeySym sym : unbound) {
-    const uint8_t code = view.Take(sym);
-    if (code == 0) break;
-    Pool.push_back(code);
+  // The codes bound now are bound in one change; when a window may still
+  // be taking in the last one, the text begins with the codes it holds, or
+  // waits.
+  if (ChangeAllowed(state)) {
+    for (KeySym sym : unbound) {
+      // Bound with its other case already.
+      if (std::any_of(Pool.begin(), Pool.end(), [&](uint8_t code) { return Carries(*Find(state, code), sym); }))
+        continue;
+      const auto [first, second] = LevelsFor(sym);
+      uint8_t code = view.ReuseIdle(first, second);
+      if (code == 0) code = view.TakeFree(first, second);
+      if (code == 0) break;
+      Pool.push_back(code);
+    }
+    // The start of a text is a moment the script chose for the mapping to
+    // change: what the process's earlier texts left is returned now.
+    view.ReturnIdle();
   }
-  // The start of a text is a moment the script chose for the mapping to
-  // change: what the process's earlier texts left is returned now.
-  view.ReturnIdle();
   view.Write();
+  // A code the server refused is gone from the process's codes.
+  std::erase_if(Pool, [&](uint8_t code) { return Find(state, code) == nullptr; });
   if (!Pool.empty()) ReturnAtExit();
   return toLend.empty() || !Pool.empty();
 }
@@ -628,18 +700,37 @@ void TKeyLease::Released() {
   const auto known = state.Readers.find(Reader);
   if (known == state.Readers.end() || known->second.Gone) state.Readers[Reader] = {X.AnswersPing(Reader)};
   const TClock::time_point now = TClock::now();
+  if (!state.Readers[Reader].Pings) state.LastSlowKey = now;
   std::erase_if(c->Unread, [&](const TUnreadKey& key) { return key.Reader == Reader || KeyRead(state, key, now); });
   c->Unread.push_back({Reader, ++state.Keys, now + KeepBound});
 }
 
 bool TKeyLease::InPool(uint8_t code) const { return std::find(Pool.begin(), Pool.end(), code) != Pool.end(); }
 
+void TKeyLease::FindPartners() {
+  Partners.clear();
+  if (!Shiftable()) return;
+  std::unordered_set<KeySym> lent;
+  for (size_t i = 0; i < Syms.size(); ++i)
+    if (Choices[i].Lent) lent.insert(Syms[i]);
+  for (KeySym sym : lent)
+    if (const KeySym other = OtherCase(static_cast<uint32_t>(sym)); other != 0 && lent.count(other) != 0)
+      Partners[sym] = other;
+}
+
+std::pair<KeySym, KeySym> TKeyLease::LevelsFor(KeySym sym) const {
+  const auto partner = Partners.find(sym);
+  if (partner == Partners.end()) return {sym, NoSymbol};
+  // The small letter first, as a key of the keyboard has it.
+  return IsCapital(static_cast<uint32_t>(sym)) ? std::pair{partner->second, sym} : std::pair{sym, partner->second};
+}
+
 std::optional<uint8_t> TKeyLease::Carrying(KeySym sym) {
   TLentState& state = State();
   // Of this text, else of another text of the process.
   uint8_t chosen = 0;
   for (const TLentCode& c : state.Codes)
-    if (c.Sym == sym && (chosen == 0 || InPool(c.Code))) chosen = c.Code;
+    if (Carries(c, sym) && (chosen == 0 || InPool(c.Code))) chosen = c.Code;
   if (chosen == 0) return 0;
   // The server takes a press of a key that is down for none: the other
   // text's key goes up first.
@@ -665,47 +756,60 @@ size_t TKeyLease::NextUse(KeySym sym, size_t index) const {
   return next == uses->second.end() ? Syms.size() : *next;
 }
 
-uint8_t TKeyLease::ReadAndBoundAgain(KeySym sym, size_t index) {
+uint8_t TKeyLease::BindComing(size_t index) {
   TLentState& state = State();
   const TClock::time_point now = TClock::now();
-  // Of the codes whose keys were read, the one whose character the text
-  // needs again last, or never: the mapping changes as seldom as it can.
-  uint8_t chosen = 0;
-  size_t chosenNext = 0;
+  // The characters the text needs from Index on that no code of the
+  // process carries, in the order of their first use, as many as codes
+  // could carry them.
+  std::vector<std::pair<size_t, KeySym>> wanted;
+  std::unordered_set<KeySym> seen;
+  for (size_t i = index; i < Syms.size() && wanted.size() < 256; ++i) {
+    if (!Choices[i].Lent || !seen.insert(Syms[i]).second) continue;
+    const bool carried =
+        std::any_of(state.Codes.begin(), state.Codes.end(), [&](const TLentCode& c) { return Carries(c, Syms[i]); });
+    if (carried) continue;
+    wanted.emplace_back(i, Syms[i]);
+    if (const auto partner = Partners.find(Syms[i]); partner != Partners.end()) seen.insert(partner->second);
+  }
+  // The codes whose keys were read, the one whose character the text
+  // needs again last (or never) first.
+  std::vector<std::pair<size_t, uint8_t>> readCodes;  // next use, code
   for (uint8_t code : Rebindable()) {
     const TLentCode* c = Find(state, code);
-    if (!KeysRead(state, *c, now)) continue;
-    const size_t next = NextUse(c->Sym, index);
-    if (chosen == 0 || next > chosenNext) {
-      chosen = code;
-      chosenNext = next;
-    }
+    if (KeysRead(state, *c, now))
+      readCodes.emplace_back(std::min(NextUse(c->Sym, index), NextUse(c->Shifted, index)), code);
   }
-  if (chosen == 0) return 0;
+  std::sort(readCodes.begin(), readCodes.end(), std::greater<>());
   TServerGrab grab(X);
   TLendingView view(X, state);
-  // The view may find the code taken from us as old.
-  TLentCode* c = Find(state, chosen);
-  if (c) {
-    Bind(X, view.Keys().PerCode(), chosen, sym);
-    c->Sym = sym;
-    c->Unread.clear();
-    if (!InPool(chosen)) {
-      ++c->Users;
-      Pool.push_back(chosen);
+  // Each character in turn gets a read code whose own is needed after it,
+  // else a free one; the first that gets neither ends the change.
+  size_t nextRead = 0;
+  for (const auto& [firstUse, sym] : wanted) {
+    const auto [first, second] = LevelsFor(sym);
+    uint8_t code = 0;
+    while (code == 0 && nextRead < readCodes.size() && readCodes[nextRead].first > firstUse) {
+      // The view may have found the code taken from us as old.
+      if (TLentCode* c = Find(state, readCodes[nextRead].second)) {
+        view.Rebind(*c, first, second);
+        code = c->Code;
+      }
+      ++nextRead;
+    }
+    if (code == 0) {
+      code = view.TakeFree(first, second);
+      if (code == 0) break;
+      Pool.push_back(code);
+    } else if (!InPool(code)) {
+      ++Find(state, code)->Users;
+      Pool.push_back(code);
     }
   }
   view.Write();
-  return c ? chosen : 0;
-}
-
-uint8_t TKeyLease::TakenFree(KeySym sym) {
-  TServerGrab grab(X);
-  TLendingView view(X, State());
-  const uint8_t code = view.Take(sym);
-  if (code != 0) Pool.push_back(code);
-  view.Write();
-  return code;
+  for (const TLentCode& c : state.Codes)
+    if (Carries(c, Syms[index]) && InPool(c.Code)) return c.Code;
+  return 0;
 }
 
 bool TKeyLease::AwaitReading(std::unique_lock<std::mutex>& lock) {
@@ -749,13 +853,13 @@ std::optional<TKeyChoice> TKeyLease::Choose(size_t index) {
     TakeAnswers(X, state);
     const std::optional<uint8_t> carrying = Carrying(sym);
     uint8_t code = carrying.value_or(0);
-    if (carrying && code == 0) code = ReadAndBoundAgain(sym, index);
-    if (carrying && code == 0) code = TakenFree(sym);
+    if (carrying && code == 0 && ChangeAllowed(state)) code = BindComing(index);
     if (code != 0) {
-      ++Find(state, code)->InHand;
+      TLentCode* c = Find(state, code);
+      ++c->InHand;
       InHand = code;
       Reader = 0;
-      return TKeyChoice{code, true};
+      return TKeyChoice{code, true, c->Shifted == sym};
     }
     if (!AwaitReading(lock)) return std::nullopt;
   }

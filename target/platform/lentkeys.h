@@ -10,6 +10,14 @@
 // waits for that before binding a code again, so it slows and stays exact;
 // a window that answers no ping for seconds ends the text with an error.
 //
+// A change of the mapping binds every code it can for the coming
+// characters at once (a request per run of adjacent codes, sent together).
+// Xlib's own keyboard handling, which Tk and plain Xlib clients read keys
+// with, may miss a change that comes while it fetches the one before, and
+// a toolkit that looks keys up as it takes them in (Tk) then types the
+// old character; so while a window that answers no ping may be looking up
+// the process's keys, one change follows another a second apart at least.
+//
 // The mapping changes only while the process types: a code whose keys were
 // read is emptied by the process's next text or at the process's end, never
 // by a timer. (A window manager takes a while over every change of the
@@ -45,7 +53,8 @@
 // key.
 struct TKeyChoice {
   uint8_t Code = 0;
-  bool Lent = false;  // the code is bound by the lease, on every level
+  bool Lent = false;     // the code is bound by the lease
+  bool Shifted = false;  // a lent code's capital, typed with Shift; else it needs no modifier
 };
 
 // One text's hold on the display's key codes, for as long as it types.
@@ -60,8 +69,11 @@ public:
   // "KeySend: no key can type "€"", before anything is typed. A stop ends
   // the wait: the caller, which asks for the stop before every key, then
   // types nothing.
+  // A small letter and its capital that both need a code share one, on
+  // the key's two Shift levels, where Shiftable says the typist has a
+  // Shift key (asked under the grab).
   TKeyLease(const TTavikXLib& x, const std::vector<KeySym>& syms, const std::vector<std::string>& texts,
-            std::function<bool(uint8_t code, KeySym sym)> typable);
+            std::function<bool(uint8_t code, KeySym sym)> typable, std::function<bool()> shiftable);
   // The text has ended: its lent codes keep their keysyms until their keys
   // are read; the windows that got them are asked to show it.
   ~TKeyLease();
@@ -86,12 +98,15 @@ private:
   // The lent key chosen last has been released: its reading is waited for
   // from now.
   void Released();
-  // The kinds of code Choose takes, in order; 0 when there is none of the
-  // kind now. A code that carries the keysym and is in another text's hand
-  // is waited for (empty).
+  // The code that carries Sym, of this text or another text of the
+  // process; 0 when there is none, empty when it is in another text's
+  // hand (the text waits for it).
   std::optional<uint8_t> Carrying(KeySym sym);
-  uint8_t ReadAndBoundAgain(KeySym sym, size_t index);
-  uint8_t TakenFree(KeySym sym);
+  // Binds codes in one change of the mapping to the coming characters of
+  // the text from Index on that no code carries: codes whose keys were read
+  // and whose own character the text needs later, else free ones. The code
+  // for keysym Index, 0 when it got none.
+  uint8_t BindComing(size_t index);
   // Asks the windows that got the keys of the codes this text may bind
   // again to show they read them, and waits a step for it (the state's lock
   // let go meanwhile); false when the script is stopped. Raises when one of
@@ -101,6 +116,11 @@ private:
   // its own and those no text holds, none in a text's hand.
   std::vector<uint8_t> Rebindable() const;
   bool InPool(uint8_t code) const;
+  // Notes the lent keysyms whose other case the text lends too.
+  void FindPartners();
+  // The keysyms of a code lent to Sym: the small letter and the capital
+  // where the text lends both, else Sym alone.
+  std::pair<KeySym, KeySym> LevelsFor(KeySym sym) const;
   // Where the text needs the keysym next after Index; its length for never.
   size_t NextUse(KeySym sym, size_t index) const;
 
@@ -108,6 +128,8 @@ private:
   std::vector<KeySym> Syms;
   std::vector<std::string> Texts;
   std::function<bool(uint8_t code, KeySym sym)> Typable;
+  std::function<bool()> Shiftable;
+  std::unordered_map<KeySym, KeySym> Partners;  // a lent keysym's other case, where the text lends both
   std::vector<TKeyChoice> Choices;  // per keysym; a lent one's code is looked up at its press
   std::vector<uint8_t> Pool;        // the codes this text holds
   std::unordered_map<KeySym, std::vector<size_t>> Uses;  // where each lent keysym comes, in order

@@ -646,8 +646,12 @@ ETypingEnd TTavikNativeInterface_Linux::KeySend(const char* Text, int32_t TextLe
     if (!levels) levels.emplace(x);
     return levels->ModifiersFor(code, sym).has_value();
   };
+  auto shiftable = [&] {
+    if (!levels) levels.emplace(x);
+    return levels->Key(ETypingModifier::SHIFT) != 0;
+  };
   // Refuses a text it cannot type whole before any of it is typed.
-  TKeyLease lease(x, syms, texts, typable);
+  TKeyLease lease(x, syms, texts, typable, shiftable);
   // Caps Lock and Shift Lock are off for the keys of the text and as they
   // were after its last (the levels above are chosen without them).
   TCaseLocksReleased caseLocks(x);
@@ -723,10 +727,14 @@ ETypingEnd TTavikNativeInterface_Linux::KeySend(const char* Text, int32_t TextLe
         break;
       }
       const TKeyChoice key = *chosen;
-      // A lent code carries its keysym on every level; a key of the mapping
-      // is chosen only where the mapping's modifier keys reach its keysym.
-      const TTypingModifiers modifiers =
-          key.Code == 0 || key.Lent ? TTypingModifiers{} : *levels->ModifiersFor(key.Code, chars[i].Sym);
+      // A lent code carries its keysym on every level, or a small letter
+      // and its capital on the Shift levels; a key of the mapping is chosen
+      // only where the mapping's modifier keys reach its keysym.
+      TTypingModifiers modifiers;
+      if (key.Lent)
+        modifiers[static_cast<int>(ETypingModifier::SHIFT)] = key.Shifted;
+      else if (key.Code != 0)
+        modifiers = *levels->ModifiersFor(key.Code, chars[i].Sym);
       end = press(key, modifiers);
       if (end != ETypingEnd::TYPED) break;
       pause();

@@ -33,7 +33,7 @@
 
 #define TAVIK_XTST_FUNCTIONS(X) X(XTestFakeKeyEvent) X(XTestFakeButtonEvent)
 
-#define TAVIK_XKBCOMMON_FUNCTIONS(X) X(xkb_keysym_to_utf32)
+#define TAVIK_XKBCOMMON_FUNCTIONS(X) X(xkb_keysym_to_utf32) X(xkb_keysym_to_upper) X(xkb_keysym_to_lower)
 
 // Raise "<name> is missing: ..." when the library or one of its functions is
 // not there.

@@ -141,9 +141,10 @@ TTavikXLib::TKeyboardMapping TTavikXLib::GetKeyboardMapping(uint8_t code) const 
   return KeyboardMapping(Connection, code, 1);
 }
 
-void TTavikXLib::ChangeKeyboardMapping(uint8_t code, const std::vector<KeySym>& keysyms) const {
-  X11Library().XChangeKeyboardMapping(Connection, code, static_cast<int>(keysyms.size()),
-                                      const_cast<KeySym*>(keysyms.data()), 1);
+void TTavikXLib::ChangeKeyboardMapping(const std::vector<TKeyRun>& runs) const {
+  for (const TKeyRun& run : runs)
+    X11Library().XChangeKeyboardMapping(Connection, run.First, run.PerCode, const_cast<KeySym*>(run.Keysyms.data()),
+                                        static_cast<int>(run.Keysyms.size()) / run.PerCode);
   X11Library().XSync(Connection, False);
   // Nothing else reads this connection's events: the server's notices of
   // the change are taken here, which also keeps them from piling up.

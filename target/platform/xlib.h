@@ -43,9 +43,16 @@ struct TTavikXLib {
   };
   TKeyboardMapping GetKeyboardMapping() const;
   TKeyboardMapping GetKeyboardMapping(uint8_t code) const;  // of that code alone
-  // Sets the keysyms of one key code (as many as the mapping has per code)
-  // and waits for the server; the key code lookup sees the change at once.
-  void ChangeKeyboardMapping(uint8_t code, const std::vector<KeySym>& keysyms) const;
+  // Keysyms for a run of adjacent key codes: PerCode of them a code.
+  struct TKeyRun {
+    uint8_t First = 0;
+    int PerCode = 1;
+    std::vector<KeySym> Keysyms;
+  };
+  // Sets the keysyms of the runs, a request each, sent together and waited
+  // for once: the server sends its notices of them to a client in one go,
+  // and the key code lookup sees them at once.
+  void ChangeKeyboardMapping(const std::vector<TKeyRun>& runs) const;
   // The keyboard as clients read its keys: each key's keysyms by group and
   // level, the key types that choose a level from the modifiers, and each
   // key's actions (what a modifier key does). Null when the server has no

@@ -115,6 +115,30 @@ TEST(KeyCodes, KeysymsTypeTheCharacterTheyStandFor) {
     EXPECT_EQ(TypesTheSame(p.Key, p.Text), p.Same) << std::hex << "0x" << p.Key << " 0x" << p.Text;
 }
 
+// A small letter and its capital are each other's other case, whatever
+// keysyms stand for them; a letter without a capital of its own has none.
+TEST(KeyCodes, ALettersOtherCaseIsItsPair) {
+  const struct {
+    uint32_t Keysym, Other;
+    bool Capital;
+  } cases[] = {
+      {0x01000439, 0x01000419, false},  // U0439 й, U0419 Й
+      {0x01000419, 0x01000439, true},
+      {0x6ca, 0x6ea, false},            // Cyrillic_shorti, Cyrillic_SHORTI
+      {0x61, 0x41, false},              // a, A
+      {0xf1, 0xd1, false},              // ntilde, Ntilde
+      {0x010003c3, 0x010003a3, false},  // σ, Σ
+      {0x010003a3, 0x010003c3, true},
+      {0x010003c2, 0, false},           // ς: Σ's small letter is σ
+      {0x31, 0, false},                 // 1
+      {0x010020ac, 0, false},           // €
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(OtherCase(c.Keysym), c.Other) << std::hex << "0x" << c.Keysym;
+    EXPECT_EQ(IsCapital(c.Keysym), c.Capital) << std::hex << "0x" << c.Keysym;
+  }
+}
+
 TEST(KeyCodes, MouseButtonsMapToXButtons) {
   EXPECT_EQ(MouseButtonToXButton(EMouseButton::LEFT), 1u);
   EXPECT_EQ(MouseButtonToXButton(EMouseButton::RIGHT), 3u);

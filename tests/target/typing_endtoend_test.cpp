@@ -31,6 +31,7 @@
 
 #include "tests/host/tavikprocess.h"
 #include "tests/target/bare_xserver.h"
+#include "tests/target/slow_display.h"
 
 // After the test headers: Xlib's macros (None, Bool) would break them.
 #include <X11/XKBlib.h>
@@ -51,6 +52,11 @@ const std::string Click = "|";
 // What the upper window does once it has read a number of characters.
 enum class EWindowLeaves { CLOSES, WITHDRAWS, MINIMISES };
 
+// How the windows read: each key press Late after it came, or, as Tk does,
+// every Late all events there are, each key looked up as it is taken in and
+// the notices of mapping changes handled after them.
+enum class EReading { ONE_BY_ONE, IN_BATCHES };
+
 // A window filling the screen and a smaller one above it with the focus;
 // the focus goes to the one below (under the pointer, or the window
 // manager's choice) when the upper one goes or hides. A thread of their own
@@ -59,8 +65,8 @@ enum class EWindowLeaves { CLOSES, WITHDRAWS, MINIMISES };
 class TWindows {
 public:
   TWindows(const std::string& display, std::chrono::milliseconds late, size_t leaveAfter = 0,
-           EWindowLeaves leaves = EWindowLeaves::CLOSES)
-      : Late(late), LeaveAfter(leaveAfter), Leaves(leaves) {
+           EWindowLeaves leaves = EWindowLeaves::CLOSES, EReading reading = EReading::ONE_BY_ONE)
+      : Late(late), LeaveAfter(leaveAfter), Leaves(leaves), Reading(reading) {
     D = XOpenDisplay(display.c_str());
     if (!D) return;
     // Keyboard handling loaded at start, as toolkits do: loaded at the first
@@ -123,6 +129,11 @@ public:
     std::lock_guard guard(Lock);
     return PressesOfFreeCodes;
   }
+  // The codes lent for typing that were pressed, each once.
+  size_t LentCodes() {
+    std::lock_guard guard(Lock);
+    return LentCodesPressed.count();
+  }
   // The changes of the keyboard mapping the windows were told of.
   int MappingChanges() {
     std::lock_guard guard(Lock);
@@ -174,6 +185,20 @@ private:
         std::lock_guard guard(Lock);
         if (Ending) return;
       }
+      if (Reading == EReading::IN_BATCHES) {
+        std::this_thread::sleep_for(Late);
+        std::vector<XMappingEvent> notices;
+        while (XPending(D)) {
+          XEvent e;
+          XNextEvent(D, &e);
+          if (e.type == MappingNotify)
+            notices.push_back(e.xmapping);
+          else
+            Take(e);
+        }
+        for (XMappingEvent& notice : notices) Take(reinterpret_cast<XEvent&>(notice));
+        continue;
+      }
       if (!XPending(D)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         continue;
@@ -182,44 +207,52 @@ private:
       XPeekEvent(D, &e);
       if (e.type == KeyPress) std::this_thread::sleep_for(Late);
       XNextEvent(D, &e);
-      if (e.type == MappingNotify) {
-        XRefreshKeyboardMapping(&e.xmapping);
-        std::lock_guard guard(Lock);
-        if (e.xmapping.request == MappingKeyboard) ++KeyboardMappingChanges;
+      Take(e);
+    }
+  }
+
+  void Take(XEvent& e) {
+    if (e.type == MappingNotify) {
+      XRefreshKeyboardMapping(&e.xmapping);
+      std::lock_guard guard(Lock);
+      if (e.xmapping.request == MappingKeyboard) ++KeyboardMappingChanges;
+    }
+    if (e.type == ButtonPress) {
+      std::lock_guard guard(Lock);
+      Texts[0] += Click;
+      States.push_back(e.xbutton.state);
+    }
+    if (e.type != KeyPress) return;
+    char buf[16];
+    KeySym sym = 0;
+    XLookupString(&e.xkey, buf, sizeof buf, &sym, nullptr);
+    bool leave = false;
+    {
+      std::lock_guard guard(Lock);
+      std::string& text = Texts[e.xkey.window == Upper ? 0 : 1];
+      const std::string typed = KeysymText(sym);
+      text += typed;
+      States.push_back(e.xkey.state);
+      if (typed.empty()) UntypedKeys.push_back(sym);
+      if (FreeCodes[e.xkey.keycode]) {
+        ++PressesOfFreeCodes;
+        LentCodesPressed[e.xkey.keycode] = true;
       }
-      if (e.type == ButtonPress) {
-        std::lock_guard guard(Lock);
-        Texts[0] += Click;
-        States.push_back(e.xbutton.state);
-      }
-      if (e.type != KeyPress) continue;
-      char buf[16];
-      KeySym sym = 0;
-      XLookupString(&e.xkey, buf, sizeof buf, &sym, nullptr);
-      bool leave = false;
-      {
-        std::lock_guard guard(Lock);
-        std::string& text = Texts[e.xkey.window == Upper ? 0 : 1];
-        const std::string typed = KeysymText(sym);
-        text += typed;
-        States.push_back(e.xkey.state);
-        if (typed.empty()) UntypedKeys.push_back(sym);
-        if (FreeCodes[e.xkey.keycode]) ++PressesOfFreeCodes;
-        leave = e.xkey.window == Upper && LeaveAfter > 0 && CharacterCount(text) == LeaveAfter;
-      }
-      Read_.notify_all();
-      if (leave) {
-        if (Leaves == EWindowLeaves::CLOSES) XDestroyWindow(D, Upper);
-        if (Leaves == EWindowLeaves::WITHDRAWS) XWithdrawWindow(D, Upper, DefaultScreen(D));
-        if (Leaves == EWindowLeaves::MINIMISES) XIconifyWindow(D, Upper, DefaultScreen(D));
-        XSync(D, False);
-      }
+      leave = e.xkey.window == Upper && LeaveAfter > 0 && CharacterCount(text) == LeaveAfter;
+    }
+    Read_.notify_all();
+    if (leave) {
+      if (Leaves == EWindowLeaves::CLOSES) XDestroyWindow(D, Upper);
+      if (Leaves == EWindowLeaves::WITHDRAWS) XWithdrawWindow(D, Upper, DefaultScreen(D));
+      if (Leaves == EWindowLeaves::MINIMISES) XIconifyWindow(D, Upper, DefaultScreen(D));
+      XSync(D, False);
     }
   }
 
   const std::chrono::milliseconds Late;
   const size_t LeaveAfter;
   const EWindowLeaves Leaves;
+  const EReading Reading;
   std::mutex Lock;
   std::condition_variable Read_;
   std::string Texts[2];
@@ -227,6 +260,7 @@ private:
   std::vector<unsigned> States;  // of each key and button press, in order
   std::bitset<256> FreeCodes;
   int PressesOfFreeCodes = 0;
+  std::bitset<256> LentCodesPressed;
   int KeyboardMappingChanges = 0;
   bool Ending = false;
   std::thread Reader;
@@ -499,6 +533,45 @@ TEST_F(TypingEndToEnd, AWindowThatReadsLateGetsTheTextAsTyped) {
   EXPECT_TRUE(windows.WaitForUpper(CharacterCount(script.Text)));
   EXPECT_EQ(windows.UpperText(), script.Text);
   ExpectKeyboardAsBefore("late reader");
+}
+
+// A window that answers no ping, on a slow link (each of its requests 10 ms
+// on the way), reads like Tk: every 5 ms it takes in what came, looking each
+// key up at once. Xlib fetches the keys a change of the mapping names at the
+// first look-up after its notice, and forgets a notice that comes while it
+// fetches: the code then types its old letter until the window handles the
+// notice, after the keys. α to ω and а to я (57 letters, more than the free
+// codes) bind codes again midway, and every letter arrives as itself.
+TEST_F(TypingEndToEnd, AWindowThatAnswersNoPingAndLooksKeysUpAsItTakesThemInGetsEveryLetter) {
+  const TSlowDisplay slow(Server->Display, std::chrono::milliseconds(10));
+  ASSERT_FALSE(slow.Display.empty());
+  TWindows windows(slow.Display, std::chrono::milliseconds(5), 0, EWindowLeaves::CLOSES, EReading::IN_BATCHES);
+  ASSERT_NE(windows.D, nullptr);
+  TScript script(windows.Upper, 0, 1);
+  for (char32_t c = 0x3B1; c <= 0x3C9; ++c) script.Text += Utf8(c);
+  for (char32_t c = 0x430; c <= 0x44F; ++c) script.Text += Utf8(c);
+  const TTavikRun run = Run(script);
+  EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+  EXPECT_TRUE(windows.WaitForUpper(CharacterCount(script.Text)));
+  EXPECT_EQ(windows.UpperText(), script.Text);
+  ExpectKeyboardAsBefore("batch reader");
+}
+
+// A small letter and its capital that both have no key share one lent
+// code, the capital typed with Shift, as on a key of the keyboard: Йй, Жж
+// and Σσ take a code each, ς (whose capital is Σ) one of its own.
+TEST_F(TypingEndToEnd, ASmallLetterAndItsCapitalShareALentCode) {
+  TWindows windows(Server->Display, std::chrono::milliseconds(0));
+  ASSERT_NE(windows.D, nullptr);
+  TScript script(windows.Upper, 0, 1);
+  script.Text = "\xd0\x99\xd0\xb9\xd0\x96\xd0\xb6\xd0\x99\xd0\x96\xd0\xb9\xd0\xb6 "  // ЙйЖжЙЖйж
+                "\xcf\x82\xce\xa3\xcf\x83";                                           // ςΣσ
+  const TTavikRun run = Run(script);
+  EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+  EXPECT_TRUE(windows.WaitForUpper(CharacterCount(script.Text)));
+  EXPECT_EQ(windows.UpperText(), script.Text);
+  EXPECT_EQ(windows.LentCodes(), 4u);
+  ExpectKeyboardAsBefore("letter pairs");
 }
 
 // A text with more distinct characters than there are free key codes (α
@@ -903,8 +976,9 @@ TEST_F(TypingEndToEnd, ALayoutsOwnLettersAreTypedWithItsKeys) {
 // its key.
 TEST_F(TypingEndToEnd, ATextArrivesAsWrittenWithCapsLockOrShiftLockOn) {
   const std::vector<KeySym> original = Before;
-  // Hello, World! Grüße, é 1+
-  const std::string text = "Hello, World! Gr\xc3\xbc\xc3\x9f" "e, \xc3\xa9 1+";
+  // Hello, World! Grüße, é 1+ Йй Ññ: on some layouts a small letter and
+  // its capital share a lent code, the capital typed with Shift.
+  const std::string text = "Hello, World! Gr\xc3\xbc\xc3\x9f" "e, \xc3\xa9 1+ \xd0\x99\xd0\xb9 \xc3\x91\xc3\xb1";
   const struct {
     const char* Name;
     const char* Layout;
