@@ -146,18 +146,26 @@ struct TLentState {
   uint32_t NextStamp = static_cast<uint32_t>(::getpid()) << 16;
   TClock::time_point LastChange;   // of the mapping, by this process
   TClock::time_point LastSlowKey;  // released into a window that answers no ping
+  // The codes from SpanLow to SpanHigh: every change names both first.
+  uint8_t SpanLow = 0, SpanHigh = 0;
 };
 
-// Whether the process may change the mapping now. A client that answers no
-// ping (Xlib's own keyboard handling, as Tk and plain Xlib clients have it)
-// takes a notice of a change in as it reads its events, and fetches the
-// changed keys when it next looks a key up; a notice that comes while that
-// fetch is under way is forgotten, and the client types that code's old
-// character until it handles the notice itself, which a toolkit that looks
-// keys up as it reads them (Tk) does only after the keys that follow it. So
-// while such a window may still be looking up keys of this process, one
-// change follows another only after the time it is given to read.
-bool ChangeAllowed(const TLentState& state) {
+// Xlib's own keyboard handling (Tk's and plain Xlib clients') takes the
+// notices of a change of the mapping in as the client reads its events, and
+// at its next look-up of a key fetches the codes they name, from the lowest
+// to the highest; a notice that comes while that fetch is on its way is
+// forgotten, so a toolkit that looks keys up as it takes them in (Tk) types
+// that code's old character until it handles the notice itself, after the
+// keys. The fetch is answered after the change of a notice that came
+// before its answer, so a change of codes the fetch names anyway is safe:
+// every change names the same two codes first, the lowest and the highest
+// of the process's at a quiet moment, and between quiet moments changes
+// only codes between them.
+//
+// A quiet moment: no window that answers no ping may still be taking in a
+// change, since the last one is a second old or no such window got a key
+// for a second (the time such a client is given to read).
+bool Quiet(const TLentState& state) {
   return TClock::now() >= std::min(state.LastChange, state.LastSlowKey) + KeepBound;
 }
 
@@ -377,11 +385,16 @@ public:
     Touched[code] = true;
   }
   bool Changed() const { return Touched.any(); }
+  // Sends the code's keysyms again with the next Send.
+  void Touch(uint8_t code) {
+    if (code >= M.MinCode && code <= Max()) Touched[code] = true;
+  }
+  bool IsTouched(uint8_t code) const { return Touched[code]; }
   // Sends the changes as one: a request for each run of adjacent codes,
-  // all sent together, so that a client takes in their notices at once.
-  // False when the server refused some (the codes then carry what the
-  // server has).
-  bool Send(const TTavikXLib& x) {
+  // all sent together, so that a client takes in their notices at once,
+  // the runs of Low and High first. False when the server refused some
+  // (the codes then carry what the server has).
+  bool Send(const TTavikXLib& x, uint8_t low, uint8_t high) {
     if (!Changed()) return true;
     std::vector<TTavikXLib::TKeyRun> runs;
     for (int code = Min(); code <= Max(); ++code) {
@@ -393,6 +406,14 @@ public:
                                  M.Keysyms.begin() + static_cast<std::ptrdiff_t>(at + PerCode()));
     }
     Touched.reset();
+    auto holds = [](uint8_t code) {
+      return [code](const TTavikXLib::TKeyRun& r) {
+        return code >= r.First && code < r.First + r.Keysyms.size() / static_cast<size_t>(r.PerCode);
+      };
+    };
+    for (const uint8_t code : {high, low})
+      if (const auto run = std::find_if(runs.begin(), runs.end(), holds(code)); run != runs.end())
+        std::rotate(runs.begin(), run, run + 1);
     TXErrorTrap trap;
     x.ChangeKeyboardMapping(runs);
     if (trap.Count() == 0) return true;
@@ -413,7 +434,8 @@ private:
 // beside the others'.
 class TLendingView {
 public:
-  TLendingView(const TTavikXLib& x, TLentState& state) : X(x), State(state), Now(x.ServerTime()), Mapping(x) {
+  TLendingView(const TTavikXLib& x, TLentState& state)
+      : X(x), State(state), Now(x.ServerTime()), Mapping(x), AtQuiet(Quiet(state)) {
     const TOwner self = Self();
     std::bitset<256> ours;
     for (const TRecord& r : ReadRecords(x)) {
@@ -452,13 +474,19 @@ public:
   const TMapping& Keys() const { return Mapping; }
   const std::bitset<256>& LentCodes() const { return Lent; }
 
+  // Whether the view may bind the code now: at a quiet moment any, else
+  // one between the two codes every change names.
+  bool MayChange(uint8_t code) const {
+    return AtQuiet || (State.SpanLow != 0 && code >= State.SpanLow && code <= State.SpanHigh);
+  }
+
   // Binds one of this process's codes that no text uses and whose keys
   // were read to Sym (and Shifted), for the calling text; 0 when there is
   // none.
   uint8_t ReuseIdle(KeySym sym, KeySym shifted) {
     const TClock::time_point now = TClock::now();
     for (TLentCode& c : State.Codes)
-      if (c.Users == 0 && c.InHand == 0 && KeysRead(State, c, now)) {
+      if (c.Users == 0 && c.InHand == 0 && KeysRead(State, c, now) && MayChange(c.Code)) {
         Rebind(c, sym, shifted);
         c.Users = 1;
         return c.Code;
@@ -476,7 +504,7 @@ public:
     // From the top: the highest codes are the least likely to be real keys.
     for (int code = Mapping.Max(); code >= Mapping.Min(); --code) {
       if (Free <= reserve && static_cast<int>(State.Codes.size()) >= reserve) return 0;
-      if (Lent[code] || !Mapping.Empty(code)) continue;
+      if (Lent[code] || !Mapping.Empty(code) || !MayChange(static_cast<uint8_t>(code))) continue;
       Lent[code] = true;
       --Free;
       Mapping.Set(static_cast<uint8_t>(code), sym, shifted);
@@ -499,7 +527,9 @@ public:
   // read, and forgets the windows no code waits for.
   void ReturnIdle() {
     const TClock::time_point now = TClock::now();
-    auto idle = [&](const TLentCode& c) { return c.Users == 0 && c.InHand == 0 && KeysRead(State, c, now); };
+    auto idle = [&](const TLentCode& c) {
+      return c.Users == 0 && c.InHand == 0 && KeysRead(State, c, now) && MayChange(c.Code);
+    };
     for (const TLentCode& c : State.Codes)
       if (idle(c)) Unbind(c.Code, c.Sym);
     std::erase_if(State.Codes, idle);
@@ -516,7 +546,8 @@ public:
 
   void Write() {
     const bool changed = Mapping.Changed();
-    if (!Mapping.Send(X))
+    if (changed) NameTheSpan();
+    if (!Mapping.Send(X, State.SpanLow, State.SpanHigh))
       // A code the server refused to bind is not this process's.
       std::erase_if(State.Codes, [&](const TLentCode& c) { return Mapping.At(c.Code, 0) != c.Sym; });
     if (changed) State.LastChange = TClock::now();
@@ -534,6 +565,26 @@ private:
   const TTavikXLib& X;
   TLentState& State;
   const uint32_t Now;
+  // At a quiet moment the span becomes that of the process's codes and of
+  // what the change empties; each change sends its two ends again, where
+  // they are still free or lent, so that a client fetches all between.
+  void NameTheSpan() {
+    if (AtQuiet) {
+      int low = 256, high = -1;
+      auto take = [&](int code) {
+        low = std::min(low, code);
+        high = std::max(high, code);
+      };
+      for (const TLentCode& c : State.Codes) take(c.Code);
+      for (int code = Mapping.Min(); code <= Mapping.Max(); ++code)
+        if (Mapping.IsTouched(static_cast<uint8_t>(code))) take(code);
+      State.SpanLow = high < 0 ? 0 : static_cast<uint8_t>(low);
+      State.SpanHigh = high < 0 ? 0 : static_cast<uint8_t>(high);
+    }
+    for (const uint8_t end : {State.SpanLow, State.SpanHigh})
+      if (end != 0 && (Lent[end] || Mapping.Empty(end))) Mapping.Touch(end);
+  }
+
   // Empties a code that still carries what was bound to it: one the user
   // has bound to something else since stays as it is.
   void Unbind(uint8_t code, KeySym sym) {
@@ -543,7 +594,8 @@ private:
   std::vector<TRecord> Others;
   TMapping Mapping;
   std::bitset<256> Lent;  // recorded by anyone, this process included
-  int Lendable = 0;  // codes free or lent
+  const bool AtQuiet;  // made at a quiet moment
+  int Lendable = 0;    // codes free or lent
   int Free = 0;
 };
 
@@ -637,24 +689,21 @@ bool TKeyLease::Lend() {
       Pool.push_back(held->Code);
     }
   }
-  // The codes bound now are bound in one change; when a window may still
-  // be taking in the last one, the text begins with the codes it holds, or
-  // waits.
-  if (ChangeAllowed(state)) {
-    for (KeySym sym : unbound) {
-      // Bound with its other case already.
-      if (std::any_of(Pool.begin(), Pool.end(), [&](uint8_t code) { return Carries(*Find(state, code), sym); }))
-        continue;
-      const auto [first, second] = LevelsFor(sym);
-      uint8_t code = view.ReuseIdle(first, second);
-      if (code == 0) code = view.TakeFree(first, second);
-      if (code == 0) break;
-      Pool.push_back(code);
-    }
-    // The start of a text is a moment the script chose for the mapping to
-    // change: what the process's earlier texts left is returned now.
-    view.ReturnIdle();
+  // The codes bound now are bound in one change; the text begins with the
+  // codes it could have, or waits for one.
+  for (KeySym sym : unbound) {
+    // Bound with its other case already.
+    if (std::any_of(Pool.begin(), Pool.end(), [&](uint8_t code) { return Carries(*Find(state, code), sym); }))
+      continue;
+    const auto [first, second] = LevelsFor(sym);
+    uint8_t code = view.ReuseIdle(first, second);
+    if (code == 0) code = view.TakeFree(first, second);
+    if (code == 0) break;
+    Pool.push_back(code);
   }
+  // The start of a text is a moment the script chose for the mapping to
+  // change: what the process's earlier texts left is returned now.
+  view.ReturnIdle();
   view.Write();
   // A code the server refused is gone from the process's codes.
   std::erase_if(Pool, [&](uint8_t code) { return Find(state, code) == nullptr; });
@@ -791,7 +840,8 @@ uint8_t TKeyLease::BindComing(size_t index) {
     uint8_t code = 0;
     while (code == 0 && nextRead < readCodes.size() && readCodes[nextRead].first > firstUse) {
       // The view may have found the code taken from us as old.
-      if (TLentCode* c = Find(state, readCodes[nextRead].second)) {
+      TLentCode* c = Find(state, readCodes[nextRead].second);
+      if (c && view.MayChange(c->Code)) {
         view.Rebind(*c, first, second);
         code = c->Code;
       }
@@ -853,7 +903,7 @@ std::optional<TKeyChoice> TKeyLease::Choose(size_t index) {
     TakeAnswers(X, state);
     const std::optional<uint8_t> carrying = Carrying(sym);
     uint8_t code = carrying.value_or(0);
-    if (carrying && code == 0 && ChangeAllowed(state)) code = BindComing(index);
+    if (carrying && code == 0) code = BindComing(index);
     if (code != 0) {
       TLentCode* c = Find(state, code);
       ++c->InHand;

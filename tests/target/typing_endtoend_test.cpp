@@ -557,6 +557,57 @@ TEST_F(TypingEndToEnd, AWindowThatAnswersNoPingAndLooksKeysUpAsItTakesThemInGets
   ExpectKeyboardAsBefore("batch reader");
 }
 
+// With two codes to lend, far apart (the test binds the other free codes),
+// both are bound again a few milliseconds apart each time their second is
+// over. The window that reads like Tk, on a slow link (its requests 40 ms
+// on the way), is still fetching the first of two such changes when the
+// second comes, and forgets it: the second names the codes of the first
+// too, so that the fetch brings it.
+TEST_F(TypingEndToEnd, AChangeThatComesWhileAWindowFetchesTheOneBeforeArrivesWithIt) {
+  std::vector<int> free;
+  int lo = 0, hi = 0;
+  XDisplayKeycodes(Keeper, &lo, &hi);
+  const int per = static_cast<int>(Before.size()) / (hi - lo + 1);
+  for (int code = lo; code <= hi; ++code)
+    if (std::all_of(Before.begin() + (code - lo) * per, Before.begin() + (code - lo + 1) * per,
+                    [](KeySym k) { return k == NoSymbol; }))
+      free.push_back(code);
+  ASSERT_GE(free.size(), 4u);
+  // Left free: the highest, one in the middle, and the lowest as the
+  // others' reserve. The rest carry keysyms of no character meanwhile.
+  std::vector<int> bound;
+  for (size_t i = 1; i + 1 < free.size(); ++i)
+    if (i != free.size() / 2) bound.push_back(free[i]);
+  auto bindAll = [&](bool on) {
+    for (size_t i = 0; i < bound.size(); ++i) {
+      std::vector<KeySym> syms(static_cast<size_t>(per), on ? 0x1008FF40 + i : NoSymbol);  // XF86Launch0...
+      XChangeKeyboardMapping(Keeper, bound[i], per, syms.data(), 1);
+    }
+    XSync(Keeper, False);
+  };
+  bindAll(true);
+  struct TUnbind {
+    std::function<void()> Do;
+    ~TUnbind() { Do(); }
+  } unbind{[&] { bindAll(false); }};
+  const std::vector<KeySym> original = std::exchange(Before, ReadKeyboard(Server->Display).Mapping);
+  {
+    const TSlowDisplay slow(Server->Display, std::chrono::milliseconds(40));
+    ASSERT_FALSE(slow.Display.empty());
+    TWindows windows(slow.Display, std::chrono::milliseconds(5), 0, EWindowLeaves::CLOSES, EReading::IN_BATCHES);
+    ASSERT_NE(windows.D, nullptr);
+    TScript script(windows.Upper, 5, 6);
+    for (char32_t c = 0x3B1; c <= 0x3B8; ++c) script.Text += Utf8(c);  // α to θ
+    const TTavikRun run = Run(script);
+    EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+    EXPECT_TRUE(windows.WaitForUpper(CharacterCount(script.Text)));
+    EXPECT_EQ(windows.UpperText(), script.Text);
+    EXPECT_EQ(windows.LentCodes(), 2u);
+    ExpectKeyboardAsBefore("two codes far apart");
+  }
+  Before = original;
+}
+
 // A small letter and its capital that both have no key share one lent
 // code, the capital typed with Shift, as on a key of the keyboard: Йй, Жж
 // and Σσ take a code each, ς (whose capital is Σ) one of its own.
