@@ -11,7 +11,8 @@
 // a window that answers no ping for seconds ends the text with an error.
 //
 // A change of the mapping binds every code it can for the coming
-// characters at once (a request per run of adjacent codes, sent together).
+// characters at once (a request per run of adjacent codes, sent together);
+// a small letter and its capital share a code, on its two Shift levels.
 // Xlib's own keyboard handling, which Tk and plain Xlib clients read keys
 // with, forgets a change whose notice comes while it fetches the codes of
 // the one before, and a toolkit that looks keys up as it takes them in (Tk)
@@ -46,6 +47,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "target/platform/xlib.h"
