@@ -562,9 +562,6 @@ private:
   // Old by the server's clock, which wraps; without a clock nothing is.
   bool Old(const TRecord& r) const { return Now != 0 && static_cast<uint32_t>(Now - r.Stamp) > OldRecordMs; }
 
-  const TTavikXLib& X;
-  TLentState& State;
-  const uint32_t Now;
   // At a quiet moment the span becomes that of the process's codes and of
   // what the change empties; each change sends its two ends again, where
   // they are still free or lent, so that a client fetches all between.
@@ -591,6 +588,9 @@ private:
     if (Mapping.At(code, 0) == sym) Mapping.Set(code, NoSymbol);
   }
 
+  const TTavikXLib& X;
+  TLentState& State;
+  const uint32_t Now;
   std::vector<TRecord> Others;
   TMapping Mapping;
   std::bitset<256> Lent;  // recorded by anyone, this process included

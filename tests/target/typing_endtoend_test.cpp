@@ -35,6 +35,7 @@
 
 // After the test headers: Xlib's macros (None, Bool) would break them.
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -1234,13 +1235,30 @@ TEST_F(TypingEndToEnd, ForceFocusWithoutAWindowManagerFocusesTheTargetOrRefusesT
     const char* Input;
     const char* Arrives;  // in the target
     const char* Error;
+    bool KilledManager = false;  // the root still names a manager that was killed
   } cases[] = {
       {"KeySend", false, "Target.KeySend('ab');", "ab", nullptr},
       {"KeyPress", false, "Target.KeyPress(EKeyCode.C);", "c", nullptr},
       {"KeySend, withdrawn", true, "Target.KeySend('ab');", "", "KeySend: the target window is hidden"},
       {"KeyPress, withdrawn", true, "Target.KeyPress(EKeyCode.C);", "", "KeyDown: the target window is hidden"},
+      {"KeySend, after a killed manager", false, "Target.KeySend('ab');", "ab", nullptr, true},
+      {"KeyPress, after a killed manager", false, "Target.KeyPress(EKeyCode.C);", "c", nullptr, true},
   };
+  const Window root = DefaultRootWindow(Keeper);
+  const Atom check = XInternAtom(Keeper, "_NET_SUPPORTING_WM_CHECK", False);
+  const Atom supported = XInternAtom(Keeper, "_NET_SUPPORTED", False);
   for (const auto& c : cases) {
+    if (c.KilledManager) {
+      // What a killed manager leaves on the root: its check window, gone,
+      // and the hints it supported, _NET_ACTIVE_WINDOW among them.
+      const Window gone = XCreateSimpleWindow(Keeper, root, 0, 0, 1, 1, 0, 0, 0);
+      XDestroyWindow(Keeper, gone);
+      XChangeProperty(Keeper, root, check, XA_WINDOW, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(&gone), 1);
+      const Atom hints[] = {XInternAtom(Keeper, "_NET_ACTIVE_WINDOW", False), check};
+      XChangeProperty(Keeper, root, supported, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(hints), 2);
+    }
     TWindows windows(Server->Display, std::chrono::milliseconds(0));
     ASSERT_NE(windows.D, nullptr);
     XWarpPointer(Keeper, 0, DefaultRootWindow(Keeper), 0, 0, 0, 0, 500, 400);  // over the lower window only
@@ -1261,6 +1279,9 @@ TEST_F(TypingEndToEnd, ForceFocusWithoutAWindowManagerFocusesTheTargetOrRefusesT
     EXPECT_EQ(windows.UpperText(), c.Arrives) << c.Name;
     EXPECT_EQ(windows.LowerText(), "") << c.Name;
     ExpectKeyboardAsBefore(c.Name);
+    XDeleteProperty(Keeper, root, check);
+    XDeleteProperty(Keeper, root, supported);
+    XSync(Keeper, False);
   }
 }
 
