@@ -562,19 +562,18 @@ private:
   // Old by the server's clock, which wraps; without a clock nothing is.
   bool Old(const TRecord& r) const { return Now != 0 && static_cast<uint32_t>(Now - r.Stamp) > OldRecordMs; }
 
-  // At a quiet moment the span becomes that of the process's codes and of
-  // what the change empties; each change sends its two ends again, where
-  // they are still free or lent, so that a client fetches all between.
+  // At a quiet moment the span becomes that of every code that is free or
+  // lent (so that the codes a text takes later are in it); each change
+  // sends its two ends again, where they are still free or lent, so that a
+  // client fetches all between.
   void NameTheSpan() {
     if (AtQuiet) {
       int low = 256, high = -1;
-      auto take = [&](int code) {
-        low = std::min(low, code);
-        high = std::max(high, code);
-      };
-      for (const TLentCode& c : State.Codes) take(c.Code);
       for (int code = Mapping.Min(); code <= Mapping.Max(); ++code)
-        if (Mapping.IsTouched(static_cast<uint8_t>(code))) take(code);
+        if (Lent[code] || Mapping.Empty(code) || Mapping.IsTouched(static_cast<uint8_t>(code))) {
+          low = std::min(low, code);
+          high = std::max(high, code);
+        }
       State.SpanLow = high < 0 ? 0 : static_cast<uint8_t>(low);
       State.SpanHigh = high < 0 ? 0 : static_cast<uint8_t>(high);
     }
