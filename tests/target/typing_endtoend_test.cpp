@@ -597,7 +597,10 @@ TEST_F(TypingEndToEnd, AChangeThatComesWhileAWindowFetchesTheOneBeforeArrivesWit
     ASSERT_FALSE(slow.Display.empty());
     TWindows windows(slow.Display, std::chrono::milliseconds(5), 0, EWindowLeaves::CLOSES, EReading::IN_BATCHES);
     ASSERT_NE(windows.D, nullptr);
-    TScript script(windows.Upper, 5, 6);
+    // 15 ms a key event: the two codes' keys are read 30 ms apart, longer
+    // than a step of the script's wait for a code, so they are bound again
+    // in two changes, within the window's fetch.
+    TScript script(windows.Upper, 15, 16);
     for (char32_t c = 0x3B1; c <= 0x3B8; ++c) script.Text += Utf8(c);  // α to θ
     const TTavikRun run = Run(script);
     EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
