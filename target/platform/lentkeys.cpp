@@ -159,8 +159,8 @@ struct TLentState {
 // keys. The fetch is answered after the change of a notice that came
 // before its answer, so a change of codes the fetch names anyway is safe:
 // every change names the same two codes first, the lowest and the highest
-// of the process's at a quiet moment, and between quiet moments changes
-// only codes between them.
+// that were free or lent at the last quiet moment, and between quiet
+// moments changes only codes between them.
 //
 // A quiet moment: no window that answers no ping may still be taking in a
 // change, since the last one is a second old or no such window got a key

@@ -17,9 +17,10 @@
 // with, forgets a change whose notice comes while it fetches the codes of
 // the one before, and a toolkit that looks keys up as it takes them in (Tk)
 // then types the old character; so every change names the same lowest and
-// highest code first, and one that follows another within a second, while
-// a window that answers no ping may still be looking up keys, changes only
-// codes between them: a fetch of the one before brings it too.
+// highest free or lent code first, and one that follows another within a
+// second, while a window that answers no ping may still be looking up
+// keys, changes only codes between them: a fetch of the one before brings
+// it too.
 //
 // The mapping changes only while the process types: a code whose keys were
 // read is emptied by the process's next text or at the process's end, never
