@@ -3,12 +3,15 @@
 // openbox, fluxbox, no manager, or a manager that was killed (its
 // properties left on the root). Each script times its texts itself: the
 // first one, ten that each lend a key code (a change of the mapping), and
-// ten of plain letters as the reference. TAVIK_BENCH_EXECUTABLE names
-// another build to compare with.
+// ten of plain letters as the reference. And what a script's end costs
+// after a text that lent a code, into a window that answers pings and one
+// that answers none, against a script of plain letters.
+// TAVIK_BENCH_EXECUTABLE names another build to compare with.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -19,6 +22,7 @@
 
 #include "tests/host/tavikprocess.h"
 #include "tests/target/bare_xserver.h"
+#include "tests/target/test_window_process.h"
 #include "tests/target/window_manager.h"
 
 namespace {
@@ -68,6 +72,13 @@ struct TDesktop {
 const char* const Lent[] = {"\xc3\xa9", "\xc3\xa8", "\xc3\xaa", "\xc3\xab", "\xc3\xa0", "\xc3\xa2",
                             "\xc3\xa4", "\xc3\xae", "\xc3\xaf", "\xc3\xb4", "\xc3\xbb"};
 
+TTavikRunOptions BenchRunOptions(const std::string& display) {
+  TTavikRunOptions options;
+  options.Env.push_back("DISPLAY=" + display);
+  if (const char* other = std::getenv("TAVIK_BENCH_EXECUTABLE")) options.Executable = other;
+  return options;
+}
+
 std::string Script(::Window window) {
   std::string s = "var\n  T: Double;\nbegin\n  Target.SetWindow(" + std::to_string(window) +
                   ");\n  Target.Options.KeyPressMin := 0;\n  Target.Options.KeyPressMax := 1;\n";
@@ -89,9 +100,7 @@ void TypeUnder(benchmark::State& state, EManager manager) {
   }
   const std::string file = "/tmp/tavik_typing_wm_bench_" + std::to_string(getpid()) + ".tavik";
   std::ofstream(file) << Script(desktop.Window);
-  TTavikRunOptions options;
-  options.Env.push_back("DISPLAY=" + desktop.Server.Display);
-  if (const char* other = std::getenv("TAVIK_BENCH_EXECUTABLE")) options.Executable = other;
+  const TTavikRunOptions options = BenchRunOptions(desktop.Server.Display);
   double first = 0, lent = 0, plain = 0;
   for (auto _ : state) {
     const TTavikRun run = RunTavik({"--run", file}, options);
@@ -116,6 +125,47 @@ void TypeUnder(benchmark::State& state, EManager manager) {
   state.counters["plain_text_ms"] = plain / runs / 10;
 }
 
+// The whole run of a script that types one text into the window, in ms;
+// negative when it failed.
+double ScriptRunMs(::Window window, const std::string& text, const TTavikRunOptions& options) {
+  const std::string file = "/tmp/tavik_typing_end_bench_" + std::to_string(getpid()) + ".tavik";
+  std::ofstream(file) << "begin\n  Target.SetWindow(" << window << ");\n  Target.KeySend('" << text << "');\nend.\n";
+  const auto start = std::chrono::steady_clock::now();
+  const TTavikRun run = RunTavik({"--run", file}, options);
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  std::remove(file.c_str());
+  return run.ExitCode == 0 ? ms : -1;
+}
+
+// A script's end waits until the window read the keys of its lent codes: a
+// ping answered, or a second for a window that answers none.
+void ScriptEnd(benchmark::State& state, bool pings) {
+  TBareXServer server;
+  Display* keeper = server.Display.empty() ? nullptr : XOpenDisplay(server.Display.c_str());
+  if (!keeper) {
+    state.SkipWithError("no Xvfb");
+    return;
+  }
+  {
+    const TTestWindowProcess window(server.Display, keeper, pings);
+    const TTavikRunOptions options = BenchRunOptions(server.Display);
+    double lent = 0, plain = 0;
+    for (auto _ : state) {
+      const double l = ScriptRunMs(window.W, "x\xc3\xa9", options), p = ScriptRunMs(window.W, "xy", options);
+      if (window.W == 0 || l < 0 || p < 0) {
+        state.SkipWithError("the window did not start or a script failed");
+        break;
+      }
+      lent += l;
+      plain += p;
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["lent_script_ms"] = lent / runs;
+    state.counters["plain_script_ms"] = plain / runs;
+  }
+  XCloseDisplay(keeper);
+}
+
 void BM_TextUnderNoManager(benchmark::State& state) { TypeUnder(state, EManager::NONE); }
 void BM_TextUnderOpenbox(benchmark::State& state) { TypeUnder(state, EManager::OPENBOX); }
 void BM_TextUnderFluxbox(benchmark::State& state) { TypeUnder(state, EManager::FLUXBOX); }
@@ -125,6 +175,10 @@ BENCHMARK(BM_TextUnderNoManager)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextUnderOpenbox)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextUnderFluxbox)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextAfterAKilledManager)->Iterations(3)->Unit(benchmark::kMillisecond);
+void BM_ScriptEndAfterAWindowThatAnswersPings(benchmark::State& state) { ScriptEnd(state, true); }
+void BM_ScriptEndAfterAWindowThatAnswersNone(benchmark::State& state) { ScriptEnd(state, false); }
+BENCHMARK(BM_ScriptEndAfterAWindowThatAnswersPings)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptEndAfterAWindowThatAnswersNone)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -32,6 +32,7 @@
 #include "tests/host/tavikprocess.h"
 #include "tests/target/bare_xserver.h"
 #include "tests/target/slow_display.h"
+#include "tests/target/test_window_process.h"
 
 // After the test headers: Xlib's macros (None, Bool) would break them.
 #include <X11/XKBlib.h>
@@ -666,69 +667,6 @@ TEST_F(TypingEndToEnd, ATextWithMoreCharactersThanFreeCodesStaysExactBesideAnoth
   ExpectKeyboardAsBefore("more characters than codes, and a second typist");
 }
 
-namespace {
-
-// The test window program on the suite's server, with the keyboard focus:
-// a client of its own that answers pings as it reads its events (as GTK and
-// Qt do) and logs each key as the character of its keysym.
-class TPingWindow {
-public:
-  TPingWindow(const std::string& display, Display* keeper) {
-    Log = "/tmp/tavik_ping_window_" + std::to_string(getpid()) + ".log";
-    std::vector<std::string> args = {TAVIK_TEST_WINDOW, "--title", "Pinged", "--log", Log,
-                                     "--ping",          "1",       "--keysyms", "1"};
-    std::vector<std::string> env = {"DISPLAY=" + display};
-    std::vector<char*> argv, envp;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    if (posix_spawn(&Pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) Pid = 0;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    std::string line;
-    char c;
-    pollfd p{fds[0], POLLIN, 0};
-    while (Pid != 0 && ::poll(&p, 1, 20000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') line += c;
-    ::close(fds[0]);
-    unsigned long window = 0, child = 0;
-    if (std::sscanf(line.c_str(), "READY %lu %lu", &window, &child) != 2) return;
-    W = window;
-    XSetInputFocus(keeper, W, RevertToPointerRoot, CurrentTime);
-    XSync(keeper, False);
-  }
-  ~TPingWindow() {
-    if (Pid != 0) {
-      ::kill(Pid, SIGCONT);
-      ::kill(Pid, SIGKILL);
-      ::waitpid(Pid, nullptr, 0);
-    }
-    std::remove(Log.c_str());
-  }
-  std::string Text() const {
-    std::ifstream file(Log);
-    return std::string(std::istreambuf_iterator<char>(file), {});
-  }
-  // Waits until the window has read this many characters.
-  bool WaitFor(size_t count, int timeoutMs = 30000) const {
-    for (int waited = 0; waited < timeoutMs; waited += 5) {
-      if (CharacterCount(Text()) >= count) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
-  }
-
-  pid_t Pid = 0;
-  Window W = 0;
-  std::string Log;
-};
-
-}  // namespace
 
 // A window that answers pings is stopped for 2.5 s while a text with more
 // distinct characters than free codes (α to ω twice, 25 of 19) arrives: its
@@ -737,7 +675,7 @@ public:
 // meanwhile, on one of the codes the first left free: it arrives exact and
 // before the first text's end.
 TEST_F(TypingEndToEnd, AWindowThatAnswersPingsAndReadsLateGetsEveryLetter) {
-  TPingWindow window(Server->Display, Keeper);
+  TTestWindowProcess window(Server->Display, Keeper, true);
   ASSERT_NE(window.W, 0u);
   TScript greek(window.W);
   for (int round = 0; round < 2; ++round)
@@ -769,7 +707,7 @@ TEST_F(TypingEndToEnd, AWindowThatAnswersPingsAndReadsLateGetsEveryLetter) {
 // not read stay bound after the script's end, and the next text on the
 // display empties them.
 TEST_F(TypingEndToEnd, AWindowThatAnswersNoPingInTimeEndsTheTextWithAnError) {
-  TPingWindow window(Server->Display, Keeper);
+  TTestWindowProcess window(Server->Display, Keeper, true);
   ASSERT_NE(window.W, 0u);
   TScript greek(window.W);
   for (int round = 0; round < 2; ++round)
