@@ -97,6 +97,8 @@ private:
                                                       link.Requests.front().Due - now)
                                                       .count())));
       ::poll(fds.data(), fds.size(), timeout);
+      // A link accepted now is polled from the next round on.
+      const size_t polled = links.size();
       if (fds[0].revents & POLLIN) {
         const int client = ::accept4(Listener, nullptr, nullptr, SOCK_CLOEXEC);
         const int server = client >= 0 ? ConnectToTarget() : -1;
@@ -106,7 +108,7 @@ private:
           ::close(client);
       }
       char buffer[65536];
-      for (size_t i = 0; i < links.size(); ++i) {
+      for (size_t i = 0; i < polled; ++i) {
         TLink& link = links[i];
         const pollfd& fromClient = fds[1 + 2 * i];
         const pollfd& fromServer = fds[2 + 2 * i];
