@@ -147,7 +147,7 @@ void ScriptEnd(benchmark::State& state, bool pings) {
     return;
   }
   {
-    const TTestWindowProcess window(server.Display, keeper, pings);
+    const TTestWindowProcess window(server.Display, keeper, pings ? EPingAnswer::AS_GTK : EPingAnswer::NONE);
     const TTavikRunOptions options = BenchRunOptions(server.Display);
     double lent = 0, plain = 0;
     for (auto _ : state) {

@@ -243,6 +243,20 @@ void TakeAnswers(const TTavikXLib& x, TLentState& state, const std::vector<std::
 
 void TakeAnswers(const TTavikXLib& x, TLentState& state) { TakeAnswers(x, state, x.PingAnswers(0)); }
 
+// Waits a step with the state's lock let go: answers to pings that are out
+// wake it at once and are taken in.
+void AwaitAStep(const TTavikXLib& x, TLentState& state, std::unique_lock<std::mutex>& lock) {
+  const bool asked = !state.Pings.empty();
+  lock.unlock();
+  std::vector<std::pair<Window, uint32_t>> answers;
+  if (asked)
+    answers = x.PingAnswers(static_cast<int>(WaitStep.count()));
+  else
+    std::this_thread::sleep_for(WaitStep);
+  lock.lock();
+  TakeAnswers(x, state, answers);
+}
+
 bool WindowThere(const TTavikXLib& x, Window window) {
   TXErrorTrap trap;
   XWindowAttributes attr;
@@ -389,7 +403,6 @@ public:
   void Touch(uint8_t code) {
     if (code >= M.MinCode && code <= Max()) Touched[code] = true;
   }
-  bool IsTouched(uint8_t code) const { return Touched[code]; }
   // Sends the changes as one: a request for each run of adjacent codes,
   // all sent together, so that a client takes in their notices at once,
   // the runs of Low and High first. False when the server refused some
@@ -406,14 +419,10 @@ public:
                                  M.Keysyms.begin() + static_cast<std::ptrdiff_t>(at + PerCode()));
     }
     Touched.reset();
-    auto holds = [](uint8_t code) {
-      return [code](const TTavikXLib::TKeyRun& r) {
-        return code >= r.First && code < r.First + r.Keysyms.size() / static_cast<size_t>(r.PerCode);
-      };
-    };
-    for (const uint8_t code : {high, low})
-      if (const auto run = std::find_if(runs.begin(), runs.end(), holds(code)); run != runs.end())
-        std::rotate(runs.begin(), run, run + 1);
+    std::stable_partition(runs.begin(), runs.end(), [&](const TTavikXLib::TKeyRun& r) {
+      const size_t end = r.First + r.Keysyms.size() / static_cast<size_t>(r.PerCode);
+      return (low >= r.First && low < end) || (high >= r.First && high < end);
+    });
     TXErrorTrap trap;
     x.ChangeKeyboardMapping(runs);
     if (trap.Count() == 0) return true;
@@ -563,14 +572,15 @@ private:
   bool Old(const TRecord& r) const { return Now != 0 && static_cast<uint32_t>(Now - r.Stamp) > OldRecordMs; }
 
   // At a quiet moment the span becomes that of every code that is free or
-  // lent (so that the codes a text takes later are in it); each change
+  // lent (so that the codes a text takes later are in it; what the change
+  // binds or empties is among them); each change
   // sends its two ends again, where they are still free or lent, so that a
   // client fetches all between.
   void NameTheSpan() {
     if (AtQuiet) {
       int low = 256, high = -1;
       for (int code = Mapping.Min(); code <= Mapping.Max(); ++code)
-        if (Lent[code] || Mapping.Empty(code) || Mapping.IsTouched(static_cast<uint8_t>(code))) {
+        if (Lent[code] || Mapping.Empty(code)) {
           low = std::min(low, code);
           high = std::max(high, code);
         }
@@ -869,17 +879,8 @@ bool TKeyLease::AwaitReading(std::unique_lock<std::mutex>& lock) {
   if (const Window window = Unanswering(X, state, codes))
     RaiseTavikException("KeySend: the window \"%s\" read no keys for %d s", WindowName(X, window),
                         static_cast<int>(AnswerBound.count()));
-  const bool asked = !state.Pings.empty();
-  lock.unlock();
-  // Answers wake the wait at once; a window's second or a free code is
-  // looked for at each step.
-  std::vector<std::pair<Window, uint32_t>> answers;
-  if (asked)
-    answers = X.PingAnswers(static_cast<int>(WaitStep.count()));
-  else
-    std::this_thread::sleep_for(WaitStep);
-  lock.lock();
-  TakeAnswers(X, state, answers);
+  // A window's second or a free code is looked for at each step.
+  AwaitAStep(X, state, lock);
   return !ScriptStopRequested();
 }
 
@@ -935,15 +936,7 @@ void ReturnLentKeys() {
           waiting = waiting || Unanswering(x, state, {c.Code}) == 0;
         }
       if (!waiting) break;
-      const bool asked = !state.Pings.empty();
-      lock.unlock();
-      std::vector<std::pair<Window, uint32_t>> answers;
-      if (asked)
-        answers = x.PingAnswers(static_cast<int>(WaitStep.count()));
-      else
-        std::this_thread::sleep_for(WaitStep);
-      lock.lock();
-      TakeAnswers(x, state, answers);
+      AwaitAStep(x, state, lock);
     }
     // The answers of windows given up on are not waited for any more.
     x.StopListeningForPings();

@@ -301,8 +301,10 @@ EPingSent TTavikXLib::SendPing(Window w, uint32_t stamp) const {
   const Window root = X11Library().XDefaultRootWindow(d);
   TXErrorTrap trap;
   if (!PingsListened) {
-    // Listening before the ping goes out, so that its answer is heard.
-    X11Library().XSelectInput(d, root, SubstructureNotifyMask);
+    // Listening before the ping goes out, so that its answer is heard:
+    // toolkits send it for the clients that hear the root's children (GTK)
+    // or the root itself (Qt 6).
+    X11Library().XSelectInput(d, root, SubstructureNotifyMask | StructureNotifyMask);
     PingsListened = true;
   }
   XEvent ping{};

@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -88,15 +89,11 @@ private:
       }
       // Wakes for the next request that is due, and at least every 10 ms
       // to see whether the display is ending.
-      int timeout = 10;
-      const TClock::time_point now = TClock::now();
+      TClock::time_point wake = TClock::now() + std::chrono::milliseconds(10);
       for (const TLink& link : links)
-        if (!link.Requests.empty())
-          timeout = std::min<int>(timeout, static_cast<int>(std::max<int64_t>(
-                                               0, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                      link.Requests.front().Due - now)
-                                                      .count())));
-      ::poll(fds.data(), fds.size(), timeout);
+        if (!link.Requests.empty()) wake = std::min(wake, link.Requests.front().Due);
+      const auto timeout = std::chrono::ceil<std::chrono::milliseconds>(wake - TClock::now()).count();
+      ::poll(fds.data(), fds.size(), static_cast<int>(std::max<int64_t>(timeout, 0)));
       // A link accepted now is polled from the next round on.
       const size_t polled = links.size();
       if (fds[0].revents & POLLIN) {

@@ -5,7 +5,9 @@
 // release ("<B1D>", "<B1U>"; with --positions 1 a press also carries its
 // window-relative position, "<B1D 30,40>") to a log file. With --ping 1 it
 // lists _NET_WM_PING in WM_PROTOCOLS and answers pings as it reads them, in
-// order with its keys, as toolkits do; with --keysyms 1 it logs each key as
+// order with its keys, as toolkits do: sent to the root for the clients that
+// hear its children (as GTK does), with --ping 2 for those that hear the
+// root itself (as Qt 6 does); with --keysyms 1 it logs each key as
 // the character of its keysym (also beyond Latin-1). It ends with the test
 // process that started it, so a test killed on a time-out leaves no window
 // behind.
@@ -60,7 +62,8 @@ int main(int argc, char** argv) {
   const int height = std::atoi(Arg(argc, argv, "--height", "200"));
   const long pid = std::atol(Arg(argc, argv, "--pid", std::to_string(getpid()).c_str()));
   const bool positions = std::atoi(Arg(argc, argv, "--positions", "0")) != 0;
-  const bool pings = std::atoi(Arg(argc, argv, "--ping", "0")) != 0;
+  const int pingAnswer = std::atoi(Arg(argc, argv, "--ping", "0"));
+  const bool pings = pingAnswer != 0;
   const bool keysyms = std::atoi(Arg(argc, argv, "--keysyms", "0")) != 0;
   FILE* log = std::fopen(Arg(argc, argv, "--log", "/dev/null"), "w");
 
@@ -155,7 +158,8 @@ int main(int argc, char** argv) {
         // The answer goes to the root window, as the protocol has it.
         if (pings && e.xclient.message_type == protocols && static_cast<Atom>(e.xclient.data.l[0]) == ping) {
           e.xclient.window = RootWindow(d, screen);
-          XSendEvent(d, e.xclient.window, False, SubstructureNotifyMask | SubstructureRedirectMask, &e);
+          XSendEvent(d, e.xclient.window, False,
+                     (pingAnswer == 2 ? StructureNotifyMask : SubstructureNotifyMask) | SubstructureRedirectMask, &e);
           XFlush(d);
         }
         break;

@@ -1,7 +1,7 @@
 // The test window program on a display, with the keyboard focus: a client of
 // its own that logs each key as the character of its keysym, and, asked to,
-// answers pings as it reads its events (as GTK and Qt do). Needs
-// TAVIK_TEST_WINDOW, the program's path.
+// answers pings as it reads its events, as GTK or as Qt 6 sends the answer.
+// Needs TAVIK_TEST_WINDOW, the program's path.
 #pragma once
 
 #include <fcntl.h>
@@ -23,12 +23,15 @@
 
 #include "tests/target/typed_text.h"
 
+enum class EPingAnswer { NONE, AS_GTK, AS_QT };
+
 class TTestWindowProcess {
 public:
-  TTestWindowProcess(const std::string& display, Display* keeper, bool pings) {
+  TTestWindowProcess(const std::string& display, Display* keeper, EPingAnswer answer) {
+    const bool pings = answer != EPingAnswer::NONE;
     Log = "/tmp/tavik_test_window_process_" + std::to_string(getpid()) + ".log";
     std::vector<std::string> args = {TAVIK_TEST_WINDOW, "--title", pings ? "Pinged" : "Unpinged", "--log", Log,
-                                     "--ping",          pings ? "1" : "0", "--keysyms", "1"};
+                                     "--ping",          std::to_string(static_cast<int>(answer)), "--keysyms", "1"};
     std::vector<std::string> env = {"DISPLAY=" + display};
     std::vector<char*> argv, envp;
     for (std::string& a : args) argv.push_back(a.data());

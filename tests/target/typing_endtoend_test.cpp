@@ -364,6 +364,14 @@ protected:
   TTavikRun Run(const TScript& script, TTavikRunOptions options = {}) {
     return RunFile(ScriptFile(script), std::move(options));
   }
+  // Runs the script and expects it to end well with its text, exactly, in
+  // the upper window.
+  void ExpectTheTextArrives(TWindows& windows, const TScript& script) {
+    const TTavikRun run = Run(script);
+    EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+    EXPECT_TRUE(windows.WaitForUpper(CharacterCount(script.Text)));
+    EXPECT_EQ(windows.UpperText(), script.Text);
+  }
   // Wrapper, when given, is a program and its arguments that start the
   // executable (unshare and its options).
   static TTavikRun RunFile(const std::string& file, TTavikRunOptions options = {},
@@ -530,10 +538,7 @@ TEST_F(TypingEndToEnd, AWindowThatReadsLateGetsTheTextAsTyped) {
   ASSERT_NE(windows.D, nullptr);
   TScript script(windows.Upper, 0, 1);
   script.Text = "a\xc3\xa9\xe2\x82\xac" "b\xc3\xbc\xce\xa9\xe6\x97\xa5\xe6\x9c\xac\xc3\x9f";  // aé€büΩ日本ß
-  const TTavikRun run = Run(script);
-  EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
-  EXPECT_TRUE(windows.WaitForUpper(CharacterCount(script.Text)));
-  EXPECT_EQ(windows.UpperText(), script.Text);
+  ExpectTheTextArrives(windows, script);
   ExpectKeyboardAsBefore("late reader");
 }
 
@@ -552,10 +557,7 @@ TEST_F(TypingEndToEnd, AWindowThatAnswersNoPingAndLooksKeysUpAsItTakesThemInGets
   TScript script(windows.Upper, 0, 1);
   for (char32_t c = 0x3B1; c <= 0x3C9; ++c) script.Text += Utf8(c);
   for (char32_t c = 0x430; c <= 0x44F; ++c) script.Text += Utf8(c);
-  const TTavikRun run = Run(script);
-  EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
-  EXPECT_TRUE(windows.WaitForUpper(CharacterCount(script.Text)));
-  EXPECT_EQ(windows.UpperText(), script.Text);
+  ExpectTheTextArrives(windows, script);
   ExpectKeyboardAsBefore("batch reader");
 }
 
@@ -603,10 +605,7 @@ TEST_F(TypingEndToEnd, AChangeThatComesWhileAWindowFetchesTheOneBeforeArrivesWit
     // in two changes, within the window's fetch.
     TScript script(windows.Upper, 15, 16);
     for (char32_t c = 0x3B1; c <= 0x3B8; ++c) script.Text += Utf8(c);  // α to θ
-    const TTavikRun run = Run(script);
-    EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
-    EXPECT_TRUE(windows.WaitForUpper(CharacterCount(script.Text)));
-    EXPECT_EQ(windows.UpperText(), script.Text);
+    ExpectTheTextArrives(windows, script);
     EXPECT_EQ(windows.LentCodes(), 2u);
     ExpectKeyboardAsBefore("two codes far apart");
   }
@@ -622,10 +621,7 @@ TEST_F(TypingEndToEnd, ASmallLetterAndItsCapitalShareALentCode) {
   TScript script(windows.Upper, 0, 1);
   script.Text = "\xd0\x99\xd0\xb9\xd0\x96\xd0\xb6\xd0\x99\xd0\x96\xd0\xb9\xd0\xb6 "  // ЙйЖжЙЖйж
                 "\xcf\x82\xce\xa3\xcf\x83";                                           // ςΣσ
-  const TTavikRun run = Run(script);
-  EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
-  EXPECT_TRUE(windows.WaitForUpper(CharacterCount(script.Text)));
-  EXPECT_EQ(windows.UpperText(), script.Text);
+  ExpectTheTextArrives(windows, script);
   EXPECT_EQ(windows.LentCodes(), 4u);
   ExpectKeyboardAsBefore("letter pairs");
 }
@@ -675,30 +671,35 @@ TEST_F(TypingEndToEnd, ATextWithMoreCharactersThanFreeCodesStaysExactBesideAnoth
 // meanwhile, on one of the codes the first left free: it arrives exact and
 // before the first text's end.
 TEST_F(TypingEndToEnd, AWindowThatAnswersPingsAndReadsLateGetsEveryLetter) {
-  TTestWindowProcess window(Server->Display, Keeper, true);
-  ASSERT_NE(window.W, 0u);
-  TScript greek(window.W);
-  for (int round = 0; round < 2; ++round)
-    for (char32_t c = 0x3B1; c <= 0x3C9; ++c) greek.Text += Utf8(c);
-  TScript second(window.W);
-  second.Text = "\xc3\xa9t\xc3\xa9";  // été
-  const auto runs = RunBesideAnotherTypist(greek, second, [&](const std::function<void()>& go) {
-    ASSERT_TRUE(window.WaitFor(5));
-    // Busy, as a program loading a file is: it reads nothing for 2.5 s.
-    ::kill(window.Pid, SIGSTOP);
-    go();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-    ::kill(window.Pid, SIGCONT);
-  });
-  for (const TTavikRun& run : runs) EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
-  EXPECT_TRUE(window.WaitFor(CharacterCount(greek.Text + second.Text)));
-  const std::string text = window.Text();
-  const auto [greekArrived, secondArrived] = GreekAndOthers(text);
-  EXPECT_EQ(greekArrived, greek.Text);
-  EXPECT_EQ(secondArrived, second.Text);
-  const auto [lastOfSecond, lastGreek] = LastOthersAndLastGreek(text);
-  EXPECT_LT(lastOfSecond, lastGreek) << text;
-  ExpectKeyboardAsBefore("a window that answers pings, stopped");
+  // GTK sends its answer for the clients that hear the root's children, Qt 6
+  // for those that hear the root itself.
+  for (const EPingAnswer answer : {EPingAnswer::AS_GTK, EPingAnswer::AS_QT}) {
+    const std::string name = answer == EPingAnswer::AS_GTK ? "answered as GTK does" : "answered as Qt does";
+    TTestWindowProcess window(Server->Display, Keeper, answer);
+    ASSERT_NE(window.W, 0u) << name;
+    TScript greek(window.W);
+    for (int round = 0; round < 2; ++round)
+      for (char32_t c = 0x3B1; c <= 0x3C9; ++c) greek.Text += Utf8(c);
+    TScript second(window.W);
+    second.Text = "\xc3\xa9t\xc3\xa9";  // été
+    const auto runs = RunBesideAnotherTypist(greek, second, [&](const std::function<void()>& go) {
+      ASSERT_TRUE(window.WaitFor(5)) << name;
+      // Busy, as a program loading a file is: it reads nothing for 2.5 s.
+      ::kill(window.Pid, SIGSTOP);
+      go();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+      ::kill(window.Pid, SIGCONT);
+    });
+    for (const TTavikRun& run : runs) EXPECT_EQ(run.ExitCode, 0) << name << run.Out << run.Err;
+    EXPECT_TRUE(window.WaitFor(CharacterCount(greek.Text + second.Text))) << name;
+    const std::string text = window.Text();
+    const auto [greekArrived, secondArrived] = GreekAndOthers(text);
+    EXPECT_EQ(greekArrived, greek.Text) << name;
+    EXPECT_EQ(secondArrived, second.Text) << name;
+    const auto [lastOfSecond, lastGreek] = LastOthersAndLastGreek(text);
+    EXPECT_LT(lastOfSecond, lastGreek) << name << text;
+    ExpectKeyboardAsBefore("a window that answers pings, stopped, " + name);
+  }
 }
 
 // A window that answers pings but reads nothing for longer than the bound
@@ -707,7 +708,7 @@ TEST_F(TypingEndToEnd, AWindowThatAnswersPingsAndReadsLateGetsEveryLetter) {
 // not read stay bound after the script's end, and the next text on the
 // display empties them.
 TEST_F(TypingEndToEnd, AWindowThatAnswersNoPingInTimeEndsTheTextWithAnError) {
-  TTestWindowProcess window(Server->Display, Keeper, true);
+  TTestWindowProcess window(Server->Display, Keeper, EPingAnswer::AS_GTK);
   ASSERT_NE(window.W, 0u);
   TScript greek(window.W);
   for (int round = 0; round < 2; ++round)
