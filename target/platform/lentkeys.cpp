@@ -40,6 +40,10 @@ constexpr std::chrono::seconds AnswerBound{10};
 constexpr std::chrono::milliseconds WaitForCode{5000};
 constexpr std::chrono::milliseconds WaitStep{20};
 
+// How long a change of the mapping waits for the window manager to take in
+// the ones before the last.
+constexpr std::chrono::milliseconds ManagerBound{3000};
+
 // A typing process writes its records anew this often, so that they never
 // look old while it types; a record of an owner that cannot be looked up is
 // old after OldRecordMs of the server's clock.
@@ -148,6 +152,11 @@ struct TLentState {
   TClock::time_point LastSlowKey;  // released into a window that answers no ping
   // The codes from SpanLow to SpanHigh: every change names both first.
   uint8_t SpanLow = 0, SpanHigh = 0;
+  // The window manager let a change pass unanswered for ManagerBound: it
+  // is not waited for again until it answers one more than the
+  // ManagerAnswers it had given then.
+  bool ManagerSilent = false;
+  unsigned ManagerAnswers = 0;
 };
 
 // Xlib's own keyboard handling (Tk's and plain Xlib clients') takes the
@@ -255,6 +264,27 @@ void AwaitAStep(const TTavikXLib& x, TLentState& state, std::unique_lock<std::mu
     std::this_thread::sleep_for(WaitStep);
   lock.lock();
   TakeAnswers(x, state, answers);
+}
+
+// Waits, after a change of the mapping, until the window manager has taken
+// in every change this process made but that last one (at most
+// ManagerBound; a stop ends the wait), so that a text that changes it
+// again and again never leaves the manager more than two changes behind,
+// holding the clicks and focus changes that come meanwhile; a text that
+// changes it once, or not at all, waits for nothing.
+void AwaitWindowManager(const TTavikXLib& x, TLentState& state) {
+  const TClock::time_point giveUp = TClock::now() + ManagerBound;
+  while (!x.WindowManagerKeepsUp()) {
+    if (state.ManagerSilent && x.ManagerAnswers == state.ManagerAnswers) return;
+    state.ManagerSilent = false;
+    if (ScriptStopRequested()) return;
+    if (TClock::now() >= giveUp) {
+      state.ManagerSilent = true;
+      state.ManagerAnswers = x.ManagerAnswers;
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 bool WindowThere(const TTavikXLib& x, Window window) {
@@ -667,6 +697,11 @@ TKeyLease::TKeyLease(const TTavikXLib& x, const std::vector<KeySym>& syms, const
     }
     if (!WaitUntil(TClock::now() + WaitStep)) return;
   }
+  {
+    // After a change of the mapping, once the server grab is over.
+    std::lock_guard lock(State().Lock);
+    AwaitWindowManager(X, State());
+  }
   for (size_t i = 0; i < Syms.size(); ++i)
     if (Choices[i].Lent) Uses[Syms[i]].push_back(i);
 }
@@ -903,7 +938,10 @@ std::optional<TKeyChoice> TKeyLease::Choose(size_t index) {
     TakeAnswers(X, state);
     const std::optional<uint8_t> carrying = Carrying(sym);
     uint8_t code = carrying.value_or(0);
-    if (carrying && code == 0) code = BindComing(index);
+    if (carrying && code == 0) {
+      code = BindComing(index);
+      AwaitWindowManager(X, state);
+    }
     if (code != 0) {
       TLentCode* c = Find(state, code);
       ++c->InHand;

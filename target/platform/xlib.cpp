@@ -26,6 +26,18 @@ constexpr const char* ErrorNames[] = {
     "BadFont",    "BadMatch", "BadDrawable", "BadAccess", "BadAlloc",  "BadColor",
     "BadGC",      "BadIDChoice", "BadName",  "BadLength", "BadImplementation"};
 
+// An input-only window of the connection's own, never mapped, that tells
+// of changes to its properties and of its configuration.
+Window OwnWindowOf(const TTavikXLib& x) {
+  if (x.OwnWindow == 0) {
+    XSetWindowAttributes attr{};
+    attr.event_mask = PropertyChangeMask | StructureNotifyMask;
+    x.OwnWindow = X11Library().XCreateWindow(x.Connection, x.DesktopWindow(), -1, -1, 1, 1, 0, 0, InputOnly,
+                                             CopyFromParent, CWEventMask, &attr);
+  }
+  return x.OwnWindow;
+}
+
 }  // namespace
 
 std::string XErrorCodeName(int code) {
@@ -151,6 +163,29 @@ void TTavikXLib::ChangeKeyboardMapping(const std::vector<TKeyRun>& runs) const {
   XEvent event;
   while (X11Library().XCheckTypedEvent(Connection, MappingNotify, &event))
     X11Library().XRefreshKeyboardMapping(&event.xmapping);
+  if (runs.empty()) return;
+  // Widths 2 to 101 in turn: the window's own width (1) answers none.
+  AskedBefore = LastAsked;
+  LastAsked = {AskedBefore.Width % 100 + 2, false};
+  XWindowChanges changes{};
+  changes.width = static_cast<int>(LastAsked.Width);
+  X11Library().XConfigureWindow(Connection, OwnWindowOf(*this), CWWidth, &changes);
+  X11Library().XFlush(Connection);
+}
+
+bool TTavikXLib::WindowManagerKeepsUp() const {
+  std::lock_guard hold(GrabLock);
+  if (AskedBefore.Answered) return true;
+  X11Library().XSync(Connection, False);
+  XEvent event;
+  const Window own = OwnWindowOf(*this);
+  while (X11Library().XCheckTypedWindowEvent(Connection, own, ConfigureNotify, &event)) {
+    const auto width = static_cast<unsigned>(event.xconfigure.width);
+    if (width >= 2) ++ManagerAnswers;
+    if (width == LastAsked.Width) LastAsked.Answered = true;
+    if (width == AskedBefore.Width || LastAsked.Answered) AskedBefore.Answered = true;
+  }
+  return AskedBefore.Answered;
 }
 
 XkbDescPtr TTavikXLib::GetKeyboardDescription() const {
@@ -176,18 +211,6 @@ void TTavikXLib::GrabServer() const { X11Library().XGrabServer(Connection); }
 void TTavikXLib::UngrabServer() const { X11Library().XUngrabServer(Connection); }
 
 namespace {
-
-// An input-only window of the connection's own, never mapped, that tells
-// of changes to its properties.
-Window OwnWindowOf(const TTavikXLib& x) {
-  if (x.OwnWindow == 0) {
-    XSetWindowAttributes attr{};
-    attr.event_mask = PropertyChangeMask;
-    x.OwnWindow = X11Library().XCreateWindow(x.Connection, x.DesktopWindow(), -1, -1, 1, 1, 0, 0, InputOnly,
-                                             CopyFromParent, CWEventMask, &attr);
-  }
-  return x.OwnWindow;
-}
 
 // Takes the notice of a change of one property of one window.
 struct TPropertyNotice {

@@ -52,7 +52,25 @@ struct TTavikXLib {
   // Sets the keysyms of the runs, a request each, sent together and waited
   // for once: the server sends its notices of them to a client in one go,
   // and the key code lookup sees them at once.
+  // After the change it asks whoever redirects the root's children (the
+  // window manager) to configure the own window, so that
+  // WindowManagerKeepsUp can tell how far the manager has come.
   void ChangeKeyboardMapping(const std::vector<TKeyRun>& runs) const;
+  // Whether the window manager has taken in every change of the keyboard
+  // mapping but the last (true with no manager: the server then configures
+  // the own window itself). A manager grabs its keys anew at each change,
+  // and one that falls behind holds the clicks and focus changes that come
+  // meanwhile. It configures a window it does not manage as asked, in
+  // order with the notices of the changes before; each request has a width
+  // of its own, so an answer is its request's, and one answered answers
+  // all before it.
+  bool WindowManagerKeepsUp() const;
+  struct TManagerAsked {
+    unsigned Width = 0;
+    bool Answered = true;
+  };
+  mutable TManagerAsked LastAsked, AskedBefore;  // the last two requests
+  mutable unsigned ManagerAnswers = 0;          // answers to any request so far
   // The keyboard as clients read its keys: each key's keysyms by group and
   // level, the key types that choose a level from the modifiers, and each
   // key's actions (what a modifier key does). Null when the server has no
@@ -78,7 +96,7 @@ struct TTavikXLib {
   // the server gives a change of a window of this connection's own. 0 when
   // it cannot be read. Takes only its own notice from the queue.
   Time ServerTime() const;
-  mutable Window OwnWindow = 0;  // unmapped, for the one above
+  mutable Window OwnWindow = 0;  // unmapped, for the one above and the manager's answers
   // Whether a window manager runs: the window the root names as the
   // manager's check window exists and names itself. A manager that was
   // killed leaves its properties on the root, but its window goes with it.

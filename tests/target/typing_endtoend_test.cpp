@@ -1318,3 +1318,74 @@ TEST_F(TypingUnderAWindowManager, ForceFocusInputThatCannotBeBroughtIntoTheTarge
   XSync(Keeper, False);
   ExpectKeyboardAsBefore("a target that takes no focus");
 }
+
+namespace {
+
+// Small letters only (a letter and its capital would share a code): 70
+// without a key on a US keyboard, from Latin-1, Greek and Cyrillic.
+std::vector<std::string> ManyKeylessLetters() {
+  std::vector<char32_t> letters;
+  for (char32_t c = U'\u00e0'; c <= U'\u00ff'; ++c)
+    if (c != U'\u00f7') letters.push_back(c);  // not ÷
+  for (char32_t c = U'\u03b1'; c <= U'\u03c9'; ++c)
+    if (c != U'\u03c2') letters.push_back(c);  // not the final sigma
+  for (char32_t c = U'\u0430'; letters.size() < 70; ++c) letters.push_back(c);
+  std::vector<std::string> utf8;
+  for (const char32_t c : letters) {
+    std::string s;
+    if (c < 0x800) {
+      s += static_cast<char>(0xC0 | (c >> 6));
+    } else {
+      s += static_cast<char>(0xE0 | (c >> 12));
+      s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    }
+    s += static_cast<char>(0x80 | (c & 0x3F));
+    utf8.push_back(s);
+  }
+  return utf8;
+}
+
+}  // namespace
+
+// Every change of the mapping makes a window manager grab its keys again,
+// which takes it some milliseconds: a fast text into a window that answers
+// pings, 300 letters from 70 without a key (far more than the free codes),
+// changes the mapping hundreds of times. A click right after it, on another
+// window, is taken in while the manager is still busy with them, and the
+// keys typed after the click go where the focus was. The text keeps the
+// manager up with its changes: the click and its keys reach the window
+// clicked.
+TEST_F(TypingUnderAWindowManager, AClickRightAfterALongTextOfLentLettersReachesTheWindowClicked) {
+  TWindows windows(Server->Display, std::chrono::milliseconds(0));
+  ASSERT_NE(windows.D, nullptr);
+  const TTestWindowProcess typedInto(Server->Display, Keeper, EPingAnswer::AS_GTK);
+  ASSERT_NE(typedInto.W, 0u);
+  XMoveWindow(Keeper, typedInto.W, 700, 300);
+  XSync(Keeper, False);
+  const std::vector<std::string> letters = ManyKeylessLetters();
+  std::string text;
+  uint32_t seed = 12345;
+  for (int i = 0; i < 300; ++i) {
+    seed = seed * 1103515245 + 12345;
+    text += letters[(seed >> 16) % letters.size()];
+  }
+  const std::string source = "begin\n  Target.SetWindow(" + std::to_string(typedInto.W) +
+                             ");\n"
+                             "  Target.Options.KeyPressMin := 0;\n  Target.Options.KeyPressMax := 1;\n"
+                             "  Target.Options.ForceFocus := True;\n"
+                             "  Target.KeySend('" + text + "');\n"
+                             "  Target.SetWindow(" + std::to_string(windows.Upper) + ");\n"
+                             "  Target.Options.ForceFocus := False;\n"
+                             "  Target.MouseTeleport(Point(50, 50));\n"
+                             "  Target.MouseClick(EMouseButton.LEFT);\n"
+                             "  Target.KeySend('abc');\nend.\n";
+  const TTavikRun run = RunFile(SourceFile(source));
+  EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+  EXPECT_TRUE(windows.WaitForUpper(CharacterCount(Click + "abc"), 30000));
+  EXPECT_EQ(windows.UpperText(), Click + "abc");
+  EXPECT_TRUE(typedInto.WaitFor(CharacterCount(text)));
+  // Not printed whole: 300 letters.
+  const std::string got = typedInto.Text();
+  EXPECT_TRUE(got == text) << CharacterCount(got) << " characters, the last " << got.substr(got.size() - 10);
+  ExpectKeyboardAsBefore("a click after a long text");
+}
