@@ -152,8 +152,8 @@ struct TLentState {
   TClock::time_point LastSlowKey;  // released into a window that answers no ping
   // The codes from SpanLow to SpanHigh: every change names both first.
   uint8_t SpanLow = 0, SpanHigh = 0;
-  // The window manager let a change pass unanswered for ManagerBound: it
-  // is not waited for again until it answers one more than the
+  // A window manager that left a change unanswered for ManagerBound is
+  // waited for again only once it has given more answers than the
   // ManagerAnswers it had given then.
   bool ManagerSilent = false;
   unsigned ManagerAnswers = 0;

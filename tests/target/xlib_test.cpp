@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "core/base.h"
 #include "core/initializations.h"
@@ -156,5 +157,64 @@ TEST(XLib, TheServerTimeLeavesOtherNoticesAndAGoneManagerIsNone) {
   }
   EXPECT_FALSE(running);
   X11Library().XSetErrorHandler(previous);
+  X11Library().XCloseDisplay(x.Connection);
+}
+
+// A change of the keyboard mapping asks to configure the own window; a
+// manager (here one that holds each request until the test passes it on)
+// has kept up when it has passed on every request but the last. An answer
+// counts for its own request only: a late one is no answer to a newer.
+TEST(XLib, AManagerKeepsUpOnceItHasPassedOnEveryChangeButTheLast) {
+  if (!HaveXvfb()) GTEST_SKIP() << "no Xvfb";
+  TBareXServer server;
+  ASSERT_FALSE(server.Display.empty());
+  TTavikXLib x;
+  x.Connection = X11Library().XOpenDisplay(server.Display.c_str());
+  ASSERT_NE(x.Connection, nullptr);
+  // A change that leaves the mapping as it is.
+  const TTavikXLib::TKeyboardMapping mapping = x.GetKeyboardMapping(x.GetKeyboardMapping().MinCode);
+  auto change = [&] { x.ChangeKeyboardMapping({{static_cast<uint8_t>(mapping.MinCode), mapping.KeysymsPerCode, mapping.Keysyms}}); };
+  change();
+  change();
+  EXPECT_TRUE(x.WindowManagerKeepsUp()) << "no manager: the server configures the window itself";
+
+  Display* manager = X11Library().XOpenDisplay(server.Display.c_str());
+  ASSERT_NE(manager, nullptr);
+  X11Library().XSelectInput(manager, X11Library().XDefaultRootWindow(manager), SubstructureRedirectMask);
+  X11Library().XSync(manager, False);
+  std::vector<XConfigureRequestEvent> held;
+  // Takes in the requests that came and passes the Nth of them on.
+  auto passOn = [&](size_t n) {
+    X11Library().XSync(manager, False);
+    while (X11Library().XPending(manager) > 0) {
+      XEvent e;
+      X11Library().XNextEvent(manager, &e);
+      if (e.type == ConfigureRequest) held.push_back(e.xconfigurerequest);
+    }
+    ASSERT_LT(n, held.size());
+    XWindowChanges changes{};
+    changes.width = held[n].width;
+    X11Library().XConfigureWindow(manager, held[n].window, CWWidth, &changes);
+    X11Library().XSync(manager, False);
+  };
+  change();  // request 0
+  EXPECT_TRUE(x.WindowManagerKeepsUp()) << "only the last change is not taken in";
+  change();  // request 1
+  EXPECT_FALSE(x.WindowManagerKeepsUp());
+  passOn(0);
+  EXPECT_TRUE(x.WindowManagerKeepsUp());
+  change();  // request 2
+  change();  // request 3
+  EXPECT_FALSE(x.WindowManagerKeepsUp());
+  passOn(1);  // late: an answer to neither of the last two
+  EXPECT_FALSE(x.WindowManagerKeepsUp());
+  EXPECT_EQ(x.ManagerAnswers, 4u);  // each answer is heard, a late one too
+  passOn(2);
+  EXPECT_TRUE(x.WindowManagerKeepsUp());
+  change();  // request 4
+  change();  // request 5
+  passOn(5);  // the last answers all before it
+  EXPECT_TRUE(x.WindowManagerKeepsUp());
+  X11Library().XCloseDisplay(manager);
   X11Library().XCloseDisplay(x.Connection);
 }
