@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -152,11 +153,9 @@ struct TLentState {
   TClock::time_point LastSlowKey;  // released into a window that answers no ping
   // The codes from SpanLow to SpanHigh: every change names both first.
   uint8_t SpanLow = 0, SpanHigh = 0;
-  // A window manager that left a change unanswered for ManagerBound is
-  // waited for again only once it has given more answers than the
-  // ManagerAnswers it had given then.
-  bool ManagerSilent = false;
-  unsigned ManagerAnswers = 0;
+  // The answers a window manager had given when it left a change
+  // unanswered for ManagerBound: it is waited for again once it gives more.
+  std::optional<unsigned> ManagerGivenUpAt;
 };
 
 // Xlib's own keyboard handling (Tk's and plain Xlib clients') takes the
@@ -270,17 +269,16 @@ void AwaitAStep(const TTavikXLib& x, TLentState& state, std::unique_lock<std::mu
 // in every change this process made but that last one (at most
 // ManagerBound; a stop ends the wait), so that a text that changes it
 // again and again never leaves the manager more than two changes behind,
-// holding the clicks and focus changes that come meanwhile; a text that
-// changes it once, or not at all, waits for nothing.
+// holding the clicks and focus changes that come meanwhile. A text that
+// changes it once waits only where earlier changes left the manager behind.
 void AwaitWindowManager(const TTavikXLib& x, TLentState& state) {
   const TClock::time_point giveUp = TClock::now() + ManagerBound;
   while (!x.WindowManagerKeepsUp()) {
-    if (state.ManagerSilent && x.ManagerAnswers == state.ManagerAnswers) return;
-    state.ManagerSilent = false;
+    if (state.ManagerGivenUpAt == x.ManagerAnswers) return;
+    state.ManagerGivenUpAt.reset();
     if (ScriptStopRequested()) return;
     if (TClock::now() >= giveUp) {
-      state.ManagerSilent = true;
-      state.ManagerAnswers = x.ManagerAnswers;
+      state.ManagerGivenUpAt = x.ManagerAnswers;
       return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -51,10 +51,9 @@ struct TTavikXLib {
   };
   // Sets the keysyms of the runs, a request each, sent together and waited
   // for once: the server sends its notices of them to a client in one go,
-  // and the key code lookup sees them at once.
-  // After the change it asks whoever redirects the root's children (the
-  // window manager) to configure the own window, so that
-  // WindowManagerKeepsUp can tell how far the manager has come.
+  // and the key code lookup sees them at once. Then asks whoever redirects
+  // the root's children (the window manager) to configure the own window,
+  // so that WindowManagerKeepsUp can tell how far the manager has come.
   void ChangeKeyboardMapping(const std::vector<TKeyRun>& runs) const;
   // Whether the window manager has taken in every change of the keyboard
   // mapping but the last (true with no manager: the server then configures

@@ -645,15 +645,8 @@ TEST_F(TypingEndToEnd, ATextWithMoreCharactersThanFreeCodesStaysExactBesideAnoth
   });
   for (const TTavikRun& run : runs) EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
   EXPECT_TRUE(windows.WaitForUpper(CharacterCount(greek.Text + second.Text)));
-  // The two texts apart: the Greek letters are the ones led by 0xCE or 0xCF.
-  std::string greekArrived, secondArrived;
   const std::string upper = windows.UpperText();
-  for (size_t i = 0; i < upper.size();) {
-    const auto lead = static_cast<unsigned char>(upper[i]);
-    const size_t n = lead < 0x80 ? 1 : 2;
-    (lead == 0xCE || lead == 0xCF ? greekArrived : secondArrived) += upper.substr(i, n);
-    i += n;
-  }
+  const auto [greekArrived, secondArrived] = GreekAndOthers(upper);
   EXPECT_EQ(greekArrived, greek.Text);
   EXPECT_EQ(secondArrived, second.Text);
   // On a code the first left free, not one it gave back at its end.
@@ -1323,26 +1316,14 @@ namespace {
 
 // Small letters only (a letter and its capital would share a code): 70
 // without a key on a US keyboard, from Latin-1, Greek and Cyrillic.
-std::vector<std::string> ManyKeylessLetters() {
+std::vector<char32_t> ManyKeylessLetters() {
   std::vector<char32_t> letters;
   for (char32_t c = U'\u00e0'; c <= U'\u00ff'; ++c)
     if (c != U'\u00f7') letters.push_back(c);  // not ÷
   for (char32_t c = U'\u03b1'; c <= U'\u03c9'; ++c)
     if (c != U'\u03c2') letters.push_back(c);  // not the final sigma
   for (char32_t c = U'\u0430'; letters.size() < 70; ++c) letters.push_back(c);
-  std::vector<std::string> utf8;
-  for (const char32_t c : letters) {
-    std::string s;
-    if (c < 0x800) {
-      s += static_cast<char>(0xC0 | (c >> 6));
-    } else {
-      s += static_cast<char>(0xE0 | (c >> 12));
-      s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    }
-    s += static_cast<char>(0x80 | (c & 0x3F));
-    utf8.push_back(s);
-  }
-  return utf8;
+  return letters;
 }
 
 }  // namespace
@@ -1362,12 +1343,12 @@ TEST_F(TypingUnderAWindowManager, AClickRightAfterALongTextOfLentLettersReachesT
   ASSERT_NE(typedInto.W, 0u);
   XMoveWindow(Keeper, typedInto.W, 700, 300);
   XSync(Keeper, False);
-  const std::vector<std::string> letters = ManyKeylessLetters();
+  const std::vector<char32_t> letters = ManyKeylessLetters();
   std::string text;
   uint32_t seed = 12345;
   for (int i = 0; i < 300; ++i) {
     seed = seed * 1103515245 + 12345;
-    text += letters[(seed >> 16) % letters.size()];
+    text += Utf8(letters[(seed >> 16) % letters.size()]);
   }
   const std::string source = "begin\n  Target.SetWindow(" + std::to_string(typedInto.W) +
                              ");\n"
@@ -1386,6 +1367,6 @@ TEST_F(TypingUnderAWindowManager, AClickRightAfterALongTextOfLentLettersReachesT
   EXPECT_TRUE(typedInto.WaitFor(CharacterCount(text)));
   // Not printed whole: 300 letters.
   const std::string got = typedInto.Text();
-  EXPECT_TRUE(got == text) << CharacterCount(got) << " characters, the last " << got.substr(got.size() - 10);
+  EXPECT_TRUE(got == text) << CharacterCount(got) << " characters, the last " << got.substr(got.size() - std::min<size_t>(got.size(), 10));
   ExpectKeyboardAsBefore("a click after a long text");
 }

@@ -81,104 +81,102 @@ TEST(XLib, ProtocolErrorBecomesOneOutputLine) {
   EXPECT_EQ(lines[0], "Xlib error suppressed: BadWindow");
 }
 
+// A binding of the test's own, connected to an X server of the test's own.
+class XLibOnAServer : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!HaveXvfb()) GTEST_SKIP() << "no Xvfb";
+    Server.emplace();
+    ASSERT_FALSE(Server->Display.empty());
+    X.Connection = X11Library().XOpenDisplay(Server->Display.c_str());
+    ASSERT_NE(X.Connection, nullptr);
+  }
+  void TearDown() override {
+    if (X.Connection) X11Library().XCloseDisplay(X.Connection);
+  }
+
+  std::optional<TBareXServer> Server;
+  TTavikXLib X;
+};
+
 // A grab within a grab is counted: the server serves no other client until
 // the outer one ends, also after the inner one has. On a server of its own,
 // through a binding of the test's own (the process's may be on the shared
 // display): the grab would hold up every other test's client.
-TEST(XLib, AServerGrabWithinAGrabHoldsUntilTheOuterEnds) {
-  if (!HaveXvfb()) GTEST_SKIP() << "no Xvfb";
-  TBareXServer server;
-  ASSERT_FALSE(server.Display.empty());
-  TTavikXLib x;
-  x.Connection = X11Library().XOpenDisplay(server.Display.c_str());
-  Display* other = X11Library().XOpenDisplay(server.Display.c_str());
-  ASSERT_NE(x.Connection, nullptr);
+TEST_F(XLibOnAServer, AServerGrabWithinAGrabHoldsUntilTheOuterEnds) {
+  Display* other = X11Library().XOpenDisplay(Server->Display.c_str());
   ASSERT_NE(other, nullptr);
   std::atomic<bool> served{false};
-  std::optional<TServerGrab> outer(std::in_place, x);
-  { TServerGrab inner(x); }
+  std::optional<TServerGrab> outer(std::in_place, X);
+  { TServerGrab inner(X); }
   std::thread client([&] {
     X11Library().XSync(other, False);
     served = true;
   });
   // Served only once the grab ends: a while without being served is all
   // that can be seen of a grab still held.
-  x.Sync(false);
+  X.Sync(false);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_FALSE(served);
   outer.reset();
   client.join();
   EXPECT_TRUE(served);
   X11Library().XCloseDisplay(other);
-  X11Library().XCloseDisplay(x.Connection);
 }
 
 // Reading the server's time takes its own notice from the queue and leaves
 // the notices of other properties of the same window to whoever waits for
 // them. Whether a window manager runs is read from its check window, which
 // goes with it: a manager that was killed leaves only its properties.
-TEST(XLib, TheServerTimeLeavesOtherNoticesAndAGoneManagerIsNone) {
-  if (!HaveXvfb()) GTEST_SKIP() << "no Xvfb";
-  TBareXServer server;
-  ASSERT_FALSE(server.Display.empty());
-  TTavikXLib x;
-  x.Connection = X11Library().XOpenDisplay(server.Display.c_str());
-  ASSERT_NE(x.Connection, nullptr);
-  x.LentKeys = x.InternAtom("_TAVIK_LENT_CODES");
-  EXPECT_NE(x.ServerTime(), 0u);
-  const Atom other = x.InternAtom("_TAVIK_TEST_OTHER");
-  x.ChangeProperty(x.OwnWindow, other, XA_CARDINAL, {1});
-  const Time before = x.ServerTime();
+TEST_F(XLibOnAServer, TheServerTimeLeavesOtherNoticesAndAGoneManagerIsNone) {
+  X.LentKeys = X.InternAtom("_TAVIK_LENT_CODES");
+  EXPECT_NE(X.ServerTime(), 0u);
+  const Atom other = X.InternAtom("_TAVIK_TEST_OTHER");
+  X.ChangeProperty(X.OwnWindow, other, XA_CARDINAL, {1});
+  const Time before = X.ServerTime();
   EXPECT_NE(before, 0u);
   XEvent event;
-  EXPECT_TRUE(X11Library().XCheckTypedWindowEvent(x.Connection, x.OwnWindow, PropertyNotify, &event));
+  EXPECT_TRUE(X11Library().XCheckTypedWindowEvent(X.Connection, X.OwnWindow, PropertyNotify, &event));
   EXPECT_EQ(event.xproperty.atom, other);
 
   // The gone check window's errors are answers here: quiet, and no end of
   // the test program, also without the program's own handler.
   const XErrorHandler previous = X11Library().XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-  EXPECT_FALSE(x.WindowManagerRunning());
+  EXPECT_FALSE(X.WindowManagerRunning());
   // A manager's check window names itself; the root names it.
-  Display* manager = X11Library().XOpenDisplay(server.Display.c_str());
+  Display* manager = X11Library().XOpenDisplay(Server->Display.c_str());
   ASSERT_NE(manager, nullptr);
-  const Atom check = x.InternAtom("_NET_SUPPORTING_WM_CHECK");
+  const Atom check = X.InternAtom("_NET_SUPPORTING_WM_CHECK");
   const Window own = X11Library().XCreateWindow(manager, X11Library().XDefaultRootWindow(manager), 0, 0, 1, 1, 0, 0,
                                                 InputOnly, CopyFromParent, 0, nullptr);
   for (Window w : {own, X11Library().XDefaultRootWindow(manager)})
     X11Library().XChangeProperty(manager, w, check, XA_WINDOW, 32, PropModeReplace,
                                  reinterpret_cast<const unsigned char*>(&own), 1);
   X11Library().XSync(manager, False);
-  EXPECT_TRUE(x.WindowManagerRunning());
+  EXPECT_TRUE(X.WindowManagerRunning());
   X11Library().XCloseDisplay(manager);  // killed: its window goes, the root's property stays
   bool running = true;
   for (int i = 0; i < 500 && running; ++i) {
-    running = x.WindowManagerRunning();
+    running = X.WindowManagerRunning();
     if (running) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_FALSE(running);
   X11Library().XSetErrorHandler(previous);
-  X11Library().XCloseDisplay(x.Connection);
 }
 
 // A change of the keyboard mapping asks to configure the own window; a
 // manager (here one that holds each request until the test passes it on)
 // has kept up when it has passed on every request but the last. An answer
 // counts for its own request only: a late one is no answer to a newer.
-TEST(XLib, AManagerKeepsUpOnceItHasPassedOnEveryChangeButTheLast) {
-  if (!HaveXvfb()) GTEST_SKIP() << "no Xvfb";
-  TBareXServer server;
-  ASSERT_FALSE(server.Display.empty());
-  TTavikXLib x;
-  x.Connection = X11Library().XOpenDisplay(server.Display.c_str());
-  ASSERT_NE(x.Connection, nullptr);
+TEST_F(XLibOnAServer, AManagerKeepsUpOnceItHasPassedOnEveryChangeButTheLast) {
   // A change that leaves the mapping as it is.
-  const TTavikXLib::TKeyboardMapping mapping = x.GetKeyboardMapping(x.GetKeyboardMapping().MinCode);
-  auto change = [&] { x.ChangeKeyboardMapping({{static_cast<uint8_t>(mapping.MinCode), mapping.KeysymsPerCode, mapping.Keysyms}}); };
+  const TTavikXLib::TKeyboardMapping mapping = X.GetKeyboardMapping(X.GetKeyboardMapping().MinCode);
+  auto change = [&] { X.ChangeKeyboardMapping({{static_cast<uint8_t>(mapping.MinCode), mapping.KeysymsPerCode, mapping.Keysyms}}); };
   change();
   change();
-  EXPECT_TRUE(x.WindowManagerKeepsUp()) << "no manager: the server configures the window itself";
+  EXPECT_TRUE(X.WindowManagerKeepsUp()) << "no manager: the server configures the window itself";
 
-  Display* manager = X11Library().XOpenDisplay(server.Display.c_str());
+  Display* manager = X11Library().XOpenDisplay(Server->Display.c_str());
   ASSERT_NE(manager, nullptr);
   X11Library().XSelectInput(manager, X11Library().XDefaultRootWindow(manager), SubstructureRedirectMask);
   X11Library().XSync(manager, False);
@@ -198,23 +196,22 @@ TEST(XLib, AManagerKeepsUpOnceItHasPassedOnEveryChangeButTheLast) {
     X11Library().XSync(manager, False);
   };
   change();  // request 0
-  EXPECT_TRUE(x.WindowManagerKeepsUp()) << "only the last change is not taken in";
+  EXPECT_TRUE(X.WindowManagerKeepsUp()) << "only the last change is not taken in";
   change();  // request 1
-  EXPECT_FALSE(x.WindowManagerKeepsUp());
+  EXPECT_FALSE(X.WindowManagerKeepsUp());
   passOn(0);
-  EXPECT_TRUE(x.WindowManagerKeepsUp());
+  EXPECT_TRUE(X.WindowManagerKeepsUp());
   change();  // request 2
   change();  // request 3
-  EXPECT_FALSE(x.WindowManagerKeepsUp());
+  EXPECT_FALSE(X.WindowManagerKeepsUp());
   passOn(1);  // late: an answer to neither of the last two
-  EXPECT_FALSE(x.WindowManagerKeepsUp());
-  EXPECT_EQ(x.ManagerAnswers, 4u);  // each answer is heard, a late one too
+  EXPECT_FALSE(X.WindowManagerKeepsUp());
+  EXPECT_EQ(X.ManagerAnswers, 4u);  // each answer is heard, a late one too
   passOn(2);
-  EXPECT_TRUE(x.WindowManagerKeepsUp());
+  EXPECT_TRUE(X.WindowManagerKeepsUp());
   change();  // request 4
   change();  // request 5
   passOn(5);  // the last answers all before it
-  EXPECT_TRUE(x.WindowManagerKeepsUp());
+  EXPECT_TRUE(X.WindowManagerKeepsUp());
   X11Library().XCloseDisplay(manager);
-  X11Library().XCloseDisplay(x.Connection);
 }
