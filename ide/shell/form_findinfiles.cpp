@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cmath>
 #include <iterator>
 #include <mutex>
@@ -39,41 +38,6 @@ constexpr TColor FileLineColour = 0x0050D8FB, LinkColour = 0x00CC6600;
 constexpr int FILE_INDICATOR = 8, LINK_INDICATOR = 9;
 // A batch of results the view takes in one go: a few milliseconds of work.
 constexpr size_t BatchLines = 4000, BatchBytes = 512 << 10;
-// A match line shows at most this many bytes of its line, starting a little
-// before the match: a line of a minified file or a log can be megabytes
-// long and hold thousands of matches, each listed on its own.
-constexpr size_t PieceBytes = 300, PieceBytesBefore = 100;
-// Stands where a piece leaves out a part of its line.
-constexpr std::string_view CutMark = "\xE2\x80\xA6";  // an ellipsis
-
-char Fold(char C, bool CaseSensitive) {
-  return CaseSensitive ? C : char(std::tolower(static_cast<unsigned char>(C)));
-}
-
-// The first Limit starts of Pattern in Line, each search going on after the
-// last match; words are bounded as the editor's own search bounds them.
-std::vector<size_t> FindAll(const std::string& Line, const std::string& Pattern, bool CaseSensitive, bool WholeWords,
-                            size_t Limit) {
-  std::vector<size_t> found;
-  if (Pattern.empty() || Line.size() < Pattern.size()) return found;
-  for (size_t at = 0; at + Pattern.size() <= Line.size() && found.size() < Limit;) {
-    bool match = true;
-    for (size_t i = 0; i < Pattern.size() && match; i++)
-      match = Fold(Line[at + i], CaseSensitive) == Fold(Pattern[i], CaseSensitive);
-    if (match && WholeWords) {
-      const size_t end = at + Pattern.size();
-      match = (at == 0 || !TTavikTextControl::IsIdentChar(Line[at - 1])) &&
-              (end == Line.size() || !TTavikTextControl::IsIdentChar(Line[end]));
-    }
-    if (match) {
-      found.push_back(at);
-      at += Pattern.size();
-    } else {
-      at++;
-    }
-  }
-  return found;
-}
 
 int64_t ScaleScreenTo96(int Length) { return std::lround(double(Length) * 96 / gui::ScreenPixelsPerInch()); }
 
@@ -91,29 +55,6 @@ std::string Trimmed(const std::string& Text) {
   return Text.substr(size_t(first), size_t(last - first));
 }
 
-bool IsUtf8Continuation(char C) { return TTavikTextControl::IsUtf8Continuation(static_cast<unsigned char>(C)); }
-
-// The trimmed line, or the part of it around the match at byte At when it is
-// longer than a piece, marked where it is cut; a cut never splits a
-// character.
-std::string PieceAround(const std::string& Line, size_t At) {
-  const auto [first, last] = TrimmedBounds(Line);
-  size_t from = size_t(first), to = size_t(last);
-  if (to - from <= PieceBytes) return Line.substr(from, to - from);
-  const size_t at = std::clamp(At, from, to);
-  from = std::max(from, at - std::min(at, PieceBytesBefore));
-  to = std::min(to, from + PieceBytes);
-  from = std::max(size_t(first), to - PieceBytes);  // near the end: the piece keeps its length
-  while (from < at && IsUtf8Continuation(Line[from])) from++;
-  while (to > at && to < size_t(last) && IsUtf8Continuation(Line[to])) to--;
-  std::string piece;
-  piece.reserve(to - from + 2 * CutMark.size());
-  if (from > size_t(first)) piece += CutMark;
-  piece.append(Line, from, to - from);
-  if (to < size_t(last)) piece += CutMark;
-  return piece;
-}
-
 }  // namespace
 
 // What a search's worker hands over: the lines it has found that the window
@@ -127,31 +68,14 @@ struct TFindInFilesSearch {
   bool Posted = false;  // a take is on its way to the main thread
 };
 
-TFileMatches SearchFileForText(const std::string& FileName, const TFindInFilesOptions& Options, size_t Limit) {
-  TFileMatches result{FileName, {}};
-  if (Options.SearchText.empty() || !TTavikFile::FileIsText(FileName)) return result;
-  const TStringArray lines = TTavikFile::FileReadLines(FileName);
-  // Each match keeps only the piece of its line it shows; one match beyond
-  // the limit tells that there are more.
-  for (size_t i = 0; i < lines.size(); i++) {
-    const size_t room = Limit - result.Matches.size();
-    for (const size_t at : FindAll(lines[i], Options.SearchText, Options.CaseSensitive, Options.WholeWords,
-                                   room < SIZE_MAX ? room + 1 : room)) {
-      if (result.Matches.size() == Limit) {
-        result.More = true;
-        return result;
-      }
-      result.Matches.push_back({int(i + 1), PieceAround(lines[i], at)});
-    }
-  }
-  return result;
-}
-
 std::string MatchLineText(int Line, const std::string& Text) { return Format("  Line %-4d -> %s", Line, Trimmed(Text)); }
 
-std::string MatchesLabelText(int MatchCount, int FileCount, bool Stopped) {
-  if (MatchCount == 0) return "Matches: 0";
-  return Format("Matches: %d in %d files%s", MatchCount, FileCount, Stopped ? " (stopped at the limit)" : "");
+std::string MatchesLabelText(int MatchCount, int FileCount, ESearchEnd End) {
+  const char* how = End == ESearchEnd::LIMIT     ? " (stopped at the limit)"
+                    : End == ESearchEnd::STOPPED ? " (search stopped)"
+                                                 : "";
+  if (MatchCount == 0) return std::string("Matches: 0") + how;
+  return Format("Matches: %d in %d files%s", MatchCount, FileCount, how);
 }
 
 std::string SearchStoppedText(size_t MatchCount, const std::string& FileName, bool Listed, size_t FilesLeft) {
@@ -414,7 +338,7 @@ void TTavikFindInFilesForm::Find() {
           for (size_t i = 0; i < files.size() && !search->Stopped; i++) {
             // With the limit reached, a file is searched for one match
             // only: the search stops there, or ends whole without one.
-            const TFileMatches found = searchFile(files[i], options, limit - kept);
+            const TFileMatches found = searchFile(files[i], options, limit - kept, &search->Stopped);
             kept += found.Matches.size();
             std::vector<TResultsMemo::TLine> lines;
             if (!found.Matches.empty()) lines = TResultsMemo::LinesOf(found);
@@ -460,7 +384,7 @@ void TTavikFindInFilesForm::AddBatch() {
   FListedBytes += bytes;
   Results->AddLines(batch);
   if (!FWaiting.empty()) FBatchTimer->start();
-  else if (FWorkerDone) Finished();
+  else if (FWorkerDone) Finished(FLimitReached ? ESearchEnd::LIMIT : ESearchEnd::WHOLE);
 }
 
 void TTavikFindInFilesForm::StopSearch() {
@@ -468,10 +392,10 @@ void TTavikFindInFilesForm::StopSearch() {
   FSearch->Stopped = true;
   FWaiting.clear();
   FBatchTimer->stop();
-  Finished();
+  Finished(ESearchEnd::STOPPED);
 }
 
-void TTavikFindInFilesForm::Finished() {
+void TTavikFindInFilesForm::Finished(ESearchEnd End) {
   // The allocator keeps the many small blocks that the found lines passed
   // through on their way (on the worker and here) unless told to give them
   // back.
@@ -479,6 +403,6 @@ void TTavikFindInFilesForm::Finished() {
   FSearching = false;
   FSearch.reset();
   FindButton->setEnabled(true);
-  MatchesLabel->setText(QString::fromStdString(MatchesLabelText(MatchCount, FileCount, FLimitReached)));
+  MatchesLabel->setText(QString::fromStdString(MatchesLabelText(MatchCount, FileCount, End)));
   OpenAllLabel->setText("(click to open all files)");
 }

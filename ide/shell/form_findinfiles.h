@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ide/editor/memo.h"
+#include "ide/shell/findinfiles_search.h"
 
 class QLabel;
 class QTimer;
@@ -29,32 +30,12 @@ class TTavikLabeledEdit;
 // file would otherwise list millions and take the IDE's memory with them.
 constexpr size_t FindInFilesMatchLimit = 100000;
 
-struct TFindInFilesOptions {
-  std::string SearchText, Location;
-  bool SubDirs = false, CaseSensitive = false, WholeWords = false;
-};
-
-struct TFileMatches {
-  std::string FileName;
-  struct TMatch {
-    int Line;
-    // The line trimmed, or for a long line a few hundred bytes of it around
-    // the match, marked where cut.
-    std::string Text;
-  };
-  std::vector<TMatch> Matches;  // one per match, so a line can come twice
-  // The file holds more matches than the search was to keep.
-  bool More = false;
-};
-
-// The first Limit matches of one file; none for a file that is not text or
-// unreadable.
-TFileMatches SearchFileForText(const std::string& FileName, const TFindInFilesOptions& Options,
-                               size_t Limit = SIZE_MAX);
 // "  Line 12   -> text", the text trimmed of blanks and control characters.
 std::string MatchLineText(int Line, const std::string& Text);
-// Stopped: the search ended at its limit of matches.
-std::string MatchesLabelText(int MatchCount, int FileCount, bool Stopped = false);
+// How a search ended: it searched every file, kept its limit of matches,
+// or was stopped (the window closed).
+enum class ESearchEnd { WHOLE, LIMIT, STOPPED };
+std::string MatchesLabelText(int MatchCount, int FileCount, ESearchEnd End = ESearchEnd::WHOLE);
 // The last line of a search that ended at its limit in FileName, with
 // FilesLeft files of the listing after it; Listed: some of the file's
 // matches are in the list.
@@ -119,7 +100,8 @@ public:
   void OpenAllFiles();
 
   // What the worker does with each file; replaceable (tests).
-  std::function<TFileMatches(const std::string& FileName, const TFindInFilesOptions& Options, size_t Limit)>
+  std::function<TFileMatches(const std::string& FileName, const TFindInFilesOptions& Options, size_t Limit,
+                             const std::atomic<bool>* Stop)>
       SearchFile = SearchFileForText;
   // The matches a search keeps before it stops; smaller in tests.
   size_t MatchLimit = FindInFilesMatchLimit;
@@ -143,7 +125,7 @@ private:
   // One batch of the waiting lines into the view; the next after the window
   // has answered what came meanwhile.
   void AddBatch();
-  void Finished();
+  void Finished(ESearchEnd End);
   bool FSearching = false;
   std::shared_ptr<TFindInFilesSearch> FSearch;
   std::deque<TResultsMemo::TLine> FWaiting;

@@ -7,9 +7,14 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <fcntl.h>
+#include <malloc.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -19,6 +24,7 @@
 #include "ide/controls/component_button.h"
 #include "ide/controls/component_edit.h"
 #include "ide/widgets/gui_application.h"
+#include "tests/ide/resident_memory.h"
 
 namespace {
 
@@ -28,7 +34,9 @@ TEST(FindInFiles, MatchLinesPadTheNumberAndTrimTheText) {
   EXPECT_EQ(MatchLineText(12345, "x"), "  Line 12345 -> x");
   EXPECT_EQ(MatchesLabelText(0, 0), "Matches: 0");
   EXPECT_EQ(MatchesLabelText(4, 2), "Matches: 4 in 2 files");
-  EXPECT_EQ(MatchesLabelText(4, 2, true), "Matches: 4 in 2 files (stopped at the limit)");
+  EXPECT_EQ(MatchesLabelText(4, 2, ESearchEnd::LIMIT), "Matches: 4 in 2 files (stopped at the limit)");
+  EXPECT_EQ(MatchesLabelText(4, 2, ESearchEnd::STOPPED), "Matches: 4 in 2 files (search stopped)");
+  EXPECT_EQ(MatchesLabelText(0, 0, ESearchEnd::STOPPED), "Matches: 0 (search stopped)");
   EXPECT_EQ(SearchStoppedText(100000, "/d/big.log", true, 0),
             "Search stopped after 100000 matches; the rest of /d/big.log was not searched");
   EXPECT_EQ(SearchStoppedText(5, "/d/b.txt", true, 1),
@@ -127,6 +135,75 @@ TEST_F(Fixture, ALongLineShowsAPieceAroundEachMatch) {
   EXPECT_EQ(SearchFileForText(Root + "/long.txt", options).Matches[0].Text, "alone");
 }
 
+// Read a few bytes at a time, a search finds what it finds with the whole
+// file in one piece, and the same pieces of the lines: matches across the
+// pieces' bounds, words bounded there, a line's carriage return, lines far
+// longer than a piece with blanks and two-byte letters at both ends (the
+// text a piece shows is read again), and the limit.
+TEST_F(Fixture, APieceAtATimeFindsWhatTheWholeFileFinds) {
+  const std::string wide = "\xC3\xA4";
+  std::string lines;
+  for (int i = 0; i < 60; ++i)
+    lines += std::string(size_t(i % 7), ' ') + "ab needle" + std::string(size_t(i % 5), 'x') + " Needle_x needle\r\n";
+  std::string longLine = std::string(700, ' ') + "needle ";
+  for (int i = 0; i < 400; ++i) longLine += (i % 3 ? wide : "y") + std::string(i % 50 == 0 ? "needle" : "");
+  longLine += " needle" + std::string(900, '\t');
+  Write("short.txt", lines + "one\rtwo\rnee\r\n");
+  Write("long.txt", "first\n" + longLine + "\n" + longLine + "needle");
+  Write("blank.txt", "  \n" + std::string(2000, ' ') + "\nend   \n");
+  const struct {
+    const char* File;
+    std::string Text;
+    bool CaseSensitive, WholeWords;
+    size_t Limit;
+  } cases[] = {{"short.txt", "needle", false, false, SIZE_MAX}, {"short.txt", "needle", true, true, SIZE_MAX},
+               {"short.txt", "needle", false, false, 70},       {"short.txt", "e\r", false, false, SIZE_MAX},
+               {"long.txt", "needle", false, false, SIZE_MAX},  {"long.txt", wide + "y", false, false, SIZE_MAX},
+               {"long.txt", "needle", false, true, 5},          {"blank.txt", "  ", false, false, SIZE_MAX}};
+  for (const auto& c : cases) {
+    TFindInFilesOptions options;
+    options.SearchText = c.Text;
+    options.CaseSensitive = c.CaseSensitive;
+    options.WholeWords = c.WholeWords;
+    const std::string file = Root + "/" + c.File;
+    const TFileMatches whole = SearchFileInPieces(file, options, c.Limit, nullptr, size_t(1) << 20);
+    ASSERT_FALSE(whole.Matches.empty()) << c.File << " " << c.Text;
+    for (const size_t bytes : {16, 17, 31, 64, 333, 1000, 4096}) {
+      const TFileMatches pieces = SearchFileInPieces(file, options, c.Limit, nullptr, bytes);
+      EXPECT_EQ(pieces.More, whole.More) << c.File << " " << c.Text << " " << bytes;
+      ASSERT_EQ(pieces.Matches.size(), whole.Matches.size()) << c.File << " " << c.Text << " " << bytes;
+      for (size_t i = 0; i < whole.Matches.size(); ++i) {
+        EXPECT_EQ(pieces.Matches[i].Line, whole.Matches[i].Line) << c.File << " " << c.Text << " " << bytes << " #" << i;
+        EXPECT_EQ(pieces.Matches[i].Text, whole.Matches[i].Text) << c.File << " " << c.Text << " " << bytes << " #" << i;
+      }
+    }
+  }
+  // What the whole read finds, as the view lists it.
+  TFindInFilesOptions options;
+  options.SearchText = "e\r";
+  // One inside a line; none with a line break's carriage return, which no line holds.
+  EXPECT_EQ(SearchFileForText(Root + "/short.txt", options).Matches.size(), 1u);
+  options.SearchText = "  ";
+  const TFileMatches blanks = SearchFileForText(Root + "/blank.txt", options);
+  ASSERT_EQ(blanks.Matches.size(), 1002u);
+  EXPECT_EQ(blanks.Matches[0].Line, 1);
+  EXPECT_EQ(blanks.Matches[1].Line, 2);
+  EXPECT_EQ(blanks.Matches[1].Text, "");
+  EXPECT_EQ(blanks.Matches.back().Text, "end");
+}
+
+// Runs the window's events and the worker's hand-overs until Done, for a
+// minute at most; whether Done.
+bool PumpUntil(const std::function<bool()>& Done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!Done() && std::chrono::steady_clock::now() < end) {
+    DrainMainThreadQueue();
+    QApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return Done();
+}
+
 class FindWindow : public Fixture {
 protected:
   void SetUp() override {
@@ -145,15 +222,7 @@ protected:
     Form->FindButton->Click();
     WaitForSearch();
   }
-  void WaitForSearch() {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (Form->Searching() && std::chrono::steady_clock::now() < end) {
-      DrainMainThreadQueue();
-      QApplication::processEvents();
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_FALSE(Form->Searching());
-  }
+  void WaitForSearch() { ASSERT_TRUE(PumpUntil([&] { return !Form->Searching(); })); }
   std::unique_ptr<TTavikFindInFilesForm> Form;
 };
 
@@ -235,7 +304,8 @@ TEST_F(FindWindow, LinksCoverTheTrimmedMatchLine) {
 struct TExpected {
   std::string View, Label;
 };
-TExpected ExpectedOf(const std::vector<std::string>& Files, const std::string& Text) {
+TExpected ExpectedOf(const std::vector<std::string>& Files, const std::string& Text,
+                     ESearchEnd End = ESearchEnd::WHOLE) {
   TFindInFilesOptions options;
   options.SearchText = Text;
   TExpected expected;
@@ -252,7 +322,7 @@ TExpected ExpectedOf(const std::vector<std::string>& Files, const std::string& T
       first = false;
     }
   }
-  expected.Label = MatchesLabelText(matches, files);
+  expected.Label = MatchesLabelText(matches, files, End);
   return expected;
 }
 
@@ -278,8 +348,8 @@ TEST_F(FindWindow, ManyResultsComeInBatchesCompleteAndInOrder) {
 }
 
 // While the worker is still searching, what it found is in the view; Escape
-// closes the window and ends the search: nothing more arrives, and the next
-// search starts afresh.
+// closes the window and ends the search, which the label says with what it
+// found: nothing more arrives, and the next search starts afresh.
 TEST_F(FindWindow, ResultsShowWhileSearchingAndEscapeEndsTheSearch) {
   for (int f = 0; f < 4; ++f) Write("f" + std::to_string(f) + ".txt", "needle " + std::to_string(f) + "\n");
   // The worker waits at the third file with a match, in the listing's order.
@@ -294,14 +364,15 @@ TEST_F(FindWindow, ResultsShowWhileSearchingAndEscapeEndsTheSearch) {
   bool reached = false, released = false;
   auto token = std::make_shared<int>();
   const std::weak_ptr<int> worker = token;
-  Form->SearchFile = [&, token](const std::string& File, const TFindInFilesOptions& Options, size_t Limit) {
+  Form->SearchFile = [&, token](const std::string& File, const TFindInFilesOptions& Options, size_t Limit,
+                                const std::atomic<bool>* Stop) {
     if (File == held) {
       std::unique_lock<std::mutex> guard(lock);
       reached = true;
       changed.notify_all();
       changed.wait(guard, [&] { return released; });
     }
-    return SearchFileForText(File, Options, Limit);
+    return SearchFileForText(File, Options, Limit, Stop);
   };
   token.reset();
   Form->show();
@@ -314,17 +385,8 @@ TEST_F(FindWindow, ResultsShowWhileSearchingAndEscapeEndsTheSearch) {
     std::unique_lock<std::mutex> guard(lock);
     ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(20), [&] { return reached; }));
   }
-  const TExpected listed = ExpectedOf(before, "needle");
-  const auto pumpUntil = [](const std::function<bool()>& Done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!Done() && std::chrono::steady_clock::now() < end) {
-      DrainMainThreadQueue();
-      QApplication::processEvents();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return Done();
-  };
-  ASSERT_TRUE(pumpUntil([&] { return Form->Results->Text() == listed.View; })) << Form->Results->Text();
+  const TExpected listed = ExpectedOf(before, "needle", ESearchEnd::STOPPED);
+  ASSERT_TRUE(PumpUntil([&] { return Form->Results->Text() == listed.View; })) << Form->Results->Text();
   EXPECT_TRUE(Form->Searching());
   EXPECT_FALSE(Form->FindButton->isEnabled());
   EXPECT_TRUE(Form->Results->isVisible());
@@ -341,13 +403,89 @@ TEST_F(FindWindow, ResultsShowWhileSearchingAndEscapeEndsTheSearch) {
     changed.notify_all();
   }
   // Once the worker is gone, what it handed over is all queued.
-  ASSERT_TRUE(pumpUntil([&] { return worker.expired(); }));
+  ASSERT_TRUE(PumpUntil([&] { return worker.expired(); }));
   DrainMainThreadQueue();
   QApplication::processEvents();
   EXPECT_EQ(Form->Results->Text(), listed.View);
 
   Search("needle", false);
   EXPECT_EQ(Form->Results->Text(), ExpectedOf(files, "needle").View);
+}
+
+// A file of the texts at their offsets and holes between them ("truncate
+// -s" makes one), which read as zero bytes; zero bytes count as blanks.
+void WriteSparse(const std::string& File, const std::vector<std::pair<int64_t, std::string>>& Pieces) {
+  const int fd = open(File.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  for (const auto& [at, text] : Pieces) ASSERT_EQ(pwrite(fd, text.data(), text.size(), at), ssize_t(text.size()));
+  close(fd);
+}
+
+// Lines enough that the file begins as text does: a file is text by its
+// first 2048 bytes.
+std::string TextHead() {
+  std::string text;
+  for (int i = 0; i < 199; ++i) text += "a line of the log\n";
+  return text;
+}
+
+// The descriptors of this process open on File, with the offset each has read to.
+std::vector<int64_t> ReadOffsets(const std::string& File) {
+  std::vector<int64_t> offsets;
+  std::error_code error;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+    std::error_code ignored;
+    if (std::filesystem::read_symlink(fd.path(), ignored) != File) continue;
+    std::ifstream info("/proc/self/fdinfo/" + fd.path().filename().string());
+    for (std::string line; std::getline(info, line);)
+      if (line.starts_with("pos:")) offsets.push_back(std::stoll(line.substr(4)));
+  }
+  return offsets;
+}
+
+// A 2 GiB file is searched a piece at a time: the memory the search takes
+// stays a few megabytes, and the matches before, inside and after a line of
+// 2 GiB of zero bytes are found at their lines.
+TEST_F(FindWindow, AHugeFileIsSearchedInBoundedMemory) {
+  std::filesystem::create_directory(Root + "/huge");
+  const std::string file = Root + "/huge/huge.log";
+  const int64_t size = int64_t(2) << 30;
+  WriteSparse(file, {{0, "needle at the start\n" + TextHead()}, {size / 2, "needle"}, {size, "\nneedle at the end\n"}});
+  QApplication::processEvents();
+  malloc_trim(0);
+  const int64_t start = ResidentBytes();
+  ResetPeakResident();
+  Search("needle", false, Root + "/huge");
+  const int64_t added = PeakResidentBytes() - start;
+  EXPECT_EQ(Form->Results->Text(), file + "\n  Line 1    -> needle at the start\n  Line 201  -> needle\n"
+                                          "  Line 202  -> needle at the end\n");
+  EXPECT_EQ(Form->MatchesLabel->text().toStdString(), "Matches: 3 in 1 files");
+  EXPECT_LT(added, int64_t(64) << 20) << "the search took " << (added >> 20) << " MiB";
+}
+
+// Escape while the worker is inside a file (of a terabyte: it would read it
+// for minutes) ends the search there: the worker lets the file go, and the
+// label says the search was stopped.
+TEST_F(FindWindow, EscapeStopsTheSearchInsideAFile) {
+  std::filesystem::create_directory(Root + "/endless");
+  const std::string file = Root + "/endless/endless.log";
+  WriteSparse(file, {{0, "needle\n" + TextHead()}, {int64_t(1) << 40, "\n"}});
+  Form->show();
+  Form->SearchEdit->Edit->SetText("needle");
+  Form->LocationEdit->Edit->SetText(Root + "/endless");
+  Form->FindButton->Click();
+  const auto inside = [&] {
+    const std::vector<int64_t> offsets = ReadOffsets(file);
+    return !offsets.empty() && offsets[0] > 0;
+  };
+  ASSERT_TRUE(PumpUntil([&] { return inside() || !Form->Searching(); }));
+  ASSERT_TRUE(Form->Searching()) << Form->MatchesLabel->text().toStdString();
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, "\x1b");
+  QApplication::sendEvent(Form->SearchEdit->Edit, &escape);
+  EXPECT_TRUE(Form->isHidden());
+  EXPECT_FALSE(Form->Searching());
+  EXPECT_EQ(Form->MatchesLabel->text().toStdString(), "Matches: 0 (search stopped)");
+  ASSERT_TRUE(PumpUntil([&] { return ReadOffsets(file).empty(); })) << "the worker still reads the file";
 }
 
 // A search keeps its limit of matches, then stops and says so in the list's
@@ -364,7 +502,7 @@ TEST_F(FindWindow, ASearchStopsKeepingMatchesAtItsLimit) {
   Form->FindButton->Click();
   WaitForSearch();
   EXPECT_EQ(size_t(Form->MatchCount), limit);
-  EXPECT_EQ(Form->MatchesLabel->text().toStdString(), MatchesLabelText(int(limit), 1, true));
+  EXPECT_EQ(Form->MatchesLabel->text().toStdString(), MatchesLabelText(int(limit), 1, ESearchEnd::LIMIT));
   // The file, its matches, an empty line and the stop line.
   const int lines = Form->Results->LineCount();
   ASSERT_EQ(size_t(lines), limit + 3);
@@ -417,7 +555,8 @@ TEST_F(FindWindow, TheStopLineNamesWhereTheSearchStopped) {
     }
     EXPECT_EQ(Form->Results->Text(), view) << c.Limit;
     EXPECT_EQ(Form->MatchesLabel->text().toStdString(),
-              MatchesLabelText(int(c.Limit), c.StopIn < 0 ? 3 : whole + (c.Listed > 0), c.StopIn >= 0))
+              MatchesLabelText(int(c.Limit), c.StopIn < 0 ? 3 : whole + (c.Listed > 0),
+                               c.StopIn >= 0 ? ESearchEnd::LIMIT : ESearchEnd::WHOLE))
         << c.Limit;
   }
 }
