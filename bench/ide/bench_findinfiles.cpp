@@ -14,13 +14,27 @@
 // and "added_peak_MiB" / "added_after_MiB" as above, against a plain pass
 // over the file in the same run: the file read and its matches counted
 // ("plain_ms", "plain_peak_MiB").
+// BM_FindInFilesHugeFile: one text file of 2 GiB, lines of some 40 bytes
+// with "needle" on every 2,000th: "list_ms", "added_peak_MiB" and
+// "added_after_MiB" as above, against grep searching the same file for the
+// same text without case ("grep_ms", its peak "grep_peak_MiB"), in the
+// same run; "stop_ms" from Escape, pressed a second into a search of the
+// file, until the search has let the file go.
+#include <fcntl.h>
 #include <malloc.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QKeyEvent>
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -223,6 +237,98 @@ void BM_FindInFilesHugeLine(benchmark::State& state) {
   state.counters["to_plain"] = list / plain;
 }
 BENCHMARK(BM_FindInFilesHugeLine)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+constexpr int64_t HugeFileBytes = int64_t(2) << 30;
+constexpr int HugeFileMatchEvery = 2000;
+
+// Whether a descriptor of this process is open on File.
+bool IsOpen(const std::string& File) {
+  std::error_code error;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+    std::error_code ignored;
+    if (std::filesystem::read_symlink(fd.path(), ignored) == File) return true;
+  }
+  return false;
+}
+
+// grep's seconds and peak resident memory for a search of File. Its count
+// goes to a file: with its output on /dev/null it would stop at the first match.
+std::pair<double, double> Grep(const std::string& Text, const std::string& File, const std::string& Output) {
+  std::string program = "grep", ignoreCase = "-i", count = "-c", text = Text, file = File;
+  char* args[] = {program.data(), ignoreCase.data(), count.data(), text.data(), file.data(), nullptr};
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, Output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t child = 0;
+  rusage usage{};
+  const double seconds = Seconds([&] {
+    if (posix_spawnp(&child, "grep", &files, nullptr, args, environ) == 0) wait4(child, nullptr, 0, &usage);
+  });
+  posix_spawn_file_actions_destroy(&files);
+  return {seconds, double(usage.ru_maxrss) / 1024};
+}
+
+void BM_FindInFilesHugeFile(benchmark::State& state) {
+  QTemporaryDir dir;
+  const std::string root = dir.path().toStdString(), file = root + "/huge.log";
+  QTemporaryDir outputDir;
+  {
+    std::ofstream out(file, std::ios::binary);
+    std::string block;
+    char line[96];
+    int64_t written = 0;
+    for (int i = 0; written < HugeFileBytes; ++i) {
+      std::snprintf(line, sizeof(line), i % HugeFileMatchEvery == 0 ? "%08d the needle is on this line\n"
+                                                                     : "%08d Inc(Count, Points[i].X + 1);\n",
+                    i);
+      block += line;
+      if (block.size() >= (1 << 20)) {
+        out << block;
+        written += int64_t(block.size());
+        block.clear();
+      }
+    }
+  }
+  malloc_trim(0);
+
+  double list = 0, peak = 0, after = 0, grep = 1e9, grepPeak = 0, stop = 0;
+  int matches = 0;
+  for (auto _ : state) {
+    const auto [grepSeconds, grepMiB] = Grep("needle", file, outputDir.path().toStdString() + "/grep.out");
+    grep = std::min(grep, grepSeconds);
+    grepPeak = grepMiB;
+    const TListedSearch listed = ListSearch("needle", root);
+    list = listed.Seconds;
+    peak = listed.PeakMiB;
+    after = listed.AfterMiB;
+    matches = listed.Matches;
+    state.SetIterationTime(list);
+
+    TTavikFindInFilesForm form;
+    form.show();
+    form.SearchEdit->Edit->SetText("needle");
+    form.LocationEdit->Edit->SetText(root);
+    form.Find();
+    QElapsedTimer searching;
+    searching.start();
+    while (searching.elapsed() < 1000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, "\x1b");
+    stop = Seconds([&] {
+      QApplication::sendEvent(form.SearchEdit->Edit, &escape);
+      while (IsOpen(file)) QApplication::processEvents(QEventLoop::AllEvents, 1);
+    });
+  }
+  state.counters["file_MiB"] = double(HugeFileBytes) / (1 << 20);
+  state.counters["matches"] = matches;
+  state.counters["list_ms"] = list * 1e3;
+  state.counters["added_peak_MiB"] = peak;
+  state.counters["added_after_MiB"] = after;
+  state.counters["grep_ms"] = grep * 1e3;
+  state.counters["grep_peak_MiB"] = grepPeak;
+  state.counters["to_grep"] = list / grep;
+  state.counters["stop_ms"] = stop * 1e3;
+}
+BENCHMARK(BM_FindInFilesHugeFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 
