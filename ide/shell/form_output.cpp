@@ -1,5 +1,6 @@
 #include "ide/shell/form_output.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -40,6 +41,10 @@ constexpr int SHIFT_WHEEL_STEP = 5;
 enum { MARK_AMBER = 1, MARK_RED, MARK_GREEN };
 constexpr EOutputLineFlags COLOUR_FLAGS = EOutputLineFlag::YELLOW | EOutputLineFlag::RED | EOutputLineFlag::GREEN;
 constexpr uint32_t AMBER = 0x00BFFF, DARK_RED = 0x0000A5, GREEN = 0x228B22;  // $00BBGGRR
+// Lines go into the box and out of it a megabyte at a time: the
+// component's per-change work runs a few times per flush, not once per
+// line, and no copy of a whole batch is made on the way.
+constexpr long CHANGE_SIZE = 1 << 20;
 
 // The first integer in Text, -1 when there is none.
 int FirstInteger(const std::string& Text) {
@@ -269,25 +274,27 @@ void TTavikOutputBox::BoundBuffer() {
 
 void TTavikOutputBox::Clear() { Add(EncodeOutputLineFlags(uint32_t(EOutputLineFlag::CLEAR)) + "\n"); }
 
+void TTavikOutputBox::ChangeText(const std::function<void()>& Change) {
+  if (QAccessible::isActive()) {
+    WithChangesAnnouncedAfter(Change);
+    return;
+  }
+  TQuietTextChanges quiet(this);
+  Change();
+}
+
 void TTavikOutputBox::AppendVisible(std::deque<TOutputLine>& Lines, size_t From) {
-  // Appends of a megabyte: the component's per-change work runs a few
-  // times per flush, not once per line, and no copy of the whole batch is
-  // made on the way.
-  constexpr size_t APPEND_SIZE = size_t(1) << 20;
   size_t longest = 0;
   std::string text;
   const int first = int(FLines.size());
-  {
-    TQuietTextChanges quiet(this);
-    for (size_t i = From; i < Lines.size(); i++) {
-      // The first line of an empty box replaces its one empty line.
-      if (i > From || !FLines.empty()) text += '\n';
-      text += Lines[i].Text;
-      longest = std::max(longest, Lines[i].Text.size());
-      if (text.size() >= APPEND_SIZE || i + 1 == Lines.size()) {
-        SendScintilla(SCI_APPENDTEXT, (unsigned long)text.size(), text.data());
-        text.clear();
-      }
+  for (size_t i = From; i < Lines.size(); i++) {
+    // The first line of an empty box replaces its one empty line.
+    if (i > From || !FLines.empty()) text += '\n';
+    text += Lines[i].Text;
+    longest = std::max(longest, Lines[i].Text.size());
+    if (long(text.size()) >= CHANGE_SIZE || i + 1 == Lines.size()) {
+      ChangeText([&] { SendScintilla(SCI_APPENDTEXT, (unsigned long)text.size(), text.data()); });
+      text.clear();
     }
   }
   NoteLineLength(int(longest));
@@ -317,7 +324,6 @@ void TTavikOutputBox::TrimHistory(size_t IncomingLines, size_t IncomingBytes, si
     bytes -= FLines[head + count++].Text.size() + 1;
   if (count == 0 && Dropped == 0) return;
   ClearHover();
-  TQuietTextChanges quiet(this);
   if (count > 0) {
     // The component hands a deleted line's markers to its neighbour.
     for (size_t i = head; i < head + count; i++)
@@ -328,7 +334,17 @@ void TTavikOutputBox::TrimHistory(size_t IncomingLines, size_t IncomingBytes, si
                       : head == 0 ? 0
                                   : SendScintilla(SCI_GETLINEENDPOSITION, (unsigned long)(head - 1));
     const long to = all ? SendScintilla(SCI_GETLENGTH) : SendScintilla(SCI_POSITIONFROMLINE, (unsigned long)(head + count));
-    SendScintilla(SCI_DELETERANGE, (unsigned long)from, to - from);
+    for (long left = to - from; left > 0;) {
+      // A piece ends where a line starts (or where the range does): never
+      // inside a character.
+      long piece = left;
+      if (piece > CHANGE_SIZE) {
+        const long line = SendScintilla(SCI_LINEFROMPOSITION, (unsigned long)(from + CHANGE_SIZE));
+        piece = std::min(left, SendScintilla(SCI_POSITIONFROMLINE, (unsigned long)(line + 1)) - from);
+      }
+      ChangeText([&] { SendScintilla(SCI_DELETERANGE, (unsigned long)from, piece); });
+      left -= piece;
+    }
     FLines.erase(FLines.begin() + long(head), FLines.begin() + long(head + count));
   }
   // What is left of a line cut by the bound stands as a line of its own.
@@ -337,13 +353,15 @@ void TTavikOutputBox::TrimHistory(size_t IncomingLines, size_t IncomingBytes, si
   const std::string notice = Format("(%d older lines dropped)", int64_t(FDropped));
   NoteLineLength(int(notice.size()));
   if (head == 0) {
-    SendScintilla(SCI_INSERTTEXT, 0UL, (FLines.empty() ? notice : notice + "\n").c_str());
+    ChangeText([&] { SendScintilla(SCI_INSERTTEXT, 0UL, (FLines.empty() ? notice : notice + "\n").c_str()); });
     FLines.push_front({notice, 0});
     bytes += notice.size() + 1;
   } else {
     bytes -= FLines.front().Text.size();
-    SendScintilla(SCI_SETTARGETRANGE, 0UL, SendScintilla(SCI_GETLINEENDPOSITION, 0UL));
-    SendScintilla(SCI_REPLACETARGET, (unsigned long)notice.size(), notice.c_str());
+    ChangeText([&] {
+      SendScintilla(SCI_SETTARGETRANGE, 0UL, SendScintilla(SCI_GETLINEENDPOSITION, 0UL));
+      SendScintilla(SCI_REPLACETARGET, (unsigned long)notice.size(), notice.c_str());
+    });
     FLines.front().Text = notice;
     bytes += notice.size();
   }

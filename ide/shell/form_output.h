@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -97,6 +98,11 @@ private:
   void UpdateHover(const QPoint& Pos);
   void ClearHover();
   void ClickLink(const TOutputLink& Link);
+  // Runs a change of the box's text unannounced to the component's own
+  // listeners. An assistive technology, when one listens, is told of it
+  // once after, from its own span: the component's support would count
+  // the characters from the document's start for it.
+  void ChangeText(const std::function<void()>& Change);
   void AppendVisible(std::deque<TOutputLine>& Lines, size_t From);
   // Past the bounds, with the incoming lines counted, the oldest lines go;
   // Dropped went before they were shown.
