@@ -283,6 +283,20 @@ void TTavikOutputBox::ChangeText(const std::function<void()>& Change) {
   Change();
 }
 
+void TTavikOutputBox::DeleteText(long From, long To) {
+  for (long left = To - From; left > 0;) {
+    // A piece ends where a line starts (or where the range does): never
+    // inside a character.
+    long piece = left;
+    if (piece > CHANGE_SIZE) {
+      const long line = SendScintilla(SCI_LINEFROMPOSITION, (unsigned long)(From + CHANGE_SIZE));
+      piece = std::min(left, SendScintilla(SCI_POSITIONFROMLINE, (unsigned long)(line + 1)) - From);
+    }
+    ChangeText([&] { SendScintilla(SCI_DELETERANGE, (unsigned long)From, piece); });
+    left -= piece;
+  }
+}
+
 void TTavikOutputBox::AppendVisible(std::deque<TOutputLine>& Lines, size_t From) {
   size_t longest = 0;
   std::string text;
@@ -334,17 +348,7 @@ void TTavikOutputBox::TrimHistory(size_t IncomingLines, size_t IncomingBytes, si
                       : head == 0 ? 0
                                   : SendScintilla(SCI_GETLINEENDPOSITION, (unsigned long)(head - 1));
     const long to = all ? SendScintilla(SCI_GETLENGTH) : SendScintilla(SCI_POSITIONFROMLINE, (unsigned long)(head + count));
-    for (long left = to - from; left > 0;) {
-      // A piece ends where a line starts (or where the range does): never
-      // inside a character.
-      long piece = left;
-      if (piece > CHANGE_SIZE) {
-        const long line = SendScintilla(SCI_LINEFROMPOSITION, (unsigned long)(from + CHANGE_SIZE));
-        piece = std::min(left, SendScintilla(SCI_POSITIONFROMLINE, (unsigned long)(line + 1)) - from);
-      }
-      ChangeText([&] { SendScintilla(SCI_DELETERANGE, (unsigned long)from, piece); });
-      left -= piece;
-    }
+    DeleteText(from, to);
     FLines.erase(FLines.begin() + long(head), FLines.begin() + long(head + count));
   }
   // What is left of a line cut by the bound stands as a line of its own.
@@ -400,8 +404,8 @@ void TTavikOutputBox::Flush() {
   setReadOnly(false);
   if (cleared) {
     ClearHover();
-    SendScintilla(SCI_CLEARALL);
     markerDeleteAll();
+    DeleteText(0, SendScintilla(SCI_GETLENGTH));
     FLines = {};
     ReleaseFreedMemory(std::exchange(FBytes, 0));
     FDropped = 0;

@@ -103,6 +103,8 @@ private:
   // once after, from its own span: the component's support would count
   // the characters from the document's start for it.
   void ChangeText(const std::function<void()>& Change);
+  // The text From..To goes, a megabyte at a time.
+  void DeleteText(long From, long To);
   void AppendVisible(std::deque<TOutputLine>& Lines, size_t From);
   // Past the bounds, with the incoming lines counted, the oldest lines go;
   // Dropped went before they were shown.
