@@ -429,16 +429,18 @@ std::string TextHead() {
   return text;
 }
 
-// The descriptors of this process open on File, with the offset each has read to.
+// The descriptors of this process open on File, with the offset each has
+// read to (-1 when it cannot be read).
 std::vector<int64_t> ReadOffsets(const std::string& File) {
   std::vector<int64_t> offsets;
   std::error_code error;
   for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", error)) {
     std::error_code ignored;
     if (std::filesystem::read_symlink(fd.path(), ignored) != File) continue;
+    offsets.push_back(-1);  // unless it can be read
     std::ifstream info("/proc/self/fdinfo/" + fd.path().filename().string());
     for (std::string line; std::getline(info, line);)
-      if (line.starts_with("pos:")) offsets.push_back(std::stoll(line.substr(4)));
+      if (line.starts_with("pos:")) offsets.back() = std::stoll(line.substr(4));
   }
   return offsets;
 }
