@@ -405,7 +405,12 @@ void TTavikOutputBox::Flush() {
   if (cleared) {
     ClearHover();
     markerDeleteAll();
-    DeleteText(0, SendScintilla(SCI_GETLENGTH));
+    // An assistive technology is told of the text that goes a megabyte at
+    // a time, as of dropped lines.
+    if (QAccessible::isActive())
+      DeleteText(0, SendScintilla(SCI_GETLENGTH));
+    else
+      SendScintilla(SCI_CLEARALL);
     FLines = {};
     ReleaseFreedMemory(std::exchange(FBytes, 0));
     FDropped = 0;
