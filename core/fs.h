@@ -16,6 +16,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include "core/base.h"
@@ -177,13 +178,33 @@ private:
 class TTavikFileUpdateLock {
 public:
   explicit TTavikFileUpdateLock(const std::string& fileName, const std::function<void()>& OnWait = nullptr);
+  // Takes it only when that needs no wait: Busy() when another thread or
+  // process holds it, and then nothing is held. A thread that must never
+  // wait (the GUI's) tries, and leaves the waiting to another thread.
+  enum class ETry : uint8_t { NOW };
+  TTavikFileUpdateLock(const std::string& fileName, ETry);
   ~TTavikFileUpdateLock();
   TTavikFileUpdateLock(const TTavikFileUpdateLock&) = delete;
   TTavikFileUpdateLock& operator=(const TTavikFileUpdateLock&) = delete;
 
+  bool Busy() const { return FBusy; }
+  // Hands the hold to another thread: from now on that thread takes it again
+  // as its own (and so never waits for it), the lending thread no more. The
+  // lender still ends it, after the borrower's holders have ended. So the
+  // thread that waited for other processes lets the one that must not wait
+  // do the update.
+  void LendTo(std::thread::id Thread);
+  // The process that holds the lock of the file's folder as the system
+  // lists it, 0 when none does or it cannot be told; for saying why an
+  // update waits.
+  static pid_t Holder(const std::string& fileName);
+
 private:
+  void Take(const std::string& fileName, bool Wait, const std::function<void()>& OnWait);
+
   std::pair<dev_t, ino_t> FFolder{};
   bool FHolds = false;
+  bool FBusy = false;
 };
 
 // Raises "Invalid path" for a path that is empty or holds a NUL; returns it

@@ -742,6 +742,84 @@ TEST_F(FsTest, FileUpdateLocksHoldTheirFolderOnly) {
   EXPECT_EQ(TTavikFile::FileRead(counter), "200");
 }
 
+// A thread that must not wait tries the lock: another process or another
+// thread holding the folder makes the try busy and it holds nothing; the
+// lock's holder is told. A lock one thread waited for and lent to another
+// is that one's to take again, and goes when the lender ends it.
+TEST_F(FsTest, ATriedUpdateLockNeverWaitsAndALentOneIsTheBorrowers) {
+  const std::string data = Root + "Data";
+  std::filesystem::create_directories(data);
+  const std::string settings = data + "/settings.ini";
+  EXPECT_EQ(TTavikFileUpdateLock::Holder(settings), 0);
+
+  int held[2], done[2];
+  ASSERT_EQ(pipe(held), 0);
+  ASSERT_EQ(pipe(done), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(held[0]);
+    close(done[1]);
+    const int fd = open(data.c_str(), O_RDONLY | O_DIRECTORY);
+    const bool locked = fd >= 0 && flock(fd, LOCK_EX) == 0;
+    (void)!write(held[1], locked ? "y" : "n", 1);
+    char c;
+    (void)!read(done[0], &c, 1);  // until the parent closes its end
+    _exit(0);
+  }
+  close(held[1]);
+  close(done[0]);
+  char answer = 0;
+  ASSERT_EQ(read(held[0], &answer, 1), 1);
+  ASSERT_EQ(answer, 'y');
+  {
+    const TTavikFileUpdateLock tried(settings, TTavikFileUpdateLock::ETry::NOW);
+    EXPECT_TRUE(tried.Busy());
+    EXPECT_EQ(TTavikFileUpdateLock::Holder(settings), child);
+  }
+  close(done[1]);
+  close(held[0]);
+  waitpid(child, nullptr, 0);
+  {
+    const TTavikFileUpdateLock tried(settings, TTavikFileUpdateLock::ETry::NOW);
+    EXPECT_FALSE(tried.Busy());
+    EXPECT_FALSE(AnotherProcessMayLock(data));
+    EXPECT_EQ(TTavikFileUpdateLock::Holder(settings), getpid());
+  }
+  EXPECT_TRUE(AnotherProcessMayLock(data));
+
+  // Another thread here holds it; then one lends it to this thread.
+  std::promise<void> taken, finished;
+  std::thread other([&] {
+    const TTavikFileUpdateLock lock(data + "/other.ini");
+    taken.set_value();
+    finished.get_future().wait();
+  });
+  taken.get_future().wait();
+  EXPECT_TRUE(TTavikFileUpdateLock(settings, TTavikFileUpdateLock::ETry::NOW).Busy());
+  finished.set_value();
+  other.join();
+
+  std::promise<void> handed, returned;
+  const std::thread::id self = std::this_thread::get_id();
+  std::thread lender([&] {
+    TTavikFileUpdateLock lock(settings);
+    lock.LendTo(self);
+    handed.set_value();
+    returned.get_future().wait();
+  });
+  handed.get_future().wait();
+  {
+    const TTavikFileUpdateLock again(settings, TTavikFileUpdateLock::ETry::NOW);
+    EXPECT_FALSE(again.Busy());
+    const TTavikFileUpdateLock waited(data + "/other.ini");  // takes it again without a wait
+  }
+  EXPECT_FALSE(AnotherProcessMayLock(data));
+  returned.set_value();
+  lender.join();
+  EXPECT_TRUE(AnotherProcessMayLock(data));
+}
+
 TEST_F(FsTest, CopyRenameDeleteCreate) {
   const std::string a = Root + "a";
   TTavikFile::FileWrite(a, "data");

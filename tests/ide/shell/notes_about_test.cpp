@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -15,6 +19,7 @@
 #include "ide/editor/memo.h"
 #include "ide/shell/form_notes.h"
 #include "ide/shell/settings_writer.h"
+#include "tests/ide/pump_events.h"
 
 namespace {
 
@@ -88,6 +93,102 @@ TEST(SettingsWriter, ADelayedWriteWaitsForTheLastCallsPause) {
   while (writes < 2 && clock.elapsed() < 30000) QApplication::processEvents(QEventLoop::AllEvents, 20);
   EXPECT_EQ(writes, 2);
   RemoveSettingsCollector(&owner);
+  FreeTavikSettings();
+  TavikEnv::DataPath = savedData;
+}
+
+// A process that holds a folder's update lock until Release: as a script
+// does that is stopped while it sets a key.
+class TLockHolder {
+public:
+  explicit TLockHolder(const std::string& Folder) {
+    int held[2];
+    if (pipe(held) != 0 || pipe(FRelease) != 0) return;
+    Pid = fork();
+    if (Pid == 0) {
+      close(held[0]);
+      close(FRelease[1]);
+      const int fd = open(Folder.c_str(), O_RDONLY | O_DIRECTORY);
+      (void)!write(held[1], fd >= 0 && flock(fd, LOCK_EX) == 0 ? "y" : "n", 1);
+      char c;
+      (void)!read(FRelease[0], &c, 1);
+      _exit(0);
+    }
+    close(held[1]);
+    close(FRelease[0]);
+    char answer = 0;
+    Held = read(held[0], &answer, 1) == 1 && answer == 'y';
+    close(held[0]);
+  }
+  ~TLockHolder() { Release(); }
+  void Release() {
+    if (Pid <= 0) return;
+    close(FRelease[1]);
+    waitpid(Pid, nullptr, 0);
+    Pid = 0;
+  }
+  pid_t Pid = 0;
+  bool Held = false;
+
+private:
+  int FRelease[2] = {-1, -1};
+};
+
+bool AnotherProcessMayLock(const std::string& Folder) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const int fd = open(Folder.c_str(), O_RDONLY | O_DIRECTORY);
+    _exit(fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// While another process holds the settings file's lock, writes are owed
+// instead of waited for; once it lets go, the owed write lands once, with
+// the newest value of every key. The IDE's last write gives up on a lock
+// that stays held, writes nothing later, and the lock goes back to the
+// holder's peers once it is free.
+TEST(SettingsWriter, WritesOwedToAnotherProcessLandWithTheNewestValues) {
+  QTemporaryDir data;
+  const std::string folder = data.path().toStdString();
+  const std::string savedData = std::exchange(TavikEnv::DataPath, folder + "/");
+  CreateTavikSettings();
+  const std::string file = TTavikSettings::FileName();
+  const auto stored = [&](const char* Key) { return INIFileRead(file, "General", Key, ""); };
+  TTavikSettings& settings = TavikSettings();
+  {
+    TLockHolder holder(folder);
+    ASSERT_TRUE(holder.Held);
+    settings.General.ToolbarSize->SetValue(int64_t(30));
+    ASSERT_TRUE(WriteTavikSettings());
+    EXPECT_TRUE(TavikSettingsWriteOwed());
+    EXPECT_EQ(TavikSettingsLockHolder(), holder.Pid);
+    settings.General.ToolbarSize->SetValue(int64_t(31));
+    settings.General.Notes->SetValue(std::string("newest"));
+    ASSERT_TRUE(WriteTavikSettings());
+    EXPECT_FALSE(Pump([] { return !TavikSettingsWriteOwed(); }, 200));
+    EXPECT_EQ(stored("ToolbarSize"), "");
+    int landed = 0;
+    OnTavikSettingsWriteDone([&](bool Written, const std::string&) { landed += Written ? 1 : 100; });
+    holder.Release();
+    ASSERT_TRUE(Pump([&] { return landed != 0; }));
+    EXPECT_EQ(landed, 1);
+    EXPECT_FALSE(TavikSettingsWriteOwed());
+    EXPECT_EQ(stored("ToolbarSize"), "31");
+    EXPECT_EQ(BaseDecode(EBaseEncoding::b64, stored("Notes")), "newest");
+  }
+  {
+    TLockHolder holder(folder);
+    ASSERT_TRUE(holder.Held);
+    settings.General.ToolbarSize->SetValue(int64_t(32));
+    FinishTavikSettingsWrites(std::chrono::milliseconds(100));
+    EXPECT_FALSE(TavikSettingsWriteOwed());
+    holder.Release();
+    EXPECT_TRUE(Pump([&] { return AnotherProcessMayLock(folder); }));
+    EXPECT_EQ(stored("ToolbarSize"), "31");
+  }
   FreeTavikSettings();
   TavikEnv::DataPath = savedData;
 }
