@@ -666,6 +666,16 @@ void TTavikFile::RemoveStaleTemporaries(const std::string& fileName) {
   if (const std::string temp = OwnTempFolder(); !temp.empty()) RemoveStaleTempsIn(temp, name, true);
 }
 
+void TTavikFile::RemoveStaleTemporariesIn(const std::string& folder) {
+  DIR* dir = opendir(Native(CheckedPath(folder)).c_str());
+  if (dir == nullptr) return;
+  std::string name;
+  pid_t writer = 0;
+  while (dirent* e = readdir(dir))
+    if (ParseTempName(e->d_name, name, writer) && WriterGone(writer)) UnlinkRegularAt(dir, e->d_name);
+  closedir(dir);
+}
+
 TStringArray TTavikFile::KeptOldContents() {
   TStringArray notices;
   std::set<std::string> named;

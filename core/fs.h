@@ -93,6 +93,11 @@ public:
   // it or in TavikEnv::TempPath when its writer was killed: only names this
   // program makes, and only those whose writing process is gone.
   static void RemoveStaleTemporaries(const std::string& fileName);
+  // The same for every file of a folder (the program's temporary folder,
+  // where copies of old contents are kept, is KeptOldContents's): what
+  // writers that were killed left beside their files, by this program's
+  // names only.
+  static void RemoveStaleTemporariesIn(const std::string& folder);
 
   // Creates the destination folder when missing.
   static bool FileCopy(const std::string& source, const std::string& dest, bool overwriteIfExists = true);
