@@ -25,6 +25,7 @@
 #include "core/digest.h"
 #include "core/env.h"
 #include "core/vartype_string.h"
+#include "tests/folder_lock.h"
 #include "tests/temp_dir.h"
 #include "tests/small_disk.h"
 
@@ -675,18 +676,6 @@ TEST_F(FsTest, ASaveRemovesOnlyTheStaleTemporariesOfItsFile) {
   EXPECT_EQ(TTavikFile::FileRead(Root + "work.tavik"), "saved");
 }
 
-// Whether another process may take the folder's update lock right now.
-bool AnotherProcessMayLock(const std::string& Folder) {
-  const pid_t child = fork();
-  if (child == 0) {
-    const int fd = open(Folder.c_str(), O_RDONLY | O_DIRECTORY);
-    _exit(fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // Updates of files in one folder take turns, across threads and processes;
 // a holder in one folder does not hold up a file of another, and a thread
 // that holds a folder may take it again, for the same file, another file
@@ -752,34 +741,14 @@ TEST_F(FsTest, ATriedUpdateLockNeverWaitsAndALentOneIsTheBorrowers) {
   const std::string settings = data + "/settings.ini";
   EXPECT_EQ(TTavikFileUpdateLock::Holder(settings), 0);
 
-  int held[2], done[2];
-  ASSERT_EQ(pipe(held), 0);
-  ASSERT_EQ(pipe(done), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(held[0]);
-    close(done[1]);
-    const int fd = open(data.c_str(), O_RDONLY | O_DIRECTORY);
-    const bool locked = fd >= 0 && flock(fd, LOCK_EX) == 0;
-    (void)!write(held[1], locked ? "y" : "n", 1);
-    char c;
-    (void)!read(done[0], &c, 1);  // until the parent closes its end
-    _exit(0);
-  }
-  close(held[1]);
-  close(done[0]);
-  char answer = 0;
-  ASSERT_EQ(read(held[0], &answer, 1), 1);
-  ASSERT_EQ(answer, 'y');
+  TFolderLockHolder holder(data);
+  ASSERT_TRUE(holder.Held);
   {
     const TTavikFileUpdateLock tried(settings, TTavikFileUpdateLock::ETry::NOW);
     EXPECT_TRUE(tried.Busy());
-    EXPECT_EQ(TTavikFileUpdateLock::Holder(settings), child);
+    EXPECT_EQ(TTavikFileUpdateLock::Holder(settings), holder.Pid);
   }
-  close(done[1]);
-  close(held[0]);
-  waitpid(child, nullptr, 0);
+  holder.Release();
   {
     const TTavikFileUpdateLock tried(settings, TTavikFileUpdateLock::ETry::NOW);
     EXPECT_FALSE(tried.Busy());

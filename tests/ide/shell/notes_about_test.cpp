@@ -1,8 +1,4 @@
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -19,6 +15,7 @@
 #include "ide/editor/memo.h"
 #include "ide/shell/form_notes.h"
 #include "ide/shell/settings_writer.h"
+#include "tests/folder_lock.h"
 #include "tests/ide/pump_events.h"
 
 namespace {
@@ -97,54 +94,6 @@ TEST(SettingsWriter, ADelayedWriteWaitsForTheLastCallsPause) {
   TavikEnv::DataPath = savedData;
 }
 
-// A process that holds a folder's update lock until Release: as a script
-// does that is stopped while it sets a key.
-class TLockHolder {
-public:
-  explicit TLockHolder(const std::string& Folder) {
-    int held[2];
-    if (pipe(held) != 0 || pipe(FRelease) != 0) return;
-    Pid = fork();
-    if (Pid == 0) {
-      close(held[0]);
-      close(FRelease[1]);
-      const int fd = open(Folder.c_str(), O_RDONLY | O_DIRECTORY);
-      (void)!write(held[1], fd >= 0 && flock(fd, LOCK_EX) == 0 ? "y" : "n", 1);
-      char c;
-      (void)!read(FRelease[0], &c, 1);
-      _exit(0);
-    }
-    close(held[1]);
-    close(FRelease[0]);
-    char answer = 0;
-    Held = read(held[0], &answer, 1) == 1 && answer == 'y';
-    close(held[0]);
-  }
-  ~TLockHolder() { Release(); }
-  void Release() {
-    if (Pid <= 0) return;
-    close(FRelease[1]);
-    waitpid(Pid, nullptr, 0);
-    Pid = 0;
-  }
-  pid_t Pid = 0;
-  bool Held = false;
-
-private:
-  int FRelease[2] = {-1, -1};
-};
-
-bool AnotherProcessMayLock(const std::string& Folder) {
-  const pid_t child = fork();
-  if (child == 0) {
-    const int fd = open(Folder.c_str(), O_RDONLY | O_DIRECTORY);
-    _exit(fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // While another process holds the settings file's lock, writes are owed
 // instead of waited for; once it lets go, the owed write lands once, with
 // the newest value of every key. The IDE's last write gives up on a lock
@@ -159,7 +108,7 @@ TEST(SettingsWriter, WritesOwedToAnotherProcessLandWithTheNewestValues) {
   const auto stored = [&](const char* Key) { return INIFileRead(file, "General", Key, ""); };
   TTavikSettings& settings = TavikSettings();
   {
-    TLockHolder holder(folder);
+    TFolderLockHolder holder(folder);
     ASSERT_TRUE(holder.Held);
     settings.General.ToolbarSize->SetValue(int64_t(30));
     ASSERT_TRUE(WriteTavikSettings());
@@ -180,7 +129,7 @@ TEST(SettingsWriter, WritesOwedToAnotherProcessLandWithTheNewestValues) {
     EXPECT_EQ(BaseDecode(EBaseEncoding::b64, stored("Notes")), "newest");
   }
   {
-    TLockHolder holder(folder);
+    TFolderLockHolder holder(folder);
     ASSERT_TRUE(holder.Held);
     settings.General.ToolbarSize->SetValue(int64_t(32));
     FinishTavikSettingsWrites(std::chrono::milliseconds(100));
