@@ -66,10 +66,8 @@ void WriteWithLentLock(const std::shared_ptr<TLockWait>& Wait) {
   }
   TOwedWrite& owed = Owed();
   if (owed.Wait == Wait) owed.Wait.reset();
-  std::string error;
-  const bool written = !owed.Owed || !TavikSettingsExist() || WriteTavikSettings(error);
+  if (owed.Owed && TavikSettingsExist()) WriteTavikSettings();
   EndWait(*Wait);
-  if (!owed.Owed && owed.Done) std::exchange(owed.Done, nullptr)(written, error);
 }
 
 // A thread waits for the lock (in the system's queue, so a script that sets
@@ -106,22 +104,22 @@ bool WriteTavikSettings(std::string& Error) {
   if (QTimer* delayed = DelayedWrite()) delayed->stop();
   for (const auto& collector : Collectors()) collector.second();
   TOwedWrite& owed = Owed();
-  switch (TavikSettings().TrySave(Error)) {
-    case TTavikSettings::ESave::BUSY:
-      owed.Owed = true;
-      WaitForTheLock();
-      return true;
-    case TTavikSettings::ESave::WRITTEN:
-      owed.Owed = false;
-      LastReported.clear();
-      return true;
-    case TTavikSettings::ESave::FAILED:
-      break;
+  const TTavikSettings::ESave result = TavikSettings().TrySave(Error);
+  if (result == TTavikSettings::ESave::BUSY) {
+    owed.Owed = true;
+    WaitForTheLock();
+    return true;
   }
-  owed.Owed = false;
-  if (Error != LastReported) OutputLine("Settings: %s. Notes and settings are not saved.", Error);
-  LastReported = Error;
-  return false;
+  const bool written = result == TTavikSettings::ESave::WRITTEN;
+  if (written) {
+    LastReported.clear();
+  } else {
+    if (Error != LastReported) OutputLine("Settings: %s. Notes and settings are not saved.", Error);
+    LastReported = Error;
+  }
+  // Whoever's write it was, the one owed is done.
+  if (std::exchange(owed.Owed, false) && owed.Done) std::exchange(owed.Done, nullptr)(written, Error);
+  return written;
 }
 
 bool WriteTavikSettings() {
