@@ -6,11 +6,13 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <condition_variable>
 #include <ctime>
@@ -664,6 +666,16 @@ void TTavikFile::RemoveStaleTemporaries(const std::string& fileName) {
   if (const std::string temp = OwnTempFolder(); !temp.empty()) RemoveStaleTempsIn(temp, name, true);
 }
 
+void TTavikFile::RemoveStaleTemporariesIn(const std::string& folder) {
+  DIR* dir = opendir(Native(CheckedPath(folder)).c_str());
+  if (dir == nullptr) return;
+  std::string name;
+  pid_t writer = 0;
+  while (dirent* e = readdir(dir))
+    if (ParseTempName(e->d_name, name, writer) && WriterGone(writer)) UnlinkRegularAt(dir, e->d_name);
+  closedir(dir);
+}
+
 TStringArray TTavikFile::KeptOldContents() {
   TStringArray notices;
   std::set<std::string> named;
@@ -887,32 +899,63 @@ struct THeldFolder {
   int Depth = 0;
   int Fd = -1;
 };
-std::mutex HeldFoldersLock;
-std::condition_variable FolderFreed;
-std::map<std::pair<dev_t, ino_t>, THeldFolder> HeldFolders;
+// Never destroyed: a thread that waits for another process may get the lock
+// while the process ends, and still gives it back.
+struct THeldFolders {
+  std::mutex Lock;
+  std::condition_variable Freed;
+  std::map<std::pair<dev_t, ino_t>, THeldFolder> Folders;
+};
+THeldFolders& Held() {
+  static THeldFolders* held = new THeldFolders;
+  return *held;
+}
 
 }  // namespace
 
 TTavikFileUpdateLock::TTavikFileUpdateLock(const std::string& fileName, const std::function<void()>& OnWait) {
+  Take(fileName, true, OnWait);
+}
+
+TTavikFileUpdateLock::TTavikFileUpdateLock(const std::string& fileName, ETry) { Take(fileName, false, nullptr); }
+
+void TTavikFileUpdateLock::Take(const std::string& fileName, bool Wait, const std::function<void()>& OnWait) {
   const std::string folder = TTavikPath::PathExtractDir(TTavikPath::PathNormalize(fileName));
   TFd fd(open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   struct stat st {};
   // Without the folder there is nothing to write into; the update fails on its own.
   if (fd.Get() < 0 || fstat(fd.Get(), &st) != 0) return;
   FFolder = {st.st_dev, st.st_ino};
-  FHolds = true;
-  std::unique_lock lock(HeldFoldersLock);
+  THeldFolders& held = Held();
+  std::unique_lock lock(held.Lock);
   const std::thread::id self = std::this_thread::get_id();
-  if (auto held = HeldFolders.find(FFolder); held != HeldFolders.end() && held->second.Owner == self) {
-    held->second.Depth++;
-    return;
+  if (auto taken = held.Folders.find(FFolder); taken != held.Folders.end()) {
+    if (taken->second.Owner == self) {
+      taken->second.Depth++;
+      FHolds = true;
+      return;
+    }
+    if (!Wait) {
+      FBusy = true;
+      return;
+    }
   }
-  FolderFreed.wait(lock, [&] { return HeldFolders.count(FFolder) == 0; });
-  HeldFolders[FFolder] = {self, 1, fd.Get()};
+  held.Freed.wait(lock, [&] { return held.Folders.count(FFolder) == 0; });
+  held.Folders[FFolder] = {self, 1, fd.Get()};
+  FHolds = true;
   lock.unlock();
   // Other processes: only the first holder here waits for them.
-  if (flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EWOULDBLOCK && OnWait) OnWait();
+  if (flock(fd.Get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    if (!Wait) {
+      // Given back as it was never taken; the descriptor closes with fd.
+      lock.lock();
+      held.Folders.erase(FFolder);
+      held.Freed.notify_all();
+      FHolds = false;
+      FBusy = true;
+      return;
+    }
+    if (OnWait) OnWait();
     while (flock(fd.Get(), LOCK_EX) != 0 && errno == EINTR) {
     }
   }
@@ -921,12 +964,46 @@ TTavikFileUpdateLock::TTavikFileUpdateLock(const std::string& fileName, const st
 
 TTavikFileUpdateLock::~TTavikFileUpdateLock() {
   if (!FHolds) return;
-  const std::lock_guard lock(HeldFoldersLock);
-  auto held = HeldFolders.find(FFolder);
-  if (--held->second.Depth > 0) return;
-  close(held->second.Fd);
-  HeldFolders.erase(held);
-  FolderFreed.notify_all();
+  THeldFolders& held = Held();
+  const std::lock_guard lock(held.Lock);
+  auto taken = held.Folders.find(FFolder);
+  if (--taken->second.Depth > 0) return;
+  close(taken->second.Fd);
+  held.Folders.erase(taken);
+  held.Freed.notify_all();
+}
+
+void TTavikFileUpdateLock::LendTo(std::thread::id Thread) {
+  if (!FHolds) return;
+  THeldFolders& held = Held();
+  const std::lock_guard lock(held.Lock);
+  held.Folders[FFolder].Owner = Thread;
+}
+
+pid_t TTavikFileUpdateLock::Holder(const std::string& fileName) {
+  struct stat st {};
+  if (stat(TTavikPath::PathExtractDir(TTavikPath::PathNormalize(fileName)).c_str(), &st) != 0) return 0;
+  // The system's table of locks: "1: FLOCK  ADVISORY  WRITE <pid> <maj>:<min>:<inode> 0 EOF"
+  // for a holder; a waiter's line has "->" before FLOCK.
+  char file[64];
+  std::snprintf(file, sizeof(file), " %02x:%02x:%llu ", major(st.st_dev), minor(st.st_dev),
+                static_cast<unsigned long long>(st.st_ino));
+  std::string line;
+  FILE* locks = fopen("/proc/locks", "re");
+  if (locks == nullptr) return 0;
+  pid_t holder = 0;
+  char buffer[256];
+  while (holder == 0 && fgets(buffer, sizeof(buffer), locks) != nullptr) {
+    line = buffer;
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    const size_t at = line.find(file);
+    if (at == std::string::npos || line.find("->") != std::string::npos || line.find(" FLOCK ") == std::string::npos)
+      continue;
+    const size_t pidStart = line.find_last_of(' ', at - 1);
+    if (pidStart != std::string::npos) holder = std::atoi(line.c_str() + pidStart + 1);
+  }
+  fclose(locks);
+  return holder;
 }
 
 bool TTavikFile::FileCopy(const std::string& source, const std::string& dest, bool overwriteIfExists) {

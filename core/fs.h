@@ -16,6 +16,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include "core/base.h"
@@ -92,6 +93,11 @@ public:
   // it or in TavikEnv::TempPath when its writer was killed: only names this
   // program makes, and only those whose writing process is gone.
   static void RemoveStaleTemporaries(const std::string& fileName);
+  // The same for every file of a folder (the program's temporary folder,
+  // where copies of old contents are kept, is KeptOldContents's): what
+  // writers that were killed left beside their files, by this program's
+  // names only.
+  static void RemoveStaleTemporariesIn(const std::string& folder);
 
   // Creates the destination folder when missing.
   static bool FileCopy(const std::string& source, const std::string& dest, bool overwriteIfExists = true);
@@ -177,13 +183,33 @@ private:
 class TTavikFileUpdateLock {
 public:
   explicit TTavikFileUpdateLock(const std::string& fileName, const std::function<void()>& OnWait = nullptr);
+  // Takes it only when that needs no wait: Busy() when another thread or
+  // process holds it, and then nothing is held. A thread that must never
+  // wait (the GUI's) tries, and leaves the waiting to another thread.
+  enum class ETry : uint8_t { NOW };
+  TTavikFileUpdateLock(const std::string& fileName, ETry);
   ~TTavikFileUpdateLock();
   TTavikFileUpdateLock(const TTavikFileUpdateLock&) = delete;
   TTavikFileUpdateLock& operator=(const TTavikFileUpdateLock&) = delete;
 
+  bool Busy() const { return FBusy; }
+  // Hands the hold to another thread: from now on that thread takes it again
+  // as its own (and so never waits for it), the lending thread no more. The
+  // lender still ends it, after the borrower's holders have ended. So the
+  // thread that waited for other processes lets the one that must not wait
+  // do the update.
+  void LendTo(std::thread::id Thread);
+  // The process that holds the lock of the file's folder as the system
+  // lists it, 0 when none does or it cannot be told; for saying why an
+  // update waits.
+  static pid_t Holder(const std::string& fileName);
+
 private:
+  void Take(const std::string& fileName, bool Wait, const std::function<void()>& OnWait);
+
   std::pair<dev_t, ino_t> FFolder{};
   bool FHolds = false;
+  bool FBusy = false;
 };
 
 // Raises "Invalid path" for a path that is empty or holds a NUL; returns it

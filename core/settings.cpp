@@ -302,13 +302,26 @@ void TTavikSettings::Load() {
   }
 }
 
+bool TTavikSettings::Refused(std::string& Error) const {
+  if (KeepFile) Error = "settings are not saved this session (the notice at start said why)";
+  return KeepFile;
+}
+
 bool TTavikSettings::Save(std::string& Error) {
-  if (KeepFile) {
-    Error = "settings are not saved this session (the notice at start said why)";
-    return false;
-  }
+  if (Refused(Error)) return false;
+  const TTavikFileUpdateLock lock(FileName());
+  return Write(Error);
+}
+
+TTavikSettings::ESave TTavikSettings::TrySave(std::string& Error) {
+  if (Refused(Error)) return ESave::FAILED;
+  const TTavikFileUpdateLock lock(FileName(), TTavikFileUpdateLock::ETry::NOW);
+  if (lock.Busy()) return ESave::BUSY;
+  return Write(Error) ? ESave::WRITTEN : ESave::FAILED;
+}
+
+bool TTavikSettings::Write(std::string& Error) {
   try {
-    const TTavikFileUpdateLock lock(FileName());
     TTavikIniFile ini(FileName(), true);
     if (!ini.Readable()) RaiseTavikException("Cannot read \"%s\"", FileName());
     MergeNotes(ini);

@@ -254,6 +254,10 @@ public:
   // since this one read them are kept: when both changed them, this
   // instance's text follows the stored one under a line with the time.
   bool Save(std::string& Error);
+  // Save without waiting for the file's lock: BUSY, and nothing written,
+  // while another thread or process holds it.
+  enum class ESave : uint8_t { WRITTEN, FAILED, BUSY };
+  ESave TrySave(std::string& Error);
 
   // Adds the handler and returns the guard that removes it again; the
   // owning object keeps the guard. With callNow the handler runs at once.
@@ -288,6 +292,10 @@ private:
   void SetRanges();
   void SetAside(const std::string& what);
   void MergeNotes(const TTavikIniFile& ini);
+  // True, with the reason, when this session saves nothing.
+  bool Refused(std::string& Error) const;
+  // Save's work, with the file's lock held.
+  bool Write(std::string& Error);
 
   std::vector<std::unique_ptr<TTavikSetting>> Settings;
   // The file could not be moved aside: saving would destroy it.

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDockWidget>
+#include <QEventLoop>
 #include <QMenu>
 #include <QPainter>
 #include <QStatusBar>
@@ -16,8 +17,10 @@
 #include <algorithm>
 #include <charconv>
 
+#include "core/env.h"
 #include "core/fs.h"
 #include "core/initializations.h"
+#include "core/processes.h"
 #include "core/settings.h"
 #include "core/vartype_string.h"
 #include "host/commandline.h"
@@ -251,7 +254,7 @@ TTavikMainForm::~TTavikMainForm() {
   }
   RemoveSettingsCollector(this);
   StoreRecentFiles();
-  WriteTavikSettings();
+  FinishTavikSettingsWrites();
   FEvents.clear();
   FSettings.clear();
   TavikMainForm = nullptr;
@@ -654,9 +657,66 @@ void TTavikMainForm::GotoLine() {
   if (TTavikScriptTab* tab = TavikCurrentScriptTab()) tab->GotoLine(line);
 }
 
+namespace {
+
+// A script that sets its keys in a loop holds the lock for moments only:
+// a quit waits that long without a word before it says why it waits.
+constexpr std::chrono::milliseconds QUIET_SETTINGS_WAIT{500};
+
+std::string SettingsWaitMessage() {
+  const std::string folder = TTavikPath::PathExcludeTrailingSep(TavikEnv::DataPath);
+  const pid_t holder = TavikSettingsLockHolder();
+  std::string message = "Tavik closes once it has saved its settings. ";
+  if (holder > 0)
+    message += Format("Process %d holds the lock of the data folder \"%s\", as a script of this Tavik folder does while it sets a setting.",
+                      holder, folder);
+  else
+    message += Format("Another process holds the lock of the data folder \"%s\", as a script of this Tavik folder does while it sets a setting.",
+                      folder);
+  TProcessStat stat;
+  if (holder > 0 && ReadProcessStat(holder, stat) && (stat.State == 'T' || stat.State == 't'))
+    message += Format("\n\nThat process is stopped: continue it (fg in its terminal, or kill -CONT %d) or end it.", holder);
+  return message + "\n\nCancel keeps Tavik open; its settings are then saved once the lock is free.";
+}
+
+}  // namespace
+
+bool TTavikMainForm::OwedSettingsWritten(std::string& Error) {
+  bool written = false;
+  const auto done = [&](bool Written, const std::string& Reason) {
+    written = Written;
+    Error = Reason;
+  };
+  {
+    // The window goes on answering meanwhile; keys and clicks wait.
+    QEventLoop moment;
+    OnTavikSettingsWriteDone([&](bool Written, const std::string& Reason) {
+      done(Written, Reason);
+      moment.quit();
+    });
+    QTimer::singleShot(QUIET_SETTINGS_WAIT, &moment, &QEventLoop::quit);
+    moment.exec(QEventLoop::ExcludeUserInputEvents);
+    OnTavikSettingsWriteDone(nullptr);
+  }
+  if (TavikSettingsWriteOwed()) {
+    TTavikDialog dialog(ETavikDialogIcon::WARNING, DialogButton(ETavikDialogButton::CANCEL),
+                        "Tavik is waiting to save its settings", SettingsWaitMessage());
+    dialog.setObjectName("TavikSettingsWaitDialog");
+    OnTavikSettingsWriteDone([&](bool Written, const std::string& Reason) {
+      done(Written, Reason);
+      dialog.accept();
+    });
+    dialog.exec();
+    OnTavikSettingsWriteDone(nullptr);
+  }
+  return written;
+}
+
 bool TTavikMainForm::SettingsWrittenOrLetGo() {
   std::string error;
-  if (WriteTavikSettings(error)) return true;
+  if (WriteTavikSettings(error) && (!TavikSettingsWriteOwed() || OwedSettingsWritten(error))) return true;
+  // Cancelled while it waits: the write stays owed and lands later.
+  if (TavikSettingsWriteOwed()) return false;
   return TavikDialog(ETavikDialogIcon::WARNING,
                      DialogButton(ETavikDialogButton::YES) | DialogButton(ETavikDialogButton::CANCEL), "Tavik",
                      "Tavik cannot save its settings: " + error +

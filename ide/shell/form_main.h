@@ -73,6 +73,10 @@ private:
   // Writes the settings; when that fails, asks whether to close without
   // them. False when the user keeps the IDE open.
   bool SettingsWrittenOrLetGo();
+  // Waits for a write owed to another process's lock, saying why once the
+  // wait lasts; false with the reason when it failed, false when the user
+  // cancelled the wait (the write is still owed then).
+  bool OwedSettingsWritten(std::string& Error);
   void HandleCommandLine();
   void GotoLine();
 

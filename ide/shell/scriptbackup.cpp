@@ -64,6 +64,12 @@ TTavikScriptBackup::TTavikScriptBackup() {
          else if (TavikSettings().ScriptBackup.Enabled->AsBoolean()) Timer->start();
        }},
       true);
+  // What passes killed mid-way left beside the archives (libzip's file and
+  // ours), cleared off the GUI thread. A pass may run meanwhile: the
+  // temporaries of this process are never taken for stale.
+  FSweeper = std::thread([folder = TavikEnv::BackupsPath] {
+    if (!folder.empty()) TTavikFile::RemoveStaleTemporariesIn(folder);
+  });
 }
 
 TTavikScriptBackup::~TTavikScriptBackup() {
@@ -95,6 +101,7 @@ bool TTavikScriptBackup::StartPass(std::vector<TScriptSnapshot> Snapshot) {
 
 void TTavikScriptBackup::WaitForPass() {
   if (FWorker.joinable()) FWorker.join();
+  if (FSweeper.joinable()) FSweeper.join();
 }
 
 bool TTavikScriptBackup::BackupScript(const std::string& Archive, const std::string& Script) {

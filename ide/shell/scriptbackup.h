@@ -20,6 +20,8 @@ struct TScriptSnapshot {
 
 class TTavikScriptBackup {
 public:
+  // Also removes, on the worker, the temporaries that passes killed mid-way
+  // left in the Backups folder.
   TTavikScriptBackup();
   ~TTavikScriptBackup();
 
@@ -28,7 +30,8 @@ public:
   void DoTimer();
   // Starts a pass over Snapshot on the worker; false when one still runs.
   bool StartPass(std::vector<TScriptSnapshot> Snapshot);
-  // Waits for the running pass, if any.
+  // Waits for the running pass, if any, and for the removal of what killed
+  // passes left.
   void WaitForPass();
 
   // One pass, on the calling thread: each text goes into Folder/<Title>.zip.
@@ -42,7 +45,7 @@ public:
 
 private:
   std::unique_ptr<TManagedTavikSetting> FEnabledHandler, FIntervalHandler;
-  std::thread FWorker;
+  std::thread FWorker, FSweeper;
   std::atomic<bool> FRunning{false};
 };
 

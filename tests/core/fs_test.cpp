@@ -25,6 +25,7 @@
 #include "core/digest.h"
 #include "core/env.h"
 #include "core/vartype_string.h"
+#include "tests/folder_lock.h"
 #include "tests/temp_dir.h"
 #include "tests/small_disk.h"
 
@@ -675,18 +676,6 @@ TEST_F(FsTest, ASaveRemovesOnlyTheStaleTemporariesOfItsFile) {
   EXPECT_EQ(TTavikFile::FileRead(Root + "work.tavik"), "saved");
 }
 
-// Whether another process may take the folder's update lock right now.
-bool AnotherProcessMayLock(const std::string& Folder) {
-  const pid_t child = fork();
-  if (child == 0) {
-    const int fd = open(Folder.c_str(), O_RDONLY | O_DIRECTORY);
-    _exit(fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // Updates of files in one folder take turns, across threads and processes;
 // a holder in one folder does not hold up a file of another, and a thread
 // that holds a folder may take it again, for the same file, another file
@@ -740,6 +729,64 @@ TEST_F(FsTest, FileUpdateLocksHoldTheirFolderOnly) {
   for (int t = 0; t < 4; t++) threads.emplace_back(count);
   for (std::thread& t : threads) t.join();
   EXPECT_EQ(TTavikFile::FileRead(counter), "200");
+}
+
+// A thread that must not wait tries the lock: another process or another
+// thread holding the folder makes the try busy and it holds nothing; the
+// lock's holder is told. A lock one thread waited for and lent to another
+// is that one's to take again, and goes when the lender ends it.
+TEST_F(FsTest, ATriedUpdateLockNeverWaitsAndALentOneIsTheBorrowers) {
+  const std::string data = Root + "Data";
+  std::filesystem::create_directories(data);
+  const std::string settings = data + "/settings.ini";
+  EXPECT_EQ(TTavikFileUpdateLock::Holder(settings), 0);
+
+  TFolderLockHolder holder(data);
+  ASSERT_TRUE(holder.Held);
+  {
+    const TTavikFileUpdateLock tried(settings, TTavikFileUpdateLock::ETry::NOW);
+    EXPECT_TRUE(tried.Busy());
+    EXPECT_EQ(TTavikFileUpdateLock::Holder(settings), holder.Pid);
+  }
+  holder.Release();
+  {
+    const TTavikFileUpdateLock tried(settings, TTavikFileUpdateLock::ETry::NOW);
+    EXPECT_FALSE(tried.Busy());
+    EXPECT_FALSE(AnotherProcessMayLock(data));
+    EXPECT_EQ(TTavikFileUpdateLock::Holder(settings), getpid());
+  }
+  EXPECT_TRUE(AnotherProcessMayLock(data));
+
+  // Another thread here holds it; then one lends it to this thread.
+  std::promise<void> taken, finished;
+  std::thread other([&] {
+    const TTavikFileUpdateLock lock(data + "/other.ini");
+    taken.set_value();
+    finished.get_future().wait();
+  });
+  taken.get_future().wait();
+  EXPECT_TRUE(TTavikFileUpdateLock(settings, TTavikFileUpdateLock::ETry::NOW).Busy());
+  finished.set_value();
+  other.join();
+
+  std::promise<void> handed, returned;
+  const std::thread::id self = std::this_thread::get_id();
+  std::thread lender([&] {
+    TTavikFileUpdateLock lock(settings);
+    lock.LendTo(self);
+    handed.set_value();
+    returned.get_future().wait();
+  });
+  handed.get_future().wait();
+  {
+    const TTavikFileUpdateLock again(settings, TTavikFileUpdateLock::ETry::NOW);
+    EXPECT_FALSE(again.Busy());
+    const TTavikFileUpdateLock waited(data + "/other.ini");  // takes it again without a wait
+  }
+  EXPECT_FALSE(AnotherProcessMayLock(data));
+  returned.set_value();
+  lender.join();
+  EXPECT_TRUE(AnotherProcessMayLock(data));
 }
 
 TEST_F(FsTest, CopyRenameDeleteCreate) {

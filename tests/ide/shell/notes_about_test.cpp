@@ -15,6 +15,8 @@
 #include "ide/editor/memo.h"
 #include "ide/shell/form_notes.h"
 #include "ide/shell/settings_writer.h"
+#include "tests/folder_lock.h"
+#include "tests/ide/pump_events.h"
 
 namespace {
 
@@ -88,6 +90,54 @@ TEST(SettingsWriter, ADelayedWriteWaitsForTheLastCallsPause) {
   while (writes < 2 && clock.elapsed() < 30000) QApplication::processEvents(QEventLoop::AllEvents, 20);
   EXPECT_EQ(writes, 2);
   RemoveSettingsCollector(&owner);
+  FreeTavikSettings();
+  TavikEnv::DataPath = savedData;
+}
+
+// While another process holds the settings file's lock, writes are owed
+// instead of waited for; once it lets go, the owed write lands once, with
+// the newest value of every key. The IDE's last write gives up on a lock
+// that stays held, writes nothing later, and the lock goes back to the
+// holder's peers once it is free.
+TEST(SettingsWriter, WritesOwedToAnotherProcessLandWithTheNewestValues) {
+  QTemporaryDir data;
+  const std::string folder = data.path().toStdString();
+  const std::string savedData = std::exchange(TavikEnv::DataPath, folder + "/");
+  CreateTavikSettings();
+  const std::string file = TTavikSettings::FileName();
+  const auto stored = [&](const char* Key) { return INIFileRead(file, "General", Key, ""); };
+  TTavikSettings& settings = TavikSettings();
+  {
+    TFolderLockHolder holder(folder);
+    ASSERT_TRUE(holder.Held);
+    settings.General.ToolbarSize->SetValue(int64_t(30));
+    ASSERT_TRUE(WriteTavikSettings());
+    EXPECT_TRUE(TavikSettingsWriteOwed());
+    EXPECT_EQ(TavikSettingsLockHolder(), holder.Pid);
+    settings.General.ToolbarSize->SetValue(int64_t(31));
+    settings.General.Notes->SetValue(std::string("newest"));
+    ASSERT_TRUE(WriteTavikSettings());
+    EXPECT_FALSE(Pump([] { return !TavikSettingsWriteOwed(); }, 200));
+    EXPECT_EQ(stored("ToolbarSize"), "");
+    int landed = 0;
+    OnTavikSettingsWriteDone([&](bool Written, const std::string&) { landed += Written ? 1 : 100; });
+    holder.Release();
+    ASSERT_TRUE(Pump([&] { return landed != 0; }));
+    EXPECT_EQ(landed, 1);
+    EXPECT_FALSE(TavikSettingsWriteOwed());
+    EXPECT_EQ(stored("ToolbarSize"), "31");
+    EXPECT_EQ(BaseDecode(EBaseEncoding::b64, stored("Notes")), "newest");
+  }
+  {
+    TFolderLockHolder holder(folder);
+    ASSERT_TRUE(holder.Held);
+    settings.General.ToolbarSize->SetValue(int64_t(32));
+    FinishTavikSettingsWrites(std::chrono::milliseconds(100));
+    EXPECT_FALSE(TavikSettingsWriteOwed());
+    holder.Release();
+    EXPECT_TRUE(Pump([&] { return AnotherProcessMayLock(folder); }));
+    EXPECT_EQ(stored("ToolbarSize"), "31");
+  }
   FreeTavikSettings();
   TavikEnv::DataPath = savedData;
 }

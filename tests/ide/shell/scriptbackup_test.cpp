@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -21,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <thread>
 
 #include "core/digest.h"
 #include "core/env.h"
@@ -217,6 +219,76 @@ TEST_F(Backups, TwoProcessesAppendingToOneArchiveKeepEveryCopy) {
     for (int i = 0; i < COPIES; i++) expected.push_back(std::string(who) + " " + std::to_string(i));
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(texts, expected);
+}
+
+// A pass killed while it writes leaves two temporaries beside the archive
+// (ours, and the archive library's made from it); the next start removes
+// them, and nothing else: no file of the user's that looks alike, no
+// temporary of a writer that still runs, no folder or link by such a name.
+TEST_F(Backups, TheNextStartRemovesWhatAKilledPassLeft) {
+  const std::string folder = Folder.path().toStdString();
+  const auto temporaries = [&] {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      if (entry.path().filename().string().starts_with(".big.zip.tavik-tmp-")) found.push_back(entry.path().string());
+    return found;
+  };
+  pid_t child = 0;
+  for (int attempt = 0; attempt < 5 && temporaries().size() != 2; attempt++) {
+    child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // Bytes that do not pack, so that the library writes for a while.
+      std::string big(size_t(48) << 20, '\0');
+      uint64_t x = 88172645463325252ull;
+      for (char& c : big) {
+        x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+        c = char(x);
+      }
+      TTavikScriptBackup::Backup({{"big", big}}, folder);
+      _exit(0);
+    }
+    // Stopped once both are there, and then killed.
+    bool caught = false;
+    while (!caught && waitpid(child, nullptr, WNOHANG) == 0) {
+      if (temporaries().size() < 2) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        continue;
+      }
+      kill(child, SIGSTOP);
+      caught = temporaries().size() == 2;
+      if (!caught) kill(child, SIGCONT);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+  }
+  ASSERT_EQ(temporaries().size(), 2u);
+  const std::string gone = std::to_string(child);
+  const std::string kept[] = {
+      "big.zip.tmp",
+      ".big.zip.tavik-tmp-1-5",  // its writer runs
+      ".notes.txt.tavik-tmp-",
+      "mine.zip",
+  };
+  for (const std::string& name : kept) ASSERT_TRUE(TTavikFile::FileWrite(folder + "/" + name, "mine"));
+  std::filesystem::create_directory(folder + "/.dir.zip.tavik-tmp-" + gone + "-1");
+  std::filesystem::create_symlink("mine.zip", folder + "/.link.zip.tavik-tmp-" + gone + "-2");
+
+  CreateTavikSettings();
+  const std::string saved = TavikEnv::BackupsPath;
+  TavikEnv::BackupsPath = folder;
+  {
+    TTavikScriptBackup backup;
+    backup.WaitForPass();
+  }
+  TavikEnv::BackupsPath = saved;
+  FreeTavikSettings();
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{".big.zip.tavik-tmp-1-5", ".dir.zip.tavik-tmp-" + gone + "-1",
+                                            ".link.zip.tavik-tmp-" + gone + "-2", ".notes.txt.tavik-tmp-",
+                                            "big.zip.tmp", "mine.zip"}));
 }
 
 TEST_F(Backups, TheTimerFollowsTheSettings) {

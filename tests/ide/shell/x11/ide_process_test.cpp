@@ -2,6 +2,7 @@
 // library in a program folder of their own (settings land in its Data
 // folder), keys typed with xdotool, the screen read back from the display.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -29,6 +30,9 @@
 // Last: Xlib's macros would clash with the names above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace {
 
@@ -79,6 +83,67 @@ private:
 };
 
 bool IsDesktop(const TPixel& P) { return P.R == 0 && P.G == 0 && P.B == 0; }
+
+// Whether the window's program answers a ping (_NET_WM_PING) within the
+// time: Qt answers it on its GUI thread, so a thread that waits for a lock
+// answers none.
+bool AnswersPing(const std::string& Id, int TimeoutMs) {
+  Display* d = XOpenDisplay(nullptr);
+  if (d == nullptr) return false;
+  static long stamp = 1000;
+  const long mine = ++stamp;
+  const ::Window w = std::stoul(Id), root = DefaultRootWindow(d);
+  const Atom ping = XInternAtom(d, "_NET_WM_PING", False);
+  // Qt sends its answer to the clients that hear the root window itself.
+  XSelectInput(d, root, StructureNotifyMask);
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = long(ping);
+  e.xclient.data.l[1] = mine;
+  e.xclient.data.l[2] = long(w);
+  XSendEvent(d, w, False, NoEventMask, &e);
+  XFlush(d);
+  bool answered = false;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
+  while (!answered && std::chrono::steady_clock::now() < end) {
+    if (XPending(d) == 0) {
+      pollfd wait{ConnectionNumber(d), POLLIN, 0};
+      poll(&wait, 1, 50);
+      continue;
+    }
+    XEvent got;
+    XNextEvent(d, &got);
+    answered = got.type == ClientMessage && Atom(got.xclient.data.l[0]) == ping && got.xclient.data.l[1] == mine;
+  }
+  XCloseDisplay(d);
+  return answered;
+}
+
+// The processes that hold or wait for the lock of a folder, as the
+// system's table of locks lists them.
+struct TFolderLocks {
+  std::vector<pid_t> Holders, Waiters;
+};
+TFolderLocks FolderLocks(const std::filesystem::path& Folder) {
+  TFolderLocks locks;
+  struct stat st {};
+  if (stat(Folder.c_str(), &st) != 0) return locks;
+  char inode[64];
+  std::snprintf(inode, sizeof(inode), " %02x:%02x:%llu ", major(st.st_dev), minor(st.st_dev),
+                static_cast<unsigned long long>(st.st_ino));
+  std::ifstream table("/proc/locks");
+  for (std::string line; std::getline(table, line);) {
+    line += ' ';
+    const size_t at = line.find(inode);
+    if (at == std::string::npos || line.find(" FLOCK ") == std::string::npos) continue;
+    const pid_t pid = std::atoi(line.c_str() + line.find_last_of(' ', at - 1) + 1);
+    (line.find("->") != std::string::npos ? locks.Waiters : locks.Holders).push_back(pid);
+  }
+  return locks;
+}
 
 // The text lines drawn in a screen rectangle: for each run of rows holding
 // pixels other than the rectangle's most common colour (its background),
@@ -754,6 +819,80 @@ TEST_F(IDEProcess, KilledItKeepsTheNotesAndRecentFilesOfTheSession) {
   Stop();
   EXPECT_EQ(stored("Notes"), "kept notes");
   EXPECT_EQ(stored("RecentFiles"), script.string() + "\n");
+}
+
+// A script of the same Tavik folder sets its keys in a loop and is stopped
+// (Ctrl+Z) while it holds the data folder's lock. The IDE opens a file and
+// owes the write of its recent files: the window goes on answering, and
+// the write lands once the script goes on. A quit meanwhile says why it
+// waits; Cancel keeps the IDE, and a quit that waits ends once the script
+// lets go.
+TEST_F(IDEProcess, AScriptStoppedWithTheSettingsLockKeepsTheWindowAnswering) {
+  const fs::path data = Folder / "Data", settings = data / "settings.ini";
+  const fs::path setter = Folder / "setter.tavik", opened = Folder / "opened.tavik";
+  std::ofstream(setter) << "var I: Int32;\nbegin\n  while True do\n  begin\n"
+                           "    SetSetting('Script', 'Count', IntToStr(I));\n    Inc(I);\n  end;\nend.\n";
+  std::ofstream(opened) << "begin\nend.\n";
+  std::string tavik = (Folder / "tavik").string(), silent = "--silent", run = "--run", file = setter.string();
+  char* argv[] = {tavik.data(), silent.data(), run.data(), file.data(), nullptr};
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+  pid_t script = 0;
+  ASSERT_EQ(posix_spawn(&script, argv[0], &quiet, nullptr, argv, environ), 0);
+  posix_spawn_file_actions_destroy(&quiet);
+  struct TEnd {
+    pid_t Pid;
+    ~TEnd() {
+      kill(Pid, SIGKILL);
+      waitpid(Pid, nullptr, 0);
+    }
+  } end{script};
+  ASSERT_TRUE(WaitUntil([&] { return INIFileRead(settings.string(), "Scripts.Script", "Count", "") != ""; }, 30000));
+  // Stopped at a moment it holds the lock: tried again until it is one.
+  const auto stopHolding = [&] {
+    for (int i = 0; i < 1000; i++) {
+      kill(script, SIGSTOP);
+      WaitUntil([&] { return RunTool("ps -o stat= -p " + std::to_string(script)).starts_with("T"); }, 10000);
+      if (FolderLocks(data).Holders == std::vector<pid_t>{script}) return true;
+      kill(script, SIGCONT);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  };
+  ASSERT_TRUE(stopHolding());
+
+  Start({opened.string()});
+  // The write, a second after the file opened, waits in the system's queue.
+  ASSERT_TRUE(WaitUntil([&] { return FolderLocks(data).Waiters == std::vector<pid_t>{Pid}; }, 30000));
+  EXPECT_TRUE(AnswersPing(Window, 20000)) << "the window waits for the lock";
+  const auto recent = [&] {
+    return BaseDecode(EBaseEncoding::b64, INIFileRead(settings.string(), "General", "RecentFiles", ""));
+  };
+  EXPECT_EQ(recent(), "");
+  kill(script, SIGCONT);
+  EXPECT_TRUE(WaitUntil([&] { return recent() == opened.string() + "\n"; }, 30000)) << recent();
+
+  // A quit while it is held: the question says why the IDE waits.
+  const std::string waiting = "Tavik is waiting to save its settings";
+  ASSERT_TRUE(stopHolding());
+  Keys("ctrl+q");
+  std::string dialog;
+  ASSERT_TRUE(WaitUntil([&] { return !(dialog = WindowNamed(waiting)).empty(); }, 30000));
+  EXPECT_TRUE(AnswersPing(Window, 20000));
+  RunTool("xdotool windowactivate --sync " + dialog + " key Escape");
+  EXPECT_TRUE(WaitUntil([&] { return WindowNamed(waiting).empty(); }, 20000));
+  EXPECT_TRUE(Alive());
+  EXPECT_TRUE(AnswersPing(Window, 20000));
+
+  // Once the script goes on, the waiting quit ends the IDE with its settings.
+  Keys("ctrl+q");
+  ASSERT_TRUE(WaitUntil([&] { return !WindowNamed(waiting).empty(); }, 30000));
+  kill(script, SIGCONT);
+  EXPECT_EQ(WaitExit(), 0);
+  EXPECT_NE(INIFileRead(settings.string(), "General", "Layout", ""), "");
+  EXPECT_EQ(recent(), opened.string() + "\n");
+  EXPECT_NE(INIFileRead(settings.string(), "Scripts.Script", "Count", ""), "");
 }
 
 // --- editing: the changed-on-disk question, the search boxes' own keys,
