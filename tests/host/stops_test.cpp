@@ -202,8 +202,8 @@ TEST(Stops, AStopEndsATreeThatGrowsInDepth) {
   TScriptDir dir;
   const std::string script = dir.Add(
       "chain.tavik",
-      WaitsFor(R"(export n=0 C='trap "" TERM; n=$((n+1)); if [ $n -lt 3000 ]; then sh -c "$C" & fi; wait'; )"
-               R"(echo started; exec sh -c "$C")"));
+      WaitsFor(R"(f() { n=$((n+1)); if [ $n -lt 3000 ]; then (f) & fi; wait; }; trap "" TERM; n=0; )"
+               R"(echo started; f)"));
   for (int round = 0; round < 3; ++round) {
     std::chrono::steady_clock::time_point stopped;
     TTavikRun run = RunStopped({"--run", script}, "started\n", [&](pid_t pid, int) {
