@@ -54,12 +54,6 @@ struct TChildState {
   bool KeeperGone = false;
 };
 
-int32_t ExitCodeOf(int Status) {
-  if (WIFEXITED(Status)) return WEXITSTATUS(Status);
-  if (WIFSIGNALED(Status)) return 128 + WTERMSIG(Status);
-  return 0;
-}
-
 // Every child gets a thread that waits for its end and reaps it. The wait
 // leaves the child a zombie until the reaper holds the state's lock, so a
 // kill under that lock never reaches a recycled process id.

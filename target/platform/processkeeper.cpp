@@ -52,12 +52,6 @@ int64_t NowMs() {
   return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-int32_t ExitCodeOf(int Status) {
-  if (WIFEXITED(Status)) return WEXITSTATUS(Status);
-  if (WIFSIGNALED(Status)) return 128 + WTERMSIG(Status);
-  return 0;
-}
-
 // What a look at /proc found of one process, by its id.
 struct TEntry {
   uint32_t Look;  // the look that found it; older ones are stale
@@ -312,6 +306,8 @@ void KeepOnly(int First, int Second) {
 [[noreturn]] void Keep(const TKeptStart& Start, pid_t Group, int Control, int Report) {
   ::setpgid(0, 0);
   ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+  // Told apart from the script process in a list of processes.
+  ::prctl(PR_SET_NAME, "tavik-keeper");
   // Its children are its own to reap, whatever the script process did
   // with SIGCHLD.
   struct sigaction byDefault = {};
@@ -343,6 +339,12 @@ void KeepOnly(int First, int Second) {
 }
 
 }  // namespace
+
+int32_t ExitCodeOf(int Status) {
+  if (WIFEXITED(Status)) return WEXITSTATUS(Status);
+  if (WIFSIGNALED(Status)) return 128 + WTERMSIG(Status);
+  return 0;
+}
 
 int StartKeptProgram(const TKeptStart& Start, TKeptProgram& Kept) {
   int control[2], report[2];

@@ -38,8 +38,11 @@ struct TKeptProgram {
   pid_t Keeper = -1;
   pid_t Program = -1;
   int Control = -1;  // the words to the keeper
-  int Report = -1;   // the program's exit code, as ExitCodeOf gives it, once it ended
+  int Report = -1;   // the program's exit code, once it ended
 };
+
+// A wait status as an exit code: 128 + the signal for one a signal ended.
+int32_t ExitCodeOf(int Status);
 
 // Forks the keeper, which starts the program. 0, or the errno of a program
 // that could not be started (the keeper then is reaped and gone).
