@@ -37,14 +37,19 @@ void TellWatcher() {
 bool LeadsProcessGroup() { return ::getpgrp() == ::getpid(); }
 
 // Kills process pid when it is in group. Through a descriptor of the process
-// itself, so that an id used again meanwhile is never another's process.
+// itself, so that an id used again meanwhile is never another's process; by
+// its id after the same check where the kernel has no such descriptors.
 void KillIfInGroup(pid_t pid, pid_t group) {
   if (ProcessGone(pid)) return;
   const int process = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-  if (process < 0) return;
   TProcessStat stat;
-  if (ReadProcessStat(pid, stat) && stat.Group == group) ::syscall(SYS_pidfd_send_signal, process, SIGKILL, nullptr, 0);
-  ::close(process);
+  if (ReadProcessStat(pid, stat) && stat.Group == group) {
+    if (process >= 0)
+      ::syscall(SYS_pidfd_send_signal, process, SIGKILL, nullptr, 0);
+    else
+      ::kill(pid, SIGKILL);
+  }
+  if (process >= 0) ::close(process);
 }
 
 // Every other process of this process's group is killed. System calls only,
@@ -83,6 +88,11 @@ void OnFatalSignal(int signal) {
 }
 
 void OnStopSignal(int signal);
+
+bool IgnoredFromTheStart(int signal) {
+  struct sigaction now = {};
+  return ::sigaction(signal, nullptr, &now) == 0 && now.sa_handler == SIG_IGN;
+}
 
 // The first stop signal resets its handler as the kernel takes it
 // (SA_RESETHAND), in one step with taking it off the pending ones: a
@@ -220,7 +230,9 @@ void InstallStopSignals() {
         }
       },
       true);
-  SetStopHandler(SIGINT, SA_RESETHAND);
+  // A SIGINT ignored from the start stays ignored, as shells keep it for a
+  // job they run in the background: the terminal's Ctrl+C is not for it.
+  if (!IgnoredFromTheStart(SIGINT)) SetStopHandler(SIGINT, SA_RESETHAND);
   SetStopHandler(SIGTERM, SA_RESETHAND);
   SetStopSignalQuery(&StopSignalOnItsWay, &AwaitStopServed);
 }
@@ -239,7 +251,10 @@ void StopWhenParentDies() {
   struct sigaction fatal = {};
   fatal.sa_handler = OnFatalSignal;
   sigemptyset(&fatal.sa_mask);
-  for (size_t at = 0; at < std::size(FatalSignals); ++at) ::sigaction(FatalSignals[at], &fatal, &BeforeFatal[at]);
+  // One ignored from the start (SIGQUIT, for a job in the background) ends
+  // nothing and stays ignored.
+  for (size_t at = 0; at < std::size(FatalSignals); ++at)
+    if (!IgnoredFromTheStart(FatalSignals[at])) ::sigaction(FatalSignals[at], &fatal, &BeforeFatal[at]);
   // A parent that died before the request above sends nothing.
   if (::getppid() != parent) ::raise(SIGHUP);
   // Programs it starts get the signal's default back.

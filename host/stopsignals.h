@@ -2,6 +2,7 @@
 // same stop as the stop code on standard input: the script unwinds, its
 // terminate procedures run and the process ends as after any run, with exit
 // code 128 + the signal's number. A second signal ends the process at once.
+// A SIGINT (or SIGQUIT) ignored when the process started stays ignored.
 #pragma once
 
 #include <functional>

@@ -19,13 +19,13 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
-#include <unordered_map>
 
 #include "core/fs.h"
 #include "core/processes.h"
 #include "core/threading.h"
 #include "engine/foundation/nlwakeup.h"
 #include "target/platform/nativeinterface.h"
+#include "target/platform/processkeeper.h"
 
 extern char** environ;
 
@@ -39,6 +39,10 @@ constexpr int32_t StopPollMs = static_cast<int32_t>(NoltWakeUpPoll.count());
 // it is killed.
 constexpr std::chrono::milliseconds EndGrace{2000};
 
+// Whether this process was started with a standard output. Asked before
+// anything runs: a descriptor opened later may take the free number 1.
+const bool StartedWithOutput = ::fcntl(1, F_GETFD) >= 0;
+
 // What the reaper learns about a child; shared with it, so that a child may
 // outlive its process object.
 struct TChildState {
@@ -46,13 +50,9 @@ struct TChildState {
   std::condition_variable Ended;
   bool Exited = false;
   int32_t ExitCode = 0;
+  // A kept program's keeper has ended and is reaped.
+  bool KeeperGone = false;
 };
-
-int32_t ExitCodeOf(int Status) {
-  if (WIFEXITED(Status)) return WEXITSTATUS(Status);
-  if (WIFSIGNALED(Status)) return 128 + WTERMSIG(Status);
-  return 0;
-}
 
 // Every child gets a thread that waits for its end and reaps it. The wait
 // leaves the child a zombie until the reaper holds the state's lock, so a
@@ -68,6 +68,35 @@ void StartReaper(pid_t Pid, std::shared_ptr<TChildState> State) {
     }
     State->ExitCode = ExitCodeOf(status);
     State->Exited = true;
+    State->Ended.notify_all();
+  }).detach();
+}
+
+// A kept program's reaper is its keeper: this thread hears the program's
+// end from it, then reaps the keeper once it has done what it was told.
+void StartKeptReaper(pid_t Keeper, int Report, std::shared_ptr<TChildState> State) {
+  std::thread([Keeper, Report, State] {
+    // A keeper gone without a word was killed, and the program with it.
+    int32_t code = 128 + SIGKILL;
+    int32_t told = 0;
+    size_t got = 0;
+    for (ssize_t n; got < sizeof told; got += static_cast<size_t>(n)) {
+      n = ::read(Report, reinterpret_cast<char*>(&told) + got, sizeof told - got);
+      if (n < 0 && errno == EINTR) n = 0;
+      else if (n <= 0) break;
+    }
+    if (got == sizeof told) code = told;
+    ::close(Report);
+    {
+      std::lock_guard<std::mutex> guard(State->Lock);
+      State->ExitCode = code;
+      State->Exited = true;
+      State->Ended.notify_all();
+    }
+    while (waitpid(Keeper, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    std::lock_guard<std::mutex> guard(State->Lock);
+    State->KeeperGone = true;
     State->Ended.notify_all();
   }).detach();
 }
@@ -106,159 +135,6 @@ ssize_t WriteBlockingSigPipe(int Fd, const char* Bytes, size_t Count) {
   return static_cast<ssize_t>(done);
 }
 
-// What one look at /proc found of a process.
-struct TSeen {
-  pid_t Parent;
-  pid_t Group;
-  char State;
-  unsigned long long StartTime;
-};
-
-using TProcessTable = std::unordered_map<pid_t, TSeen>;
-
-TProcessTable LookAtProcesses() {
-  TProcessTable table;
-  ForEachProcess([&table](pid_t pid) {
-    TProcessStat stat;
-    if (ReadProcessStat(pid, stat)) table.emplace(pid, TSeen{stat.Parent, stat.Group, stat.State, stat.StartTime});
-  });
-  return table;
-}
-
-bool Ended(char State) { return State == 'Z' || State == 'X'; }
-
-// A program and everything below it, each process known by its id and its
-// start time, so that a signal never reaches another process that got one of
-// their ids meanwhile. None is held open between two signals: a tree larger
-// than the descriptors this process may open is reached whole.
-class TProcessTree {
-public:
-  TProcessTree() = default;
-  TProcessTree(pid_t Root, unsigned long long StartTime) { Add(Root, StartTime); }
-  void Add(pid_t Root, unsigned long long StartTime) { FMembers.push_back({Root, StartTime, false}); }
-  bool Empty() const { return FMembers.empty(); }
-
-  // Asked to end (SIGTERM), given Grace, then what is left is killed and
-  // given Grace again to be gone. Each signal goes to the tree frozen.
-  void End(std::chrono::milliseconds Grace) {
-    Grow();
-    Freeze(TClock::now() + Grace);
-    Signal(SIGTERM);
-    // Stopped, only the default end of SIGTERM is taken at once; a program
-    // that handles it must run to do so.
-    Signal(SIGCONT);
-    if (!WaitGone(Grace)) {
-      Freeze(TClock::now() + Grace);
-      Signal(SIGKILL);
-      // Bounded: one in an uninterruptible wait (a dead network file
-      // system) ends only when that wait does.
-      WaitGone(Grace);
-    }
-  }
-
-  // Adds what live members started that is not in the tree yet, found by
-  // the parents' ids in one look at /proc; notes who has ended. False when
-  // nothing was added.
-  bool Grow() {
-    const TProcessTable table = LookAtProcesses();
-    std::unordered_map<pid_t, size_t> live;  // a member's id, its place
-    for (size_t at = 0; at < FMembers.size(); ++at) {
-      TMember& member = FMembers[at];
-      if (member.Gone) continue;
-      const auto seen = table.find(member.Pid);
-      // An id now of a younger process: the member ended.
-      member.Gone = seen == table.end() || seen->second.StartTime != member.StartTime || Ended(seen->second.State);
-      if (!member.Gone) live.emplace(member.Pid, at);
-    }
-    bool added = false;
-    for (const auto& [pid, seen] : table) {
-      if (Ended(seen.State) || live.count(pid) != 0 || live.count(seen.Parent) == 0) continue;
-      FMembers.push_back({pid, seen.StartTime, false});
-      live.emplace(pid, FMembers.size() - 1);
-      added = true;
-    }
-    return added;
-  }
-
-  void Signal(int Number) {
-    for (TMember& member : FMembers)
-      if (!member.Gone) Signal(member, Number);
-  }
-
-  // Stops every member and looks again until the stopped ones have started
-  // nothing more: a process forks no more once it is stopped, and the one
-  // fork it may have been in the middle of is found by the next look. Then
-  // no member can end by itself, and what it started stays below it. A
-  // member that does not stop (in an uninterruptible wait) is given up on
-  // at GiveUp.
-  void Freeze(TClock::time_point GiveUp) {
-    size_t stopped = 0;  // members sent SIGSTOP
-    do {
-      for (; stopped < FMembers.size(); ++stopped)
-        if (!FMembers[stopped].Gone) Signal(FMembers[stopped], SIGSTOP);
-      while (!AllStopped() && TClock::now() < GiveUp) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    } while (Grow() && TClock::now() < GiveUp);
-  }
-
-  // True when every member ended within Time; what they start meanwhile
-  // joins the tree.
-  bool WaitGone(std::chrono::milliseconds Time) {
-    const auto deadline = TClock::now() + Time;
-    for (;;) {
-      Grow();
-      if (std::all_of(FMembers.begin(), FMembers.end(), [](const TMember& member) { return member.Gone; }))
-        return true;
-      if (TClock::now() >= deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-  }
-
-private:
-  struct TMember {
-    pid_t Pid;
-    unsigned long long StartTime;
-    bool Gone;
-  };
-  std::vector<TMember> FMembers;
-
-  // Through a descriptor of the process, opened for this one signal and
-  // checked to be the member's: the id cannot go to another process while
-  // it is held. Without a descriptor to spare (or without the kernel's
-  // support) by the id, checked just before.
-  static void Signal(TMember& Member, int Number) {
-    const int descriptor = static_cast<int>(::syscall(SYS_pidfd_open, Member.Pid, 0));
-    if (descriptor < 0 && errno == ESRCH) {
-      Member.Gone = true;
-      return;
-    }
-    if (Lives(Member)) {
-      if (descriptor >= 0)
-        ::syscall(SYS_pidfd_send_signal, descriptor, Number, nullptr, 0);
-      else
-        ::kill(Member.Pid, Number);
-    }
-    if (descriptor >= 0) ::close(descriptor);
-  }
-
-  // Looks at the member's process now; notes it gone when its id is free,
-  // another process's, or its process has ended.
-  static bool Lives(TMember& Member, TProcessStat* Stat = nullptr) {
-    TProcessStat stat;
-    if (!ReadProcessStat(Member.Pid, stat) || stat.StartTime != Member.StartTime || Ended(stat.State))
-      Member.Gone = true;
-    if (Stat != nullptr) *Stat = stat;
-    return !Member.Gone;
-  }
-
-  bool AllStopped() {
-    for (TMember& member : FMembers) {
-      TProcessStat stat;
-      if (!member.Gone && Lives(member, &stat) && stat.State != 'T' && stat.State != 't') return false;
-    }
-    return true;
-  }
-};
-
 std::vector<char*> NullTerminated(TStringArray& Items) {
   std::vector<char*> pointers;
   for (std::string& item : Items) pointers.push_back(item.data());
@@ -268,12 +144,16 @@ std::vector<char*> NullTerminated(TStringArray& Items) {
 
 }  // namespace
 
-// One child started from an argument vector, with its pipes when piped.
+// One child started from an argument vector, with its pipes when piped;
+// a kept one runs below a keeper of its own (processkeeper.h).
 class TChildProcess {
 public:
   TChildProcess(const std::string& Executable, const TStringArray& Params, const std::string& Cwd,
-                const TStringArray& Env, bool Piped, const TPipedStartOptions& Options = {});
+                const TStringArray& Env, bool Piped, const TPipedStartOptions& Options = {}, bool Kept = false);
   ~TChildProcess() {
+    // Left without a word (an exception on the way), the keeper would end
+    // what the program left running, as for a stop.
+    if (Control >= 0) Tell(KeeperRelease);
     CloseFd(In);
     CloseFd(Out);
   }
@@ -292,62 +172,27 @@ public:
   }
 
   // False when the child had already ended.
-  bool Signal(int Number) {
-    std::lock_guard<std::mutex> guard(State->Lock);
-    if (State->Exited) return false;
-    ::kill(Pid, Number);
-    return true;
-  }
-
   bool Kill(int32_t ExitCode) {
-    if (!Signal(SIGKILL)) return false;
+    {
+      std::lock_guard<std::mutex> guard(State->Lock);
+      if (State->Exited) return false;
+      if (Control < 0) ::kill(Pid, SIGKILL);
+    }
+    if (Control >= 0) Settle(true);
     Wait(-1);
     std::lock_guard<std::mutex> guard(State->Lock);
     State->ExitCode = ExitCode;
     return true;
   }
 
-  // As Ctrl+C in a terminal ends what runs there: the child and what it
-  // started are asked to end and get Grace to do so, then what is left of
-  // them is killed and given Grace again to be gone. Each signal goes to the
-  // tree frozen, so that nothing it starts meanwhile is missed: a process
-  // whose parent ended is no longer found below it. The child's exit status
-  // is kept.
-  void End(std::chrono::milliseconds Grace) {
-    TProcessStat stat;
-    {
-      std::lock_guard<std::mutex> guard(State->Lock);
-      if (State->Exited) return;
-      // Not yet reaped: the id is still the child's.
-      if (!ReadProcessStat(Pid, stat)) stat.StartTime = 0;
-    }
-    if (stat.StartTime == 0) {
-      // Without /proc only the child itself can be reached.
-      if (Signal(SIGTERM) && !Wait(static_cast<int32_t>(Grace.count()))) Signal(SIGKILL);
-      Wait(-1);
-      return;
-    }
-    TProcessTree(Pid, stat.StartTime).End(Grace);
-    Wait(-1);
-  }
-
-  // After a stop signal to the whole group (a terminal's Ctrl+C) ended the
-  // child of itself: what survived the signal below it (a shell's
-  // background jobs ignore SIGINT) lost its parent with it and is no longer
-  // found below it. Those are the processes of this process's group started
-  // since the child whose parent is outside the group; they and what they
-  // started are ended as the child's tree would have been.
-  void EndWhatOutlivedIt(std::chrono::milliseconds Grace) {
-    if (StartTime == 0) return;
-    const pid_t self = ::getpid(), group = ::getpgrp();
-    const TProcessTable table = LookAtProcesses();
-    TProcessTree orphans;
-    for (const auto& [pid, seen] : table) {
-      if (pid == self || seen.Group != group || seen.StartTime < StartTime || Ended(seen.State)) continue;
-      const auto parent = table.find(seen.Parent);
-      if (parent == table.end() || parent->second.Group != group) orphans.Add(pid, seen.StartTime);
-    }
-    if (!orphans.Empty()) orphans.End(Grace);
+  // The wait for a kept program is over: with Stop its whole tree is ended
+  // (asked, then killed after a grace), else what it left running is let
+  // go. Returns once the keeper is gone. Nothing to do for one not kept.
+  void Settle(bool Stop) {
+    if (Control < 0) return;
+    Tell(Stop ? KeeperEnd : KeeperRelease);
+    std::unique_lock<std::mutex> lock(State->Lock);
+    State->Ended.wait(lock, [this] { return State->KeeperGone; });
   }
 
   int32_t ExitCode() {
@@ -356,19 +201,30 @@ public:
   }
 
   pid_t Pid = 0;
-  unsigned long long StartTime = 0;  // 0 without /proc
   int In = -1;   // the child's standard input, written here
   int Out = -1;  // its standard output and error, read here
   std::shared_ptr<TChildState> State = std::make_shared<TChildState>();
+  // A kept program's words to its keeper, until the one word is told.
+  int Control = -1;
+
+private:
+  void Tell(char Word) {
+    WriteBlockingSigPipe(Control, &Word, 1);
+    CloseFd(Control);
+  }
 };
 
 TChildProcess::TChildProcess(const std::string& Executable, const TStringArray& Params, const std::string& Cwd,
-                             const TStringArray& Env, bool Piped, const TPipedStartOptions& Options) {
+                             const TStringArray& Env, bool Piped, const TPipedStartOptions& Options, bool Kept) {
   TStringArray args{Executable};
   args.insert(args.end(), Params.begin(), Params.end());
   TStringArray env = Env;
   std::vector<char*> argv = NullTerminated(args);
   std::vector<char*> envp = NullTerminated(env);
+  // Standard error joins standard output; where this process has none (a
+  // script started with it closed), the child keeps this process's
+  // standard error, where its errors go too.
+  const bool hasOutput = StartedWithOutput;
 
   // Close-on-exec, so that no other child started meanwhile inherits them;
   // the child's own copies lose the flag through dup2.
@@ -379,39 +235,51 @@ TChildProcess::TChildProcess(const std::string& Executable, const TStringArray& 
     RaiseTavikException("Failed to execute \"%s\": %s", Executable, std::strerror(error));
   }
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (Piped) {
-    posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 2);
+  int error = 0;
+  if (Kept) {
+    TKeptStart start{Executable.c_str(), argv.data(), Env.empty() ? environ : envp.data(),
+                     Cwd.empty() ? nullptr : Cwd.c_str(), {-1, -1, hasOutput ? 1 : -1}, EndGrace};
+    if (Piped) start.Onto[0] = inPipe[0], start.Onto[1] = start.Onto[2] = outPipe[1];
+    TKeptProgram kept;
+    error = StartKeptProgram(start, kept);
+    Pid = kept.Program;
+    Control = kept.Control;
+    if (error == 0) StartKeptReaper(kept.Keeper, kept.Report, State);
   } else {
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (Piped) {
+      posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
+      posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+      posix_spawn_file_actions_adddup2(&actions, outPipe[1], 2);
+    } else if (hasOutput) {
+      posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    }
+    // A descriptor duplicated onto itself loses close-on-exec in the child only.
+    for (int fd : Options.InheritDescriptors) posix_spawn_file_actions_adddup2(&actions, fd, fd);
+    if (!Cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, Cwd.c_str());
+    // The child starts with no signal blocked and SIGPIPE at its default,
+    // whatever the starting thread had.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    if (Options.OwnProcessGroup) {
+      posix_spawnattr_setpgroup(&attributes, 0);
+      flags |= POSIX_SPAWN_SETPGROUP;
+    }
+    posix_spawnattr_setflags(&attributes, flags);
+    error = posix_spawnp(&Pid, Executable.c_str(), &actions, &attributes, argv.data(),
+                         Env.empty() ? environ : envp.data());
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error == 0) StartReaper(Pid, State);
   }
-  // A descriptor duplicated onto itself loses close-on-exec in the child only.
-  for (int fd : Options.InheritDescriptors) posix_spawn_file_actions_adddup2(&actions, fd, fd);
-  if (!Cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, Cwd.c_str());
-  // The child starts with no signal blocked and SIGPIPE at its default,
-  // whatever the starting thread had.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t none, defaults;
-  sigemptyset(&none);
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-  if (Options.OwnProcessGroup) {
-    posix_spawnattr_setpgroup(&attributes, 0);
-    flags |= POSIX_SPAWN_SETPGROUP;
-  }
-  posix_spawnattr_setflags(&attributes, flags);
-
-  const int error = posix_spawnp(&Pid, Executable.c_str(), &actions, &attributes, argv.data(),
-                                 Env.empty() ? environ : envp.data());
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
   CloseFd(inPipe[0]);
   CloseFd(outPipe[1]);
   In = inPipe[1];
@@ -426,10 +294,6 @@ TChildProcess::TChildProcess(const std::string& Executable, const TStringArray& 
       RaiseTavikException("Failed to execute \"%s\": the working folder \"%s\" does not exist", Executable, Cwd);
     RaiseTavikException("Failed to execute \"%s\": %s", Executable, std::strerror(error));
   }
-  // Not reaped before the reaper runs: the id is the child's.
-  TProcessStat stat;
-  if (ReadProcessStat(Pid, stat)) StartTime = stat.StartTime;
-  StartReaper(Pid, State);
 }
 
 bool IsProcessRunning(TProcessID PID) { return NativeInterface().IsProcessRunning(PID); }
@@ -453,31 +317,33 @@ bool TRunningProcess::WaitOnExit() { return FProcess->Wait(-1); }
 bool TRunningProcess::WaitOnExit(int32_t Timeout) { return FProcess->Wait(std::max(Timeout, 0)); }
 bool TRunningProcess::Terminate(int32_t AExitCode) { return FProcess->Kill(AExitCode); }
 
-TProcessExitCode TRunningProcess::Finish() { return FinishAfter(StopSignalCame()); }
-
-TProcessExitCode TRunningProcess::Finish(std::string& Output) {
-  const bool signalledBefore = StopSignalCame();
-  Output = ReadUntilExit(0);
-  return FinishAfter(signalledBefore);
+TProcessExitCode TRunningProcess::Finish() {
+  FStopSignalCounts = !StopSignalCame();
+  return FinishAfter();
 }
 
-TProcessExitCode TRunningProcess::FinishAfter(bool SignalledBefore) {
-  bool ended = false;
-  while (!WaitOnExit(StopPollMs)) {
-    if (ScriptStopRequested()) {
-      FProcess->End(EndGrace);
-      ended = true;
-      break;
-    }
-  }
+TProcessExitCode TRunningProcess::Finish(std::string& Output) {
+  FStopSignalCounts = !StopSignalCame();
+  Output = ReadUntilExit(0);
+  return FinishAfter();
+}
+
+bool TRunningProcess::StopAsked() { return ScriptStopRequested() || (FStopSignalCounts && StopSignalCame()); }
+
+TProcessExitCode TRunningProcess::FinishAfter() {
+  // Which comes first, the program's end or the stop, does not matter: a
+  // stop ends the program's whole tree either way, since its keeper holds
+  // what the program left.
+  bool stop = StopAsked();
+  while (!stop && !WaitOnExit(StopPollMs)) stop = StopAsked();
   // A stop signal sent to the whole group (a terminal's Ctrl+C) may have
-  // ended the child before this process took it: by the time the child's
-  // end is seen the signal is at least pending here, and the stop it asks
-  // for is served before the caller goes on with that exit code.
-  if (!SignalledBefore && StopSignalCame()) {
-    AwaitStopSignalServed();
-    if (!ended) FProcess->EndWhatOutlivedIt(EndGrace);
-  }
+  // ended the program before this process took it: by the time its end is
+  // seen the signal is at least pending here.
+  if (!stop) stop = StopAsked();
+  FProcess->Settle(stop);
+  // The stop the signal asks for is served before the caller goes on with
+  // that exit code.
+  if (stop && FStopSignalCounts && StopSignalCame()) AwaitStopSignalServed();
   return ExitCode();
 }
 
@@ -568,7 +434,7 @@ std::string TRunningProcess::ReadUntilExit(int32_t Timeout) {
   // Output is read while it comes, so a child with more to say than a pipe
   // holds is never left waiting for its reader. A stop of the calling code
   // ends the wait too, the child running on.
-  while (!WaitOnExit(0) && !ScriptStopRequested()) {
+  while (!WaitOnExit(0) && !StopAsked()) {
     if (Timeout > 0 && remaining() == 0) break;
     const int32_t wait = Timeout > 0 ? std::min(remaining(), StopPollMs) : StopPollMs;
     // Once the output has ended only the end of the child is left to wait for.
@@ -590,12 +456,23 @@ std::unique_ptr<TRunningProcessPiped> StartProcessPiped(const std::string& Execu
       std::make_unique<TChildProcess>(Executable, Params, Cwd, Env, true, Options));
 }
 
+namespace {
+
+// A program to be waited for, below a keeper of its own.
+std::unique_ptr<TRunningProcess> StartKept(const std::string& Executable, const TStringArray& Params,
+                                           const std::string& Cwd, bool Piped) {
+  return std::make_unique<TRunningProcess>(std::make_unique<TChildProcess>(Executable, Params, Cwd, TStringArray{},
+                                                                           Piped, TPipedStartOptions{}, true));
+}
+
+}  // namespace
+
 TProcessExitCode RunProcess(const std::string& Executable, const TStringArray& Params) {
-  return StartProcess(Executable, Params)->Finish();
+  return StartKept(Executable, Params, "", false)->Finish();
 }
 
 TProcessExitCode RunProcess(const std::string& Executable, const TStringArray& Params, std::string& Output) {
-  return StartProcessPiped(Executable, Params)->Finish(Output);
+  return StartKept(Executable, Params, "", true)->Finish(Output);
 }
 
 TProcessOutcome RunProcessWithTimeout(const std::string& Executable, const TStringArray& Params, int32_t Timeout,
@@ -659,11 +536,12 @@ TStringArray OptionParams(const TStringArray& Params) {
 }  // namespace
 
 bool RunTavikScript(const std::string& Script, const TStringArray& Params) {
-  return StartProcess(TavikExecutable(), ScriptArguments(OptionParams(Params), Script), TavikFolder())->Finish() == 0;
+  return StartKept(TavikExecutable(), ScriptArguments(OptionParams(Params), Script), TavikFolder(), false)->Finish() ==
+         0;
 }
 
 bool RunTavikScript(const std::string& Script, const TStringArray& Params, std::string& Output) {
-  return StartProcessPiped(TavikExecutable(), ScriptArguments(OptionParams(Params), Script), TavikFolder())
+  return StartKept(TavikExecutable(), ScriptArguments(OptionParams(Params), Script), TavikFolder(), true)
              ->Finish(Output) == 0;
 }
 

@@ -47,26 +47,12 @@ public:
   bool WaitOnExit(int32_t Timeout);
   // Kills the child and reaps it; False when it had already ended.
   bool Terminate(int32_t AExitCode);
-  // Waits for the child's end and gives its exit code. A stop of the calling
-  // script code (ScriptStopRequested) must not wait for a program that may
-  // run for ever, nor leave it running: it ends the child and everything
-  // below it as a terminal's Ctrl+C would (SIGTERM, SIGKILL to what is left
-  // after 2 s), and the wait with it, and the stop is served next, so no
-  // code goes on with that exit code. Each signal goes to the tree stopped
-  // (SIGSTOP) and looked at again until it has started nothing more, so that
-  // what it forks meanwhile is ended too; its processes are reached by id
-  // and start time, each through a descriptor opened for that one signal,
-  // so a tree of any size is ended whole. What the child started is found
-  // by the parent ids: a process whose starter ended before the stop (a
-  // daemon) is not reached. A stop signal that ends the child of itself (a
-  // terminal signals its whole foreground group) is a stop too: the wait
-  // returns once the stop was asked for, and what survived the signal below
-  // the child (a shell's background jobs ignore SIGINT) is ended as the
-  // tree would have been: the processes of this group started since the
-  // child whose parent is outside the group. The child stays in this
-  // process's group, so that it can read and set up a terminal this process
-  // has (a background group cannot: SIGTTIN), and the group's kills (a
-  // terminal's Ctrl+C, the IDE's) reach it as they reach the script.
+  // Waits for the end of a program RunProcess or RunTavikScript started
+  // and gives its exit code. A stop of the calling script code
+  // (ScriptStopRequested), or a stop signal that comes during the wait,
+  // ends the program's whole tree through its keeper (processkeeper.h) and
+  // the wait with it, and a stop signal's stop is served before this
+  // returns, so no code goes on with that exit code.
   TProcessExitCode Finish();
   // The same, collecting what the child writes until it ends.
   TProcessExitCode Finish(std::string& Output);
@@ -87,7 +73,7 @@ public:
   int32_t WriteString(const std::string& Str);
   // Everything the child writes until it ends or Timeout milliseconds pass
   // (0: no limit), read as it comes; in a script process also until the
-  // calling code is being stopped (the child then runs on).
+  // calling code is being stopped.
   std::string ReadUntilExit(int32_t Timeout);
 
   // Waits up to Timeout milliseconds for output; False when none can come
@@ -95,9 +81,13 @@ public:
   bool WaitForOutput(int32_t Timeout);
 
 private:
-  // SignalledBefore: a stop signal had come before the wait began, so it is
-  // no news of this wait.
-  TProcessExitCode FinishAfter(bool SignalledBefore);
+  TProcessExitCode FinishAfter();
+  // Whether the wait is to end for a stop.
+  bool StopAsked();
+
+  // A stop signal is news of this wait: none had come before it began (a
+  // wait in a terminate procedure after one runs its program to the end).
+  bool FStopSignalCounts = false;
 
   std::unique_ptr<TChildProcess> FProcess;
   TProcessID FPID;

@@ -28,20 +28,13 @@
 
 #include "core/processes.h"
 #include "tests/host/recordingserver.h"
+#include "tests/host/runnerharness.h"
 #include "tests/host/tavikprocess.h"
 #include "tests/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TScriptDir : TTempDir {
-  TScriptDir() : TTempDir("tavik_runner") {}
-  std::string Add(const std::string& name, const std::string& text) {
-    std::ofstream(Path / name) << text;
-    return (Path / name).string();
-  }
-};
 
 const char* GoodScript = "begin\n  WriteLn('one');\n  WriteLn(1 + 1);\nend.\n";
 const char* CompileErrorScript = "begin\n  WriteLn(1 +);\nend.\n";
@@ -488,36 +481,6 @@ TEST(ScriptRunner, EventProceduresRunOnEndErrorStopPauseAndResume) {
 
 namespace {
 
-// Ends a child that does not end by itself, so that a fault fails its test
-// instead of hanging it.
-class THangGuard {
-public:
-  explicit THangGuard(pid_t pid)
-      : FThread([this, pid] {
-          std::unique_lock lock(FLock);
-          if (FDone.wait_for(lock, std::chrono::seconds(60), [this] { return FEnded; })) return;
-          Fired = true;
-          ::kill(pid, SIGKILL);
-        }) {}
-  ~THangGuard() {
-    {
-      std::lock_guard guard(FLock);
-      FEnded = true;
-    }
-    FDone.notify_all();
-    FThread.join();
-  }
-
-  // It had to end the child (a process group for a negative id).
-  std::atomic<bool> Fired{false};
-
-private:
-  std::mutex FLock;
-  std::condition_variable FDone;
-  bool FEnded = false;
-  std::thread FThread;
-};
-
 // Waits until a process other than its leader is in the group: the program
 // a script started. A stop or a kill sent before that would find the script
 // still on its way to the call, with nothing started to wait for.
@@ -537,15 +500,18 @@ bool WaitForAnotherInGroup(pid_t group) {
   return false;
 }
 
-// Waits until a process the script started has started one of its own, and
-// gives its id (0 when none came).
-pid_t WaitForGrandchild(pid_t script) {
+// Waits until the program a script runs has started a process of its own
+// (the script process, the program's keeper, the program, that process),
+// and gives its id (0 when none came).
+pid_t WaitForProgramsChild(pid_t script) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   do {
     pid_t found = 0;
     ForEachProcess([&found, script](pid_t pid) {
-      TProcessStat stat, parent;
-      if (ReadProcessStat(pid, stat) && ReadProcessStat(stat.Parent, parent) && parent.Parent == script) found = pid;
+      TProcessStat stat, program, keeper;
+      if (ReadProcessStat(pid, stat) && ReadProcessStat(stat.Parent, program) &&
+          ReadProcessStat(program.Parent, keeper) && keeper.Parent == script)
+        found = pid;
     });
     if (found > 0) return found;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -789,7 +755,7 @@ TEST(ScriptRunner, AStopEndsAWaitInRunProcessAndItsProgram) {
     EXPECT_TRUE(WaitForOutput(started.Out, soFar, "waiting\n")) << soFar;
     EXPECT_TRUE(WaitForAnotherInGroup(started.Script)) << body;
     if (body.find("sleep 619") != std::string::npos) {
-      EXPECT_GT(WaitForGrandchild(started.Script), 0) << body;
+      EXPECT_GT(WaitForProgramsChild(started.Script), 0) << body;
     }
     ASSERT_EQ(::write(started.In, Int32Bytes(1).data(), 4), 4);
     EXPECT_TRUE(WaitForOutput(started.Out, soFar, "Succesfully executed")) << soFar;
@@ -828,7 +794,7 @@ TEST(ScriptRunner, AStopSignalEndsRunProcessesProgramAndWhatItStarted) {
     };
     options.FeedInput = [&](int, int out, std::string& soFar) {
       ASSERT_TRUE(WaitForOutput(out, soFar, "waiting\n"));
-      const pid_t sleep = WaitForGrandchild(child);
+      const pid_t sleep = WaitForProgramsChild(child);
       ASSERT_GT(sleep, 0);
       ::kill(child, signal);
       // It holds the script's output open while it runs.
@@ -841,56 +807,6 @@ TEST(ScriptRunner, AStopSignalEndsRunProcessesProgramAndWhatItStarted) {
     EXPECT_EQ(run.Out.find("finished"), std::string::npos) << run.Out;
   }
 }
-
-namespace {
-
-// Reads a terminal's output until it holds text (without one, until the
-// terminal closes); false when the terminal closes first or nothing comes
-// for a minute.
-bool WaitForTerminalOutput(int master, std::string& soFar, const std::string& text = "") {
-  char buf[4096];
-  while (text.empty() || soFar.find(text) == std::string::npos) {
-    pollfd ready{master, POLLIN, 0};
-    if (::poll(&ready, 1, 60000) != 1) return false;
-    const ssize_t n = ::read(master, buf, sizeof buf);
-    if (n <= 0) return text.empty();
-    soFar.append(buf, size_t(n));
-  }
-  return true;
-}
-
-
-// The real executable in a session of its own whose terminal is a new one,
-// as a login's shell runs a command in the foreground; its group is its id.
-// With oneProcessor all its threads run on the processor this one is on.
-// Gives its id and the terminal's master side (-1 when there is none).
-pid_t StartInTerminal(const std::vector<std::string>& arguments, int& master, bool oneProcessor = false) {
-  master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return -1;
-  const std::string terminal = ::ptsname(master);
-  std::vector<std::string> args = {TAVIK_EXECUTABLE};
-  args.insert(args.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::setsid();
-    if (oneProcessor) {
-      cpu_set_t one;
-      CPU_ZERO(&one);
-      CPU_SET(::sched_getcpu(), &one);
-      ::sched_setaffinity(0, sizeof one, &one);
-    }
-    const int slave = ::open(terminal.c_str(), O_RDWR);
-    for (int fd : {0, 1, 2}) ::dup2(slave, fd);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  return child;
-}
-
-}  // namespace
 
 // From a terminal, a program the script runs reads what the user types
 // there, and the terminal's Ctrl+C ends the script with everything it runs.
@@ -908,7 +824,7 @@ TEST(ScriptRunner, AProgramRunFromAScriptInATerminalReadsIt) {
     EXPECT_TRUE(WaitForTerminalOutput(master, soFar, "reading")) << soFar;
     ASSERT_EQ(::write(master, "hello\n", 6), 6);
     EXPECT_TRUE(WaitForTerminalOutput(master, soFar, "got hello")) << soFar;
-    const pid_t sleep = WaitForGrandchild(child);
+    const pid_t sleep = WaitForProgramsChild(child);
     EXPECT_GT(sleep, 0);
     ASSERT_EQ(::write(master, "\x03", 1), 1);
     int status = 0;
@@ -923,44 +839,6 @@ TEST(ScriptRunner, AProgramRunFromAScriptInATerminalReadsIt) {
 
 namespace {
 
-// A program text as a script's string literal.
-std::string Quoted(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) quoted += c == '\'' ? std::string("''") : std::string(1, c);
-  return quoted + "'";
-}
-
-// A script that runs a shell program and says what comes after.
-std::string WaitsFor(const std::string& program) {
-  return "procedure Stopped; begin WriteLn('user terminated'); end;\n"
-         "begin\n  AddOnUserTerminate(@Stopped);\n  WriteLn('waiting');\n"
-         "  RunProcess('/bin/sh', ['-c', " + Quoted(program) + "]);\n  WriteLn('finished');\nend.\n";
-}
-
-// The children of a process that have not ended.
-std::vector<pid_t> LiveChildren(pid_t of = ::getpid()) {
-  std::vector<pid_t> children;
-  ForEachProcess([&children, of](pid_t pid) {
-    TProcessStat stat;
-    if (ReadProcessStat(pid, stat) && stat.Parent == of && !ProcessGone(pid)) children.push_back(pid);
-  });
-  return children;
-}
-
-// What a stop left of a program's tree: with this process a child
-// subreaper, whatever lost its parent comes back to it. They are killed.
-size_t OrphansLeft() {
-  const std::vector<pid_t> left = LiveChildren();
-  for (pid_t pid : left) ::kill(pid, SIGKILL);
-  for (pid_t pid : left) ::waitpid(pid, nullptr, 0);
-  return left.size();
-}
-
-char StateOf(pid_t pid) {
-  TProcessStat stat;
-  return ReadProcessStat(pid, stat) ? stat.State : 0;
-}
-
 // Whether a signal sent to the process as a whole waits there, taken by none
 // of its threads yet.
 bool SignalPending(pid_t pid, int signal) {
@@ -969,16 +847,6 @@ bool SignalPending(pid_t pid, int signal) {
     if (line.rfind("ShdPnd:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
   return false;
 }
-
-bool WaitFor(const std::function<bool()>& done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
 }  // namespace
 
 // A stop ends a program that starts processes all the while, also one that
@@ -1007,7 +875,7 @@ TEST(ScriptRunner, AStopEndsWhatTheProgramStartsDuringTheStop) {
       options.FeedInput = [&](int in, int out, std::string& soFar) {
         ASSERT_TRUE(WaitForOutput(out, soFar, "waiting\n"));
         // The shell has started its first sleeps.
-        ASSERT_GT(WaitForGrandchild(child), 0);
+        ASSERT_GT(WaitForProgramsChild(child), 0);
         stopped = std::chrono::steady_clock::now();
         if (byCode)
           ASSERT_EQ(::write(in, Int32Bytes(1).data(), 4), 4);
@@ -1035,7 +903,7 @@ TEST(ScriptRunner, AStopEndsWhatTheProgramStartsDuringTheStop) {
       THangGuard guard(child);
       std::string soFar;
       EXPECT_TRUE(WaitForTerminalOutput(master, soFar, "waiting")) << soFar;
-      EXPECT_GT(WaitForGrandchild(child), 0);
+      EXPECT_GT(WaitForProgramsChild(child), 0);
       const auto stopped = std::chrono::steady_clock::now();
       EXPECT_EQ(::write(master, "\x03", 1), 1);
       int status = 0;
@@ -1101,14 +969,20 @@ TEST(ScriptRunner, AStopSignalToTheGroupStopsTheScriptThatWaitsForItsProgram) {
   for (const int signal : {SIGINT, SIGTERM}) {
     for (int round = 0; round < 8; ++round) {
       int master = -1;
-      const pid_t child = StartInTerminal({"--run", script}, master, true);
+      // Below a shell, as a user runs it: its group is never orphaned while
+      // it is held stopped.
+      pid_t child = -1;
+      const pid_t shell = StartInTerminal({"--run", script}, master, true, &child);
+      ASSERT_GT(shell, 0);
       ASSERT_GT(child, 0);
       THangGuard guard(child);
       std::string soFar;
       EXPECT_TRUE(WaitForTerminalOutput(master, soFar, "waiting")) << soFar;
+      // The program is the child of the script's only child, its keeper.
       pid_t program = 0;
       EXPECT_TRUE(WaitFor([&] {
-        const std::vector<pid_t> children = LiveChildren(child);
+        const std::vector<pid_t> keepers = LiveChildren(child);
+        const std::vector<pid_t> children = keepers.empty() ? keepers : LiveChildren(keepers.front());
         program = children.empty() ? 0 : children.front();
         return program > 0 && StateOf(program) == 'S';
       }));
@@ -1118,11 +992,12 @@ TEST(ScriptRunner, AStopSignalToTheGroupStopsTheScriptThatWaitsForItsProgram) {
         EXPECT_EQ(::write(master, "\x03", 1), 1);
       else
         ::kill(-child, signal);
-      EXPECT_TRUE(WaitFor([&] { return StateOf(program) == 'Z' && SignalPending(child, signal); }))
+      // The keeper reaps it, unlike the stopped script process.
+      EXPECT_TRUE(WaitFor([&] { return ProcessGone(program) && SignalPending(child, signal); }))
           << StateOf(program);
       ::kill(child, SIGCONT);
       int status = 0;
-      EXPECT_EQ(::waitpid(child, &status, 0), child);
+      EXPECT_EQ(::waitpid(shell, &status, 0), shell);
       EXPECT_TRUE(WaitForTerminalOutput(master, soFar)) << soFar;
       ::close(master);
       const std::string name = std::string(signal == SIGINT ? "Ctrl+C" : "SIGTERM") + " round " +

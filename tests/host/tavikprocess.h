@@ -47,6 +47,9 @@ struct TTavikRunOptions {
   // the IDE keeps it; set, the input ends once FeedInput returns, as when
   // the IDE has gone.
   bool EndInputAfterFeed = false;
+  // The child leads a process group of its own (a job a shell or a
+  // supervisor runs); else it is in this process's group.
+  bool OwnGroup = false;
 };
 
 inline TTavikRun RunTavik(const std::vector<std::string>& args, const TTavikRunOptions& options = {}) {
@@ -59,6 +62,7 @@ inline TTavikRun RunTavik(const std::vector<std::string>& args, const TTavikRunO
   if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) return {};
   pid_t pid = ::fork();
   if (pid == 0) {
+    if (options.OwnGroup) ::setpgid(0, 0);
     ::dup2(in[0], 0);
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);

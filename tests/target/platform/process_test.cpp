@@ -252,8 +252,9 @@ TEST(Process, AStopEndsTheProgramAndWhatItStarted) {
       // The shell's sleep is there before the stop.
       pid_t sleep = 0;
       EXPECT_TRUE(WaitUntil([&] {
-        for (pid_t shell : OurChildren())
-          for (pid_t started : OurChildren(shell)) sleep = started;
+        for (pid_t keeper : OurChildren())
+          for (pid_t shell : OurChildren(keeper))
+            for (pid_t started : OurChildren(shell)) sleep = started;
         return sleep > 0;
       }, 60000));
       const int held = HoldProcess(sleep);
@@ -281,7 +282,9 @@ TEST(Process, AStopOfOtherCodeLeavesTheWaitAlone) {
       returned = true;
     });
     EXPECT_TRUE(WaitUntil([&] { return Asked.load() > 0 || returned.load(); }, 60000));
-    for (pid_t child : OurChildren()) ::kill(child, SIGUSR1);
+    // The program, below its keeper.
+    for (pid_t keeper : OurChildren())
+      for (pid_t program : OurChildren(keeper)) ::kill(program, SIGUSR1);
     waits.join();
     EXPECT_EQ(code, 128 + SIGUSR1) << (collecting ? "collecting" : "");
   }
