@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bitset>
 #include <cctype>
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -97,6 +99,20 @@ bool CanLookUp(const TOwner& owner) {
          owner.PidSpace == self.PidSpace;
 }
 
+// An owner in a record: seven 32-bit items.
+void PutOwner(std::vector<unsigned long>& items, const TOwner& o) {
+  items.insert(items.end(),
+               {o.Machine[0], o.Machine[1], o.Machine[2], o.Machine[3], o.PidSpace >> 32, o.PidSpace & 0xFFFFFFFF, o.Pid});
+}
+
+TOwner GetOwner(const unsigned long* l) {
+  TOwner owner;
+  for (size_t m = 0; m < 4; ++m) owner.Machine[m] = static_cast<uint32_t>(l[m]);
+  owner.PidSpace = uint64_t(static_cast<uint32_t>(l[4])) << 32 | static_cast<uint32_t>(l[5]);
+  owner.Pid = static_cast<uint32_t>(l[6]);
+  return owner;
+}
+
 // The last key typed with a code into one window, as long as the window
 // has not been seen to read it.
 struct TUnreadKey {
@@ -108,6 +124,8 @@ struct TUnreadKey {
 // A code this process has bound.
 struct TLentCode {
   uint8_t Code = 0;
+  uint64_t Serial = 0;  // the process's count of codes bound, when this one was: a code taken away
+                        // and bound again is another
   KeySym Sym = NoSymbol;
   KeySym Shifted = NoSymbol;  // its capital, typed with Shift; none: Sym on every level
   int Users = 0;   // texts that hold it
@@ -146,6 +164,7 @@ struct TLentState {
   std::vector<TLentCode> Codes;
   TClock::time_point Stamped;  // when this process last wrote its records
   uint64_t Keys = 0;           // lent keys released so far
+  uint64_t Bound = 0;          // codes bound so far
   std::unordered_map<Window, TReader> Readers;
   std::vector<TPing> Pings;
   uint32_t NextStamp = static_cast<uint32_t>(::getpid()) << 16;
@@ -156,6 +175,11 @@ struct TLentState {
   // The answers a window manager had given when it left a change
   // unanswered for ManagerBound: it is waited for again once it gives more.
   std::optional<unsigned> ManagerGivenUpAt;
+  // The thread that keeps the codes between texts, while it runs; the
+  // process's end stops it.
+  std::thread Keeper;
+  bool Keeping = false;
+  bool Ending = false;
 };
 
 // Xlib's own keyboard handling (Tk's and plain Xlib clients') takes the
@@ -175,6 +199,12 @@ struct TLentState {
 // for a second (the time such a client is given to read).
 bool Quiet(const TLentState& state) {
   return TClock::now() >= std::min(state.LastChange, state.LastSlowKey) + KeepBound;
+}
+
+// Whether a code may change at a moment that is quiet or not: any code at a
+// quiet one, else one between the two codes every change names.
+bool MayChangeCode(const TLentState& state, bool quiet, uint8_t code) {
+  return quiet || (state.SpanLow != 0 && code >= state.SpanLow && code <= state.SpanHigh);
 }
 
 // Made once and never freed: the process's end still returns the codes.
@@ -271,7 +301,9 @@ void AwaitAStep(const TTavikXLib& x, TLentState& state, std::unique_lock<std::mu
 // again and again never leaves the manager more than two changes behind,
 // holding the clicks and focus changes that come meanwhile. A text that
 // changes it once waits only where earlier changes left the manager behind.
-void AwaitWindowManager(const TTavikXLib& x, TLentState& state) {
+// The state's lock is let go between looks: other texts of the process go
+// on meanwhile.
+void AwaitWindowManager(const TTavikXLib& x, TLentState& state, std::unique_lock<std::mutex>& lock) {
   const TClock::time_point giveUp = TClock::now() + ManagerBound;
   while (!x.WindowManagerKeepsUp()) {
     if (state.ManagerGivenUpAt == x.ManagerAnswers) return;
@@ -281,7 +313,9 @@ void AwaitWindowManager(const TTavikXLib& x, TLentState& state) {
       state.ManagerGivenUpAt = x.ManagerAnswers;
       return;
     }
+    lock.unlock();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    lock.lock();
   }
 }
 
@@ -378,9 +412,7 @@ std::vector<TRecord> ReadRecords(const TTavikXLib& x) {
     auto item = [&](size_t i) { return static_cast<uint32_t>(l[i]); };
     for (size_t i = 0; i + RecordItems <= items; i += RecordItems) {
       TRecord r;
-      for (size_t m = 0; m < 4; ++m) r.Owner.Machine[m] = item(i + m);
-      r.Owner.PidSpace = uint64_t(item(i + 4)) << 32 | item(i + 5);
-      r.Owner.Pid = item(i + 6);
+      r.Owner = GetOwner(l + i);
       r.Code = item(i + 7);
       r.Sym = item(i + 8);
       r.Stamp = item(i + 9);
@@ -394,11 +426,58 @@ std::vector<TRecord> ReadRecords(const TTavikXLib& x) {
 void WriteRecords(const TTavikXLib& x, const std::vector<TRecord>& records) {
   std::vector<unsigned long> items;
   for (const TRecord& r : records) {
-    const TOwner& o = r.Owner;
-    items.insert(items.end(), {o.Machine[0], o.Machine[1], o.Machine[2], o.Machine[3], o.PidSpace >> 32,
-                               o.PidSpace & 0xFFFFFFFF, o.Pid, r.Code, r.Sym, r.Stamp});
+    PutOwner(items, r.Owner);
+    items.insert(items.end(), {r.Code, r.Sym, r.Stamp});
   }
   x.ChangeProperty(x.DesktopWindow(), x.LentKeys, XA_CARDINAL, items);
+}
+
+// One entry of the root window's record of held keys: the owner, the case
+// locks it released and its keys down, a bit each.
+constexpr size_t HeldItems = 7 + 1 + 8;
+struct THeldRecord {
+  TOwner Owner;
+  THeldKeys Held;
+};
+
+std::vector<THeldRecord> ReadHeldRecords(const TTavikXLib& x) {
+  std::vector<THeldRecord> records;
+  Atom type;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* value = nullptr;
+  if (!x.GetWindowProperty(x.DesktopWindow(), x.HeldKeys, 0, HeldItems * 256, false, XA_CARDINAL, &type, &format,
+                           &items, &after, &value) ||
+      !value)
+    return records;
+  if (format == 32) {
+    const auto* l = reinterpret_cast<const unsigned long*>(value);
+    for (size_t i = 0; i + HeldItems <= items; i += HeldItems) {
+      THeldRecord r;
+      r.Owner = GetOwner(l + i);
+      r.Held.ReleasedLocks = static_cast<uint32_t>(l[i + 7]);
+      for (size_t code = 0; code < 256; ++code)
+        r.Held.Keys[code] = (static_cast<uint32_t>(l[i + 8 + code / 32]) >> (code % 32)) & 1;
+      records.push_back(r);
+    }
+  }
+  TTavikXLib::Free(value);
+  return records;
+}
+
+void WriteHeldRecords(const TTavikXLib& x, const std::vector<THeldRecord>& records) {
+  std::vector<unsigned long> items;
+  for (const THeldRecord& r : records) {
+    PutOwner(items, r.Owner);
+    items.push_back(r.Held.ReleasedLocks);
+    for (size_t word = 0; word < 8; ++word) {
+      unsigned long bits = 0;
+      for (size_t bit = 0; bit < 32; ++bit)
+        if (r.Held.Keys[word * 32 + bit]) bits |= 1ul << bit;
+      items.push_back(bits);
+    }
+  }
+  x.ChangeProperty(x.DesktopWindow(), x.HeldKeys, XA_CARDINAL, items);
 }
 
 // The mapping read with the server grabbed, so that it stays true until
@@ -513,9 +592,7 @@ public:
 
   // Whether the view may bind the code now: at a quiet moment any, else
   // one between the two codes every change names.
-  bool MayChange(uint8_t code) const {
-    return AtQuiet || (State.SpanLow != 0 && code >= State.SpanLow && code <= State.SpanHigh);
-  }
+  bool MayChange(uint8_t code) const { return MayChangeCode(State, AtQuiet, code); }
 
   // Binds one of this process's codes that no text uses and whose keys
   // were read to Sym (and Shifted), for the calling text; 0 when there is
@@ -545,7 +622,7 @@ public:
       Lent[code] = true;
       --Free;
       Mapping.Set(static_cast<uint8_t>(code), sym, shifted);
-      State.Codes.push_back({static_cast<uint8_t>(code), sym, shifted, 1, 0, {}});
+      State.Codes.push_back({static_cast<uint8_t>(code), ++State.Bound, sym, shifted, 1, 0, {}});
       return static_cast<uint8_t>(code);
     }
     return 0;
@@ -677,6 +754,66 @@ bool WaitUntil(TClock::time_point until) {
   return !ScriptStopRequested();
 }
 
+// Between texts a thread of the process takes in the answers to the pings
+// out and gives back the codes no text uses as soon as their keys are read,
+// so that the answers' connection is closed once they are in and an idle
+// script leaves its codes to the other processes. It ends when nothing is
+// left to wait for: a window that has answered nothing for the bound keeps
+// its codes bound, as at the process's end.
+void KeepBetweenTexts() {
+  TLentState& state = State();
+  std::unique_lock lock(state.Lock);
+  try {
+    const TTavikXLib& x = TavikXLib();
+    while (!state.Ending) {
+      TakeAnswers(x, state);
+      const TClock::time_point now = TClock::now();
+      const bool quiet = Quiet(state);
+      bool waiting = false, returnable = false, typing = false;
+      for (const TLentCode& c : state.Codes) {
+        if (c.Users != 0 || c.InHand != 0) {
+          typing = true;
+        } else if (!KeysRead(state, c, now)) {
+          Ask(x, state, c);
+          waiting = waiting || Unanswering(x, state, {c.Code}) == 0;
+        } else if (MayChangeCode(state, quiet, c.Code)) {
+          returnable = true;
+        } else {
+          waiting = true;  // until a quiet moment
+        }
+      }
+      if (returnable) {
+        TServerGrab grab(x);
+        TLendingView view(x, state);
+        view.ReturnIdle();
+        view.Write();
+      }
+      if (!waiting) {
+        // The answers of windows given up on are not waited for any more;
+        // a text that types waits for its own.
+        if (!typing) x.StopListeningForPings();
+        break;
+      }
+      AwaitAStep(x, state, lock);
+    }
+  } catch (const std::exception& e) {
+    OutputLine("KeySend: %s", e.what());
+  }
+  state.Keeping = false;
+}
+
+// Starts the keeper, with the state's lock held, unless it runs.
+void Keep(TLentState& state) {
+  if (state.Keeping || state.Ending) return;
+  if (state.Keeper.joinable()) state.Keeper.join();  // it has ended
+  try {
+    state.Keeper = std::thread(KeepBetweenTexts);
+    state.Keeping = true;
+  } catch (const std::system_error&) {
+    // Without it the next text or the process's end returns the codes.
+  }
+}
+
 void ReturnAtExit() {
   static const bool registered = std::atexit(ReturnLentKeys) == 0;
   (void)registered;
@@ -697,8 +834,8 @@ TKeyLease::TKeyLease(const TTavikXLib& x, const std::vector<KeySym>& syms, const
   }
   {
     // After a change of the mapping, once the server grab is over.
-    std::lock_guard lock(State().Lock);
-    AwaitWindowManager(X, State());
+    std::unique_lock lock(State().Lock);
+    AwaitWindowManager(X, State(), lock);
   }
   for (size_t i = 0; i < Syms.size(); ++i)
     if (Choices[i].Lent) Uses[Syms[i]].push_back(i);
@@ -728,27 +865,28 @@ bool TKeyLease::Lend() {
       unbound.push_back(sym);
     } else if (!InPool(held->Code)) {
       ++held->Users;
-      Pool.push_back(held->Code);
+      Hold(held->Code);
     }
   }
   // The codes bound now are bound in one change; the text begins with the
   // codes it could have, or waits for one.
   for (KeySym sym : unbound) {
     // Bound with its other case already.
-    if (std::any_of(Pool.begin(), Pool.end(), [&](uint8_t code) { return Carries(*Find(state, code), sym); }))
+    if (std::any_of(state.Codes.begin(), state.Codes.end(),
+                    [&](const TLentCode& c) { return InPool(c.Code) && Carries(c, sym); }))
       continue;
     const auto [first, second] = LevelsFor(sym);
     uint8_t code = view.ReuseIdle(first, second);
     if (code == 0) code = view.TakeFree(first, second);
     if (code == 0) break;
-    Pool.push_back(code);
+    Hold(code);
   }
   // The start of a text is a moment the script chose for the mapping to
   // change: what the process's earlier texts left is returned now.
   view.ReturnIdle();
   view.Write();
   // A code the server refused is gone from the process's codes.
-  std::erase_if(Pool, [&](uint8_t code) { return Find(state, code) == nullptr; });
+  Prune();
   if (!Pool.empty()) ReturnAtExit();
   return toLend.empty() || !Pool.empty();
 }
@@ -759,13 +897,15 @@ TKeyLease::~TKeyLease() {
   {
     std::lock_guard lock(state.Lock);
     Released();
+    Prune();
     // The windows that got the keys are asked now, so that their answers
     // may be in by the process's next text or its end.
-    for (uint8_t code : Pool)
-      if (TLentCode* c = Find(state, code)) {
-        --c->Users;
-        Ask(X, state, *c);
-      }
+    for (const auto& [code, serial] : Pool) {
+      TLentCode* c = Find(state, code);
+      --c->Users;
+      Ask(X, state, *c);
+    }
+    Keep(state);
   }
 }
 
@@ -796,7 +936,21 @@ void TKeyLease::Released() {
   c->Unread.push_back({Reader, ++state.Keys, now + KeepBound});
 }
 
-bool TKeyLease::InPool(uint8_t code) const { return std::find(Pool.begin(), Pool.end(), code) != Pool.end(); }
+bool TKeyLease::InPool(uint8_t code) const {
+  const TLentCode* c = Find(State(), code);
+  return c && std::find(Pool.begin(), Pool.end(), std::pair{code, c->Serial}) != Pool.end();
+}
+
+void TKeyLease::Hold(uint8_t code) {
+  if (!InPool(code)) Pool.emplace_back(code, Find(State(), code)->Serial);
+}
+
+void TKeyLease::Prune() {
+  std::erase_if(Pool, [](const std::pair<uint8_t, uint64_t>& held) {
+    const TLentCode* c = Find(State(), held.first);
+    return !c || c->Serial != held.second;
+  });
+}
 
 void TKeyLease::FindPartners() {
   Partners.clear();
@@ -828,7 +982,7 @@ std::optional<uint8_t> TKeyLease::Carrying(KeySym sym) {
   if (Find(state, chosen)->InHand > 0) return std::nullopt;
   if (!InPool(chosen)) {
     ++Find(state, chosen)->Users;
-    Pool.push_back(chosen);
+    Hold(chosen);
   }
   return chosen;
 }
@@ -892,10 +1046,10 @@ uint8_t TKeyLease::BindComing(size_t index) {
     if (code == 0) {
       code = view.TakeFree(first, second);
       if (code == 0) break;
-      Pool.push_back(code);
+      Hold(code);
     } else if (!InPool(code)) {
       ++Find(state, code)->Users;
-      Pool.push_back(code);
+      Hold(code);
     }
   }
   view.Write();
@@ -936,9 +1090,11 @@ std::optional<TKeyChoice> TKeyLease::Choose(size_t index) {
     TakeAnswers(X, state);
     const std::optional<uint8_t> carrying = Carrying(sym);
     uint8_t code = carrying.value_or(0);
-    if (carrying && code == 0) {
-      code = BindComing(index);
-      AwaitWindowManager(X, state);
+    if (carrying && code == 0 && BindComing(index) != 0) {
+      // The state may change while the manager is waited for: the code is
+      // looked for again.
+      AwaitWindowManager(X, state, lock);
+      continue;
     }
     if (code != 0) {
       TLentCode* c = Find(state, code);
@@ -954,6 +1110,12 @@ std::optional<TKeyChoice> TKeyLease::Choose(size_t index) {
 void ReturnLentKeys() {
   TLentState& state = State();
   std::unique_lock lock(state.Lock);
+  state.Ending = true;
+  if (state.Keeper.joinable()) {
+    lock.unlock();
+    state.Keeper.join();
+    lock.lock();
+  }
   if (state.Codes.empty()) return;
   try {
     const TTavikXLib& x = TavikXLib();
@@ -983,4 +1145,57 @@ void ReturnLentKeys() {
   } catch (const std::exception& e) {
     OutputLine("KeySend: %s", e.what());
   }
+}
+
+namespace {
+// Whether this process has recorded what it holds: a record of its own id
+// before that is an earlier process's.
+std::atomic<bool> RecordedHeldKeys{false};
+}  // namespace
+
+void RecordHeldKeys(const TTavikXLib& x, const THeldKeys& held) {
+  const TOwner self = Self();
+  RecordedHeldKeys = true;
+  std::vector<THeldRecord> records = ReadHeldRecords(x);
+  const size_t before = records.size();
+  std::erase_if(records, [&](const THeldRecord& r) { return r.Owner == self; });
+  const bool holds = held.Keys.any() || held.ReleasedLocks != 0;
+  if (holds) records.push_back({self, held});
+  // A process that holds nothing and had no record leaves the root alone.
+  if (holds || records.size() != before) WriteHeldRecords(x, records);
+}
+
+void RepairWhatGoneOwnersHeld(const TTavikXLib& x, const std::bitset<256>& held) {
+  std::vector<THeldRecord> records = ReadHeldRecords(x);
+  if (records.empty()) return;
+  const TOwner self = Self();
+  std::bitset<256> release;
+  unsigned relock = 0;
+  const size_t before = records.size();
+  std::erase_if(records, [&](const THeldRecord& r) {
+    // Our own record stays; one of our id from before we recorded is an
+    // earlier process's. An owner that cannot be looked up from here is
+    // left be.
+    if (r.Owner == self ? RecordedHeldKeys.load()
+                        : !CanLookUp(r.Owner) || !ProcessGone(static_cast<pid_t>(r.Owner.Pid)))
+      return false;
+    release |= r.Held.Keys & ~held;
+    relock |= r.Held.ReleasedLocks;
+    return true;
+  });
+  if (records.size() == before) return;
+  if (release.any()) {
+    char keys[32] = {};
+    x.QueryKeymap(keys);
+    for (size_t code = 0; code < 256; ++code)
+      if (release[code] && ((static_cast<uint8_t>(keys[code / 8]) >> (code % 8)) & 1))
+        x.TestFakeKeyEvent(static_cast<uint8_t>(code), false, 0);
+  }
+  if (relock != 0) {
+    XkbStateRec state{};
+    if (x.GetKeyboardState(&state)) relock &= ~state.locked_mods;
+    if (relock != 0) x.LockModifiers(relock, relock);
+  }
+  WriteHeldRecords(x, records);
+  x.Sync(false);
 }

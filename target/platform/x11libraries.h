@@ -24,7 +24,7 @@
   X(XStringToKeysym) X(XDisplayKeycodes) X(XChangeKeyboardMapping) X(XCheckTypedEvent) \
   X(XRefreshKeyboardMapping) X(XGrabServer) X(XUngrabServer) X(XChangeProperty) X(XCreateWindow)        \
   X(XCheckTypedWindowEvent) X(XConnectionNumber) X(XkbGetMap) X(XkbGetState) X(XkbFreeKeyboard)        \
-  X(XkbLockModifiers) X(XGetInputFocus) X(XSelectInput) X(XPending) X(XNextEvent) X(XDisplayString)      \
+  X(XkbLockModifiers) X(XkbLockGroup) X(XGetInputFocus) X(XSelectInput) X(XPending) X(XNextEvent) X(XDisplayString)      \
   X(XCheckIfEvent) X(XSetInputFocus) X(XRaiseWindow) X(XGetModifierMapping) X(XFreeModifiermap)           \
   X(XKeysymToString) X(XConfigureWindow)
 

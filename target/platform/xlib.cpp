@@ -79,6 +79,7 @@ TTavikXLib& TavikXLib() {
     lib->NetWmPid = lib->InternAtom("_NET_WM_PID");
     lib->WmState = lib->InternAtom("WM_STATE");
     lib->LentKeys = lib->InternAtom("_TAVIK_LENT_CODES");
+    lib->HeldKeys = lib->InternAtom("_TAVIK_HELD_KEYS");
     int major = 0, minor = 0;
     Bool pixmaps = False;
     lib->HasShm = XextLibrary().XShmQueryVersion(display, &major, &minor, &pixmaps);
@@ -202,6 +203,10 @@ bool TTavikXLib::GetKeyboardState(XkbStateRec* state) const {
 
 void TTavikXLib::LockModifiers(unsigned affect, unsigned values) const {
   X11Library().XkbLockModifiers(Connection, XkbUseCoreKbd, affect, values);
+}
+
+void TTavikXLib::LockGroup(unsigned group) const {
+  X11Library().XkbLockGroup(Connection, XkbUseCoreKbd, group);
 }
 
 Window TTavikXLib::DesktopWindow() const { return X11Library().XDefaultRootWindow(Connection); }

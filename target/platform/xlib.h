@@ -22,6 +22,7 @@ struct TTavikXLib {
   Atom NetWmPid = 0;
   Atom WmState = 0;
   Atom LentKeys = 0;  // the key codes lent for typing and their owners (root window)
+  Atom HeldKeys = 0;  // the keys typing processes hold down and the locks they released (root window)
   bool HasShm = false;  // MIT-SHM offered by the server and usable from here
 
   bool GetWindowAttributes(Window w, XWindowAttributes* attr) const;
@@ -81,6 +82,8 @@ struct TTavikXLib {
   // Locks the modifiers of Affect that Values has and unlocks the others of
   // Affect, as a lock key does.
   void LockModifiers(unsigned affect, unsigned values) const;
+  // Locks the keyboard's group, as a layout switcher does.
+  void LockGroup(unsigned group) const;
   Window DesktopWindow() const;  // the default root window
   // While the server is grabbed it serves this connection alone. The server
   // counts no grabs (one ungrab ends them all) and a grab is the
