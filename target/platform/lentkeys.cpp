@@ -432,54 +432,6 @@ void WriteRecords(const TTavikXLib& x, const std::vector<TRecord>& records) {
   x.ChangeProperty(x.DesktopWindow(), x.LentKeys, XA_CARDINAL, items);
 }
 
-// One entry of the root window's record of held keys: the owner, the case
-// locks it released and its keys down, a bit each.
-constexpr size_t HeldItems = 7 + 1 + 8;
-struct THeldRecord {
-  TOwner Owner;
-  THeldKeys Held;
-};
-
-std::vector<THeldRecord> ReadHeldRecords(const TTavikXLib& x) {
-  std::vector<THeldRecord> records;
-  Atom type;
-  int format = 0;
-  unsigned long items = 0, after = 0;
-  unsigned char* value = nullptr;
-  if (!x.GetWindowProperty(x.DesktopWindow(), x.HeldKeys, 0, HeldItems * 256, false, XA_CARDINAL, &type, &format,
-                           &items, &after, &value) ||
-      !value)
-    return records;
-  if (format == 32) {
-    const auto* l = reinterpret_cast<const unsigned long*>(value);
-    for (size_t i = 0; i + HeldItems <= items; i += HeldItems) {
-      THeldRecord r;
-      r.Owner = GetOwner(l + i);
-      r.Held.ReleasedLocks = static_cast<uint32_t>(l[i + 7]);
-      for (size_t code = 0; code < 256; ++code)
-        r.Held.Keys[code] = (static_cast<uint32_t>(l[i + 8 + code / 32]) >> (code % 32)) & 1;
-      records.push_back(r);
-    }
-  }
-  TTavikXLib::Free(value);
-  return records;
-}
-
-void WriteHeldRecords(const TTavikXLib& x, const std::vector<THeldRecord>& records) {
-  std::vector<unsigned long> items;
-  for (const THeldRecord& r : records) {
-    PutOwner(items, r.Owner);
-    items.push_back(r.Held.ReleasedLocks);
-    for (size_t word = 0; word < 8; ++word) {
-      unsigned long bits = 0;
-      for (size_t bit = 0; bit < 32; ++bit)
-        if (r.Held.Keys[word * 32 + bit]) bits |= 1ul << bit;
-      items.push_back(bits);
-    }
-  }
-  x.ChangeProperty(x.DesktopWindow(), x.HeldKeys, XA_CARDINAL, items);
-}
-
 // The mapping read with the server grabbed, so that it stays true until
 // the grab ends, and the changes made to it since.
 class TMapping {
@@ -1148,42 +1100,96 @@ void ReturnLentKeys() {
 }
 
 namespace {
-// Whether this process has recorded what it holds: a record of its own id
-// before that is an earlier process's.
-std::atomic<bool> RecordedHeldKeys{false};
+
+// What a process holds is a property of the root of its own, written
+// without reading anything (a key event costs no round trip more), and the
+// root's "_TAVIK_HELD_KEYS" lists those properties: owner, released case
+// locks and the keys down, a bit each.
+constexpr size_t HeldItems = 7 + 1 + 8;
+
+// The property of this process's record; its name tells processes of other
+// machines and pid namespaces apart.
+Atom OwnHeldAtom(const TTavikXLib& x) {
+  static const Atom atom = [&] {
+    const TOwner self = Self();
+    const std::string name = "_TAVIK_HELD_KEYS_" + std::to_string(self.Machine[0]) + "_" +
+                             std::to_string(self.PidSpace) + "_" + std::to_string(self.Pid);
+    return x.InternAtom(name.c_str());
+  }();
+  return atom;
+}
+
+std::vector<unsigned long> ReadItems(const TTavikXLib& x, Atom property, Atom type) {
+  std::vector<unsigned long> items;
+  Atom actual;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* value = nullptr;
+  if (!x.GetWindowProperty(x.DesktopWindow(), property, 0, 4096, false, type, &actual, &format, &count, &after,
+                           &value) ||
+      !value)
+    return items;
+  if (format == 32) {
+    const auto* l = reinterpret_cast<const unsigned long*>(value);
+    items.assign(l, l + count);
+  }
+  TTavikXLib::Free(value);
+  return items;
+}
+
+// Whether this process's record is listed: an earlier process of the same
+// id may have left one of the same name, which is its until this one
+// writes its own.
+std::atomic<bool> HeldListed{false};
+
 }  // namespace
 
 void RecordHeldKeys(const TTavikXLib& x, const THeldKeys& held) {
-  const TOwner self = Self();
-  RecordedHeldKeys = true;
-  std::vector<THeldRecord> records = ReadHeldRecords(x);
-  const size_t before = records.size();
-  std::erase_if(records, [&](const THeldRecord& r) { return r.Owner == self; });
-  const bool holds = held.Keys.any() || held.ReleasedLocks != 0;
-  if (holds) records.push_back({self, held});
-  // A process that holds nothing and had no record leaves the root alone.
-  if (holds || records.size() != before) WriteHeldRecords(x, records);
+  const Atom own = OwnHeldAtom(x);
+  if (!HeldListed) {
+    TServerGrab grab(x);
+    std::vector<unsigned long> listed = ReadItems(x, x.HeldKeys, XA_ATOM);
+    if (std::find(listed.begin(), listed.end(), own) == listed.end()) {
+      listed.push_back(own);
+      x.ChangeProperty(x.DesktopWindow(), x.HeldKeys, XA_ATOM, listed);
+    }
+    HeldListed = true;
+  }
+  std::vector<unsigned long> items;
+  PutOwner(items, Self());
+  items.push_back(held.ReleasedLocks);
+  for (size_t word = 0; word < 8; ++word) {
+    unsigned long bits = 0;
+    for (size_t bit = 0; bit < 32; ++bit)
+      if (held.Keys[word * 32 + bit]) bits |= 1ul << bit;
+    items.push_back(bits);
+  }
+  x.ChangeProperty(x.DesktopWindow(), own, XA_CARDINAL, items);
 }
 
 void RepairWhatGoneOwnersHeld(const TTavikXLib& x, const std::bitset<256>& held) {
-  std::vector<THeldRecord> records = ReadHeldRecords(x);
-  if (records.empty()) return;
+  std::vector<unsigned long> listed = ReadItems(x, x.HeldKeys, XA_ATOM);
+  if (listed.empty()) return;
   const TOwner self = Self();
   std::bitset<256> release;
   unsigned relock = 0;
-  const size_t before = records.size();
-  std::erase_if(records, [&](const THeldRecord& r) {
-    // Our own record stays; one of our id from before we recorded is an
+  const size_t before = listed.size();
+  std::erase_if(listed, [&](unsigned long property) {
+    const std::vector<unsigned long> items = ReadItems(x, property, XA_CARDINAL);
+    if (items.size() != HeldItems) return true;  // gone
+    const TOwner owner = GetOwner(items.data());
+    // Our own record stays; one of our id from before we listed ours is an
     // earlier process's. An owner that cannot be looked up from here is
     // left be.
-    if (r.Owner == self ? RecordedHeldKeys.load()
-                        : !CanLookUp(r.Owner) || !ProcessGone(static_cast<pid_t>(r.Owner.Pid)))
+    if (owner == self ? HeldListed.load() : !CanLookUp(owner) || !ProcessGone(static_cast<pid_t>(owner.Pid)))
       return false;
-    release |= r.Held.Keys & ~held;
-    relock |= r.Held.ReleasedLocks;
+    for (size_t code = 0; code < 256; ++code)
+      if ((static_cast<uint32_t>(items[8 + code / 32]) >> (code % 32)) & 1) release[code] = !held[code];
+    relock |= static_cast<uint32_t>(items[7]);
+    x.DeleteProperty(x.DesktopWindow(), static_cast<Atom>(property));
     return true;
   });
-  if (records.size() == before) return;
+  if (listed.size() == before) return;
   if (release.any()) {
     char keys[32] = {};
     x.QueryKeymap(keys);
@@ -1196,6 +1202,6 @@ void RepairWhatGoneOwnersHeld(const TTavikXLib& x, const std::bitset<256>& held)
     if (x.GetKeyboardState(&state)) relock &= ~state.locked_mods;
     if (relock != 0) x.LockModifiers(relock, relock);
   }
-  WriteHeldRecords(x, records);
+  x.ChangeProperty(x.DesktopWindow(), x.HeldKeys, XA_ATOM, listed);
   x.Sync(false);
 }

@@ -160,7 +160,8 @@ struct THeldKeys {
   std::bitset<256> Keys;
   unsigned ReleasedLocks = 0;
 };
-// With the server grabbed: records what this process holds now. A key is
+// Records what this process holds now (a request, no round trip; the first
+// one lists the process's record, with the server grabbed). A key is
 // recorded before its press is sent and after its release, so that the
 // record holds every key the process may have down.
 void RecordHeldKeys(const TTavikXLib& x, const THeldKeys& held);

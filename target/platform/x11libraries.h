@@ -26,7 +26,7 @@
   X(XCheckTypedWindowEvent) X(XConnectionNumber) X(XkbGetMap) X(XkbGetState) X(XkbFreeKeyboard)        \
   X(XkbLockModifiers) X(XkbLockGroup) X(XGetInputFocus) X(XSelectInput) X(XPending) X(XNextEvent) X(XDisplayString)      \
   X(XCheckIfEvent) X(XSetInputFocus) X(XRaiseWindow) X(XGetModifierMapping) X(XFreeModifiermap)           \
-  X(XKeysymToString) X(XConfigureWindow)
+  X(XKeysymToString) X(XConfigureWindow) X(XDeleteProperty)
 
 #define TAVIK_XEXT_FUNCTIONS(X) \
   X(XShmQueryVersion) X(XShmCreateImage) X(XShmAttach) X(XShmDetach) X(XShmGetImage)

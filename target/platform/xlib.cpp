@@ -386,6 +386,10 @@ void TTavikXLib::ChangeProperty(Window w, Atom property, Atom type, const std::v
                                reinterpret_cast<const unsigned char*>(items.data()), static_cast<int>(items.size()));
 }
 
+void TTavikXLib::DeleteProperty(Window w, Atom property) const {
+  X11Library().XDeleteProperty(Connection, w, property);
+}
+
 XImage* TTavikXLib::GetImage(Window w, int x, int y, unsigned width, unsigned height) const {
   return X11Library().XGetImage(Connection, w, x, y, width, height, AllPlanes, ZPixmap);
 }

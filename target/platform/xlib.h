@@ -22,7 +22,8 @@ struct TTavikXLib {
   Atom NetWmPid = 0;
   Atom WmState = 0;
   Atom LentKeys = 0;  // the key codes lent for typing and their owners (root window)
-  Atom HeldKeys = 0;  // the keys typing processes hold down and the locks they released (root window)
+  Atom HeldKeys = 0;  // lists the records of the keys typing processes hold down and the locks they
+                      // released (root window)
   bool HasShm = false;  // MIT-SHM offered by the server and usable from here
 
   bool GetWindowAttributes(Window w, XWindowAttributes* attr) const;
@@ -137,6 +138,7 @@ struct TTavikXLib {
                          unsigned long* bytesAfter, unsigned char** value) const;
   // Replaces a property with 32-bit items (held as longs, as Xlib wants).
   void ChangeProperty(Window w, Atom property, Atom type, const std::vector<unsigned long>& items) const;
+  void DeleteProperty(Window w, Atom property) const;
   static KeySym StringToKeysym(const char* name);
   void MoveResizeWindow(Window w, int x, int y, unsigned width, unsigned height) const;
   void QueryKeymap(char keys[32]) const;
