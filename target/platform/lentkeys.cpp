@@ -139,6 +139,19 @@ struct TReader {
   bool Gone = false;       // reads nothing more
   uint64_t ReadUpTo = 0;   // every key up to this count is read
   uint64_t AskedUpTo = 0;  // the count the last ping sent covers
+  // For a window that answers no ping: its client's process, where the
+  // server names it (0 where not), and when it was last seen stopped
+  // (SIGSTOP, a debugger): a stopped client reads nothing, and its
+  // second begins once it runs again.
+  pid_t Process = 0;
+  mutable TClock::time_point SeenStopped{};
+  // Whether its client is stopped now.
+  bool Stopped(TClock::time_point now) const {
+    TProcessStat stat;
+    if (Process == 0 || !ReadProcessStat(Process, stat) || (stat.State != 'T' && stat.State != 't')) return false;
+    SeenStopped = now;
+    return true;
+  }
 };
 
 // A ping sent and not answered yet.
@@ -224,8 +237,19 @@ bool Carries(const TLentCode& c, KeySym sym) { return sym != NoSymbol && (c.Sym 
 
 bool KeyRead(const TLentState& state, const TUnreadKey& key, TClock::time_point now) {
   const auto reader = state.Readers.find(key.Reader);
-  if (reader == state.Readers.end() || !reader->second.Pings) return now >= key.KeepUntil;
-  return reader->second.Gone || reader->second.ReadUpTo >= key.Key;
+  if (reader == state.Readers.end()) return now >= key.KeepUntil;
+  const TReader& r = reader->second;
+  if (r.Pings) return r.Gone || r.ReadUpTo >= key.Key;
+  if (r.Gone) return true;
+  return !r.Stopped(now) && now >= std::max(key.KeepUntil, r.SeenStopped + KeepBound);
+}
+
+// Whether the key's window answers no ping and its client has been stopped
+// since the key for longer than the bound.
+bool StoppedPastTheBound(const TLentState& state, const TUnreadKey& key, TClock::time_point now) {
+  const auto reader = state.Readers.find(key.Reader);
+  return reader != state.Readers.end() && !reader->second.Pings && reader->second.Stopped(now) &&
+         now - (key.KeepUntil - KeepBound) > AnswerBound;
 }
 
 // Whether every key typed with the code was read: it may be bound again.
@@ -325,9 +349,9 @@ bool WindowThere(const TTavikXLib& x, Window window) {
   return x.GetWindowAttributes(window, &attr) && trap.Count() == 0;
 }
 
-// A window that answers pings, got keys of one of the codes and has
-// answered none for longer than the bound; 0 when there is none. A window
-// that went reads nothing more.
+// A window that got keys of one of the codes and has answered no ping for
+// longer than the bound, or whose client has been stopped that long since
+// them; 0 when there is none. A window that went reads nothing more.
 Window Unanswering(const TTavikXLib& x, TLentState& state, const std::vector<uint8_t>& codes) {
   const TClock::time_point late = TClock::now() - AnswerBound;
   for (uint8_t code : codes) {
@@ -335,7 +359,8 @@ Window Unanswering(const TTavikXLib& x, TLentState& state, const std::vector<uin
     if (!c) continue;
     for (const TUnreadKey& key : c->Unread) {
       const bool overdue = std::any_of(state.Pings.begin(), state.Pings.end(),
-                                       [&](const TPing& p) { return p.To == key.Reader && p.Sent < late; });
+                                       [&](const TPing& p) { return p.To == key.Reader && p.Sent < late; }) ||
+                           StoppedPastTheBound(state, key, TClock::now());
       if (!overdue) continue;
       if (WindowThere(x, key.Reader)) return key.Reader;
       state.Readers[key.Reader].Gone = true;
@@ -881,7 +906,11 @@ void TKeyLease::Released() {
   if (Reader == 0) return;
   // A window id the server gave out again is a window of its own.
   const auto known = state.Readers.find(Reader);
-  if (known == state.Readers.end() || known->second.Gone) state.Readers[Reader] = {X.AnswersPing(Reader)};
+  if (known == state.Readers.end() || known->second.Gone) {
+    TReader reader{X.AnswersPing(Reader)};
+    if (!reader.Pings) reader.Process = X.ClientProcess(Reader);
+    state.Readers[Reader] = reader;
+  }
   const TClock::time_point now = TClock::now();
   if (!state.Readers[Reader].Pings) state.LastSlowKey = now;
   std::erase_if(c->Unread, [&](const TUnreadKey& key) { return key.Reader == Reader || KeyRead(state, key, now); });

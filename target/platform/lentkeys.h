@@ -6,7 +6,9 @@
 // answers in order with its keys, so a ping answered after the code's last
 // key is proof. For a window that answers none (Tk, plain Xlib) a code keeps
 // its keysym a second after its last key event, the time such a client is
-// given to read it. A text with more such characters than it has codes
+// given to read it; where the server names the client's process (a client
+// of this machine), that second begins only once the process is not
+// stopped, and one stopped for longer than the bound ends the text. A text with more such characters than it has codes
 // waits for that before binding a code again, so it slows and stays exact;
 // a window that answers no ping for seconds ends the text with an error.
 //

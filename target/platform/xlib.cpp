@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -317,6 +318,35 @@ bool TTavikXLib::AnswersPing(Window w) const {
   const bool answers = format == 32 && std::find(atoms, atoms + items, ping) != atoms + items;
   Free(value);
   return answers;
+}
+
+namespace {
+
+// The process X-Resource names for the client of a window, 0 for none.
+pid_t ServerNamedProcess(Display* d, Window w) {
+  XResClientIdSpec spec{w, XRES_CLIENT_ID_PID_MASK};
+  long count = 0;
+  XResClientIdValue* ids = nullptr;
+  if (XResLibrary().XResQueryClientIds(d, 1, &spec, &count, &ids) != Success) return 0;
+  pid_t pid = 0;
+  for (long i = 0; i < count && pid <= 0; ++i) pid = XResLibrary().XResGetClientPid(&ids[i]);
+  XResLibrary().XResClientIdsDestroy(count, ids);
+  return pid > 0 ? pid : 0;
+}
+
+}  // namespace
+
+pid_t TTavikXLib::ClientProcess(Window w) const {
+  try {
+    TXErrorTrap trap;  // a server without the extension, a window gone
+    // The server's process ids are ours where it names this process so.
+    static const bool ours = ServerNamedProcess(Connection, OwnWindowOf(*this)) == ::getpid();
+    if (!ours) return 0;
+    const pid_t pid = ServerNamedProcess(Connection, w);
+    return trap.Count() == 0 ? pid : 0;
+  } catch (const std::exception&) {
+    return 0;  // no libXRes
+  }
 }
 
 EPingSent TTavikXLib::SendPing(Window w, uint32_t stamp) const {

@@ -8,6 +8,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -121,6 +123,11 @@ struct TTavikXLib {
   // listens while pings are out, so that nothing else piles up in this
   // one's queue.
   bool AnswersPing(Window w) const;
+  // The process of the client that made window W, as the server names it
+  // (X-Resource); 0 where the server cannot, or its process ids are not
+  // this process's (a server on another machine or in another pid
+  // namespace).
+  pid_t ClientProcess(Window w) const;
   // Sends window W's client a ping carrying Stamp.
   EPingSent SendPing(Window w, uint32_t stamp) const;
   // The answers that came, as (window, stamp), after waiting up to WaitMs

@@ -1614,3 +1614,46 @@ TEST_F(TypingEndToEnd, ATextForAHiddenTargetChangesNoMapping) {
   EXPECT_EQ(windows.MappingChanges(), 0);
   ExpectKeyboardAsBefore("a hidden target");
 }
+
+// A window that answers no ping and whose client is stopped (SIGSTOP) reads
+// no keys: its codes are bound to nothing else while it is stopped. Stopped
+// for 2.5 s it gets the whole text as typed; stopped for longer than the
+// bound (10 s) the text ends with an error, never with another letter.
+TEST_F(TypingEndToEnd, AStoppedWindowThatAnswersNoPingGetsEveryLetterOrTheTextEndsWithAnError) {
+  for (const int stoppedMs : {2500, 12000}) {
+    const std::string name = "stopped " + std::to_string(stoppedMs) + " ms";
+    TTestWindowProcess window(Server->Display, Keeper, EPingAnswer::NONE);
+    ASSERT_NE(window.W, 0u) << name;
+    TScript greek(window.W);
+    for (int round = 0; round < 2; ++round)
+      for (char32_t c = 0x3B1; c <= 0x3C9; ++c) greek.Text += Utf8(c);
+    TTavikRunOptions options;
+    options.FeedInput = [&](int, int out, std::string& soFar) {
+      ASSERT_TRUE(WaitForOutput(out, soFar, "typing\n"));
+      ASSERT_TRUE(window.WaitFor(3));
+      ::kill(window.Pid, SIGSTOP);
+      std::this_thread::sleep_for(std::chrono::milliseconds(stoppedMs));
+      ::kill(window.Pid, SIGCONT);
+    };
+    const TTavikRun run = Run(greek, options);
+    ::kill(window.Pid, SIGCONT);
+    const bool tooLong = stoppedMs > 10000;
+    EXPECT_EQ(run.ExitCode, tooLong ? 1 : 0) << name << run.Out << run.Err;
+    if (tooLong) {
+      EXPECT_NE(run.Out.find("KeySend: the window \"Unpinged\" read no keys for 10 s"), std::string::npos)
+          << name << run.Out;
+      // What it read once it went on is the text's beginning as typed.
+      TScript next(window.W);
+      next.Text = "a";
+      EXPECT_EQ(Run(next).ExitCode, 0) << name;
+      ASSERT_TRUE(WaitForEnding([&] { return window.Text(); }, "a")) << name;
+      const std::string text = window.Text();
+      const std::string typed = text.substr(0, text.size() - 1);
+      EXPECT_EQ(typed, greek.Text.substr(0, typed.size())) << name;
+    } else {
+      EXPECT_TRUE(window.WaitFor(CharacterCount(greek.Text))) << name;
+      EXPECT_EQ(window.Text(), greek.Text) << name;
+    }
+    ExpectKeyboardAsBefore(name);
+  }
+}
