@@ -702,6 +702,23 @@ TEST_F(TypingEndToEnd, AWindowThatAnswersPingsAndReadsLateGetsEveryLetter) {
 // reads once it goes on is the text's beginning as typed. The codes it has
 // not read stay bound after the script's end, and the next text on the
 // display empties them.
+namespace {
+
+// Once the script types and the window has read three characters, its
+// client is stopped: for StoppedMs, for good with 0.
+std::function<void(int, int, std::string&)> StopTheWindowMidText(const TTestWindowProcess& window, int stoppedMs) {
+  return [&window, stoppedMs](int, int out, std::string& soFar) {
+    ASSERT_TRUE(WaitForOutput(out, soFar, "typing\n"));
+    ASSERT_TRUE(window.WaitFor(3));
+    ::kill(window.Pid, SIGSTOP);
+    if (stoppedMs == 0) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(stoppedMs));
+    ::kill(window.Pid, SIGCONT);
+  };
+}
+
+}  // namespace
+
 TEST_F(TypingEndToEnd, AWindowThatAnswersNoPingInTimeEndsTheTextWithAnError) {
   TTestWindowProcess window(Server->Display, Keeper, EPingAnswer::AS_GTK);
   ASSERT_NE(window.W, 0u);
@@ -709,11 +726,7 @@ TEST_F(TypingEndToEnd, AWindowThatAnswersNoPingInTimeEndsTheTextWithAnError) {
   for (int round = 0; round < 2; ++round)
     for (char32_t c = 0x3B1; c <= 0x3C9; ++c) greek.Text += Utf8(c);
   TTavikRunOptions options;
-  options.FeedInput = [&](int, int out, std::string& soFar) {
-    ASSERT_TRUE(WaitForOutput(out, soFar, "typing\n"));
-    ASSERT_TRUE(window.WaitFor(3));
-    ::kill(window.Pid, SIGSTOP);
-  };
+  options.FeedInput = StopTheWindowMidText(window, 0);
   const TTavikRun run = Run(greek, options);
   ::kill(window.Pid, SIGCONT);
   EXPECT_EQ(run.ExitCode, 1) << run.Out << run.Err;
@@ -1628,13 +1641,7 @@ TEST_F(TypingEndToEnd, AStoppedWindowThatAnswersNoPingGetsEveryLetterOrTheTextEn
     for (int round = 0; round < 2; ++round)
       for (char32_t c = 0x3B1; c <= 0x3C9; ++c) greek.Text += Utf8(c);
     TTavikRunOptions options;
-    options.FeedInput = [&](int, int out, std::string& soFar) {
-      ASSERT_TRUE(WaitForOutput(out, soFar, "typing\n"));
-      ASSERT_TRUE(window.WaitFor(3));
-      ::kill(window.Pid, SIGSTOP);
-      std::this_thread::sleep_for(std::chrono::milliseconds(stoppedMs));
-      ::kill(window.Pid, SIGCONT);
-    };
+    options.FeedInput = StopTheWindowMidText(window, stoppedMs);
     const TTavikRun run = Run(greek, options);
     ::kill(window.Pid, SIGCONT);
     const bool tooLong = stoppedMs > 10000;
