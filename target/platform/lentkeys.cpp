@@ -188,6 +188,8 @@ struct TLentState {
   // The answers a window manager had given when it left a change
   // unanswered for ManagerBound: it is waited for again once it gives more.
   std::optional<unsigned> ManagerGivenUpAt;
+  // When a text of the process last began or ended.
+  TClock::time_point LastText;
   // The thread that keeps the codes between texts, while it runs; the
   // process's end stops it.
   std::thread Keeper;
@@ -732,11 +734,14 @@ bool WaitUntil(TClock::time_point until) {
 }
 
 // Between texts a thread of the process takes in the answers to the pings
-// out and gives back the codes no text uses as soon as their keys are read,
-// so that the answers' connection is closed once they are in and an idle
-// script leaves its codes to the other processes. It ends when nothing is
-// left to wait for: a window that has answered nothing for the bound keeps
-// its codes bound, as at the process's end.
+// out and gives back the codes no text uses once their keys are read, so
+// that the answers' connection is closed once they are in and an idle
+// script leaves its codes to the other processes. Codes are given back once
+// the process has typed nothing for a second: texts that follow each other
+// closely give them back in their own changes of the mapping, as a window
+// manager takes every change in at a cost. It ends when nothing is left to
+// wait for: a window that has answered nothing for the bound keeps its codes
+// bound, as at the process's end.
 void KeepBetweenTexts() {
   TLentState& state = State();
   std::unique_lock lock(state.Lock);
@@ -746,6 +751,7 @@ void KeepBetweenTexts() {
       TakeAnswers(x, state);
       const TClock::time_point now = TClock::now();
       const bool quiet = Quiet(state);
+      const bool idle = now >= state.LastText + KeepBound;
       bool waiting = false, returnable = false, typing = false;
       for (const TLentCode& c : state.Codes) {
         if (c.Users != 0 || c.InHand != 0) {
@@ -753,10 +759,10 @@ void KeepBetweenTexts() {
         } else if (!KeysRead(state, c, now)) {
           Ask(x, state, c);
           waiting = waiting || Unanswering(x, state, {c.Code}) == 0;
-        } else if (MayChangeCode(state, quiet, c.Code)) {
+        } else if (idle && MayChangeCode(state, quiet, c.Code)) {
           returnable = true;
         } else {
-          waiting = true;  // until a quiet moment
+          waiting = true;  // until the process is idle and the moment quiet
         }
       }
       if (returnable) {
@@ -812,6 +818,7 @@ TKeyLease::TKeyLease(const TTavikXLib& x, const std::vector<KeySym>& syms, const
   {
     // After a change of the mapping, once the server grab is over.
     std::unique_lock lock(State().Lock);
+    State().LastText = TClock::now();
     AwaitWindowManager(X, State(), lock);
   }
   for (size_t i = 0; i < Syms.size(); ++i)
@@ -875,6 +882,7 @@ TKeyLease::~TKeyLease() {
     std::lock_guard lock(state.Lock);
     Released();
     Prune();
+    state.LastText = TClock::now();
     // The windows that got the keys are asked now, so that their answers
     // may be in by the process's next text or its end.
     for (const auto& [code, serial] : Pool) {
