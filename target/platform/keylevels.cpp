@@ -123,17 +123,28 @@ std::optional<TTypingModifiers> TKeyLevels::ModifiersFor(uint8_t code, KeySym sy
   return std::nullopt;
 }
 
-void TCaseLocksReleased::BeforeKey() {
+void TTypingLocks::BeforeKey() {
   XkbStateRec state{};
   if (!X.GetKeyboardState(&state)) return;
-  const unsigned locked = state.locked_mods & CaseLocks;
-  if (locked == 0) return;
-  X.LockModifiers(locked, 0);
-  Released |= locked;
+  if (const unsigned locked = state.locked_mods & CaseLocks; locked != 0) {
+    Released |= locked;
+    Noted(Released);
+    X.LockModifiers(locked, 0);
+  }
+  if (Group && state.locked_group != *Group) {
+    OthersGroup = state.locked_group;
+    X.LockGroup(static_cast<unsigned>(*Group));
+  }
 }
 
-TCaseLocksReleased::~TCaseLocksReleased() {
+void TTypingLocks::AfterPress() {
+  if (const std::optional<int> group = std::exchange(OthersGroup, std::nullopt))
+    X.LockGroup(static_cast<unsigned>(*group));
+}
+
+TTypingLocks::~TTypingLocks() {
   if (Released == 0) return;
   X.LockModifiers(Released, Released);
   X.Sync(false);
+  Noted(0);
 }

@@ -13,7 +13,9 @@
 
 #include <bitset>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <utility>
 
 #include "target/platform/xlib.h"
 
@@ -42,6 +44,8 @@ public:
   // The key code that holds a modifier, 0 when the mapping has no key for
   // it (ModifiersFor then never names it).
   uint8_t Key(ETypingModifier modifier) const { return Keys[static_cast<int>(modifier)].Code; }
+  // The locked group the levels were read in.
+  int Group() const { return LockedGroup; }
 
 private:
   // A key that holds a modifier while it is down.
@@ -60,25 +64,39 @@ private:
   TModifierKey Keys[TypingModifierCount];
 };
 
-// The case locks released while a text is typed, and locked again after.
-// Programs apply them to what a key types each in its own way (a lent
-// code's character made upper case by one and left by another), so a text
-// is typed with them off and arrives as written on every layout. They are
-// looked at before every key, so that a lock that comes on meanwhile (the
-// user's key, another typist's text ending) is released too.
-class TCaseLocksReleased {
+// The locks a text is typed under. The case locks (Caps Lock, Shift Lock)
+// are released while a text is typed, and locked again after: programs
+// apply them to what a key types each in its own way (a lent code's
+// character made upper case by one and left by another), so a text is typed
+// with them off and arrives as written on every layout. They are looked at
+// before every key, so that a lock that comes on meanwhile (the user's key,
+// another typist's text ending) is released too. The group a layout
+// switcher locks is looked at before every key too: a key goes down in the
+// group the text's keys were chosen for, and the group is as the others
+// left it at once after the press, so that the switch is theirs again for
+// whatever comes after the text.
+class TTypingLocks {
 public:
-  explicit TCaseLocksReleased(const TTavikXLib& x) : X(x) {}
+  // Group is the one the text's keys were chosen for (TKeyLevels::Group),
+  // none to leave the group alone. Noted is told the case locks released
+  // so far, before each release and after they are locked again (0).
+  TTypingLocks(const TTavikXLib& x, std::optional<int> group, std::function<void(unsigned released)> noted)
+      : X(x), Group(group), Noted(std::move(noted)) {}
   // Locks again every case lock it released.
-  ~TCaseLocksReleased();
-  TCaseLocksReleased(const TCaseLocksReleased&) = delete;
-  TCaseLocksReleased& operator=(const TCaseLocksReleased&) = delete;
+  ~TTypingLocks();
+  TTypingLocks(const TTypingLocks&) = delete;
+  TTypingLocks& operator=(const TTypingLocks&) = delete;
 
-  // Releases the case locks that are on; just before a key goes down, with
-  // the server grabbed.
+  // Releases the case locks that are on and locks the text's group; just
+  // before a key goes down, with the server grabbed.
   void BeforeKey();
+  // Right after the press, in the same grab: the group others locked.
+  void AfterPress();
 
 private:
   const TTavikXLib& X;
+  const std::optional<int> Group;
+  std::function<void(unsigned)> Noted;
   unsigned Released = 0;
+  std::optional<int> OthersGroup;  // locked by another client, to lock again after the press
 };

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bitset>
 #include <cctype>
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -97,6 +99,20 @@ bool CanLookUp(const TOwner& owner) {
          owner.PidSpace == self.PidSpace;
 }
 
+// An owner in a record: seven 32-bit items.
+void PutOwner(std::vector<unsigned long>& items, const TOwner& o) {
+  items.insert(items.end(),
+               {o.Machine[0], o.Machine[1], o.Machine[2], o.Machine[3], o.PidSpace >> 32, o.PidSpace & 0xFFFFFFFF, o.Pid});
+}
+
+TOwner GetOwner(const unsigned long* l) {
+  TOwner owner;
+  for (size_t m = 0; m < 4; ++m) owner.Machine[m] = static_cast<uint32_t>(l[m]);
+  owner.PidSpace = uint64_t(static_cast<uint32_t>(l[4])) << 32 | static_cast<uint32_t>(l[5]);
+  owner.Pid = static_cast<uint32_t>(l[6]);
+  return owner;
+}
+
 // The last key typed with a code into one window, as long as the window
 // has not been seen to read it.
 struct TUnreadKey {
@@ -108,6 +124,8 @@ struct TUnreadKey {
 // A code this process has bound.
 struct TLentCode {
   uint8_t Code = 0;
+  uint64_t Serial = 0;  // the process's count of codes bound, when this one was: a code taken away
+                        // and bound again is another
   KeySym Sym = NoSymbol;
   KeySym Shifted = NoSymbol;  // its capital, typed with Shift; none: Sym on every level
   int Users = 0;   // texts that hold it
@@ -121,6 +139,19 @@ struct TReader {
   bool Gone = false;       // reads nothing more
   uint64_t ReadUpTo = 0;   // every key up to this count is read
   uint64_t AskedUpTo = 0;  // the count the last ping sent covers
+  // For a window that answers no ping: its client's process, where the
+  // server names it (0 where not), and when it was last seen stopped
+  // (SIGSTOP, a debugger): a stopped client reads nothing, and its
+  // second begins once it runs again.
+  pid_t Process = 0;
+  mutable TClock::time_point SeenStopped{};
+  // Whether its client is stopped now.
+  bool Stopped(TClock::time_point now) const {
+    TProcessStat stat;
+    if (Process == 0 || !ReadProcessStat(Process, stat) || (stat.State != 'T' && stat.State != 't')) return false;
+    SeenStopped = now;
+    return true;
+  }
 };
 
 // A ping sent and not answered yet.
@@ -146,6 +177,7 @@ struct TLentState {
   std::vector<TLentCode> Codes;
   TClock::time_point Stamped;  // when this process last wrote its records
   uint64_t Keys = 0;           // lent keys released so far
+  uint64_t Bound = 0;          // codes bound so far
   std::unordered_map<Window, TReader> Readers;
   std::vector<TPing> Pings;
   uint32_t NextStamp = static_cast<uint32_t>(::getpid()) << 16;
@@ -156,6 +188,13 @@ struct TLentState {
   // The answers a window manager had given when it left a change
   // unanswered for ManagerBound: it is waited for again once it gives more.
   std::optional<unsigned> ManagerGivenUpAt;
+  // When a text of the process last began or ended.
+  TClock::time_point LastText;
+  // The thread that keeps the codes between texts, while it runs; the
+  // process's end stops it.
+  std::thread Keeper;
+  bool Keeping = false;
+  bool Ending = false;
 };
 
 // Xlib's own keyboard handling (Tk's and plain Xlib clients') takes the
@@ -177,6 +216,12 @@ bool Quiet(const TLentState& state) {
   return TClock::now() >= std::min(state.LastChange, state.LastSlowKey) + KeepBound;
 }
 
+// Whether a code may change at a moment that is quiet or not: any code at a
+// quiet one, else one between the two codes every change names.
+bool MayChangeCode(const TLentState& state, bool quiet, uint8_t code) {
+  return quiet || (state.SpanLow != 0 && code >= state.SpanLow && code <= state.SpanHigh);
+}
+
 // Made once and never freed: the process's end still returns the codes.
 TLentState& State() {
   static TLentState* const state = new TLentState;
@@ -194,8 +239,19 @@ bool Carries(const TLentCode& c, KeySym sym) { return sym != NoSymbol && (c.Sym 
 
 bool KeyRead(const TLentState& state, const TUnreadKey& key, TClock::time_point now) {
   const auto reader = state.Readers.find(key.Reader);
-  if (reader == state.Readers.end() || !reader->second.Pings) return now >= key.KeepUntil;
-  return reader->second.Gone || reader->second.ReadUpTo >= key.Key;
+  if (reader == state.Readers.end()) return now >= key.KeepUntil;
+  const TReader& r = reader->second;
+  if (r.Pings) return r.Gone || r.ReadUpTo >= key.Key;
+  if (r.Gone) return true;
+  return !r.Stopped(now) && now >= std::max(key.KeepUntil, r.SeenStopped + KeepBound);
+}
+
+// Whether the key's window answers no ping and its client has been stopped
+// since the key for longer than the bound.
+bool StoppedPastTheBound(const TLentState& state, const TUnreadKey& key, TClock::time_point now) {
+  const auto reader = state.Readers.find(key.Reader);
+  return reader != state.Readers.end() && !reader->second.Pings && reader->second.Stopped(now) &&
+         now - (key.KeepUntil - KeepBound) > AnswerBound;
 }
 
 // Whether every key typed with the code was read: it may be bound again.
@@ -271,7 +327,9 @@ void AwaitAStep(const TTavikXLib& x, TLentState& state, std::unique_lock<std::mu
 // again and again never leaves the manager more than two changes behind,
 // holding the clicks and focus changes that come meanwhile. A text that
 // changes it once waits only where earlier changes left the manager behind.
-void AwaitWindowManager(const TTavikXLib& x, TLentState& state) {
+// The state's lock is let go between looks: other texts of the process go
+// on meanwhile.
+void AwaitWindowManager(const TTavikXLib& x, TLentState& state, std::unique_lock<std::mutex>& lock) {
   const TClock::time_point giveUp = TClock::now() + ManagerBound;
   while (!x.WindowManagerKeepsUp()) {
     if (state.ManagerGivenUpAt == x.ManagerAnswers) return;
@@ -281,7 +339,9 @@ void AwaitWindowManager(const TTavikXLib& x, TLentState& state) {
       state.ManagerGivenUpAt = x.ManagerAnswers;
       return;
     }
+    lock.unlock();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    lock.lock();
   }
 }
 
@@ -291,9 +351,9 @@ bool WindowThere(const TTavikXLib& x, Window window) {
   return x.GetWindowAttributes(window, &attr) && trap.Count() == 0;
 }
 
-// A window that answers pings, got keys of one of the codes and has
-// answered none for longer than the bound; 0 when there is none. A window
-// that went reads nothing more.
+// A window that got keys of one of the codes and has answered no ping for
+// longer than the bound, or whose client has been stopped that long since
+// them; 0 when there is none. A window that went reads nothing more.
 Window Unanswering(const TTavikXLib& x, TLentState& state, const std::vector<uint8_t>& codes) {
   const TClock::time_point late = TClock::now() - AnswerBound;
   for (uint8_t code : codes) {
@@ -301,7 +361,8 @@ Window Unanswering(const TTavikXLib& x, TLentState& state, const std::vector<uin
     if (!c) continue;
     for (const TUnreadKey& key : c->Unread) {
       const bool overdue = std::any_of(state.Pings.begin(), state.Pings.end(),
-                                       [&](const TPing& p) { return p.To == key.Reader && p.Sent < late; });
+                                       [&](const TPing& p) { return p.To == key.Reader && p.Sent < late; }) ||
+                           StoppedPastTheBound(state, key, TClock::now());
       if (!overdue) continue;
       if (WindowThere(x, key.Reader)) return key.Reader;
       state.Readers[key.Reader].Gone = true;
@@ -378,9 +439,7 @@ std::vector<TRecord> ReadRecords(const TTavikXLib& x) {
     auto item = [&](size_t i) { return static_cast<uint32_t>(l[i]); };
     for (size_t i = 0; i + RecordItems <= items; i += RecordItems) {
       TRecord r;
-      for (size_t m = 0; m < 4; ++m) r.Owner.Machine[m] = item(i + m);
-      r.Owner.PidSpace = uint64_t(item(i + 4)) << 32 | item(i + 5);
-      r.Owner.Pid = item(i + 6);
+      r.Owner = GetOwner(l + i);
       r.Code = item(i + 7);
       r.Sym = item(i + 8);
       r.Stamp = item(i + 9);
@@ -394,9 +453,8 @@ std::vector<TRecord> ReadRecords(const TTavikXLib& x) {
 void WriteRecords(const TTavikXLib& x, const std::vector<TRecord>& records) {
   std::vector<unsigned long> items;
   for (const TRecord& r : records) {
-    const TOwner& o = r.Owner;
-    items.insert(items.end(), {o.Machine[0], o.Machine[1], o.Machine[2], o.Machine[3], o.PidSpace >> 32,
-                               o.PidSpace & 0xFFFFFFFF, o.Pid, r.Code, r.Sym, r.Stamp});
+    PutOwner(items, r.Owner);
+    items.insert(items.end(), {r.Code, r.Sym, r.Stamp});
   }
   x.ChangeProperty(x.DesktopWindow(), x.LentKeys, XA_CARDINAL, items);
 }
@@ -513,9 +571,7 @@ public:
 
   // Whether the view may bind the code now: at a quiet moment any, else
   // one between the two codes every change names.
-  bool MayChange(uint8_t code) const {
-    return AtQuiet || (State.SpanLow != 0 && code >= State.SpanLow && code <= State.SpanHigh);
-  }
+  bool MayChange(uint8_t code) const { return MayChangeCode(State, AtQuiet, code); }
 
   // Binds one of this process's codes that no text uses and whose keys
   // were read to Sym (and Shifted), for the calling text; 0 when there is
@@ -545,7 +601,7 @@ public:
       Lent[code] = true;
       --Free;
       Mapping.Set(static_cast<uint8_t>(code), sym, shifted);
-      State.Codes.push_back({static_cast<uint8_t>(code), sym, shifted, 1, 0, {}});
+      State.Codes.push_back({static_cast<uint8_t>(code), ++State.Bound, sym, shifted, 1, 0, {}});
       return static_cast<uint8_t>(code);
     }
     return 0;
@@ -677,6 +733,70 @@ bool WaitUntil(TClock::time_point until) {
   return !ScriptStopRequested();
 }
 
+// Between texts a thread of the process takes in the answers to the pings
+// out and gives back the codes no text uses once their keys are read, so
+// that the answers' connection is closed once they are in and an idle
+// script leaves its codes to the other processes. Codes are given back once
+// the process has typed nothing for a second: texts that follow each other
+// closely give them back in their own changes of the mapping, as a window
+// manager takes every change in at a cost. It ends when nothing is left to
+// wait for: a window that has answered nothing for the bound keeps its codes
+// bound, as at the process's end.
+void KeepBetweenTexts() {
+  TLentState& state = State();
+  std::unique_lock lock(state.Lock);
+  try {
+    const TTavikXLib& x = TavikXLib();
+    while (!state.Ending) {
+      TakeAnswers(x, state);
+      const TClock::time_point now = TClock::now();
+      const bool quiet = Quiet(state);
+      const bool idle = now >= state.LastText + KeepBound;
+      bool waiting = false, returnable = false, typing = false;
+      for (const TLentCode& c : state.Codes) {
+        if (c.Users != 0 || c.InHand != 0) {
+          typing = true;
+        } else if (!KeysRead(state, c, now)) {
+          Ask(x, state, c);
+          waiting = waiting || Unanswering(x, state, {c.Code}) == 0;
+        } else if (idle && MayChangeCode(state, quiet, c.Code)) {
+          returnable = true;
+        } else {
+          waiting = true;  // until the process is idle and the moment quiet
+        }
+      }
+      if (returnable) {
+        TServerGrab grab(x);
+        TLendingView view(x, state);
+        view.ReturnIdle();
+        view.Write();
+      }
+      if (!waiting) {
+        // The answers of windows given up on are not waited for any more;
+        // a text that types waits for its own.
+        if (!typing) x.StopListeningForPings();
+        break;
+      }
+      AwaitAStep(x, state, lock);
+    }
+  } catch (const std::exception& e) {
+    OutputLine("KeySend: %s", e.what());
+  }
+  state.Keeping = false;
+}
+
+// Starts the keeper, with the state's lock held, unless it runs.
+void Keep(TLentState& state) {
+  if (state.Keeping || state.Ending) return;
+  if (state.Keeper.joinable()) state.Keeper.join();  // it has ended
+  try {
+    state.Keeper = std::thread(KeepBetweenTexts);
+    state.Keeping = true;
+  } catch (const std::system_error&) {
+    // Without it the next text or the process's end returns the codes.
+  }
+}
+
 void ReturnAtExit() {
   static const bool registered = std::atexit(ReturnLentKeys) == 0;
   (void)registered;
@@ -697,8 +817,9 @@ TKeyLease::TKeyLease(const TTavikXLib& x, const std::vector<KeySym>& syms, const
   }
   {
     // After a change of the mapping, once the server grab is over.
-    std::lock_guard lock(State().Lock);
-    AwaitWindowManager(X, State());
+    std::unique_lock lock(State().Lock);
+    State().LastText = TClock::now();
+    AwaitWindowManager(X, State(), lock);
   }
   for (size_t i = 0; i < Syms.size(); ++i)
     if (Choices[i].Lent) Uses[Syms[i]].push_back(i);
@@ -728,27 +849,28 @@ bool TKeyLease::Lend() {
       unbound.push_back(sym);
     } else if (!InPool(held->Code)) {
       ++held->Users;
-      Pool.push_back(held->Code);
+      Hold(held->Code);
     }
   }
   // The codes bound now are bound in one change; the text begins with the
   // codes it could have, or waits for one.
   for (KeySym sym : unbound) {
     // Bound with its other case already.
-    if (std::any_of(Pool.begin(), Pool.end(), [&](uint8_t code) { return Carries(*Find(state, code), sym); }))
+    if (std::any_of(state.Codes.begin(), state.Codes.end(),
+                    [&](const TLentCode& c) { return InPool(c.Code) && Carries(c, sym); }))
       continue;
     const auto [first, second] = LevelsFor(sym);
     uint8_t code = view.ReuseIdle(first, second);
     if (code == 0) code = view.TakeFree(first, second);
     if (code == 0) break;
-    Pool.push_back(code);
+    Hold(code);
   }
   // The start of a text is a moment the script chose for the mapping to
   // change: what the process's earlier texts left is returned now.
   view.ReturnIdle();
   view.Write();
   // A code the server refused is gone from the process's codes.
-  std::erase_if(Pool, [&](uint8_t code) { return Find(state, code) == nullptr; });
+  Prune();
   if (!Pool.empty()) ReturnAtExit();
   return toLend.empty() || !Pool.empty();
 }
@@ -759,13 +881,16 @@ TKeyLease::~TKeyLease() {
   {
     std::lock_guard lock(state.Lock);
     Released();
+    Prune();
+    state.LastText = TClock::now();
     // The windows that got the keys are asked now, so that their answers
     // may be in by the process's next text or its end.
-    for (uint8_t code : Pool)
-      if (TLentCode* c = Find(state, code)) {
-        --c->Users;
-        Ask(X, state, *c);
-      }
+    for (const auto& [code, serial] : Pool) {
+      TLentCode* c = Find(state, code);
+      --c->Users;
+      Ask(X, state, *c);
+    }
+    Keep(state);
   }
 }
 
@@ -789,14 +914,32 @@ void TKeyLease::Released() {
   if (Reader == 0) return;
   // A window id the server gave out again is a window of its own.
   const auto known = state.Readers.find(Reader);
-  if (known == state.Readers.end() || known->second.Gone) state.Readers[Reader] = {X.AnswersPing(Reader)};
+  if (known == state.Readers.end() || known->second.Gone) {
+    TReader reader{X.AnswersPing(Reader)};
+    if (!reader.Pings) reader.Process = X.ClientProcess(Reader);
+    state.Readers[Reader] = reader;
+  }
   const TClock::time_point now = TClock::now();
   if (!state.Readers[Reader].Pings) state.LastSlowKey = now;
   std::erase_if(c->Unread, [&](const TUnreadKey& key) { return key.Reader == Reader || KeyRead(state, key, now); });
   c->Unread.push_back({Reader, ++state.Keys, now + KeepBound});
 }
 
-bool TKeyLease::InPool(uint8_t code) const { return std::find(Pool.begin(), Pool.end(), code) != Pool.end(); }
+bool TKeyLease::InPool(uint8_t code) const {
+  const TLentCode* c = Find(State(), code);
+  return c && std::find(Pool.begin(), Pool.end(), std::pair{code, c->Serial}) != Pool.end();
+}
+
+void TKeyLease::Hold(uint8_t code) {
+  if (!InPool(code)) Pool.emplace_back(code, Find(State(), code)->Serial);
+}
+
+void TKeyLease::Prune() {
+  std::erase_if(Pool, [](const std::pair<uint8_t, uint64_t>& held) {
+    const TLentCode* c = Find(State(), held.first);
+    return !c || c->Serial != held.second;
+  });
+}
 
 void TKeyLease::FindPartners() {
   Partners.clear();
@@ -828,7 +971,7 @@ std::optional<uint8_t> TKeyLease::Carrying(KeySym sym) {
   if (Find(state, chosen)->InHand > 0) return std::nullopt;
   if (!InPool(chosen)) {
     ++Find(state, chosen)->Users;
-    Pool.push_back(chosen);
+    Hold(chosen);
   }
   return chosen;
 }
@@ -892,10 +1035,10 @@ uint8_t TKeyLease::BindComing(size_t index) {
     if (code == 0) {
       code = view.TakeFree(first, second);
       if (code == 0) break;
-      Pool.push_back(code);
+      Hold(code);
     } else if (!InPool(code)) {
       ++Find(state, code)->Users;
-      Pool.push_back(code);
+      Hold(code);
     }
   }
   view.Write();
@@ -936,9 +1079,11 @@ std::optional<TKeyChoice> TKeyLease::Choose(size_t index) {
     TakeAnswers(X, state);
     const std::optional<uint8_t> carrying = Carrying(sym);
     uint8_t code = carrying.value_or(0);
-    if (carrying && code == 0) {
-      code = BindComing(index);
-      AwaitWindowManager(X, state);
+    if (carrying && code == 0 && BindComing(index) != 0) {
+      // The state may change while the manager is waited for: the code is
+      // looked for again.
+      AwaitWindowManager(X, state, lock);
+      continue;
     }
     if (code != 0) {
       TLentCode* c = Find(state, code);
@@ -954,6 +1099,12 @@ std::optional<TKeyChoice> TKeyLease::Choose(size_t index) {
 void ReturnLentKeys() {
   TLentState& state = State();
   std::unique_lock lock(state.Lock);
+  state.Ending = true;
+  if (state.Keeper.joinable()) {
+    lock.unlock();
+    state.Keeper.join();
+    lock.lock();
+  }
   if (state.Codes.empty()) return;
   try {
     const TTavikXLib& x = TavikXLib();
@@ -983,4 +1134,111 @@ void ReturnLentKeys() {
   } catch (const std::exception& e) {
     OutputLine("KeySend: %s", e.what());
   }
+}
+
+namespace {
+
+// What a process holds is a property of the root of its own, written
+// without reading anything (a key event costs no round trip more), and the
+// root's "_TAVIK_HELD_KEYS" lists those properties: owner, released case
+// locks and the keys down, a bit each.
+constexpr size_t HeldItems = 7 + 1 + 8;
+
+// The property of this process's record; its name tells processes of other
+// machines and pid namespaces apart.
+Atom OwnHeldAtom(const TTavikXLib& x) {
+  static const Atom atom = [&] {
+    const TOwner self = Self();
+    const std::string name = "_TAVIK_HELD_KEYS_" + std::to_string(self.Machine[0]) + "_" +
+                             std::to_string(self.PidSpace) + "_" + std::to_string(self.Pid);
+    return x.InternAtom(name.c_str());
+  }();
+  return atom;
+}
+
+std::vector<unsigned long> ReadItems(const TTavikXLib& x, Atom property, Atom type) {
+  std::vector<unsigned long> items;
+  Atom actual;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* value = nullptr;
+  if (!x.GetWindowProperty(x.DesktopWindow(), property, 0, 4096, false, type, &actual, &format, &count, &after,
+                           &value) ||
+      !value)
+    return items;
+  if (format == 32) {
+    const auto* l = reinterpret_cast<const unsigned long*>(value);
+    items.assign(l, l + count);
+  }
+  TTavikXLib::Free(value);
+  return items;
+}
+
+// Whether this process's record is listed: an earlier process of the same
+// id may have left one of the same name, which is its until this one
+// writes its own.
+std::atomic<bool> HeldListed{false};
+
+}  // namespace
+
+void RecordHeldKeys(const TTavikXLib& x, const THeldKeys& held) {
+  const Atom own = OwnHeldAtom(x);
+  if (!HeldListed) {
+    TServerGrab grab(x);
+    std::vector<unsigned long> listed = ReadItems(x, x.HeldKeys, XA_ATOM);
+    if (std::find(listed.begin(), listed.end(), own) == listed.end()) {
+      listed.push_back(own);
+      x.ChangeProperty(x.DesktopWindow(), x.HeldKeys, XA_ATOM, listed);
+    }
+    HeldListed = true;
+  }
+  std::vector<unsigned long> items;
+  PutOwner(items, Self());
+  items.push_back(held.ReleasedLocks);
+  for (size_t word = 0; word < 8; ++word) {
+    unsigned long bits = 0;
+    for (size_t bit = 0; bit < 32; ++bit)
+      if (held.Keys[word * 32 + bit]) bits |= 1ul << bit;
+    items.push_back(bits);
+  }
+  x.ChangeProperty(x.DesktopWindow(), own, XA_CARDINAL, items);
+}
+
+void RepairWhatGoneOwnersHeld(const TTavikXLib& x, const std::bitset<256>& held) {
+  std::vector<unsigned long> listed = ReadItems(x, x.HeldKeys, XA_ATOM);
+  if (listed.empty()) return;
+  const TOwner self = Self();
+  std::bitset<256> release;
+  unsigned relock = 0;
+  const size_t before = listed.size();
+  std::erase_if(listed, [&](unsigned long property) {
+    const std::vector<unsigned long> items = ReadItems(x, property, XA_CARDINAL);
+    if (items.size() != HeldItems) return true;  // gone
+    const TOwner owner = GetOwner(items.data());
+    // Our own record stays; one of our id from before we listed ours is an
+    // earlier process's. An owner that cannot be looked up from here is
+    // left be.
+    if (owner == self ? HeldListed.load() : !CanLookUp(owner) || !ProcessGone(static_cast<pid_t>(owner.Pid)))
+      return false;
+    for (size_t code = 0; code < 256; ++code)
+      if ((static_cast<uint32_t>(items[8 + code / 32]) >> (code % 32)) & 1) release[code] = !held[code];
+    relock |= static_cast<uint32_t>(items[7]);
+    x.DeleteProperty(x.DesktopWindow(), static_cast<Atom>(property));
+    return true;
+  });
+  if (listed.size() == before) return;
+  if (release.any()) {
+    char keys[32] = {};
+    x.QueryKeymap(keys);
+    for (size_t code = 0; code < 256; ++code)
+      if (release[code] && ((static_cast<uint8_t>(keys[code / 8]) >> (code % 8)) & 1))
+        x.TestFakeKeyEvent(static_cast<uint8_t>(code), false, 0);
+  }
+  if (relock != 0) {
+    XkbStateRec state{};
+    if (x.GetKeyboardState(&state)) relock &= ~state.locked_mods;
+    if (relock != 0) x.LockModifiers(relock, relock);
+  }
+  x.ChangeProperty(x.DesktopWindow(), x.HeldKeys, XA_ATOM, listed);
+  x.Sync(false);
 }

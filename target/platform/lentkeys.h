@@ -6,7 +6,9 @@
 // answers in order with its keys, so a ping answered after the code's last
 // key is proof. For a window that answers none (Tk, plain Xlib) a code keeps
 // its keysym a second after its last key event, the time such a client is
-// given to read it. A text with more such characters than it has codes
+// given to read it; where the server names the client's process (a client
+// of this machine), that second begins only once the process is not
+// stopped, and one stopped for longer than the bound ends the text. A text with more such characters than it has codes
 // waits for that before binding a code again, so it slows and stays exact;
 // a window that answers no ping for seconds ends the text with an error.
 //
@@ -42,6 +44,7 @@
 
 #include <X11/Xlib.h>
 
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -120,7 +123,12 @@ private:
   // The process's codes this text may bind again once their keys are read:
   // its own and those no text holds, none in a text's hand.
   std::vector<uint8_t> Rebindable() const;
+  // Whether the text holds the code as bound now: a code taken away
+  // mid-text (xmodmap, setxkbmap) and bound again is held anew.
   bool InPool(uint8_t code) const;
+  void Hold(uint8_t code);
+  // Forgets the codes the process no longer has as the text took them.
+  void Prune();
   // Notes the lent keysyms whose other case the text lends too.
   void FindPartners();
   // The keysyms of a code lent to Sym: the small letter and the capital
@@ -136,13 +144,34 @@ private:
   std::function<bool()> Shiftable;
   std::unordered_map<KeySym, KeySym> Partners;  // a lent keysym's other case, where the text lends both
   std::vector<TKeyChoice> Choices;  // per keysym; a lent one's code is looked up at its press
-  std::vector<uint8_t> Pool;        // the codes this text holds
+  std::vector<std::pair<uint8_t, uint64_t>> Pool;  // the codes this text holds, with their serials
   std::unordered_map<KeySym, std::vector<size_t>> Uses;  // where each lent keysym comes, in order
   uint8_t InHand = 0;               // the lent code chosen last and not yet released, 0 when none
   Window Reader = 0;                // the window that read InHand's key
   Window Focus = 0;                 // the focus the reader was found for, and
   Window FocusReader = 0;           // that reader
 };
+
+// What a process holds on the keyboard: the keys it has down and the case
+// locks it released for its texts. Recorded on the root window beside the
+// lent codes, so that a process killed mid-text (a second Stop in the IDE)
+// leaves nothing wrong for long: the next input of any process on the
+// display lets go of the keys of an owner that is gone and locks again what
+// it released.
+struct THeldKeys {
+  std::bitset<256> Keys;
+  unsigned ReleasedLocks = 0;
+};
+// Records what this process holds now (a request, no round trip; the first
+// one lists the process's record, with the server grabbed). A key is
+// recorded before its press is sent and after its release, so that the
+// record holds every key the process may have down.
+void RecordHeldKeys(const TTavikXLib& x, const THeldKeys& held);
+// With the server grabbed, before input looks for modifiers others hold:
+// lets go of the keys down that owners who are gone held, locks again the
+// case locks they released and are off, and drops their records. Held,
+// with this process's own keys, keeps them down.
+void RepairWhatGoneOwnersHeld(const TTavikXLib& x, const std::bitset<256>& held);
 
 // Waits until the windows that got the lent codes' keys have read them (a
 // ping answered, or a second for a window that answers none; at most some

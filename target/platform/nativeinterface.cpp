@@ -97,10 +97,49 @@ struct THeldInput {
   std::mutex Lock;
   std::bitset<256> Keys;
   std::bitset<32> Buttons;
+  int LocksReleased[8] = {};  // the texts that released each modifier's lock
+  // What the display's record says of this process.
+  THeldKeys Recorded() const {
+    THeldKeys held{Keys, 0};
+    for (unsigned m = 0; m < 8; ++m)
+      if (LocksReleased[m] > 0) held.ReleasedLocks |= 1u << m;
+    return held;
+  }
 };
 THeldInput& HeldInput() {
   static THeldInput* const held = new THeldInput;  // the release at exit may come late
   return *held;
+}
+
+// Sends a key event and keeps the display's record of what the process
+// holds true, in one server grab: a press is recorded before it goes and a
+// release after, so that whenever the process is killed the record names
+// every key it may have left down.
+void SendKeyEvent(const TTavikXLib& x, uint8_t code, bool press) {
+  TServerGrab grab(x);
+  THeldKeys held;
+  {
+    std::lock_guard guard(HeldInput().Lock);
+    HeldInput().Keys[code] = press;
+    held = HeldInput().Recorded();
+  }
+  if (press) RecordHeldKeys(x, held);
+  x.TestFakeKeyEvent(code, press, 0);
+  if (!press) RecordHeldKeys(x, held);
+  x.Sync(false);
+}
+
+// Keys left down and locks left released by a process that was killed are
+// put right before input looks at the modifiers others hold: they are no
+// one's any more.
+void RepairWhatGoneTypistsHeld(const TTavikXLib& x) {
+  TServerGrab grab(x);
+  std::bitset<256> ours;
+  {
+    std::lock_guard guard(HeldInput().Lock);
+    ours = HeldInput().Keys;
+  }
+  RepairWhatGoneOwnersHeld(x, ours);
 }
 
 // The pointer relative to a window; false when the query fails.
@@ -134,9 +173,11 @@ void WaitForPointerState(const std::function<bool(unsigned)>& Ready) {
 // The modifier keys down that this process did not press: the user's Alt
 // of the IDE's Alt+R, still held when the script's first input comes, or
 // a key another program holds. A key or a click with it is another input
-// (Alt+a, an Alt-click, which openbox takes for a window move). The lock
-// keys are left out: holding one down does nothing more than its press did,
-// and the locks themselves are the layout's business.
+// (Alt+a, an Alt-click, which openbox takes for a window move); a Caps Lock
+// or Shift Lock key held down makes every letter a capital while it is
+// down, whatever its lock. Num Lock and Scroll Lock are left out: held,
+// they change no key a text or a shortcut uses, and the locks themselves
+// are the layout's business.
 class TOthersModifiers {
 public:
   explicit TOthersModifiers(const TTavikXLib& x) : X(x) {
@@ -146,13 +187,11 @@ public:
       if (mapping.KeysymsPerCode == 0 || code < mapping.MinCode || index >= static_cast<int>(mapping.Keysyms.size()))
         return false;
       const KeySym sym = mapping.Keysyms[static_cast<size_t>(index)];
-      return sym == XK_Num_Lock || sym == XK_Caps_Lock || sym == XK_Shift_Lock || sym == XK_Scroll_Lock;
+      return sym == XK_Num_Lock || sym == XK_Scroll_Lock;
     };
-    const std::vector<std::vector<uint8_t>> modifiers = x.GetModifierKeys();
-    for (size_t modifier = 0; modifier < modifiers.size(); ++modifier)
-      if (modifier != LockMapIndex)
-        for (uint8_t code : modifiers[modifier])
-          if (!isLock(code)) Keys[code] = true;
+    for (const std::vector<uint8_t>& keys : x.GetModifierKeys())
+      for (uint8_t code : keys)
+        if (!isLock(code)) Keys[code] = true;
   }
   // The first of them down now, 0 when none is.
   uint8_t Down() const {
@@ -205,48 +244,73 @@ void WaitUntilButtonTaken(EMouseButton button, bool press) {
   WaitForPointerState([&](unsigned state) { return ((state & buttonMask) != 0) == press; });
 }
 
+// Sends a press once no modifier key of someone else is down: checked and
+// sent under one server grab, so that none goes down in between. Whatever
+// a killed typist left down is let go of first. False when the caller is
+// being stopped meanwhile: nothing is sent.
+bool PressWhenOthersModifiersUp(const char* input, const std::function<void()>& press) {
+  const TTavikXLib& x = X11();
+  RepairWhatGoneTypistsHeld(x);
+  const TOthersModifiers others(x);
+  for (;;) {
+    {
+      TServerGrab grab(x);
+      if (others.Down() == 0) {
+        press();
+        return true;
+      }
+    }
+    if (!WaitUntilOthersModifiersUp(others, input)) return false;
+  }
+}
+
 void FakeButton(EMouseButton button, bool press) {
   const TTavikXLib& x = X11();
   const unsigned xButton = MouseButtonToXButton(button);
-  if (press && !WaitUntilOthersModifiersUp(TOthersModifiers(x), "MouseDown")) return;
-  {
-    std::lock_guard guard(HeldInput().Lock);
-    if (xButton < HeldInput().Buttons.size()) HeldInput().Buttons[xButton] = press;
-  }
-  x.TestFakeButtonEvent(xButton, press, 0);
+  auto send = [&] {
+    {
+      std::lock_guard guard(HeldInput().Lock);
+      if (xButton < HeldInput().Buttons.size()) HeldInput().Buttons[xButton] = press;
+    }
+    x.TestFakeButtonEvent(xButton, press, 0);
+    x.Flush();
+  };
+  if (!press)
+    send();
+  else if (!PressWhenOthersModifiersUp("MouseDown", send))
+    return;
   WaitUntilButtonTaken(button, press);
 }
 
-void FakeKeyCode(uint8_t code, bool press) {
-  const TTavikXLib& x = X11();
-  {
-    std::lock_guard guard(HeldInput().Lock);
-    HeldInput().Keys[code] = press;
-  }
-  x.TestFakeKeyEvent(code, press, 0);
-  x.Sync(false);
-}
+void FakeKeyCode(uint8_t code, bool press) { SendKeyEvent(X11(), code, press); }
 
 // A key pressed with a modifier of someone else is another key (Alt+a), a
 // modifier pressed beside one another shortcut.
 void FakeKey(EKeyCode key, bool press) {
   const uint8_t code = XKeyCode(key);
-  if (press && !WaitUntilOthersModifiersUp(TOthersModifiers(X11()), "KeyDown")) return;
-  FakeKeyCode(code, press);
+  if (!press)
+    FakeKeyCode(code, false);
+  else
+    PressWhenOthersModifiersUp("KeyDown", [&] { FakeKeyCode(code, true); });
 }
 
 // Lets go of every key and button still held.
 void ReleaseHeldInput() {
   THeldInput& held = HeldInput();
-  std::lock_guard guard(held.Lock);
-  if (held.Keys.none() && held.Buttons.none()) return;
+  {
+    std::lock_guard guard(held.Lock);
+    if (held.Keys.none() && held.Buttons.none()) return;
+  }
   const TTavikXLib& x = X11();
+  TServerGrab grab(x);
+  std::lock_guard guard(held.Lock);
   for (size_t code = 0; code < held.Keys.size(); ++code)
     if (held.Keys[code]) x.TestFakeKeyEvent(uint8_t(code), false, 0);
   for (size_t button = 0; button < held.Buttons.size(); ++button)
     if (held.Buttons[button]) x.TestFakeButtonEvent(unsigned(button), false, 0);
   held.Keys.reset();
   held.Buttons.reset();
+  RecordHeldKeys(x, held.Recorded());
   x.Sync(false);
 }
 
@@ -650,11 +714,30 @@ ETypingEnd TTavikNativeInterface_Linux::KeySend(const char* Text, int32_t TextLe
     if (!levels) levels.emplace(x);
     return levels->Key(ETypingModifier::SHIFT) != 0;
   };
+  // A hidden target gets nothing: no code is lent for it.
+  if (Window != 0 && !WindowShown(x, Window)) return ETypingEnd::WINDOW_GONE;
+  RepairWhatGoneTypistsHeld(x);
   // Refuses a text it cannot type whole before any of it is typed.
   TKeyLease lease(x, syms, texts, typable, shiftable);
   // Caps Lock and Shift Lock are off for the keys of the text and as they
-  // were after its last (the levels above are chosen without them).
-  TCaseLocksReleased caseLocks(x);
+  // were after its last, and each key goes down in the group the levels
+  // above were read in (they are chosen without the case locks). The
+  // display's record names the locks released.
+  auto noteLocks = [&x, before = 0u](unsigned released) mutable {
+    TServerGrab grab(x);
+    THeldKeys held;
+    {
+      std::lock_guard guard(HeldInput().Lock);
+      for (unsigned m = 0; m < 8; ++m) {
+        const unsigned bit = 1u << m;
+        HeldInput().LocksReleased[m] += ((released & bit) != 0) - ((before & bit) != 0);
+      }
+      held = HeldInput().Recorded();
+    }
+    before = released;
+    RecordHeldKeys(x, held);
+  };
+  TTypingLocks locks(x, levels ? std::optional<int>(levels->Group()) : std::nullopt, noteLocks);
   TTypingModifiers held;
   // Four durations a byte of the text: a character may need more modifier
   // changes than that, and then takes them from the first on again.
@@ -672,8 +755,7 @@ ETypingEnd TTavikNativeInterface_Linux::KeySend(const char* Text, int32_t TextLe
   };
   auto releaseAll = [&] { hold(TTypingModifiers{}); };
   auto sendKey = [&](uint8_t code, bool press) {
-    x.TestFakeKeyEvent(code, press, 0);
-    x.Sync(false);
+    SendKeyEvent(x, code, press);
     down = press ? code : 0;
   };
   // A key goes down only while the text's window is there and shown and no
@@ -690,8 +772,9 @@ ETypingEnd TTavikNativeInterface_Linux::KeySend(const char* Text, int32_t TextLe
     if (Window != 0 && !WindowShown(x, Window)) return EPress::WINDOW_GONE;
     if (others.Down() != 0) return EPress::MODIFIER_HELD;
     if (key.Lent) lease.Pressing();
-    caseLocks.BeforeKey();
+    locks.BeforeKey();
     sendKey(key.Code, true);
+    locks.AfterPress();
     return EPress::PRESSED;
   };
   // Another's modifier is waited for with the text's own modifiers up, so

@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -79,6 +80,7 @@ TTavikXLib& TavikXLib() {
     lib->NetWmPid = lib->InternAtom("_NET_WM_PID");
     lib->WmState = lib->InternAtom("WM_STATE");
     lib->LentKeys = lib->InternAtom("_TAVIK_LENT_CODES");
+    lib->HeldKeys = lib->InternAtom("_TAVIK_HELD_KEYS");
     int major = 0, minor = 0;
     Bool pixmaps = False;
     lib->HasShm = XextLibrary().XShmQueryVersion(display, &major, &minor, &pixmaps);
@@ -204,6 +206,10 @@ void TTavikXLib::LockModifiers(unsigned affect, unsigned values) const {
   X11Library().XkbLockModifiers(Connection, XkbUseCoreKbd, affect, values);
 }
 
+void TTavikXLib::LockGroup(unsigned group) const {
+  X11Library().XkbLockGroup(Connection, XkbUseCoreKbd, group);
+}
+
 Window TTavikXLib::DesktopWindow() const { return X11Library().XDefaultRootWindow(Connection); }
 
 void TTavikXLib::GrabServer() const { X11Library().XGrabServer(Connection); }
@@ -314,6 +320,35 @@ bool TTavikXLib::AnswersPing(Window w) const {
   return answers;
 }
 
+namespace {
+
+// The process X-Resource names for the client of a window, 0 for none.
+pid_t ServerNamedProcess(Display* d, Window w) {
+  XResClientIdSpec spec{w, XRES_CLIENT_ID_PID_MASK};
+  long count = 0;
+  XResClientIdValue* ids = nullptr;
+  if (XResLibrary().XResQueryClientIds(d, 1, &spec, &count, &ids) != Success) return 0;
+  pid_t pid = 0;
+  for (long i = 0; i < count && pid <= 0; ++i) pid = XResLibrary().XResGetClientPid(&ids[i]);
+  XResLibrary().XResClientIdsDestroy(count, ids);
+  return pid > 0 ? pid : 0;
+}
+
+}  // namespace
+
+pid_t TTavikXLib::ClientProcess(Window w) const {
+  try {
+    TXErrorTrap trap;  // a server without the extension, a window gone
+    // The server's process ids are ours where it names this process so.
+    static const bool ours = ServerNamedProcess(Connection, OwnWindowOf(*this)) == ::getpid();
+    if (!ours) return 0;
+    const pid_t pid = ServerNamedProcess(Connection, w);
+    return trap.Count() == 0 ? pid : 0;
+  } catch (const std::exception&) {
+    return 0;  // no libXRes
+  }
+}
+
 EPingSent TTavikXLib::SendPing(Window w, uint32_t stamp) const {
   std::lock_guard hold(PingLock);
   if (!PingConnection) {
@@ -379,6 +414,10 @@ void TTavikXLib::StopListeningForPings() const {
 void TTavikXLib::ChangeProperty(Window w, Atom property, Atom type, const std::vector<unsigned long>& items) const {
   X11Library().XChangeProperty(Connection, w, property, type, 32, PropModeReplace,
                                reinterpret_cast<const unsigned char*>(items.data()), static_cast<int>(items.size()));
+}
+
+void TTavikXLib::DeleteProperty(Window w, Atom property) const {
+  X11Library().XDeleteProperty(Connection, w, property);
 }
 
 XImage* TTavikXLib::GetImage(Window w, int x, int y, unsigned width, unsigned height) const {

@@ -8,6 +8,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -22,6 +24,8 @@ struct TTavikXLib {
   Atom NetWmPid = 0;
   Atom WmState = 0;
   Atom LentKeys = 0;  // the key codes lent for typing and their owners (root window)
+  Atom HeldKeys = 0;  // lists the records of the keys typing processes hold down and the locks they
+                      // released (root window)
   bool HasShm = false;  // MIT-SHM offered by the server and usable from here
 
   bool GetWindowAttributes(Window w, XWindowAttributes* attr) const;
@@ -81,6 +85,8 @@ struct TTavikXLib {
   // Locks the modifiers of Affect that Values has and unlocks the others of
   // Affect, as a lock key does.
   void LockModifiers(unsigned affect, unsigned values) const;
+  // Locks the keyboard's group, as a layout switcher does.
+  void LockGroup(unsigned group) const;
   Window DesktopWindow() const;  // the default root window
   // While the server is grabbed it serves this connection alone. The server
   // counts no grabs (one ungrab ends them all) and a grab is the
@@ -117,6 +123,11 @@ struct TTavikXLib {
   // listens while pings are out, so that nothing else piles up in this
   // one's queue.
   bool AnswersPing(Window w) const;
+  // The process of the client that made window W, as the server names it
+  // (X-Resource); 0 where the server cannot, or its process ids are not
+  // this process's (a server on another machine or in another pid
+  // namespace).
+  pid_t ClientProcess(Window w) const;
   // Sends window W's client a ping carrying Stamp.
   EPingSent SendPing(Window w, uint32_t stamp) const;
   // The answers that came, as (window, stamp), after waiting up to WaitMs
@@ -134,6 +145,7 @@ struct TTavikXLib {
                          unsigned long* bytesAfter, unsigned char** value) const;
   // Replaces a property with 32-bit items (held as longs, as Xlib wants).
   void ChangeProperty(Window w, Atom property, Atom type, const std::vector<unsigned long>& items) const;
+  void DeleteProperty(Window w, Atom property) const;
   static KeySym StringToKeysym(const char* name);
   void MoveResizeWindow(Window w, int x, int y, unsigned width, unsigned height) const;
   void QueryKeymap(char keys[32]) const;

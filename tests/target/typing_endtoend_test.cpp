@@ -136,6 +136,8 @@ public:
     std::lock_guard guard(Lock);
     return LentCodesPressed.count();
   }
+  // The codes that had no keysym when the windows were made.
+  size_t FreeCodeCount() const { return FreeCodes.count(); }
   // The changes of the keyboard mapping the windows were told of.
   int MappingChanges() {
     std::lock_guard guard(Lock);
@@ -700,6 +702,23 @@ TEST_F(TypingEndToEnd, AWindowThatAnswersPingsAndReadsLateGetsEveryLetter) {
 // reads once it goes on is the text's beginning as typed. The codes it has
 // not read stay bound after the script's end, and the next text on the
 // display empties them.
+namespace {
+
+// Once the script types and the window has read three characters, its
+// client is stopped: for StoppedMs, for good with 0.
+std::function<void(int, int, std::string&)> StopTheWindowMidText(const TTestWindowProcess& window, int stoppedMs) {
+  return [&window, stoppedMs](int, int out, std::string& soFar) {
+    ASSERT_TRUE(WaitForOutput(out, soFar, "typing\n"));
+    ASSERT_TRUE(window.WaitFor(3));
+    ::kill(window.Pid, SIGSTOP);
+    if (stoppedMs == 0) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(stoppedMs));
+    ::kill(window.Pid, SIGCONT);
+  };
+}
+
+}  // namespace
+
 TEST_F(TypingEndToEnd, AWindowThatAnswersNoPingInTimeEndsTheTextWithAnError) {
   TTestWindowProcess window(Server->Display, Keeper, EPingAnswer::AS_GTK);
   ASSERT_NE(window.W, 0u);
@@ -707,11 +726,7 @@ TEST_F(TypingEndToEnd, AWindowThatAnswersNoPingInTimeEndsTheTextWithAnError) {
   for (int round = 0; round < 2; ++round)
     for (char32_t c = 0x3B1; c <= 0x3C9; ++c) greek.Text += Utf8(c);
   TTavikRunOptions options;
-  options.FeedInput = [&](int, int out, std::string& soFar) {
-    ASSERT_TRUE(WaitForOutput(out, soFar, "typing\n"));
-    ASSERT_TRUE(window.WaitFor(3));
-    ::kill(window.Pid, SIGSTOP);
-  };
+  options.FeedInput = StopTheWindowMidText(window, 0);
   const TTavikRun run = Run(greek, options);
   ::kill(window.Pid, SIGCONT);
   EXPECT_EQ(run.ExitCode, 1) << run.Out << run.Err;
@@ -1228,20 +1243,24 @@ TEST_F(TypingEndToEnd, AModifierAnotherClientHoldsGoesIntoNoKeyNorClick) {
   if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
   const struct {
     const char* Name;
+    const char* Held;  // the other client's key
+    unsigned HeldMask;
     const char* Before;  // the script's own keys
     const char* Input;
     bool LetGo;
     const char* Arrives;
     const char* Error;
   } cases[] = {
-      {"KeySend", "", "Target.KeySend('ab');", true, "ab", nullptr},
-      {"KeyPress", "", "Target.KeyPress(EKeyCode.C);", true, "c", nullptr},
-      {"a click with the script's own Shift", "Target.KeyDown(EKeyCode.SHIFT);",
+      {"KeySend", "alt", Mod1Mask, "", "Target.KeySend('ab');", true, "ab", nullptr},
+      {"KeyPress", "alt", Mod1Mask, "", "Target.KeyPress(EKeyCode.C);", true, "c", nullptr},
+      {"a click with the script's own Shift", "alt", Mod1Mask, "Target.KeyDown(EKeyCode.SHIFT);",
        "Target.MouseClick(EMouseButton.LEFT);\n  Target.KeyUp(EKeyCode.SHIFT);", true, "|", nullptr},
-      {"KeySend, Alt held on", "", "Target.KeySend('ab');", false, "",
+      {"KeySend, Alt held on", "alt", Mod1Mask, "", "Target.KeySend('ab');", false, "",
        "KeySend: \"Alt_L\" is held down, not by this script"},
-      {"a click, Alt held on", "", "Target.MouseClick(EMouseButton.LEFT);", false, "",
+      {"a click, Alt held on", "alt", Mod1Mask, "", "Target.MouseClick(EMouseButton.LEFT);", false, "",
        "MouseDown: \"Alt_L\" is held down, not by this script"},
+      // Held down, Caps Lock makes capitals whatever its lock.
+      {"KeySend, Caps Lock held", "Caps_Lock", LockMask, "", "Target.KeySend('ab');", true, "ab", nullptr},
   };
   const std::string go = "/tmp/tavik_typing_go_" + std::to_string(getpid());
   for (const auto& c : cases) {
@@ -1254,14 +1273,14 @@ TEST_F(TypingEndToEnd, AModifierAnotherClientHoldsGoesIntoNoKeyNorClick) {
     TTavikRunOptions options;
     options.FeedInput = [&](int, int out, std::string& soFar) {
       ASSERT_TRUE(WaitForOutput(out, soFar, "ready\n"));
-      Xdotool(Server->Display, "keydown alt");
+      Xdotool(Server->Display, std::string("keydown ") + c.Held);
       std::ofstream(go) << "go";
       if (!c.LetGo) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      Xdotool(Server->Display, "keyup alt");
+      Xdotool(Server->Display, std::string("keyup ") + c.Held);
     };
     const TTavikRun run = RunFile(SourceFile(source), options);
-    if (!c.LetGo) Xdotool(Server->Display, "keyup alt");
+    if (!c.LetGo) Xdotool(Server->Display, std::string("keyup ") + c.Held);
     if (c.Error) {
       EXPECT_EQ(run.ExitCode, 1) << c.Name << run.Out << run.Err;
       EXPECT_NE(run.Out.find(c.Error), std::string::npos) << c.Name << run.Out;
@@ -1270,11 +1289,13 @@ TEST_F(TypingEndToEnd, AModifierAnotherClientHoldsGoesIntoNoKeyNorClick) {
       EXPECT_TRUE(windows.WaitForUpper(CharacterCount(c.Arrives), 10000)) << c.Name;
     }
     EXPECT_EQ(windows.UpperText(), c.Arrives) << c.Name;
-    EXPECT_FALSE(windows.PressedWith(Mod1Mask)) << c.Name;
+    EXPECT_FALSE(windows.PressedWith(c.HeldMask)) << c.Name;
     if (*c.Before) {
       EXPECT_TRUE(windows.PressedWith(ShiftMask)) << c.Name;
     }
     ExpectKeyboardAsBefore(c.Name);
+    XkbLockModifiers(Keeper, XkbUseCoreKbd, LockMask, 0);  // what the Caps Lock key locked
+    XSync(Keeper, False);
   }
   std::remove(go.c_str());
 }
@@ -1369,4 +1390,277 @@ TEST_F(TypingUnderAWindowManager, AClickRightAfterALongTextOfLentLettersReachesT
   const std::string got = typedInto.Text();
   EXPECT_TRUE(got == text) << CharacterCount(got) << " characters, the last " << got.substr(got.size() - std::min<size_t>(got.size(), 10));
   ExpectKeyboardAsBefore("a click after a long text");
+}
+
+namespace {
+
+// Waits until the text ends with End, for up to TimeoutMs.
+bool WaitForEnding(const std::function<std::string()>& text, const std::string& end, int timeoutMs = 20000) {
+  for (int waited = 0; waited < timeoutMs; waited += 5) {
+    const std::string now = text();
+    if (now.size() >= end.size() && now.compare(now.size() - end.size(), end.size(), end) == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+// The keyboard's locked group, read on a connection of its own.
+int LockedGroup(const std::string& display) {
+  Display* d = XOpenDisplay(display.c_str());
+  if (!d) return -1;
+  XkbStateRec state{};
+  XkbGetState(d, XkbUseCoreKbd, &state);
+  XCloseDisplay(d);
+  return state.locked_group;
+}
+
+// The process's open sockets: its display connections among them.
+int Sockets(pid_t pid) {
+  int count = 0;
+  const std::string folder = "/proc/" + std::to_string(pid) + "/fd/";
+  for (int fd = 0; fd < 1024; ++fd) {
+    char target[64] = {};
+    if (::readlink((folder + std::to_string(fd)).c_str(), target, sizeof target - 1) > 0 &&
+        std::strncmp(target, "socket:", 7) == 0)
+      ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+// A typist killed in the middle of a text of capitals with Caps Lock on (the
+// IDE's second Stop) leaves its Shift down, perhaps a letter too, and Caps
+// Lock released. The next text, of another process, lets go of them and
+// locks Caps Lock again before it types: it arrives as written, and after it
+// no key is down and Caps Lock is on.
+TEST_F(TypingEndToEnd, TheNextTextPutsRightWhatAKilledTypistHeld) {
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
+  Xdotool(Server->Display, "key Caps_Lock");
+  ASSERT_EQ(LockedModifiers(Server->Display) & LockMask, static_cast<unsigned>(LockMask));
+  for (const size_t killedAfter : {5, 12}) {
+    const std::string what = "killed after " + std::to_string(killedAfter);
+    TWindows windows(Server->Display, std::chrono::milliseconds(0));
+    ASSERT_NE(windows.D, nullptr);
+    TScript killed(windows.Upper, 1, 2);
+    for (int i = 0; i < 30; ++i) killed.Text += "ABCDEFGHIJ";
+    pid_t child = 0;
+    TTavikRunOptions options;
+    options.Started = [&](pid_t pid) { child = pid; };
+    options.FeedInput = [&](int, int, std::string&) {
+      ASSERT_TRUE(windows.WaitForUpper(killedAfter));
+      ::kill(child, SIGKILL);
+    };
+    Run(killed, options);
+    EXPECT_TRUE(ReadKeyboard(Server->Display).KeyDown) << what;  // its Shift
+    EXPECT_EQ(LockedModifiers(Server->Display) & LockMask, 0u) << what;
+
+    TScript next(windows.Upper);
+    next.Text = "abc";
+    const TTavikRun run = Run(next);
+    EXPECT_EQ(run.ExitCode, 0) << what << run.Out << run.Err;
+    EXPECT_TRUE(WaitForEnding([&] { return windows.UpperText(); }, "abc")) << what << windows.UpperText();
+    EXPECT_EQ(LockedModifiers(Server->Display) & LockMask, static_cast<unsigned>(LockMask)) << what;
+    ExpectKeyboardAsBefore(what);
+  }
+  XkbLockModifiers(Keeper, XkbUseCoreKbd, LockMask, 0);
+  XSync(Keeper, False);
+}
+
+// A layout switcher that locks the other group again and again while a text
+// types (XkbLockGroup, as switchers do) changes no letter of it: each key
+// goes down in the group the text was chosen for, Cyrillic letters through
+// the group switch included, and the group is the switcher's again at once
+// after each press.
+TEST_F(TypingEndToEnd, ALayoutSwitchedDuringATextChangesNoLetterOfIt) {
+  const std::vector<KeySym> original = Before;
+  SetLayout(Server->Display, "us,ru");
+  Before = ReadKeyboard(Server->Display).Mapping;
+  {
+    TWindows windows(Server->Display, std::chrono::milliseconds(0));
+    ASSERT_NE(windows.D, nullptr);
+    TScript script(windows.Upper, 1, 2);
+    // Hello, world! Привет, мир!
+    for (int i = 0; i < 8; ++i)
+      script.Text += "Hello, world! \xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82, \xd0\xbc\xd0\xb8\xd1\x80! ";
+    std::atomic<bool> typing{false}, ended{false};
+    int lastGroup = 0;
+    std::thread switcher([&] {
+      Display* d = XOpenDisplay(Server->Display.c_str());
+      if (!d) return;
+      while (!typing && !ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      while (!ended) {
+        lastGroup ^= 1;
+        XkbLockGroup(d, XkbUseCoreKbd, static_cast<unsigned>(lastGroup));
+        XSync(d, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(7));
+      }
+      XCloseDisplay(d);
+    });
+    TTavikRunOptions options;
+    options.FeedInput = [&](int, int out, std::string& soFar) {
+      EXPECT_TRUE(WaitForOutput(out, soFar, "typing\n"));
+      typing = true;
+    };
+    const TTavikRun run = Run(script, options);
+    ended = true;
+    switcher.join();
+    EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+    EXPECT_TRUE(windows.WaitForUpper(CharacterCount(script.Text)));
+    EXPECT_EQ(windows.UpperText(), script.Text);
+    EXPECT_EQ(LockedGroup(Server->Display), lastGroup);
+    ExpectKeyboardAsBefore("a layout switched during a text");
+  }
+  XkbLockGroup(Keeper, XkbUseCoreKbd, 0);
+  XSync(Keeper, False);
+  SetLayout(Server->Display, "us");
+  EXPECT_TRUE(ReadKeyboard(Server->Display).Mapping == original);
+}
+
+// A script that has typed a lent character into a window that answers pings
+// and then sleeps holds one display connection, as before it typed: the one
+// that heard the answer is closed once the answer is in.
+TEST_F(TypingEndToEnd, AnIdleScriptHoldsNoConnectionForPingAnswers) {
+  TTestWindowProcess window(Server->Display, Keeper, EPingAnswer::AS_GTK);
+  ASSERT_NE(window.W, 0u);
+  const std::string go = "/tmp/tavik_typing_go_" + std::to_string(getpid());
+  std::remove(go.c_str());
+  const std::string source = "begin\n  Target.SetWindow(" + std::to_string(window.W) +
+                             ");\n"
+                             "  Target.KeySend('a');\n  WriteLn('plain');\n"
+                             "  while not FileExists('" + go + "') do\n    Sleep(1);\n"
+                             "  Target.KeySend('\xc3\xa9');\n  WriteLn('lent');\n"
+                             "  while FileExists('" + go + "') do\n    Sleep(1);\nend.\n";
+  pid_t child = 0;
+  int plain = -1, afterLent = -1;
+  TTavikRunOptions options;
+  options.Started = [&](pid_t pid) { child = pid; };
+  options.FeedInput = [&](int, int out, std::string& soFar) {
+    ASSERT_TRUE(WaitForOutput(out, soFar, "plain\n"));
+    plain = Sockets(child);
+    std::ofstream(go) << "go";
+    ASSERT_TRUE(WaitForOutput(out, soFar, "lent\n"));
+    ASSERT_TRUE(window.WaitFor(2));
+    for (int waited = 0; waited < 5000 && (afterLent = Sockets(child)) != plain; waited += 5)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::remove(go.c_str());
+  };
+  const TTavikRun run = RunFile(SourceFile(source), options);
+  EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+  EXPECT_GT(plain, 0);
+  EXPECT_EQ(afterLent, plain);
+  EXPECT_EQ(window.Text(), "a\xc3\xa9");
+  ExpectKeyboardAsBefore("an idle script");
+}
+
+// Two scripts that typed characters without a key and then sleep leave
+// their codes to the others once their keys are read: a third script types
+// one more such character, though the first two had bound every free code.
+TEST_F(TypingEndToEnd, IdleScriptsLeaveTheirCodesToAThird) {
+  TWindows windows(Server->Display, std::chrono::milliseconds(0));
+  ASSERT_NE(windows.D, nullptr);
+  const std::string go = "/tmp/tavik_typing_go_" + std::to_string(getpid());
+  std::remove(go.c_str());
+  // More letters than there are codes for the first, as many as its
+  // reserve leaves the others for the second.
+  std::string greek, cyrillic;
+  for (char32_t c = 0x3B1; c <= 0x3C9; ++c) greek += Utf8(c);
+  for (char32_t c = 0x430; c <= 0x43F; ++c) cyrillic += Utf8(c);
+  auto sleeper = [&](const std::string& text) {
+    return "begin\n  Target.SetWindow(" + std::to_string(windows.Upper) +
+           ");\n"
+           "  Target.Options.KeyPressMin := 0;\n  Target.Options.KeyPressMax := 1;\n"
+           "  Target.KeySend('" + text + "');\n  WriteLn('typed');\n"
+           "  while not FileExists('" + go + "') do\n    Sleep(1);\nend.\n";
+  };
+  ASSERT_LE(windows.FreeCodeCount(), CharacterCount(greek)) << "the first would leave codes unbound";
+  std::array<TTavikRun, 2> sleepers;
+  std::latch firstTyped(1), secondTyped(1);
+  std::latch* const typed[2] = {&firstTyped, &secondTyped};
+  std::atomic<bool> told[2] = {false, false};
+  auto tell = [&](size_t i) {
+    if (!told[i].exchange(true)) typed[i]->count_down();
+  };
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < 2; ++i) {
+    threads.emplace_back([&, i, file = SourceFile(sleeper(i == 0 ? greek : cyrillic))] {
+      TTavikRunOptions options;
+      options.FeedInput = [&](int, int out, std::string& soFar) {
+        EXPECT_TRUE(WaitForOutput(out, soFar, "typed\n"));
+        tell(i);
+        for (int waited = 0; waited < 60000 && !std::ifstream(go); waited += 5)
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      };
+      sleepers[i] = RunFile(file, options);
+      tell(i);  // also when it never typed
+    });
+    typed[i]->wait();
+  }
+  TScript third(windows.Upper);
+  third.Text = "\xd0\xb6";  // ж
+  const TTavikRun run = Run(third);
+  std::ofstream(go) << "go";
+  for (std::thread& t : threads) t.join();
+  std::remove(go.c_str());
+  EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+  for (const TTavikRun& s : sleepers) EXPECT_EQ(s.ExitCode, 0) << s.Out << s.Err;
+  EXPECT_TRUE(windows.WaitForUpper(CharacterCount(greek + cyrillic + third.Text)));
+  EXPECT_EQ(windows.UpperText(), greek + cyrillic + third.Text);
+  ExpectKeyboardAsBefore("three scripts with codes");
+}
+
+// A text refused for a hidden target lends no code first: the mapping does
+// not change.
+TEST_F(TypingEndToEnd, ATextForAHiddenTargetChangesNoMapping) {
+  TWindows windows(Server->Display, std::chrono::milliseconds(0));
+  ASSERT_NE(windows.D, nullptr);
+  XWithdrawWindow(Keeper, windows.Upper, DefaultScreen(Keeper));
+  XSync(Keeper, False);
+  TScript script(windows.Upper);
+  script.Text = Accented + Greek;
+  const TTavikRun run = Run(script);
+  EXPECT_EQ(run.ExitCode, 1) << run.Out << run.Err;
+  EXPECT_NE(run.Out.find("KeySend: the target window is hidden"), std::string::npos) << run.Out;
+  // The notice of a change, had there been one, is on its way.
+  for (int waited = 0; waited < 500 && windows.MappingChanges() == 0; waited += 5)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(windows.MappingChanges(), 0);
+  ExpectKeyboardAsBefore("a hidden target");
+}
+
+// A window that answers no ping and whose client is stopped (SIGSTOP) reads
+// no keys: its codes are bound to nothing else while it is stopped. Stopped
+// for 2.5 s it gets the whole text as typed; stopped for longer than the
+// bound (10 s) the text ends with an error, never with another letter.
+TEST_F(TypingEndToEnd, AStoppedWindowThatAnswersNoPingGetsEveryLetterOrTheTextEndsWithAnError) {
+  for (const int stoppedMs : {2500, 12000}) {
+    const std::string name = "stopped " + std::to_string(stoppedMs) + " ms";
+    TTestWindowProcess window(Server->Display, Keeper, EPingAnswer::NONE);
+    ASSERT_NE(window.W, 0u) << name;
+    TScript greek(window.W);
+    for (int round = 0; round < 2; ++round)
+      for (char32_t c = 0x3B1; c <= 0x3C9; ++c) greek.Text += Utf8(c);
+    TTavikRunOptions options;
+    options.FeedInput = StopTheWindowMidText(window, stoppedMs);
+    const TTavikRun run = Run(greek, options);
+    ::kill(window.Pid, SIGCONT);
+    const bool tooLong = stoppedMs > 10000;
+    EXPECT_EQ(run.ExitCode, tooLong ? 1 : 0) << name << run.Out << run.Err;
+    if (tooLong) {
+      EXPECT_NE(run.Out.find("KeySend: the window \"Unpinged\" read no keys for 10 s"), std::string::npos)
+          << name << run.Out;
+      // What it read once it went on is the text's beginning as typed.
+      TScript next(window.W);
+      next.Text = "a";
+      EXPECT_EQ(Run(next).ExitCode, 0) << name;
+      ASSERT_TRUE(WaitForEnding([&] { return window.Text(); }, "a")) << name;
+      const std::string text = window.Text();
+      const std::string typed = text.substr(0, text.size() - 1);
+      EXPECT_EQ(typed, greek.Text.substr(0, typed.size())) << name;
+    } else {
+      EXPECT_TRUE(window.WaitFor(CharacterCount(greek.Text))) << name;
+      EXPECT_EQ(window.Text(), greek.Text) << name;
+    }
+    ExpectKeyboardAsBefore(name);
+  }
 }
