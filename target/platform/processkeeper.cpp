@@ -289,8 +289,16 @@ void KeepOnly(int First, int Second) {
   int error = 0;
   if (Start.Cwd != nullptr && ::chdir(Start.Cwd) != 0) error = errno;
   if (error == 0) {
+    // The script process's handlers go back to their defaults before any
+    // signal is let in: a handler run here would speak for the script
+    // process (a stop signal's handler writes to its watching thread).
     struct sigaction byDefault = {};
     byDefault.sa_handler = SIG_DFL;
+    for (int number = 1; number < NSIG; ++number) {
+      struct sigaction now;
+      if (::sigaction(number, nullptr, &now) == 0 && now.sa_handler != SIG_IGN && now.sa_handler != SIG_DFL)
+        ::sigaction(number, &byDefault, nullptr);
+    }
     ::sigaction(SIGPIPE, &byDefault, nullptr);
     sigset_t none;
     sigemptyset(&none);
