@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -36,6 +37,14 @@ struct TSubreaper {
 bool IsTavik(pid_t pid) {
   std::error_code error;
   return fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error) == fs::canonical(TAVIK_EXECUTABLE);
+}
+
+// A process that has let its memory go but is not a zombie yet is on its
+// way out: the keeper, a fork of a large process (under the sanitizers, of
+// terabytes of reserved shadow), can take a while there.
+bool IsEnding(pid_t pid) {
+  std::error_code error;
+  return fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error).empty() && error.value() == ENOENT;
 }
 
 // How many processes are below that one now.
@@ -68,7 +77,7 @@ struct TLeft {
 TLeft LeftAfterTheStop(const std::vector<pid_t>& spare = {}) {
   EXPECT_TRUE(WaitFor([] {
     for (pid_t pid : LiveChildren())
-      if (IsTavik(pid)) return false;
+      if (IsTavik(pid) || IsEnding(pid)) return false;
     return true;
   }));
   TLeft left;
