@@ -21,13 +21,12 @@
 #include <string>
 #include <vector>
 
-#include "ide/controls/component_theme.h"
 #include "ide/editor/editor.h"
 #include "ide/editor/editor_commands.h"
 #include "ide/editor/editor_findreplace.h"
 #include "ide/editor/editor_modifiedlines.h"
-#include "ide/widgets/gui_application.h"
 #include "tests/ide/accessibility_bus.h"
+#include "tests/ide/accessibility_tests_main.h"
 
 namespace {
 
@@ -307,21 +306,4 @@ TEST_F(AssistedEditing, AKeyAtTheEndOfALongFileCostsWhatOneAtTheTopDoes) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  // The bus comes before the application, which finds it as it starts.
-  std::optional<TAccessibilityBus> bus;
-  if (std::getenv("DISPLAY") != nullptr) {
-    BusStarted = bus.emplace().Started();
-    qputenv("QT_QPA_PLATFORM", "xcb");
-  } else {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  }
-  gui::EnsureApplication();
-  TavikComponentTheme = new TTavikComponentTheme();
-  Active = BusStarted && TAccessibilityBus::WaitUntilActive();
-  const int result = RUN_ALL_TESTS();
-  delete TavikComponentTheme;
-  TavikComponentTheme = nullptr;
-  return result;
-}
+int main(int argc, char** argv) { return RunTestsOnAnAccessibilityBus(argc, argv, BusStarted, Active); }

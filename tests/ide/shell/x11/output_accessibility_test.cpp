@@ -19,10 +19,9 @@
 
 #include "core/base.h"
 #include "core/settings.h"
-#include "ide/controls/component_theme.h"
 #include "ide/shell/form_output.h"
-#include "ide/widgets/gui_application.h"
 #include "tests/ide/accessibility_bus.h"
+#include "tests/ide/accessibility_tests_main.h"
 
 namespace {
 
@@ -153,21 +152,4 @@ TEST_F(AssistedOutput, AFlushIntoAFullBoxAnswersAsOneIntoAnEmptyBox) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  // The bus comes before the application, which finds it as it starts.
-  std::optional<TAccessibilityBus> bus;
-  if (std::getenv("DISPLAY") != nullptr) {
-    BusStarted = bus.emplace().Started();
-    qputenv("QT_QPA_PLATFORM", "xcb");
-  } else {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  }
-  gui::EnsureApplication();
-  TavikComponentTheme = new TTavikComponentTheme();
-  Active = BusStarted && TAccessibilityBus::WaitUntilActive();
-  const int result = RUN_ALL_TESTS();
-  delete TavikComponentTheme;
-  TavikComponentTheme = nullptr;
-  return result;
-}
+int main(int argc, char** argv) { return RunTestsOnAnAccessibilityBus(argc, argv, BusStarted, Active); }
