@@ -278,7 +278,9 @@ TEST(Stops, EveryWayOfStoppingEndsChildrenInOtherGroupsAndSessions) {
 
 namespace {
 
-// The process running "sleep Seconds", 0 when none.
+// The process running "sleep Seconds", 0 when none. The look takes in the
+// whole machine, where other tests run at once: each sleep looked for here
+// has seconds of its own (8195 on), which no other test uses.
 pid_t SleepFor(const std::string& seconds) {
   pid_t found = 0;
   ForEachProcess([&found, &seconds](pid_t pid) {
@@ -340,7 +342,7 @@ TEST(Stops, AStopEndsNothingTheProgramDidNotStart) {
   // job with a SIGTERM to its group.
   const std::string started = (dir.Path / "started").string();
   const std::string waits =
-      dir.Add("waits.tavik", WaitsFor("touch " + started + "; exec sleep 600"));
+      dir.Add("waits.tavik", WaitsFor("touch " + started + "; exec sleep 8198"));
   TTavikRunOptions options;
   options.Executable = "/bin/sh";
   options.OwnGroup = true;
@@ -356,7 +358,7 @@ TEST(Stops, AStopEndsNothingTheProgramDidNotStart) {
         ::kill(-pid, SIGTERM);
       },
       options);
-  EXPECT_TRUE(WaitFor([] { return SleepFor("600") == 0; }));
+  EXPECT_TRUE(WaitFor([] { return SleepFor("8198") == 0; }));
   EXPECT_FALSE(ProcessGone(helper)) << "the job's helper";
   EXPECT_EQ(LeftAfterTheStop({helper}).All, 0u);
   ::kill(helper, SIGKILL);
