@@ -236,6 +236,9 @@ private:
   // an uninterruptible wait ends only when that wait does). A killed
   // process forks no more, so the kills reach a tree however it grows.
   [[noreturn]] void End() {
+    // Out of the script's group from now on, so that a kill of the whole
+    // group (the IDE's second Stop) no longer reaches the keeper.
+    ::setpgid(0, 0);
     TTree tree;
     if (tree.Map()) {
       for (const int number : {SIGTERM, SIGKILL}) {
@@ -282,8 +285,7 @@ void KeepOnly(int First, int Second) {
 // In the program's process, forked from the keeper: set up as the
 // script process's own start would be, then the program. On failure the
 // errno goes to Failed.
-[[noreturn]] void ExecProgram(const TKeptStart& Start, pid_t Group, int Failed) {
-  ::setpgid(0, Group);
+[[noreturn]] void ExecProgram(const TKeptStart& Start, int Failed) {
   for (int fd = 0; fd < 3; ++fd)
     if (Start.Onto[fd] >= 0) ::dup2(Start.Onto[fd], fd);
   int error = 0;
@@ -311,8 +313,7 @@ void KeepOnly(int First, int Second) {
 }
 
 // In the keeper, forked from the script process with every signal blocked.
-[[noreturn]] void Keep(const TKeptStart& Start, pid_t Group, int Control, int Report) {
-  ::setpgid(0, 0);
+[[noreturn]] void Keep(const TKeptStart& Start, int Control, int Report) {
   ::prctl(PR_SET_CHILD_SUBREAPER, 1);
   // Told apart from the script process in a list of processes.
   ::prctl(PR_SET_NAME, "tavik-keeper");
@@ -329,7 +330,7 @@ void KeepOnly(int First, int Second) {
     ::_exit(0);
   }
   const pid_t program = ::fork();
-  if (program == 0) ExecProgram(Start, Group, failed[1]);
+  if (program == 0) ExecProgram(Start, failed[1]);
   ::close(failed[1]);
   started[0] = program;
   if (program < 0)
@@ -363,7 +364,6 @@ int StartKeptProgram(const TKeptStart& Start, TKeptProgram& Kept) {
     ::close(control[1]);
     return error;
   }
-  const pid_t group = ::getpgrp();
   sigset_t all, before;
   sigfillset(&all);
   ::pthread_sigmask(SIG_SETMASK, &all, &before);
@@ -371,7 +371,7 @@ int StartKeptProgram(const TKeptStart& Start, TKeptProgram& Kept) {
   if (keeper == 0) {
     ::close(control[1]);
     ::close(report[0]);
-    Keep(Start, group, control[0], report[1]);
+    Keep(Start, control[0], report[1]);
   }
   const int forkError = errno;
   ::pthread_sigmask(SIG_SETMASK, &before, nullptr);

@@ -5,10 +5,15 @@
 // The keeper is the program's parent and a child subreaper, so everything
 // the program starts stays below it, also what loses its parent, calls
 // setpgid or setsid: its descendants are exactly the program's tree, and
-// nothing else. It has a process group of its own and takes no signal but
-// SIGKILL and SIGSTOP, so that neither a terminal's signals nor a kill of
-// the script's group (the IDE's) reach it; the program itself is put back
-// in the script's group, where it can read the script's terminal.
+// nothing else. It takes no signal but SIGKILL and SIGSTOP, so that a
+// terminal's signals do not reach it. It stays in the script's group, as
+// the program does (where it can read the script's terminal), until it is
+// to end the tree: then it leaves for a group of its own, out of reach of a
+// kill of the script's group (the IDE's second Stop). Until then the
+// program's parent is in the program's group: were it outside, the
+// program's end would orphan anew a script's group that is otherwise
+// orphaned (a session leader's, as cron's shell is), and the kernel would
+// hang up every stopped process in it.
 //
 // The script process tells it one word when the wait is over: release (the
 // program ended by itself; what it left running runs on) or end (a stop:

@@ -437,3 +437,25 @@ TEST(Stops, AScriptWithoutStandardOutputRunsItsPrograms) {
   EXPECT_EQ(run.ExitCode, 0) << run.Err;
   EXPECT_NE(run.Err.find("to the errors"), std::string::npos) << run.Err;
 }
+
+// A script whose group is orphaned (its job's leader leads a session, as
+// cron's shell does) beside a process of that group that is stopped: the
+// end of a program the script runs leaves the stopped one as it was. (With
+// the program's parent outside the group, that end would orphan the group
+// anew, and the kernel would hang up every stopped process in it.)
+TEST(Stops, AProgramsEndHangsUpNothingStoppedInAnOrphanedGroup) {
+  TSubreaper subreaper;
+  TScriptDir dir;
+  const std::string script = dir.Add("runs.tavik", "begin\n  RunProcess('/bin/true', []);\n  WriteLn('ran');\nend.\n");
+  TTavikRunOptions options;
+  options.Executable = "/usr/bin/setsid";
+  const TTavikRun run = RunTavik(
+      {"/bin/sh", "-c",
+       "sleep 8199 & s=$!; kill -STOP $s; \"$0\" --run \"$1\"; sleep 0.2; "
+       "grep -q '^State:.T' /proc/$s/status && echo stopped-one-stays; kill -KILL $s",
+       TAVIK_EXECUTABLE, script},
+      options);
+  EXPECT_NE(run.Out.find("ran"), std::string::npos) << run.Out << run.Err;
+  EXPECT_NE(run.Out.find("stopped-one-stays"), std::string::npos) << run.Out << run.Err;
+  EXPECT_EQ(LeftAfterTheStop().All, 0u);
+}
