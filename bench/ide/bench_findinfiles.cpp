@@ -154,6 +154,14 @@ TListedSearch ListSearch(const char* Text, const std::string& Root) {
   return listed;
 }
 
+// The counters every benchmark of a listed search reports.
+void CountListed(benchmark::State& State, const TListedSearch& Listed) {
+  State.counters["matches"] = Listed.Matches;
+  State.counters["list_ms"] = Listed.Seconds * 1e3;
+  State.counters["added_peak_MiB"] = Listed.PeakMiB;
+  State.counters["added_after_MiB"] = Listed.AfterMiB;
+}
+
 void BM_FindInFilesLongLine(benchmark::State& state) {
   QTemporaryDir dir;
   const std::string root = dir.path().toStdString();
@@ -162,15 +170,11 @@ void BM_FindInFilesLongLine(benchmark::State& state) {
   for (int i = 0; i < LongLineMatches; ++i) (line += "needle") += gap;
   TTavikFile::FileWrite(root + "/minified.js", line + "\n");
 
-  double list = 0, plain = 1e9, peak = 0, after = 0;
-  int matches = 0;
+  TListedSearch listed;
+  double plain = 1e9;
   for (auto _ : state) {
-    const TListedSearch listed = ListSearch("needle", root);
-    list = listed.Seconds;
-    peak = listed.PeakMiB;
-    after = listed.AfterMiB;
-    matches = listed.Matches;
-    state.SetIterationTime(list);
+    listed = ListSearch("needle", root);
+    state.SetIterationTime(listed.Seconds);
 
     TFindInFilesOptions options;
     options.SearchText = "needle";
@@ -182,12 +186,9 @@ void BM_FindInFilesLongLine(benchmark::State& state) {
                        benchmark::DoNotOptimize(made);
                      }));
   }
-  state.counters["matches"] = matches;
-  state.counters["list_ms"] = list * 1e3;
-  state.counters["added_peak_MiB"] = peak;
-  state.counters["added_after_MiB"] = after;
+  CountListed(state, listed);
   state.counters["plain_ms"] = plain * 1e3;
-  state.counters["to_plain"] = list / plain;
+  state.counters["to_plain"] = listed.Seconds / plain;
 }
 BENCHMARK(BM_FindInFilesLongLine)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -205,16 +206,12 @@ void BM_FindInFilesHugeLine(benchmark::State& state) {
   }
   malloc_trim(0);
 
-  double list = 0, plain = 1e9, peak = 0, after = 0, plainPeak = 0;
-  int matches = 0;
+  TListedSearch listed;
+  double plain = 1e9, plainPeak = 0;
   int64_t found = 0;
   for (auto _ : state) {
-    const TListedSearch listed = ListSearch("xyz", root);
-    list = listed.Seconds;
-    peak = listed.PeakMiB;
-    after = listed.AfterMiB;
-    matches = listed.Matches;
-    state.SetIterationTime(list);
+    listed = ListSearch("xyz", root);
+    state.SetIterationTime(listed.Seconds);
     malloc_trim(0);
     const int64_t start = ResidentBytes();
     ResetPeakResident();
@@ -228,13 +225,10 @@ void BM_FindInFilesHugeLine(benchmark::State& state) {
     plainPeak = MiB(PeakResidentBytes() - start);
   }
   state.counters["matches_in_file"] = double(found);
-  state.counters["matches"] = matches;
-  state.counters["list_ms"] = list * 1e3;
-  state.counters["added_peak_MiB"] = peak;
-  state.counters["added_after_MiB"] = after;
+  CountListed(state, listed);
   state.counters["plain_ms"] = plain * 1e3;
   state.counters["plain_peak_MiB"] = plainPeak;
-  state.counters["to_plain"] = list / plain;
+  state.counters["to_plain"] = listed.Seconds / plain;
 }
 BENCHMARK(BM_FindInFilesHugeLine)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -291,18 +285,14 @@ void BM_FindInFilesHugeFile(benchmark::State& state) {
   }
   malloc_trim(0);
 
-  double list = 0, peak = 0, after = 0, grep = 1e9, grepPeak = 0, stop = 0;
-  int matches = 0;
+  TListedSearch listed;
+  double grep = 1e9, grepPeak = 0, stop = 0;
   for (auto _ : state) {
     const auto [grepSeconds, grepMiB] = Grep("needle", file, outputDir.path().toStdString() + "/grep.out");
     grep = std::min(grep, grepSeconds);
     grepPeak = grepMiB;
-    const TListedSearch listed = ListSearch("needle", root);
-    list = listed.Seconds;
-    peak = listed.PeakMiB;
-    after = listed.AfterMiB;
-    matches = listed.Matches;
-    state.SetIterationTime(list);
+    listed = ListSearch("needle", root);
+    state.SetIterationTime(listed.Seconds);
 
     TTavikFindInFilesForm form;
     form.show();
@@ -319,13 +309,10 @@ void BM_FindInFilesHugeFile(benchmark::State& state) {
     });
   }
   state.counters["file_MiB"] = double(HugeFileBytes) / (1 << 20);
-  state.counters["matches"] = matches;
-  state.counters["list_ms"] = list * 1e3;
-  state.counters["added_peak_MiB"] = peak;
-  state.counters["added_after_MiB"] = after;
+  CountListed(state, listed);
   state.counters["grep_ms"] = grep * 1e3;
   state.counters["grep_peak_MiB"] = grepPeak;
-  state.counters["to_grep"] = list / grep;
+  state.counters["to_grep"] = listed.Seconds / grep;
   state.counters["stop_ms"] = stop * 1e3;
 }
 BENCHMARK(BM_FindInFilesHugeFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
