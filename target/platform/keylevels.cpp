@@ -13,6 +13,15 @@ namespace {
 // fewest keys first.
 constexpr unsigned long Combinations[] = {0b000, 0b001, 0b010, 0b100, 0b011, 0b101, 0b110, 0b111};
 
+// The level a key of the type types with the modifiers.
+int Level(const XkbKeyTypeRec& type, unsigned mods) {
+  for (int i = 0; i < type.map_count; ++i) {
+    const XkbKTMapEntryRec& entry = type.map[i];
+    if (entry.active && (mods & type.mods.mask) == entry.mods.mask) return entry.level;
+  }
+  return 0;
+}
+
 // The index among a key's keysyms that a state reads, found as clients find
 // it: the group brought into the key's own groups the way the key says,
 // then the level its type gives the modifiers. -1 for a key without
@@ -35,16 +44,7 @@ int Column(XkbDescPtr xkb, int code, unsigned mods, int group) {
         group %= groups;
     }
   }
-  const XkbKeyTypePtr type = XkbKeyKeyType(xkb, code, group);
-  int level = 0;
-  for (int i = 0; i < type->map_count; ++i) {
-    const XkbKTMapEntryRec& entry = type->map[i];
-    if (entry.active && (mods & type->mods.mask) == entry.mods.mask) {
-      level = entry.level;
-      break;
-    }
-  }
-  return group * XkbKeyGroupsWidth(xkb, code) + level;
+  return group * XkbKeyGroupsWidth(xkb, code) + Level(*XkbKeyKeyType(xkb, code, group), mods);
 }
 
 // Whether a key types the same keysym and does the same (its action) in
@@ -121,6 +121,19 @@ std::optional<TTypingModifiers> TKeyLevels::ModifiersFor(uint8_t code, KeySym sy
     if (TypesTheSame(static_cast<uint32_t>(Typed(code, mods, group)), static_cast<uint32_t>(sym))) return held;
   }
   return std::nullopt;
+}
+
+int TKeyLevels::FourLevelType() const {
+  const unsigned shift = Keys[static_cast<int>(ETypingModifier::SHIFT)].Mods;
+  const unsigned level3 = Keys[static_cast<int>(ETypingModifier::LEVEL3)].Mods;
+  if (!Xkb || !Xkb->map || shift == 0 || level3 == 0) return -1;
+  for (int t = 0; t < Xkb->map->num_types; ++t) {
+    const XkbKeyTypeRec& type = Xkb->map->types[t];
+    if (type.num_levels == 4 && Level(type, LockedMods) == 0 && Level(type, LockedMods | shift) == 1 &&
+        Level(type, LockedMods | level3) == 2 && Level(type, LockedMods | shift | level3) == 3)
+      return t;
+  }
+  return -1;
 }
 
 void TTypingLocks::BeforeKey() {

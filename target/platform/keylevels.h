@@ -46,6 +46,12 @@ public:
   uint8_t Key(ETypingModifier modifier) const { return Keys[static_cast<int>(modifier)].Code; }
   // The locked group the levels were read in.
   int Group() const { return LockedGroup; }
+  // The index of a key type with four levels that Shift and the level
+  // three shift pick as a typist expects (none, Shift, Level 3, both: the
+  // four levels in turn), with the other locked modifiers as they are;
+  // -1 when the keyboard has no such type or no key for either modifier.
+  // A lent code of that type carries four characters.
+  int FourLevelType() const;
 
 private:
   // A key that holds a modifier while it is down.

@@ -126,8 +126,7 @@ struct TLentCode {
   uint8_t Code = 0;
   uint64_t Serial = 0;  // the process's count of codes bound, when this one was: a code taken away
                         // and bound again is another
-  KeySym Sym = NoSymbol;
-  KeySym Shifted = NoSymbol;  // its capital, typed with Shift; none: Sym on every level
+  std::array<KeySym, 4> Levels{};  // its keysym on each level (TKeyChoice::Level)
   int Users = 0;   // texts that hold it
   int InHand = 0;  // texts that chose it and have not released its key yet
   std::vector<TUnreadKey> Unread;
@@ -235,7 +234,12 @@ TLentCode* Find(TLentState& state, uint8_t code) {
   return nullptr;
 }
 
-bool Carries(const TLentCode& c, KeySym sym) { return sym != NoSymbol && (c.Sym == sym || c.Shifted == sym); }
+bool Carries(const TLentCode& c, KeySym sym) {
+  return sym != NoSymbol && std::find(c.Levels.begin(), c.Levels.end(), sym) != c.Levels.end();
+}
+
+// The keysym a code's record names: its first level's.
+KeySym RecordedSym(const TLentCode& c) { return c.Levels[0]; }
 
 bool KeyRead(const TLentState& state, const TUnreadKey& key, TClock::time_point now) {
   const auto reader = state.Readers.find(key.Reader);
@@ -460,10 +464,16 @@ void WriteRecords(const TTavikXLib& x, const std::vector<TRecord>& records) {
 }
 
 // The mapping read with the server grabbed, so that it stays true until
-// the grab ends, and the changes made to it since.
+// the grab ends, and the changes made to it since. A change is sent as one
+// of the core mapping (a request per run of adjacent codes) unless a code
+// gets four levels or loses them: then as one of the keyboard extension,
+// for every code from the lowest changed to the highest.
 class TMapping {
 public:
-  explicit TMapping(const TTavikXLib& x) : M(x.GetKeyboardMapping()) {}
+  explicit TMapping(const TTavikXLib& x) : M(x.GetKeyboardMapping()), Keys(x.GetKeyboardDescription()) {}
+  ~TMapping() { TTavikXLib::FreeKeyboardDescription(Keys); }
+  TMapping(const TMapping&) = delete;
+  TMapping& operator=(const TMapping&) = delete;
   int Min() const { return M.MinCode; }
   int Max() const { return M.KeysymsPerCode > 0 ? M.MinCode + Count() - 1 : M.MinCode - 1; }
   KeySym At(int code, int level) const {
@@ -476,25 +486,70 @@ public:
     return true;
   }
   int PerCode() const { return M.KeysymsPerCode; }
-  // Sym on every level of the code, or Sym on the first level of each
-  // group and Shifted on the second, from the next Send on.
-  void Set(uint8_t code, KeySym sym, KeySym shifted = NoSymbol) {
+  // The code's keysyms on its four levels from the next Send on, none to
+  // empty it; levels three and four that differ from the first two are
+  // given the key type FourLevelType.
+  void Set(uint8_t code, const std::array<KeySym, 4>& levels, int fourLevelType = -1) {
     if (code < M.MinCode || code > Max()) return;
-    for (int level = 0; level < M.KeysymsPerCode; ++level)
-      M.Keysyms[Index(code) + level] = level % 2 == 1 && shifted != NoSymbol ? shifted : sym;
+    // As the core mapping shows a key of one group: its first two levels
+    // in the first group and again in the second, then levels three and
+    // four.
+    for (int column = 0; column < M.KeysymsPerCode; ++column)
+      M.Keysyms[Index(code) + column] = levels[column < 4 ? column % 2 : 2 + column % 2];
     Touched[code] = true;
+    New[code] = {levels, levels[2] != levels[0] || levels[3] != levels[1] ? fourLevelType : -1};
   }
   bool Changed() const { return Touched.any(); }
   // Sends the code's keysyms again with the next Send.
   void Touch(uint8_t code) {
     if (code >= M.MinCode && code <= Max()) Touched[code] = true;
   }
-  // Sends the changes as one: a request for each run of adjacent codes,
-  // all sent together, so that a client takes in their notices at once,
-  // the runs of Low and High first. False when the server refused some
-  // (the codes then carry what the server has).
+  // Sends the changes as one, so that a client takes in their notices at
+  // once, the codes Low and High among them (first, as core runs). False
+  // when the server refused some (the codes then carry what the server
+  // has).
   bool Send(const TTavikXLib& x, uint8_t low, uint8_t high) {
     if (!Changed()) return true;
+    TXErrorTrap trap;
+    if (FourLevelsChange())
+      SendDescribed(x);
+    else
+      SendCore(x, low, high);
+    Touched.reset();
+    New.clear();
+    if (trap.Count() == 0) return true;
+    M = x.GetKeyboardMapping();
+    TTavikXLib::FreeKeyboardDescription(Keys);
+    Keys = x.GetKeyboardDescription();
+    return false;
+  }
+
+private:
+  struct TNewKey {
+    std::array<KeySym, 4> Levels{};
+    int FourLevelType = -1;  // -1: two levels or fewer
+  };
+
+  int Count() const { return static_cast<int>(M.Keysyms.size()) / M.KeysymsPerCode; }
+  size_t Index(int code) const { return static_cast<size_t>(code - M.MinCode) * M.KeysymsPerCode; }
+
+  // Whether a changed code gets four levels, or a code sent has a type set
+  // explicitly (four levels it has or had, maybe another typist's): the
+  // core mapping can neither give nor keep them, and a client that took a
+  // key of four levels in from a change of the core mapping was seen to
+  // read the wrong keysyms for a code bound again after.
+  bool FourLevelsChange() const {
+    if (!Keys || !Keys->map || !Keys->server) return false;
+    for (const auto& [code, key] : New)
+      if (key.FourLevelType >= 0) return true;
+    for (int code = Min(); code <= Max(); ++code)
+      if (Touched[code] && (Keys->server->c_explicit[code] & XkbExplicitKeyTypesMask) != 0) return true;
+    return false;
+  }
+
+  // A request for each run of adjacent codes, all sent together, the runs
+  // of Low and High first.
+  void SendCore(const TTavikXLib& x, uint8_t low, uint8_t high) {
     std::vector<TTavikXLib::TKeyRun> runs;
     for (int code = Min(); code <= Max(); ++code) {
       if (!Touched[code]) continue;
@@ -504,23 +559,53 @@ public:
       runs.back().Keysyms.insert(runs.back().Keysyms.end(), M.Keysyms.begin() + static_cast<std::ptrdiff_t>(at),
                                  M.Keysyms.begin() + static_cast<std::ptrdiff_t>(at + PerCode()));
     }
-    Touched.reset();
     std::stable_partition(runs.begin(), runs.end(), [&](const TTavikXLib::TKeyRun& r) {
       const size_t end = r.First + r.Keysyms.size() / static_cast<size_t>(r.PerCode);
       return (low >= r.First && low < end) || (high >= r.First && high < end);
     });
-    TXErrorTrap trap;
     x.ChangeKeyboardMapping(runs);
-    if (trap.Count() == 0) return true;
-    M = x.GetKeyboardMapping();
-    return false;
   }
 
-private:
-  int Count() const { return static_cast<int>(M.Keysyms.size()) / M.KeysymsPerCode; }
-  size_t Index(int code) const { return static_cast<size_t>(code - M.MinCode) * M.KeysymsPerCode; }
+  // One request for the codes from the lowest touched to the highest, the
+  // others among them as they are. A code of two levels or fewer gets the
+  // type the server would give its keysyms in the core mapping.
+  void SendDescribed(const TTavikXLib& x) {
+    XkbMapChangesRec changes{};
+    int first = 256, last = -1;
+    for (int code = Min(); code <= Max(); ++code)
+      if (Touched[code]) {
+        first = std::min(first, code);
+        last = std::max(last, code);
+      }
+    for (const auto& [code, key] : New) {
+      const std::array<KeySym, 4>& l = key.Levels;
+      unsigned char& explicitly = Keys->server->c_explicit[code];
+      explicitly &= static_cast<unsigned char>(~XkbExplicitKeyTypesMask);
+      int type = XkbOneLevelIndex, width = 1;
+      if (key.FourLevelType >= 0) {
+        type = key.FourLevelType;
+        width = 4;
+        explicitly |= XkbExplicitKeyType1Mask;
+      } else if (l[1] != l[0]) {
+        type = IsCapital(static_cast<uint32_t>(l[1])) ? XkbAlphabeticIndex : XkbTwoLevelIndex;
+        width = 2;
+      }
+      const bool empty = l[0] == NoSymbol;
+      x.ChangeTypesOfKey(Keys, code, empty ? 0 : 1, &type, &changes);
+      if (empty) continue;
+      KeySym* syms = x.ResizeKeySyms(Keys, code, width);
+      if (syms) std::copy(l.begin(), l.begin() + width, syms);
+    }
+    changes.changed |= XkbKeySymsMask | XkbExplicitComponentsMask;
+    changes.first_key_sym = changes.first_key_explicit = static_cast<KeyCode>(first);
+    changes.num_key_syms = changes.num_key_explicit = static_cast<unsigned char>(last - first + 1);
+    x.ChangeKeyMap(Keys, &changes);
+  }
+
   TTavikXLib::TKeyboardMapping M;
-  std::bitset<256> Touched;  // changed since the last Send
+  XkbDescPtr Keys;  // the keyboard extension's view of the same; null without it
+  std::bitset<256> Touched;  // changed or touched since the last Send
+  std::unordered_map<uint8_t, TNewKey> New;  // changed since the last Send
 };
 
 // The display's lent codes, with the server grabbed and the state's lock
@@ -529,15 +614,16 @@ private:
 // beside the others'.
 class TLendingView {
 public:
-  TLendingView(const TTavikXLib& x, TLentState& state)
-      : X(x), State(state), Now(x.ServerTime()), Mapping(x), AtQuiet(Quiet(state)) {
+  // FourLevelType is the key type of the codes it binds to four levels.
+  TLendingView(const TTavikXLib& x, TLentState& state, int fourLevelType = -1)
+      : X(x), State(state), Now(x.ServerTime()), Mapping(x), AtQuiet(Quiet(state)), FourLevelType(fourLevelType) {
     const TOwner self = Self();
     std::bitset<256> ours;
     for (const TRecord& r : ReadRecords(x)) {
       const auto code = static_cast<uint8_t>(r.Code);
       if (r.Owner == self) {
         const TLentCode* c = Find(state, code);
-        if (c && c->Sym == r.Sym)
+        if (c && RecordedSym(*c) == r.Sym)
           ours[code] = true;
         else
           Unbind(code, r.Sym);  // left by an earlier process of this id
@@ -551,7 +637,7 @@ public:
     // A code of ours without our record was taken from us as old (another
     // owner has it, or it was emptied): it is ours no more.
     std::erase_if(state.Codes, [&](const TLentCode& c) {
-      return !ours[c.Code] && (Lent[c.Code] || Mapping.At(c.Code, 0) != c.Sym);
+      return !ours[c.Code] && (Lent[c.Code] || Mapping.At(c.Code, 0) != RecordedSym(c));
     });
     for (const TLentCode& c : state.Codes) Lent[c.Code] = true;
     for (int code = Mapping.Min(); code <= Mapping.Max(); ++code) {
@@ -574,23 +660,23 @@ public:
   bool MayChange(uint8_t code) const { return MayChangeCode(State, AtQuiet, code); }
 
   // Binds one of this process's codes that no text uses and whose keys
-  // were read to Sym (and Shifted), for the calling text; 0 when there is
-  // none.
-  uint8_t ReuseIdle(KeySym sym, KeySym shifted) {
+  // were read to the levels' keysyms, for the calling text; 0 when there
+  // is none.
+  uint8_t ReuseIdle(const std::array<KeySym, 4>& levels) {
     const TClock::time_point now = TClock::now();
     for (TLentCode& c : State.Codes)
       if (c.Users == 0 && c.InHand == 0 && KeysRead(State, c, now) && MayChange(c.Code)) {
-        Rebind(c, sym, shifted);
+        Rebind(c, levels);
         c.Users = 1;
         return c.Code;
       }
     return 0;
   }
 
-  // Binds a free code to Sym (and Shifted) for the calling text, unless
+  // Binds a free code to the levels' keysyms for the calling text, unless
   // that would leave the other typists fewer free codes than their reserve.
   // 0 when there is none it may take.
-  uint8_t TakeFree(KeySym sym, KeySym shifted) {
+  uint8_t TakeFree(const std::array<KeySym, 4>& levels) {
     // A quarter of the codes that can be lent stay free for the others; a
     // process holding fewer than that may take them.
     const int reserve = std::max(1, Lendable / 4);
@@ -600,19 +686,18 @@ public:
       if (Lent[code] || !Mapping.Empty(code) || !MayChange(static_cast<uint8_t>(code))) continue;
       Lent[code] = true;
       --Free;
-      Mapping.Set(static_cast<uint8_t>(code), sym, shifted);
-      State.Codes.push_back({static_cast<uint8_t>(code), ++State.Bound, sym, shifted, 1, 0, {}});
+      Mapping.Set(static_cast<uint8_t>(code), levels, FourLevelType);
+      State.Codes.push_back({static_cast<uint8_t>(code), ++State.Bound, levels, 1, 0, {}});
       return static_cast<uint8_t>(code);
     }
     return 0;
   }
 
-  // Binds a code of this process to Sym and Shifted: its earlier keys are
-  // no matter any more.
-  void Rebind(TLentCode& c, KeySym sym, KeySym shifted) {
-    Mapping.Set(c.Code, sym, shifted);
-    c.Sym = sym;
-    c.Shifted = shifted;
+  // Binds a code of this process to the levels' keysyms: its earlier keys
+  // are no matter any more.
+  void Rebind(TLentCode& c, const std::array<KeySym, 4>& levels) {
+    Mapping.Set(c.Code, levels, FourLevelType);
+    c.Levels = levels;
     c.Unread.clear();
   }
 
@@ -624,7 +709,7 @@ public:
       return c.Users == 0 && c.InHand == 0 && KeysRead(State, c, now) && MayChange(c.Code);
     };
     for (const TLentCode& c : State.Codes)
-      if (idle(c)) Unbind(c.Code, c.Sym);
+      if (idle(c)) Unbind(c.Code, RecordedSym(c));
     std::erase_if(State.Codes, idle);
     std::erase_if(State.Readers, [&](const auto& reader) {
       const auto waitedFor = [&](const TLentCode& c) {
@@ -642,11 +727,11 @@ public:
     if (changed) NameTheSpan();
     if (!Mapping.Send(X, State.SpanLow, State.SpanHigh))
       // A code the server refused to bind is not this process's.
-      std::erase_if(State.Codes, [&](const TLentCode& c) { return Mapping.At(c.Code, 0) != c.Sym; });
+      std::erase_if(State.Codes, [&](const TLentCode& c) { return Mapping.At(c.Code, 0) != RecordedSym(c); });
     if (changed) State.LastChange = TClock::now();
     std::vector<TRecord> records = Others;
     for (const TLentCode& c : State.Codes)
-      records.push_back({Self(), c.Code, static_cast<uint32_t>(c.Sym), static_cast<uint32_t>(Now)});
+      records.push_back({Self(), c.Code, static_cast<uint32_t>(RecordedSym(c)), static_cast<uint32_t>(Now)});
     WriteRecords(X, records);
     State.Stamped = TClock::now();
   }
@@ -678,7 +763,7 @@ private:
   // Empties a code that still carries what was bound to it: one the user
   // has bound to something else since stays as it is.
   void Unbind(uint8_t code, KeySym sym) {
-    if (Mapping.At(code, 0) == sym) Mapping.Set(code, NoSymbol);
+    if (Mapping.At(code, 0) == sym) Mapping.Set(code, {});
   }
 
   const TTavikXLib& X;
@@ -688,6 +773,7 @@ private:
   TMapping Mapping;
   std::bitset<256> Lent;  // recorded by anyone, this process included
   const bool AtQuiet;  // made at a quiet moment
+  const int FourLevelType;
   int Lendable = 0;    // codes free or lent
   int Free = 0;
 };
@@ -805,8 +891,8 @@ void ReturnAtExit() {
 }  // namespace
 
 TKeyLease::TKeyLease(const TTavikXLib& x, const std::vector<KeySym>& syms, const std::vector<std::string>& texts,
-                     std::function<bool(uint8_t code, KeySym sym)> typable, std::function<bool()> shiftable)
-    : X(x), Syms(syms), Texts(texts), Typable(std::move(typable)), Shiftable(std::move(shiftable)) {
+                     std::function<bool(uint8_t code, KeySym sym)> typable, std::function<TLentLevels()> levels)
+    : X(x), Syms(syms), Texts(texts), Typable(std::move(typable)), LevelsOf(std::move(levels)) {
   const TClock::time_point deadline = TClock::now() + WaitForCode;
   while (!Lend()) {
     if (TClock::now() >= deadline) {
@@ -831,7 +917,8 @@ bool TKeyLease::Lend() {
   // Answers to the pings of the process's earlier texts free their codes.
   TakeAnswers(X, state);
   TServerGrab grab(X);
-  TLendingView view(X, state);
+  Levels = LevelsOf();
+  TLendingView view(X, state, Levels.FourLevelType);
   Choices = KeysOfTheMapping(view.Keys(), view.LentCodes(), Syms, Typable);
   FindPartners();
   // Each keysym to lend once, in the order of the text: codes this process
@@ -853,15 +940,18 @@ bool TKeyLease::Lend() {
     }
   }
   // The codes bound now are bound in one change; the text begins with the
-  // codes it could have, or waits for one.
+  // codes it could have, or waits for one. A keysym whose other case comes
+  // before it is bound with it.
+  std::vector<KeySym> coming;
   for (KeySym sym : unbound) {
-    // Bound with its other case already.
-    if (std::any_of(state.Codes.begin(), state.Codes.end(),
-                    [&](const TLentCode& c) { return InPool(c.Code) && Carries(c, sym); }))
-      continue;
-    const auto [first, second] = LevelsFor(sym);
-    uint8_t code = view.ReuseIdle(first, second);
-    if (code == 0) code = view.TakeFree(first, second);
+    const auto partner = Partners.find(sym);
+    if (partner == Partners.end() || std::find(coming.begin(), coming.end(), partner->second) == coming.end())
+      coming.push_back(sym);
+  }
+  while (!coming.empty()) {
+    const std::array<KeySym, 4> levels = NextCode(coming);
+    uint8_t code = view.ReuseIdle(levels);
+    if (code == 0) code = view.TakeFree(levels);
     if (code == 0) break;
     Hold(code);
   }
@@ -943,7 +1033,9 @@ void TKeyLease::Prune() {
 
 void TKeyLease::FindPartners() {
   Partners.clear();
-  if (!Shiftable()) return;
+  // On four levels any keysym goes on any level: a capital needs no code
+  // of its small letter.
+  if (Levels.PerCode != 2) return;
   std::unordered_set<KeySym> lent;
   for (size_t i = 0; i < Syms.size(); ++i)
     if (Choices[i].Lent) lent.insert(Syms[i]);
@@ -954,9 +1046,24 @@ void TKeyLease::FindPartners() {
 
 std::pair<KeySym, KeySym> TKeyLease::LevelsFor(KeySym sym) const {
   const auto partner = Partners.find(sym);
-  if (partner == Partners.end()) return {sym, NoSymbol};
+  if (partner == Partners.end()) return {sym, sym};
   // The small letter first, as a key of the keyboard has it.
   return IsCapital(static_cast<uint32_t>(sym)) ? std::pair{partner->second, sym} : std::pair{sym, partner->second};
+}
+
+std::array<KeySym, 4> TKeyLease::NextCode(std::vector<KeySym>& coming) const {
+  if (Levels.PerCode < 4) {
+    const auto [first, second] = LevelsFor(coming.front());
+    coming.erase(coming.begin());
+    return {first, second, first, second};
+  }
+  // Fewer than four fill the levels from the first again: one keysym is on
+  // every level, two on the two of Shift.
+  const size_t taken = std::min<size_t>(4, coming.size());
+  std::array<KeySym, 4> levels;
+  for (size_t level = 0; level < 4; ++level) levels[level] = coming[level < taken ? level : level % 2 % taken];
+  coming.erase(coming.begin(), coming.begin() + static_cast<std::ptrdiff_t>(taken));
+  return levels;
 }
 
 std::optional<uint8_t> TKeyLease::Carrying(KeySym sym) {
@@ -1011,29 +1118,36 @@ uint8_t TKeyLease::BindComing(size_t index) {
   std::vector<std::pair<size_t, uint8_t>> readCodes;  // next use, code
   for (uint8_t code : Rebindable()) {
     const TLentCode* c = Find(state, code);
-    if (KeysRead(state, *c, now))
-      readCodes.emplace_back(std::min(NextUse(c->Sym, index), NextUse(c->Shifted, index)), code);
+    if (KeysRead(state, *c, now)) {
+      size_t next = Syms.size();
+      for (KeySym level : c->Levels) next = std::min(next, NextUse(level, index));
+      readCodes.emplace_back(next, code);
+    }
   }
   std::sort(readCodes.begin(), readCodes.end(), std::greater<>());
   TServerGrab grab(X);
-  TLendingView view(X, state);
-  // Each character in turn gets a read code whose own is needed after it,
-  // else a free one; the first that gets neither ends the change.
+  TLendingView view(X, state, Levels.FourLevelType);
+  // The characters in turn, as many as a code carries, get a read code
+  // whose own are needed after them, else a free one; the first that gets
+  // neither ends the change.
+  std::vector<KeySym> coming;
+  for (const auto& [firstUse, sym] : wanted) coming.push_back(sym);
   size_t nextRead = 0;
-  for (const auto& [firstUse, sym] : wanted) {
-    const auto [first, second] = LevelsFor(sym);
+  for (size_t w = 0; w < wanted.size(); w = wanted.size() - coming.size()) {
+    const size_t firstUse = wanted[w].first;
+    const std::array<KeySym, 4> levels = NextCode(coming);
     uint8_t code = 0;
     while (code == 0 && nextRead < readCodes.size() && readCodes[nextRead].first > firstUse) {
       // The view may have found the code taken from us as old.
       TLentCode* c = Find(state, readCodes[nextRead].second);
       if (c && view.MayChange(c->Code)) {
-        view.Rebind(*c, first, second);
+        view.Rebind(*c, levels);
         code = c->Code;
       }
       ++nextRead;
     }
     if (code == 0) {
-      code = view.TakeFree(first, second);
+      code = view.TakeFree(levels);
       if (code == 0) break;
       Hold(code);
     } else if (!InPool(code)) {
@@ -1090,7 +1204,8 @@ std::optional<TKeyChoice> TKeyLease::Choose(size_t index) {
       ++c->InHand;
       InHand = code;
       Reader = 0;
-      return TKeyChoice{code, true, c->Shifted == sym};
+      const auto level = std::find(c->Levels.begin(), c->Levels.end(), sym) - c->Levels.begin();
+      return TKeyChoice{code, true, static_cast<uint8_t>(level)};
     }
     if (!AwaitReading(lock)) return std::nullopt;
   }

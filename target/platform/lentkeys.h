@@ -44,6 +44,7 @@
 
 #include <X11/Xlib.h>
 
+#include <array>
 #include <bitset>
 #include <cstdint>
 #include <functional>
@@ -61,8 +62,23 @@
 // key.
 struct TKeyChoice {
   uint8_t Code = 0;
-  bool Lent = false;     // the code is bound by the lease
-  bool Shifted = false;  // a lent code's capital, typed with Shift; else it needs no modifier
+  bool Lent = false;  // the code is bound by the lease
+  // A lent code's level that carries the keysym: 0 with no modifier, 1
+  // with Shift, 2 with the level three shift, 3 with both.
+  uint8_t Level = 0;
+};
+
+// How many characters a lent code carries. Two, a small letter and its
+// capital, on the key's two Shift levels where the typist has a Shift key;
+// any four where it has a level three shift too and the keyboard a key
+// type that picks four levels by the two (FourLevelType), so that the free
+// codes hold four times the characters and most texts change the mapping
+// once, before their first key. A lent code of two levels or fewer is
+// bound as a key of the core mapping (the server gives it the type its
+// keysyms ask for); one of four is given that type explicitly.
+struct TLentLevels {
+  int PerCode = 1;
+  int FourLevelType = -1;  // the key type of a code of four levels
 };
 
 // One text's hold on the display's key codes, for as long as it types.
@@ -78,10 +94,10 @@ public:
   // the wait: the caller, which asks for the stop before every key, then
   // types nothing.
   // A small letter and its capital that both need a code share one, on
-  // the key's two Shift levels, where Shiftable says the typist has a
-  // Shift key (asked under the grab).
+  // the key's two Shift levels, and a code carries two such pairs (or two
+  // characters of no case) where Levels says it may (asked under the grab).
   TKeyLease(const TTavikXLib& x, const std::vector<KeySym>& syms, const std::vector<std::string>& texts,
-            std::function<bool(uint8_t code, KeySym sym)> typable, std::function<bool()> shiftable);
+            std::function<bool(uint8_t code, KeySym sym)> typable, std::function<TLentLevels()> levels);
   // The text has ended: its lent codes keep their keysyms until their keys
   // are read; the windows that got them are asked to show it.
   ~TKeyLease();
@@ -131,9 +147,13 @@ private:
   void Prune();
   // Notes the lent keysyms whose other case the text lends too.
   void FindPartners();
-  // The keysyms of a code lent to Sym: the small letter and the capital
-  // where the text lends both, else Sym alone.
+  // The keysyms of a code's two Shift levels lent to Sym: the small letter
+  // and the capital where the text lends both, else Sym on both.
   std::pair<KeySym, KeySym> LevelsFor(KeySym sym) const;
+  // The keysyms of a code's four levels for the coming keysyms, in turn:
+  // on two levels, one with its other case; on four, any four. Takes them
+  // from the front of Coming.
+  std::array<KeySym, 4> NextCode(std::vector<KeySym>& coming) const;
   // Where the text needs the keysym next after Index; its length for never.
   size_t NextUse(KeySym sym, size_t index) const;
 
@@ -141,7 +161,8 @@ private:
   std::vector<KeySym> Syms;
   std::vector<std::string> Texts;
   std::function<bool(uint8_t code, KeySym sym)> Typable;
-  std::function<bool()> Shiftable;
+  std::function<TLentLevels()> LevelsOf;
+  TLentLevels Levels;                           // read by the last Lend
   std::unordered_map<KeySym, KeySym> Partners;  // a lent keysym's other case, where the text lends both
   std::vector<TKeyChoice> Choices;  // per keysym; a lent one's code is looked up at its press
   std::vector<std::pair<uint8_t, uint64_t>> Pool;  // the codes this text holds, with their serials

@@ -710,15 +710,19 @@ ETypingEnd TTavikNativeInterface_Linux::KeySend(const char* Text, int32_t TextLe
     if (!levels) levels.emplace(x);
     return levels->ModifiersFor(code, sym).has_value();
   };
-  auto shiftable = [&] {
+  auto lentLevels = [&] {
     if (!levels) levels.emplace(x);
-    return levels->Key(ETypingModifier::SHIFT) != 0;
+    TLentLevels lent;
+    if (levels->Key(ETypingModifier::SHIFT) != 0) lent.PerCode = 2;
+    lent.FourLevelType = levels->FourLevelType();
+    if (lent.FourLevelType >= 0) lent.PerCode = 4;
+    return lent;
   };
   // A hidden target gets nothing: no code is lent for it.
   if (Window != 0 && !WindowShown(x, Window)) return ETypingEnd::WINDOW_GONE;
   RepairWhatGoneTypistsHeld(x);
   // Refuses a text it cannot type whole before any of it is typed.
-  TKeyLease lease(x, syms, texts, typable, shiftable);
+  TKeyLease lease(x, syms, texts, typable, lentLevels);
   // Caps Lock and Shift Lock are off for the keys of the text and as they
   // were after its last, and each key goes down in the group the levels
   // above were read in (they are chosen without the case locks). The
@@ -810,13 +814,14 @@ ETypingEnd TTavikNativeInterface_Linux::KeySend(const char* Text, int32_t TextLe
         break;
       }
       const TKeyChoice key = *chosen;
-      // A lent code carries its keysym on every level, or a small letter
-      // and its capital on the Shift levels; a key of the mapping is chosen
-      // only where the mapping's modifier keys reach its keysym.
+      // A lent code's level is picked by Shift and the level three shift;
+      // a key of the mapping is chosen only where the mapping's modifier
+      // keys reach its keysym.
       TTypingModifiers modifiers;
-      if (key.Lent)
-        modifiers[static_cast<int>(ETypingModifier::SHIFT)] = key.Shifted;
-      else if (key.Code != 0)
+      if (key.Lent) {
+        modifiers[static_cast<int>(ETypingModifier::SHIFT)] = (key.Level & 1) != 0;
+        modifiers[static_cast<int>(ETypingModifier::LEVEL3)] = (key.Level & 2) != 0;
+      } else if (key.Code != 0)
         modifiers = *levels->ModifiersFor(key.Code, chars[i].Sym);
       end = press(key, modifiers);
       if (end != ETypingEnd::TYPED) break;

@@ -28,7 +28,8 @@
   X(XCheckTypedWindowEvent) X(XConnectionNumber) X(XkbGetMap) X(XkbGetState) X(XkbFreeKeyboard)        \
   X(XkbLockModifiers) X(XkbLockGroup) X(XGetInputFocus) X(XSelectInput) X(XPending) X(XNextEvent) X(XDisplayString)      \
   X(XCheckIfEvent) X(XSetInputFocus) X(XRaiseWindow) X(XGetModifierMapping) X(XFreeModifiermap)           \
-  X(XKeysymToString) X(XConfigureWindow) X(XDeleteProperty)
+  X(XKeysymToString) X(XConfigureWindow) X(XDeleteProperty) X(XkbChangeMap) X(XkbChangeTypesOfKey)         \
+  X(XkbResizeKeySyms)
 
 #define TAVIK_XEXT_FUNCTIONS(X) \
   X(XShmQueryVersion) X(XShmCreateImage) X(XShmAttach) X(XShmDetach) X(XShmGetImage)

@@ -159,13 +159,29 @@ void TTavikXLib::ChangeKeyboardMapping(const std::vector<TKeyRun>& runs) const {
   for (const TKeyRun& run : runs)
     X11Library().XChangeKeyboardMapping(Connection, run.First, run.PerCode, const_cast<KeySym*>(run.Keysyms.data()),
                                         static_cast<int>(run.Keysyms.size()) / run.PerCode);
+  if (!runs.empty()) MappingChanged();
+}
+
+void TTavikXLib::ChangeKeyMap(XkbDescPtr keys, XkbMapChangesRec* changes) const {
+  X11Library().XkbChangeMap(Connection, keys, changes);
+  MappingChanged();
+}
+
+bool TTavikXLib::ChangeTypesOfKey(XkbDescPtr keys, uint8_t code, int groups, int* type, XkbMapChangesRec* changes) {
+  return X11Library().XkbChangeTypesOfKey(keys, code, groups, XkbGroup1Mask, type, changes) == Success;
+}
+
+KeySym* TTavikXLib::ResizeKeySyms(XkbDescPtr keys, uint8_t code, int count) {
+  return X11Library().XkbResizeKeySyms(keys, code, count);
+}
+
+void TTavikXLib::MappingChanged() const {
   X11Library().XSync(Connection, False);
   // Nothing else reads this connection's events: the server's notices of
   // the change are taken here, which also keeps them from piling up.
   XEvent event;
   while (X11Library().XCheckTypedEvent(Connection, MappingNotify, &event))
     X11Library().XRefreshKeyboardMapping(&event.xmapping);
-  if (runs.empty()) return;
   // Widths 2 to 101 in turn: the window's own width (1) answers none.
   AskedBefore = LastAsked;
   LastAsked = {AskedBefore.Width % 100 + 2, false};
@@ -191,7 +207,8 @@ bool TTavikXLib::WindowManagerKeepsUp() const {
 }
 
 XkbDescPtr TTavikXLib::GetKeyboardDescription() const {
-  return X11Library().XkbGetMap(Connection, XkbKeyTypesMask | XkbKeySymsMask | XkbKeyActionsMask, XkbUseCoreKbd);
+  return X11Library().XkbGetMap(Connection, XkbKeyTypesMask | XkbKeySymsMask | XkbKeyActionsMask | XkbExplicitComponentsMask,
+                                XkbUseCoreKbd);
 }
 
 void TTavikXLib::FreeKeyboardDescription(XkbDescPtr description) {

@@ -59,6 +59,17 @@ struct TTavikXLib {
   // the root's children (the window manager) to configure the own window,
   // so that WindowManagerKeepsUp can tell how far the manager has come.
   void ChangeKeyboardMapping(const std::vector<TKeyRun>& runs) const;
+  // Sends what Changes names of Keys (a keyboard description, changed)
+  // as one request, then as ChangeKeyboardMapping does: a key of four
+  // levels can be set this way only. Reports failure through the error
+  // trap.
+  void ChangeKeyMap(XkbDescPtr keys, XkbMapChangesRec* changes) const;
+  // In such a description, before it is sent: gives the key Groups groups
+  // (0 or 1) of the key type Type, its keysyms kept as far as they fit and
+  // noted in Changes; and makes room for Count keysyms of the key (null
+  // when there is none).
+  static bool ChangeTypesOfKey(XkbDescPtr keys, uint8_t code, int groups, int* type, XkbMapChangesRec* changes);
+  static KeySym* ResizeKeySyms(XkbDescPtr keys, uint8_t code, int count);
   // Whether the window manager has taken in every change of the keyboard
   // mapping but the last (true with no manager: the server then configures
   // the own window itself). A manager grabs its keys anew at each change,
@@ -76,8 +87,10 @@ struct TTavikXLib {
   mutable unsigned ManagerAnswers = 0;          // answers to any request so far
   // The keyboard as clients read its keys: each key's keysyms by group and
   // level, the key types that choose a level from the modifiers, and each
-  // key's actions (what a modifier key does). Null when the server has no
-  // keyboard extension; freed with FreeKeyboardDescription.
+  // key's actions (what a modifier key does), and which of a key's types
+  // were set explicitly (a change of its keysyms keeps those). Null when
+  // the server has no keyboard extension; freed with
+  // FreeKeyboardDescription.
   XkbDescPtr GetKeyboardDescription() const;
   static void FreeKeyboardDescription(XkbDescPtr description);
   // The keyboard's state: the locked group and modifiers among it.
@@ -158,6 +171,11 @@ struct TTavikXLib {
   void Sync(bool discard) const;
   void TestFakeKeyEvent(uint8_t code, bool press, unsigned long delay) const;
   void TestFakeButtonEvent(unsigned button, bool press, unsigned long delay) const;
+
+private:
+  // After a change of the mapping: waits for it, takes the notices in and
+  // asks the window manager (see WindowManagerKeepsUp).
+  void MappingChanged() const;
 };
 
 // Holds the server grabbed for its scope, an exception's way out included.

@@ -24,6 +24,7 @@
 #include <iterator>
 #include <latch>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -112,7 +113,8 @@ public:
     std::lock_guard guard(Lock);
     return Texts[1];
   }
-  // The presses of keys that typed nothing.
+  // The presses of keys that typed nothing, but for those that pick a
+  // key's level.
   int Untyped() {
     std::lock_guard guard(Lock);
     return static_cast<int>(UntypedKeys.size());
@@ -237,7 +239,8 @@ private:
       const std::string typed = KeysymText(sym);
       text += typed;
       States.push_back(e.xkey.state);
-      if (typed.empty()) UntypedKeys.push_back(sym);
+      const bool levelKey = sym == XK_Shift_L || sym == XK_Shift_R || sym == XK_ISO_Level3_Shift || sym == XK_Mode_switch;
+      if (typed.empty() && !levelKey) UntypedKeys.push_back(sym);
       if (FreeCodes[e.xkey.keycode]) {
         ++PressesOfFreeCodes;
         LentCodesPressed[e.xkey.keycode] = true;
@@ -414,6 +417,34 @@ protected:
     std::remove(go.c_str());
     return runs;
   }
+  // While it lasts the keyboard has no level three shift: its keys are
+  // bound to another keysym (not emptied: an empty code could be lent), so
+  // that a lent code carries two characters, on its Shift levels.
+  struct TWithoutLevelThree {
+    explicit TWithoutLevelThree(TypingEndToEnd& test) : Test(test), Original(test.Before) {
+      int lo = 0, hi = 0;
+      XDisplayKeycodes(Keeper, &lo, &hi);
+      Per = static_cast<int>(Original.size()) / (hi - lo + 1);
+      for (int code = lo; code <= hi; ++code) {
+        const auto first = Original.begin() + (code - lo) * Per;
+        if (std::find(first, first + Per, XK_ISO_Level3_Shift) == first + Per) continue;
+        Codes.emplace_back(code, std::vector<KeySym>(first, first + Per));
+        std::vector<KeySym> other(static_cast<size_t>(Per), XK_F35);
+        XChangeKeyboardMapping(Keeper, code, Per, other.data(), 1);
+      }
+      XSync(Keeper, False);
+      Test.Before = ReadKeyboard(Server->Display).Mapping;
+    }
+    ~TWithoutLevelThree() {
+      for (auto& [code, syms] : Codes) XChangeKeyboardMapping(Keeper, code, Per, syms.data(), 1);
+      XSync(Keeper, False);
+      Test.Before = Original;
+    }
+    TypingEndToEnd& Test;
+    const std::vector<KeySym> Original;
+    int Per = 0;
+    std::vector<std::pair<int, std::vector<KeySym>>> Codes;
+  };
   // The mapping as it was, and no key left down.
   void ExpectKeyboardAsBefore(const std::string& what) {
     const TKeyboard now = ReadKeyboard(Server->Display);
@@ -426,6 +457,30 @@ protected:
   std::vector<KeySym> Before;
   std::vector<std::string> Files;
 };
+
+// Small letters, 70 without a key on a US keyboard, from Latin-1, Greek
+// and Cyrillic.
+std::vector<char32_t> ManyKeylessLetters() {
+  std::vector<char32_t> letters;
+  for (char32_t c = U'\u00e0'; c <= U'\u00ff'; ++c)
+    if (c != U'\u00f7') letters.push_back(c);  // not ÷
+  for (char32_t c = U'\u03b1'; c <= U'\u03c9'; ++c)
+    if (c != U'\u03c2') letters.push_back(c);  // not the final sigma
+  for (char32_t c = U'\u0430'; letters.size() < 70; ++c) letters.push_back(c);
+  return letters;
+}
+
+// More distinct characters than the free codes carry on their four levels
+// (67 of 60), all of the Greek block: the capitals, the small letters with
+// and without tonos, and the symbol forms.
+std::string ManyGreek() {
+  std::string text;
+  for (char32_t c = 0x391; c <= 0x3A9; ++c)
+    if (c != 0x3A2) text += Utf8(c);
+  for (char32_t c = 0x3AC; c <= 0x3CE; ++c) text += Utf8(c);
+  for (char32_t c = 0x3D0; c <= 0x3D7; ++c) text += Utf8(c);
+  return text;
+}
 
 const std::string Accented = "\xc3\xa9\xc3\xa8\xc3\xaa\xc3\xab\xc3\xa0\xc3\xa2\xc3\xa4\xc3\xae";  // éèêëàâäî
 const std::string Greek = "\xce\xa9\xce\xa8\xce\xa6\xce\xa3\xce\xa0\xce\x9b\xce\x9e\xce\x94";     // ΩΨΦΣΠΛΞΔ
@@ -549,18 +604,29 @@ TEST_F(TypingEndToEnd, AWindowThatReadsLateGetsTheTextAsTyped) {
 // key up at once. Xlib fetches the keys a change of the mapping names at the
 // first look-up after its notice, and forgets a notice that comes while it
 // fetches: the code then types its old letter until the window handles the
-// notice, after the keys. α to ω and а to я (57 letters, more than the free
-// codes) bind codes again midway, and every letter arrives as itself.
+// notice, after the keys. More letters than the free codes carry bind
+// codes again midway, and every letter arrives as itself: 70 on codes of
+// four levels (changed by the keyboard extension), and without a level
+// three shift α to ω and а to я (57) on codes of two (the core mapping).
 TEST_F(TypingEndToEnd, AWindowThatAnswersNoPingAndLooksKeysUpAsItTakesThemInGetsEveryLetter) {
   const TSlowDisplay slow(Server->Display, std::chrono::milliseconds(10));
   ASSERT_FALSE(slow.Display.empty());
-  TWindows windows(slow.Display, std::chrono::milliseconds(5), 0, EWindowLeaves::CLOSES, EReading::IN_BATCHES);
-  ASSERT_NE(windows.D, nullptr);
-  TScript script(windows.Upper, 0, 1);
-  for (char32_t c = 0x3B1; c <= 0x3C9; ++c) script.Text += Utf8(c);
-  for (char32_t c = 0x430; c <= 0x44F; ++c) script.Text += Utf8(c);
-  ExpectTheTextArrives(windows, script);
-  ExpectKeyboardAsBefore("batch reader");
+  for (const bool levelThree : {true, false}) {
+    const std::string name = levelThree ? "four levels" : "two levels";
+    std::optional<TWithoutLevelThree> without;
+    if (!levelThree) without.emplace(*this);
+    TWindows windows(slow.Display, std::chrono::milliseconds(5), 0, EWindowLeaves::CLOSES, EReading::IN_BATCHES);
+    ASSERT_NE(windows.D, nullptr);
+    TScript script(windows.Upper, 0, 1);
+    if (levelThree) {
+      for (char32_t c : ManyKeylessLetters()) script.Text += Utf8(c);
+    } else {
+      for (char32_t c = 0x3B1; c <= 0x3C9; ++c) script.Text += Utf8(c);
+      for (char32_t c = 0x430; c <= 0x44F; ++c) script.Text += Utf8(c);
+    }
+    ExpectTheTextArrives(windows, script);
+    ExpectKeyboardAsBefore("batch reader, " + name);
+  }
 }
 
 // With two codes to lend, far apart (the test binds the other free codes),
@@ -568,8 +634,10 @@ TEST_F(TypingEndToEnd, AWindowThatAnswersNoPingAndLooksKeysUpAsItTakesThemInGets
 // over. The window that reads like Tk, on a slow link (its requests 40 ms
 // on the way), is still fetching the first of two such changes when the
 // second comes, and forgets it: the second names the codes of the first
-// too, so that the fetch brings it.
+// too, so that the fetch brings it. On codes of two levels (no level three
+// shift), each letter of the text its code's only one.
 TEST_F(TypingEndToEnd, AChangeThatComesWhileAWindowFetchesTheOneBeforeArrivesWithIt) {
+  const TWithoutLevelThree without(*this);
   std::vector<int> free;
   int lo = 0, hi = 0;
   XDisplayKeycodes(Keeper, &lo, &hi);
@@ -614,31 +682,39 @@ TEST_F(TypingEndToEnd, AChangeThatComesWhileAWindowFetchesTheOneBeforeArrivesWit
   Before = original;
 }
 
-// A small letter and its capital that both have no key share one lent
-// code, the capital typed with Shift, as on a key of the keyboard: Йй, Жж
-// and Σσ take a code each, ς (whose capital is Σ) one of its own.
-TEST_F(TypingEndToEnd, ASmallLetterAndItsCapitalShareALentCode) {
-  TWindows windows(Server->Display, std::chrono::milliseconds(0));
-  ASSERT_NE(windows.D, nullptr);
-  TScript script(windows.Upper, 0, 1);
-  script.Text = "\xd0\x99\xd0\xb9\xd0\x96\xd0\xb6\xd0\x99\xd0\x96\xd0\xb9\xd0\xb6 "  // ЙйЖжЙЖйж
-                "\xcf\x82\xce\xa3\xcf\x83";                                           // ςΣσ
-  ExpectTheTextArrives(windows, script);
-  EXPECT_EQ(windows.LentCodes(), 4u);
-  ExpectKeyboardAsBefore("letter pairs");
+// A lent code carries four characters where the keyboard has a level three
+// shift, typed with Shift, the level three shift or both: the seven of
+// ЙйЖжЙЖйж ςΣσ take two codes. Without one a small letter and its capital
+// share a code, the capital typed with Shift, as on a key of the keyboard:
+// Йй, Жж and Σσ take a code each, ς (whose capital is Σ) one of its own.
+TEST_F(TypingEndToEnd, ALentCodeCarriesFourCharactersOrALetterAndItsCapital) {
+  for (const bool levelThree : {true, false}) {
+    const std::string name = levelThree ? "four levels" : "two levels";
+    std::optional<TWithoutLevelThree> without;
+    if (!levelThree) without.emplace(*this);
+    TWindows windows(Server->Display, std::chrono::milliseconds(0));
+    ASSERT_NE(windows.D, nullptr);
+    TScript script(windows.Upper, 0, 1);
+    script.Text = "\xd0\x99\xd0\xb9\xd0\x96\xd0\xb6\xd0\x99\xd0\x96\xd0\xb9\xd0\xb6 "  // ЙйЖжЙЖйж
+                  "\xcf\x82\xce\xa3\xcf\x83";                                           // ςΣσ
+    ExpectTheTextArrives(windows, script);
+    EXPECT_EQ(windows.LentCodes(), levelThree ? 2u : 4u) << name;
+    EXPECT_FALSE(windows.AltOrControl()) << name;
+    ExpectKeyboardAsBefore(name);
+  }
 }
 
-// A text with more distinct characters than there are free key codes (α
-// to ω twice: 25 of 19) into a window that reads each key 30 ms late
+// A text with more distinct characters than the free key codes carry (67
+// of 60, twice) into a window that reads each key press 30 ms late, at a
+// pace it keeps up with (a window that answers no ping is given a second),
 // arrives exact: a code is bound again only once its second is over.
 // Another process types a text of its own 0.25 s into it: the first left it
 // free codes, and both texts arrive whole, each in its order.
 TEST_F(TypingEndToEnd, ATextWithMoreCharactersThanFreeCodesStaysExactBesideAnotherTypist) {
   TWindows windows(Server->Display, std::chrono::milliseconds(30));
   ASSERT_NE(windows.D, nullptr);
-  TScript greek(windows.Upper);
-  for (int round = 0; round < 2; ++round)
-    for (char32_t c = 0x3B1; c <= 0x3C9; ++c) greek.Text += Utf8(c);
+  TScript greek(windows.Upper, 15, 16);
+  greek.Text = ManyGreek() + ManyGreek();
   TScript second(windows.Upper);
   second.Text = "\xc3\xa9t\xc3\xa9";  // été
   const auto runs = RunBesideAnotherTypist(greek, second, [&](const std::function<void()>& go) {
@@ -660,7 +736,7 @@ TEST_F(TypingEndToEnd, ATextWithMoreCharactersThanFreeCodesStaysExactBesideAnoth
 
 
 // A window that answers pings is stopped for 2.5 s while a text with more
-// distinct characters than free codes (α to ω twice, 25 of 19) arrives: its
+// distinct characters than the free codes carry (67 of 60, twice) arrives: its
 // codes are bound again only once it answered a ping sent after their keys,
 // so every letter arrives as typed. Another process types its own text
 // meanwhile, on one of the codes the first left free: it arrives exact and
@@ -673,8 +749,7 @@ TEST_F(TypingEndToEnd, AWindowThatAnswersPingsAndReadsLateGetsEveryLetter) {
     TTestWindowProcess window(Server->Display, Keeper, answer);
     ASSERT_NE(window.W, 0u) << name;
     TScript greek(window.W);
-    for (int round = 0; round < 2; ++round)
-      for (char32_t c = 0x3B1; c <= 0x3C9; ++c) greek.Text += Utf8(c);
+    greek.Text = ManyGreek() + ManyGreek();
     TScript second(window.W);
     second.Text = "\xc3\xa9t\xc3\xa9";  // été
     const auto runs = RunBesideAnotherTypist(greek, second, [&](const std::function<void()>& go) {
@@ -723,8 +798,7 @@ TEST_F(TypingEndToEnd, AWindowThatAnswersNoPingInTimeEndsTheTextWithAnError) {
   TTestWindowProcess window(Server->Display, Keeper, EPingAnswer::AS_GTK);
   ASSERT_NE(window.W, 0u);
   TScript greek(window.W);
-  for (int round = 0; round < 2; ++round)
-    for (char32_t c = 0x3B1; c <= 0x3C9; ++c) greek.Text += Utf8(c);
+  greek.Text = ManyGreek() + ManyGreek();
   TTavikRunOptions options;
   options.FeedInput = StopTheWindowMidText(window, 0);
   const TTavikRun run = Run(greek, options);
@@ -1333,22 +1407,6 @@ TEST_F(TypingUnderAWindowManager, ForceFocusInputThatCannotBeBroughtIntoTheTarge
   ExpectKeyboardAsBefore("a target that takes no focus");
 }
 
-namespace {
-
-// Small letters only (a letter and its capital would share a code): 70
-// without a key on a US keyboard, from Latin-1, Greek and Cyrillic.
-std::vector<char32_t> ManyKeylessLetters() {
-  std::vector<char32_t> letters;
-  for (char32_t c = U'\u00e0'; c <= U'\u00ff'; ++c)
-    if (c != U'\u00f7') letters.push_back(c);  // not ÷
-  for (char32_t c = U'\u03b1'; c <= U'\u03c9'; ++c)
-    if (c != U'\u03c2') letters.push_back(c);  // not the final sigma
-  for (char32_t c = U'\u0430'; letters.size() < 70; ++c) letters.push_back(c);
-  return letters;
-}
-
-}  // namespace
-
 // Every change of the mapping makes a window manager grab its keys again,
 // which takes it some milliseconds: a fast text into a window that answers
 // pings, 300 letters from 70 without a key (far more than the free codes),
@@ -1561,11 +1619,11 @@ TEST_F(TypingEndToEnd, IdleScriptsLeaveTheirCodesToAThird) {
   ASSERT_NE(windows.D, nullptr);
   const std::string go = "/tmp/tavik_typing_go_" + std::to_string(getpid());
   std::remove(go.c_str());
-  // More letters than there are codes for the first, as many as its
+  // More letters than there are codes for the first, more than its
   // reserve leaves the others for the second.
-  std::string greek, cyrillic;
-  for (char32_t c = 0x3B1; c <= 0x3C9; ++c) greek += Utf8(c);
-  for (char32_t c = 0x430; c <= 0x43F; ++c) cyrillic += Utf8(c);
+  const std::string greek = ManyGreek();
+  std::string cyrillic;
+  for (char32_t c = 0x430; c <= 0x44F; ++c) cyrillic += Utf8(c);
   auto sleeper = [&](const std::string& text) {
     return "begin\n  Target.SetWindow(" + std::to_string(windows.Upper) +
            ");\n"
@@ -1638,8 +1696,7 @@ TEST_F(TypingEndToEnd, AStoppedWindowThatAnswersNoPingGetsEveryLetterOrTheTextEn
     TTestWindowProcess window(Server->Display, Keeper, EPingAnswer::NONE);
     ASSERT_NE(window.W, 0u) << name;
     TScript greek(window.W);
-    for (int round = 0; round < 2; ++round)
-      for (char32_t c = 0x3B1; c <= 0x3C9; ++c) greek.Text += Utf8(c);
+    greek.Text = ManyGreek() + ManyGreek();
     TTavikRunOptions options;
     options.FeedInput = StopTheWindowMidText(window, stoppedMs);
     const TTavikRun run = Run(greek, options);

@@ -516,7 +516,12 @@ TEST_F(Typing, TwoTypistsAtOnceEachTypeTheirOwnCharacters) {
   for (std::thread& t : typists) t.join();
   reader.join();
   EXPECT_EQ(SortedCharacters(Window.Text), SortedCharacters(all));
-  EXPECT_EQ(Window.Keys, Window.Text);  // no key that types nothing (no Alt)
+  // No key that types nothing (no Alt) but those that pick a lent code's
+  // level.
+  std::string keys = Window.Keys;
+  for (const std::string level : {"<Shift_L>", "<ISO_Level3_Shift>"})
+    for (size_t at; (at = keys.find(level)) != std::string::npos;) keys.erase(at, level.size());
+  EXPECT_EQ(keys, Window.Text);
   ReturnLentKeys();
   EXPECT_EQ(Window.Mapping(), before);
 }
