@@ -23,6 +23,7 @@
 #include "core/processes.h"
 #include "core/threading.h"
 #include "target/platform/keycodes.h"
+#include "target/platform/socketdiag.h"
 
 namespace {
 
@@ -37,6 +38,10 @@ constexpr std::chrono::milliseconds KeepBound{1000};
 // that waits for it ends with an error: a program busy for seconds
 // (starting up, loading a file) still gets its text right.
 constexpr std::chrono::seconds AnswerBound{10};
+
+// How often the kernel is asked whether the client of a window that
+// answers no ping reads.
+constexpr std::chrono::milliseconds LookEvery{10};
 
 // How long a text waits for a code when none is to be had, and how often
 // it looks again meanwhile.
@@ -139,17 +144,33 @@ struct TReader {
   uint64_t ReadUpTo = 0;   // every key up to this count is read
   uint64_t AskedUpTo = 0;  // the count the last ping sent covers
   // For a window that answers no ping: its client's process, where the
-  // server names it (0 where not), and when it was last seen stopped
-  // (SIGSTOP, a debugger): a stopped client reads nothing, and its
-  // second begins once it runs again.
+  // server names it (0 where not), and the names of the server's socket.
+  // A client that is stopped (SIGSTOP, a debugger) reads nothing, and its
+  // second begins once it runs again; one whose connection holds bytes it
+  // has not read (busy: loading a file, or an event handler that takes
+  // long) has not taken in the keys sent before them.
   pid_t Process = 0;
+  std::vector<std::string> Server;
   mutable TClock::time_point SeenStopped{};
-  // Whether its client is stopped now.
-  bool Stopped(TClock::time_point now) const {
+  mutable std::optional<TClock::time_point> UnreadSince;  // since when its connection holds unread bytes
+  mutable TClock::time_point Looked{};  // when the kernel was last asked
+  mutable bool Behind = false;
+  // Whether its client reads nothing now: stopped, or bytes of its
+  // connection unread. The kernel is asked every few milliseconds.
+  bool NotReading(TClock::time_point now) const {
+    if (Process == 0) return false;
+    if (now < Looked + LookEvery) return Behind;
+    Looked = now;
     TProcessStat stat;
-    if (Process == 0 || !ReadProcessStat(Process, stat) || (stat.State != 'T' && stat.State != 't')) return false;
-    SeenStopped = now;
-    return true;
+    const bool stopped = ReadProcessStat(Process, stat) && (stat.State == 'T' || stat.State == 't');
+    if (stopped) SeenStopped = now;
+    const bool unread = !stopped && UnreadBytesFrom(Process, Server).value_or(0) > 0;
+    if (!unread)
+      UnreadSince.reset();
+    else if (!UnreadSince)
+      UnreadSince = now;
+    Behind = stopped || unread;
+    return Behind;
   }
 };
 
@@ -247,15 +268,18 @@ bool KeyRead(const TLentState& state, const TUnreadKey& key, TClock::time_point 
   const TReader& r = reader->second;
   if (r.Pings) return r.Gone || r.ReadUpTo >= key.Key;
   if (r.Gone) return true;
-  return !r.Stopped(now) && now >= std::max(key.KeepUntil, r.SeenStopped + KeepBound);
+  return !r.NotReading(now) && now >= std::max(key.KeepUntil, r.SeenStopped + KeepBound);
 }
 
-// Whether the key's window answers no ping and its client has been stopped
-// since the key for longer than the bound.
-bool StoppedPastTheBound(const TLentState& state, const TUnreadKey& key, TClock::time_point now) {
+// Whether the key's window answers no ping and its client has read nothing
+// since the key for longer than the bound: stopped, or with bytes unread
+// all that time.
+bool NotReadingPastTheBound(const TLentState& state, const TUnreadKey& key, TClock::time_point now) {
   const auto reader = state.Readers.find(key.Reader);
-  return reader != state.Readers.end() && !reader->second.Pings && reader->second.Stopped(now) &&
-         now - (key.KeepUntil - KeepBound) > AnswerBound;
+  if (reader == state.Readers.end() || reader->second.Pings || !reader->second.NotReading(now)) return false;
+  const TClock::time_point keyed = key.KeepUntil - KeepBound;
+  const std::optional<TClock::time_point>& unread = reader->second.UnreadSince;
+  return now - (unread ? std::max(keyed, *unread) : keyed) > AnswerBound;
 }
 
 // Whether every key typed with the code was read: it may be bound again.
@@ -366,7 +390,7 @@ Window Unanswering(const TTavikXLib& x, TLentState& state, const std::vector<uin
     for (const TUnreadKey& key : c->Unread) {
       const bool overdue = std::any_of(state.Pings.begin(), state.Pings.end(),
                                        [&](const TPing& p) { return p.To == key.Reader && p.Sent < late; }) ||
-                           StoppedPastTheBound(state, key, TClock::now());
+                           NotReadingPastTheBound(state, key, TClock::now());
       if (!overdue) continue;
       if (WindowThere(x, key.Reader)) return key.Reader;
       state.Readers[key.Reader].Gone = true;
@@ -1005,8 +1029,12 @@ void TKeyLease::Released() {
   // A window id the server gave out again is a window of its own.
   const auto known = state.Readers.find(Reader);
   if (known == state.Readers.end() || known->second.Gone) {
-    TReader reader{X.AnswersPing(Reader)};
-    if (!reader.Pings) reader.Process = X.ClientProcess(Reader);
+    TReader reader;
+    reader.Pings = X.AnswersPing(Reader);
+    if (!reader.Pings) {
+      reader.Process = X.ClientProcess(Reader);
+      if (reader.Process != 0) reader.Server = X.ServerSocketNames();
+    }
     state.Readers[Reader] = reader;
   }
   const TClock::time_point now = TClock::now();

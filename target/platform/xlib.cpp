@@ -2,11 +2,14 @@
 
 #include <X11/Xatom.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <memory>
 
 #include "core/base.h"
@@ -364,6 +367,19 @@ pid_t TTavikXLib::ClientProcess(Window w) const {
   } catch (const std::exception&) {
     return 0;  // no libXRes
   }
+}
+
+std::vector<std::string> TTavikXLib::ServerSocketNames() const {
+  sockaddr_un address{};
+  socklen_t length = sizeof address;
+  if (::getpeername(X11Library().XConnectionNumber(Connection), reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+      address.sun_family != AF_UNIX || length <= offsetof(sockaddr_un, sun_path))
+    return {};
+  std::string name(address.sun_path, length - offsetof(sockaddr_un, sun_path));
+  while (!name.empty() && name.back() == 0) name.pop_back();  // a path's terminator
+  if (name.empty()) return {};
+  const std::string path = name[0] == 0 ? name.substr(1) : name;
+  return {path, std::string(1, '\0') + path};
 }
 
 EPingSent TTavikXLib::SendPing(Window w, uint32_t stamp) const {

@@ -141,6 +141,10 @@ struct TTavikXLib {
   // this process's (a server on another machine or in another pid
   // namespace).
   pid_t ClientProcess(Window w) const;
+  // The names of the local socket this connection reaches the server by,
+  // as a path and as an abstract name (an X server listens on both): what
+  // a client's connection of this machine is connected to. Empty over TCP.
+  std::vector<std::string> ServerSocketNames() const;
   // Sends window W's client a ping carrying Stamp.
   EPingSent SendPing(Window w, uint32_t stamp) const;
   // The answers that came, as (window, stamp), after waiting up to WaitMs

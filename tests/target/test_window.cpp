@@ -8,7 +8,9 @@
 // order with its keys, as toolkits do: sent to the root for the clients that
 // hear its children (as GTK does), with --ping 2 for those that hear the
 // root itself (as Qt 6 does); with --keysyms 1 it logs each key as
-// the character of its keysym (also beyond Latin-1). It ends with the test
+// the character of its keysym (also beyond Latin-1); with --busy-after N
+// --busy-ms M it reads nothing for M ms once N keys have typed something,
+// as a program busy in an event handler (not stopped). It ends with the test
 // process that started it, so a test killed on a time-out leaves no window
 // behind.
 #include <X11/Xatom.h>
@@ -65,6 +67,8 @@ int main(int argc, char** argv) {
   const int pingAnswer = std::atoi(Arg(argc, argv, "--ping", "0"));
   const bool pings = pingAnswer != 0;
   const bool keysyms = std::atoi(Arg(argc, argv, "--keysyms", "0")) != 0;
+  int busyAfter = std::atoi(Arg(argc, argv, "--busy-after", "0"));
+  const int busyMs = std::atoi(Arg(argc, argv, "--busy-ms", "0"));
   FILE* log = std::fopen(Arg(argc, argv, "--log", "/dev/null"), "w");
 
   Display* d = XOpenDisplay(nullptr);
@@ -147,11 +151,10 @@ int main(int argc, char** argv) {
         char text[16];
         KeySym sym;
         const int n = XLookupString(&e.xkey, text, sizeof(text), &sym, nullptr);
-        if (keysyms)
-          std::fputs(KeysymText(sym).c_str(), log);
-        else if (n > 0)
-          std::fwrite(text, 1, n, log);
+        const std::string typed = keysyms ? KeysymText(sym) : std::string(text, n > 0 ? n : 0);
+        std::fputs(typed.c_str(), log);
         std::fflush(log);
+        if (!typed.empty() && busyAfter > 0 && --busyAfter == 0) usleep(static_cast<useconds_t>(busyMs) * 1000);
         break;
       }
       case ClientMessage:

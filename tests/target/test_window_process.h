@@ -27,11 +27,14 @@ enum class EPingAnswer { NONE, AS_GTK, AS_QT };
 
 class TTestWindowProcess {
 public:
-  TTestWindowProcess(const std::string& display, Display* keeper, EPingAnswer answer) {
+  // Extra: more of the window's options ("--busy-after", "3", ...).
+  TTestWindowProcess(const std::string& display, Display* keeper, EPingAnswer answer,
+                     const std::vector<std::string>& extra = {}) {
     const bool pings = answer != EPingAnswer::NONE;
     Log = "/tmp/tavik_test_window_process_" + std::to_string(getpid()) + ".log";
     std::vector<std::string> args = {TAVIK_TEST_WINDOW, "--title", pings ? "Pinged" : "Unpinged", "--log", Log,
                                      "--ping",          std::to_string(static_cast<int>(answer)), "--keysyms", "1"};
+    args.insert(args.end(), extra.begin(), extra.end());
     std::vector<std::string> env = {"DISPLAY=" + display};
     std::vector<char*> argv, envp;
     for (std::string& a : args) argv.push_back(a.data());
