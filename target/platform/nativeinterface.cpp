@@ -749,13 +749,27 @@ ETypingEnd TTavikNativeInterface_Linux::KeySend(const char* Text, int32_t TextLe
   int32_t nextSleep = 0;
   uint8_t down = 0;  // a key of the text pressed and not yet released
   auto pause = [&] { Sleep(static_cast<uint32_t>(SleepTimes[nextSleep++ % durations])); };
+  // A modifier key goes down only where it is up: one that is down already
+  // is another's (another script's text, or another text of this process,
+  // typing on the same Shift or level three shift), and would go up under
+  // this text when they let go of it. False when one was down.
   auto hold = [&](TTypingModifiers wanted) {
     for (int m = 0; m < TypingModifierCount; ++m) {
       if (wanted[m] == held[m]) continue;
-      FakeKeyCode(levels->Key(static_cast<ETypingModifier>(m)), wanted[m]);
+      const uint8_t code = levels->Key(static_cast<ETypingModifier>(m));
+      if (wanted[m]) {
+        TServerGrab grab(x);
+        char keys[32] = {};
+        x.QueryKeymap(keys);
+        if ((static_cast<uint8_t>(keys[code / 8]) >> (code % 8)) & 1) return false;
+        FakeKeyCode(code, true);
+      } else {
+        FakeKeyCode(code, false);
+      }
       held[m] = wanted[m];
       pause();
     }
+    return true;
   };
   auto releaseAll = [&] { hold(TTypingModifiers{}); };
   auto sendKey = [&](uint8_t code, bool press) {
@@ -783,15 +797,18 @@ ETypingEnd TTavikNativeInterface_Linux::KeySend(const char* Text, int32_t TextLe
   };
   // Another's modifier is waited for with the text's own modifiers up, so
   // that two scripts typing at once, each waiting for the other's Shift,
-  // do not hold each other up.
+  // do not hold each other up; another text of this process holds its own
+  // a moment at most, and is given one.
   auto press = [&](const TKeyChoice& key, TTypingModifiers wanted) {
     for (;;) {
-      hold(wanted);
-      const EPress pressed = pressIfClear(key);
-      if (pressed == EPress::PRESSED) return ETypingEnd::TYPED;
-      if (pressed == EPress::WINDOW_GONE) return ETypingEnd::WINDOW_GONE;
+      if (hold(wanted)) {
+        const EPress pressed = pressIfClear(key);
+        if (pressed == EPress::PRESSED) return ETypingEnd::TYPED;
+        if (pressed == EPress::WINDOW_GONE) return ETypingEnd::WINDOW_GONE;
+      }
       releaseAll();
       if (!WaitUntilOthersModifiersUp(others, "KeySend")) return ETypingEnd::STOPPED;
+      Sleep(1);
     }
   };
   ETypingEnd end = ETypingEnd::TYPED;

@@ -821,8 +821,10 @@ TEST_F(TypingEndToEnd, AWindowThatAnswersNoPingInTimeEndsTheTextWithAnError) {
   ExpectKeyboardAsBefore("after a window that answered no ping");
 }
 
-// Two processes typing at once never take the same key code: every
-// character of both texts arrives, and no Alt or other modifier. Also when
+// Two processes typing at once never take the same key code, nor hold the
+// same Shift or level three shift for their codes' levels (each would let
+// go of it under the other): every character of both texts arrives, and no
+// Alt or other modifier. Also when
 // each runs in a pid namespace of its own, both with process id 1: neither
 // takes the other's codes for those of a process that is gone.
 TEST_F(TypingEndToEnd, TwoProcessesTypingAtOnceEachTypeTheirOwnCharacters) {
@@ -850,7 +852,7 @@ TEST_F(TypingEndToEnd, TwoProcessesTypingAtOnceEachTypeTheirOwnCharacters) {
     for (int i = 0; i < 2; ++i) {
       TScript script(windows.Upper, 1, 2);
       const std::string& chars = i == 0 ? Accented : Greek;
-      script.Text = chars + chars + chars;
+      for (int round = 0; round < 8; ++round) script.Text += chars;
       all += script.Text;
       script.Before = "  WriteLn('ready');\n  while not FileExists('" + go + "') do\n    Sleep(1);\n";
       typists.emplace_back([&, i, file = ScriptFile(script)] {
