@@ -96,6 +96,7 @@ uint8_t XKeyCode(EKeyCode key) {
 struct THeldInput {
   std::mutex Lock;
   std::bitset<256> Keys;
+  std::bitset<256> TextModifiers;  // among them, the modifier keys a text holds for its keys' levels
   std::bitset<32> Buttons;
   int LocksReleased[8] = {};  // the texts that released each modifier's lock
   // What the display's record says of this process.
@@ -749,10 +750,11 @@ ETypingEnd TTavikNativeInterface_Linux::KeySend(const char* Text, int32_t TextLe
   int32_t nextSleep = 0;
   uint8_t down = 0;  // a key of the text pressed and not yet released
   auto pause = [&] { Sleep(static_cast<uint32_t>(SleepTimes[nextSleep++ % durations])); };
-  // A modifier key goes down only where it is up: one that is down already
-  // is another's (another script's text, or another text of this process,
-  // typing on the same Shift or level three shift), and would go up under
-  // this text when they let go of it. False when one was down.
+  // A modifier key goes down only where no one else holds it: another
+  // script's text, or another text of this process, typing on the same
+  // Shift or level three shift would let go of it under this text. (One
+  // the script holds itself, KeyDown, goes down again as before.) False
+  // when someone else held one.
   auto hold = [&](TTypingModifiers wanted) {
     for (int m = 0; m < TypingModifierCount; ++m) {
       if (wanted[m] == held[m]) continue;
@@ -761,15 +763,38 @@ ETypingEnd TTavikNativeInterface_Linux::KeySend(const char* Text, int32_t TextLe
         TServerGrab grab(x);
         char keys[32] = {};
         x.QueryKeymap(keys);
-        if ((static_cast<uint8_t>(keys[code / 8]) >> (code % 8)) & 1) return false;
+        const bool down = (static_cast<uint8_t>(keys[code / 8]) >> (code % 8)) & 1;
+        {
+          std::lock_guard guard(HeldInput().Lock);
+          if (down && (!HeldInput().Keys[code] || HeldInput().TextModifiers[code])) return false;
+          HeldInput().TextModifiers[code] = true;
+        }
         FakeKeyCode(code, true);
       } else {
+        // In one grab with the release: another text's press that comes
+        // between is its own.
+        TServerGrab grab(x);
+        {
+          std::lock_guard guard(HeldInput().Lock);
+          HeldInput().TextModifiers[code] = false;
+        }
         FakeKeyCode(code, false);
       }
       held[m] = wanted[m];
       pause();
     }
     return true;
+  };
+  // Whether another text of this process holds a modifier key for its
+  // levels that this one does not: its key would go down with it.
+  auto anotherTextsModifier = [&] {
+    if (!levels) return false;
+    std::lock_guard guard(HeldInput().Lock);
+    for (int m = 0; m < TypingModifierCount; ++m) {
+      const uint8_t code = levels->Key(static_cast<ETypingModifier>(m));
+      if (code != 0 && !held[m] && HeldInput().TextModifiers[code]) return true;
+    }
+    return false;
   };
   auto releaseAll = [&] { hold(TTypingModifiers{}); };
   auto sendKey = [&](uint8_t code, bool press) {
@@ -788,7 +813,7 @@ ETypingEnd TTavikNativeInterface_Linux::KeySend(const char* Text, int32_t TextLe
   auto pressIfClear = [&](const TKeyChoice& key) {
     TServerGrab grab(x);
     if (Window != 0 && !WindowShown(x, Window)) return EPress::WINDOW_GONE;
-    if (others.Down() != 0) return EPress::MODIFIER_HELD;
+    if (others.Down() != 0 || anotherTextsModifier()) return EPress::MODIFIER_HELD;
     if (key.Lent) lease.Pressing();
     locks.BeforeKey();
     sendKey(key.Code, true);
