@@ -1688,62 +1688,35 @@ TEST_F(TypingEndToEnd, ATextForAHiddenTargetChangesNoMapping) {
   ExpectKeyboardAsBefore("a hidden target");
 }
 
-// A window that answers no ping and whose client is stopped (SIGSTOP) reads
-// no keys: its codes are bound to nothing else while it is stopped. Stopped
-// for 2.5 s it gets the whole text as typed; stopped for longer than the
-// bound (10 s) the text ends with an error, never with another letter.
-TEST_F(TypingEndToEnd, AStoppedWindowThatAnswersNoPingGetsEveryLetterOrTheTextEndsWithAnError) {
-  for (const int stoppedMs : {2500, 12000}) {
-    const std::string name = "stopped " + std::to_string(stoppedMs) + " ms";
-    TTestWindowProcess window(Server->Display, Keeper, EPingAnswer::NONE);
+// A window that answers no ping and reads nothing for a while mid-text,
+// its client stopped (SIGSTOP) or busy (an event handler that takes long:
+// the keys wait in its connection), reads no keys: its codes are bound to
+// nothing else meanwhile. For a few seconds it gets the whole text as
+// typed; for longer than the bound (10 s) the text ends with an error,
+// never with another letter.
+TEST_F(TypingEndToEnd, AWindowThatAnswersNoPingAndReadsNothingForAWhileGetsEveryLetterOrTheTextEndsWithAnError) {
+  const struct {
+    bool Stopped;
+    int Ms;
+  } cases[] = {{true, 2500}, {true, 12000}, {false, 3000}, {false, 12000}};
+  for (const auto& c : cases) {
+    const std::string name = (c.Stopped ? "stopped " : "busy ") + std::to_string(c.Ms) + " ms";
+    std::vector<std::string> busy;
+    if (!c.Stopped) busy = {"--busy-after", "3", "--busy-ms", std::to_string(c.Ms)};
+    TTestWindowProcess window(Server->Display, Keeper, EPingAnswer::NONE, busy);
     ASSERT_NE(window.W, 0u) << name;
     TScript greek(window.W);
     greek.Text = ManyGreek() + ManyGreek();
     TTavikRunOptions options;
-    options.FeedInput = StopTheWindowMidText(window, stoppedMs);
+    if (c.Stopped) options.FeedInput = StopTheWindowMidText(window, c.Ms);
     const TTavikRun run = Run(greek, options);
     ::kill(window.Pid, SIGCONT);
-    const bool tooLong = stoppedMs > 10000;
+    const bool tooLong = c.Ms > 10000;
     EXPECT_EQ(run.ExitCode, tooLong ? 1 : 0) << name << run.Out << run.Err;
     if (tooLong) {
       EXPECT_NE(run.Out.find("KeySend: the window \"Unpinged\" read no keys for 10 s"), std::string::npos)
           << name << run.Out;
       // What it read once it went on is the text's beginning as typed.
-      TScript next(window.W);
-      next.Text = "a";
-      EXPECT_EQ(Run(next).ExitCode, 0) << name;
-      ASSERT_TRUE(WaitForEnding([&] { return window.Text(); }, "a")) << name;
-      const std::string text = window.Text();
-      const std::string typed = text.substr(0, text.size() - 1);
-      EXPECT_EQ(typed, greek.Text.substr(0, typed.size())) << name;
-    } else {
-      EXPECT_TRUE(window.WaitFor(CharacterCount(greek.Text))) << name;
-      EXPECT_EQ(window.Text(), greek.Text) << name;
-    }
-    ExpectKeyboardAsBefore(name);
-  }
-}
-
-// A window that answers no ping and whose client is busy mid-text (not
-// stopped: an event handler that takes long) reads none of the keys sent
-// meanwhile; they wait in its connection, and its codes are bound to
-// nothing else until it has read them. Busy for 3 s it gets the whole text
-// as typed; busy for longer than the bound (10 s) the text ends with an
-// error, never with another letter.
-TEST_F(TypingEndToEnd, ABusyWindowThatAnswersNoPingGetsEveryLetterOrTheTextEndsWithAnError) {
-  for (const int busyMs : {3000, 12000}) {
-    const std::string name = "busy " + std::to_string(busyMs) + " ms";
-    TTestWindowProcess window(Server->Display, Keeper, EPingAnswer::NONE,
-                              {"--busy-after", "3", "--busy-ms", std::to_string(busyMs)});
-    ASSERT_NE(window.W, 0u) << name;
-    TScript greek(window.W);
-    greek.Text = ManyGreek() + ManyGreek();
-    const TTavikRun run = Run(greek);
-    const bool tooLong = busyMs > 10000;
-    EXPECT_EQ(run.ExitCode, tooLong ? 1 : 0) << name << run.Out << run.Err;
-    if (tooLong) {
-      EXPECT_NE(run.Out.find("KeySend: the window \"Unpinged\" read no keys for 10 s"), std::string::npos)
-          << name << run.Out;
       TScript next(window.W);
       next.Text = "a";
       EXPECT_EQ(Run(next).ExitCode, 0) << name;
