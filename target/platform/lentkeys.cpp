@@ -205,9 +205,11 @@ struct TLentState {
 // that code's old character until it handles the notice itself, after the
 // keys. The fetch is answered after the change of a notice that came
 // before its answer, so a change of codes the fetch names anyway is safe:
-// every change names the same two codes first, the lowest and the highest
-// that were free or lent at the last quiet moment, and between quiet
-// moments changes only codes between them.
+// the first notice of every change names every code from the lowest to the
+// highest that was free or lent at the last quiet moment (a server on a
+// busy machine sends a change's notices in parts, and the client may fetch
+// on the first alone), and between quiet moments changes only codes between
+// them.
 //
 // A quiet moment: no window that answers no ping may still be taking in a
 // change, since the last one is a second old or no such window got a key
@@ -485,14 +487,10 @@ public:
     Touched[code] = true;
   }
   bool Changed() const { return Touched.any(); }
-  // Sends the code's keysyms again with the next Send.
-  void Touch(uint8_t code) {
-    if (code >= M.MinCode && code <= Max()) Touched[code] = true;
-  }
   // Sends the changes as one: a request for each run of adjacent codes,
-  // all sent together, so that a client takes in their notices at once,
-  // the runs of Low and High first. False when the server refused some
-  // (the codes then carry what the server has).
+  // all sent together, after one whose notice names every code from Low to
+  // High. False when the server refused some (the codes then carry what
+  // the server has).
   bool Send(const TTavikXLib& x, uint8_t low, uint8_t high) {
     if (!Changed()) return true;
     std::vector<TTavikXLib::TKeyRun> runs;
@@ -505,12 +503,8 @@ public:
                                  M.Keysyms.begin() + static_cast<std::ptrdiff_t>(at + PerCode()));
     }
     Touched.reset();
-    std::stable_partition(runs.begin(), runs.end(), [&](const TTavikXLib::TKeyRun& r) {
-      const size_t end = r.First + r.Keysyms.size() / static_cast<size_t>(r.PerCode);
-      return (low >= r.First && low < end) || (high >= r.First && high < end);
-    });
     TXErrorTrap trap;
-    x.ChangeKeyboardMapping(runs);
+    x.ChangeKeyboardMapping(runs, low, high);
     if (trap.Count() == 0) return true;
     M = x.GetKeyboardMapping();
     return false;
@@ -657,9 +651,8 @@ private:
 
   // At a quiet moment the span becomes that of every code that is free or
   // lent (so that the codes a text takes later are in it; what the change
-  // binds or empties is among them); each change
-  // sends its two ends again, where they are still free or lent, so that a
-  // client fetches all between.
+  // binds or empties is among them); the first notice of each change names
+  // it whole, so that a client fetches all between.
   void NameTheSpan() {
     if (AtQuiet) {
       int low = 256, high = -1;
@@ -671,8 +664,6 @@ private:
       State.SpanLow = high < 0 ? 0 : static_cast<uint8_t>(low);
       State.SpanHigh = high < 0 ? 0 : static_cast<uint8_t>(high);
     }
-    for (const uint8_t end : {State.SpanLow, State.SpanHigh})
-      if (end != 0 && (Lent[end] || Mapping.Empty(end))) Mapping.Touch(end);
   }
 
   // Empties a code that still carries what was bound to it: one the user
