@@ -6,6 +6,12 @@
 // ten of plain letters as the reference. And what a script's end costs
 // after a text that lent a code, into a window that answers pings and one
 // that answers none, against a script of plain letters.
+// And how fast whole texts go at 0 to 1 ms a key event, and whether they
+// arrive exactly, into a live Tk text and into a window that answers pings
+// as GTK does, under each manager: the Russian paragraph on a US keyboard
+// (its letters on lent codes) beside the same on a Russian one (its own
+// keys: the reference), and 2,000 mixed characters, 70 of them without a
+// key on a US keyboard.
 // TAVIK_BENCH_EXECUTABLE names another build to compare with.
 #include <benchmark/benchmark.h>
 #include <signal.h>
@@ -22,7 +28,9 @@
 
 #include "tests/host/tavikprocess.h"
 #include "tests/target/bare_xserver.h"
+#include "tests/target/live_tk.h"
 #include "tests/target/test_window_process.h"
+#include "tests/target/typed_text.h"
 #include "tests/target/window_manager.h"
 
 namespace {
@@ -179,6 +187,86 @@ void BM_ScriptEndAfterAWindowThatAnswersPings(benchmark::State& state) { ScriptE
 void BM_ScriptEndAfterAWindowThatAnswersNone(benchmark::State& state) { ScriptEnd(state, false); }
 BENCHMARK(BM_ScriptEndAfterAWindowThatAnswersPings)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScriptEndAfterAWindowThatAnswersNone)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+enum class EReader { TK, PINGS };
+enum class EText { RUSSIAN_ON_US, RUSSIAN_ON_RU, MIXED };
+
+// Types the text into a new window of the reader's kind, focused by the
+// script, and counts characters per second and whether every run was exact.
+void TypeWholeText(benchmark::State& state, EManager manager, EReader reader, EText kind) {
+  TDesktop desktop(manager);
+  if (!desktop.Ready) {
+    state.SkipWithError("no Xvfb or no such window manager");
+    return;
+  }
+  const std::string layout = kind == EText::RUSSIAN_ON_RU ? "ru" : "us";
+  if (std::system(("timeout 20 setxkbmap -display " + desktop.Server.Display + " " + layout).c_str()) != 0) {
+    state.SkipWithError("no setxkbmap");
+    return;
+  }
+  const std::string text = kind == EText::MIXED ? MixedText(1, 2000) : RussianParagraph;
+  const size_t characters = SortedCharacters(text).size();
+  const TTavikRunOptions options = BenchRunOptions(desktop.Server.Display);
+  const std::string file = "/tmp/tavik_typing_whole_bench_" + std::to_string(getpid()) + ".tavik";
+  double ms = 0;
+  bool exact = true;
+  for (auto _ : state) {
+    std::unique_ptr<TLiveTk> tk;
+    std::unique_ptr<TTestWindowProcess> pings;
+    ::Window window = 0;
+    if (reader == EReader::TK) {
+      tk = std::make_unique<TLiveTk>(desktop.Server.Display);
+      window = tk->Id;
+    } else {
+      pings = std::make_unique<TTestWindowProcess>(desktop.Server.Display, desktop.Keeper, EPingAnswer::AS_GTK);
+      window = pings->W;
+    }
+    if (window == 0) {
+      state.SkipWithError("the window did not start (no wish?)");
+      break;
+    }
+    std::ofstream(file) << "var\n  T: Double;\nbegin\n  Target.SetWindow(" << window
+                        << ");\n  Target.Options.KeyPressMin := 0;\n  Target.Options.KeyPressMax := 1;\n"
+                           "  Target.Options.ForceFocus := True;\n  T := PerformanceTime();\n  Target.KeySend('"
+                        << text << "');\n  WriteLn('text ', Round((PerformanceTime() - T) * 1000));\nend.\n";
+    const TTavikRun run = RunTavik({"--run", file}, options);
+    std::istringstream lines(run.Out);
+    std::string label;
+    long us = -1;
+    while (lines >> label && !(label == "text" && lines >> us)) lines.ignore(1 << 20, '\n');
+    if (run.ExitCode != 0 || us < 0) {
+      state.SkipWithError(("the script failed: " + run.Out + run.Err).c_str());
+      break;
+    }
+    ms += us / 1000.0;
+    if (tk) {
+      exact = exact && tk->WaitForText(text) == text;
+    } else {
+      exact = exact && pings->WaitFor(characters) && pings->Text() == text;
+    }
+  }
+  std::remove(file.c_str());
+  state.counters["chars_per_s"] = ms > 0 ? characters * static_cast<double>(state.iterations()) * 1000 / ms : 0;
+  state.counters["exact"] = exact ? 1 : 0;
+}
+
+const bool WholeTextsRegistered = [] {
+  const std::pair<EManager, const char*> managers[] = {
+      {EManager::OPENBOX, "Openbox"}, {EManager::FLUXBOX, "Fluxbox"}, {EManager::NONE, "NoManager"}};
+  const std::pair<EReader, const char*> readers[] = {{EReader::TK, "Tk"}, {EReader::PINGS, "AWindowThatAnswersPings"}};
+  const std::pair<EText, const char*> texts[] = {{EText::RUSSIAN_ON_US, "RussianOnUs"},
+                                                 {EText::RUSSIAN_ON_RU, "RussianOnRu"},
+                                                 {EText::MIXED, "MixedCharacters"}};
+  for (const auto& [text, textName] : texts)
+    for (const auto& [reader, readerName] : readers)
+      for (const auto& [manager, managerName] : managers)
+        benchmark::RegisterBenchmark(
+            (std::string("BM_") + textName + "Into" + readerName + "Under" + managerName).c_str(),
+            [=](benchmark::State& state) { TypeWholeText(state, manager, reader, text); })
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+  return true;
+}();
 
 }  // namespace
 

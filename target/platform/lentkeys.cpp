@@ -225,9 +225,11 @@ struct TLentState {
 // that code's old character until it handles the notice itself, after the
 // keys. The fetch is answered after the change of a notice that came
 // before its answer, so a change of codes the fetch names anyway is safe:
-// every change names the same two codes first, the lowest and the highest
-// that were free or lent at the last quiet moment, and between quiet
-// moments changes only codes between them.
+// the first notice of every change names every code from the lowest to the
+// highest that was free or lent at the last quiet moment (a server on a
+// busy machine sends a change's notices in parts, and the client may fetch
+// on the first alone), and between quiet moments changes only codes between
+// them.
 //
 // A quiet moment: no window that answers no ping may still be taking in a
 // change, since the last one is a second old or no such window got a key
@@ -524,19 +526,14 @@ public:
     New[code] = {levels, levels[2] != levels[0] || levels[3] != levels[1] ? fourLevelType : -1};
   }
   bool Changed() const { return Touched.any(); }
-  // Sends the code's keysyms again with the next Send.
-  void Touch(uint8_t code) {
-    if (code >= M.MinCode && code <= Max()) Touched[code] = true;
-  }
-  // Sends the changes as one, so that a client takes in their notices at
-  // once, the codes Low and High among them (first, as core runs). False
-  // when the server refused some (the codes then carry what the server
-  // has).
+  // Sends the changes as one, after or with a request whose notice names
+  // every code from Low to High (none when Low is 0). False when the
+  // server refused some (the codes then carry what the server has).
   bool Send(const TTavikXLib& x, uint8_t low, uint8_t high) {
     if (!Changed()) return true;
     TXErrorTrap trap;
     if (FourLevelsChange())
-      SendDescribed(x);
+      SendDescribed(x, low, high);
     else
       SendCore(x, low, high);
     Touched.reset();
@@ -557,22 +554,18 @@ private:
   int Count() const { return static_cast<int>(M.Keysyms.size()) / M.KeysymsPerCode; }
   size_t Index(int code) const { return static_cast<size_t>(code - M.MinCode) * M.KeysymsPerCode; }
 
-  // Whether a changed code gets four levels, or a code sent has a type set
-  // explicitly (four levels it has or had, maybe another typist's): the
-  // core mapping can neither give nor keep them, and a client that took a
-  // key of four levels in from a change of the core mapping was seen to
-  // read the wrong keysyms for a code bound again after.
+  // Whether a changed code gets four levels, or has a type set explicitly
+  // (four levels it has or had): the core mapping can neither give nor
+  // keep them.
   bool FourLevelsChange() const {
     if (!Keys || !Keys->map || !Keys->server) return false;
     for (const auto& [code, key] : New)
-      if (key.FourLevelType >= 0) return true;
-    for (int code = Min(); code <= Max(); ++code)
-      if (Touched[code] && (Keys->server->c_explicit[code] & XkbExplicitKeyTypesMask) != 0) return true;
+      if (key.FourLevelType >= 0 || (Keys->server->c_explicit[code] & XkbExplicitKeyTypesMask) != 0) return true;
     return false;
   }
 
-  // A request for each run of adjacent codes, all sent together, the runs
-  // of Low and High first.
+  // A request for each run of adjacent codes, all sent together, after one
+  // that rewrites the span as it is.
   void SendCore(const TTavikXLib& x, uint8_t low, uint8_t high) {
     std::vector<TTavikXLib::TKeyRun> runs;
     for (int code = Min(); code <= Max(); ++code) {
@@ -583,19 +576,16 @@ private:
       runs.back().Keysyms.insert(runs.back().Keysyms.end(), M.Keysyms.begin() + static_cast<std::ptrdiff_t>(at),
                                  M.Keysyms.begin() + static_cast<std::ptrdiff_t>(at + PerCode()));
     }
-    std::stable_partition(runs.begin(), runs.end(), [&](const TTavikXLib::TKeyRun& r) {
-      const size_t end = r.First + r.Keysyms.size() / static_cast<size_t>(r.PerCode);
-      return (low >= r.First && low < end) || (high >= r.First && high < end);
-    });
-    x.ChangeKeyboardMapping(runs);
+    x.ChangeKeyboardMapping(runs, low, high);
   }
 
-  // One request for the codes from the lowest touched to the highest, the
-  // others among them as they are. A code of two levels or fewer gets the
-  // type the server would give its keysyms in the core mapping.
-  void SendDescribed(const TTavikXLib& x) {
+  // One request for the codes from the lowest changed or Low to the
+  // highest changed or High, the others among them as they are: its notice
+  // names them all. A code of two levels or fewer gets the type the server
+  // would give its keysyms in the core mapping.
+  void SendDescribed(const TTavikXLib& x, uint8_t low, uint8_t high) {
     XkbMapChangesRec changes{};
-    int first = 256, last = -1;
+    int first = low != 0 ? low : 256, last = low != 0 ? high : -1;
     for (int code = Min(); code <= Max(); ++code)
       if (Touched[code]) {
         first = std::min(first, code);
@@ -628,7 +618,7 @@ private:
 
   TTavikXLib::TKeyboardMapping M;
   XkbDescPtr Keys;  // the keyboard extension's view of the same; null without it
-  std::bitset<256> Touched;  // changed or touched since the last Send
+  std::bitset<256> Touched;  // changed since the last Send
   std::unordered_map<uint8_t, TNewKey> New;  // changed since the last Send
 };
 
@@ -766,9 +756,8 @@ private:
 
   // At a quiet moment the span becomes that of every code that is free or
   // lent (so that the codes a text takes later are in it; what the change
-  // binds or empties is among them); each change
-  // sends its two ends again, where they are still free or lent, so that a
-  // client fetches all between.
+  // binds or empties is among them); the first notice of each change names
+  // it whole, so that a client fetches all between.
   void NameTheSpan() {
     if (AtQuiet) {
       int low = 256, high = -1;
@@ -780,8 +769,6 @@ private:
       State.SpanLow = high < 0 ? 0 : static_cast<uint8_t>(low);
       State.SpanHigh = high < 0 ? 0 : static_cast<uint8_t>(high);
     }
-    for (const uint8_t end : {State.SpanLow, State.SpanHigh})
-      if (end != 0 && (Lent[end] || Mapping.Empty(end))) Mapping.Touch(end);
   }
 
   // Empties a code that still carries what was bound to it: one the user

@@ -18,11 +18,11 @@
 // Xlib's own keyboard handling, which Tk and plain Xlib clients read keys
 // with, forgets a change whose notice comes while it fetches the codes of
 // the one before, and a toolkit that looks keys up as it takes them in (Tk)
-// then types the old character; so every change names the same lowest and
-// highest free or lent code first, and one that follows another within a
-// second, while a window that answers no ping may still be looking up
-// keys, changes only codes between them: a fetch of the one before brings
-// it too.
+// then types the old character; so the first notice of every change names
+// every code from the same lowest to the same highest free or lent code,
+// and one that follows another within a second, while a window that
+// answers no ping may still be looking up keys, changes only codes between
+// them: a fetch of the one before brings it too.
 //
 // The mapping changes only while the process types: a code whose keys were
 // read is emptied by the process's next text or at the process's end, never

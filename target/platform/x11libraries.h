@@ -25,10 +25,10 @@
   X(XMoveResizeWindow) X(XSendEvent) X(XGetImage) X(XGetKeyboardMapping) X(XKeysymToKeycode)              \
   X(XStringToKeysym) X(XDisplayKeycodes) X(XChangeKeyboardMapping) X(XCheckTypedEvent) \
   X(XRefreshKeyboardMapping) X(XGrabServer) X(XUngrabServer) X(XChangeProperty) X(XCreateWindow)        \
-  X(XCheckTypedWindowEvent) X(XConnectionNumber) X(XkbGetMap) X(XkbGetState) X(XkbFreeKeyboard)        \
+  X(XCheckTypedWindowEvent) X(XConnectionNumber) X(XkbGetMap) X(XkbChangeMap) X(XkbGetState) X(XkbFreeKeyboard)        \
   X(XkbLockModifiers) X(XkbLockGroup) X(XGetInputFocus) X(XSelectInput) X(XPending) X(XNextEvent) X(XDisplayString)      \
   X(XCheckIfEvent) X(XSetInputFocus) X(XRaiseWindow) X(XGetModifierMapping) X(XFreeModifiermap)           \
-  X(XKeysymToString) X(XConfigureWindow) X(XDeleteProperty) X(XkbChangeMap) X(XkbChangeTypesOfKey)         \
+  X(XKeysymToString) X(XConfigureWindow) X(XDeleteProperty) X(XkbChangeTypesOfKey)                        \
   X(XkbResizeKeySyms)
 
 #define TAVIK_XEXT_FUNCTIONS(X) \

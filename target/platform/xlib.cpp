@@ -158,7 +158,20 @@ TTavikXLib::TKeyboardMapping TTavikXLib::GetKeyboardMapping(uint8_t code) const 
   return KeyboardMapping(Connection, code, 1);
 }
 
-void TTavikXLib::ChangeKeyboardMapping(const std::vector<TKeyRun>& runs) const {
+void TTavikXLib::ChangeKeyboardMapping(const std::vector<TKeyRun>& runs, uint8_t low, uint8_t high) const {
+  // Rewritten by the keyboard extension, which keeps each key's levels,
+  // groups and types as they are (the core request would make them anew
+  // from the keysyms).
+  if (!runs.empty() && low != 0 && high >= low) {
+    if (XkbDescPtr keys = X11Library().XkbGetMap(Connection, XkbKeySymsMask, XkbUseCoreKbd)) {
+      XkbMapChangesRec span{};
+      span.changed = XkbKeySymsMask;
+      span.first_key_sym = low;
+      span.num_key_syms = static_cast<unsigned char>(high - low + 1);
+      X11Library().XkbChangeMap(Connection, keys, &span);
+      FreeKeyboardDescription(keys);
+    }
+  }
   for (const TKeyRun& run : runs)
     X11Library().XChangeKeyboardMapping(Connection, run.First, run.PerCode, const_cast<KeySym*>(run.Keysyms.data()),
                                         static_cast<int>(run.Keysyms.size()) / run.PerCode);

@@ -54,11 +54,14 @@ struct TTavikXLib {
     std::vector<KeySym> Keysyms;
   };
   // Sets the keysyms of the runs, a request each, sent together and waited
-  // for once: the server sends its notices of them to a client in one go,
-  // and the key code lookup sees them at once. Then asks whoever redirects
-  // the root's children (the window manager) to configure the own window,
-  // so that WindowManagerKeepsUp can tell how far the manager has come.
-  void ChangeKeyboardMapping(const std::vector<TKeyRun>& runs) const;
+  // for once. The server may send a client their notices in several parts,
+  // so a first request rewrites the keys from Low to High as they are (none
+  // when Low is 0): its notice alone names them all, and a client that
+  // fetches keys on it fetches the whole change. Then asks whoever
+  // redirects the root's children (the window manager) to configure the own
+  // window, so that WindowManagerKeepsUp can tell how far the manager has
+  // come.
+  void ChangeKeyboardMapping(const std::vector<TKeyRun>& runs, uint8_t low = 0, uint8_t high = 0) const;
   // Sends what Changes names of Keys (a keyboard description, changed)
   // as one request, then as ChangeKeyboardMapping does: a key of four
   // levels can be set this way only. Reports failure through the error

@@ -8,6 +8,7 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -52,4 +53,36 @@ inline std::vector<std::string> SortedCharacters(const std::string& text) {
   }
   std::sort(chars.begin(), chars.end());
   return chars;
+}
+
+// A paragraph of Russian that has every letter of its alphabet, 300
+// characters: on a US keyboard its 45 letters take lent codes.
+inline const std::string RussianParagraph =
+    "Съешь же ещё этих мягких французских булок, да выпей чаю. Широкая электрификация южных губерний даст"
+    " мощный толчок подъёму сельского хозяйства. В чащах юга жил бы цитрус? Да, но фальшивый экземпляр! Э"
+    "х, чужак, общий съём цен шляп (юфть) вдрызг! Любя, съешь щипцы, вздохнёт мэр, кайф жгуч. Глянь, Жора";
+
+// Length characters, about half of them of 70 that a US keyboard has no key
+// for (Greek, Russian, accented Latin), the others letters, spaces, commas
+// and full stops; the same for the same Seed.
+inline std::string MixedText(unsigned seed, size_t length) {
+  static const std::vector<std::string> lent = [] {
+    std::vector<std::string> chars;
+    auto add = [&](char32_t first, char32_t last) {
+      for (char32_t c = first; c <= last; ++c)
+        if (c != 0x3C2) chars.push_back(Utf8(c));  // final sigma: σ stands for it
+    };
+    add(0x3B1, 0x3C9);  // α to ω
+    add(0x430, 0x44F);  // а to я
+    chars.push_back(Utf8(0x451));  // ё
+    for (char32_t c : {0xE9, 0xE8, 0xEA, 0xEB, 0xE0, 0xE2, 0xE4, 0xEE, 0xEF, 0xF4, 0xFB, 0xFC, 0xE7})
+      chars.push_back(Utf8(c));  // éèêëàâäîïôûüç
+    return chars;
+  }();
+  static const std::string plain = "abcdefghijklmnopqrstuvwxyz ,.";
+  std::minstd_rand random(seed);
+  std::string text;
+  for (size_t i = 0; i < length; ++i)
+    text += random() % 2 == 0 ? lent[random() % lent.size()] : std::string(1, plain[random() % plain.size()]);
+  return text;
 }
