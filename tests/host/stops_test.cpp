@@ -294,6 +294,17 @@ pid_t SleepFor(const std::string& seconds) {
   return found;
 }
 
+// Ends a process the look above found, once it is this test's own child
+// (orphans come to the subreaper): an id looked up machine-wide may have
+// gone to another process since, a window another test holds stopped, and
+// a child's id is not given out again before it is reaped.
+void EndOwnChild(pid_t pid) {
+  TProcessStat stat;
+  if (pid <= 0 || !ReadProcessStat(pid, stat) || stat.Parent != ::getpid()) return;
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+}
+
 }  // namespace
 
 // A stop ends the program's tree and nothing else: not a StartProcess
@@ -332,10 +343,7 @@ TEST(Stops, AStopEndsNothingTheProgramDidNotStart) {
   EXPECT_FALSE(ProcessGone(job)) << "the StartProcess program's job";
   EXPECT_FALSE(ProcessGone(daemon)) << "the daemon";
   EXPECT_EQ(LeftAfterTheStop({job, daemon}).All, 0u);
-  for (pid_t pid : {job, daemon}) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-  }
+  for (pid_t pid : {job, daemon}) EndOwnChild(pid);
 
   // A job in a group of its own runs the script and, once its program
   // runs, a helper of its own that ignores SIGTERM; a supervisor ends the
@@ -361,8 +369,7 @@ TEST(Stops, AStopEndsNothingTheProgramDidNotStart) {
   EXPECT_TRUE(WaitFor([] { return SleepFor("8198") == 0; }));
   EXPECT_FALSE(ProcessGone(helper)) << "the job's helper";
   EXPECT_EQ(LeftAfterTheStop({helper}).All, 0u);
-  ::kill(helper, SIGKILL);
-  ::waitpid(helper, nullptr, 0);
+  EndOwnChild(helper);
 }
 
 // Started with SIGINT ignored (a job a non-interactive shell runs in the

@@ -42,6 +42,16 @@ inline std::string KeysymText(KeySym sym) {
   return c >= 0x20 && c != 0x7F ? Utf8(c) : "";
 }
 
+// The keyboard mapping of every key code, as a connection reads it.
+inline std::vector<KeySym> KeyboardMapping(Display* d) {
+  int lo = 0, hi = 0, per = 0;
+  XDisplayKeycodes(d, &lo, &hi);
+  KeySym* syms = XGetKeyboardMapping(d, static_cast<KeyCode>(lo), hi - lo + 1, &per);
+  std::vector<KeySym> mapping(syms, syms + (hi - lo + 1) * per);
+  XFree(syms);
+  return mapping;
+}
+
 // The characters of a UTF-8 text, sorted.
 inline std::vector<std::string> SortedCharacters(const std::string& text) {
   std::vector<std::string> chars;

@@ -283,11 +283,7 @@ TKeyboard ReadKeyboard(const std::string& display) {
   TKeyboard keyboard;
   Display* d = XOpenDisplay(display.c_str());
   if (!d) return keyboard;
-  int lo = 0, hi = 0, per = 0;
-  XDisplayKeycodes(d, &lo, &hi);
-  KeySym* syms = XGetKeyboardMapping(d, static_cast<KeyCode>(lo), hi - lo + 1, &per);
-  keyboard.Mapping.assign(syms, syms + (hi - lo + 1) * per);
-  XFree(syms);
+  keyboard.Mapping = KeyboardMapping(d);
   char keys[32];
   XQueryKeymap(d, keys);
   keyboard.KeyDown = std::any_of(keys, keys + 32, [](char k) { return k != 0; });

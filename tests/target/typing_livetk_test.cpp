@@ -24,15 +24,6 @@
 
 namespace {
 
-std::vector<KeySym> KeyboardMapping(Display* d) {
-  int lo = 0, hi = 0, per = 0;
-  XDisplayKeycodes(d, &lo, &hi);
-  KeySym* syms = XGetKeyboardMapping(d, static_cast<KeyCode>(lo), hi - lo + 1, &per);
-  std::vector<KeySym> mapping(syms, syms + (hi - lo + 1) * per);
-  XFree(syms);
-  return mapping;
-}
-
 class TypingIntoLiveTk : public ::testing::TestWithParam<const char*> {
 protected:
   void SetUp() override {

@@ -101,14 +101,7 @@ public:
     Keys += "<" + std::string(name ? name : "?") + ">";
   }
 
-  std::vector<KeySym> Mapping() const {
-    int lo = 0, hi = 0, per = 0;
-    XDisplayKeycodes(D, &lo, &hi);
-    KeySym* syms = XGetKeyboardMapping(D, static_cast<KeyCode>(lo), hi - lo + 1, &per);
-    std::vector<KeySym> all(syms, syms + (hi - lo + 1) * per);
-    XFree(syms);
-    return all;
-  }
+  std::vector<KeySym> Mapping() const { return KeyboardMapping(D); }
 
   // No key of the keyboard is down.
   bool NoKeyDown() const {
