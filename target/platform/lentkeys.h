@@ -8,13 +8,17 @@
 // its keysym a second after its last key event, the time such a client is
 // given to read it; where the server names the client's process (a client
 // of this machine), that second begins only once the process is not
-// stopped, and one stopped for longer than the bound ends the text. A text with more such characters than it has codes
-// waits for that before binding a code again, so it slows and stays exact;
+// stopped and its connection holds no bytes it has not read, and one that
+// reads nothing for longer than the bound ends the text. A text with more
+// such characters than its codes carry waits for that before binding a
+// code again, so it slows and stays exact;
 // a window that answers no ping for seconds ends the text with an error.
 //
 // A change of the mapping binds every code it can for the coming
-// characters at once (a request per run of adjacent codes, sent together);
-// a small letter and its capital share a code, on its two Shift levels.
+// characters at once (one request of the keyboard extension, or a request
+// per run of adjacent codes, sent together); a code carries four
+// characters where the keyboard has a level three shift, else a small
+// letter and its capital on its two Shift levels.
 // Xlib's own keyboard handling, which Tk and plain Xlib clients read keys
 // with, forgets a change whose notice comes while it fetches the codes of
 // the one before, and a toolkit that looks keys up as it takes them in (Tk)
@@ -93,9 +97,9 @@ public:
   // "KeySend: no key can type "€"", before anything is typed. A stop ends
   // the wait: the caller, which asks for the stop before every key, then
   // types nothing.
-  // A small letter and its capital that both need a code share one, on
-  // the key's two Shift levels, and a code carries two such pairs (or two
-  // characters of no case) where Levels says it may (asked under the grab).
+  // Where Levels says a code carries four characters, any four that need
+  // a code share one; else a small letter and its capital that both need
+  // one share it, on the key's two Shift levels (asked under the grab).
   TKeyLease(const TTavikXLib& x, const std::vector<KeySym>& syms, const std::vector<std::string>& texts,
             std::function<bool(uint8_t code, KeySym sym)> typable, std::function<TLentLevels()> levels);
   // The text has ended: its lent codes keep their keysyms until their keys
