@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -491,9 +492,10 @@ void WriteRecords(const TTavikXLib& x, const std::vector<TRecord>& records) {
 
 // The mapping read with the server grabbed, so that it stays true until
 // the grab ends, and the changes made to it since. A change is sent as one
-// of the core mapping (a request per run of adjacent codes) unless a code
-// gets four levels or loses them: then as one of the keyboard extension,
-// for every code from the lowest changed to the highest.
+// of the core mapping (a request per run of adjacent codes, after one of
+// the keyboard extension that rewrites the span as it is) unless a code
+// gets four levels or loses them: then as one request of the keyboard
+// extension for the span and the codes changed.
 class TMapping {
 public:
   explicit TMapping(const TTavikXLib& x) : M(x.GetKeyboardMapping()), Keys(x.GetKeyboardDescription()) {}
@@ -522,10 +524,9 @@ public:
     // four.
     for (int column = 0; column < M.KeysymsPerCode; ++column)
       M.Keysyms[Index(code) + column] = levels[column < 4 ? column % 2 : 2 + column % 2];
-    Touched[code] = true;
     New[code] = {levels, levels[2] != levels[0] || levels[3] != levels[1] ? fourLevelType : -1};
   }
-  bool Changed() const { return Touched.any(); }
+  bool Changed() const { return !New.empty(); }
   // Sends the changes as one, after or with a request whose notice names
   // every code from Low to High (none when Low is 0). False when the
   // server refused some (the codes then carry what the server has).
@@ -536,7 +537,6 @@ public:
       SendDescribed(x, low, high);
     else
       SendCore(x, low, high);
-    Touched.reset();
     New.clear();
     if (trap.Count() == 0) return true;
     M = x.GetKeyboardMapping();
@@ -568,15 +568,19 @@ private:
   // that rewrites the span as it is.
   void SendCore(const TTavikXLib& x, uint8_t low, uint8_t high) {
     std::vector<TTavikXLib::TKeyRun> runs;
-    for (int code = Min(); code <= Max(); ++code) {
-      if (!Touched[code]) continue;
+    for (const auto& [code, key] : New) {
       const size_t at = Index(code);
       if (runs.empty() || runs.back().First + runs.back().Keysyms.size() / PerCode() != static_cast<size_t>(code))
         runs.push_back({static_cast<uint8_t>(code), PerCode(), {}});
       runs.back().Keysyms.insert(runs.back().Keysyms.end(), M.Keysyms.begin() + static_cast<std::ptrdiff_t>(at),
                                  M.Keysyms.begin() + static_cast<std::ptrdiff_t>(at + PerCode()));
     }
-    x.ChangeKeyboardMapping(runs, low, high);
+    XkbMapChangesRec span{};
+    span.changed = XkbKeySymsMask;
+    span.first_key_sym = low;
+    span.num_key_syms = static_cast<unsigned char>(high - low + 1);
+    const bool named = Keys && low != 0 && high >= low;
+    x.ChangeKeyboardMapping(runs, named ? Keys : nullptr, named ? &span : nullptr);
   }
 
   // One request for the codes from the lowest changed or Low to the
@@ -585,12 +589,8 @@ private:
   // would give its keysyms in the core mapping.
   void SendDescribed(const TTavikXLib& x, uint8_t low, uint8_t high) {
     XkbMapChangesRec changes{};
-    int first = low != 0 ? low : 256, last = low != 0 ? high : -1;
-    for (int code = Min(); code <= Max(); ++code)
-      if (Touched[code]) {
-        first = std::min(first, code);
-        last = std::max(last, code);
-      }
+    const int first = std::min<int>(New.begin()->first, low != 0 ? low : 255);
+    const int last = std::max<int>(New.rbegin()->first, low != 0 ? high : 0);
     for (const auto& [code, key] : New) {
       const std::array<KeySym, 4>& l = key.Levels;
       unsigned char& explicitly = Keys->server->c_explicit[code];
@@ -613,13 +613,12 @@ private:
     changes.changed |= XkbKeySymsMask | XkbExplicitComponentsMask;
     changes.first_key_sym = changes.first_key_explicit = static_cast<KeyCode>(first);
     changes.num_key_syms = changes.num_key_explicit = static_cast<unsigned char>(last - first + 1);
-    x.ChangeKeyMap(Keys, &changes);
+    x.ChangeKeyboardMapping({}, Keys, &changes);
   }
 
   TTavikXLib::TKeyboardMapping M;
   XkbDescPtr Keys;  // the keyboard extension's view of the same; null without it
-  std::bitset<256> Touched;  // changed since the last Send
-  std::unordered_map<uint8_t, TNewKey> New;  // changed since the last Send
+  std::map<uint8_t, TNewKey> New;  // the codes changed since the last Send, in order
 };
 
 // The display's lent codes, with the server grabbed and the state's lock

@@ -158,40 +158,12 @@ TTavikXLib::TKeyboardMapping TTavikXLib::GetKeyboardMapping(uint8_t code) const 
   return KeyboardMapping(Connection, code, 1);
 }
 
-void TTavikXLib::ChangeKeyboardMapping(const std::vector<TKeyRun>& runs, uint8_t low, uint8_t high) const {
-  // Rewritten by the keyboard extension, which keeps each key's levels,
-  // groups and types as they are (the core request would make them anew
-  // from the keysyms).
-  if (!runs.empty() && low != 0 && high >= low) {
-    if (XkbDescPtr keys = X11Library().XkbGetMap(Connection, XkbKeySymsMask, XkbUseCoreKbd)) {
-      XkbMapChangesRec span{};
-      span.changed = XkbKeySymsMask;
-      span.first_key_sym = low;
-      span.num_key_syms = static_cast<unsigned char>(high - low + 1);
-      X11Library().XkbChangeMap(Connection, keys, &span);
-      FreeKeyboardDescription(keys);
-    }
-  }
+void TTavikXLib::ChangeKeyboardMapping(const std::vector<TKeyRun>& runs, XkbDescPtr keys,
+                                       XkbMapChangesRec* changes) const {
+  if (keys && changes) X11Library().XkbChangeMap(Connection, keys, changes);
   for (const TKeyRun& run : runs)
     X11Library().XChangeKeyboardMapping(Connection, run.First, run.PerCode, const_cast<KeySym*>(run.Keysyms.data()),
                                         static_cast<int>(run.Keysyms.size()) / run.PerCode);
-  if (!runs.empty()) MappingChanged();
-}
-
-void TTavikXLib::ChangeKeyMap(XkbDescPtr keys, XkbMapChangesRec* changes) const {
-  X11Library().XkbChangeMap(Connection, keys, changes);
-  MappingChanged();
-}
-
-bool TTavikXLib::ChangeTypesOfKey(XkbDescPtr keys, uint8_t code, int groups, int* type, XkbMapChangesRec* changes) {
-  return X11Library().XkbChangeTypesOfKey(keys, code, groups, XkbGroup1Mask, type, changes) == Success;
-}
-
-KeySym* TTavikXLib::ResizeKeySyms(XkbDescPtr keys, uint8_t code, int count) {
-  return X11Library().XkbResizeKeySyms(keys, code, count);
-}
-
-void TTavikXLib::MappingChanged() const {
   X11Library().XSync(Connection, False);
   // Nothing else reads this connection's events: the server's notices of
   // the change are taken here, which also keeps them from piling up.
@@ -201,10 +173,18 @@ void TTavikXLib::MappingChanged() const {
   // Widths 2 to 101 in turn: the window's own width (1) answers none.
   AskedBefore = LastAsked;
   LastAsked = {AskedBefore.Width % 100 + 2, false};
-  XWindowChanges changes{};
-  changes.width = static_cast<int>(LastAsked.Width);
-  X11Library().XConfigureWindow(Connection, OwnWindowOf(*this), CWWidth, &changes);
+  XWindowChanges request{};
+  request.width = static_cast<int>(LastAsked.Width);
+  X11Library().XConfigureWindow(Connection, OwnWindowOf(*this), CWWidth, &request);
   X11Library().XFlush(Connection);
+}
+
+bool TTavikXLib::ChangeTypesOfKey(XkbDescPtr keys, uint8_t code, int groups, int* type, XkbMapChangesRec* changes) {
+  return X11Library().XkbChangeTypesOfKey(keys, code, groups, XkbGroup1Mask, type, changes) == Success;
+}
+
+KeySym* TTavikXLib::ResizeKeySyms(XkbDescPtr keys, uint8_t code, int count) {
+  return X11Library().XkbResizeKeySyms(keys, code, count);
 }
 
 bool TTavikXLib::WindowManagerKeepsUp() const {

@@ -53,20 +53,19 @@ struct TTavikXLib {
     int PerCode = 1;
     std::vector<KeySym> Keysyms;
   };
-  // Sets the keysyms of the runs, a request each, sent together and waited
-  // for once. The server may send a client their notices in several parts,
-  // so a first request rewrites the keys from Low to High as they are (none
-  // when Low is 0): its notice alone names them all, and a client that
-  // fetches keys on it fetches the whole change. Then asks whoever
-  // redirects the root's children (the window manager) to configure the own
-  // window, so that WindowManagerKeepsUp can tell how far the manager has
-  // come.
-  void ChangeKeyboardMapping(const std::vector<TKeyRun>& runs, uint8_t low = 0, uint8_t high = 0) const;
-  // Sends what Changes names of Keys (a keyboard description, changed)
-  // as one request, then as ChangeKeyboardMapping does: a key of four
-  // levels can be set this way only. Reports failure through the error
-  // trap.
-  void ChangeKeyMap(XkbDescPtr keys, XkbMapChangesRec* changes) const;
+  // Changes the mapping: first, where Keys is given, one request of the
+  // keyboard extension for what Changes names of Keys (a keyboard
+  // description, changed where it is to change: a key of four levels can
+  // be set this way only, and keys rewritten as they are keep their levels
+  // and types), then the keysyms of the runs, a core request each; all sent
+  // together and waited for once. The server may send a client the notices
+  // of one change in several parts, so the first request names every key a
+  // client is to fetch. Then asks whoever redirects the root's children
+  // (the window manager) to configure the own window, so that
+  // WindowManagerKeepsUp can tell how far the manager has come. Reports
+  // failure through the error trap.
+  void ChangeKeyboardMapping(const std::vector<TKeyRun>& runs, XkbDescPtr keys = nullptr,
+                             XkbMapChangesRec* changes = nullptr) const;
   // In such a description, before it is sent: gives the key Groups groups
   // (0 or 1) of the key type Type, its keysyms kept as far as they fit and
   // noted in Changes; and makes room for Count keysyms of the key (null
@@ -178,11 +177,6 @@ struct TTavikXLib {
   void Sync(bool discard) const;
   void TestFakeKeyEvent(uint8_t code, bool press, unsigned long delay) const;
   void TestFakeButtonEvent(unsigned button, bool press, unsigned long delay) const;
-
-private:
-  // After a change of the mapping: waits for it, takes the notices in and
-  // asks the window manager (see WindowManagerKeepsUp).
-  void MappingChanged() const;
 };
 
 // Holds the server grabbed for its scope, an exception's way out included.
